@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs every Debian package that the build, the tests and the tools need.
+# Idempotent: when everything is present it only checks and returns.
+set -euo pipefail
+
+BUILD_PACKAGES=(
+  build-essential cmake pkg-config git
+  qtbase5-dev qtmultimedia5-dev qtwebengine5-dev libqt5svg5-dev
+  nlohmann-json3-dev libkissfft-dev
+  libflac-dev libvorbis-dev libogg-dev libopus-dev libopusfile-dev
+  libmpcdec-dev libwavpack-dev libmpg123-dev
+  libssl-dev libopenblas-dev libeigen3-dev
+  libgtest-dev libgmock-dev
+  libxml2-utils
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  fonts-dejavu-core xvfb xauth
+  libqt5multimedia5-plugins
+)
+# Tools: rendering fixtures and the demo, training and evaluating the note network.
+TOOL_PACKAGES=(
+  python3 python3-numpy python3-mido python3-mir-eval python3-torch
+  fluidsynth fluid-soundfont-gm sox vorbis-tools flac opus-tools wavpack
+
+)
+
+want=("${BUILD_PACKAGES[@]}")
+if [ "${PARTIVOX_NO_TOOLS:-0}" != "1" ]; then
+  want+=("${TOOL_PACKAGES[@]}")
+fi
+
+missing=()
+for p in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

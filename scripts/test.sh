@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test.
+# PARTIVOX_SANITIZE=1 builds into build-asan/ with AddressSanitizer and UBSan;
+# PARTIVOX_TSAN=1 builds into build-tsan/ with ThreadSanitizer.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/install-deps.sh"
+extra=()
+if [ "${PARTIVOX_SANITIZE:-0}" = "1" ]; then
+  export PARTIVOX_BUILD_DIR="${PARTIVOX_BUILD_DIR:-$root/build-asan}"
+  extra+=(-DPARTIVOX_SANITIZE=ON)
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+elif [ "${PARTIVOX_TSAN:-0}" = "1" ]; then
+  export PARTIVOX_BUILD_DIR="${PARTIVOX_BUILD_DIR:-$root/build-tsan}"
+  extra+=(-DPARTIVOX_TSAN=ON)
+fi
+bash "$root/scripts/build.sh" "${extra[@]}"
+build="${PARTIVOX_BUILD_DIR:-$root/build}"
+cd "$build"
+QT_QPA_PLATFORM=offscreen ctest -j"$(nproc)" --output-on-failure --timeout 300 -LE bench
