@@ -4,6 +4,7 @@ find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_package(OpenSSL REQUIRED)
+set(BLA_VENDOR OpenBLAS)
 find_package(BLAS REQUIRED)
 find_package(Eigen3 REQUIRED NO_MODULE)
 
