@@ -3,23 +3,13 @@
 #include <tuple>
 
 NoteRangeSettings ExportSettings::SheetNoteRange() const {
-  NoteRangeSettings range;
-  range.octave_shift = octave_shift;
-  range.semitone_shift = semitone_shift;
-  range.lowest_note_idx = lowest_note_idx;
-  range.highest_note_idx = highest_note_idx;
-  range.remove_notes_outside_range = remove_notes_outside_range;
-  return range;
+  return {octave_shift, semitone_shift, lowest_note_idx, highest_note_idx,
+          remove_notes_outside_range};
 }
 
 NoteRangeSettings ExportSettings::MidiNoteRange() const {
-  NoteRangeSettings range;
-  range.octave_shift = midi_octave_shift;
-  range.semitone_shift = midi_semitone_shift;
-  range.lowest_note_idx = midi_lowest_note_idx;
-  range.highest_note_idx = midi_highest_note_idx;
-  range.remove_notes_outside_range = midi_remove_notes_outside_range;
-  return range;
+  return {midi_octave_shift, midi_semitone_shift, midi_lowest_note_idx, midi_highest_note_idx,
+          midi_remove_notes_outside_range};
 }
 
 namespace {
