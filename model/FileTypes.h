@@ -1,0 +1,28 @@
+#pragma once
+// Integer codes of output formats and input file kinds, shared by the dialogs, the job's
+// output paths and the writers. Pure functions; callable from any thread.
+#include <QString>
+#include <cstdint>
+
+// What an output file holds; the codes are stored in preferences and job settings.
+enum ExportFormat : int32_t {
+  EXPORT_MUSICXML = 0,
+  EXPORT_PDF = 1,
+  EXPORT_MIDI = 2,
+  EXPORT_PVXD = 3,
+  EXPORT_CSV = 4,
+};
+
+// What an input file holds, told from its name alone.
+enum InputFileType : int32_t {
+  INPUT_AUDIO = 0,
+  INPUT_PVXD = 1,
+  INPUT_MIDI = 2,
+  INPUT_MUSICXML = 3,
+};
+
+// File-name extension (no dot) of an export format; any unknown code gives "csv".
+QString ExportTypeExtension(int format);
+
+// The input kind from the lower-cased ending of a path; anything unrecognised is audio.
+InputFileType FileTypeFromName(const QString& path);
