@@ -1,5 +1,5 @@
 # Every outside library the program links, found once here so folders only name targets.
-find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network Multimedia PrintSupport WebEngineWidgets Svg)
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network Multimedia PrintSupport WebEngineWidgets Svg Test)
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 find_package(nlohmann_json REQUIRED)

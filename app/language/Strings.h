@@ -1,0 +1,27 @@
+#pragma once
+// The table of user-visible texts: one UTF-8 text per key, empty until a language file
+// fills it. Code names the member it shows (strings->FILE_WRITE_FAILED); key strings are
+// used only while a language file is read.
+#include <string>
+
+#include "app/language/StringKeys.h"
+
+namespace partivox_strings {
+
+struct Strings {
+#define PX_STRING_MEMBER(key) std::string key;
+  PX_STRING_KEYS(PX_STRING_MEMBER)
+#undef PX_STRING_MEMBER
+
+  // Sets every text to the empty string.
+  void Clear();
+
+  // Empties the table, then fills it from the whole text of one language file (a JSON
+  // object mapping keys to texts; a leading byte-order mark is allowed). Throws the JSON
+  // library's exceptions: parse_error for text that is not one JSON value, type_error for
+  // a top level that is not an object or null, or a value that is neither text nor null.
+  // Keys read before a bad value keep their texts; that key and later ones stay empty.
+  void LoadJson(const std::string& text);
+};
+
+}  // namespace partivox_strings

@@ -1,0 +1,48 @@
+// The English language file shipped with the program: complete, and fit for how each
+// text is combined with values where it is shown.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <set>
+
+#include "app/language/Strings.h"
+#include "common/TestPaths.h"
+
+namespace {
+partivox_strings::Strings LoadEnglish() {
+  QFile f(testpaths::SourceDir() + "/resources/languages/English.json");
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+  partivox_strings::Strings s;
+  s.LoadJson(f.readAll().toStdString());
+  return s;
+}
+bool EndsWithSeparator(const std::string& t) {
+  return !t.empty() && (t.back() == ' ' || t.back() == ':' || t.back() == '\n');
+}
+}  // namespace
+
+TEST(EnglishLanguageFile, EveryKeyHasText) {
+  const partivox_strings::Strings s = LoadEnglish();
+#define PX_CHECK_FILLED(key) EXPECT_FALSE(s.key.empty()) << #key;
+  PX_STRING_KEYS(PX_CHECK_FILLED)
+#undef PX_CHECK_FILLED
+}
+
+TEST(EnglishLanguageFile, TextsSuitTheirReaders) {
+  const partivox_strings::Strings s = LoadEnglish();
+  // Followed directly by a path, a code, a key sequence or a reply.
+  for (const std::string* t :
+       {&s.FILE_WRITE_FAILED, &s.AUDIO_ERROR, &s.LOW_MEMORY, &s.DUPLICATE_SHORTCUT_KEYS,
+        &s.FEEDBACK_SENT_SUCCESSFUL, &s.UPDATE_NO_UPDATE_AVAILABLE, &s.PLAYBACK_ERROR,
+        &s.UPDATE_OPEN_DOWNLOAD_PAGE, &s.UPDATE_OPEN_UPDATER_PROMPT}) {
+    EXPECT_TRUE(EndsWithSeparator(*t)) << *t;
+  }
+  EXPECT_NE(s.GUI_STATUS_FINISHED.find("%1"), std::string::npos);
+  // The format names are map keys: equal texts would make formats indistinguishable.
+  const std::set<std::string> formats = {s.FORMAT_MUSIC_XML, s.FORMAT_PDF, s.FORMAT_MIDI,
+                                         s.FORMAT_PVXD, s.FORMAT_CSV};
+  EXPECT_EQ(formats.size(), 5u);
+  // The piano preset's text is also the default instrument preference.
+  EXPECT_EQ(s.INSTRUMENT_PIANO, "Piano");
+  EXPECT_EQ(s.LANGUAGE, "English");
+}
