@@ -1,5 +1,27 @@
 #include "formats/PvxdMidiSettings.h"
 
+#include <type_traits>
+
+#include "model/ExportSettings.h"
+
+// The record mirrors the MIDI half of the job's export settings member by member; a change of
+// type there must show up here rather than as a silent narrowing on save.
+#define PX_SAME_MEMBER_TYPE(member)                                                     \
+  static_assert(std::is_same<decltype(PvxdMidiSettings::member),                        \
+                             decltype(ExportSettings::member)>::value,                  \
+                "PvxdMidiSettings::" #member " no longer mirrors ExportSettings")
+PX_SAME_MEMBER_TYPE(midi_octave_shift);
+PX_SAME_MEMBER_TYPE(midi_semitone_shift);
+PX_SAME_MEMBER_TYPE(midi_lowest_note_idx);
+PX_SAME_MEMBER_TYPE(midi_highest_note_idx);
+PX_SAME_MEMBER_TYPE(midi_remove_notes_outside_range);
+PX_SAME_MEMBER_TYPE(midi_instrument);
+PX_SAME_MEMBER_TYPE(midi_tempo);
+PX_SAME_MEMBER_TYPE(midi_use_rounded_timing);
+PX_SAME_MEMBER_TYPE(midi_use_constant_midi_volume);
+PX_SAME_MEMBER_TYPE(midi_constant_volume);
+#undef PX_SAME_MEMBER_TYPE
+
 TaggedBytes WritePvxdMidiSettings(const PvxdMidiSettings& settings) {
   const bool big_endian_host = HostIsBigEndian();
   TaggedBytes out;

@@ -1,6 +1,36 @@
 #include "formats/PvxdSheetSettings.h"
 
+#include <map>
+#include <type_traits>
+
+#include "model/ExportSettings.h"
+
 namespace {
+
+// The record mirrors the sheet half of the job's export settings member by member; a change of
+// type there must show up here rather than as a silent narrowing on save.
+#define PX_SAME_MEMBER_TYPE(member)                                                     \
+  static_assert(std::is_same<decltype(PvxdSheetSettings::member),                       \
+                             decltype(ExportSettings::member)>::value,                  \
+                "PvxdSheetSettings::" #member " no longer mirrors ExportSettings")
+PX_SAME_MEMBER_TYPE(octave_shift);
+PX_SAME_MEMBER_TYPE(semitone_shift);
+PX_SAME_MEMBER_TYPE(lowest_note_idx);
+PX_SAME_MEMBER_TYPE(highest_note_idx);
+PX_SAME_MEMBER_TYPE(remove_notes_outside_range);
+PX_SAME_MEMBER_TYPE(instrument);
+PX_SAME_MEMBER_TYPE(treble_clef_start_key_idx);
+PX_SAME_MEMBER_TYPE(smallest_notes_per_quarter);
+PX_SAME_MEMBER_TYPE(assign_clef_by_track);
+PX_SAME_MEMBER_TYPE(tablature);
+PX_SAME_MEMBER_TYPE(frets);
+PX_SAME_MEMBER_TYPE(string_keys);
+PX_SAME_MEMBER_TYPE(midi_program);
+#undef PX_SAME_MEMBER_TYPE
+static_assert(std::is_same<decltype(ExportSettings::staff_by_group),
+                           std::map<decltype(PvxdClefMapEntry::group),
+                                    decltype(PvxdClefMapEntry::staff)>>::value,
+              "clef_map entries no longer mirror ExportSettings::staff_by_group");
 
 TaggedBytes WriteClefMapEntry(const PvxdClefMapEntry& entry) {
   const bool big_endian_host = HostIsBigEndian();
