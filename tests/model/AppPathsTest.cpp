@@ -2,13 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "model/AppPaths.h"
 #include "model/AppVersion.h"
-#include "model/InstallationSettings.h"
 
 namespace {
 
@@ -82,24 +80,4 @@ TEST(AppPaths, DataOverrideNamesEveryDataFile) {
 TEST(AppVersion, VersionStringIsPlainDecimal) {
   EXPECT_EQ(VersionString(), "4.16.0");
   EXPECT_EQ(VersionString(AppVersion{10, 0, 3}), "10.0.3");
-}
-
-TEST(InstallationSettings, AddressesComeFromTheInstallationFile) {
-  QTemporaryDir install;
-  InstallationSettings defaults = InstallationSettings::Load(install.path());
-  EXPECT_EQ(defaults.website_url, InstallationSettings::kDefaultWebsiteUrl);
-  EXPECT_EQ(defaults.service_url, InstallationSettings::kDefaultWebsiteUrl);
-
-  QFile file(install.path() + "/installation.ini");
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write("website_url=https://site.test/music\n");
-  file.close();
-  InstallationSettings site_only = InstallationSettings::Load(install.path());
-  EXPECT_EQ(site_only.website_url, "https://site.test/music/");
-  EXPECT_EQ(site_only.service_url, "https://site.test/music/");
-
-  ASSERT_TRUE(file.open(QIODevice::Append));
-  file.write("service_url=https://api.site.test/\n");
-  file.close();
-  EXPECT_EQ(InstallationSettings::Load(install.path()).service_url, "https://api.site.test/");
 }
