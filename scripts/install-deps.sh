@@ -19,7 +19,7 @@ BUILD_PACKAGES=(
 # Tools: rendering fixtures and the demo, training and evaluating the note network.
 TOOL_PACKAGES=(
   python3 python3-numpy python3-mido python3-mir-eval python3-torch
-  fluidsynth fluid-soundfont-gm sox vorbis-tools flac opus-tools wavpack
+  fluidsynth fluid-soundfont-gm sox vorbis-tools flac opus-tools wavpack lame musepack-tools
 
 )
 

@@ -1,0 +1,38 @@
+#pragma once
+// A decoded sound as interleaved 16-bit samples, loaded through the decoding kit and
+// encodable as Ogg Vorbis.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/decodekit/DecodedAudio.h"
+
+// Plain record used for input audio, project audio and piano samples. Loading never throws
+// for bad audio: it returns false and leaves the clip as it was. No internal locking; one
+// thread at a time.
+struct AudioClip {
+  AudioClip();
+
+  // Frees the samples and the codec map.
+  void Clear();
+  // Decodes a file through the kit, chosen by its (case-sensitive) extension.
+  bool LoadFile(const std::string& path);
+  // Decodes bytes of the codec at codec_index in codec_names; an index not in the map throws
+  // std::out_of_range.
+  bool LoadFromMemory(std::int32_t codec_index, const std::vector<std::uint8_t>& bytes);
+  // Takes over a decode, scaling by 32767 / max(1, peak) so louder-than-full-scale audio is
+  // normalised rather than clipped. Whole frames only.
+  void SetSamples(const std::shared_ptr<decodekit::DecodedAudio>& decoded);
+  // Appends an Ogg Vorbis VBR stream of the clip to out; false (nothing appended) when the
+  // encoder refuses the channel count, rate or quality.
+  bool EncodeOggVorbis(float quality, std::vector<std::uint8_t>& out) const;
+
+  bool loaded = false;
+  std::int32_t sample_rate = -1;
+  std::int32_t channel_count = -1;
+  std::int32_t frame_count = -1;
+  std::vector<std::int16_t> samples;  // channel_count × frame_count, interleaved
+  std::map<std::int32_t, std::string> codec_names;  // project-file codec index → kit extension
+};

@@ -1,0 +1,44 @@
+#include "engine/decodekit/DecodeLimits.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace decodekit {
+
+void CheckStreamFormat(const char* codec, long channels, long sample_rate) {
+  if (channels < 1 || channels > kMaxChannels)
+    throw std::runtime_error(std::string(codec) + ": unsupported channel count " +
+                             std::to_string(channels));
+  if (sample_rate < 1 || sample_rate > kMaxSampleRate)
+    throw std::runtime_error(std::string(codec) + ": unsupported sample rate " +
+                             std::to_string(sample_rate) + " Hz");
+}
+
+void SetOrCheckFormat(const char* codec, DecodedAudio& out, long channels, long sample_rate) {
+  if (out.channel_count == 0) {
+    CheckStreamFormat(codec, channels, sample_rate);
+    out.channel_count = static_cast<int>(channels);
+    out.sample_rate = static_cast<int>(sample_rate);
+    return;
+  }
+  if (channels != out.channel_count || sample_rate != out.sample_rate)
+    throw std::runtime_error(std::string(codec) + ": stream changes its format from " +
+                             std::to_string(out.channel_count) + " ch " +
+                             std::to_string(out.sample_rate) + " Hz to " +
+                             std::to_string(channels) + " ch " + std::to_string(sample_rate) +
+                             " Hz");
+}
+
+void AppendSamples(DecodedAudio& out, const float* samples, std::size_t count) {
+  if (count > kMaxDecodedSamples - out.samples.size())
+    throw std::runtime_error("decoded audio is longer than the supported maximum of " +
+                             std::to_string(kMaxDecodedSamples) + " samples");
+  out.samples.insert(out.samples.end(), samples, samples + count);
+}
+
+void RequireAudio(const char* codec, const DecodedAudio& out) {
+  if (out.channel_count == 0 || out.samples.empty())
+    throw std::runtime_error(std::string(codec) + ": no audio frames found");
+}
+
+}  // namespace decodekit

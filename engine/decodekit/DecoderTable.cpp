@@ -1,0 +1,84 @@
+#include "engine/decodekit/DecoderTable.h"
+
+#include <iostream>
+#include <new>
+#include <stdexcept>
+
+#include "engine/ReadFileBytes.h"
+#include "engine/decodekit/FlacDecoder.h"
+#include "engine/decodekit/Mp3Decoder.h"
+#include "engine/decodekit/MusepackDecoder.h"
+#include "engine/decodekit/OpusDecoder.h"
+#include "engine/decodekit/VorbisDecoder.h"
+#include "engine/decodekit/WavDecoder.h"
+#include "engine/decodekit/WavPackDecoder.h"
+
+namespace decodekit {
+
+DecoderTable::DecoderTable() {
+  auto wav = std::make_shared<WavDecoder>();
+  auto musepack = std::make_shared<MusepackDecoder>();
+  decoders_["wav"] = wav;
+  decoders_["wave"] = wav;
+  decoders_["wv"] = std::make_shared<WavPackDecoder>();
+  decoders_["flac"] = std::make_shared<FlacDecoder>();
+  decoders_["ogg"] = std::make_shared<VorbisDecoder>();
+  decoders_["opus"] = std::make_shared<OpusDecoder>();
+  decoders_["mpc"] = musepack;
+  decoders_["mpp"] = musepack;
+  decoders_["mp3"] = std::make_shared<Mp3Decoder>();
+}
+
+std::string DecoderTable::ExtensionOf(const std::string& path) {
+  auto dot = path.find_last_of('.');
+  return dot == std::string::npos ? std::string() : path.substr(dot + 1);
+}
+
+bool DecoderTable::Knows(const std::string& extension) const {
+  return decoders_.count(extension) > 0;
+}
+
+const AudioDecoder& DecoderTable::DecoderFor(const std::string& extension) const {
+  auto it = decoders_.find(extension);
+  if (it == decoders_.end())
+    throw std::runtime_error("no audio decoder for the extension \"" + extension + "\"");
+  return *it->second;
+}
+
+void DecoderTable::Load(DecodedAudio* out, const std::string& path) const {
+  const AudioDecoder& decoder = DecoderFor(ExtensionOf(path));
+  FileBuffer file;
+  try {
+    file = ReadFileBytes(path);
+  } catch (const std::exception& e) {
+    std::cerr << "Cannot decode " << path << ": " << e.what() << std::endl;
+    *out = DecodedAudio();
+    return;
+  }
+  DecodeInto(out, decoder, file.buffer.data(), file.size, path);
+}
+
+void DecoderTable::Load(DecodedAudio* out, const std::string& extension,
+                        const std::vector<std::uint8_t>& bytes) const {
+  DecodeInto(out, DecoderFor(extension), bytes.data(), bytes.size(),
+             "audio in memory (" + extension + ")");
+}
+
+void DecoderTable::DecodeInto(DecodedAudio* out, const AudioDecoder& decoder,
+                              const std::uint8_t* data, std::size_t size,
+                              const std::string& what) const {
+  *out = DecodedAudio();
+  DecodedAudio decoded;
+  try {
+    decoder.Decode(data, size, decoded);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "Cannot decode " << what << ": out of memory" << std::endl;
+    return;
+  } catch (const std::exception& e) {
+    std::cerr << "Cannot decode " << what << ": " << e.what() << std::endl;
+    return;
+  }
+  *out = std::move(decoded);
+}
+
+}  // namespace decodekit

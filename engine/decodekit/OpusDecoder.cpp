@@ -1,0 +1,75 @@
+#include "engine/decodekit/OpusDecoder.h"
+
+#include <opus/opusfile.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/decodekit/DecodeLimits.h"
+#include "engine/decodekit/MemoryReader.h"
+
+namespace decodekit {
+namespace {
+
+constexpr long kOpusRate = 48000;
+// opusfile's advice for one read: 120 ms at 48 kHz for up to eight channels.
+constexpr int kReadSamples = 5760 * 8;
+
+int ReadCb(void* source, unsigned char* ptr, int count) {
+  return count <= 0 ? 0 : int(static_cast<MemoryReader*>(source)->Read(ptr, std::size_t(count)));
+}
+
+struct FileDeleter {
+  void operator()(OggOpusFile* f) const { op_free(f); }
+};
+
+std::string OpusError(int code) {
+  switch (code) {
+    case OP_ENOTFORMAT:
+      return "not Opus data";
+    case OP_EBADHEADER:
+      return "invalid Opus header";
+    case OP_EVERSION:
+      return "unsupported Opus version";
+    case OP_EBADLINK:
+    case OP_EBADPACKET:
+    case OP_EBADTIMESTAMP:
+      return "damaged stream";
+    case OP_EIMPL:
+      return "unsupported stream feature";
+    default:
+      return "error " + std::to_string(code);
+  }
+}
+
+}  // namespace
+
+void OpusDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
+  // Opened as a stream without seeking, as for Vorbis: one pass, and a cut file keeps its
+  // beginning.
+  MemoryReader source(data, size);
+  OpusFileCallbacks callbacks{ReadCb, nullptr, nullptr, nullptr};
+  int status = 0;
+  std::unique_ptr<OggOpusFile, FileDeleter> file(
+      op_open_callbacks(&source, &callbacks, nullptr, 0, &status));
+  if (!file) throw std::runtime_error("Ogg Opus: " + OpusError(status));
+
+  std::vector<float> block(kReadSamples);
+  for (;;) {
+    int link = 0;
+    int frames = op_read_float(file.get(), block.data(), kReadSamples, &link);
+    if (frames == OP_HOLE) continue;
+    if (frames < 0) {
+      if (out.samples.empty()) throw std::runtime_error("Ogg Opus: " + OpusError(frames));
+      break;  // damage after good audio: keep what came before it
+    }
+    if (frames == 0) break;
+    SetOrCheckFormat("Ogg Opus", out, op_channel_count(file.get(), link), kOpusRate);
+    AppendSamples(out, block.data(), std::size_t(frames) * std::size_t(out.channel_count));
+  }
+  RequireAudio("Ogg Opus", out);
+}
+
+}  // namespace decodekit

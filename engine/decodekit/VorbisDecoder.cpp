@@ -1,0 +1,77 @@
+#include "engine/decodekit/VorbisDecoder.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/decodekit/DecodeLimits.h"
+#include "engine/decodekit/MemoryReader.h"
+
+namespace decodekit {
+namespace {
+
+size_t ReadCb(void* ptr, size_t size, size_t count, void* source) {
+  if (size == 0) return 0;
+  return static_cast<MemoryReader*>(source)->Read(ptr, size * count) / size;
+}
+
+std::string VorbisError(int code) {
+  switch (code) {
+    case OV_ENOTVORBIS:
+      return "not Vorbis data";
+    case OV_EBADHEADER:
+      return "invalid Vorbis header";
+    case OV_EVERSION:
+      return "unsupported Vorbis version";
+    case OV_EREAD:
+      return "read error";
+    default:
+      return "error " + std::to_string(code);
+  }
+}
+
+}  // namespace
+
+void VorbisDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
+  MemoryReader reader(data, size);
+  OggVorbis_File file;
+  // Opened as a stream without seeking: we read start to end once, and a file cut short
+  // then still yields the audio before the cut instead of failing the end-of-stream scan.
+  ov_callbacks callbacks{ReadCb, nullptr, nullptr, nullptr};
+  int status = ov_open_callbacks(&reader, &file, nullptr, 0, callbacks);
+  if (status < 0) throw std::runtime_error("Ogg Vorbis: " + VorbisError(status));
+
+  std::string failure;
+  try {
+    std::vector<float> block;
+    for (;;) {
+      float** pcm = nullptr;
+      int link = 0;
+      long frames = ov_read_float(&file, &pcm, 4096, &link);
+      if (frames == OV_HOLE) continue;  // a gap in the pages: go on after it
+      if (frames < 0) {
+        // Damage after good audio ends the decode; damage before any is a failure.
+        if (out.samples.empty()) failure = "Ogg Vorbis: " + VorbisError(int(frames));
+        break;
+      }
+      if (frames == 0) break;
+      vorbis_info* info = ov_info(&file, link);
+      if (info == nullptr) throw std::runtime_error("Ogg Vorbis: missing stream header");
+      SetOrCheckFormat("Ogg Vorbis", out, info->channels, info->rate);
+      block.resize(std::size_t(frames) * std::size_t(info->channels));
+      for (long i = 0; i < frames; ++i)
+        for (int c = 0; c < info->channels; ++c)
+          block[std::size_t(i) * info->channels + c] = pcm[c][i];
+      AppendSamples(out, block.data(), block.size());
+    }
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  ov_clear(&file);
+  if (!failure.empty()) throw std::runtime_error(failure);
+  RequireAudio("Ogg Vorbis", out);
+}
+
+}  // namespace decodekit

@@ -1,0 +1,128 @@
+#include "engine/decodekit/WavDecoder.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "engine/decodekit/DecodeLimits.h"
+
+namespace decodekit {
+namespace {
+
+constexpr int kFormatPcm = 1;
+constexpr int kFormatFloat = 3;
+constexpr int kFormatExtensible = 0xFFFE;
+
+std::uint16_t U16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+std::uint32_t U32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+         (std::uint32_t(p[3]) << 24);
+}
+
+struct WavFormat {
+  int encoding = 0;  // kFormatPcm or kFormatFloat
+  long channels = 0;
+  long sample_rate = 0;
+  int bits = 0;
+  std::size_t block_align = 0;
+};
+
+WavFormat ParseFormat(const std::uint8_t* body, std::size_t size) {
+  if (size < 16) throw std::runtime_error("WAV: format chunk too short");
+  WavFormat f;
+  f.encoding = U16(body);
+  f.channels = U16(body + 2);
+  f.sample_rate = long(U32(body + 4));
+  f.block_align = U16(body + 12);
+  f.bits = U16(body + 14);
+  if (f.encoding == kFormatExtensible) {
+    if (size < 40) throw std::runtime_error("WAV: extensible format chunk too short");
+    f.encoding = U16(body + 24);  // the sub-format GUID begins with the plain format tag
+  }
+  if (f.encoding != kFormatPcm && f.encoding != kFormatFloat)
+    throw std::runtime_error("WAV: unsupported encoding " + std::to_string(f.encoding));
+  bool pcm_bits = f.bits == 8 || f.bits == 16 || f.bits == 24 || f.bits == 32;
+  bool float_bits = f.bits == 32 || f.bits == 64;
+  if ((f.encoding == kFormatPcm && !pcm_bits) || (f.encoding == kFormatFloat && !float_bits))
+    throw std::runtime_error("WAV: unsupported sample size of " + std::to_string(f.bits) +
+                             " bits");
+  CheckStreamFormat("WAV", f.channels, f.sample_rate);
+  if (f.block_align != std::size_t(f.channels) * std::size_t(f.bits / 8))
+    throw std::runtime_error("WAV: block alignment " + std::to_string(f.block_align) +
+                             " does not match " + std::to_string(f.channels) + " channels of " +
+                             std::to_string(f.bits) + " bits");
+  return f;
+}
+
+float ReadSample(const std::uint8_t* p, const WavFormat& f) {
+  if (f.encoding == kFormatFloat) {
+    if (f.bits == 32) {
+      float v;
+      std::memcpy(&v, p, 4);  // WAV is little-endian, as are the machines we build for
+      return v;
+    }
+    double v;
+    std::memcpy(&v, p, 8);
+    return float(v);
+  }
+  switch (f.bits) {
+    case 8:
+      return (float(p[0]) - 128.0f) / 128.0f;
+    case 16:
+      return float(std::int16_t(U16(p))) / 32768.0f;
+    case 24: {
+      std::int32_t v = std::int32_t(std::uint32_t(p[0]) << 8 | std::uint32_t(p[1]) << 16 |
+                                    std::uint32_t(p[2]) << 24) >>
+                       8;
+      return float(v) / 8388608.0f;
+    }
+    default:
+      return float(double(std::int32_t(U32(p))) / 2147483648.0);
+  }
+}
+
+}  // namespace
+
+void WavDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
+  if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
+    throw std::runtime_error("WAV: not a RIFF WAVE file");
+
+  WavFormat format;
+  bool have_format = false;
+  const std::uint8_t* audio = nullptr;
+  std::size_t audio_bytes = 0;
+  std::size_t pos = 12;
+  while (size - pos >= 8) {
+    const std::uint8_t* header = data + pos;
+    std::size_t declared = U32(header + 4);
+    std::size_t body = pos + 8;
+    std::size_t present = size - body;
+    if (std::memcmp(header, "fmt ", 4) == 0) {
+      if (declared > present) throw std::runtime_error("WAV: format chunk cut short");
+      format = ParseFormat(data + body, declared);
+      have_format = true;
+    } else if (std::memcmp(header, "data", 4) == 0 && audio == nullptr) {
+      audio = data + body;
+      // Recorders that stop abruptly leave the size unset or too large: keep what is there.
+      audio_bytes = declared < present ? declared : present;
+    }
+    if (declared > present) break;
+    std::size_t next = body + declared + (declared & 1);  // chunks are padded to even sizes
+    if (next > size) break;
+    pos = next;
+  }
+  if (!have_format) throw std::runtime_error("WAV: no format chunk");
+  if (audio == nullptr) throw std::runtime_error("WAV: no data chunk");
+
+  std::size_t frames = audio_bytes / format.block_align;
+  std::size_t count = frames * std::size_t(format.channels);
+  if (count > kMaxDecodedSamples)
+    throw std::runtime_error("WAV: data chunk is longer than the supported maximum");
+  SetOrCheckFormat("WAV", out, format.channels, format.sample_rate);
+  out.samples.resize(count);
+  std::size_t step = std::size_t(format.bits / 8);
+  for (std::size_t i = 0; i < count; ++i) out.samples[i] = ReadSample(audio + i * step, format);
+  RequireAudio("WAV", out);
+}
+
+}  // namespace decodekit
