@@ -148,7 +148,9 @@ TEST_F(DecodeKitCodec, DamagedFilesFailCleanlyOrKeepAPrefix) {
       AudioClip clip;
       clip.sample_rate = 1234;  // a marker the failed load must leave alone
       const bool loaded = clip.LoadFile(damaged.toStdString());
-      if (damage.outcome == kFails) EXPECT_FALSE(loaded);
+      if (damage.outcome == kFails) {
+        EXPECT_FALSE(loaded);
+      }
       if (!loaded) {
         EXPECT_FALSE(clip.loaded);
         EXPECT_EQ(clip.sample_rate, 1234);
