@@ -1,0 +1,36 @@
+#pragma once
+// A measure of a part and the backup element that moves its time back between staves.
+#include "formats/xml/XmlBase.h"
+
+namespace xml {
+
+class Attributes;
+class Direction;
+class Print;
+
+// "backup": moves the measure's time back by duration_ divisions.
+class Backup : public XmlBase {
+ public:
+  Backup();
+  ~Backup() override;
+
+  int duration_ = 0;
+};
+
+// "measure" with attribute "number". Everything it writes is listed in children_ in the
+// order the builder appends it; it owns its header elements through the three pointers
+// and its backups and notes through the owner lists.
+class Measure : public XmlBase {
+ public:
+  Measure();
+  ~Measure() override;
+
+  int number_ = 0;
+  Print* print_element_ = nullptr;
+  Attributes* attributes_element_ = nullptr;
+  Direction* direction_element_ = nullptr;
+  ElementList owned_backups_;
+  ElementList owned_notes_;
+};
+
+}  // namespace xml
