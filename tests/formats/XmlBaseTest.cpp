@@ -3,17 +3,13 @@
 
 #include <QXmlStreamReader>
 
+#include "CountedElement.h"
 #include "formats/xml/XmlBase.h"
 #include "formats/xml/XmlEscape.h"
 
 namespace {
 
-// Counts destructions, to see which elements an owner deletes.
-struct CountedElement : xml::XmlBase {
-  explicit CountedElement(int* deaths) : XmlBase(QStringLiteral("counted"), true), deaths_(deaths) {}
-  ~CountedElement() override { ++*deaths_; }
-  int* deaths_;
-};
+using testxml::CountedElement;
 
 TEST(XmlBase, IntegerLeafShowsTheValueCurrentWhenWritten) {
   int duration = 12;
