@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "app/language/Strings.h"
+#include "model/language/Strings.h"
+#include "model/language/StringsProvider.h"
 
-class LanguageStrings : public QObject, public partivox_strings::Strings {
+class LanguageStrings : public QObject,
+                        public partivox_strings::Strings,
+                        public StringsProvider {
   Q_OBJECT
 
  public:
@@ -36,7 +39,7 @@ class LanguageStrings : public QObject, public partivox_strings::Strings {
   bool LoadFile(const QString& path);
 
   // The texts as of the last load, safe to read from any thread.
-  std::shared_ptr<const partivox_strings::Strings> Snapshot() const;
+  std::shared_ptr<const partivox_strings::Strings> Snapshot() const override;
 
  signals:
   void Message(std::string message, bool is_fatal_error = false);

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <set>
 
-#include "app/language/Strings.h"
+#include "model/language/Strings.h"
 #include "common/TestPaths.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // used only while a language file is read.
 #include <string>
 
-#include "app/language/StringKeys.h"
+#include "model/language/StringKeys.h"
 
 namespace partivox_strings {
 

@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/language/Strings.h"
+#include "model/language/Strings.h"
 
 using partivox_strings::Strings;
 

@@ -1,4 +1,4 @@
-#include "app/language/Strings.h"
+#include "model/language/Strings.h"
 
 #include <nlohmann/json.hpp>
 
