@@ -1,0 +1,60 @@
+#include "model/NoteData.h"
+#include "model/TranscriptionJob.h"
+#include "model/UndoRedoAction.h"
+
+std::set<int> NoteData::TripletLengths() const {
+  NoteLock lock(mutex_);
+  const int n = smallest_notes_per_quarter_;
+  std::set<int> lengths;
+  if (n > 3) lengths.insert(n);
+  if (n > 1) lengths.insert(2 * n);
+  return lengths;
+}
+
+std::unordered_map<const Triplet*, std::vector<Note*>> NoteData::GroupByTriplet(
+    const std::vector<Note*>& notes) const {
+  std::unordered_map<const Triplet*, std::vector<Note*>> groups;
+  for (Note* note : notes)
+    if (note->triplet) groups[note->triplet.get()].push_back(note);
+  return groups;
+}
+
+void NoteData::ValidateTriplets(const SpectrogramArea& area) {
+  NoteLock lock(mutex_);
+  std::vector<Note*> all;
+  all.reserve(notes_.size());
+  for (Note& note : notes_) all.push_back(&note);
+  const std::set<int> lengths = TripletLengths();
+  for (auto& group : GroupByTriplet(all)) {
+    const Triplet& triplet = *group.first;
+    if (!area.whole && !(triplet.start_time <= area.stop && triplet.stop_time >= area.start))
+      continue;
+    const NotePosition start = PositionAtTime(triplet.start_time, 0);
+    const NotePosition stop = PositionAtTime(triplet.stop_time, 1);
+    const Triplet::Part span = triplet.Span();
+    const int32_t measure_gap = stop.measure - start.measure;
+    const bool fits = start == span.first && stop == span.second &&
+                      lengths.count(stop.grid_index - start.grid_index) > 0 &&
+                      (measure_gap == 0 || (measure_gap == 1 && stop.step_in_measure == 0));
+    if (fits) continue;
+    // The group's shared pointer lives in the notes: copy the list before clearing them.
+    for (Note* note : std::vector<Note*>(group.second)) note->triplet.reset();
+  }
+}
+
+// The triplet actions below are placeholders: no triplet is made, set or cleared.
+
+void NoteData::SetTriplets(const std::vector<TripletAssignment>& entries) {
+  NoteLock lock(mutex_);
+  for (const TripletAssignment& entry : entries)
+    for (size_t i : entry.note_idxs) (void)notes_.at(i);
+}
+
+std::shared_ptr<UndoRedoAction> NoteData::MakeTripletAction(const std::vector<Note*>& selected,
+                                                            bool apply) {
+  (void)selected;
+  (void)apply;
+  return nullptr;
+}
+
+void NoteData::ClearTriplets(const std::set<const Triplet*>& triplets) { (void)triplets; }
