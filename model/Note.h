@@ -11,6 +11,8 @@
 #include "model/NotePosition.h"
 #include "model/Triplet.h"
 
+struct Spectrogram;
+
 struct Note {
   static constexpr float kUserProbability = 2.0f;  // notes the user made or edited
   static constexpr int32_t kDefaultVolume = 64;
@@ -41,6 +43,9 @@ struct Note {
   bool InTriplet() const;
   // stop_time, or the triplet's end when the note holds a triplet and has an open stop.
   double StopTime() const;
+
+  // MIDI-style loudness from the spectrogram the note was found in; may exceed 127.
+  int EstimateVolume(const Spectrogram& spectrogram) const;
 
  private:
   const Triplet::Part* TripletPart() const;

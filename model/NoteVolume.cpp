@@ -1,5 +1,8 @@
 #include "model/NoteVolume.h"
 
+#include "model/Note.h"
+#include "model/Spectrogram.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,4 +42,9 @@ int EstimateNoteVolume(double start_time, double frequency,
     for (int frame = first; frame < row_end; ++frame) peak = std::max(peak, double(row[frame]));
   }
   return int(peak * (1.0 / 32768.0) * 127.0 * 3.0 + 32.0 + 0.5);
+}
+
+int Note::EstimateVolume(const Spectrogram& spectrogram) const {
+  return EstimateNoteVolume(start_time, frequency, spectrogram.frequencies, spectrogram.times,
+                            spectrogram.time_step, spectrogram.frame_count, spectrogram.data);
 }

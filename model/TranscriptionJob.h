@@ -25,8 +25,10 @@
 #include "model/Note.h"
 #include "model/NoteData.h"
 #include "model/SheetOverrides.h"
+#include "model/Spectrogram.h"
 #include "model/UndoRedoAction.h"
 
+struct CompletionFlag;
 class FileQueueItem;
 struct Preferences;
 namespace partivox_strings {
@@ -115,6 +117,11 @@ class TranscriptionJob : public QObject {
   std::vector<Beat> beats;  // changed only through beats_analyzer
   BeatsAnalyzer beats_analyzer;
   int32_t channel_count = 0;
+  Spectrogram preview_spectrogram;
+  Spectrogram q_map;  // filter Q per cell of the combined spectrogram
+  std::vector<Spectrogram> channel_spectrograms;  // the pipeline leaves it empty
+  Spectrogram spectrogram;  // combined channels: notes, display, CSV and project file
+  std::vector<const Spectrogram*> gui_spectrograms;  // offered in the window's channel list
   double volume_scale = 1.0;
   int32_t export_format = EXPORT_MUSICXML;
   ExportSettings export_settings;
@@ -128,6 +135,9 @@ class TranscriptionJob : public QObject {
   double view_centre_y = 0.0;
   double time_zoom_fraction = 0.0;
   double key_zoom_fraction = 0.0;
+  // Released when rendering this job's PDF has ended. The pipeline makes the flag (it lives
+  // with the worker code) before it asks for the PDF and waits on it.
+  std::shared_ptr<CompletionFlag> pdf_done;
   std::atomic<bool> closed{false};
   std::atomic<bool> has_unsaved_changes{false};
   std::atomic<bool> cancelled{false};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "model/Note.h"
 #include "model/NoteVolume.h"
+#include "model/Spectrogram.h"
 
 namespace {
 // A tiny spectrogram: three bins at 100, 200 and 400 Hz, frames every 0.01 s from 1.0 s.
@@ -71,4 +73,16 @@ TEST(NoteVolume, ReadsTheNearestBinOfFundamentalAndSecondHarmonic) {
     s.data[size_t(c.loud_bin)][12] = kPeak;
     EXPECT_EQ(s.Volume(1.105, c.frequency), c.expected) << c.frequency;
   }
+}
+
+TEST(NoteVolume, NoteReadsItsSpectrogram) {
+  Spectrogram spectrogram;
+  spectrogram.time_step = 0.01;
+  spectrogram.Init(0.0, 1.0, 1.0);
+  Note note(48, 0.5);
+  note.frequency = 440.0;
+  EXPECT_EQ(note.EstimateVolume(spectrogram), 32);
+  spectrogram.data[size_t(48 + 0)][55] = 32768.0f;  // one bin per key from A0 at bin 0
+  EXPECT_EQ(note.EstimateVolume(spectrogram), 413);
+  EXPECT_EQ(Note(48, 0.5).EstimateVolume(Spectrogram()), 1);
 }
