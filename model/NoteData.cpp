@@ -6,6 +6,15 @@
 
 #include "model/TranscriptionJob.h"
 
+namespace {
+// The notes of one key in index order; an empty range for a key without notes.
+const std::multimap<int, Note*>& KeyNotes(const NoteData::KeyIndex& index, int key) {
+  static const std::multimap<int, Note*> kNone;
+  auto found = index.find(key);
+  return found == index.end() ? kNone : found->second;
+}
+}  // namespace
+
 NoteData::NoteData(TranscriptionJob* job) : job_(job) {}
 
 NoteData::~NoteData() = default;
@@ -384,9 +393,7 @@ void NoteData::RepositionNotes(const std::set<size_t>& note_idxs) {
 void NoteData::CoverageAtStep(int key, int grid_index, NoteCoverage* out) {
   NoteLock lock(mutex_);
   if (out == nullptr) return;
-  auto notes = note_index_.find(key);
-  if (notes == note_index_.end()) return;
-  for (const auto& entry : notes->second) {
+  for (const auto& entry : KeyNotes(note_index_, key)) {
     Note* note = entry.second;
     const int start = note->StartPosition().grid_index;
     const int stop = note->StopPosition().grid_index;
@@ -402,9 +409,7 @@ void NoteData::CoverageInRange(int key, int64_t fine_start, int64_t fine_stop,
                                const std::set<Note*>& excluded, NoteCoverage* out) {
   NoteLock lock(mutex_);
   if (out == nullptr) return;
-  auto notes = note_index_.find(key);
-  if (notes == note_index_.end()) return;
-  for (const auto& entry : notes->second) {
+  for (const auto& entry : KeyNotes(note_index_, key)) {
     Note* note = entry.second;
     const NotePosition& start = note->StartPosition();
     const NotePosition& stop = note->StopPosition();

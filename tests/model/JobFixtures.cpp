@@ -52,8 +52,9 @@ void ExpectIndexMatches(const std::vector<Note>& list, const NoteData::KeyIndex&
           by_start_position ? note->StartPosition().grid_index : note->start.grid_index;
       EXPECT_EQ(grid, entry.first) << what << " key " << key.first;
       if (previous && grid == (by_start_position ? previous->StartPosition().grid_index
-                                                 : previous->start.grid_index))
+                                                 : previous->start.grid_index)) {
         EXPECT_LT(previous, note) << what << ": equal steps out of list order";
+      }
       previous = note;
       ++seen[note];
     }
