@@ -1,0 +1,89 @@
+// One note-network forward pass of a full chunk on one thread, per block and in total, beside
+// what a plain sgemm of similar size reaches on this machine.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "engine/nn/Conv.h"
+#include "engine/nn/DenseKernels.h"
+#include "engine/nn/FFTConv.h"
+#include "engine/nn/NoteNet.h"
+#include "params/NoteNetWeights.h"
+
+namespace {
+double MedianSeconds(int repeats, const std::function<void()>& work) {
+  std::vector<double> times;
+  for (int r = 0; r < repeats; ++r) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+Tensor RandomInput(int channels, int rows, int columns, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> value(0.0f, 1.0f);
+  Tensor t({channels, rows, columns});
+  for (auto& c : t.data)
+    for (auto& r : c)
+      for (float& x : r) x = value(rng);
+  return t;
+}
+
+double SgemmGflops(int m, int n, int k) {
+  std::vector<float> a(static_cast<size_t>(m) * k, 0.5f), b(static_cast<size_t>(k) * n, 0.25f), c(static_cast<size_t>(m) * n);
+  DenseSgemm(m, n, k, 1.0f, a.data(), k, b.data(), n, 0.0f, c.data(), n);
+  const double seconds = MedianSeconds(5, [&] { DenseSgemm(m, n, k, 1.0f, a.data(), k, b.data(), n, 0.0f, c.data(), n); });
+  return 2.0 * m * n * k / seconds / 1e9;
+}
+}  // namespace
+
+int main() {
+  InitNoteNetWeights();
+  const NoteNetParameters parameters = NoteNetParameterSet();
+
+  // Block n: group n's kernel over the block's input size; FFT blocks as in the network.
+  struct Block {
+    int group, height, width;
+    bool fft;
+  };
+  const Block blocks[] = {{1, 352, 720, false}, {2, 352, 720, false}, {3, 176, 360, false}, {4, 176, 360, false},
+                          {5, 88, 180, false},  {6, 88, 180, false},  {7, 88, 180, true},   {8, 88, 180, false},
+                          {9, 88, 180, true},   {10, 88, 180, true},  {11, 88, 180, true},  {12, 88, 180, true},
+                          {13, 88, 180, false}};
+  double total_macs = 0.0;
+  std::printf("%-6s %-16s %-6s %10s %12s %10s\n", "block", "kernel", "kind", "ms", "G mult-add", "GFLOP/s*");
+  for (const Block& b : blocks) {
+    const NoteNetGroup& g = parameters.groups[b.group - 1];
+    const std::vector<int> dims = KernelDims(*g.kernel);
+    Tensor input = RandomInput(dims[1], b.height, b.width, b.group);
+    Conv conv(*g.kernel, *g.bias, 0, true, {1, 1});
+    FFTConv fft(*g.kernel, *g.bias, 0, true);
+    Layer& layer = b.fft ? static_cast<Layer&>(fft) : conv;
+    layer.Run({&input}, 1);
+    const double seconds = MedianSeconds(3, [&] { layer.Run({&input}, 1); });
+    const double macs = static_cast<double>(dims[0]) * dims[1] * dims[2] * dims[3] * b.height * b.width;
+    total_macs += macs;
+    char kernel[32];
+    std::snprintf(kernel, sizeof kernel, "%dx%dx%dx%d", dims[0], dims[1], dims[2], dims[3]);
+    std::printf("%-6d %-16s %-6s %10.1f %12.3f %10.1f\n", b.group, kernel, b.fft ? "fft" : "direct", seconds * 1e3,
+                macs / 1e9, 2.0 * macs / seconds / 1e9);
+  }
+  std::printf("(* direct-convolution multiply-adds per second, for the FFT blocks too)\n\n");
+
+  NoteNet net(parameters, 720, 12, 7, 7);
+  Tensor chunk = RandomInput(1, 352, 720, 99);
+  net.ForwardOneThread(&chunk);  // makes the FFT spectra, as the first chunk of a song does
+  const double seconds = MedianSeconds(5, [&] { net.ForwardOneThread(&chunk); });
+  std::printf("NoteNet forward pass [1][352][720] -> [1][88][138], one thread: %.3f s\n", seconds);
+  std::printf("  %.2f G multiply-adds as direct convolutions: %.1f GFLOP/s equivalent\n", total_macs / 1e9,
+              2.0 * total_macs / seconds / 1e9);
+  std::printf("Plain sgemm on this core: 50x15840x450 (block 5's shape) %.1f GFLOP/s, 1024^3 %.1f GFLOP/s\n",
+              SgemmGflops(50, 15840, 450), SgemmGflops(1024, 1024, 1024));
+  return 0;
+}

@@ -1,0 +1,105 @@
+// GENERATED FILE: do not edit. Made by tools/note_net_params/generate_note_net_params.py
+// from note_net_untrained.npz: UNTRAINED random weights (fixed seed), stand-ins until the trained export arrives.
+// The note network's 82 parameter arrays and the kernel fillers.
+#pragma once
+#include <vector>
+
+#include "engine/nn/Tensor.h"
+
+extern std::vector<float> note_net_g1_bias;
+extern ConvKernel note_net_g1_kernel;
+extern std::vector<float> note_net_g1_ln_bias;
+extern std::vector<float> note_net_g1_ln_gain;
+extern std::vector<float> note_net_g2_beta;
+extern std::vector<float> note_net_g2_mean;
+extern std::vector<float> note_net_g2_var;
+extern std::vector<float> note_net_g2_gamma;
+extern std::vector<float> note_net_g2_bias;
+extern ConvKernel note_net_g2_kernel;
+extern std::vector<float> note_net_g3_beta;
+extern std::vector<float> note_net_g3_mean;
+extern std::vector<float> note_net_g3_var;
+extern std::vector<float> note_net_g3_gamma;
+extern std::vector<float> note_net_g3_bias;
+extern ConvKernel note_net_g3_kernel;
+extern std::vector<float> note_net_g4_beta;
+extern std::vector<float> note_net_g4_mean;
+extern std::vector<float> note_net_g4_var;
+extern std::vector<float> note_net_g4_gamma;
+extern std::vector<float> note_net_g4_bias;
+extern ConvKernel note_net_g4_kernel;
+extern std::vector<float> note_net_g5_beta;
+extern std::vector<float> note_net_g5_mean;
+extern std::vector<float> note_net_g5_var;
+extern std::vector<float> note_net_g5_gamma;
+extern std::vector<float> note_net_g5_bias;
+extern ConvKernel note_net_g5_kernel;
+extern std::vector<float> note_net_g6_beta;
+extern std::vector<float> note_net_g6_mean;
+extern std::vector<float> note_net_g6_var;
+extern std::vector<float> note_net_g6_gamma;
+extern std::vector<float> note_net_g6_bias;
+extern ConvKernel note_net_g6_kernel;
+extern std::vector<float> note_net_g7_beta;
+extern std::vector<float> note_net_g7_mean;
+extern std::vector<float> note_net_g7_var;
+extern std::vector<float> note_net_g7_gamma;
+extern std::vector<float> note_net_g7_bias;
+extern ConvKernel note_net_g7_kernel;
+extern std::vector<float> note_net_g8_beta;
+extern std::vector<float> note_net_g8_mean;
+extern std::vector<float> note_net_g8_var;
+extern std::vector<float> note_net_g8_gamma;
+extern std::vector<float> note_net_g8_bias;
+extern ConvKernel note_net_g8_kernel;
+extern std::vector<float> note_net_g9_beta;
+extern std::vector<float> note_net_g9_mean;
+extern std::vector<float> note_net_g9_var;
+extern std::vector<float> note_net_g9_gamma;
+extern std::vector<float> note_net_g9_bias;
+extern ConvKernel note_net_g9_kernel;
+extern std::vector<float> note_net_g10_beta;
+extern std::vector<float> note_net_g10_mean;
+extern std::vector<float> note_net_g10_var;
+extern std::vector<float> note_net_g10_gamma;
+extern std::vector<float> note_net_g10_bias;
+extern ConvKernel note_net_g10_kernel;
+extern std::vector<float> note_net_g11_beta;
+extern std::vector<float> note_net_g11_mean;
+extern std::vector<float> note_net_g11_var;
+extern std::vector<float> note_net_g11_gamma;
+extern std::vector<float> note_net_g11_bias;
+extern ConvKernel note_net_g11_kernel;
+extern std::vector<float> note_net_g12_beta;
+extern std::vector<float> note_net_g12_mean;
+extern std::vector<float> note_net_g12_var;
+extern std::vector<float> note_net_g12_gamma;
+extern std::vector<float> note_net_g12_bias;
+extern ConvKernel note_net_g12_kernel;
+extern std::vector<float> note_net_g13_beta;
+extern std::vector<float> note_net_g13_mean;
+extern std::vector<float> note_net_g13_var;
+extern std::vector<float> note_net_g13_gamma;
+extern std::vector<float> note_net_g13_bias;
+extern ConvKernel note_net_g13_kernel;
+extern std::vector<float> note_net_g14_beta;
+extern std::vector<float> note_net_g14_mean;
+extern std::vector<float> note_net_g14_var;
+extern std::vector<float> note_net_g14_gamma;
+extern std::vector<float> note_net_g14_bias;
+extern ConvKernel note_net_g14_kernel;
+
+void FillNoteNetKernel1();
+void FillNoteNetKernel2();
+void FillNoteNetKernel3();
+void FillNoteNetKernel4();
+void FillNoteNetKernel5();
+void FillNoteNetKernel6();
+void FillNoteNetKernel7();
+void FillNoteNetKernel8();
+void FillNoteNetKernel9();
+void FillNoteNetKernel10();
+void FillNoteNetKernel11();
+void FillNoteNetKernel12();
+void FillNoteNetKernel13();
+void FillNoteNetKernel14();
