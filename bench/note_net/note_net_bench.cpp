@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <vector>
@@ -14,15 +15,30 @@
 #include "params/NoteNetWeights.h"
 
 namespace {
-double MedianSeconds(int repeats, const std::function<void()>& work) {
-  std::vector<double> times;
+// Processor time of this thread: on a shared machine wall time also counts other programs.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec + now.tv_nsec * 1e-9;
+}
+
+struct Timing {
+  double cpu;
+  double wall;
+};
+
+Timing Median(int repeats, const std::function<void()>& work) {
+  std::vector<double> cpu, wall;
   for (int r = 0; r < repeats; ++r) {
+    const double cpu_start = ThreadSeconds();
     const auto start = std::chrono::steady_clock::now();
     work();
-    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    cpu.push_back(ThreadSeconds() - cpu_start);
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+  std::sort(cpu.begin(), cpu.end());
+  std::sort(wall.begin(), wall.end());
+  return {cpu[cpu.size() / 2], wall[wall.size() / 2]};
 }
 
 Tensor RandomInput(int channels, int rows, int columns, unsigned seed) {
@@ -38,7 +54,7 @@ Tensor RandomInput(int channels, int rows, int columns, unsigned seed) {
 double SgemmGflops(int m, int n, int k) {
   std::vector<float> a(static_cast<size_t>(m) * k, 0.5f), b(static_cast<size_t>(k) * n, 0.25f), c(static_cast<size_t>(m) * n);
   DenseSgemm(m, n, k, 1.0f, a.data(), k, b.data(), n, 0.0f, c.data(), n);
-  const double seconds = MedianSeconds(5, [&] { DenseSgemm(m, n, k, 1.0f, a.data(), k, b.data(), n, 0.0f, c.data(), n); });
+  const double seconds = Median(5, [&] { DenseSgemm(m, n, k, 1.0f, a.data(), k, b.data(), n, 0.0f, c.data(), n); }).cpu;
   return 2.0 * m * n * k / seconds / 1e9;
 }
 }  // namespace
@@ -57,7 +73,7 @@ int main() {
                           {9, 88, 180, true},   {10, 88, 180, true},  {11, 88, 180, true},  {12, 88, 180, true},
                           {13, 88, 180, false}};
   double total_macs = 0.0;
-  std::printf("%-6s %-16s %-6s %10s %12s %10s\n", "block", "kernel", "kind", "ms", "G mult-add", "GFLOP/s*");
+  std::printf("%-6s %-16s %-6s %10s %12s %10s\n", "block", "kernel", "kind", "cpu ms", "G mult-add", "GFLOP/s*");
   for (const Block& b : blocks) {
     const NoteNetGroup& g = parameters.groups[b.group - 1];
     const std::vector<int> dims = KernelDims(*g.kernel);
@@ -66,7 +82,7 @@ int main() {
     FFTConv fft(*g.kernel, *g.bias, 0, true);
     Layer& layer = b.fft ? static_cast<Layer&>(fft) : conv;
     layer.Run({&input}, 1);
-    const double seconds = MedianSeconds(3, [&] { layer.Run({&input}, 1); });
+    const double seconds = Median(3, [&] { layer.Run({&input}, 1); }).cpu;
     const double macs = static_cast<double>(dims[0]) * dims[1] * dims[2] * dims[3] * b.height * b.width;
     total_macs += macs;
     char kernel[32];
@@ -79,8 +95,10 @@ int main() {
   NoteNet net(parameters, 720, 12, 7, 7);
   Tensor chunk = RandomInput(1, 352, 720, 99);
   net.ForwardOneThread(&chunk);  // makes the FFT spectra, as the first chunk of a song does
-  const double seconds = MedianSeconds(5, [&] { net.ForwardOneThread(&chunk); });
-  std::printf("NoteNet forward pass [1][352][720] -> [1][88][138], one thread: %.3f s\n", seconds);
+  const Timing pass = Median(5, [&] { net.ForwardOneThread(&chunk); });
+  const double seconds = pass.cpu;
+  std::printf("NoteNet forward pass [1][352][720] -> [1][88][138], one thread: %.3f s processor time (%.3f s wall)\n",
+              seconds, pass.wall);
   std::printf("  %.2f G multiply-adds as direct convolutions: %.1f GFLOP/s equivalent\n", total_macs / 1e9,
               2.0 * total_macs / seconds / 1e9);
   std::printf("Plain sgemm on this core: 50x15840x450 (block 5's shape) %.1f GFLOP/s, 1024^3 %.1f GFLOP/s\n",

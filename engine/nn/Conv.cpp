@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/nn/DenseKernels.h"
+#include "engine/nn/ScratchBuffers.h"
 
 std::vector<int> KernelDims(const ConvKernel& kernel) {
   const int o = static_cast<int>(kernel.size());
@@ -72,7 +73,8 @@ bool Conv::ComputeAllChannels(const std::vector<Tensor*>& inputs, Tensor* output
   const int padded_width = width + 2 * padding_[1];
   const int padded_height = std::max(height + 2 * padding_[0], out_rows + kh - 1);
   const size_t channel_stride = static_cast<size_t>(padded_height) * padded_width + kw;
-  std::vector<float> padded(channel_stride * in_channels, 0.0f);
+  float* padded = ScratchFloats(0, channel_stride * in_channels);
+  std::fill(padded, padded + channel_stride * in_channels, 0.0f);
   for (int ci = 0; ci < in_channels; ++ci)
     for (int r = 0; r < height; ++r)
       std::memcpy(&padded[ci * channel_stride + static_cast<size_t>(r + padding_[0]) * padded_width + padding_[1]],
@@ -89,8 +91,8 @@ bool Conv::ComputeAllChannels(const std::vector<Tensor*>& inputs, Tensor* output
   // Blocks of positions sized so that the column matrix stays in the core's own cache.
   const int positions = out_rows * padded_width;
   const int block = std::clamp((1 << 17) / taps / 64 * 64, 64, 8192);
-  std::vector<float> columns(static_cast<size_t>(taps) * block);
-  std::vector<float> product(static_cast<size_t>(out_channels) * block);
+  float* columns = ScratchFloats(1, static_cast<size_t>(taps) * block);
+  float* product = ScratchFloats(2, static_cast<size_t>(out_channels) * block);
   const std::vector<float>& bias = *bias_;
   if (static_cast<int>(bias.size()) < out_channels) throw std::out_of_range("Conv bias is too short");
   for (int start = 0; start < positions; start += block) {
@@ -101,8 +103,7 @@ bool Conv::ComputeAllChannels(const std::vector<Tensor*>& inputs, Tensor* output
           std::memcpy(&columns[static_cast<size_t>((ci * kh + r) * kw + c) * block],
                       &padded[ci * channel_stride + static_cast<size_t>(start) + r * padded_width + c],
                       sizeof(float) * count);
-    DenseSgemm(out_channels, count, taps, 1.0f, weights.data(), taps, columns.data(), block, 0.0f,
-               product.data(), block);
+    DenseSgemm(out_channels, count, taps, 1.0f, weights.data(), taps, columns, block, 0.0f, product, block);
     // Scatter the block into the output rows it covers, adding the bias.
     for (int p = start; p < start + count;) {
       const int row = p / padded_width, column = p % padded_width;

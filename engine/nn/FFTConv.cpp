@@ -6,6 +6,7 @@
 
 #include "engine/nn/Conv.h"
 #include "engine/nn/DenseKernels.h"
+#include "engine/nn/ScratchBuffers.h"
 
 FFTConv::FFTConv(const ConvKernel& kernel, const std::vector<float>& bias, int activation, bool same)
     : Layer(activation), dims_(KernelDims(kernel)), kernel_(&kernel), bias_(&bias), same_(same) {}
@@ -72,27 +73,40 @@ void FFTConv::MakeSpectra() {
   ++spectra_made_;
 }
 
-void FFTConv::LoadLine(const Tensor& input, int ci, int line, float* time) const {
+void FFTConv::LoadLines(const Tensor& input, int ci, int first_line, int count, float* times) const {
   const auto& channel = input.data.at(ci);
+  std::fill(times, times + static_cast<size_t>(count) * fft_size_, 0.0f);
   if (along_rows_) {
-    for (int r = 0; r < line_length_; ++r) time[input_offset_ + r] = channel[r][line];
+    // Row by row, so that the nested rows are read in order.
+    for (int r = 0; r < line_length_; ++r) {
+      const float* row = channel[r].data() + first_line;
+      for (int l = 0; l < count; ++l) times[static_cast<size_t>(l) * fft_size_ + input_offset_ + r] = row[l];
+    }
   } else {
-    std::memcpy(time + input_offset_, channel[line].data(), sizeof(float) * line_length_);
+    for (int l = 0; l < count; ++l)
+      std::memcpy(times + static_cast<size_t>(l) * fft_size_ + input_offset_, channel[first_line + l].data(),
+                  sizeof(float) * line_length_);
   }
 }
 
-void FFTConv::StoreLine(const float* time, float bias, int channel, int line, int out_length,
-                        Tensor* output) const {
-  // Position l of the same-size result sits at l - 1 - (L - 1) / 2, taken circularly.
+void FFTConv::StoreLines(const float* times, float bias, int channel, int first_line, int count, Tensor* output) const {
+  // Position l of the same-size result sits at l - 1 - (L - 1) / 2, taken circularly; the valid
+  // result starts (K - 1) / 2 positions later.
   const int first = -((line_length_ - 1) / 2) - 1 + (same_ ? 0 : (kernel_length_ - 1) / 2);
+  auto at = [&](int l) { return first + l < 0 ? first + l + fft_size_ : first + l; };
   auto& out = output->data[channel];
-  for (int l = 0; l < out_length; ++l) {
-    int k = first + l;
-    if (k < 0) k += fft_size_;
-    if (along_rows_)
-      out[l][line] = time[k] + bias;
-    else
-      out[line][l] = time[k] + bias;
+  if (along_rows_) {
+    for (int l = 0; l < output->shape[1]; ++l) {
+      float* row = out[l].data() + first_line;
+      const float* source = times + at(l);
+      for (int line = 0; line < count; ++line) row[line] = source[static_cast<size_t>(line) * fft_size_] + bias;
+    }
+  } else {
+    for (int line = 0; line < count; ++line) {
+      float* row = out[first_line + line].data();
+      const float* time = times + static_cast<size_t>(line) * fft_size_;
+      for (int l = 0; l < output->shape[2]; ++l) row[l] = time[at(l)] + bias;
+    }
   }
 }
 
@@ -101,7 +115,6 @@ void FFTConv::ComputeChannel(const std::vector<Tensor*>& inputs, int channel, Te
   const int out_channels = dims_[0], in_channels = dims_[1], n = fft_size_, bins = n / 2 + 1;
   if (input.shape.at(0) < in_channels) throw std::out_of_range("FFTConv input has too few channels");
   const float bias = bias_->at(channel);
-  const int out_length = along_rows_ ? output->shape[1] : output->shape[2];
   RealFft forward(n, false);
   RealFft inverse(n, true);
   std::vector<float> time(n);
@@ -109,20 +122,21 @@ void FFTConv::ComputeChannel(const std::vector<Tensor*>& inputs, int channel, Te
   for (int line = 0; line < line_count_; ++line) {
     std::fill(sum.begin(), sum.end(), std::complex<float>());
     for (int ci = 0; ci < in_channels; ++ci) {
-      std::fill(time.begin(), time.end(), 0.0f);
-      LoadLine(input, ci, line, time.data());
+      LoadLines(input, ci, line, 1, time.data());
       forward.Forward(time.data(), spectrum.data());
       for (int b = 0; b < bins; ++b)
         sum[b] += spectrum[b] * spectra_[(static_cast<size_t>(b) * out_channels + channel) * in_channels + ci];
     }
     inverse.Inverse(sum.data(), time.data());
     for (float& x : time) x /= static_cast<float>(n);
-    StoreLine(time.data(), bias, channel, line, out_length, output);
+    StoreLines(time.data(), bias, channel, line, 1, output);
   }
 }
 
 // Every input line is transformed once; per frequency bin the output spectra of all lines are
 // one complex matrix product [out][in] x [in][line]; every output line is transformed back once.
+// Lines go through the transforms in small groups so that the reordering between line-major
+// transforms and bin-major products stays in cache.
 bool FFTConv::ComputeAllChannels(const std::vector<Tensor*>& inputs, Tensor* output) {
   const Tensor& input = *inputs.at(0);
   const int out_channels = dims_[0], in_channels = dims_[1], n = fft_size_, bins = n / 2 + 1;
@@ -133,30 +147,39 @@ bool FFTConv::ComputeAllChannels(const std::vector<Tensor*>& inputs, Tensor* out
   if (!forward_) forward_ = std::make_unique<RealFft>(n, false);
   if (!inverse_) inverse_ = std::make_unique<RealFft>(n, true);
 
-  std::vector<float> time(n);
-  std::vector<std::complex<float>> spectrum(bins);
-  std::vector<std::complex<float>> in_spectra(static_cast<size_t>(bins) * in_channels * lines);
+  constexpr int kGroup = 16;
+  std::vector<float> times(static_cast<size_t>(kGroup) * n);
+  std::vector<std::complex<float>> group_bins(static_cast<size_t>(kGroup) * bins);
+  std::complex<float>* in_spectra = ScratchComplex(0, static_cast<size_t>(bins) * in_channels * lines);
   for (int ci = 0; ci < in_channels; ++ci)
-    for (int line = 0; line < lines; ++line) {
-      std::fill(time.begin(), time.end(), 0.0f);
-      LoadLine(input, ci, line, time.data());
-      forward_->Forward(time.data(), spectrum.data());
-      for (int b = 0; b < bins; ++b) in_spectra[(static_cast<size_t>(b) * in_channels + ci) * lines + line] = spectrum[b];
+    for (int first = 0; first < lines; first += kGroup) {
+      const int count = std::min(kGroup, lines - first);
+      LoadLines(input, ci, first, count, times.data());
+      for (int l = 0; l < count; ++l)
+        forward_->Forward(&times[static_cast<size_t>(l) * n], &group_bins[static_cast<size_t>(l) * bins]);
+      for (int b = 0; b < bins; ++b) {
+        std::complex<float>* dst = &in_spectra[(static_cast<size_t>(b) * in_channels + ci) * lines + first];
+        for (int l = 0; l < count; ++l) dst[l] = group_bins[static_cast<size_t>(l) * bins + b];
+      }
     }
 
-  std::vector<std::complex<float>> out_spectra(static_cast<size_t>(bins) * out_channels * lines);
+  std::complex<float>* out_spectra = ScratchComplex(1, static_cast<size_t>(bins) * out_channels * lines);
   const std::complex<float> scale(1.0f / static_cast<float>(n), 0.0f);
   for (int b = 0; b < bins; ++b)
     DenseCgemm(out_channels, lines, in_channels, scale, &spectra_[static_cast<size_t>(b) * out_channels * in_channels],
                in_channels, &in_spectra[static_cast<size_t>(b) * in_channels * lines], lines, {0.0f, 0.0f},
                &out_spectra[static_cast<size_t>(b) * out_channels * lines], lines);
 
-  const int out_length = along_rows_ ? output->shape[1] : output->shape[2];
   for (int co = 0; co < out_channels; ++co)
-    for (int line = 0; line < lines; ++line) {
-      for (int b = 0; b < bins; ++b) spectrum[b] = out_spectra[(static_cast<size_t>(b) * out_channels + co) * lines + line];
-      inverse_->Inverse(spectrum.data(), time.data());
-      StoreLine(time.data(), (*bias_)[co], co, line, out_length, output);
+    for (int first = 0; first < lines; first += kGroup) {
+      const int count = std::min(kGroup, lines - first);
+      for (int b = 0; b < bins; ++b) {
+        const std::complex<float>* src = &out_spectra[(static_cast<size_t>(b) * out_channels + co) * lines + first];
+        for (int l = 0; l < count; ++l) group_bins[static_cast<size_t>(l) * bins + b] = src[l];
+      }
+      for (int l = 0; l < count; ++l)
+        inverse_->Inverse(&group_bins[static_cast<size_t>(l) * bins], &times[static_cast<size_t>(l) * n]);
+      StoreLines(times.data(), (*bias_)[co], co, first, count, output);
     }
   return true;
 }

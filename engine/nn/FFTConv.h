@@ -32,10 +32,11 @@ class FFTConv : public Layer {
 
  private:
   void MakeSpectra();
-  // Copies line `line` of input channel `ci` into the time buffer at input_offset_.
-  void LoadLine(const Tensor& input, int ci, int line, float* time) const;
-  // Writes the inverse transform (already scaled) of one line plus the bias to the output.
-  void StoreLine(const float* time, float bias, int channel, int line, int out_length, Tensor* output) const;
+  // Copies `count` lines of input channel `ci` from `first_line` on into zeroed time buffers
+  // of fft_size_ values each, at input_offset_.
+  void LoadLines(const Tensor& input, int ci, int first_line, int count, float* times) const;
+  // Writes `count` inverse transforms (already scaled) plus the bias to output channel `channel`.
+  void StoreLines(const float* times, float bias, int channel, int first_line, int count, Tensor* output) const;
 
   std::vector<int> dims_;  // {out channels, in channels, kernel rows, kernel columns}
   const ConvKernel* kernel_;
