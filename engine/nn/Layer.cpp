@@ -1,32 +1,14 @@
 #include "engine/nn/Layer.h"
 
-#include <atomic>
 #include <cmath>
 #include <new>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
+#include "engine/RunMultithread.h"
 #include "engine/nn/Activation.h"
 
 namespace {
-// Spreads the channels over worker threads. A channel whose computation runs out of memory
-// ends its worker; the others finish the remaining channels.
-void ComputeChannelsInParallel(Layer& layer, const std::vector<Tensor*>& inputs, Tensor* output,
-                               int channels, int threads) {
-  std::atomic<int> next{0};
-  auto work = [&]() {
-    try {
-      for (int c = next++; c < channels; c = next++) layer.ComputeChannel(inputs, c, output);
-    } catch (const std::bad_alloc&) {
-    }
-  };
-  std::vector<std::thread> workers;
-  workers.reserve(threads);
-  for (int t = 0; t < threads; ++t) workers.emplace_back(work);
-  for (auto& worker : workers) worker.join();
-}
-
 template <typename F>
 void ForEachElement(Tensor& t, F f) {
   for (auto& channel : t.data)
@@ -49,7 +31,12 @@ Tensor Layer::Run(const std::vector<Tensor*>& inputs, int threads) {
     if (!ComputeAllChannels(inputs, &output))
       for (int c = 0; c < channels; ++c) ComputeChannel(inputs, c, &output);
   } else {
-    ComputeChannelsInParallel(*this, inputs, &output, channels, threads);
+    // The pool's signals stay blocked: a channel that runs out of memory ends its worker
+    // without a report, and the other workers compute the remaining channels.
+    RunMultithread pool(channels, threads,
+                        [&](int channel, int) { ComputeChannel(inputs, channel, &output); });
+    pool.blockSignals(true);
+    pool.Run();
   }
   ApplyActivation(output);
   return output;

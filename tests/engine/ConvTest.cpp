@@ -1,10 +1,12 @@
 // The fast convolution paths against their plain per-channel twins, and FFT against direct.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <random>
 
 #include "engine/nn/Conv.h"
 #include "engine/nn/FFTConv.h"
+#include "engine/nn/RealFft.h"
 #include "tests/engine/NnTestTools.h"
 
 namespace {
@@ -153,4 +155,10 @@ TEST(FFTConv, SingleTapScalesTheLine) {
   const std::vector<std::vector<float>> expected = {{2.5f, -3.5f, 6.5f}, {0.5f, 8.5f, -1.5f}};
   for (int i = 0; i < 2; ++i)
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(out.data[0][i][j], expected[i][j], 1e-5);
+}
+
+TEST(FFTConv, PlanThatCannotBeMadeThrowsBadAlloc) {
+  // kissfft makes no real-transform plan of odd size; the failure must reach the worker pool.
+  EXPECT_THROW(RealFft(7, false), std::bad_alloc);
+  EXPECT_NO_THROW(RealFft(8, true));
 }
