@@ -20,12 +20,23 @@ static_assert(kResonatorLanes == 8, "a group is two quads");
 struct Lanes {
   Quad half[2];
   float operator[](int lane) const { return half[lane >> 2][lane & 3]; }
-  void Set(int lane, float value) { half[lane >> 2][lane & 3] = value; }
 };
 
 // Filtered samples are consumed by the envelope soon after they are made, so only a window of
 // them is kept: enough for the search around a frame plus one chunk of filtering.
 constexpr long long kChunk = 256;
+
+// The band-pass coefficients of four bins for the current frame. b1 is 0 and b2 is -b0, so
+// b0 x[k] + b1 x[k-1] + b2 x[k-2] equals alpha x[k] - alpha x[k-2] exactly (up to the sign
+// of a zero, which no magnitude sees).
+struct QuadCoefficients {
+  Quad alpha, a0, a1, a2;
+};
+
+// y[k] of four bins from x[k], x[k-2], y[k-1] and y[k-2], in single precision.
+inline Quad Step(const QuadCoefficients& c, Quad in, Quad in2, Quad out1, Quad out2) {
+  return (c.alpha * in - c.alpha * in2 - c.a1 * out1 - c.a2 * out2) / c.a0;
+}
 
 // Two past inputs and outputs of one pass; every pass starts from rest.
 struct FilterState {
@@ -120,7 +131,7 @@ class BinGroup {
     turning_.assign(static_cast<size_t>(size), 0);
     mask_ = size - 1;
     for (int l = 0; l < kResonatorLanes; ++l) {
-      a1_.Set(l, setup_.a1[l]);
+      coefficients_[l >> 2].a1[l & 3] = setup_.a1[l];
     }
   }
 
@@ -163,15 +174,15 @@ class BinGroup {
   void SetCoefficients(int i) {
     for (int l = 0; l < kResonatorLanes; ++l) {
       const float alpha = setup_.s[l] / FrameQ(i, l);
-      b0_.Set(l, alpha);
-      a0_.Set(l, 1.0f + alpha);
-      a2_.Set(l, 1.0f - alpha);
+      QuadCoefficients& c = coefficients_[l >> 2];
+      c.alpha[l & 3] = alpha;
+      c.a0[l & 3] = 1.0f + alpha;
+      c.a2[l & 3] = 1.0f - alpha;
     }
   }
 
   // Runs every pass over samples from..to (which lie in one stretch of the ring), pass after
-  // pass in place. b1 is 0 and b2 is -b0, so b0 x[k] + b1 x[k-1] + b2 x[k-2] equals
-  // alpha x[k] - alpha x[k-2] exactly (up to the sign of a zero).
+  // pass in place.
   void Filter(long long from, long long to) {
     Lanes* y = &ring_[static_cast<size_t>(from & mask_)];
     const long long length = to - from + 1;
@@ -184,40 +195,31 @@ class BinGroup {
       y[k].half[0] = Quad{v, v, v, v};
       y[k].half[1] = Quad{v, v, v, v};
     }
-    const Quad alpha0 = b0_.half[0], alpha1 = b0_.half[1];
-    const Quad a00 = a0_.half[0], a01 = a0_.half[1];
-    const Quad a10 = a1_.half[0], a11 = a1_.half[1];
-    const Quad a20 = a2_.half[0], a21 = a2_.half[1];
     for (FilterState& state : states_) {
-      Quad x1a = state.x1[0], x2a = state.x2[0], y1a = state.y1[0], y2a = state.y2[0];
-      Quad x1b = state.x1[1], x2b = state.x2[1], y1b = state.y1[1], y2b = state.y2[1];
-      for (long long k = 0; k < length; ++k) {
-        const Quad ina = y[k].half[0];
-        const Quad inb = y[k].half[1];
-        const Quad outa = (alpha0 * ina - alpha0 * x2a - a10 * y1a - a20 * y2a) / a00;
-        const Quad outb = (alpha1 * inb - alpha1 * x2b - a11 * y1b - a21 * y2b) / a01;
-        x2a = x1a;
-        x1a = ina;
-        y2a = y1a;
-        y1a = outa;
-        x2b = x1b;
-        x1b = inb;
-        y2b = y1b;
-        y1b = outb;
-        y[k].half[0] = outa;
-        y[k].half[1] = outb;
+      for (int h = 0; h < 2; ++h) {
+        const QuadCoefficients c = coefficients_[h];
+        Quad x1 = state.x1[h], x2 = state.x2[h], y1 = state.y1[h], y2 = state.y2[h];
+        for (long long k = 0; k < length; ++k) {
+          const Quad in = y[k].half[h];
+          const Quad out = Step(c, in, x2, y1, y2);
+          x2 = x1;
+          x1 = in;
+          y2 = y1;
+          y1 = out;
+          y[k].half[h] = out;
+        }
+        state.x1[h] = x1;
+        state.x2[h] = x2;
+        state.y1[h] = y1;
+        state.y2[h] = y2;
       }
-      state = FilterState{{x1a, x1b}, {x2a, x2b}, {y1a, y1b}, {y2a, y2b}};
     }
   }
 
   // The usual cascade of two passes in one sweep: the second pass at sample k needs only the
   // first pass's output up to k, so four independent recursions overlap. Same arithmetic.
   void FilterTwoPasses(Lanes* y, long long from, long long length) {
-    const Quad alpha0 = b0_.half[0], alpha1 = b0_.half[1];
-    const Quad a00 = a0_.half[0], a01 = a0_.half[1];
-    const Quad a10 = a1_.half[0], a11 = a1_.half[1];
-    const Quad a20 = a2_.half[0], a21 = a2_.half[1];
+    const QuadCoefficients ca = coefficients_[0], cb = coefficients_[1];
     FilterState& first = states_[0];
     FilterState& second = states_[1];
     // Both halves see the same input, so the input history is shared.
@@ -227,10 +229,10 @@ class BinGroup {
     for (long long k = 0; k < length; ++k) {
       const float v = x_[from + k];
       const Quad in = Quad{v, v, v, v};
-      const Quad ya = (alpha0 * in - alpha0 * x2 - a10 * y1a - a20 * y2a) / a00;
-      const Quad yb = (alpha1 * in - alpha1 * x2 - a11 * y1b - a21 * y2b) / a01;
-      const Quad za = (alpha0 * ya - alpha0 * y2a - a10 * z1a - a20 * z2a) / a00;
-      const Quad zb = (alpha1 * yb - alpha1 * y2b - a11 * z1b - a21 * z2b) / a01;
+      const Quad ya = Step(ca, in, x2, y1a, y2a);
+      const Quad yb = Step(cb, in, x2, y1b, y2b);
+      const Quad za = Step(ca, ya, y2a, z1a, z2a);
+      const Quad zb = Step(cb, yb, y2b, z1b, z2b);
       x2 = x1;
       x1 = in;
       y2a = y1a;
@@ -318,7 +320,7 @@ class BinGroup {
   std::vector<Lanes> ring_;
   std::vector<uint8_t> turning_;  // lanes with a turning point, per ring slot
   long long mask_ = 0;
-  Lanes b0_{}, a0_{}, a1_{}, a2_{};
+  QuadCoefficients coefficients_[2]{};
 };
 
 }  // namespace

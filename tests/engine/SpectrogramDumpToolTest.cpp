@@ -80,8 +80,11 @@ TEST(SpectrogramDumpTool, WritesHeaderAndMatrix) {
   auto cell = [&](quint32 bin, quint32 frame) {
     return qFromLittleEndian<float>(p + 48 + (bin * frames + frame) * 4);
   };
-  for (quint32 b = 0; b < bins; ++b)
-    if (b != 194) ASSERT_LT(cell(b, 25), cell(194, 25)) << b;
+  for (quint32 b = 0; b < bins; ++b) {
+    if (b != 194) {
+      ASSERT_LT(cell(b, 25), cell(194, 25)) << b;
+    }
+  }
 }
 
 TEST(SpectrogramDumpTool, RefusesBadInputWithAMessage) {
