@@ -1,0 +1,22 @@
+#pragma once
+// One direction of a bidirectional LSTM: four peephole gates run over a sequence.
+#include <vector>
+
+#include "engine/nn/LstmGate.h"
+
+// A plain record; every Run starts from a zero state and overwrites `outputs`, which is
+// indexed by time step whatever the direction.
+struct LstmDirection {
+  LstmDirection(int units, bool reverse);
+
+  // Runs over the rows of `sequence` (one row per time step) and fills `outputs` [T][units].
+  void Run(const std::vector<std::vector<float>>& sequence);
+
+  int units;
+  bool reverse;
+  LstmGate cell_gate;
+  LstmGate input_gate;
+  LstmGate forget_gate;
+  LstmGate output_gate;
+  std::vector<std::vector<float>> outputs;
+};
