@@ -1,6 +1,6 @@
 #include "model/TranscriptionJob.h"
 
-TranscriptionJob::TranscriptionJob(const partivox_strings::Strings* strings,
+TranscriptionJob::TranscriptionJob(const StringsProvider* strings,
                                    Preferences* preferences)
     : strings(strings),
       beats_analyzer(this),

@@ -27,13 +27,11 @@
 #include "model/SheetOverrides.h"
 #include "model/Spectrogram.h"
 #include "model/UndoRedoAction.h"
+#include "model/language/TextsHandle.h"
 
 struct CompletionFlag;
 class FileQueueItem;
 struct Preferences;
-namespace partivox_strings {
-struct Strings;
-}
 
 // One element of TranscriptionJob::AllNotes.
 struct NoteEntry {
@@ -53,7 +51,7 @@ class TranscriptionJob : public QObject {
   static constexpr int kSlotCsv = 3;
   static constexpr int kSlotPdf = 4;
 
-  TranscriptionJob(const partivox_strings::Strings* strings, Preferences* preferences);
+  TranscriptionJob(const StringsProvider* strings, Preferences* preferences);
   ~TranscriptionJob() override;
 
   // Marks the job cancelled and closed and emits Cancelled, only on the first call.
@@ -74,7 +72,7 @@ class TranscriptionJob : public QObject {
   std::vector<NoteEntry> AllNotes() const;
 
   FileQueueItem* queue_item = nullptr;
-  const partivox_strings::Strings* strings;
+  TextsHandle strings;
   bool find_notes = true;
   bool whole_song = true;
   bool print_audio_length = false;
