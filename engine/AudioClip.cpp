@@ -12,7 +12,7 @@
 #include "engine/decodekit/DecoderTable.h"
 
 AudioClip::AudioClip()
-    : codec_names{{0, "ogg"}, {1, "wav"}, {2, "wv"},  {3, "flac"},
+    : codec_names{{0, "ogg"},  {1, "wav"}, {2, "wv"}, {3, "flac"},
                   {4, "opus"}, {5, "mpc"}, {6, "mp3"}} {}
 
 void AudioClip::Clear() {

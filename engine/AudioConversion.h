@@ -20,7 +20,7 @@ void FoldChannels(int target_channels, int& channels, std::vector<std::int16_t>&
 struct CropWindow {
   double start_time = 0.0;
   double stop_time = 0.0;
-  double duration = 0.0;    // of what is kept
+  double duration = 0.0;  // of what is kept
   std::int32_t first_frame = 0;
   std::int32_t frame_count = 0;  // kept frames, starting at first_frame
 };

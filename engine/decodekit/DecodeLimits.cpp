@@ -22,11 +22,10 @@ void SetOrCheckFormat(const char* codec, DecodedAudio& out, long channels, long 
     return;
   }
   if (channels != out.channel_count || sample_rate != out.sample_rate)
-    throw std::runtime_error(std::string(codec) + ": stream changes its format from " +
-                             std::to_string(out.channel_count) + " ch " +
-                             std::to_string(out.sample_rate) + " Hz to " +
-                             std::to_string(channels) + " ch " + std::to_string(sample_rate) +
-                             " Hz");
+    throw std::runtime_error(
+        std::string(codec) + ": stream changes its format from " +
+        std::to_string(out.channel_count) + " ch " + std::to_string(out.sample_rate) + " Hz to " +
+        std::to_string(channels) + " ch " + std::to_string(sample_rate) + " Hz");
 }
 
 void AppendSamples(DecodedAudio& out, const float* samples, std::size_t count) {

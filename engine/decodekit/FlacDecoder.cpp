@@ -19,12 +19,12 @@ struct FlacSession {
   MemoryReader reader;
   DecodedAudio* out = nullptr;
   std::vector<float> block;
-  std::string failure;                // set by a callback that aborted the decode
-  std::string stream_error;           // the first error libFLAC reported
+  std::string failure;       // set by a callback that aborted the decode
+  std::string stream_error;  // the first error libFLAC reported
 };
 
-FLAC__StreamDecoderReadStatus ReadCb(const FLAC__StreamDecoder*, FLAC__byte buffer[],
-                                     size_t* bytes, void* client) {
+FLAC__StreamDecoderReadStatus ReadCb(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
+                                     void* client) {
   auto* s = static_cast<FlacSession*>(client);
   if (*bytes == 0) return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
   *bytes = s->reader.Read(buffer, *bytes);

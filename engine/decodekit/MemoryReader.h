@@ -24,7 +24,7 @@ class MemoryReader {
 
   // whence is SEEK_SET, SEEK_CUR or SEEK_END; false (position unchanged) outside 0..size.
   bool Seek(std::int64_t offset, int whence) {
-    std::int64_t base = whence == SEEK_CUR ? std::int64_t(pos_)
+    std::int64_t base = whence == SEEK_CUR   ? std::int64_t(pos_)
                         : whence == SEEK_END ? std::int64_t(size_)
                                              : 0;
     if (offset > std::int64_t(size_) || offset < -std::int64_t(size_)) return false;

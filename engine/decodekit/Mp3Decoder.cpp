@@ -22,8 +22,7 @@ std::unique_ptr<mpg123_handle, HandleDeleter> NewFloatHandle() {
   std::call_once(init_once, [] { mpg123_init(); });
   int error = MPG123_OK;
   std::unique_ptr<mpg123_handle, HandleDeleter> handle(mpg123_new(nullptr, &error));
-  if (!handle)
-    throw std::runtime_error(std::string("MP3: ") + mpg123_plain_strerror(error));
+  if (!handle) throw std::runtime_error(std::string("MP3: ") + mpg123_plain_strerror(error));
   mpg123_param(handle.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
   // Float output at every rate the stream may have, in its own channel count.
   mpg123_format_none(handle.get());

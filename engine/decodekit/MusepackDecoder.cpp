@@ -35,8 +35,7 @@ struct DemuxDeleter {
 
 }  // namespace
 
-void MusepackDecoder::Decode(const std::uint8_t* data, std::size_t size,
-                             DecodedAudio& out) const {
+void MusepackDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
   // The library's reader counts bytes in int32.
   if (size > std::size_t(INT_MAX)) throw std::runtime_error("Musepack: file too large");
   MemoryReader source(data, size);

@@ -44,8 +44,7 @@ WavFormat ParseFormat(const std::uint8_t* body, std::size_t size) {
   bool pcm_bits = f.bits == 8 || f.bits == 16 || f.bits == 24 || f.bits == 32;
   bool float_bits = f.bits == 32 || f.bits == 64;
   if ((f.encoding == kFormatPcm && !pcm_bits) || (f.encoding == kFormatFloat && !float_bits))
-    throw std::runtime_error("WAV: unsupported sample size of " + std::to_string(f.bits) +
-                             " bits");
+    throw std::runtime_error("WAV: unsupported sample size of " + std::to_string(f.bits) + " bits");
   CheckStreamFormat("WAV", f.channels, f.sample_rate);
   if (f.block_align != std::size_t(f.channels) * std::size_t(f.bits / 8))
     throw std::runtime_error("WAV: block alignment " + std::to_string(f.block_align) +

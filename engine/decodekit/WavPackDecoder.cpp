@@ -22,9 +22,7 @@ int32_t ReadCb(void* id, void* data, int32_t count) {
 int32_t WriteCb(void*, void*, int32_t) { return 0; }
 int64_t PosCb(void* id) { return int64_t(Source(id).Tell()); }
 int SetPosAbsCb(void* id, int64_t pos) { return Source(id).Seek(pos, SEEK_SET) ? 0 : -1; }
-int SetPosRelCb(void* id, int64_t delta, int mode) {
-  return Source(id).Seek(delta, mode) ? 0 : -1;
-}
+int SetPosRelCb(void* id, int64_t delta, int mode) { return Source(id).Seek(delta, mode) ? 0 : -1; }
 int PushBackCb(void* id, int c) { return Source(id).Unread() ? c : EOF; }
 int64_t LengthCb(void* id) { return int64_t(Source(id).Size()); }
 int CanSeekCb(void*) { return 1; }
@@ -39,11 +37,11 @@ constexpr std::uint32_t kFramesPerRead = 4096;
 
 void WavPackDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
   MemoryReader source(data, size);
-  WavpackStreamReader64 reader{ReadCb,    WriteCb,  PosCb,     SetPosAbsCb, SetPosRelCb,
+  WavpackStreamReader64 reader{ReadCb,     WriteCb,  PosCb,     SetPosAbsCb, SetPosRelCb,
                                PushBackCb, LengthCb, CanSeekCb, nullptr,     nullptr};
   char error[81] = {};  // the library writes at most 80 characters
-  std::unique_ptr<WavpackContext, ContextDeleter> context(WavpackOpenFileInputEx64(
-      &reader, &source, nullptr, error, OPEN_NORMALIZE, 0));
+  std::unique_ptr<WavpackContext, ContextDeleter> context(
+      WavpackOpenFileInputEx64(&reader, &source, nullptr, error, OPEN_NORMALIZE, 0));
   if (!context) throw std::runtime_error(std::string("WavPack: ") + error);
 
   WavpackContext* wpc = context.get();

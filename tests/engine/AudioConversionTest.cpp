@@ -35,7 +35,7 @@ TEST(ResamplePcm16, UpsamplingDoublesAndRepeatsTheLastFrame) {
   ResamplePcm16(44100, 22050, 1, s);
   ASSERT_EQ(s.size(), 2000u);
   EXPECT_EQ(s[0], 0);
-  EXPECT_EQ(s[1], 5);     // halfway between 0 and 10
+  EXPECT_EQ(s[1], 5);  // halfway between 0 and 10
   EXPECT_EQ(s[200], 1000);
   EXPECT_EQ(s[1998], 9990);
   EXPECT_EQ(s[1999], 9990);  // no frame after the last to lean towards

@@ -28,18 +28,36 @@ struct CodecCase {
 const CodecCase kCodecs[] = {
     {"wav", "", nullptr, 1e-6},
     {"wave", "", nullptr, 1e-6},
-    {"flac", "flac", [](const QString& in, const QString& out) {
-       return QStringList{"-s", "-f", "-o", out, in}; }, 1e-6},
-    {"wv", "wavpack", [](const QString& in, const QString& out) {
-       return QStringList{"-q", "-y", in, "-o", out}; }, 1e-6},
-    {"ogg", "oggenc", [](const QString& in, const QString& out) {
-       return QStringList{"-Q", "-q", "6", "-o", out, in}; }, 0.01},
-    {"opus", "opusenc", [](const QString& in, const QString& out) {
-       return QStringList{"--quiet", "--bitrate", "160", in, out}; }, 0.01},
-    {"mpc", "mpcenc", [](const QString& in, const QString& out) {
-       return QStringList{"--silent", "--overwrite", in, out}; }, 0.002},
-    {"mp3", "lame", [](const QString& in, const QString& out) {
-       return QStringList{"--quiet", "-b", "256", in, out}; }, 0.002},
+    {"flac", "flac",
+     [](const QString& in, const QString& out) {
+       return QStringList{"-s", "-f", "-o", out, in};
+     },
+     1e-6},
+    {"wv", "wavpack",
+     [](const QString& in, const QString& out) {
+       return QStringList{"-q", "-y", in, "-o", out};
+     },
+     1e-6},
+    {"ogg", "oggenc",
+     [](const QString& in, const QString& out) {
+       return QStringList{"-Q", "-q", "6", "-o", out, in};
+     },
+     0.01},
+    {"opus", "opusenc",
+     [](const QString& in, const QString& out) {
+       return QStringList{"--quiet", "--bitrate", "160", in, out};
+     },
+     0.01},
+    {"mpc", "mpcenc",
+     [](const QString& in, const QString& out) {
+       return QStringList{"--silent", "--overwrite", in, out};
+     },
+     0.002},
+    {"mp3", "lame",
+     [](const QString& in, const QString& out) {
+       return QStringList{"--quiet", "-b", "256", in, out};
+     },
+     0.002},
 };
 
 // RMS difference over the middle of the signal, so codec edge effects do not count.
@@ -73,8 +91,8 @@ class DecodeKitCodec : public ::testing::Test {
       return path;
     }
     if (!HaveProgram(codec.program)) {
-      std::printf("%s is not installed (scripts/install-deps.sh): %s not checked\n",
-                  codec.program, codec.extension);
+      std::printf("%s is not installed (scripts/install-deps.sh): %s not checked\n", codec.program,
+                  codec.extension);
       return {};
     }
     EXPECT_TRUE(RunEncoder(codec.program, codec.arguments(wav, path))) << codec.program;
@@ -120,22 +138,44 @@ TEST_F(DecodeKitCodec, DamagedFilesFailCleanlyOrKeepAPrefix) {
   };
   const Damage damages[] = {
       {"empty", [](std::vector<std::uint8_t>) { return std::vector<std::uint8_t>(); }, kFails},
-      {"63 bytes", [](std::vector<std::uint8_t> b) { b.resize(63); return b; }, kFails},
-      {"cut at 64 bytes", [](std::vector<std::uint8_t> b) { b.resize(64); return b; },
+      {"63 bytes",
+       [](std::vector<std::uint8_t> b) {
+         b.resize(63);
+         return b;
+       },
+       kFails},
+      {"cut at 64 bytes",
+       [](std::vector<std::uint8_t> b) {
+         b.resize(64);
+         return b;
+       },
        kPrefixOrFails},
-      {"text", [](std::vector<std::uint8_t>) {
+      {"text",
+       [](std::vector<std::uint8_t>) {
          std::string text;
          while (text.size() < 5000) text += "This is not audio at all, only words. ";
-         return std::vector<std::uint8_t>(text.begin(), text.end()); }, kFails},
-      {"noise", [](std::vector<std::uint8_t> b) {
+         return std::vector<std::uint8_t>(text.begin(), text.end());
+       },
+       kFails},
+      {"noise",
+       [](std::vector<std::uint8_t> b) {
          std::uint32_t x = 12345;
          for (auto& v : b) v = std::uint8_t((x = x * 1664525u + 1013904223u) >> 24);
-         return b; }, kPrefixOrFails},
-      {"cut in the middle", [](std::vector<std::uint8_t> b) { b.resize(b.size() / 2); return b; },
+         return b;
+       },
        kPrefixOrFails},
-      {"middle overwritten", [](std::vector<std::uint8_t> b) {
+      {"cut in the middle",
+       [](std::vector<std::uint8_t> b) {
+         b.resize(b.size() / 2);
+         return b;
+       },
+       kPrefixOrFails},
+      {"middle overwritten",
+       [](std::vector<std::uint8_t> b) {
          for (std::size_t i = b.size() / 3; i < b.size() / 2; ++i) b[i] = std::uint8_t(i * 7);
-         return b; }, kPrefixOrFails},
+         return b;
+       },
+       kPrefixOrFails},
   };
   for (const CodecCase& codec : kCodecs) {
     const QString path = Encoded(codec);

@@ -40,20 +40,28 @@ TEST(WavDecoder, HeadersAreCheckedAgainstTheBytes) {
       {"intact", [](std::vector<std::uint8_t>&) {}, 10},
       {"zero sample rate", [](std::vector<std::uint8_t>& b) { PutU32At(b, kRateAt, 0); }, -1},
       {"zero channels", [](std::vector<std::uint8_t>& b) { PutU16At(b, kChannelsAt, 0); }, -1},
-      {"65535 channels", [](std::vector<std::uint8_t>& b) {
-         PutU16At(b, kChannelsAt, 65535); PutU16At(b, kBlockAlignAt, 0xFFFE); }, -1},
-      {"block align disagrees", [](std::vector<std::uint8_t>& b) { PutU16At(b, kBlockAlignAt, 3); }, -1},
+      {"65535 channels",
+       [](std::vector<std::uint8_t>& b) {
+         PutU16At(b, kChannelsAt, 65535);
+         PutU16At(b, kBlockAlignAt, 0xFFFE);
+       },
+       -1},
+      {"block align disagrees", [](std::vector<std::uint8_t>& b) { PutU16At(b, kBlockAlignAt, 3); },
+       -1},
       {"12-bit samples", [](std::vector<std::uint8_t>& b) { PutU16At(b, kBitsAt, 12); }, -1},
-      {"format chunk larger than the file", [](std::vector<std::uint8_t>& b) {
-         PutU32At(b, kFormatSizeAt, 0x7FFFFFF0); }, -1},
-      {"data chunk claims 4 GB", [](std::vector<std::uint8_t>& b) {
-         PutU32At(b, kDataSizeAt, 0xFFFFFFF0); }, 10},
+      {"format chunk larger than the file",
+       [](std::vector<std::uint8_t>& b) { PutU32At(b, kFormatSizeAt, 0x7FFFFFF0); }, -1},
+      {"data chunk claims 4 GB",
+       [](std::vector<std::uint8_t>& b) { PutU32At(b, kDataSizeAt, 0xFFFFFFF0); }, 10},
       {"last frame cut short", [](std::vector<std::uint8_t>& b) { b.resize(b.size() - 3); }, 9},
       {"no data chunk", [](std::vector<std::uint8_t>& b) { b.resize(36); }, -1},
       {"not RIFF", [](std::vector<std::uint8_t>& b) { std::memcpy(b.data(), "RIFX", 4); }, -1},
-      {"odd-sized chunk before the format", [](std::vector<std::uint8_t>& b) {
+      {"odd-sized chunk before the format",
+       [](std::vector<std::uint8_t>& b) {
          const std::uint8_t list[] = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
-         b.insert(b.begin() + 12, std::begin(list), std::end(list)); }, 10},
+         b.insert(b.begin() + 12, std::begin(list), std::end(list));
+       },
+       10},
   };
   decodekit::WavDecoder decoder;
   for (const Case& c : cases) {
