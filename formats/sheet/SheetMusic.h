@@ -1,0 +1,65 @@
+#pragma once
+// Writes one job's notes as a MusicXML 3.0 score-partwise file with one part. The writer
+// works on its own copy of the job's notes (put on the sheet-music grid, transposed and
+// ranged for export), so the job is never changed. One instance serves one write on one
+// thread; the job's beats and export settings must not change until WriteMusicXml returns.
+// Failures are reported through Message and never leave a partial or empty file behind.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+
+#include "formats/sheet/NoteType.h"
+#include "model/NoteData.h"
+#include "model/NoteNames.h"
+
+class TranscriptionJob;
+
+namespace xml {
+class Part;
+class ScorePartwise;
+}  // namespace xml
+
+class SheetMusic : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit SheetMusic(std::shared_ptr<TranscriptionJob> job);
+  ~SheetMusic() override;
+
+  // Writes the score to `path`, or to the job's MusicXML output path when `path` is empty;
+  // with neither it does nothing. Creates missing folders and replaces the file atomically.
+  // Returns true when a file was written; a failure emits one Message. A cancelled job
+  // writes nothing, so a good earlier file is never replaced by an empty score.
+  bool WriteMusicXml(QString path);
+
+  // The score text (XML declaration, document type and tree) as UTF-8; empty for a
+  // cancelled job. Builds and releases the tree.
+  QByteArray ScoreText();
+
+ signals:
+  void Message(std::string message, bool is_fatal_error = false);
+
+ private:
+  // Copies and prepares the notes, fills the tables and builds the tree into score_; false
+  // when the job was cancelled.
+  bool BuildScore();
+  void AssignStaves();
+  void BuildMeasures(xml::Part& part);
+
+  std::shared_ptr<xml::ScorePartwise> score_;
+  QString part_id_;
+  NoteData note_data_;
+  NoteNames note_names_;
+  int first_measure_ = 0;
+  int last_measure_ = 0;
+  int divisions_ = 0;
+  std::vector<int> staves_;               // staff kinds in use, in writing order
+  std::map<int, int> staff_numbers_;      // staff kind -> MusicXML staff number
+  std::vector<NoteType> note_types_;
+  std::vector<NoteType> triplet_note_types_;
+  std::shared_ptr<TranscriptionJob> job_;
+};
