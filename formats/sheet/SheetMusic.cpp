@@ -29,8 +29,7 @@ bool SheetMusic::WriteMusicXml(QString path) {
   const bool written = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() &&
                        file.commit();
   if (!written) {
-    const std::string failed = job_->strings ? job_->strings->FILE_WRITE_FAILED : std::string();
-    emit Message(failed + path.toStdString(), false);
+    emit Message(job_->strings->FILE_WRITE_FAILED + path.toStdString(), false);
   }
   return written;
 }

@@ -231,10 +231,15 @@ TEST_F(SheetMusicFile, WritesToTheGivenOrTheJobsPathCreatingFolders) {
 }
 
 TEST_F(SheetMusicFile, UnwritablePathGivesOneMessageAndNoFile) {
-  partivox_strings::Strings strings;
-  strings.FILE_WRITE_FAILED = "Could not write ";
+  struct Texts : StringsProvider {
+    std::shared_ptr<const partivox_strings::Strings> Snapshot() const override {
+      auto strings = std::make_shared<partivox_strings::Strings>();
+      strings->FILE_WRITE_FAILED = "Could not write ";
+      return strings;
+    }
+  } texts;
   auto job = MakeSheetJob({{4, 4, 120, 0}});
-  job->strings = &strings;
+  job->strings = TextsHandle(&texts);
   // Running as root ignores permissions, so make paths no one can write: one below a plain
   // file, and one that is a folder.
   QFile blocker(folder_.filePath("plain"));
