@@ -41,9 +41,8 @@ Audio::Audio(std::shared_ptr<TranscriptionJob> job) : job_(std::move(job)) {}
 
 Audio::~Audio() = default;
 
-const partivox_strings::Strings& Audio::Texts() const {
-  static const partivox_strings::Strings no_language;  // jobs made without a language table
-  return job_->strings ? *job_->strings : no_language;
+std::shared_ptr<const partivox_strings::Strings> Audio::Texts() const {
+  return job_->strings.Get();
 }
 
 void Audio::Fail(const std::string& text, bool is_fatal_error) {
@@ -107,14 +106,14 @@ void Audio::ReadBuffer() {
       format.channelCount() != decoder_channels_) {
     // The copy below reads 16-bit frames of decoder_channels_; anything else would be noise.
     decoder_->stop();
-    Fail(Texts().AUDIO_FORMAT_UNSUPPORTED);
+    Fail(Texts()->AUDIO_FORMAT_UNSUPPORTED);
     Finish();
     return;
   }
   const std::size_t count = std::size_t(buffer.sampleCount());
   if (count > decodekit::kMaxDecodedSamples - buffered_samples_) {
     decoder_->stop();
-    Fail(Texts().OUT_OF_MEMORY);
+    Fail(Texts()->OUT_OF_MEMORY);
     Finish();
     return;
   }
@@ -122,7 +121,7 @@ void Audio::ReadBuffer() {
     buffers_.push_back(buffer);
   } catch (const std::bad_alloc&) {
     decoder_->stop();
-    Fail(Texts().OUT_OF_MEMORY, true);
+    Fail(Texts()->OUT_OF_MEMORY, true);
     Finish();
     return;
   }
@@ -136,7 +135,7 @@ void Audio::OnDecodeFinished() {
     try {
       job_->samples.resize(buffered_samples_);
     } catch (const std::bad_alloc&) {
-      Fail(Texts().OUT_OF_MEMORY, true);
+      Fail(Texts()->OUT_OF_MEMORY, true);
       job_->channel_count = 0;
       job_->frame_count = 0;
       gathered = false;
@@ -161,22 +160,22 @@ void Audio::OnDecodeFinished() {
 
 void Audio::OnDecodeError(QAudioDecoder::Error code) {
   if (finished_) return;
-  const partivox_strings::Strings& texts = Texts();
+  const auto texts = Texts();
   switch (code) {
     case QAudioDecoder::ResourceError:
-      Fail(texts.AUDIO_FILE_DOES_NOT_EXIST);
+      Fail(texts->AUDIO_FILE_DOES_NOT_EXIST);
       break;
     case QAudioDecoder::FormatError:
-      Fail(texts.AUDIO_FORMAT_UNSUPPORTED);
+      Fail(texts->AUDIO_FORMAT_UNSUPPORTED);
       break;
     case QAudioDecoder::AccessDeniedError:
-      Fail(texts.FILE_ACCESS_DENIED);
+      Fail(texts->FILE_ACCESS_DENIED);
       break;
     case QAudioDecoder::ServiceMissingError:
-      Fail(texts.AUDIO_SERVICE_MISSING);
+      Fail(texts->AUDIO_SERVICE_MISSING);
       break;
     default:
-      Fail(texts.AUDIO_ERROR + std::to_string(int(code)));
+      Fail(texts->AUDIO_ERROR + std::to_string(int(code)));
       break;
   }
   Finish();
@@ -184,7 +183,7 @@ void Audio::OnDecodeError(QAudioDecoder::Error code) {
 
 void Audio::OnDecodeTimeout() {
   if (finished_ || buffer_received_) return;
-  Fail(Texts().AUDIO_FORMAT_UNSUPPORTED);
+  Fail(Texts()->AUDIO_FORMAT_UNSUPPORTED);
   Finish();
 }
 
@@ -194,16 +193,16 @@ bool Audio::ConvertFormat() {
   const int channels = job.channel_count;
   // A rate of 0 (or a fraction of one hertz) gives no time axis to resample along.
   if (!(job.sample_rate + 0.5 >= 1.0) || channels < 1) {
-    Fail(Texts().INVALID_SAMPLE_RATE);
+    Fail(Texts()->INVALID_SAMPLE_RATE);
     return false;
   }
   try {
     ResamplePcm16(kTargetRate, source_rate, channels, job.samples);
   } catch (const std::length_error&) {
-    Fail(Texts().OUT_OF_MEMORY);
+    Fail(Texts()->OUT_OF_MEMORY);
     return false;
   } catch (const std::bad_alloc&) {
-    Fail(Texts().OUT_OF_MEMORY);
+    Fail(Texts()->OUT_OF_MEMORY);
     return false;
   }
   job.sample_rate = kTargetRate;
@@ -236,7 +235,7 @@ void Audio::MakeMono() {
   if (job.frame_count > 3) {
     job.audio_ready = true;
   } else {
-    Fail(Texts().AUDIO_TOO_SHORT);
+    Fail(Texts()->AUDIO_TOO_SHORT);
   }
 }
 

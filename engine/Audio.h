@@ -57,7 +57,8 @@ class Audio : public QObject {
 
  private:
   void Fail(const std::string& text, bool is_fatal_error = false);
-  const partivox_strings::Strings& Texts() const;
+  // A snapshot of the language texts, safe to read on the decoding thread.
+  std::shared_ptr<const partivox_strings::Strings> Texts() const;
   void StartPlatformDecoder();
 
   std::shared_ptr<TranscriptionJob> job_;

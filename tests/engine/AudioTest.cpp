@@ -14,24 +14,35 @@
 #include "model/PathText.h"
 #include "model/TranscriptionJob.h"
 #include "model/language/Strings.h"
+#include "model/language/StringsProvider.h"
 
 using namespace audiofixtures;
 
 namespace {
 
 // Every text the decoder may show is its own key, so tests can tell them apart.
-partivox_strings::Strings KeyTexts() {
-  partivox_strings::Strings t;
-  t.AUDIO_FILE_DOES_NOT_EXIST = "AUDIO_FILE_DOES_NOT_EXIST";
-  t.AUDIO_FORMAT_UNSUPPORTED = "AUDIO_FORMAT_UNSUPPORTED";
-  t.FILE_ACCESS_DENIED = "FILE_ACCESS_DENIED";
-  t.AUDIO_SERVICE_MISSING = "AUDIO_SERVICE_MISSING";
-  t.AUDIO_ERROR = "AUDIO_ERROR";
-  t.AUDIO_TOO_SHORT = "AUDIO_TOO_SHORT";
-  t.INVALID_SAMPLE_RATE = "INVALID_SAMPLE_RATE";
-  t.OUT_OF_MEMORY = "OUT_OF_MEMORY";
-  return t;
-}
+class KeyTexts : public StringsProvider {
+ public:
+  KeyTexts() {
+    auto t = std::make_shared<partivox_strings::Strings>();
+    Fill(*t);
+    texts_ = t;
+  }
+  std::shared_ptr<const partivox_strings::Strings> Snapshot() const override { return texts_; }
+
+ private:
+  static void Fill(partivox_strings::Strings& t) {
+    t.AUDIO_FILE_DOES_NOT_EXIST = "AUDIO_FILE_DOES_NOT_EXIST";
+    t.AUDIO_FORMAT_UNSUPPORTED = "AUDIO_FORMAT_UNSUPPORTED";
+    t.FILE_ACCESS_DENIED = "FILE_ACCESS_DENIED";
+    t.AUDIO_SERVICE_MISSING = "AUDIO_SERVICE_MISSING";
+    t.AUDIO_ERROR = "AUDIO_ERROR";
+    t.AUDIO_TOO_SHORT = "AUDIO_TOO_SHORT";
+    t.INVALID_SAMPLE_RATE = "INVALID_SAMPLE_RATE";
+    t.OUT_OF_MEMORY = "OUT_OF_MEMORY";
+  }
+  std::shared_ptr<const partivox_strings::Strings> texts_;
+};
 
 class AudioDecoding : public ::testing::Test {
  protected:
@@ -90,7 +101,7 @@ class AudioDecoding : public ::testing::Test {
     return testing::internal::GetCapturedStdout();
   }
 
-  partivox_strings::Strings texts_ = KeyTexts();
+  KeyTexts texts_;
   QTemporaryDir dir_;
   std::mutex mutex_;
   std::vector<std::string> messages_;

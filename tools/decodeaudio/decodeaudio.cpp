@@ -13,6 +13,26 @@
 #include "engine/CompletionFlag.h"
 #include "model/TranscriptionJob.h"
 #include "model/language/Strings.h"
+#include "model/language/StringsProvider.h"
+
+namespace {
+
+// The English texts from the checkout, so messages read as the user would see them.
+class EnglishTexts : public StringsProvider {
+ public:
+  EnglishTexts() {
+    auto texts = std::make_shared<partivox_strings::Strings>();
+    QFile english(QStringLiteral(PX_SOURCE_DIR "/resources/languages/English.json"));
+    if (english.open(QIODevice::ReadOnly)) texts->LoadJson(english.readAll().toStdString());
+    texts_ = texts;
+  }
+  std::shared_ptr<const partivox_strings::Strings> Snapshot() const override { return texts_; }
+
+ private:
+  std::shared_ptr<const partivox_strings::Strings> texts_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -21,10 +41,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: decodeaudio FILE [--start S --stop S] [--length]\n");
     return 2;
   }
-  partivox_strings::Strings texts;
-  QFile english(QStringLiteral(PX_SOURCE_DIR "/resources/languages/English.json"));
-  if (english.open(QIODevice::ReadOnly)) texts.LoadJson(english.readAll().toStdString());
-
+  EnglishTexts texts;
   auto job = std::make_shared<TranscriptionJob>(&texts, nullptr);
   job->input_filename =
       QFileInfo(args.takeFirst()).absoluteFilePath();  // as the window and command line give it
