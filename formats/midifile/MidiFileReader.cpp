@@ -1,0 +1,190 @@
+#include "formats/midifile/MidiFileReader.h"
+
+#include <cstdio>
+#include <fstream>
+#include <limits>
+
+#include "formats/midifile/MidiFile.h"
+
+namespace midifile {
+namespace {
+
+uint32_t BigEndian(const std::vector<uint8_t>& bytes, size_t at, int count) {
+  uint32_t value = 0;
+  for (int i = 0; i < count; ++i) value = (value << 8) | bytes[at + i];
+  return value;
+}
+
+// Reads the events of one track chunk, bytes [begin, end), into events. Returns the empty
+// text or the reason reading stopped; event_count counts across all tracks.
+class TrackParser {
+ public:
+  TrackParser(const std::vector<uint8_t>& bytes, size_t begin, size_t end, size_t& event_count)
+      : bytes_(bytes), pos_(begin), end_(end), event_count_(event_count) {}
+
+  std::string Parse(std::vector<MidiEvent>& events) {
+    int64_t tick = 0;
+    uint8_t running = 0;
+    while (pos_ < end_) {
+      uint32_t delta = 0;
+      if (!ReadVariableLength(delta)) return Fault("a bad or cut-off delta time");
+      tick += delta;
+      if (tick > std::numeric_limits<int32_t>::max()) return Fault("an event time beyond the largest tick");
+      if (pos_ >= end_) return Fault("a delta time without an event");
+      if (event_count_ >= MidiFileReader::kMaxEvents) return Fault("more events than this program reads");
+
+      MidiEvent event;
+      event.tick = static_cast<int32_t>(tick);
+      event.order = static_cast<int32_t>(events.size());
+      const uint8_t first = bytes_[pos_];
+      bool end_of_track = false;
+      if (first == 0xFF || first == 0xF0 || first == 0xF7) {
+        const size_t start = pos_++;
+        if (first == 0xFF) {
+          if (pos_ >= end_) return Fault("a cut-off meta event");
+          end_of_track = bytes_[pos_] == 0x2F;
+          ++pos_;
+        }
+        uint32_t length = 0;
+        if (!ReadVariableLength(length)) return Fault("a bad or cut-off event length");
+        if (length > end_ - pos_) return Fault("an event longer than its track");
+        pos_ += length;
+        event.bytes.assign(bytes_.begin() + start, bytes_.begin() + pos_);
+        running = 0;  // meta and system-exclusive events cancel running status
+      } else {
+        uint8_t status = running;
+        if (first >= 0x80) {
+          if (first >= 0xF0) return Fault("a system message that a file cannot hold");
+          status = first;
+          running = first;
+          ++pos_;
+        } else if (status == 0) {
+          return Fault("data without a status byte");
+        }
+        const int kind = status & 0xF0;
+        const size_t data_count = (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
+        if (data_count > end_ - pos_) return Fault("a cut-off channel message");
+        event.bytes.push_back(status);
+        for (size_t i = 0; i < data_count; ++i) {
+          if (bytes_[pos_] >= 0x80) return Fault("a status byte inside a channel message");
+          event.bytes.push_back(bytes_[pos_++]);
+        }
+      }
+      events.push_back(std::move(event));
+      ++event_count_;
+      if (end_of_track) break;
+    }
+    return {};
+  }
+
+ private:
+  bool ReadVariableLength(uint32_t& value) {
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (pos_ >= end_) return false;
+      const uint8_t byte = bytes_[pos_++];
+      value = (value << 7) | (byte & 0x7F);
+      if ((byte & 0x80) == 0) return true;
+    }
+    return false;  // more than four bytes
+  }
+
+  std::string Fault(const std::string& what) const {
+    return "holds " + what + " at byte " + std::to_string(pos_);
+  }
+
+  const std::vector<uint8_t>& bytes_;
+  size_t pos_;
+  size_t end_;
+  size_t& event_count_;
+};
+
+}  // namespace
+
+std::string MidiFileReader::Parse(const std::vector<uint8_t>& bytes, MidiFile& file) {
+  file.Clear();
+  if (bytes.size() > kMaxFileBytes) return "the file is larger than 16 MB";
+  if (bytes.size() < 14 || BigEndian(bytes, 0, 4) != 0x4D546864)  // "MThd"
+    return "no Standard MIDI File header";
+  const uint32_t header_length = BigEndian(bytes, 4, 4);
+  if (header_length != 6) return "a header length of " + std::to_string(header_length) + " bytes, not 6";
+  const uint32_t format = BigEndian(bytes, 8, 2);
+  const uint32_t announced_tracks = BigEndian(bytes, 10, 2);
+  const uint32_t division = BigEndian(bytes, 12, 2);
+  if (format > 1) return "MIDI format " + std::to_string(format) + ", which this program does not read";
+  if (format == 0 && announced_tracks != 1)
+    return "format 0 with " + std::to_string(announced_tracks) + " tracks";
+  if (division & 0x8000) {
+    const int frames = -static_cast<int8_t>(division >> 8);
+    const int ticks_per_second = frames * static_cast<int>(division & 0xFF);
+    if (ticks_per_second <= 0) return "an invalid time-code division";
+    file.SetSmpteTicksPerSecond(ticks_per_second);
+  } else {
+    if (division == 0) return "zero ticks per quarter note";
+    file.SetTicksPerQuarterNote(static_cast<int>(division));
+  }
+
+  file.tracks_.clear();
+  std::string fault;
+  size_t event_count = 0;
+  size_t pos = 14;
+  while (fault.empty() && file.tracks_.size() < announced_tracks && pos + 8 <= bytes.size()) {
+    const uint32_t type = BigEndian(bytes, pos, 4);
+    const uint32_t length = BigEndian(bytes, pos + 4, 4);
+    pos += 8;
+    size_t end = pos + length;
+    if (length > bytes.size() - pos) {
+      fault = "track " + std::to_string(file.tracks_.size() + 1) + " is cut off";
+      end = bytes.size();
+    }
+    if (type == 0x4D54726B) {  // "MTrk"; other chunk types are skipped
+      file.tracks_.emplace_back();
+      std::string track_fault = TrackParser(bytes, pos, end, event_count).Parse(file.tracks_.back());
+      if (fault.empty() && !track_fault.empty())
+        fault = "track " + std::to_string(file.tracks_.size()) + " " + track_fault;
+    }
+    pos = end;
+  }
+  if (fault.empty() && file.tracks_.size() < announced_tracks)
+    fault = "the header announces " + std::to_string(announced_tracks) + " tracks, the file holds " +
+            std::to_string(file.tracks_.size());
+  if (file.tracks_.empty()) file.tracks_.emplace_back();
+  return fault;
+}
+
+bool MidiFile::ReadBytes(const std::vector<uint8_t>& bytes) {
+  const std::string fault = MidiFileReader::Parse(bytes, *this);
+  error_ = fault;
+  if (fault.empty()) return true;
+  std::fprintf(stderr, "MIDI file: %s\n", fault.c_str());
+  return false;
+}
+
+bool MidiFile::Read(const std::string& path) {
+  Clear();
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) {
+    error_ = "cannot open " + path;
+    return false;
+  }
+  const std::streamoff size = in.tellg();
+  if (size < 0 || static_cast<uint64_t>(size) > MidiFileReader::kMaxFileBytes) {
+    error_ = path + ": the file is larger than 16 MB";
+    std::fprintf(stderr, "MIDI file %s\n", error_.c_str());
+    return false;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+    error_ = "cannot read " + path;
+    std::fprintf(stderr, "MIDI file: %s\n", error_.c_str());
+    return false;
+  }
+  const std::string fault = MidiFileReader::Parse(bytes, *this);
+  if (fault.empty()) return true;
+  error_ = path + ": " + fault;
+  std::fprintf(stderr, "MIDI file %s\n", error_.c_str());
+  return false;
+}
+
+}  // namespace midifile
