@@ -1,0 +1,51 @@
+#include "tests/formats/MidiTestHelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <cstdio>
+#include <sstream>
+
+#include "tests/common/TestPaths.h"
+
+namespace miditest {
+
+std::string Hex(const std::string& bytes) {
+  std::string out;
+  char buffer[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(buffer, sizeof buffer, "%02X", c);
+    if (!out.empty()) out += ' ';
+    out += buffer;
+  }
+  return out;
+}
+
+std::vector<uint8_t> FromHex(const std::string& hex) {
+  std::vector<uint8_t> out;
+  std::istringstream in(hex);
+  std::string pair;
+  while (in >> pair) out.push_back(static_cast<uint8_t>(std::stoi(pair, nullptr, 16)));
+  return out;
+}
+
+std::string MidoDump(const QString& path) {
+  QProcess python;
+  python.start("/usr/bin/python3",
+               {testpaths::SourceDir() + "/tests/formats/mido_dump.py", path});
+  if (!python.waitForFinished(30000)) return "rejected: python did not finish";
+  if (python.exitCode() != 0)
+    return "rejected: " + QString::fromUtf8(python.readAllStandardError()).toStdString();
+  return QString::fromUtf8(python.readAllStandardOutput()).toStdString();
+}
+
+QString WriteScratchFile(const QString& name, const std::string& bytes) {
+  const QString dir = testpaths::BinaryDir() + "/test_scratch/midi";
+  QDir().mkpath(dir);
+  const QString path = dir + "/" + name;
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  return path;
+}
+
+}  // namespace miditest
