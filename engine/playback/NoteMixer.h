@@ -1,0 +1,37 @@
+#pragma once
+// Adds the piano sound of a job's notes to blocks of 16-bit audio: each accepted note sounds
+// its key's whole sample from the frame of its start position on, continuing across blocks
+// through per-note play positions. Playback counts frames from the job's start time and only
+// tries the note lock; the MIDI rendering counts from 0 s and waits for the lock. Not
+// thread-safe: one owner thread (the playback manager's, or the import's temporary one).
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class PianoSampleBank;
+class TranscriptionJob;
+
+class NoteMixer {
+ public:
+  enum class LockMode { kTryLock, kWait };
+
+  // The bank must outlive the mixer.
+  explicit NoteMixer(PianoSampleBank* bank);
+
+  // Mixes the notes into block (interleaved, the job's channel count per frame), whose first
+  // frame is frame start_frame counted at the job's rate from the song time origin_seconds.
+  // Sums are clamped to -32767..32767. With kTryLock a busy note lock leaves block and play
+  // positions unchanged and returns false; otherwise returns true.
+  bool MixNotes(int64_t start_frame, double gain, std::shared_ptr<TranscriptionJob> job,
+                std::vector<int16_t>& block, double origin_seconds, LockMode lock_mode);
+
+  // Forgets every play position, so every note sounds afresh.
+  void ResetPositions() { played_notes_.clear(); }
+
+ private:
+  PianoSampleBank* bank_;
+  // (key, start-position time) -> next sample frame to play; a note is known by these two.
+  std::map<std::pair<int, double>, int32_t> played_notes_;
+};
