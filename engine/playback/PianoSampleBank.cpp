@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QString>
+#include <utility>
 
 PianoSampleBank::PianoSampleBank(const std::string& prefix)
     : keys_(kKeyCount, std::make_shared<const AudioClip>()), prefix_(prefix) {
@@ -25,4 +26,10 @@ void PianoSampleBank::LoadKey(int key) {
 std::shared_ptr<const AudioClip> PianoSampleBank::Clip(int key) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return keys_.at(key);
+}
+
+void PianoSampleBank::StoreClip(int key, AudioClip clip) {
+  auto stored = std::make_shared<const AudioClip>(std::move(clip));
+  std::lock_guard<std::mutex> lock(mutex_);
+  keys_.at(key) = std::move(stored);
 }

@@ -23,6 +23,9 @@ class PianoSampleBank {
   // The key's clip as it stands (never null; an unloaded key's clip has frame count -1). The
   // caller may keep it beyond later loads. A key outside 0..87 throws std::out_of_range.
   std::shared_ptr<const AudioClip> Clip(int key) const;
+  // Replaces the key's clip with a sound made in memory (tests, tools); throws
+  // std::out_of_range for a key outside 0..87.
+  void StoreClip(int key, AudioClip clip);
   // prefix, the key in decimal and ".ogg".
   std::string FileName(int key) const;
 
