@@ -50,9 +50,8 @@ struct Exported {
 };
 
 Exported Export(const std::shared_ptr<TranscriptionJob>& job, const QString& name) {
-  const QString dir = testpaths::BinaryDir() + "/test_scratch/midi_export";
-  QDir(dir).removeRecursively();
-  const QString path = dir + "/" + name;
+  const QString path = miditest::ScratchFolder() + "/" + name;
+  QFile::remove(path);
   job->output_paths[TranscriptionJob::kSlotMidi] = path;
   Exported out;
   out.ok = MidiExport(job, [&](const std::string& text, bool) { out.messages.push_back(text); });
@@ -64,6 +63,11 @@ Exported Export(const std::shared_ptr<TranscriptionJob>& job, const QString& nam
   }
   return out;
 }
+
+// 4/4 at 120 quarter notes per minute from tick 0, as mido shows it.
+const char* kConductor44At120 =
+    "0 time_signature clocks_per_click=24 denominator=4 notated_32nd_notes_per_beat=8 numerator=4\n"
+    "0 set_tempo tempo=500000\n";
 
 const char* kPianoTrackStart =
     "0 instrument_name name=Acoustic Grand Piano\n"
@@ -77,12 +81,8 @@ TEST(MidiExport, ConstantTempoCountsFromTheStartTime) {
   Exported out = Export(job, "constant.mid");
   ASSERT_TRUE(out.ok);
   EXPECT_EQ(out.mido, std::string("type=1 ticks_per_beat=120 tracks=2\n"
-                                   "track 0\n"
-                                   "0 time_signature clocks_per_click=24 denominator=4 notated_32nd_notes_per_beat=8 numerator=4\n"
-                                   "0 set_tempo tempo=500000\n"
-                                   "0 end_of_track\n"
-                                   "track 1\n") +
-                          kPianoTrackStart +
+                                   "track 0\n") +
+                          kConductor44At120 + "0 end_of_track\ntrack 1\n" + kPianoTrackStart +
                           "240 note_on channel=0 note=60 velocity=100\n"
                           "264 note_on channel=0 note=61 velocity=80\n"  // recorded start 1.1 s
                           "360 note_off channel=0 note=60 velocity=0\n"
@@ -114,9 +114,7 @@ TEST(MidiExport, AutomaticTempoMapFollowsTheBeatsAndClampsTicksOutsideThem) {
   const Exported out = Export(job, "auto.mid");
   ASSERT_TRUE(out.ok);
   EXPECT_EQ(out.mido, std::string("type=1 ticks_per_beat=24 tracks=2\n"
-                                   "track 0\n"
-                                   "0 time_signature clocks_per_click=24 denominator=4 notated_32nd_notes_per_beat=8 numerator=4\n"
-                                   "0 set_tempo tempo=500000\n"
+                                   "track 0\n") + kConductor44At120 + std::string(
                                    "24 set_tempo tempo=500000\n"
                                    "48 set_tempo tempo=500000\n"
                                    "72 set_tempo tempo=500000\n"
@@ -149,12 +147,8 @@ TEST(MidiExport, StartInsideABeatShiftsTheMapAndTheGrid) {
   Exported out = Export(job, "inside.mid");
   ASSERT_TRUE(out.ok);
   EXPECT_EQ(out.mido, std::string("type=1 ticks_per_beat=24 tracks=2\n"
-                                   "track 0\n"
-                                   "0 time_signature clocks_per_click=24 denominator=4 notated_32nd_notes_per_beat=8 numerator=4\n"
-                                   "0 set_tempo tempo=500000\n"
-                                   "0 end_of_track\n"
-                                   "track 1\n") +
-                          kPianoTrackStart +
+                                   "track 0\n") +
+                          kConductor44At120 + "0 end_of_track\ntrack 1\n" + kPianoTrackStart +
                           "6 note_on channel=0 note=60 velocity=100\n"
                           "24 note_off channel=0 note=60 velocity=0\n"
                           "24 end_of_track\n");
@@ -184,9 +178,7 @@ TEST(MidiExport, TimeSignatureChangeIsWrittenAtItsMeasure) {
   const Exported out = Export(job, "three_four.mid");
   ASSERT_TRUE(out.ok);
   EXPECT_EQ(out.mido, std::string("type=1 ticks_per_beat=24 tracks=2\n"
-                                   "track 0\n"
-                                   "0 time_signature clocks_per_click=24 denominator=4 notated_32nd_notes_per_beat=8 numerator=4\n"
-                                   "0 set_tempo tempo=500000\n"
+                                   "track 0\n") + kConductor44At120 + std::string(
                                    "96 time_signature clocks_per_click=24 denominator=4 notated_32nd_notes_per_beat=8 numerator=3\n"
                                    "96 end_of_track\n"
                                    "track 1\n") +
@@ -208,12 +200,8 @@ TEST(MidiExport, NotesOfOneGroupGetTheirTrackAndEveryLowerTrackIsWritten) {
   const Exported out = Export(job, "group3.mid");
   ASSERT_TRUE(out.ok);
   EXPECT_EQ(out.mido, std::string("type=1 ticks_per_beat=120 tracks=4\n"
-                                   "track 0\n"
-                                   "0 time_signature clocks_per_click=24 denominator=4 notated_32nd_notes_per_beat=8 numerator=4\n"
-                                   "0 set_tempo tempo=500000\n"
-                                   "0 end_of_track\n"
-                                   "track 1\n") +
-                          kPianoTrackStart + "0 end_of_track\ntrack 2\n" + kPianoTrackStart +
+                                   "track 0\n") +
+                          kConductor44At120 + "0 end_of_track\ntrack 1\n" + kPianoTrackStart + "0 end_of_track\ntrack 2\n" + kPianoTrackStart +
                           "0 end_of_track\ntrack 3\n" + kPianoTrackStart +
                           "120 note_on channel=0 note=60 velocity=100\n"
                           "240 note_off channel=0 note=60 velocity=0\n"
@@ -282,8 +270,9 @@ TEST(MidiExport, AFileThatCannotBeWrittenSendsTheWriteFailedText) {
 
 TEST(MidiExport, MissingFoldersAreMadeAndAJobWithoutNotesStillHasANoteTrack) {
   auto job = MakeJob({}, MIDI_TEMPO_AUTO, {});
-  const QString path = testpaths::BinaryDir() + "/test_scratch/midi_new_folder/a/b/empty.mid";
-  QDir(testpaths::BinaryDir() + "/test_scratch/midi_new_folder").removeRecursively();
+  const QString folder = miditest::ScratchFolder() + "/new";
+  QDir(folder).removeRecursively();
+  const QString path = folder + "/a/b/empty.mid";
   job->output_paths[TranscriptionJob::kSlotMidi] = path;
   ASSERT_TRUE(MidiExport(job, {}));
   EXPECT_EQ(miditest::MidoDump(path), std::string("type=1 ticks_per_beat=24 tracks=2\n"

@@ -1,5 +1,7 @@
 #include "tests/formats/MidiTestHelpers.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -39,9 +41,16 @@ std::string MidoDump(const QString& path) {
   return QString::fromUtf8(python.readAllStandardOutput()).toStdString();
 }
 
-QString WriteScratchFile(const QString& name, const std::string& bytes) {
-  const QString dir = testpaths::BinaryDir() + "/test_scratch/midi";
+QString ScratchFolder() {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const QString dir = testpaths::BinaryDir() + "/test_scratch/midi/" + test->test_suite_name() +
+                      "." + test->name();
   QDir().mkpath(dir);
+  return dir;
+}
+
+QString WriteScratchFile(const QString& name, const std::string& bytes) {
+  const QString dir = ScratchFolder();
   const QString path = dir + "/" + name;
   QFile file(path);
   if (file.open(QIODevice::WriteOnly)) file.write(bytes.data(), static_cast<qint64>(bytes.size()));

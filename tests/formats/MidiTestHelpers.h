@@ -14,7 +14,10 @@ std::vector<uint8_t> FromHex(const std::string& hex);
 // mido's dump of the file (see mido_dump.py), or "rejected: <reason>" when mido refuses it.
 std::string MidoDump(const QString& path);
 
-// Writes bytes to a file in a fresh folder under the build folder and returns its path.
+// A folder of the running test's own under the build folder (tests run in parallel).
+QString ScratchFolder();
+
+// Writes bytes to a file in the running test's folder under the build folder and returns its path.
 QString WriteScratchFile(const QString& name, const std::string& bytes);
 
 }  // namespace miditest
