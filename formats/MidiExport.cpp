@@ -8,7 +8,6 @@
 #include "model/GeneralMidiNames.h"
 #include "model/PathText.h"
 #include "model/TranscriptionJob.h"
-#include "model/language/Strings.h"
 
 namespace {
 
@@ -76,9 +75,6 @@ bool MidiExport(std::shared_ptr<TranscriptionJob> job, const MessageFn& message)
   file.SortTracks();
 
   if (WriteBytes(path, file.ToBytes())) return true;
-  if (message) {
-    const std::string text = job->strings ? job->strings->FILE_WRITE_FAILED : std::string();
-    message(text + path.toStdString(), false);
-  }
+  if (message) message(job->strings->FILE_WRITE_FAILED + path.toStdString(), false);
   return false;
 }

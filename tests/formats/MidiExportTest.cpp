@@ -10,7 +10,7 @@
 #include "formats/MidiTimeBase.h"
 #include "formats/midifile/MidiFile.h"
 #include "model/TranscriptionJob.h"
-#include "model/language/Strings.h"
+#include "model/language/StringsProvider.h"
 #include "tests/common/TestPaths.h"
 #include "tests/formats/MidiTestHelpers.h"
 
@@ -252,8 +252,13 @@ TEST(MidiExport, ConstantVolumeAndStoredValuesNoTableHolds) {
 }
 
 TEST(MidiExport, AFileThatCannotBeWrittenSendsTheWriteFailedText) {
-  partivox_strings::Strings texts;
-  texts.FILE_WRITE_FAILED = "The file could not be written: ";
+  struct Texts : StringsProvider {
+    std::shared_ptr<const partivox_strings::Strings> Snapshot() const override {
+      auto texts = std::make_shared<partivox_strings::Strings>();
+      texts->FILE_WRITE_FAILED = "The file could not be written: ";
+      return texts;
+    }
+  } texts;
   auto job = std::make_shared<TranscriptionJob>(&texts, nullptr);
   // The parent "folder" is a file, so neither the folder nor the file can be made.
   const QString blocker = miditest::WriteScratchFile("blocker", "x");
