@@ -3,14 +3,11 @@
 // and time-signature map and the notes of group 0 on track 0, track g for the notes of group
 // g, each note track opened by the instrument's name and program. Runs on the caller's thread
 // (processing thread or window) and leaves the job unchanged.
-#include <functional>
 #include <memory>
-#include <string>
+
+#include "formats/MessageFn.h"
 
 class TranscriptionJob;
-
-// Receives a user-visible problem: the text and whether it is fatal.
-using MessageFn = std::function<void(const std::string& text, bool is_fatal_error)>;
 
 // Replaces the file atomically. When it cannot be written, message receives the
 // FILE_WRITE_FAILED text followed by the path (not fatal), nothing is left at the path, and
