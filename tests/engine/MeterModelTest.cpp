@@ -79,7 +79,9 @@ TEST(MeterModel, TransitionRowsSumToOne) {
   for (int d = 0; d < tm.state_count; ++d) {
     for (int k = tm.pointers[d]; k < tm.pointers[d + 1]; ++k) {
       out_sum[tm.prev_states[k]] += tm.probabilities[k];
-      if (k > tm.pointers[d]) EXPECT_LT(tm.prev_states[k - 1], tm.prev_states[k]);
+      if (k > tm.pointers[d]) {
+        EXPECT_LT(tm.prev_states[k - 1], tm.prev_states[k]);
+      }
     }
   }
   for (int s = 0; s < tm.state_count; ++s) EXPECT_NEAR(out_sum[s], 1.0, 1e-9) << s;
