@@ -58,6 +58,8 @@ bool SheetMusic::BuildScore() {
   note_data_.RemoveDuplicates();
 
   divisions_ = note_data_.SmallestNotesPerQuarter() * NoteData::fine_steps_per_step_;
+  run_state_.divisions_ = divisions_;
+  run_state_.current_run_.reset();
   note_types_ = MakeNoteTypes(divisions_);
   triplet_note_types_ = MakeTripletNoteTypes(divisions_);
 
@@ -89,6 +91,8 @@ bool SheetMusic::BuildScore() {
   AssignStaves();
   sheet::ApplyNoteRange(note_data_, settings.SheetNoteRange());
   BuildMeasures(*part);
+  GroupNoteEvents();
+  WriteStaffContents(*part);
   return true;
 }
 

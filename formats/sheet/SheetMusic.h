@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QString>
 
+#include "formats/sheet/NoteEvent.h"
+#include "formats/sheet/NoteRunState.h"
 #include "formats/sheet/NoteType.h"
 #include "model/NoteData.h"
 #include "model/NoteNames.h"
@@ -19,6 +21,7 @@
 class TranscriptionJob;
 
 namespace xml {
+class Measure;
 class Part;
 class ScorePartwise;
 }  // namespace xml
@@ -49,6 +52,18 @@ class SheetMusic : public QObject {
   bool BuildScore();
   void AssignStaves();
   void BuildMeasures(xml::Part& part);
+  // Cuts every staff's notes into events at bar lines, note starts and stops and triplet
+  // thirds; every note of the copy lands in the events of exactly one staff.
+  void GroupNoteEvents();
+  // Takes the triplet from the notes of every triplet that a note of the staff cuts into
+  // (a start or stop inside one of its thirds), and from those of a triplet that was never
+  // divided into thirds, so that every triplet third left is one whole event.
+  static void DropOverlappedTriplets(std::vector<Note*>& notes);
+  void WriteStaffContents(xml::Part& part);
+  // Writes the event's notes (or rest) as tied note values into the measure; returns the
+  // divisions written.
+  int64_t WriteNoteEvent(const NoteEvent& event, int staff, int voice, int key_fifths,
+                         int staff_kind, xml::Measure& measure);
 
   std::shared_ptr<xml::ScorePartwise> score_;
   QString part_id_;
@@ -58,8 +73,10 @@ class SheetMusic : public QObject {
   int last_measure_ = 0;
   int divisions_ = 0;
   std::vector<int> staves_;               // staff kinds in use, in writing order
+  std::map<int, std::vector<NoteEvent>> staff_events_;  // staff kind -> events in time order
   std::map<int, int> staff_numbers_;      // staff kind -> MusicXML staff number
   std::vector<NoteType> note_types_;
   std::vector<NoteType> triplet_note_types_;
+  NoteRunState run_state_;
   std::shared_ptr<TranscriptionJob> job_;
 };

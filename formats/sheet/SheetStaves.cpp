@@ -16,10 +16,11 @@ std::vector<int> StavesOf(const ExportSettings& settings) {
   return staves;
 }
 
-std::vector<Note*> NotesForStaff(std::vector<Note>& notes, const ExportSettings& settings,
+std::vector<Note*> NotesForStaff(const std::vector<Note*>& notes, const ExportSettings& settings,
                                  int kind) {
   std::vector<Note*> result;
-  for (Note& note : notes) {
+  for (Note* note_ptr : notes) {
+    const Note& note = *note_ptr;
     bool on_staff = false;
     if (settings.tablature) {
       on_staff = kind == kTabStaff;
@@ -32,7 +33,7 @@ std::vector<Note*> NotesForStaff(std::vector<Note>& notes, const ExportSettings&
     } else if (kind == kTrebleStaff) {
       on_staff = note.key >= settings.treble_clef_start_key_idx;
     }
-    if (on_staff) result.push_back(&note);
+    if (on_staff) result.push_back(note_ptr);
   }
   return result;
 }

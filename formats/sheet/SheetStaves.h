@@ -26,7 +26,7 @@ std::vector<int> StavesOf(const ExportSettings& settings);
 
 // The notes of `notes` on staff `kind`, in list order. With clefs by track a group missing
 // from staff_by_group goes to the treble staff; a group mapped to any other code is on none.
-std::vector<Note*> NotesForStaff(std::vector<Note>& notes, const ExportSettings& settings,
+std::vector<Note*> NotesForStaff(const std::vector<Note*>& notes, const ExportSettings& settings,
                                  int kind);
 
 // Transposes every note of `data` by the range's total shift (folding keys outside the
