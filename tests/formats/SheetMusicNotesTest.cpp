@@ -186,21 +186,30 @@ TEST(SheetMusicNotes, ShortNotesAreBeamedByQuarterBeat) {
   }
 }
 
-TEST(SheetMusicNotes, TripletThirdsAreWrittenAsTripletEighths) {
-  auto job = MakeSheetJob({kFourFour});
-  job->export_settings.treble_clef_start_key_idx = -1;
-  SetNotes(*job, {{51, 1.0, 4.0}});
-  std::vector<Note> notes = job->note_data.NotesCopy();
-  const NotePosition start = job->note_data.PositionAtTime(0.0, 0);
-  const NotePosition stop = job->note_data.PositionAtTime(kSecondsPerQuarter, 1);
+// Notes at keys 53, 54, ... on the first `count` thirds of a triplet spanning the first
+// quarter note, recorded at `times` (quarter notes) or else at their thirds.
+std::vector<Note> TripletOverFirstQuarter(TranscriptionJob& job, int count,
+                                          const std::vector<double>& times = {}) {
+  const NotePosition start = job.note_data.PositionAtTime(0.0, 0);
+  const NotePosition stop = job.note_data.PositionAtTime(kSecondsPerQuarter, 1);
   auto triplet = std::make_shared<Triplet>(start, stop);
-  ASSERT_TRUE(triplet->valid);
-  for (int i = 0; i < 3; ++i) {
-    Note note(53 + i, triplet->parts[size_t(i)].first.time);
+  EXPECT_TRUE(triplet->valid);
+  std::vector<Note> notes;
+  for (int i = 0; i < count; ++i) {
+    Note note(53 + i, times.empty() ? triplet->parts[size_t(i)].first.time
+                                    : times[size_t(i)] * kSecondsPerQuarter);
     note.triplet = triplet;
     note.triplet_index = i;
     notes.push_back(note);
   }
+  return notes;
+}
+
+TEST(SheetMusicNotes, TripletThirdsAreWrittenAsTripletEighths) {
+  auto job = MakeSheetJob({kFourFour});
+  job->export_settings.treble_clef_start_key_idx = -1;
+  std::vector<Note> notes = TripletOverFirstQuarter(*job, 3);
+  notes.emplace_back(51, 1.0 * kSecondsPerQuarter, 4.0 * kSecondsPerQuarter);
   job->note_data.SetNotes({}, notes);
 
   const XmlNode score = CheckedScore(job);
@@ -225,17 +234,7 @@ TEST(SheetMusicNotes, TripletNoteRecordedLateIsNotLost) {
   // onset, while it is written at its third. It must be written all the same.
   auto job = MakeSheetJob({kFourFour});
   job->export_settings.treble_clef_start_key_idx = -1;
-  const NotePosition start = job->note_data.PositionAtTime(0.0, 0);
-  const NotePosition stop = job->note_data.PositionAtTime(kSecondsPerQuarter, 1);
-  auto triplet = std::make_shared<Triplet>(start, stop);
-  std::vector<Note> notes;
-  const double times[] = {0.0, 1.0 / 3.0, 1.2};
-  for (int i = 0; i < 3; ++i) {
-    Note note(53 + i, times[i] * kSecondsPerQuarter);
-    note.triplet = triplet;
-    note.triplet_index = i;
-    notes.push_back(note);
-  }
+  std::vector<Note> notes = TripletOverFirstQuarter(*job, 3, {0.0, 1.0 / 3.0, 1.2});
   notes.emplace_back(51, 1.0 * kSecondsPerQuarter, 4.0 * kSecondsPerQuarter);
   job->note_data.SetNotes({}, notes);
   CheckedScore(job);
@@ -246,16 +245,7 @@ TEST(SheetMusicNotes, NoteCuttingIntoATripletUndoesIt) {
   // notes so the measure keeps its length.
   auto job = MakeSheetJob({kFourFour});
   job->export_settings.treble_clef_start_key_idx = -1;
-  const NotePosition start = job->note_data.PositionAtTime(0.0, 0);
-  const NotePosition stop = job->note_data.PositionAtTime(kSecondsPerQuarter, 1);
-  auto triplet = std::make_shared<Triplet>(start, stop);
-  std::vector<Note> notes;
-  for (int i = 0; i < 2; ++i) {
-    Note note(53 + i, triplet->parts[size_t(i)].first.time);
-    note.triplet = triplet;
-    note.triplet_index = i;
-    notes.push_back(note);
-  }
+  std::vector<Note> notes = TripletOverFirstQuarter(*job, 2);
   notes.emplace_back(51, 0.75 * kSecondsPerQuarter, 4.0 * kSecondsPerQuarter);
   job->note_data.SetNotes({}, notes);
   // The second triplet note goes back to its own grid step.
