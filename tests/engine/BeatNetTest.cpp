@@ -149,3 +149,24 @@ TEST(BiBeatNetEnsemble, ScalesEveryParameterOnce) {
             2.0f * plain.BiLstmLayers()[0]->forward_.cell_gate.input_weights[313][24]);
   EXPECT_EQ(scaled.OutputLayers()[0]->bias_[2], 2.0f * plain.OutputLayers()[0]->bias_[2]);
 }
+
+TEST(LstmDirection, BatchedRunMatchesThePlainGateByGateRun) {
+  std::mt19937 rng(5);
+  for (bool reverse : {false, true}) {
+    LstmDirection direction(25, reverse);
+    SizeDirection(direction, 314, 0.0f);
+    for (LstmGate* g : {&direction.cell_gate, &direction.input_gate, &direction.forget_gate, &direction.output_gate})
+      Randomise(*g, rng);
+    // More steps than one projection block, inputs in the range of the beat features.
+    const Tensor input = RandomTensor(rng, 1, 600, 314);
+    direction.RunPlain(input.data[0]);
+    const auto plain = direction.outputs;
+    const auto plain_gate = direction.output_gate.output;
+    direction.Run(input.data[0]);
+    float worst = 0.0f;
+    for (int t = 0; t < 600; ++t)
+      for (int k = 0; k < 25; ++k) worst = std::max(worst, std::abs(direction.outputs[t][k] - plain[t][k]));
+    EXPECT_LT(worst, 1e-5f) << "reverse " << reverse;
+    for (int k = 0; k < 25; ++k) EXPECT_NEAR(direction.output_gate.output[k], plain_gate[k], 1e-5f);
+  }
+}

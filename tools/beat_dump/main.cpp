@@ -1,0 +1,83 @@
+// beat_dump: prints what beat detection sees and finds in an audio file, one line per
+// 10 ms frame: "features" (time, then the 314 feature values) or "activations" (time, then
+// the ensemble's no-beat, beat and downbeat probabilities).
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/AudioClip.h"
+#include "engine/beats/DownbeatDetector.h"
+#include "params/BeatNetWeights.h"
+
+namespace {
+
+int Fail(const QString& text) {
+  std::fprintf(stderr, "beat_dump: %s\n", text.toLocal8Bit().constData());
+  return 1;
+}
+
+void PrintRows(const Tensor& tensor) {
+  const auto& rows = tensor.data.at(0);
+  for (size_t t = 0; t < rows.size(); ++t) {
+    std::printf("%.2f", t * 0.01);
+    for (float v : rows[t]) std::printf(" %.6g", v);
+    std::printf("\n");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      "Prints the beat features or the beat-network activations of an audio file, one line\n"
+      "per 10 ms frame beginning with the frame's time in seconds.");
+  parser.addHelpOption();
+  QCommandLineOption what_option({"w", "what"}, "features or activations (default activations).", "what",
+                                 "activations");
+  QCommandLineOption threads_option({"t", "threads"}, "Worker threads (default 8).", "count", "8");
+  parser.addOption(what_option);
+  parser.addOption(threads_option);
+  parser.addPositionalArgument("input", "Audio file (wav, flac, ogg, opus, mp3, ...).");
+  parser.process(app);
+  const QStringList arguments = parser.positionalArguments();
+  if (arguments.size() != 1) return Fail("expected one input file (see --help)");
+  const QString what = parser.value(what_option);
+  if (what != "features" && what != "activations") return Fail("--what takes features or activations");
+  bool ok = false;
+  const int threads = parser.value(threads_option).toInt(&ok);
+  if (!ok || threads < 1 || threads > 256) return Fail("--threads takes a count from 1 to 256");
+
+  AudioClip clip;
+  if (!clip.LoadFile(arguments[0].toStdString()) || clip.frame_count <= 0)
+    return Fail("cannot decode " + arguments[0]);
+  // The program's mono signal: the mean of the channels at 16-bit scale.
+  std::vector<float> mono(static_cast<size_t>(clip.frame_count));
+  for (size_t i = 0; i < mono.size(); ++i) {
+    float sum = 0.0f;
+    for (int c = 0; c < clip.channel_count; ++c) sum += clip.samples[i * clip.channel_count + c];
+    mono[i] = sum / clip.channel_count;
+  }
+  if (clip.sample_rate != 44100 && clip.sample_rate != 22050)
+    return Fail(QString("%1 is at %2 Hz; resample it to 44100 Hz first").arg(arguments[0]).arg(clip.sample_rate));
+
+  DownbeatDetector detector(BeatNetParameterSet());
+  QObject::connect(&detector, qOverload<std::string, bool>(&DownbeatDetector::Message), &detector,
+                   [](std::string text, bool) { std::fprintf(stderr, "beat_dump: %s\n", text.c_str()); });
+  const Tensor features = detector.Features(DownbeatDetector::IntegerSignal(mono, clip.sample_rate));
+  if (what == "features") {
+    PrintRows(features);
+    return 0;
+  }
+  BiBeatNetEnsemble ensemble(BeatNetParameterSet());
+  bool out_of_memory = false;
+  QObject::connect(&ensemble, &BiBeatNetEnsemble::OutOfMemory, &ensemble, [&] { out_of_memory = true; },
+                   Qt::DirectConnection);
+  const Tensor activations = ensemble.Run(features, threads);
+  if (out_of_memory) return Fail("out of memory");
+  PrintRows(activations);
+  return 0;
+}
