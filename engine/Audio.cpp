@@ -103,8 +103,9 @@ void Audio::ReadBuffer() {
   if (!buffer.isValid()) return;
   const QAudioFormat format = buffer.format();
   if (format.sampleSize() != 16 || format.sampleType() != QAudioFormat::SignedInt ||
-      format.channelCount() != decoder_channels_) {
-    // The copy below reads 16-bit frames of decoder_channels_; anything else would be noise.
+      format.channelCount() != decoder_channels_ || format.sampleRate() != kTargetRate) {
+    // The copy below takes 16-bit frames of decoder_channels_ at 44100 Hz; anything else
+    // would be noise or play at the wrong speed.
     decoder_->stop();
     Fail(Texts()->AUDIO_FORMAT_UNSUPPORTED);
     Finish();
