@@ -57,6 +57,12 @@ TEST(AudioClip, NewClipAndCodecTable) {
                                                    {4, "opus"}, {5, "mpc"}, {6, "mp3"}};
   EXPECT_EQ(clip.codec_names, codecs);
   EXPECT_THROW(clip.LoadFromMemory(7, {}), std::out_of_range);
+  for (const auto& codec : codecs) {
+    SCOPED_TRACE(codec.second);
+    EXPECT_FALSE(clip.LoadFromMemory(codec.first, {}));
+    EXPECT_FALSE(clip.LoadFromMemory(codec.first, std::vector<std::uint8_t>(100, 0)));
+  }
+  EXPECT_FALSE(clip.loaded);
   clip.Clear();
   EXPECT_TRUE(clip.codec_names.empty());
 }
