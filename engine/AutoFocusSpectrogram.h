@@ -22,13 +22,21 @@ class AutoFocusSpectrogram : public QObject {
   AutoFocusSpectrogram();
   ~AutoFocusSpectrogram() override;
 
+  // The job's spectrograms from its mono signal: preview (announced shown, not listed),
+  // Q-map, main spectrogram (listed in gui_spectrograms, announced shown and listed, once).
+  // Sets spectrogram_ready, also when the job was cancelled meanwhile.
+  void Run(std::shared_ptr<TranscriptionJob> job);
+  // Recomputes only the main spectrogram at the job's own resolution and time step with the
+  // Q-map of the earlier Run, and announces it shown again (already listed).
+  void Recompute(std::shared_ptr<TranscriptionJob> job);
+
   // The job-free step: preview, Q-map and main spectrogram (4 bins per key, 0.01 s) of the
   // range start..stop (seconds) that signal holds from its first sample on. Announces the
   // preview and the main spectrogram like Run.
   void RunOnSignal(const MonoSignal& signal, double start, double stop, int thread_count,
                    Spectrogram& preview, Spectrogram& q_map, Spectrogram& main);
-  // Stops the job-free step at its next check; any thread.
-  void RequestCancel() { cancelled_ = true; }
+  // Stops the step at its next check (and cancels the job, when there is one); any thread.
+  void RequestCancel() { Cancel(); }
   bool IsCancelled() const;
 
  signals:
@@ -38,6 +46,10 @@ class AutoFocusSpectrogram : public QObject {
   void SpectrogramReady(bool display_to_user, bool add_to_gui, const Spectrogram* spectrogram);
 
  private:
+  // Points the step at the job's signal, spectrograms and texts.
+  void BindJob(const std::shared_ptr<TranscriptionJob>& job);
+  // Preview, Q-map, then the main spectrogram with its levels.
+  void ComputeAll(double main_bins_per_key, double main_time_step);
   void SetupSpectrograms(double main_bins_per_key, double main_time_step);
   void ComputePreviewAndQMap();
   // Fills every bin of target on the worker pool; nothing once cancelled.

@@ -87,7 +87,7 @@ TEST(SpectrogramDumpTool, WritesHeaderAndMatrix) {
   }
 }
 
-TEST(SpectrogramDumpTool, RefusesBadInputWithAMessage) {
+TEST(SpectrogramDumpTool, RefusesBadInputAndResamplesOtherRates) {
   if (!QFile::exists(Tool())) GTEST_SKIP() << "tool not built";
   QTemporaryDir dir;
   WriteWav(dir.filePath("low.wav"), 22050, std::vector<int16_t>(2205, 100));
@@ -102,7 +102,6 @@ TEST(SpectrogramDumpTool, RefusesBadInputWithAMessage) {
   const std::vector<Case> cases = {
       {{dir.filePath("missing.wav"), dir.filePath("out.bin")}, "cannot decode"},
       {{dir.filePath("junk.wav"), dir.filePath("out.bin")}, "cannot decode"},
-      {{dir.filePath("low.wav"), dir.filePath("out.bin")}, "22050 Hz"},
       {{"-t", "0", dir.filePath("low.wav"), dir.filePath("out.bin")}, "--threads"},
       {{dir.filePath("low.wav")}, "expected an input and an output"},
   };
@@ -112,4 +111,14 @@ TEST(SpectrogramDumpTool, RefusesBadInputWithAMessage) {
     EXPECT_TRUE(error.contains(c.message)) << error.toStdString();
   }
   EXPECT_FALSE(QFile::exists(dir.filePath("out.bin")));
+
+  // Other rates are resampled as the program does: 0.1 s gives 10 frames.
+  QString error;
+  ASSERT_EQ(RunTool({dir.filePath("low.wav"), dir.filePath("low.bin")}, &error), 0)
+      << error.toStdString();
+  QFile low(dir.filePath("low.bin"));
+  ASSERT_TRUE(low.open(QIODevice::ReadOnly));
+  const QByteArray bytes = low.readAll();
+  ASSERT_EQ(bytes.size(), 48 + 352 * 10 * 4);
+  EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 12), 10u);
 }

@@ -3,36 +3,13 @@
 // The decoder in use announces itself ("Using internal audio decoder" or "Using OS audio
 // libs"); messages the user would see are printed as "message: ...".
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-#include <QThread>
 #include <cstdio>
 
-#include "engine/Audio.h"
-#include "engine/CompletionFlag.h"
 #include "model/TranscriptionJob.h"
-#include "model/language/Strings.h"
-#include "model/language/StringsProvider.h"
-
-namespace {
-
-// The English texts from the checkout, so messages read as the user would see them.
-class EnglishTexts : public StringsProvider {
- public:
-  EnglishTexts() {
-    auto texts = std::make_shared<partivox_strings::Strings>();
-    QFile english(QStringLiteral(PX_SOURCE_DIR "/resources/languages/English.json"));
-    if (english.open(QIODevice::ReadOnly)) texts->LoadJson(english.readAll().toStdString());
-    texts_ = texts;
-  }
-  std::shared_ptr<const partivox_strings::Strings> Snapshot() const override { return texts_; }
-
- private:
-  std::shared_ptr<const partivox_strings::Strings> texts_;
-};
-
-}  // namespace
+#include "tools/common/DecodeJobAudio.h"
+#include "tools/common/EnglishTexts.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -58,18 +35,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  Audio audio(job);
-  QObject::connect(&audio, &Audio::Message, [](const std::string& text, bool fatal) {
+  DecodeJobAudio(job, [](const std::string& text, bool fatal) {
     std::printf("message%s: %s\n", fatal ? " (fatal)" : "", text.c_str());
   });
-  QThread thread;
-  CompletionFlag done;
-  audio.moveToThread(&thread);
-  QObject::connect(&thread, &QThread::started, &audio, [&] { audio.Load(&done); });
-  thread.start();
-  done.Wait();
-  thread.quit();
-  thread.wait();
 
   if (!job->audio_ready) {
     std::printf("not decoded\n");

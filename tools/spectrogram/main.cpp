@@ -1,6 +1,8 @@
 // spectrogram_dump: writes the main spectrogram of an audio file exactly as the program
-// computes it for note detection (preview, Q-map, then 352 bins at 4 per key, 0.01 s frames,
-// linear magnitude), so that training reads the same input the network sees at run time.
+// computes it for note detection: the file is decoded, resampled to 44100 Hz and mixed to
+// mono by the pipeline's own audio step, then the spectrogram step runs on that job (preview,
+// Q-map, then 352 bins at 4 per key, 0.01 s frames, linear magnitude). Training thus reads
+// the same input the network sees at run time.
 //
 // Output file, little-endian, a 48-byte header then the matrix:
 //   offset  0  char[4]  magic "PXSG"
@@ -14,20 +16,24 @@
 //   offset 48  float32  magnitudes [bin][frame], bin_count rows of frame_count values
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QtEndian>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "engine/AudioClip.h"
 #include "engine/AutoFocusSpectrogram.h"
+#include "model/TranscriptionJob.h"
+#include "tools/common/DecodeJobAudio.h"
+#include "tools/common/EnglishTexts.h"
 
 namespace {
 
 constexpr char kHelp[] =
-    "Writes the main spectrogram of an audio file (decoded by the program's own decoders,\n"
-    "44100 Hz) as a 48-byte little-endian header and float32 magnitudes [bin][frame]:\n"
+    "Writes the main spectrogram of an audio file (decoded, resampled to 44100 Hz and mixed\n"
+    "to mono as the program does) as a 48-byte little-endian header and float32 magnitudes\n"
+    "[bin][frame]:\n"
     "  0 char[4] \"PXSG\"   4 uint32 version (1)   8 uint32 bin_count   12 uint32 frame_count\n"
     "  16 float64 time_step (s)   24 float64 start_time (s)   32 float64 bins_per_key\n"
     "  40 float64 frequency of bin 0 (Hz)   48 float32 data, bin_count x frame_count";
@@ -97,36 +103,28 @@ int main(int argc, char** argv) {
   const int threads = parser.value(threads_option).toInt(&ok);
   if (!ok || threads < 1 || threads > 256) return Fail("--threads takes a count from 1 to 256");
 
-  AudioClip clip;
-  if (!clip.LoadFile(arguments[0].toStdString()) || clip.frame_count <= 0)
-    return Fail("cannot decode " + arguments[0]);
-  if (clip.sample_rate != 44100)
-    return Fail(QString("%1 is at %2 Hz; resample it to 44100 Hz first")
-                    .arg(arguments[0])
-                    .arg(clip.sample_rate));
-
-  // The program's mono signal: the mean of the channels at 16-bit scale.
-  std::vector<float> mono(static_cast<size_t>(clip.frame_count));
-  for (size_t i = 0; i < mono.size(); ++i) {
-    float sum = 0.0f;
-    for (int c = 0; c < clip.channel_count; ++c) sum += clip.samples[i * clip.channel_count + c];
-    mono[i] = sum / clip.channel_count;
+  EnglishTexts texts;
+  auto job = std::make_shared<TranscriptionJob>(&texts, nullptr);
+  job->input_filename = QFileInfo(arguments[0]).absoluteFilePath();
+  job->thread_count = threads;
+  // Nothing but the spectrogram is wanted; failures are reported below.
+  std::string failure;
+  auto report = [&failure](const std::string& text, bool) {
+    if (failure.empty()) failure = text;
+  };
+  DecodeJobAudio(job, report);
+  if (!job->audio_ready || job->cancelled) {
+    return Fail("cannot decode " + arguments[0] +
+                (failure.empty() ? QString() : ": " + QString::fromStdString(failure)));
   }
-  const double duration = static_cast<double>(clip.frame_count) / clip.sample_rate;
 
-  Spectrogram preview, q_map, main_spectrogram;
   AutoFocusSpectrogram step;
-  bool out_of_memory = false;
-  QObject::connect(
-      &step, &AutoFocusSpectrogram::Message, &step,
-      [&](std::string text, bool) {
-        std::fprintf(stderr, "spectrogram_dump: %s\n", text.c_str());
-        out_of_memory = true;
-      },
-      Qt::DirectConnection);
-  step.RunOnSignal({mono.data(), mono.size(), static_cast<double>(clip.sample_rate)}, 0.0,
-                   duration, threads, preview, q_map, main_spectrogram);
-  if (out_of_memory || step.IsCancelled()) return Fail("the spectrogram is incomplete");
+  QObject::connect(&step, &AutoFocusSpectrogram::Message, &step, report, Qt::DirectConnection);
+  step.Run(job);
+  if (job->cancelled || !failure.empty()) {
+    return Fail("the spectrogram is incomplete: " + QString::fromStdString(failure));
+  }
+  const Spectrogram& main_spectrogram = job->spectrogram;
 
   QString error;
   if (!Write(arguments[1], main_spectrogram, &error))

@@ -1,0 +1,27 @@
+#pragma once
+// Decodes a job's input file for a developer tool the way the processing thread does: Audio
+// loads it on a thread of its own (whose event loop serves the platform decoder) while the
+// caller waits on a CompletionFlag. Messages reach on_message on the decoding thread.
+#include <QObject>
+#include <QThread>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/Audio.h"
+#include "engine/CompletionFlag.h"
+#include "model/TranscriptionJob.h"
+
+inline void DecodeJobAudio(const std::shared_ptr<TranscriptionJob>& job,
+                           const std::function<void(const std::string&, bool)>& on_message) {
+  Audio audio(job);
+  QObject::connect(&audio, &Audio::Message, on_message);
+  QThread thread;
+  CompletionFlag done;
+  audio.moveToThread(&thread);
+  QObject::connect(&thread, &QThread::started, &audio, [&] { audio.Load(&done); });
+  thread.start();
+  done.Wait();
+  thread.quit();
+  thread.wait();
+}
