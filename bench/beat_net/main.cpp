@@ -1,6 +1,7 @@
-// Beat detection stages on a synthetic song: the features and the trained ensemble on 60 s
-// (goal: ensemble within 1 s on 8 threads), beside a plain sgemm of the first layer's size.
-// Usage: bench_beat_net [seconds] [threads]
+// Beat detection stages: the bar decoder on five minutes of activations (goal: within 2 s
+// and 300 MB of extra peak memory), then the features and the trained ensemble on a
+// synthetic song (goal for 60 s: ensemble within 1 s on 8 threads), beside a plain sgemm of
+// the first layer's size. Usage: bench_beat_net [seconds] [threads]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -11,7 +12,12 @@
 #include <random>
 #include <vector>
 
+#include <fstream>
+#include <string>
+
+#include "engine/beats/BeatHMMSolver.h"
 #include "engine/beats/DownbeatDetector.h"
+#include "model/TranscriptionJob.h"
 #include "engine/nn/DenseKernels.h"
 #include "params/BeatNetWeights.h"
 
@@ -48,6 +54,34 @@ std::vector<float> SyntheticSong(double seconds) {
   return mono;
 }
 
+// A memory figure of this process in MB from /proc/self/status ("VmRSS:" now, "VmHWM:" the
+// peak since the last ResetPeakMemory).
+double StatusMb(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == field) {
+      double kb = 0;
+      status >> kb;
+      return kb / 1024.0;
+    }
+  }
+  return 0.0;
+}
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Ensemble-like activations of a 4/4 song at 120 bpm with a little noise.
+std::vector<ActivationRow> SongActivations(int frames) {
+  std::mt19937 rng(2);
+  std::uniform_real_distribution<float> noise(0.0f, 0.06f);
+  std::vector<ActivationRow> rows(frames);
+  for (int t = 0; t < frames; ++t) {
+    rows[t] = {noise(rng), noise(rng) * 0.5f};
+    if (t % 50 == 0) rows[t] = (t / 50) % 4 == 0 ? ActivationRow{0.2f, 0.6f} : ActivationRow{0.7f, 0.05f};
+  }
+  return rows;
+}
+
 double SgemmGflops(int m, int n, int k) {
   std::vector<float> a(static_cast<size_t>(m) * k, 0.5f), b(static_cast<size_t>(k) * n, 0.25f),
       c(static_cast<size_t>(m) * n);
@@ -60,6 +94,23 @@ double SgemmGflops(int m, int n, int k) {
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
   const int threads = argc > 2 ? std::atoi(argv[2]) : 8;
+
+  {
+    const std::vector<ActivationRow> rows = SongActivations(30000);
+    auto job = std::make_shared<TranscriptionJob>(nullptr, nullptr);
+    job->thread_count = threads;
+    job->stop_time = 300.0;
+    const double before = StatusMb("VmRSS:");
+    ResetPeakMemory();
+    BeatHMMSolver solver;
+    const double cpu_start = ProcessSeconds();
+    const double decode_time = Seconds([&] { solver.DecodeDownbeats(rows, job); });
+    const double decode_cpu = ProcessSeconds() - cpu_start;
+    std::printf("decoder, 300 s of activations: %.3f s wall, %.3f s processor time (both meters), %.0f MB extra "
+                "peak memory, %zu beats\n",
+                decode_time, decode_cpu, StatusMb("VmHWM:") - before, job->beats.size());
+  }
+
   const std::vector<float> mono = SyntheticSong(seconds);
 
   DownbeatDetector detector(BeatNetParameterSet());

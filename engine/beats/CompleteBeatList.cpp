@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "model/TranscriptionJob.h"
+
 namespace {
 
 constexpr double kDefaultSpacing = 0.5;  // seconds between the beats of an empty list
@@ -37,4 +39,8 @@ void CompleteBeatList(int meter, std::vector<Beat>& beats, double start_time, do
     const double time = last.time + Step(previous.time, last.time);
     beats.push_back(AddedBeat(number, time));
   }
+}
+
+void CompleteBeatList(int meter, const std::shared_ptr<TranscriptionJob>& job) {
+  CompleteBeatList(meter, job->beats, job->start_time, job->stop_time);
 }

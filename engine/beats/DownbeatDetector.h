@@ -3,11 +3,13 @@
 // the beat-network ensemble over them, then the bar decoder, which writes the job's beats.
 #include <QObject>
 #include <QString>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/beats/BiBeatNetEnsemble.h"
+#include "engine/beats/MeterModel.h"
 #include "engine/beats/TriangularFilter.h"
 #include "model/JobTasks.h"
 
@@ -32,6 +34,10 @@ class DownbeatDetector : public QObject {
   // The parameter sets come from the parameter library, which sits above the engine.
   explicit DownbeatDetector(const BeatNetMemberLoaders& loaders);
   ~DownbeatDetector() override;
+
+  // Detects beats for the job's mono signal and fills its beat list and measure model; a
+  // cancelled job (sample rate 0, out of memory, cancelled by the user) gets no beats.
+  void Run(std::shared_ptr<TranscriptionJob> job);
 
   // The mono signal as the integers the features frame: the last sample dropped, values
   // truncated toward zero, and doubled by midpoints for rates that round to half 44100 Hz.
@@ -58,6 +64,8 @@ class DownbeatDetector : public QObject {
 
  private:
   std::string OutOfMemoryText() const;
+  // The ensemble's beat and downbeat activations; none after an out-of-memory report.
+  std::vector<ActivationRow> Activations(const Tensor& features);
 
   int member_steps_ = 8;
   int meter_steps_ = 2;

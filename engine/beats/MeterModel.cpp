@@ -181,6 +181,27 @@ void MeterModel::Viterbi(const std::vector<ActivationRow>& activations) {
   std::vector<int> back(static_cast<size_t>(frames) * block_count, 0);
 
   const BarTransitionModel& tm = transition_model;
+  // Most states have one incoming transition, from the state before them with probability 1
+  // (log 0): along such a run the update is a shifted copy plus a constant density, which the
+  // compiler vectorises. Runs are split where the density changes; the other states (block
+  // starts) go through their stored transitions.
+  struct Run {
+    int first, end, pointer;
+  };
+  std::vector<Run> runs;
+  std::vector<int> merging_states;
+  for (int s = 0; s < states; ++s) {
+    const int k = tm.pointers[s];
+    const bool follows = tm.pointers[s + 1] - k == 1 && tm.prev_states[k] == s - 1 && tm.log_probabilities[k] == 0.0;
+    if (!follows) {
+      merging_states.push_back(s);
+    } else if (!runs.empty() && runs.back().end == s && observation_pointers[s] == runs.back().pointer) {
+      ++runs.back().end;
+    } else {
+      runs.push_back({s, s + 1, observation_pointers[s]});
+    }
+  }
+
   std::vector<double> prev(states, std::log(1.0 / states));
   std::vector<double> cur(states);
   const double no_beat_scale = 1.0 / (observation_lambda - 1);
@@ -195,7 +216,7 @@ void MeterModel::Viterbi(const std::vector<ActivationRow>& activations) {
         FlooredLog(static_cast<double>(std::log(downbeat))),
     };
     int* back_row = back.data() + static_cast<size_t>(t) * block_count;
-    for (int s = 0; s < states; ++s) {
+    for (int s : merging_states) {
       const double e = densities[observation_pointers[s]];
       const int begin = tm.pointers[s];
       const int end = tm.pointers[s + 1];
@@ -210,6 +231,12 @@ void MeterModel::Viterbi(const std::vector<ActivationRow>& activations) {
       }
       cur[s] = best;
       if (block_of_state[s] >= 0) back_row[block_of_state[s]] = best_source;
+    }
+    const double* from = prev.data();
+    double* to = cur.data();
+    for (const Run& run : runs) {
+      const double e = densities[run.pointer];
+      for (int s = run.first; s < run.end; ++s) to[s] = (from[s - 1] + 0.0) + e;
     }
     prev.swap(cur);
   }

@@ -1,6 +1,7 @@
 // beat_dump: prints what beat detection sees and finds in an audio file, one line per
 // 10 ms frame: "features" (time, then the 314 feature values) or "activations" (time, then
-// the ensemble's no-beat, beat and downbeat probabilities).
+// the ensemble's no-beat, beat and downbeat probabilities); or "beats": one line per detected
+// beat with its time in seconds and its number in the bar (1 = downbeat).
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "engine/AudioClip.h"
 #include "engine/beats/DownbeatDetector.h"
+#include "model/TranscriptionJob.h"
 #include "params/BeatNetWeights.h"
 
 namespace {
@@ -33,11 +35,12 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription(
-      "Prints the beat features or the beat-network activations of an audio file, one line\n"
-      "per 10 ms frame beginning with the frame's time in seconds.");
+      "Prints the detected beats of an audio file (time in seconds and number in the bar), or\n"
+      "its beat features or beat-network activations, one line per 10 ms frame beginning with\n"
+      "the frame's time in seconds.");
   parser.addHelpOption();
-  QCommandLineOption what_option({"w", "what"}, "features or activations (default activations).", "what",
-                                 "activations");
+  QCommandLineOption what_option({"w", "what"}, "beats, features or activations (default beats).", "what",
+                                 "beats");
   QCommandLineOption threads_option({"t", "threads"}, "Worker threads (default 8).", "count", "8");
   parser.addOption(what_option);
   parser.addOption(threads_option);
@@ -46,7 +49,8 @@ int main(int argc, char** argv) {
   const QStringList arguments = parser.positionalArguments();
   if (arguments.size() != 1) return Fail("expected one input file (see --help)");
   const QString what = parser.value(what_option);
-  if (what != "features" && what != "activations") return Fail("--what takes features or activations");
+  if (what != "beats" && what != "features" && what != "activations")
+    return Fail("--what takes beats, features or activations");
   bool ok = false;
   const int threads = parser.value(threads_option).toInt(&ok);
   if (!ok || threads < 1 || threads > 256) return Fail("--threads takes a count from 1 to 256");
@@ -67,6 +71,19 @@ int main(int argc, char** argv) {
   DownbeatDetector detector(BeatNetParameterSet());
   QObject::connect(&detector, qOverload<std::string, bool>(&DownbeatDetector::Message), &detector,
                    [](std::string text, bool) { std::fprintf(stderr, "beat_dump: %s\n", text.c_str()); });
+  if (what == "beats") {
+    auto job = std::make_shared<TranscriptionJob>(nullptr, nullptr);
+    job->mono = std::move(mono);
+    job->sample_rate = clip.sample_rate;
+    job->thread_count = threads;
+    job->stop_time = static_cast<double>(clip.frame_count) / clip.sample_rate;
+    detector.Run(job);
+    if (job->cancelled) return Fail("beat detection did not finish");
+    const Beat& first = job->beats.front();
+    std::printf("# time signature %d/%d\n", first.time_signature_top, first.time_signature_bottom);
+    for (const Beat& beat : job->beats) std::printf("%.2f %d\n", beat.time, beat.number);
+    return 0;
+  }
   const Tensor features = detector.Features(DownbeatDetector::IntegerSignal(mono, clip.sample_rate));
   if (what == "features") {
     PrintRows(features);
