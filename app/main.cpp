@@ -1,10 +1,9 @@
-// Program entry. For now it only reports its name and version; the command line and the
-// processing pipeline are wired in as they land.
-#include <cstdio>
+// Process entry: one AppRunner for the whole run; its result is the exit code.
+#include <QString>
+
+#include "app/AppRunner.h"
 
 int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
-  std::printf("Partivox 4.16.0\n");
-  return 0;
+  AppRunner runner{QString()};
+  return runner.Exec(argc, argv);
 }

@@ -1,0 +1,195 @@
+#include "app/JobManager.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QMessageBox>
+#include <iostream>
+#include <new>
+
+#include "app/log/LogLine.h"
+#include "engine/CompletionFlag.h"
+#include "model/AppVersion.h"
+#include "model/MetaTypes.h"
+#include "model/TranscriptionJob.h"
+
+JobManager::JobManager(bool headless, const QString& install_dir_override)
+    : QObject(nullptr),
+      app_paths_(install_dir_override, QString()),
+      preferences_(Preferences::Load(app_paths_.preferences_file)),
+      language_strings_(app_paths_.languages_dir, preferences_.language_string),
+      server_api_(&language_strings_, &app_paths_, headless),
+      job_processor_(&language_strings_, &preferences_, &app_paths_),
+      headless_(headless) {
+  job_processor_.moveToThread(&processing_thread_);
+  ConnectProcessor();
+  processing_thread_.start(QThread::InheritPriority);
+}
+
+JobManager::~JobManager() { Shutdown(nullptr); }
+
+void JobManager::ConnectProcessor() {
+  const auto queued = Qt::QueuedConnection;
+  connect(this, &JobManager::NewPendingJob, &job_processor_, &JobProcessor::ProcessJob, queued);
+  connect(&job_processor_, &JobProcessor::StartedJob, this, &JobManager::StartedJob, queued);
+  connect(&job_processor_, &JobProcessor::ProgressUpdate, this, &JobManager::ProgressUpdate, queued);
+  connect(&job_processor_, &JobProcessor::AudioReady, this, &JobManager::AudioReady, queued);
+  connect(&job_processor_, &JobProcessor::SpectrogramReady, this, &JobManager::SpectrogramReady,
+          queued);
+  connect(&job_processor_, &JobProcessor::NotesReady, this, &JobManager::NotesReady, queued);
+  connect(&job_processor_, &JobProcessor::SheetMusicReady, this, &JobManager::SheetMusicReady,
+          queued);
+  // A finished job leaves the queue before anyone hears of it, and the quit comes last.
+  connect(&job_processor_, &JobProcessor::FinishedJob, this, &JobManager::RemoveJob, queued);
+  connect(&job_processor_, &JobProcessor::FinishedJob, this, &JobManager::FinishedJob, queued);
+  connect(&job_processor_, &JobProcessor::FinishedJob, this, &JobManager::QuitWhenJobDone, queued);
+  connect(&job_processor_, &JobProcessor::Message, this, &JobManager::OnMessage, queued);
+  connect(&job_processor_, &JobProcessor::SavePdf, this, &JobManager::RenderPdf, queued);
+  connect(&job_processor_, &JobProcessor::LogStep, this, &JobManager::WriteLog, queued);
+  connect(&server_api_, &ServerAPI::Message, this, &JobManager::OnMessage, queued);
+  connect(&server_api_, &ServerAPI::LogStep, this, &JobManager::WriteLog, Qt::DirectConnection);
+}
+
+bool JobManager::StartupTasks() {
+  log_file_ = std::make_unique<QFile>(app_paths_.log_file);
+  if (log_file_->open(QIODevice::WriteOnly)) log_stream_ = std::make_unique<QTextStream>(log_file_.get());
+  startup_done_ = true;
+  return false;
+}
+
+std::shared_ptr<TranscriptionJob> JobManager::CreateJob() {
+  auto job = std::make_shared<TranscriptionJob>(&language_strings_, &preferences_);
+  connect(&job->note_data, &NoteData::LogStep, this, &JobManager::WriteLog);
+  connect(&job->actions, &ActionQueue::LogStep, this, &JobManager::WriteLog);
+  job->creator_version = VersionString().toStdString();
+  job->export_format = preferences_.export_format_enum;
+  job->export_settings = preferences_.export_settings;
+  job->thread_count = preferences_.thread_count;
+  return job;
+}
+
+void JobManager::AddJob(std::shared_ptr<TranscriptionJob> job) {
+  std::lock_guard<std::recursive_mutex> lock(jobs_mutex_);
+  connect(job.get(), &TranscriptionJob::Cancelled, this, &JobManager::CancelledJob);
+  connect(job.get(), &TranscriptionJob::Cancelled, this, &JobManager::RemoveJob);
+  connect(job.get(), &TranscriptionJob::Cancelled, this, &JobManager::QuitWhenJobDone,
+          Qt::QueuedConnection);
+  for (const auto& queued : jobs_) queued->Close();
+  jobs_.push_back(job);
+  if (startup_done_) emit NewPendingJob(job);
+}
+
+void JobManager::RemoveJob(std::shared_ptr<TranscriptionJob> job) {
+  std::lock_guard<std::recursive_mutex> lock(jobs_mutex_);
+  for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
+    if (it->get() == job.get()) {
+      jobs_.erase(it);
+      break;
+    }
+  }
+}
+
+void JobManager::QuitWhenJobDone(std::shared_ptr<TranscriptionJob> job) {
+  if (!job->quit_when_done) return;
+  // Printing the audio length ends the job on purpose; any other cancellation is a failure.
+  if (headless_ && job->cancelled && !job->print_audio_length) headless_failed_ = true;
+  Shutdown(nullptr);
+  QCoreApplication::exit(HeadlessExitCode());
+}
+
+bool JobManager::HasQueuedJobs() const { return !jobs_.empty(); }
+
+bool JobManager::HasOtherQueuedJobs(const std::shared_ptr<TranscriptionJob>& job) const {
+  for (const auto& queued : jobs_) {
+    if (queued.get() != job.get()) return true;
+  }
+  return false;
+}
+
+void JobManager::Shutdown(std::shared_ptr<TranscriptionJob> job) {
+  if (exited_) return;
+  std::lock_guard<std::recursive_mutex> lock(jobs_mutex_);
+  WriteLog(QStringLiteral("Exiting"));
+  // Cancelling re-enters RemoveJob, so walk a copy of the queue.
+  const std::vector<std::shared_ptr<TranscriptionJob>> queued = jobs_;
+  for (const auto& j : queued) j->Cancel(j);
+  jobs_.clear();
+  if (job) job->Cancel(job);
+  if (QThread::currentThread()->eventDispatcher()) {
+    try {
+      SendUsageLog(preferences_.send_usage_information);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  processing_thread_.quit();
+  processing_thread_.wait();
+  exited_ = true;
+}
+
+void JobManager::SendUsageLog(bool send_usage_information) {
+  if (send_usage_information && !run_log_.isEmpty()) {
+    server_api_.SendUsageLog(run_log_);
+    run_log_.clear();
+  }
+  // The processing thread may still log through a job's note store: close under the lock.
+  std::lock_guard<std::mutex> lock(log_mutex_);
+  if (log_stream_) {
+    log_stream_.reset();
+    log_file_->close();
+    log_file_.reset();
+  }
+}
+
+void JobManager::WriteLog(QString message) {
+  std::lock_guard<std::mutex> lock(log_mutex_);
+  if (!log_stream_) return;
+  const QString plain = logline::PlainLine(QDateTime::currentMSecsSinceEpoch(), message);
+  const QByteArray line = logline::EncodeLine(plain);
+  *log_stream_ << QString::fromLatin1(line);
+  log_stream_->flush();
+  run_log_ += QString::fromLatin1(line);
+}
+
+QString JobManager::DecodeLastLogLine(const QString& log_text) {
+  return logline::DecodeLastLine(log_text);
+}
+
+void JobManager::OnMessage(const std::string& message, bool is_fatal_error) {
+  if (headless_) {
+    std::cout << message << std::endl;
+    // Headless, every message is a problem report: the run must not look successful.
+    headless_failed_ = true;
+    return;
+  }
+  WriteLog(QStringLiteral("Message: is_fatal_error=%1, text=%2")
+               .arg(is_fatal_error ? 1 : 0)
+               .arg(QString::fromStdString(message)));
+  QMessageBox box;
+  box.setText(QString::fromStdString(message));
+  box.exec();
+  if (is_fatal_error) {
+    WriteLog(QStringLiteral("Error exit"));
+    QCoreApplication::exit(1);
+  }
+}
+
+bool JobManager::AskQuestion(QString text, QString title) {
+  QMessageBox box;
+  box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setText(text);
+  box.setWindowTitle(title);
+  return box.exec() == QMessageBox::Ok;
+}
+
+void JobManager::RenderPdf(std::shared_ptr<TranscriptionJob> job) {
+  // The sheet-music viewer that renders PDFs is not part of this build: release the waiting
+  // processor at once so no run hangs.
+  if (job->pdf_done) job->pdf_done->Set();
+}
+
+QTemporaryDir* JobManager::TempDir() { return job_processor_.TempDir(); }
+
+void JobManager::SetPipelineForTesting(JobProcessor::Pipeline pipeline) {
+  job_processor_.SetPipeline(std::move(pipeline));
+}

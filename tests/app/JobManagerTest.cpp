@@ -1,0 +1,218 @@
+// The back end with its processing steps faked: signal order, queue, cancellation,
+// messages, log and exit codes.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+
+#include "app/JobManager.h"
+#include "app/QueuedTypes.h"
+#include "model/TranscriptionJob.h"
+
+namespace {
+
+// Each test gets its own per-user data folder, so nothing touches the real one.
+class JobManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterQueuedTypes();
+    ASSERT_TRUE(data_.isValid());
+    qputenv("XDG_DATA_HOME", data_.path().toUtf8());
+  }
+
+  // Runs the event loop until `done` or a generous limit.
+  static void SpinUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 10000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      QThread::msleep(1);
+    }
+  }
+
+  QTemporaryDir data_;
+};
+
+// A pipeline that reports the usual steps and finishes.
+void FinishingPipeline(JobProcessor& p, std::shared_ptr<TranscriptionJob> job) {
+  p.StartJob(job);
+  emit p.LogStep(QStringLiteral("Loading audio"));
+  emit p.ProgressUpdate(job, JobTasks::SAVING_FILE, 0, 0, -1.0);
+  emit p.NotesReady(job);
+  job->finished = true;
+  emit p.FinishedJob(job);
+}
+
+}  // namespace
+
+TEST_F(JobManagerTest, SignalsArriveInOrderAndFinishedJobsHaveLeftTheQueue) {
+  JobManager manager(true, QString());
+  manager.SetPipelineForTesting(FinishingPipeline);
+  ASSERT_FALSE(manager.StartupTasks());
+  std::vector<std::string> seen;
+  bool queued_at_finish = true;
+  double fraction = 0;
+  QObject::connect(&manager, &JobManager::StartedJob, [&](auto) { seen.push_back("started"); });
+  QObject::connect(&manager, &JobManager::ProgressUpdate, [&](auto, auto, int, int, double f) {
+    seen.push_back("progress");
+    fraction = f;
+  });
+  QObject::connect(&manager, &JobManager::NotesReady, [&](auto) { seen.push_back("notes"); });
+  QObject::connect(&manager, &JobManager::FinishedJob, [&](std::shared_ptr<TranscriptionJob> job) {
+    seen.push_back("finished");
+    queued_at_finish = manager.HasOtherQueuedJobs(nullptr);
+  });
+  auto job = manager.CreateJob();
+  manager.AddJob(job);
+  EXPECT_TRUE(manager.HasQueuedJobs());
+  SpinUntil([&] { return seen.size() >= 4; });
+  EXPECT_EQ(seen, (std::vector<std::string>{"started", "progress", "notes", "finished"}));
+  EXPECT_EQ(fraction, -1.0);  // re-emitted unchanged
+  EXPECT_FALSE(queued_at_finish);
+  EXPECT_FALSE(manager.HasQueuedJobs());
+}
+
+TEST_F(JobManagerTest, AddingAJobClosesTheOthersAndJobsRunInOrder) {
+  JobManager manager(true, QString());
+  manager.SetPipelineForTesting([](JobProcessor& p, std::shared_ptr<TranscriptionJob> job) {
+    p.StartJob(job);
+    emit p.FinishedJob(job);
+  });
+  std::vector<QString> order;  // filled on the main thread
+  QObject::connect(&manager, &JobManager::StartedJob,
+                   [&order](std::shared_ptr<TranscriptionJob> job) { order.push_back(job->input_filename); });
+  auto a = manager.CreateJob(), b = manager.CreateJob(), c = manager.CreateJob();
+  a->input_filename = "a";
+  b->input_filename = "b";
+  c->input_filename = "c";
+  manager.AddJob(a);  // before start-up: queued, never processed
+  EXPECT_FALSE(a->closed);
+  manager.StartupTasks();
+  manager.AddJob(b);
+  manager.AddJob(c);
+  EXPECT_TRUE(a->closed);
+  EXPECT_TRUE(b->closed);
+  EXPECT_FALSE(c->closed);
+  SpinUntil([&] { return !manager.HasOtherQueuedJobs(a); });
+  EXPECT_EQ(order, (std::vector<QString>{"b", "c"}));
+  EXPECT_TRUE(manager.HasQueuedJobs());  // a stays queued: it was added before start-up
+}
+
+TEST_F(JobManagerTest, JobsGetTheirOwnCopyOfThePreferences) {
+  JobManager manager(true, QString());
+  manager.preferences_.thread_count = 3;
+  auto first = manager.CreateJob();
+  manager.preferences_.thread_count = 5;
+  manager.preferences_.export_settings.semitone_shift = 2;
+  auto second = manager.CreateJob();
+  EXPECT_EQ(first->thread_count, 3);
+  EXPECT_EQ(second->thread_count, 5);
+  EXPECT_EQ(first->export_settings.semitone_shift, 0);
+  EXPECT_FALSE(manager.HasQueuedJobs());
+}
+
+TEST_F(JobManagerTest, ACancelledJobLeavesTheQueueAndIsNeverProcessed) {
+  JobManager manager(true, QString());
+  std::atomic<bool> release{false};
+  manager.SetPipelineForTesting([&release](JobProcessor& p, std::shared_ptr<TranscriptionJob> job) {
+    // The first job holds the processor until the test lets it go.
+    while (job->input_filename == "first" && !release) QThread::msleep(1);
+    p.StartJob(job);
+    emit p.FinishedJob(job);
+  });
+  std::vector<QString> started;
+  QObject::connect(&manager, &JobManager::StartedJob,
+                   [&started](std::shared_ptr<TranscriptionJob> job) { started.push_back(job->input_filename); });
+  manager.StartupTasks();
+  auto first = manager.CreateJob(), waiting = manager.CreateJob(), next = manager.CreateJob();
+  first->input_filename = "first";
+  waiting->input_filename = "waiting";
+  next->input_filename = "next";
+  bool cancelled_seen_in_queue = false;
+  QObject::connect(&manager, &JobManager::CancelledJob, [&](std::shared_ptr<TranscriptionJob> j) {
+    cancelled_seen_in_queue = j == waiting && manager.HasOtherQueuedJobs(next);
+  });
+  manager.AddJob(first);
+  manager.AddJob(waiting);
+  manager.AddJob(next);
+  waiting->Cancel(waiting);  // on the main thread: it leaves the queue at once
+  EXPECT_TRUE(cancelled_seen_in_queue);
+  release = true;
+  SpinUntil([&] { return !manager.HasQueuedJobs(); });
+  EXPECT_EQ(started, (std::vector<QString>{"first", "next"}));
+}
+
+TEST_F(JobManagerTest, HeadlessMessagesArePrintedLiterally) {
+  JobManager manager(true, QString());
+  testing::internal::CaptureStdout();
+  manager.OnMessage("50% done %1 %2\nsecond line", true);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "50% done %1 %2\nsecond line\n");
+  EXPECT_EQ(manager.HeadlessExitCode(), 1);  // a reported problem fails the run
+}
+
+TEST_F(JobManagerTest, HeadlessExitCodeFollowsTheJob) {
+  struct Case {
+    const char* name;
+    bool cancel;
+    bool print_audio_length;
+    int exit_code;
+  };
+  for (const Case& c : {Case{"finished", false, false, 0}, Case{"failed", true, false, 1},
+                        Case{"audio length", true, true, 0}}) {
+    JobManager manager(true, QString());
+    manager.StartupTasks();
+    auto job = manager.CreateJob();
+    job->quit_when_done = true;
+    job->print_audio_length = c.print_audio_length;
+    if (c.cancel) job->Cancel(job);
+    manager.QuitWhenJobDone(job);
+    EXPECT_EQ(manager.HeadlessExitCode(), c.exit_code) << c.name;
+  }
+}
+
+TEST_F(JobManagerTest, LogLinesRoundTripAndTheRunEndsWithExiting) {
+  QString log_path;
+  {
+    JobManager manager(true, QString());
+    log_path = manager.app_paths_.log_file;
+    manager.WriteLog("dropped before start-up");
+    manager.StartupTasks();
+    manager.WriteLog(QString::fromUtf8("Früh: ♫ first\nsecond"));
+    manager.WriteLog(QString());
+    manager.Shutdown(nullptr);
+    manager.WriteLog("after the log closed");
+    manager.Shutdown(nullptr);  // does nothing the second time
+  }
+  QFile file(log_path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  const QList<QByteArray> lines = bytes.split('\n');
+  ASSERT_EQ(lines.size(), 4);  // three entries and the empty part after the last line feed
+  EXPECT_FALSE(bytes.contains('\r'));
+  auto text_of = [](const QByteArray& line) {
+    const QString plain = JobManager::DecodeLastLogLine(QString::fromLatin1(line));
+    return plain.mid(plain.indexOf(": ") + 2);
+  };
+  EXPECT_EQ(text_of(lines[0]), QString::fromUtf8("Früh: ♫ first\\nsecond"));
+  EXPECT_EQ(text_of(lines[1]), QString());
+  EXPECT_EQ(text_of(lines[2]), "Exiting");
+  EXPECT_EQ(JobManager::DecodeLastLogLine(QString::fromLatin1(bytes + "\n\n")),
+            JobManager::DecodeLastLogLine(QString::fromLatin1(lines[2])));
+  EXPECT_EQ(JobManager::DecodeLastLogLine(QString()), QString());
+}
+
+TEST_F(JobManagerTest, OutOfMemoryInThePipelineCancelsTheJob) {
+  JobManager manager(true, QString());
+  manager.SetPipelineForTesting([](JobProcessor&, std::shared_ptr<TranscriptionJob>) {
+    throw std::bad_alloc();
+  });
+  manager.StartupTasks();
+  auto job = manager.CreateJob();
+  manager.AddJob(job);
+  SpinUntil([&] { return !manager.HasQueuedJobs(); });
+  EXPECT_TRUE(job->cancelled);
+}
