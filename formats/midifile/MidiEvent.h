@@ -13,7 +13,6 @@ struct MidiEvent {
   int32_t tick = 0;            // absolute ticks from the start of the track
   double seconds = 0.0;        // set by MidiFile::DoTimeAnalysis
   int32_t linked = -1;         // index of the paired event in the same track, -1 for none
-  int32_t order = 0;           // position in the track when added, to keep sorting stable
   std::vector<uint8_t> bytes;  // status byte, then the data as written in the file
 
   bool IsMeta() const { return bytes.size() >= 2 && bytes[0] == 0xFF; }

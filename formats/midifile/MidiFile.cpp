@@ -63,7 +63,6 @@ void MidiFile::AddEvent(int track, int tick, std::vector<uint8_t> bytes) {
   std::vector<MidiEvent>& events = tracks_.at(track);
   MidiEvent event;
   event.tick = std::max(tick, 0);
-  event.order = static_cast<int32_t>(events.size());
   event.bytes = std::move(bytes);
   events.push_back(std::move(event));
 }

@@ -35,7 +35,6 @@ class TrackParser {
 
       MidiEvent event;
       event.tick = static_cast<int32_t>(tick);
-      event.order = static_cast<int32_t>(events.size());
       const uint8_t first = bytes_[pos_];
       bool end_of_track = false;
       if (first == 0xFF || first == 0xF0 || first == 0xF7) {
