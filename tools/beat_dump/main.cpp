@@ -4,14 +4,16 @@
 // beat with its time in seconds and its number in the bar (1 = downbeat).
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "engine/AudioClip.h"
 #include "engine/beats/DownbeatDetector.h"
 #include "model/TranscriptionJob.h"
 #include "params/BeatNetWeights.h"
+#include "tools/common/DecodeJobAudio.h"
+#include "tools/common/EnglishTexts.h"
 
 namespace {
 
@@ -55,28 +57,21 @@ int main(int argc, char** argv) {
   const int threads = parser.value(threads_option).toInt(&ok);
   if (!ok || threads < 1 || threads > 256) return Fail("--threads takes a count from 1 to 256");
 
-  AudioClip clip;
-  if (!clip.LoadFile(arguments[0].toStdString()) || clip.frame_count <= 0)
-    return Fail("cannot decode " + arguments[0]);
-  // The program's mono signal: the mean of the channels at 16-bit scale.
-  std::vector<float> mono(static_cast<size_t>(clip.frame_count));
-  for (size_t i = 0; i < mono.size(); ++i) {
-    float sum = 0.0f;
-    for (int c = 0; c < clip.channel_count; ++c) sum += clip.samples[i * clip.channel_count + c];
-    mono[i] = sum / clip.channel_count;
-  }
-  if (clip.sample_rate != 44100 && clip.sample_rate != 22050)
-    return Fail(QString("%1 is at %2 Hz; resample it to 44100 Hz first").arg(arguments[0]).arg(clip.sample_rate));
+  EnglishTexts texts;
+  auto job = std::make_shared<TranscriptionJob>(&texts, nullptr);
+  job->input_filename = QFileInfo(arguments[0]).absoluteFilePath();
+  job->thread_count = threads;
+  std::string failure;
+  DecodeJobAudio(job, [&failure](const std::string& text, bool) {
+    if (failure.empty()) failure = text;
+  });
+  if (!job->audio_ready || job->cancelled)
+    return Fail("cannot decode " + arguments[0] + (failure.empty() ? QString() : ": " + QString::fromStdString(failure)));
 
   DownbeatDetector detector(BeatNetParameterSet());
   QObject::connect(&detector, qOverload<std::string, bool>(&DownbeatDetector::Message), &detector,
                    [](std::string text, bool) { std::fprintf(stderr, "beat_dump: %s\n", text.c_str()); });
   if (what == "beats") {
-    auto job = std::make_shared<TranscriptionJob>(nullptr, nullptr);
-    job->mono = std::move(mono);
-    job->sample_rate = clip.sample_rate;
-    job->thread_count = threads;
-    job->stop_time = static_cast<double>(clip.frame_count) / clip.sample_rate;
     detector.Run(job);
     if (job->cancelled) return Fail("beat detection did not finish");
     const Beat& first = job->beats.front();
@@ -84,7 +79,7 @@ int main(int argc, char** argv) {
     for (const Beat& beat : job->beats) std::printf("%.2f %d\n", beat.time, beat.number);
     return 0;
   }
-  const Tensor features = detector.Features(DownbeatDetector::IntegerSignal(mono, clip.sample_rate));
+  const Tensor features = detector.Features(DownbeatDetector::IntegerSignal(job->mono, job->sample_rate));
   if (what == "features") {
     PrintRows(features);
     return 0;
