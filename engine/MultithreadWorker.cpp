@@ -13,7 +13,8 @@ void MultithreadWorker::run() {
       work_(index, thread_index_);
     } catch (const std::bad_alloc&) {
       emit OutOfMemory();
-      return;
+      break;
     }
   }
+  ended_.store(true, std::memory_order_release);
 }

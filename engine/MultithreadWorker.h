@@ -3,6 +3,7 @@
 // work function on each. std::bad_alloc from a work call ends this worker after emitting
 // OutOfMemory on its own thread; any other exception is a programming error.
 #include <QThread>
+#include <atomic>
 #include <functional>
 
 class MultithreadWorker : public QThread {
@@ -12,6 +13,11 @@ class MultithreadWorker : public QThread {
   using WorkFunction = std::function<void(int item_index, int thread_index)>;
 
   MultithreadWorker(int thread_index, TakeNextFunction take_next, WorkFunction work);
+
+  // True once run has returned. Read after QThread::wait, it also orders everything the
+  // worker did before whatever its creator does next (deleting it) for race checkers, which
+  // cannot see inside Qt's own join.
+  bool Ended() const { return ended_.load(std::memory_order_acquire); }
 
  signals:
   void OutOfMemory();
@@ -23,4 +29,5 @@ class MultithreadWorker : public QThread {
   int thread_index_;
   TakeNextFunction take_next_;
   WorkFunction work_;
+  std::atomic<bool> ended_{false};
 };

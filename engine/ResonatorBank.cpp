@@ -94,7 +94,6 @@ class BinGroup {
   }
 
  private:
-
   void Prepare() {
     max_period_ = 0;
     for (int l = 0; l < kResonatorLanes; ++l) {
@@ -331,7 +330,8 @@ bool ComputeResonatorBins(const MonoSignal& signal, Spectrogram& target, const S
   for (int b = first_bin; b < first_bin + bin_count; ++b) {
     std::fill(target.data[b].begin(), target.data[b].end(), 0.0f);
   }
-  if (bin_count <= 0 || target.frame_count < 2 || signal.count < 3) return true;
+  const bool usable_rate = signal.sample_rate > 0.0 && std::isfinite(signal.sample_rate);
+  if (bin_count <= 0 || target.frame_count < 2 || signal.count < 3 || !usable_rate) return true;
   try {
     BinGroup group(signal, target, q_map, first_bin, bin_count);
     group.Run();

@@ -21,7 +21,8 @@ constexpr int kResonatorLanes = 8;
 // Fills target.data rows first_bin .. first_bin + bin_count - 1 (at most kResonatorLanes rows,
 // and none past the last bin) from signal, with target's axes, time_step and passes. Q comes from q_map (interpolated
 // bilinearly over its bins and frames) or, when it is null, from target.q. A target of fewer
-// than two frames, or a signal of fewer than three samples, gets zero rows. Returns false
+// than two frames, a signal of fewer than three samples or without a sample rate gets zero
+// rows. Returns false
 // (rows zero) when the working buffer cannot be allocated. Memory: a few tens of kB per call,
 // whatever the signal length.
 bool ComputeResonatorBins(const MonoSignal& signal, Spectrogram& target, const Spectrogram* q_map,

@@ -20,6 +20,9 @@ void RunMultithread::Run() {
   }
   for (MultithreadWorker* worker : workers) {
     worker->wait();
+    // Qt's join is invisible to race checkers; this acquire shows them the worker is done.
+    const bool ended = worker->Ended();
+    Q_UNUSED(ended);
     delete worker;
   }
 }

@@ -14,6 +14,7 @@ if [ "${PARTIVOX_SANITIZE:-0}" = "1" ]; then
 elif [ "${PARTIVOX_TSAN:-0}" = "1" ]; then
   export PARTIVOX_BUILD_DIR="${PARTIVOX_BUILD_DIR:-$root/build-tsan}"
   extra+=(-DPARTIVOX_TSAN=ON)
+  export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$root/scripts/tsan-suppressions.txt}"
 fi
 bash "$root/scripts/build.sh" "${extra[@]}"
 build="${PARTIVOX_BUILD_DIR:-$root/build}"
