@@ -6,12 +6,21 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <vector>
 
 #include "engine/AutoFocusSpectrogram.h"
 
 namespace {
+
+// Processor time of all threads of the process, in seconds: on a machine shared with other
+// work it shows what the step costs, whatever the wall clock says.
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
+}
 
 // Piano-like test music: a new chord every half second, each note a decaying tone with a few
 // harmonics, over a little noise, at 16-bit scale.
@@ -57,9 +66,11 @@ int main(int argc, char** argv) {
         if (s == &preview) preview_ms = timer.elapsed();
       },
       Qt::DirectConnection);
+  const double cpu_start = ProcessCpuSeconds();
   timer.start();
   step.RunOnSignal(signal, 0.0, seconds, threads, preview, q_map, main_spectrogram);
   const qint64 total_ms = timer.elapsed();
+  const double cpu_seconds = ProcessCpuSeconds() - cpu_start;
 
   const double main_ms = static_cast<double>(total_ms - preview_ms);
   const double main_steps = 2.0 * main_spectrogram.bin_count * static_cast<double>(song.size());
@@ -69,6 +80,8 @@ int main(int argc, char** argv) {
   std::printf("main spectrogram (%d bins x %d frames): %.0f ms, %.2f G filter steps/s\n",
               main_spectrogram.bin_count, main_spectrogram.frame_count, main_ms,
               main_steps / (main_ms * 1e6));
-  std::printf("whole step: %lld ms\n", static_cast<long long>(total_ms));
+  std::printf("whole step: %lld ms wall, %.2f s processor time (%.2f s per thread if spread "
+              "evenly)\n",
+              static_cast<long long>(total_ms), cpu_seconds, cpu_seconds / threads);
   return 0;
 }
