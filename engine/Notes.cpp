@@ -13,7 +13,6 @@
 #include "model/TranscriptionJob.h"
 
 namespace {
-constexpr int kKeyCount = 88;
 constexpr double kDetectionProbability = 0.02;
 constexpr int kGpuMode = 1;
 constexpr char kOutOfMemoryFallback[] = "Out of memory.";

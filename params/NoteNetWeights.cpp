@@ -43,3 +43,10 @@ NoteNetParameters NoteNetParameterSet() {
   }
   return parameters;
 }
+
+NoteNetSupply NoteNetProgramSupply() {
+  NoteNetSupply supply;
+  supply.parameters = NoteNetParameterSet();
+  supply.fill_table = &NoteNetParameterTable;
+  return supply;
+}

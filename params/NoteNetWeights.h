@@ -3,6 +3,7 @@
 // network is built from, and what the generator recorded about each array.
 #include <cstdint>
 
+#include "engine/Notes.h"
 #include "engine/nn/NoteNetParameters.h"
 
 // What the generator wrote beside one array's values. Unused trailing sizes are 1.
@@ -27,3 +28,6 @@ void** NoteNetParameterTable(void* table[kNoteNetArrayCount]);
 
 // References to the arrays, for building processor networks.
 NoteNetParameters NoteNetParameterSet();
+
+// The arrays and the table filler together, as the note detection takes them.
+NoteNetSupply NoteNetProgramSupply();

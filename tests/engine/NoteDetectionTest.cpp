@@ -3,6 +3,8 @@
 // and the GPU library's probe and fallbacks.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -17,6 +19,8 @@
 
 namespace {
 constexpr int kColumns = 138;
+
+std::string Build(const char* path) { return testpaths::BinaryDir().toStdString() + path; }
 
 // One injected output value: chunk, key, column, probability.
 struct Injected {
@@ -61,7 +65,7 @@ Notes::ChunkNetwork Network(std::vector<Injected> values) {
 using Found = std::vector<std::tuple<int, int, bool>>;
 Found Detect(const std::shared_ptr<TranscriptionJob>& job, Notes::ChunkNetwork network) {
   Notes notes(NoteNetSupply{});
-  notes.SetGpuLibraryPath(BinaryDir() + "/no-such-folder/nvcalc");
+  notes.SetGpuLibraryPath(Build("/no-such-folder/nvcalc"));
   notes.SetChunkNetwork(std::move(network));
   notes.FindNotes(job);
   Found found;
@@ -97,7 +101,8 @@ TEST(NoteDetection, ChunkInputCopiesTheSongAndPadsWithZeros) {
   EXPECT_EQ(inputs.at(0).shape, (std::vector<int>{1, 352, 720}));
   EXPECT_EQ(first[7][83], 0.0f);
   EXPECT_EQ(first[7][84], 7001.0f);
-  EXPECT_EQ(first[351][719], 351000.0f + 636.0f);
+  EXPECT_EQ(first[351][552], 351000.0f + 469.0f);  // frame 468, the song's last
+  EXPECT_EQ(first[351][553], 0.0f);
   const auto& second = inputs.at(1).data[0];
   EXPECT_EQ(second[3][0], 3469.0f);  // frame 468, the song's last
   EXPECT_EQ(second[3][1], 0.0f);
@@ -198,7 +203,7 @@ TEST(NoteDetection, OutOfMemoryCancelsTheJobWithAFatalMessage) {
   QObject::connect(&notes, &Notes::Message, &notes,
                    [&](std::string text, bool fatal) { messages.emplace_back(text, fatal); },
                    Qt::DirectConnection);
-  notes.SetGpuLibraryPath(BinaryDir() + "/no-such-folder/nvcalc");
+  notes.SetGpuLibraryPath(Build("/no-such-folder/nvcalc"));
   std::vector<int> ran;
   notes.SetChunkNetwork([&](const Tensor& input, int chunk) -> Notes::ChunkOutput {
     ran.push_back(chunk);
@@ -216,7 +221,7 @@ TEST(NoteDetection, OutOfMemoryCancelsTheJobWithAFatalMessage) {
 }
 
 namespace {
-std::string StubLibrary(const std::string& mode) { return BinaryDir() + "/tests/gpu_library/" + mode + "/nvcalc"; }
+std::string StubLibrary(const std::string& mode) { return Build("/tests/gpu_library/") + mode + "/nvcalc"; }
 
 void** FillStubTable(void* table[kNoteNetArrayCount]) {
   for (int k = 0; k < kNoteNetArrayCount; ++k) table[k] = table;  // any non-null address
@@ -246,7 +251,7 @@ TEST(GpuLibrary, PathIsLibBesideTheProgram) {
 
 TEST(GpuLibrary, ProbeAnswersForEachKindOfLibrary) {
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(IsGpuHelperAvailable(BinaryDir() + "/no-such-folder/nvcalc"));
+  EXPECT_FALSE(IsGpuHelperAvailable(Build("/no-such-folder/nvcalc")));
   EXPECT_FALSE(IsGpuHelperAvailable(StubLibrary("missing_symbol")));
   const std::string errors = testing::internal::GetCapturedStdout();
   EXPECT_NE(errors.find("no-such-folder"), std::string::npos) << errors;
