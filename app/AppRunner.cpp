@@ -1,15 +1,23 @@
 #include "app/AppRunner.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <cstring>
+#include <iostream>
 
+#include "app/CommandLine.h"
 #include "app/JobManager.h"
+#include "app/QtPartivoxApp.h"
 #include "app/QueuedTypes.h"
+#include "model/AppConstants.h"
 #include "model/AppVersion.h"
 #include "model/TranscriptionJob.h"
 #include "params/NoteNetWeights.h"
 
 namespace {
+
+// The main window is not part of this build: every run takes the headless road, and a
+// job always ends the program when it is done.
+constexpr bool kHasMainWindow = false;
 
 bool IsHeadless(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
@@ -33,33 +41,32 @@ AppRunner::AppRunner(const QString& install_dir_override)
 
 int AppRunner::Exec(int argc, char** argv) {
   headless_ = IsHeadless(argc, argv);
-  // The window is not part of this build yet: every run takes the headless road.
-  UseOffscreenWithoutDisplay();
-  QApplication app(argc, argv);
+  const bool windowless = headless_ || !kHasMainWindow;
+  if (windowless) UseOffscreenWithoutDisplay();
+  QtPartivoxApp app(argc, argv);
   RegisterQueuedTypes();
   QCoreApplication::setApplicationVersion(VersionString());
-  QCoreApplication::setApplicationName(QStringLiteral("Partivox"));
-  job_manager_ = std::make_shared<JobManager>(true, install_dir_override_);
+  QCoreApplication::setApplicationName(application_name);
+  job_manager_ = std::make_shared<JobManager>(windowless, install_dir_override_);
   InitNoteNetWeights();
-  if (!ParseCommandLine(app)) return 0;
+  if (!ParseCommandLine(app)) {
+    // Started without a source and without the headless switch, a user expects the window;
+    // until it exists, say how to use the program instead.
+    if (!headless_ && parser_.positionalArguments().isEmpty()) {
+      std::cout << "No source file given. Example: partivox -a song.wav -x score.xml "
+                   "(partivox --help lists every option)"
+                << std::endl;
+    }
+    return 0;
+  }
   if (job_manager_->StartupTasks()) return 0;
-  if (start_job_) job_manager_->AddJob(start_job_);
+  job_manager_->AddJob(start_job_);
   const int code = app.exec();
-  return code;
+  return code != 0 ? code : job_manager_->HeadlessExitCode();
 }
 
-bool AppRunner::ParseCommandLine(QApplication& app) {
-  parser_.setApplicationDescription(QStringLiteral("Turns a recording of music into a piano score."));
-  parser_.addHelpOption();
-  parser_.addVersionOption();
-  parser_.addPositionalArgument(QStringLiteral("source"), QStringLiteral("The file to transcribe."));
-  parser_.addOption(QCommandLineOption({QStringLiteral("a"), QStringLiteral("headless")},
-                                       QStringLiteral("Run without a window.")));
+bool AppRunner::ParseCommandLine(QCoreApplication& app) {
+  DeclareCommandLine(parser_);
   parser_.process(app);
-  const QStringList positional = parser_.positionalArguments();
-  if (positional.isEmpty()) return false;
-  start_job_ = job_manager_->CreateJob();
-  start_job_->input_filename = positional.first();
-  start_job_->quit_when_done = true;
-  return true;
+  return MakeStartJob(parser_, headless_ || !kHasMainWindow, *job_manager_, &start_job_);
 }

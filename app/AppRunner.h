@@ -6,7 +6,7 @@
 #include <memory>
 
 class JobManager;
-class QApplication;
+class QCoreApplication;
 class TranscriptionJob;
 
 class AppRunner {
@@ -18,7 +18,7 @@ class AppRunner {
 
  private:
   // Declares and reads the options; false when the program is to end at once.
-  bool ParseCommandLine(QApplication& app);
+  bool ParseCommandLine(QCoreApplication& app);
 
   // Members are released in reverse order: the JobManager reference goes last.
   std::shared_ptr<JobManager> job_manager_;

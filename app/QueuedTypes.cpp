@@ -1,5 +1,7 @@
 #include "app/QueuedTypes.h"
 
+#include <QDataStream>
+#include <QList>
 #include <memory>
 
 #include "model/MetaTypes.h"
@@ -11,4 +13,6 @@ void RegisterQueuedTypes() {
   qRegisterMetaType<std::shared_ptr<TranscriptionJob>>("std::shared_ptr<TranscriptionJob>");
   qRegisterMetaType<SpectrogramArea>("SpectrogramArea");
   qRegisterMetaType<std::string>("std::string");
+  // The string_keys preference is stored as a list of ints and needs its stream operators.
+  qRegisterMetaTypeStreamOperators<QList<int>>("QList<int>");
 }

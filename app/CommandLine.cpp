@@ -1,0 +1,136 @@
+#include "app/CommandLine.h"
+
+#include <QFileInfo>
+#include <iostream>
+
+#include "app/JobManager.h"
+#include "model/TranscriptionJob.h"
+
+namespace {
+
+struct OptionRow {
+  const char* short_name;
+  const char* long_name;
+  const char* value_name;  // empty for a flag
+  const char* description;
+};
+
+const OptionRow kOptions[] = {
+    {"x", "musicxml", "musicXML full filename", "Save the musicXML file"},
+    {"p", "pdf", "pdf full file name", "Save as PDF"},
+    {"m", "midi", "midi full filename", "Save a MIDI file"},
+    {"d", "pvxd", "pvxd full filename", "Save an Partivox data file"},
+    {"c", "spectrogram", "Spectrogram full filename", "Save the spectrogram CSV file"},
+    {"a", "headless", "", "Headless (No GUI)"},
+    {"n", "noNotes", "", "Don't find notes"},
+    {"l", "getAudioLength", "", "Print the audio length in milliseconds and exit"},
+    {"s", "start", "start-time", "The audio time in milliseconds to begin processing"},
+    {"e", "end", "end-time", "The audio time in milliseconds to end processing"},
+    {"j", "lowestKey", "lowest key", "The lowest note in a custom range for sheet music (1-88)"},
+    {"k", "highestKey", "highest key", "The highest note in a custom range for sheet music (1-88)"},
+    {"r", "removeOutside", "", "Remove notes outside the custom range for sheet music"},
+    {"o", "moveToInside", "", "Move notes outside the custom range into range for sheet music"},
+    {"b", "bassClefOnly", "", "Only use the bass clef for sheet music"},
+    {"t", "trebleClefOnly", "", "Only use the treble clef for sheet music"},
+    {"z", "threads", "Number of threads to use", "Set threads/processor cores"},
+};
+
+// A value that is not a whole 32-bit number counts as 0.
+int Number(const QCommandLineParser& parser, const QString& name) {
+  bool ok = false;
+  const int value = parser.value(name).toInt(&ok, 10);
+  return ok ? value : 0;
+}
+
+void PrintLine(const std::string& text) { std::cout << text << std::endl; }
+
+}  // namespace
+
+void DeclareCommandLine(QCommandLineParser& parser) {
+  parser.setApplicationDescription(QStringLiteral("Partivox command line"));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  parser.addPositionalArgument(QStringLiteral("source"),
+                               QStringLiteral("Source file (mp3, wav, pvxd, etc.)"), QString());
+  QList<QCommandLineOption> options;
+  for (const OptionRow& row : kOptions) {
+    options.append(QCommandLineOption(
+        QStringList{QString::fromLatin1(row.short_name), QString::fromLatin1(row.long_name)},
+        QString::fromLatin1(row.description), QString::fromLatin1(row.value_name)));
+  }
+  parser.addOptions(options);
+}
+
+bool MakeStartJob(const QCommandLineParser& parser, bool windowless, JobManager& job_manager,
+                  std::shared_ptr<TranscriptionJob>* start_job) {
+  const QStringList positional = parser.positionalArguments();
+  if (positional.isEmpty()) return !windowless;
+
+  auto job = job_manager.CreateJob();
+  job->whole_song = true;
+  job->freq_resolution = 4.0;
+  job->output_paths[TranscriptionJob::kSlotMusicXml] = parser.value(QStringLiteral("x"));
+  job->output_paths[TranscriptionJob::kSlotCsv] = parser.value(QStringLiteral("c"));
+  job->output_paths[TranscriptionJob::kSlotProject] = parser.value(QStringLiteral("d"));
+  job->output_paths[TranscriptionJob::kSlotMidi] = parser.value(QStringLiteral("m"));
+  job->output_paths[TranscriptionJob::kSlotPdf] = parser.value(QStringLiteral("p"));
+  if (parser.isSet(QStringLiteral("l"))) {
+    job->print_audio_length = true;
+    job->quit_when_done = true;
+  }
+  if (parser.isSet(QStringLiteral("s"))) job->start_time = Number(parser, QStringLiteral("s")) / 1000.0;
+  if (parser.isSet(QStringLiteral("e"))) job->stop_time = Number(parser, QStringLiteral("e")) / 1000.0;
+  if (job->start_time != 0 || job->stop_time != 0) job->whole_song = false;
+
+  SheetOverrides& overrides = job->sheet_overrides;
+  bool range_error = false, octave_error = false;
+  auto out_of_keys = [](int index) { return index < 0 || index > 87; };
+  if (parser.isSet(QStringLiteral("j"))) {
+    overrides.lowest_note_idx.push_back(Number(parser, QStringLiteral("j")) - 1);
+    range_error = range_error || out_of_keys(overrides.lowest_note_idx.back());
+  }
+  if (parser.isSet(QStringLiteral("k"))) {
+    const int highest = Number(parser, QStringLiteral("k")) - 1;
+    overrides.highest_note_idx.push_back(highest);
+    range_error = range_error || out_of_keys(highest);
+    if (!overrides.lowest_note_idx.empty() && highest - overrides.lowest_note_idx.back() + 1 < 12) {
+      octave_error = true;
+    }
+  }
+  if (parser.isSet(QStringLiteral("r"))) overrides.remove_notes_outside_range.push_back(true);
+  if (parser.isSet(QStringLiteral("o"))) overrides.remove_notes_outside_range.push_back(false);
+  if (parser.isSet(QStringLiteral("b"))) {
+    overrides.treble_clef_start_key_idx.push_back(88);
+  } else if (parser.isSet(QStringLiteral("t"))) {
+    overrides.treble_clef_start_key_idx.push_back(-1);
+  }
+  if (parser.isSet(QStringLiteral("threads"))) {
+    job->thread_count = std::max(1, Number(parser, QStringLiteral("threads")));
+  }
+  if (range_error) {
+    PrintLine("Error: the lowest and highest notes must be between 1 and 88.");
+    return false;
+  }
+  if (octave_error) {
+    PrintLine("Error: the lowest and highest notes cannot be less than an octave apart.");
+    return false;
+  }
+
+  const auto& paths = job->output_paths;
+  const bool note_output = !paths[TranscriptionJob::kSlotMusicXml].isEmpty() ||
+                           !paths[TranscriptionJob::kSlotProject].isEmpty() ||
+                           !paths[TranscriptionJob::kSlotMidi].isEmpty() ||
+                           !paths[TranscriptionJob::kSlotPdf].isEmpty();
+  job->find_notes = note_output || parser.optionNames().isEmpty();
+  if (parser.isSet(QStringLiteral("n"))) job->find_notes = false;
+
+  const QFileInfo input(positional.first());
+  job->input_filename = input.absoluteFilePath();
+  if (!input.exists()) PrintLine("Warning: could not find input file " + job->input_filename.toStdString());
+
+  bool any_output = false;
+  for (const QString& p : paths) any_output = any_output || !p.isEmpty();
+  if (any_output || windowless) job->quit_when_done = true;
+  *start_job = job;
+  return true;
+}
