@@ -28,17 +28,15 @@ void RunMultithread::Run() {
 }
 
 bool RunMultithread::TakeNextIndex(int& index) {
-  bool report = false;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (next_index_ >= count_) return false;
-    index = next_index_++;
-    const double percent = index * 100.0 / count_;
-    if (percent >= last_percent_ + percent_step_ || index == count_ - 1) {
-      last_percent_ = percent;
-      report = true;
-    }
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (next_index_ >= count_) return false;
+  index = next_index_++;
+  const double percent = index * 100.0 / count_;
+  if (percent >= last_percent_ + percent_step_ || index == count_ - 1) {
+    last_percent_ = percent;
+    // Reported under the lock: directly connected listeners are never called from two
+    // workers at once, and the counts they see only grow.
+    emit ProgressUpdate(index + 1);
   }
-  if (report) emit ProgressUpdate(index + 1);
   return true;
 }

@@ -30,7 +30,7 @@ class RunMultithread : public QObject {
   int thread_count_;
   WorkFunction work_;
   int next_index_ = 0;
-  std::mutex mutex_;  // guards next_index_ and last_percent_
+  std::mutex mutex_;  // guards next_index_ and last_percent_, and serialises progress reports
   double last_percent_ = 0.0;
   double percent_step_ = 1.0;
 };
