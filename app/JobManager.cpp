@@ -7,6 +7,7 @@
 #include <iostream>
 #include <new>
 
+#include "app/StartupDiagnostics.h"
 #include "app/log/LogLine.h"
 #include "engine/CompletionFlag.h"
 #include "model/AppVersion.h"
@@ -51,11 +52,25 @@ void JobManager::ConnectProcessor() {
 }
 
 bool JobManager::StartupTasks() {
+  // The crash check reads the previous run's log, so it comes before the log is emptied.
+  crash_found_ = false;
+  if (!headless_) crash_found_ = CheckCrashDumps();
   log_file_ = std::make_unique<QFile>(app_paths_.log_file);
   if (log_file_->open(QIODevice::WriteOnly)) log_stream_ = std::make_unique<QTextStream>(log_file_.get());
+  server_api_.system_info_.Collect();
+  if (!headless_ && (crash_found_ || preferences_.check_for_updates_on_open)) {
+    if (CheckForUpdates(false)) return true;
+  }
   startup_done_ = true;
+  const PipelineDrivers& drivers = job_processor_.Drivers();
+  const bool gpu = drivers.gpu_available && drivers.gpu_available();
+  WriteLog(StartupDiagnosticsLine(headless_, preferences_, server_api_.system_info_, app_paths_, gpu));
   return false;
 }
+
+bool JobManager::CheckCrashDumps() { return false; }
+
+bool JobManager::CheckForUpdates(bool) { return false; }
 
 std::shared_ptr<TranscriptionJob> JobManager::CreateJob() {
   auto job = std::make_shared<TranscriptionJob>(&language_strings_, &preferences_);
@@ -107,8 +122,8 @@ bool JobManager::HasOtherQueuedJobs(const std::shared_ptr<TranscriptionJob>& job
 }
 
 void JobManager::Shutdown(std::shared_ptr<TranscriptionJob> job) {
-  if (exited_) return;
   std::lock_guard<std::recursive_mutex> lock(jobs_mutex_);
+  if (exited_) return;
   WriteLog(QStringLiteral("Exiting"));
   // Cancelling re-enters RemoveJob, so walk a copy of the queue.
   const std::vector<std::shared_ptr<TranscriptionJob>> queued = jobs_;
@@ -121,6 +136,8 @@ void JobManager::Shutdown(std::shared_ptr<TranscriptionJob> job) {
     } catch (const std::bad_alloc&) {
     }
   }
+  // A PDF render needs this thread's event loop, which runs no more: release the processor.
+  job_processor_.AbandonPdfWaits();
   processing_thread_.quit();
   processing_thread_.wait();
   exited_ = true;
@@ -183,13 +200,37 @@ bool JobManager::AskQuestion(QString text, QString title) {
 }
 
 void JobManager::RenderPdf(std::shared_ptr<TranscriptionJob> job) {
-  // The sheet-music viewer that renders PDFs is not part of this build: release the waiting
-  // processor at once so no run hangs.
+  // The sheet-music viewer that renders PDFs is not part of this build: say so plainly and
+  // release the waiting processor at once.
+  OnMessage("PDF output is not available yet: " +
+                job->output_paths[TranscriptionJob::kSlotPdf].toStdString() + " was not written.",
+            false);
   if (job->pdf_done) job->pdf_done->Set();
+}
+
+void JobManager::SaveSheetMusic(bool open_when_done, bool print_when_done,
+                                std::shared_ptr<TranscriptionJob> job) {
+  job_processor_.SaveSheetMusic(std::move(job), open_when_done, print_when_done);
+}
+
+void JobManager::SaveProject(std::shared_ptr<TranscriptionJob> job) {
+  job_processor_.SaveProject(std::move(job));
+}
+
+void JobManager::SaveMidi(std::shared_ptr<TranscriptionJob> job) {
+  job_processor_.SaveMidi(std::move(job));
+}
+
+void JobManager::SaveSpectrogramCsv(std::shared_ptr<TranscriptionJob> job) {
+  job_processor_.WriteSpectrogramCsv(std::move(job));
 }
 
 QTemporaryDir* JobManager::TempDir() { return job_processor_.TempDir(); }
 
 void JobManager::SetPipelineForTesting(JobProcessor::Pipeline pipeline) {
   job_processor_.SetPipeline(std::move(pipeline));
+}
+
+void JobManager::SetDriversForTesting(PipelineDrivers drivers) {
+  job_processor_.SetDrivers(std::move(drivers));
 }

@@ -33,9 +33,17 @@ class JobManager : public QObject {
   JobManager(bool headless, const QString& install_dir_override);
   ~JobManager() override;
 
-  // Opens the log and marks start-up done so queued jobs reach the processor. Returns true
-  // when the program is to end at once.
+  // The chores between the command line and the first job: the crash-dump check (with a
+  // window), a fresh log file, the machine facts, the update check at start (with a window),
+  // then start-up marked done and the diagnostics line logged. True when the program is to
+  // end at once because the updater was started.
   bool StartupTasks();
+  // Crash dumps of earlier runs offered for upload; true when there were any. The crash
+  // reporter is not part of this build: nothing is found.
+  bool CheckCrashDumps();
+  // Asks the web service for an update; true when the updater was started. The web service
+  // is not part of this build: nothing is asked and nothing starts.
+  bool CheckForUpdates(bool asked_by_user);
 
   std::shared_ptr<TranscriptionJob> CreateJob();
   void AddJob(std::shared_ptr<TranscriptionJob> job);
@@ -57,12 +65,22 @@ class JobManager : public QObject {
   void RenderPdf(std::shared_ptr<TranscriptionJob> job);
   QTemporaryDir* TempDir();
 
+  // The window's save and export entries: each runs the processor's writer on this thread.
+  void SaveSheetMusic(bool open_when_done, bool print_when_done, std::shared_ptr<TranscriptionJob> job);
+  void SaveProject(std::shared_ptr<TranscriptionJob> job);
+  void SaveMidi(std::shared_ptr<TranscriptionJob> job);
+  void SaveSpectrogramCsv(std::shared_ptr<TranscriptionJob> job);
+
   // The exit code a headless run reports: non-zero when its job failed or any problem was
   // reported, so scripts can tell.
   int HeadlessExitCode() const { return headless_failed_ ? 1 : 0; }
 
   // For tests: replaces the processing steps (must be set before jobs are added).
   void SetPipelineForTesting(JobProcessor::Pipeline pipeline);
+  // For tests: replaces single steps of the pipeline (before jobs are added).
+  void SetDriversForTesting(PipelineDrivers drivers);
+  // The log of this run so far (encoded lines).
+  QString RunLogForTesting() const { return run_log_; }
 
   AppPaths app_paths_;
   Preferences preferences_;

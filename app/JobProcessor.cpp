@@ -1,19 +1,32 @@
 #include "app/JobProcessor.h"
 
+#include <QDateTime>
+#include <QStringList>
 #include <new>
 
 #include "app/language/LanguageStrings.h"
+#include "model/PathText.h"
 #include "model/TranscriptionJob.h"
+
+namespace {
+
+double NowMs() { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()); }
+
+}  // namespace
 
 JobProcessor::JobProcessor(LanguageStrings* language_strings, Preferences* preferences,
                            AppPaths* app_paths)
     : QObject(nullptr),
       language_strings_(language_strings),
       preferences_(preferences),
-      app_paths_(app_paths) {}
+      app_paths_(app_paths),
+      drivers_(PipelineDrivers::Standard(app_paths)) {}
 
 void JobProcessor::ProcessJob(std::shared_ptr<TranscriptionJob> job) {
   if (!job || job->cancelled) return;
+  const double now = NowMs();
+  job->started_ms = now;
+  job->finished_ms = now;
   try {
     if (pipeline_) {
       pipeline_(*this, job);
@@ -26,9 +39,39 @@ void JobProcessor::ProcessJob(std::shared_ptr<TranscriptionJob> job) {
   }
 }
 
+std::vector<TaskWeight> JobProcessor::WeightsWithoutNotes() {
+  return {{JobTasks::LOADING_AUDIO, 0.08},
+          {JobTasks::RHYTHM, 0.23},
+          {JobTasks::PREVIEW_SPECTROGRAM, 0.15},
+          {JobTasks::LEFT_SPECTROGRAM, 0.54}};
+}
+
+std::vector<TaskWeight> JobProcessor::WeightsWithGpuNotes() {
+  return {{JobTasks::LOADING_AUDIO, 0.072},
+          {JobTasks::RHYTHM, 0.207},
+          {JobTasks::PREVIEW_SPECTROGRAM, 0.135},
+          {JobTasks::LEFT_SPECTROGRAM, 0.486},
+          {JobTasks::FINDING_NOTES, 0.1}};
+}
+
+std::vector<TaskWeight> JobProcessor::WeightsWithProcessorNotes() {
+  return {{JobTasks::LOADING_AUDIO, 0.04},
+          {JobTasks::RHYTHM, 0.115},
+          {JobTasks::PREVIEW_SPECTROGRAM, 0.075},
+          {JobTasks::LEFT_SPECTROGRAM, 0.27},
+          {JobTasks::FINDING_NOTES, 0.5}};
+}
+
 void JobProcessor::StartJob(std::shared_ptr<TranscriptionJob> job) {
   if (job->cancelled) return;
   emit StartedJob(job);
+  if (!job->find_notes) {
+    task_weights_ = WeightsWithoutNotes();
+  } else if (drivers_.gpu_available && drivers_.gpu_available()) {
+    task_weights_ = WeightsWithGpuNotes();
+  } else {
+    task_weights_ = WeightsWithProcessorNotes();
+  }
 }
 
 void JobProcessor::CalculateProgress(std::shared_ptr<TranscriptionJob> job, JobTasks::Tasks task,
@@ -45,7 +88,57 @@ void JobProcessor::CalculateProgress(std::shared_ptr<TranscriptionJob> job, JobT
 }
 
 void JobProcessor::RunPipeline(std::shared_ptr<TranscriptionJob> job) {
-  // The processing steps are wired in with the pipeline; until then a job ends unprocessed.
+  job->input_type = FileTypeFromName(job->input_filename);
+  QStringList folders;
+  for (const QString& path : job->OutputPaths()) folders << path;
+  MakeParentFolders(folders);
   StartJob(job);
-  job->Cancel(job);
+  if (job->IsPvxdFile()) {
+    LoadProject(job->input_filename, job);
+    CompleteAlternateFile(job);
+  } else if (job->IsMidiFile()) {
+    RunMidiRoad(job);
+  } else {
+    RunAudioRoad(job);
+  }
+}
+
+void JobProcessor::RunMidiRoad(std::shared_ptr<TranscriptionJob> job) {
+  drivers_.import_midi(*this, job);
+  if (!DetectBeats(job)) return;
+  if (!LoadSpectrograms(false, job)) return;
+  drivers_.analyse_music(*this, job);
+  CompleteAlternateFile(job);
+}
+
+void JobProcessor::RunAudioRoad(std::shared_ptr<TranscriptionJob> job) {
+  emit LogStep(QStringLiteral("Loading audio"));
+  CalculateProgress(job, JobTasks::LOADING_AUDIO, 0, 0);
+  drivers_.decode_audio(*this, job);
+  if (job->cancelled) return;
+  job->sheet_overrides.ApplyTo(job->export_settings);
+  if (job->cancelled) return;
+  emit AudioReady(job);
+  if (!DetectBeats(job)) return;
+  if (!LoadSpectrograms(false, job)) return;
+  if (job->find_notes) {
+    emit LogStep(QStringLiteral("Loading notes"));
+    drivers_.find_notes(*this, job);
+  }
+  if (job->cancelled) return;
+  if (job->export_settings.smallest_notes_per_quarter > 0) {
+    job->note_data.SetSmallestNotesPerQuarter(job->export_settings.smallest_notes_per_quarter);
+  }
+  drivers_.analyse_music(*this, job);
+  job->notes_ready = true;
+  emit NotesReady(job);
+  job->SetHasUnsavedChanges(true, true);
+  SaveOutputs(job);
+  if (job->find_notes && (job->freq_resolution > 4.0 || job->time_step < 10)) {
+    LoadSpectrograms(true, job);
+  }
+  job->actions.Clear();
+  job->finished_ms = NowMs();
+  job->finished = true;
+  emit FinishedJob(job);
 }

@@ -5,11 +5,13 @@
 #include <QObject>
 #include <QString>
 #include <QTemporaryDir>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/PipelineDrivers.h"
 #include "model/JobTasks.h"
 
 class AppPaths;
@@ -34,12 +36,41 @@ class JobProcessor : public QObject {
   JobProcessor(LanguageStrings* language_strings, Preferences* preferences, AppPaths* app_paths);
 
   QTemporaryDir* TempDir() { return &temp_dir_; }
-  // Replaces the pipeline; tests use it to fake the processing steps.
+  // Replaces the whole pipeline; tests use it to fake the processing of a job.
   void SetPipeline(Pipeline pipeline) { pipeline_ = std::move(pipeline); }
+  // Replaces the steps the pipeline calls; tests use it to fake single steps.
+  void SetDrivers(PipelineDrivers drivers) { drivers_ = std::move(drivers); }
+  PipelineDrivers& Drivers() { return drivers_; }
 
   // Announces the job and chooses its progress table; nothing for a cancelled job.
   void StartJob(std::shared_ptr<TranscriptionJob> job);
   void SetTaskWeights(std::vector<TaskWeight> weights) { task_weights_ = std::move(weights); }
+  const std::vector<TaskWeight>& TaskWeights() const { return task_weights_; }
+  static std::vector<TaskWeight> WeightsWithoutNotes();
+  static std::vector<TaskWeight> WeightsWithGpuNotes();
+  static std::vector<TaskWeight> WeightsWithProcessorNotes();
+
+  // Pipeline steps, processing thread. Both return false when the job is cancelled after them.
+  bool DetectBeats(std::shared_ptr<TranscriptionJob> job);
+  bool LoadSpectrograms(bool recompute, std::shared_ptr<TranscriptionJob> job);
+  void LoadProject(const QString& path, std::shared_ptr<TranscriptionJob> job);
+  // Ends a project-file or MIDI job: reports, outputs, finished and saved.
+  void CompleteAlternateFile(std::shared_ptr<TranscriptionJob> job);
+
+  // Output writers. SaveOutputs runs on the processing thread and may wait there for the
+  // main thread to render the PDF; the others run on the caller's thread, and all report
+  // their failures through Message.
+  void SaveOutputs(std::shared_ptr<TranscriptionJob> job);
+  void SaveSheetMusic(std::shared_ptr<TranscriptionJob> job, bool open_when_done,
+                      bool print_when_done);
+  // True when the project file was written.
+  bool SaveProject(std::shared_ptr<TranscriptionJob> job);
+  void SaveMidi(std::shared_ptr<TranscriptionJob> job);
+  void WriteSpectrogramCsv(std::shared_ptr<TranscriptionJob> job);
+  // How long the processing thread waits for a PDF before it gives up on it (ms).
+  void SetPdfTimeoutMs(int ms) { pdf_timeout_ms_ = ms; }
+  // Any thread: a PDF wait in progress, and every later one, ends at once (shutdown).
+  void AbandonPdfWaits() { abandon_pdf_waits_ = true; }
 
  public slots:
   void ProcessJob(std::shared_ptr<TranscriptionJob> job);
@@ -63,6 +94,15 @@ class JobProcessor : public QObject {
  private:
   // The whole road of one job: input, beats, spectrograms, notes, outputs.
   void RunPipeline(std::shared_ptr<TranscriptionJob> job);
+  void RunAudioRoad(std::shared_ptr<TranscriptionJob> job);
+  void RunMidiRoad(std::shared_ptr<TranscriptionJob> job);
+  // The score file of a job without a MusicXML path: its input's base name in a folder of
+  // its own inside the temporary folder, so saves of same-named inputs never swap scores.
+  QString TempSheetMusicPath(const std::shared_ptr<TranscriptionJob>& job);
+  void WaitForPdf(const std::shared_ptr<TranscriptionJob>& job);
+  // SaveOutputs; false when a requested project file could not be written.
+  bool WriteOutputs(std::shared_ptr<TranscriptionJob> job);
+  void ReportWriteFailure(const QString& path);
 
   QTemporaryDir temp_dir_;
   std::vector<TaskWeight> task_weights_;
@@ -70,4 +110,8 @@ class JobProcessor : public QObject {
   Preferences* preferences_;
   AppPaths* app_paths_;
   Pipeline pipeline_;
+  PipelineDrivers drivers_;
+  std::atomic<int> temp_score_count_{0};
+  int pdf_timeout_ms_ = 120000;
+  std::atomic<bool> abandon_pdf_waits_{false};
 };

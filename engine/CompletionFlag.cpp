@@ -1,5 +1,7 @@
 #include "engine/CompletionFlag.h"
 
+#include <chrono>
+
 void CompletionFlag::Set() {
   std::lock_guard<std::mutex> lock(mutex_);
   set_ = true;
@@ -14,4 +16,9 @@ void CompletionFlag::Reset() {
 void CompletionFlag::Wait() {
   std::unique_lock<std::mutex> lock(mutex_);
   condition_.wait(lock, [this] { return set_; });
+}
+
+bool CompletionFlag::WaitFor(int ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return condition_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return set_; });
 }

@@ -12,6 +12,8 @@ struct CompletionFlag {
   void Set();    // wakes every waiter
   void Reset();
   void Wait();   // blocks until set; leaves the flag set
+  // Like Wait for at most ms milliseconds; true when the flag was set.
+  bool WaitFor(int ms);
 
   bool set_ = false;
   std::condition_variable condition_;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <string>
 
+#include "net/SystemInfo.h"
+
 class AppPaths;
 class StringsProvider;
 
@@ -18,6 +20,8 @@ class ServerAPI : public QObject {
 
   // Uploads the run's log; returns whether it was delivered.
   bool SendUsageLog(const QString& run_log);
+
+  SystemInfo system_info_;
 
  signals:
   void Message(std::string message, bool is_fatal_error = false);

@@ -191,17 +191,19 @@ TEST_F(JobManagerTest, LogLinesRoundTripAndTheRunEndsWithExiting) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray bytes = file.readAll();
   const QList<QByteArray> lines = bytes.split('\n');
-  ASSERT_EQ(lines.size(), 4);  // three entries and the empty part after the last line feed
+  // The diagnostics line, three entries and the empty part after the last line feed.
+  ASSERT_EQ(lines.size(), 5);
   EXPECT_FALSE(bytes.contains('\r'));
   auto text_of = [](const QByteArray& line) {
     const QString plain = JobManager::DecodeLastLogLine(QString::fromLatin1(line));
     return plain.mid(plain.indexOf(": ") + 2);
   };
-  EXPECT_EQ(text_of(lines[0]), QString::fromUtf8("Früh: ♫ first\\nsecond"));
-  EXPECT_EQ(text_of(lines[1]), QString());
-  EXPECT_EQ(text_of(lines[2]), "Exiting");
+  EXPECT_TRUE(text_of(lines[0]).startsWith("Completed JobManager::StartupTasks(): version="));
+  EXPECT_EQ(text_of(lines[1]), QString::fromUtf8("Früh: ♫ first\\nsecond"));
+  EXPECT_EQ(text_of(lines[2]), QString());
+  EXPECT_EQ(text_of(lines[3]), "Exiting");
   EXPECT_EQ(JobManager::DecodeLastLogLine(QString::fromLatin1(bytes + "\n\n")),
-            JobManager::DecodeLastLogLine(QString::fromLatin1(lines[2])));
+            JobManager::DecodeLastLogLine(QString::fromLatin1(lines[3])));
   EXPECT_EQ(JobManager::DecodeLastLogLine(QString()), QString());
 }
 

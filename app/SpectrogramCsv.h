@@ -1,0 +1,14 @@
+#pragma once
+// The spectrogram CSV format: the bin frequencies (Hz) on the first line, the frame times
+// (seconds) on the second, then one line per frame of every bin's magnitude. Values are
+// separated by "," and written as QString::number(value, 'g', 6); each line ends in a line
+// feed, and a line without values is left out. Pure functions, any thread.
+#include <QByteArray>
+#include <QIODevice>
+
+struct Spectrogram;
+
+// Writes the whole file to device; false when a write failed.
+bool WriteSpectrogramCsvTo(const Spectrogram& spectrogram, QIODevice& device);
+// The whole file as bytes (tests, small spectrograms).
+QByteArray SpectrogramCsvBytes(const Spectrogram& spectrogram);

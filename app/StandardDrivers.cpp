@@ -1,0 +1,94 @@
+// The real steps behind PipelineDrivers.
+#include <QObject>
+#include <QThread>
+
+#include "app/JobProcessor.h"
+#include "app/PipelineDrivers.h"
+#include "engine/Audio.h"
+#include "engine/AutoFocusSpectrogram.h"
+#include "engine/CompletionFlag.h"
+#include "engine/beats/DownbeatDetector.h"
+#include "formats/MidiImport.h"
+#include "model/AppPaths.h"
+#include "model/TranscriptionJob.h"
+#include "params/BeatNetWeights.h"
+
+namespace {
+
+// Decodes on a temporary thread whose event loop serves the platform decoder, while the
+// processing thread waits. Audio::Load sets the flag once at every end of decoding.
+void DecodeAudio(JobProcessor& processor, std::shared_ptr<TranscriptionJob> job) {
+  Audio audio(job);
+  // Queued: the processing thread runs no event loop during a job, so these messages are
+  // passed on after the job has returned.
+  QObject::connect(&audio, &Audio::Message, &processor, &JobProcessor::Message, Qt::QueuedConnection);
+  QThread* const home = audio.thread();
+  QThread thread;
+  CompletionFlag done;
+  QObject::connect(&thread, &QThread::started, &thread, [&audio, &done] { audio.Load(&done); },
+                   Qt::DirectConnection);
+  // Runs on the decoding thread as it ends, which owns the Audio at that moment.
+  QObject::connect(&thread, &QThread::finished, &thread, [&audio, home] { audio.moveToThread(home); },
+                   Qt::DirectConnection);
+  audio.moveToThread(&thread);
+  thread.start(QThread::InheritPriority);
+  done.Wait();
+  thread.quit();
+  thread.wait();
+}
+
+void DetectBeats(JobProcessor& processor, std::shared_ptr<TranscriptionJob> job) {
+  DownbeatDetector detector(BeatNetParameterSet());
+  QObject::connect(&detector, qOverload<std::string, bool>(&DownbeatDetector::Message), &processor,
+                   &JobProcessor::Message);
+  QObject::connect(&detector, &DownbeatDetector::LogStep, &processor, &JobProcessor::LogStep);
+  QObject::connect(&detector, &DownbeatDetector::ProgressUpdate, &processor,
+                   &JobProcessor::CalculateProgress, Qt::DirectConnection);
+  detector.Run(job);
+}
+
+void ComputeSpectrograms(JobProcessor& processor, bool recompute,
+                         std::shared_ptr<TranscriptionJob> job) {
+  AutoFocusSpectrogram driver;
+  QObject::connect(&driver, &AutoFocusSpectrogram::ProgressUpdate, &processor,
+                   &JobProcessor::CalculateProgress, Qt::DirectConnection);
+  QObject::connect(&driver, &AutoFocusSpectrogram::SpectrogramReady, &processor,
+                   &JobProcessor::SpectrogramReady);
+  QObject::connect(&driver, &AutoFocusSpectrogram::Message, &processor, &JobProcessor::Message);
+  if (recompute) {
+    driver.Recompute(job);
+    if (!job->cancelled) emit processor.SpectrogramReady(true, false, &job->spectrogram);
+  } else {
+    driver.Run(job);
+  }
+}
+
+}  // namespace
+
+PipelineDrivers PipelineDrivers::Standard(const AppPaths* paths) {
+  PipelineDrivers drivers;
+  drivers.decode_audio = DecodeAudio;
+  drivers.detect_beats = DetectBeats;
+  drivers.spectrograms = ComputeSpectrograms;
+  // Note finding and the key and tempo estimate are wired in with the note detector.
+  drivers.find_notes = [](JobProcessor&, std::shared_ptr<TranscriptionJob>) {};
+  drivers.analyse_music = [](JobProcessor&, std::shared_ptr<TranscriptionJob> job) {
+    job->beats_ready = true;
+  };
+  // Project files are wired in with the project-file reader and writer.
+  drivers.load_project = [](JobProcessor& processor, const QString&,
+                            std::shared_ptr<TranscriptionJob> job) {
+    emit processor.Message(job->strings->FILE_READ_FAILED + job->input_filename.toStdString(), false);
+    job->Cancel(job);
+    return 0;
+  };
+  drivers.save_project = [](std::shared_ptr<TranscriptionJob>) { return false; };
+  drivers.import_midi = [paths](JobProcessor& processor, std::shared_ptr<TranscriptionJob> job) {
+    MidiImport(paths ? paths->piano_key_prefix : QString(), 44100, job,
+               [&processor](const std::string& text, bool is_fatal_error) {
+                 emit processor.Message(text, is_fatal_error);
+               });
+  };
+  drivers.gpu_available = [] { return false; };
+  return drivers;
+}
