@@ -7,11 +7,15 @@
 #include "engine/Audio.h"
 #include "engine/AutoFocusSpectrogram.h"
 #include "engine/CompletionFlag.h"
+#include "engine/GpuHelper.h"
+#include "engine/MusicAnalysis.h"
+#include "engine/Notes.h"
 #include "engine/beats/DownbeatDetector.h"
 #include "formats/MidiImport.h"
 #include "model/AppPaths.h"
 #include "model/TranscriptionJob.h"
 #include "params/BeatNetWeights.h"
+#include "params/NoteNetWeights.h"
 
 namespace {
 
@@ -63,6 +67,19 @@ void ComputeSpectrograms(JobProcessor& processor, bool recompute,
   }
 }
 
+void FindNotes(JobProcessor& processor, std::shared_ptr<TranscriptionJob> job) {
+  Notes notes(NoteNetProgramSupply());
+  QObject::connect(&notes, &Notes::ProgressUpdate, &processor, &JobProcessor::CalculateProgress,
+                   Qt::DirectConnection);
+  QObject::connect(&notes, &Notes::Message, &processor, &JobProcessor::Message, Qt::DirectConnection);
+  notes.FindNotes(job);
+}
+
+void AnalyseMusic(JobProcessor&, std::shared_ptr<TranscriptionJob> job) {
+  MusicAnalysis analysis;
+  analysis.Run(job);
+}
+
 }  // namespace
 
 PipelineDrivers PipelineDrivers::Standard(const AppPaths* paths) {
@@ -70,11 +87,8 @@ PipelineDrivers PipelineDrivers::Standard(const AppPaths* paths) {
   drivers.decode_audio = DecodeAudio;
   drivers.detect_beats = DetectBeats;
   drivers.spectrograms = ComputeSpectrograms;
-  // Note finding and the key and tempo estimate are wired in with the note detector.
-  drivers.find_notes = [](JobProcessor&, std::shared_ptr<TranscriptionJob>) {};
-  drivers.analyse_music = [](JobProcessor&, std::shared_ptr<TranscriptionJob> job) {
-    job->beats_ready = true;
-  };
+  drivers.find_notes = FindNotes;
+  drivers.analyse_music = AnalyseMusic;
   // Project files are wired in with the project-file reader and writer.
   drivers.load_project = [](JobProcessor& processor, const QString&,
                             std::shared_ptr<TranscriptionJob> job) {
@@ -89,6 +103,6 @@ PipelineDrivers PipelineDrivers::Standard(const AppPaths* paths) {
                  emit processor.Message(text, is_fatal_error);
                });
   };
-  drivers.gpu_available = [] { return false; };
+  drivers.gpu_available = [] { return IsGpuHelperAvailable(); };
   return drivers;
 }

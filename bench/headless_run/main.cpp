@@ -1,0 +1,69 @@
+// Times a whole headless run the way the program makes it: a JobManager on its processing
+// thread takes one recording through decoding, beats, spectrograms, notes and the MusicXML,
+// MIDI and project outputs. Prints the wall time of each step and of the whole run.
+//   bench_headless_run <audio file> [threads] [output folder]
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <map>
+
+#include "app/JobManager.h"
+#include "app/QueuedTypes.h"
+#include "model/AppVersion.h"
+#include "model/TranscriptionJob.h"
+#include "params/NoteNetWeights.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: bench_headless_run <audio file> [threads] [output folder]\n");
+    return 2;
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  RegisterQueuedTypes();
+  QCoreApplication::setApplicationVersion(VersionString());
+  QCoreApplication::setApplicationName(QStringLiteral("Partivox"));
+  const int threads = argc > 2 ? QString(argv[2]).toInt() : 8;
+  QTemporaryDir scratch;
+  const QString out = argc > 3 ? QString(argv[3]) : scratch.path();
+  QDir().mkpath(out);
+
+  QElapsedTimer total;
+  total.start();
+  JobManager manager(true, QCoreApplication::applicationDirPath());
+  InitNoteNetWeights();
+  manager.StartupTasks();
+  auto job = manager.CreateJob();
+  job->input_filename = QString::fromLocal8Bit(argv[1]);
+  job->thread_count = threads;
+  job->quit_when_done = true;
+  job->SetOutputPath(EXPORT_MUSICXML, out + "/out.xml");
+  job->SetOutputPath(EXPORT_MIDI, out + "/out.mid");
+  job->SetOutputPath(EXPORT_PVXD, out + "/out.pvxd");
+
+  // Wall time at which each task was first reported.
+  std::map<int, qint64> first_report;
+  QObject::connect(&manager, &JobManager::ProgressUpdate,
+                   [&](auto, JobTasks::Tasks task, int, int, double) {
+                     first_report.emplace(static_cast<int>(task), total.elapsed());
+                   });
+  qint64 notes_ms = -1;
+  QObject::connect(&manager, &JobManager::NotesReady, [&](auto) { notes_ms = total.elapsed(); });
+  manager.AddJob(job);
+  const int code = app.exec();
+  const qint64 whole = total.elapsed();
+
+  const char* names[] = {"loading audio", "beats", "preview spectrogram", "main spectrogram", "",
+                         "finding notes", "saving files"};
+  std::printf("%s, %d threads, %.1f s of audio\n", argv[1], threads, job->duration);
+  for (const auto& [task, ms] : first_report) {
+    if (task >= 0 && task <= 6) std::printf("  %-20s from %6.2f s\n", names[task], ms / 1000.0);
+  }
+  std::printf("  notes ready at       %6.2f s\n", notes_ms / 1000.0);
+  std::printf("whole run: %.2f s wall, exit code %d, %zu notes\n", whole / 1000.0, code,
+              job->note_data.Notes().size());
+  return code;
+}
