@@ -72,18 +72,19 @@ bool ActionQueue::IsLatestAction(const std::shared_ptr<UndoRedoAction>& action) 
 
 void ActionQueue::RestoreSnapshot(const UndoRedoAction& action) {
   if (job_ == nullptr) return;
+  NoteData& note_data = job_->note_data;
+  // One hold of the note lock over the whole restore: between the steps the beats, the grid
+  // and the note positions disagree, and playback or a writer must never read that.
+  auto lock = note_data.Lock();
   job_->beats = action.beats;
-  {
-    auto lock = job_->note_data.Lock();
-    job_->note_data.SetNoteList(action.notes);
-    job_->note_data.SetCandidates(action.candidates);
-    job_->note_data.RestoreSmallestNotesPerQuarter(action.smallest_notes_per_quarter);
-  }
+  note_data.SetNoteList(action.notes);
+  note_data.SetCandidates(action.candidates);
+  note_data.RestoreSmallestNotesPerQuarter(action.smallest_notes_per_quarter);
   job_->key_thresholds = action.key_thresholds;
   job_->beats_analyzer.UpdateMeasures();
   emit job_->beats_analyzer.RedrawBeats();
-  emit job_->note_data.NotesChanged();
-  emit job_->note_data.NotesModified();
+  emit note_data.NotesChanged();
+  emit note_data.NotesModified();
 }
 
 void ActionQueue::UpdateUnsavedFlag() {

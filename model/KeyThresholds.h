@@ -13,6 +13,11 @@ class KeyThresholds {
   // Moves the key's bias toward +0.4 (raise) or -0.4 and returns the new value.
   double Update(int key, bool raise);
 
+  bool operator==(const KeyThresholds& other) const {
+    return thresholds_ == other.thresholds_ && update_counts_ == other.update_counts_;
+  }
+  bool operator!=(const KeyThresholds& other) const { return !(*this == other); }
+
  private:
   std::vector<double> thresholds_;
   std::vector<int> update_counts_;

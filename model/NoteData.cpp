@@ -3,17 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <stdexcept>
+#include <string>
 
 #include "model/TranscriptionJob.h"
-
-namespace {
-// The notes of one key in index order; an empty range for a key without notes.
-const std::multimap<int, Note*>& KeyNotes(const NoteData::KeyIndex& index, int key) {
-  static const std::multimap<int, Note*> kNone;
-  auto found = index.find(key);
-  return found == index.end() ? kNone : found->second;
-}
-}  // namespace
 
 NoteData::NoteData(TranscriptionJob* job) : job_(job) {}
 
@@ -66,6 +59,22 @@ std::set<size_t> NoteData::IndicesOf(const std::vector<Note*>& notes) const {
   for (const Note* note : notes)
     if (note >= first && note < first + notes_.size()) indices.insert(size_t(note - first));
   return indices;
+}
+
+const std::multimap<int, Note*>& NoteData::KeyNotes(const KeyIndex& index, int key) {
+  static const std::multimap<int, Note*> kNone;
+  auto found = index.find(key);
+  return found == index.end() ? kNone : found->second;
+}
+
+void NoteData::CheckIndices(const std::set<size_t>& indices) const {
+  if (!indices.empty() && *indices.rbegin() >= notes_.size())
+    throw std::out_of_range("note index " + std::to_string(*indices.rbegin()) + " of " +
+                            std::to_string(notes_.size()));
+}
+
+void NoteData::MarkUnsaved() {
+  if (job_) job_->SetHasUnsavedChanges(true, false);
 }
 
 void NoteData::IndexNotes(std::vector<Note>& list, KeyIndex& index) {

@@ -160,6 +160,12 @@ class NoteData : public QObject {
   void SmallestNotesPerQuarterChanged();
 
  private:
+  // The notes of one key in index order; an empty map for a key without notes.
+  static const std::multimap<int, Note*>& KeyNotes(const KeyIndex& index, int key);
+  // Throws std::out_of_range unless every index names a note.
+  void CheckIndices(const std::set<size_t>& indices) const;
+  size_t IndexOfNote(const Note* note) const { return size_t(note - notes_.data()); }
+  void MarkUnsaved();
   // Grid index of a beat; beats the grid does not know count as grid 0.
   int Grid(const Beat* beat) const;
   const std::vector<Beat>* JobBeats() const;

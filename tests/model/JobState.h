@@ -1,0 +1,31 @@
+#pragma once
+// Everything an undoable edit can change in a job, captured for exact before/after checks.
+#include <string>
+#include <vector>
+
+#include "model/Beat.h"
+#include "model/KeyThresholds.h"
+#include "model/Note.h"
+#include "model/TranscriptionJob.h"
+
+namespace fixtures {
+
+struct JobState {
+  std::vector<Beat> beats;
+  std::vector<Note> notes;
+  std::vector<Note> candidates;
+  KeyThresholds thresholds;
+  int smallest_notes_per_quarter = 0;
+};
+
+JobState Capture(TranscriptionJob& job);
+
+// Every member of every note and beat, positions with all their fields; triplets by content.
+void ExpectSameState(const JobState& expected, const JobState& actual, const std::string& what);
+
+// Does the action, then checks undo returns to the state before it and redo to the state
+// after it, with the note store consistent at every step. Returns the state after the action.
+JobState ExpectExactUndoRedo(TranscriptionJob& job, const std::shared_ptr<UndoRedoAction>& action,
+                             const std::string& what);
+
+}  // namespace fixtures
