@@ -1,6 +1,7 @@
 // Times a whole headless run the way the program makes it: a JobManager on its processing
 // thread takes one recording through decoding, beats, spectrograms, notes and the MusicXML,
-// MIDI and project outputs. Prints the wall time of each step and of the whole run.
+// MIDI and project outputs. Prints when each step began and the wall and processor time of
+// the whole run (processor time over wall time shows how many cores the run really got).
 //   bench_headless_run <audio file> [threads] [output folder]
 #include <QApplication>
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 #include <map>
 
 #include "app/JobManager.h"
@@ -63,7 +65,8 @@ int main(int argc, char** argv) {
     if (task >= 0 && task <= 6) std::printf("  %-20s from %6.2f s\n", names[task], ms / 1000.0);
   }
   std::printf("  notes ready at       %6.2f s\n", notes_ms / 1000.0);
-  std::printf("whole run: %.2f s wall, exit code %d, %zu notes\n", whole / 1000.0, code,
+  std::printf("whole run: %.2f s wall, %.2f s processor time, exit code %d, %zu notes\n",
+              whole / 1000.0, static_cast<double>(std::clock()) / CLOCKS_PER_SEC, code,
               job->note_data.Notes().size());
   return code;
 }

@@ -2,7 +2,10 @@
 // folder and shutdown as a headless run sees them.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <cmath>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -204,6 +207,65 @@ TEST_F(HeadlessBackEndTest, ShutdownCancelsEachQueuedJobOnceAndReleasesAPdfWait)
   EXPECT_EQ(cancels.size(), 3u);
   for (const auto& [job, count] : cancels) EXPECT_EQ(count, 1);
   EXPECT_FALSE(manager.HasQueuedJobs());
+}
+
+// Half a second of a 440 Hz tone as a 16-bit mono WAV file.
+void WriteToneWav(const QString& path) {
+  const int frames = 22050;
+  QByteArray data;
+  for (int i = 0; i < frames; ++i) {
+    const qint16 v = static_cast<qint16>(8000 * std::sin(2 * M_PI * 440 * i / 44100.0));
+    data.append(reinterpret_cast<const char*>(&v), 2);
+  }
+  auto u32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+  QByteArray wav = "RIFF" + u32(36 + data.size()) + "WAVEfmt " + u32(16) + u16(1) + u16(1) +
+                   u32(44100) + u32(88200) + u16(2) + u16(16) + "data" + u32(data.size()) + data;
+  QFile file(path);
+  file.open(QIODevice::WriteOnly);
+  file.write(wav);
+}
+
+TEST_F(HeadlessBackEndTest, DecodingRunsOnItsOwnThreadAndAFailureCancelsTheJob) {
+  JobManager manager(true, QString());
+  PipelineDrivers drivers = PipelineDrivers::Standard(&manager.app_paths_);
+  std::atomic<QThread*> decoded_on{nullptr};
+  const auto decode = drivers.decode_audio;
+  drivers.decode_audio = [&](JobProcessor& p, std::shared_ptr<TranscriptionJob> job) {
+    decode(p, job);
+    decoded_on = QThread::currentThread();
+  };
+  const auto nothing = [](JobProcessor&, std::shared_ptr<TranscriptionJob>) {};
+  drivers.detect_beats = nothing;
+  drivers.spectrograms = [](JobProcessor&, bool, std::shared_ptr<TranscriptionJob>) {};
+  drivers.find_notes = nothing;
+  drivers.analyse_music = nothing;
+  manager.SetDriversForTesting(drivers);
+  ASSERT_FALSE(manager.StartupTasks());
+  std::vector<std::string> seen;
+  QObject::connect(&manager, &JobManager::AudioReady, [&](auto) { seen.push_back("audio"); });
+  QObject::connect(&manager, &JobManager::FinishedJob, [&](auto) { seen.push_back("finished"); });
+  QObject::connect(&manager, &JobManager::CancelledJob, [&](auto) { seen.push_back("cancelled"); });
+  WriteToneWav(data_.filePath("tone.wav"));
+  auto good = manager.CreateJob();
+  good->input_filename = data_.filePath("tone.wav");
+  good->find_notes = false;
+  auto bad = manager.CreateJob();
+  bad->input_filename = data_.filePath("missing.wav");
+  manager.AddJob(good);
+  manager.AddJob(bad);
+  QElapsedTimer timer;
+  timer.start();
+  while (seen.size() < 3 && timer.elapsed() < 20000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"audio", "finished", "cancelled"}));
+  EXPECT_TRUE(good->audio_ready);
+  EXPECT_EQ(good->mono.size(), 22050u);
+  EXPECT_NE(decoded_on.load(), QThread::currentThread());  // the processing thread waited
+  EXPECT_TRUE(bad->cancelled);
+  EXPECT_EQ(manager.HeadlessExitCode(), 1);  // the decoding failure was reported
+  manager.Shutdown(nullptr);
 }
 
 }  // namespace
