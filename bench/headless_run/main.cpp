@@ -46,14 +46,21 @@ int main(int argc, char** argv) {
   job->SetOutputPath(EXPORT_MIDI, out + "/out.mid");
   job->SetOutputPath(EXPORT_PVXD, out + "/out.pvxd");
 
-  // Wall time at which each task was first reported.
-  std::map<int, qint64> first_report;
+  // Wall and processor time at which each task was first reported (reports arrive queued,
+  // so a little after the step began).
+  std::map<int, std::pair<qint64, double>> first_report;
+  auto processor_seconds = [] { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; };
   QObject::connect(&manager, &JobManager::ProgressUpdate,
                    [&](auto, JobTasks::Tasks task, int, int, double) {
-                     first_report.emplace(static_cast<int>(task), total.elapsed());
+                     first_report.emplace(static_cast<int>(task),
+                                          std::make_pair(total.elapsed(), processor_seconds()));
                    });
   qint64 notes_ms = -1;
-  QObject::connect(&manager, &JobManager::NotesReady, [&](auto) { notes_ms = total.elapsed(); });
+  double notes_cpu = 0;
+  QObject::connect(&manager, &JobManager::NotesReady, [&](auto) {
+    notes_ms = total.elapsed();
+    notes_cpu = processor_seconds();
+  });
   manager.AddJob(job);
   const int code = app.exec();
   const qint64 whole = total.elapsed();
@@ -61,10 +68,12 @@ int main(int argc, char** argv) {
   const char* names[] = {"loading audio", "beats", "preview spectrogram", "main spectrogram", "",
                          "finding notes", "saving files"};
   std::printf("%s, %d threads, %.1f s of audio\n", argv[1], threads, job->duration);
-  for (const auto& [task, ms] : first_report) {
-    if (task >= 0 && task <= 6) std::printf("  %-20s from %6.2f s\n", names[task], ms / 1000.0);
+  std::printf("  %-20s %8s %10s\n", "step", "wall", "processor");
+  for (const auto& [task, at] : first_report) {
+    if (task >= 0 && task <= 6)
+      std::printf("  %-20s %6.2f s %8.2f s\n", names[task], at.first / 1000.0, at.second);
   }
-  std::printf("  notes ready at       %6.2f s\n", notes_ms / 1000.0);
+  std::printf("  %-20s %6.2f s %8.2f s\n", "notes ready", notes_ms / 1000.0, notes_cpu);
   std::printf("whole run: %.2f s wall, %.2f s processor time, exit code %d, %zu notes\n",
               whole / 1000.0, static_cast<double>(std::clock()) / CLOCKS_PER_SEC, code,
               job->note_data.Notes().size());

@@ -256,7 +256,9 @@ TEST_F(HeadlessBackEndTest, DecodingRunsOnItsOwnThreadAndAFailureCancelsTheJob) 
   manager.AddJob(bad);
   QElapsedTimer timer;
   timer.start();
-  while (seen.size() < 3 && timer.elapsed() < 20000) {
+  // The decoding failure is relayed twice (to the processing thread, then here), so it may
+  // come after the cancellation.
+  while ((seen.size() < 3 || manager.HeadlessExitCode() == 0) && timer.elapsed() < 20000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"audio", "finished", "cancelled"}));
