@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "formats/QuietFieldWalk.h"
 
@@ -43,11 +44,25 @@ bool SpectrogramMatchesBytes(const PvxdRecord& r) {
   return bins * frames == int64_t(r.spectrogram_bytes.size());
 }
 
+bool AllFinite(const std::vector<double>& values, size_t count) {
+  const auto end = values.begin() + std::ptrdiff_t(std::min(count, values.size()));
+  return std::all_of(values.begin(), end, [](double v) { return std::isfinite(v); });
+}
+
+// Times that are not numbers would reach the grid arithmetic of the note store.
 bool NoteArraysBacked(const PvxdRecord& r, bool with_stops) {
   const size_t n = r.note_keys.size();
   return AtLeast(r.note_start_times, n) && (!with_stops || AtLeast(r.note_stop_times, n)) &&
          AtLeast(r.note_probabilities, n) && AtLeast(r.note_volumes, n) &&
-         AtLeast(r.note_is_candidate, n);
+         AtLeast(r.note_is_candidate, n) && AllFinite(r.note_start_times, n) &&
+         (!with_stops || AllFinite(r.note_stop_times, n));
+}
+
+bool TripletGroupsSound(const PvxdRecord& r) {
+  return std::all_of(r.triplet_groups.begin(), r.triplet_groups.end(),
+                     [](const PvxdTripletGroup& g) {
+                       return std::isfinite(g.start_time) && std::isfinite(g.stop_time);
+                     });
 }
 
 bool BeatArraysBacked(const PvxdRecord& r, size_t beat_count) {
@@ -124,6 +139,7 @@ bool CurrentRecordWithinLimits(const PvxdRecord& r) {
   if (!BeatArraysBacked(r, beat_count)) return false;
   if (int64_t(beat_count) > kMaxBeats || !BeatValuesSound(RecordBeats(r, true))) return false;
   if (!r.triplet_groups.empty() && beat_count == 0) return false;
+  if (!TripletGroupsSound(r)) return false;
   if (r.smallest_notes_per_quarter > kMaxSmallestNotesPerQuarter) return false;
   const size_t n = r.note_keys.size();
   if (!NoteArraysBacked(r, true) || !EmptyOrAtLeast(r.note_groups, n) ||

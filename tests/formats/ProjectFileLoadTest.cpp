@@ -1,6 +1,7 @@
 // Loading project files of the current layout (versions 8 and 9).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "ProjectFixtures.h"
@@ -104,6 +105,10 @@ TEST(ProjectFileLoad, DamagedFilesAreRejectedAsInvalid) {
          r.beat_times_float.clear();
        }},
       {"a grid finer than any score", [](PvxdRecord& r) { r.smallest_notes_per_quarter = 1 << 30; }},
+      {"a note time that is not a number",
+       [](PvxdRecord& r) { r.note_start_times[0] = std::nan(""); }},
+      {"a triplet time that is not a number",
+       [](PvxdRecord& r) { r.triplet_groups[0].stop_time = INFINITY; }},
       {"a time-signature bottom out of range",
        [](PvxdRecord& r) { r.beat_time_signature_bottoms[0] = -4; }},
   };
