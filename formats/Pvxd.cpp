@@ -3,6 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include <QDataStream>
+#include <QFile>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -43,6 +45,19 @@ bool Pvxd::Save(const std::shared_ptr<TranscriptionJob>& job) {
     return false;
   }
   return file.commit();
+}
+
+bool Pvxd::OpenAndReadVersion(QFile& file, const std::shared_ptr<TranscriptionJob>& job) {
+  if (!file.open(QIODevice::ReadOnly)) {
+    Emit(*job, &partivox_strings::Strings::FILE_READ_FAILED);
+    job->Cancel(job);
+    return false;
+  }
+  QDataStream stream(&file);
+  qint32 leading = 0;
+  stream >> leading;
+  file_version = stream.status() == QDataStream::Ok ? leading : 0;
+  return true;
 }
 
 void Pvxd::FailInvalidFormat(const std::shared_ptr<TranscriptionJob>& job) {

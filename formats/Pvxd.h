@@ -15,6 +15,7 @@
 #include "formats/PvxdRecord.h"
 #include "model/language/Strings.h"
 
+class QFile;
 class TranscriptionJob;
 
 class Pvxd : public QObject {
@@ -75,6 +76,9 @@ class Pvxd : public QObject {
                           std::string partivox_strings::Strings::*key);
   void Emit(const TranscriptionJob& job, std::string partivox_strings::Strings::*key);
 
+  // Opens the file and reads its leading big-endian int32 (0 when shorter) into file_version.
+  // False, after FILE_READ_FAILED and a cancel, when the file cannot be opened.
+  bool OpenAndReadVersion(QFile& file, const std::shared_ptr<TranscriptionJob>& job);
   // Shared steps of the tagged loaders (versions 6 to 9).
   void ApplyHeader(const PvxdRecord& record, TranscriptionJob& job) const;
   // Resampling, channel folding and the mono mix of the job's samples. False when the job

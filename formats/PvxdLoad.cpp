@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QDataStream>
 #include <QFile>
 
 #include "engine/AudioClip.h"
@@ -101,15 +100,7 @@ void ApplyExportSettings(const PvxdRecord& r, bool current, TranscriptionJob& jo
 void Pvxd::Load(const QString& path, const std::shared_ptr<TranscriptionJob>& job) {
   job->find_notes = false;
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    Emit(*job, &partivox_strings::Strings::FILE_READ_FAILED);
-    job->Cancel(job);
-    return;
-  }
-  QDataStream stream(&file);
-  qint32 leading = 0;
-  stream >> leading;
-  file_version = stream.status() == QDataStream::Ok ? leading : 0;
+  if (!OpenAndReadVersion(file, job)) return;
   if (file_version <= kLastOldLayoutVersion) {
     Emit(*job, &partivox_strings::Strings::PVXD_READ_OLDER_VERSION);
     file.close();

@@ -2,7 +2,6 @@
 // fields with planar audio), and the hand-over of older ones.
 #include <algorithm>
 
-#include <QDataStream>
 #include <QFile>
 
 #include "engine/beats/CompleteBeatList.h"
@@ -47,15 +46,7 @@ void BuildOldNotes(const PvxdRecord& r, std::vector<Note>& notes, std::vector<No
 void Pvxd::LoadOldFormat(const QString& path, const std::shared_ptr<TranscriptionJob>& job) {
   job->find_notes = false;
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    Emit(*job, &partivox_strings::Strings::FILE_READ_FAILED);
-    job->Cancel(job);
-    return;
-  }
-  QDataStream stream(&file);
-  qint32 leading = 0;
-  stream >> leading;
-  file_version = stream.status() == QDataStream::Ok ? leading : 0;
+  if (!OpenAndReadVersion(file, job)) return;
   if (file_version > kLastTaggedVersion) {
     FailInvalidFormat(job);
     return;
