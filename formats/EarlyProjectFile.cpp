@@ -19,8 +19,7 @@ QString ReadText(BigEndianReader& in, int32_t& length) {
   std::vector<uint8_t> bytes;
   in.Bytes(length, bytes);
   const auto end = std::find(bytes.begin(), bytes.end(), uint8_t(0));
-  return QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()),
-                           int(end - bytes.begin()));
+  return QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), int(end - bytes.begin()));
 }
 
 double Seconds(BigEndianReader& in) { return in.Int32() / kMilli; }

@@ -12,9 +12,9 @@
 
 // One stored spectrogram, in the job's units. Its sizes agree with its axes and its bytes.
 struct EarlySpectrogram {
-  double start_time = 0.0;   // seconds
-  double stop_time = 0.0;    // seconds
-  double time_step = 0.0;    // seconds
+  double start_time = 0.0;  // seconds
+  double stop_time = 0.0;   // seconds
+  double time_step = 0.0;   // seconds
   double bins_per_key = 0.0;
   float min_level = 0.0f;
   float max_level = 0.0f;

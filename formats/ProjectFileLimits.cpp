@@ -67,13 +67,13 @@ bool TripletGroupsSound(const PvxdRecord& r) {
 
 bool BeatArraysBacked(const PvxdRecord& r, size_t beat_count) {
   return AtLeast(r.beat_numbers, beat_count) && AtLeast(r.beat_time_signature_tops, beat_count) &&
-         AtLeast(r.beat_time_signature_bottoms, beat_count) &&
-         AtLeast(r.beat_tempos, beat_count) && AtLeast(r.beat_keys, beat_count);
+         AtLeast(r.beat_time_signature_bottoms, beat_count) && AtLeast(r.beat_tempos, beat_count) &&
+         AtLeast(r.beat_keys, beat_count);
 }
 
 bool AudioHeaderSound(const PvxdRecord& r) {
-  return r.channel_count >= 1 && r.channel_count <= kMaxChannels && r.sample_rate >= 1 && r.frame_count >= 0 &&
-         std::isfinite(r.start_time) && std::isfinite(r.stop_time);
+  return r.channel_count >= 1 && r.channel_count <= kMaxChannels && r.sample_rate >= 1 &&
+         r.frame_count >= 0 && std::isfinite(r.start_time) && std::isfinite(r.stop_time);
 }
 
 }  // namespace

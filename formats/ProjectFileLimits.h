@@ -16,7 +16,7 @@ constexpr int32_t kMaxBeatsPerMeasure = 64;
 constexpr int32_t kMaxTimeSignatureBottom = 64;
 constexpr int32_t kMaxSmallestNotesPerQuarter = 64;
 constexpr int64_t kMaxBeats = int64_t(1) << 18;  // 13 hours at 300 beats a minute
-constexpr int32_t kMaxChannels = 255;  // the most an Ogg Vorbis stream can carry
+constexpr int32_t kMaxChannels = 255;            // the most an Ogg Vorbis stream can carry
 
 // The bin and frame counts that Spectrogram::Init derives from these values, computed without
 // overflow. False when they are not finite, or give no bin, or counts beyond 32 bits.

@@ -48,8 +48,8 @@ class Pvxd : public QObject {
   // out = rows x columns magnitudes from the logarithmic bytes (bin by bin): byte b gives
   // (2^(b/255) - 1) * max(1e-10, max - min) + min. Throws std::out_of_range when bytes holds
   // fewer than rows x columns values.
-  void DecodeAmplitudes(int32_t rows, int32_t columns, const std::vector<uint8_t>& bytes,
-                        float min, float max, std::vector<std::vector<float>>& out) const;
+  void DecodeAmplitudes(int32_t rows, int32_t columns, const std::vector<uint8_t>& bytes, float min,
+                        float max, std::vector<std::vector<float>>& out) const;
 
   const int32_t current_version = 9;
   int32_t file_version = 0;  // of the file last read
@@ -72,8 +72,7 @@ class Pvxd : public QObject {
 
  private:
   // The job's text for a language key (empty without a table).
-  static std::string Text(const TranscriptionJob& job,
-                          std::string partivox_strings::Strings::*key);
+  static std::string Text(const TranscriptionJob& job, std::string partivox_strings::Strings::*key);
   void Emit(const TranscriptionJob& job, std::string partivox_strings::Strings::*key);
 
   // Opens the file and reads its leading big-endian int32 (0 when shorter) into file_version.

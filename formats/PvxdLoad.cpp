@@ -131,7 +131,8 @@ void Pvxd::Load(const QString& path, const std::shared_ptr<TranscriptionJob>& jo
     Emit(*job, &partivox_strings::Strings::PVXD_READ_NEWER_VERSION);
     return;
   }
-  if (file_version < current_version) Emit(*job, &partivox_strings::Strings::PVXD_READ_OLDER_VERSION);
+  if (file_version < current_version)
+    Emit(*job, &partivox_strings::Strings::PVXD_READ_OLDER_VERSION);
   // Everything is checked before the job changes: a damaged file leaves a clean job behind.
   if (!complete || !project_limits::CurrentRecordWithinLimits(record)) {
     FailInvalidFormat(job);

@@ -77,8 +77,8 @@ void Pvxd::ApplySpectrogram(const PvxdRecord& record, TranscriptionJob& job) con
   s.Init(record.spectrogram_start, record.spectrogram_stop, record.bins_per_key);
   s.min_level = float(record.level_min);
   s.max_level = float(record.level_max);
-  DecodeAmplitudes(s.bin_count, s.frame_count, record.spectrogram_bytes, s.min_level,
-                   s.max_level, s.data);
+  DecodeAmplitudes(s.bin_count, s.frame_count, record.spectrogram_bytes, s.min_level, s.max_level,
+                   s.data);
   s.low_percentile = float(record.low_percentile);
   s.high_percentile = float(record.high_percentile);
   s.low_level = float(record.low_level);

@@ -60,8 +60,8 @@ TEST(ProjectFileFuzz, EveryTruncationIsReportedAsInvalid) {
     const size_t size = fixture.bytes.size();
     const size_t stride = std::max<size_t>(1, size / 120);
     for (size_t cut = 0; cut < size; cut += stride) {
-      Loaded loaded =
-          LoadProjectBytes(std::vector<uint8_t>(fixture.bytes.begin(), fixture.bytes.begin() + long(cut)));
+      Loaded loaded = LoadProjectBytes(
+          std::vector<uint8_t>(fixture.bytes.begin(), fixture.bytes.begin() + long(cut)));
       if (fixture.field_boundaries.count(cut) != 0) continue;  // loaded or rejected, no crash
       ASSERT_FALSE(loaded.messages.empty()) << fixture.name << " cut at " << cut;
       EXPECT_EQ(loaded.messages.back(), "PVXD_READ_INVALID_FORMAT")
@@ -73,7 +73,7 @@ TEST(ProjectFileFuzz, EveryTruncationIsReportedAsInvalid) {
 
 TEST(ProjectFileFuzz, ByteFlipsLoadOrAreRejected) {
   const std::set<std::string> known = {"PVXD_READ_OLDER_VERSION", "PVXD_READ_NEWER_VERSION",
-                                        "PVXD_READ_INVALID_FORMAT"};
+                                       "PVXD_READ_INVALID_FORMAT"};
   Lcg random{20261217};
   for (const Fixture& fixture : Fixtures()) {
     for (int trial = 0; trial < 120; ++trial) {

@@ -104,7 +104,8 @@ TEST(ProjectFileLoad, DamagedFilesAreRejectedAsInvalid) {
          r.beat_times.clear();
          r.beat_times_float.clear();
        }},
-      {"a grid finer than any score", [](PvxdRecord& r) { r.smallest_notes_per_quarter = 1 << 30; }},
+      {"a grid finer than any score",
+       [](PvxdRecord& r) { r.smallest_notes_per_quarter = 1 << 30; }},
       {"a note time that is not a number",
        [](PvxdRecord& r) { r.note_start_times[0] = std::nan(""); }},
       {"a triplet time that is not a number",

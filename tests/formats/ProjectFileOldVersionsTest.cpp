@@ -100,7 +100,11 @@ TEST(ProjectFileVersion6And7, DamagedFilesAreRejectedBeforeTheJobChanges) {
       {"spectrogram one byte long", [](PvxdRecord& r) { r.spectrogram_bytes.push_back(0); }},
       {"fewer samples than channels x frames", [](PvxdRecord& r) { r.frame_count = 801; }},
       {"no channels", [](PvxdRecord& r) { r.channel_count = 0; }},
-      {"channel count beyond any stream", [](PvxdRecord& r) { r.channel_count = 1 << 30; r.frame_count = 0; }},
+      {"channel count beyond any stream",
+       [](PvxdRecord& r) {
+         r.channel_count = 1 << 30;
+         r.frame_count = 0;
+       }},
       {"negative frame count", [](PvxdRecord& r) { r.frame_count = -5; }},
       {"rate 0", [](PvxdRecord& r) { r.sample_rate = 0; }},
       {"beats out of order", [](PvxdRecord& r) { r.beat_times_float[2] = 0.25f; }},
@@ -201,14 +205,21 @@ TEST(ProjectFileVersion1To5, BeatsAreCompletedToWholeMeasures) {
 TEST(ProjectFileVersion1To5, DamagedFilesAreRejected) {
   const std::vector<std::pair<const char*, std::function<void(EarlySpec&)>>> cases = {
       {"no channels", [](EarlySpec& s) { s.channels = 0; }},
-      {"three channels", [](EarlySpec& s) { s.channels = 3; s.frames = 100; }},
+      {"three channels",
+       [](EarlySpec& s) {
+         s.channels = 3;
+         s.frames = 100;
+       }},
       {"rate 0", [](EarlySpec& s) { s.sample_rate = 0; }},
       {"negative frame count", [](EarlySpec& s) { s.frames = -1; }},
       {"announced bins disagree", [](EarlySpec& s) { s.announced_bins = 5; }},
       {"announced frames disagree", [](EarlySpec& s) { s.announced_frames = 9; }},
       {"time step 0", [](EarlySpec& s) { s.step_ms = 0; }},
       {"negative spectrogram count", [](EarlySpec& s) { s.spectrogram_count = -1; }},
-      {"beats out of order", [](EarlySpec& s) { s.beats = {{1, 0}, {2, 500}, {3, 400}}; }},
+      {"beats out of order",
+       [](EarlySpec& s) {
+         s.beats = {{1, 0}, {2, 500}, {3, 400}};
+       }},
       {"meter beyond any measure", [](EarlySpec& s) { s.meter = 1 << 30; }},
       {"beat number 0", [](EarlySpec& s) { s.beats[1].first = 0; }},
       {"beats too dense to complete",

@@ -97,9 +97,9 @@ std::shared_ptr<TranscriptionJob> MakeFixtureJob(double seconds) {
   j.beats = {Beat(1, 0.0, 4, 4, 120, 0), Beat(2, 0.5), Beat(3, 1.0), Beat(4, 1.5), Beat(1, 2.0)};
   j.beats_analyzer.UpdateMeasures();
   j.SetSmallestNotesPerQuarter(8);
-  auto triplet = std::make_shared<Triplet>(j.note_data.PositionAtTime(0.0, 0),
-                                           j.note_data.PositionAtTime(0.5, 1),
-                                           NoteData::fine_steps_per_step_);
+  auto triplet =
+      std::make_shared<Triplet>(j.note_data.PositionAtTime(0.0, 0),
+                                j.note_data.PositionAtTime(0.5, 1), NoteData::fine_steps_per_step_);
   EXPECT_TRUE(triplet->valid);
   std::vector<Note> notes;
   for (int i = 0; i < 3; ++i) {

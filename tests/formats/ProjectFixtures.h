@@ -63,8 +63,8 @@ struct EarlySpec {
   std::vector<Item> notes = {{40, 0, 500, 90, 100}, {44, 500, 1000, 80, 90}};
   std::vector<Item> candidates = {{47, 250, 999, 57, 30}};
   int32_t meter = 4;
-  std::vector<std::pair<int32_t, int32_t>> beats = {{1, 0}, {2, 500}, {3, 1000}, {4, 1500},
-                                                    {1, 2000}};
+  std::vector<std::pair<int32_t, int32_t>> beats = {
+      {1, 0}, {2, 500}, {3, 1000}, {4, 1500}, {1, 2000}};
   std::vector<std::pair<int32_t, int32_t>> skipped_pairs = {{1, 2}};
   std::string source_path = "/music/old.wav";
 };
