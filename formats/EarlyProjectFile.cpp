@@ -53,8 +53,11 @@ bool ReadAudio(BigEndianReader& in, EarlyProject& p) {
   p.sample_rate = in.Int32();
   p.channel_count = in.Int32();
   p.frame_count = in.Int32();
-  if (p.channel_count < 1 || p.channel_count > 2 || p.sample_rate < 1 || p.frame_count < 0)
+  if (p.channel_count < 1 || p.channel_count > 2 || p.frame_count < 0) return false;
+  if (p.sample_rate < project_limits::kLowestSampleRate ||
+      !project_limits::ResampledAudioFits(p.frame_count, p.channel_count, p.sample_rate)) {
     return false;
+  }
   if (!in.Holds(int64_t(p.channel_count) * p.frame_count, 2)) return false;
   p.planes.assign(size_t(p.channel_count), std::vector<float>(size_t(p.frame_count)));
   for (std::vector<float>& plane : p.planes)

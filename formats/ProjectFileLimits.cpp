@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "engine/decodekit/DecodeLimits.h"
 #include "formats/QuietFieldWalk.h"
 
 namespace project_limits {
@@ -72,11 +73,19 @@ bool BeatArraysBacked(const PvxdRecord& r, size_t beat_count) {
 }
 
 bool AudioHeaderSound(const PvxdRecord& r) {
-  return r.channel_count >= 1 && r.channel_count <= kMaxChannels && r.sample_rate >= 1 &&
-         r.frame_count >= 0 && std::isfinite(r.start_time) && std::isfinite(r.stop_time);
+  return r.channel_count >= 1 && r.channel_count <= kMaxChannels &&
+         r.sample_rate >= kLowestSampleRate && r.frame_count >= 0 &&
+         ResampledAudioFits(r.frame_count, r.channel_count, r.sample_rate) &&
+         std::isfinite(r.start_time) && std::isfinite(r.stop_time);
 }
 
 }  // namespace
+
+bool ResampledAudioFits(int64_t frames, int32_t channels, int32_t sample_rate) {
+  if (sample_rate < 1) return false;
+  const double samples = double(frames) * 44100.0 / sample_rate * channels;
+  return samples <= double(decodekit::kMaxDecodedSamples);
+}
 
 bool SpectrogramShape(double start, double stop, double time_step, double bins_per_key,
                       int64_t& bins, int64_t& frames) {

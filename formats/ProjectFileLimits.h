@@ -16,12 +16,17 @@ constexpr int32_t kMaxBeatsPerMeasure = 64;
 constexpr int32_t kMaxTimeSignatureBottom = 64;
 constexpr int32_t kMaxSmallestNotesPerQuarter = 64;
 constexpr int64_t kMaxBeats = int64_t(1) << 18;  // 13 hours at 300 beats a minute
+// Below this no recording is stored; resampling to 44100 Hz would multiply the audio.
+constexpr int32_t kLowestSampleRate = 1000;
 constexpr int32_t kMaxChannels = 255;            // the most an Ogg Vorbis stream can carry
 
 // The bin and frame counts that Spectrogram::Init derives from these values, computed without
 // overflow. False when they are not finite, or give no bin, or counts beyond 32 bits.
 bool SpectrogramShape(double start, double stop, double time_step, double bins_per_key,
                       int64_t& bins, int64_t& frames);
+
+// True when the audio resampled to 44100 Hz stays within what a decode may hold.
+bool ResampledAudioFits(int64_t frames, int32_t channels, int32_t sample_rate);
 
 // Times finite and time-signature bottoms within 0..kMaxTimeSignatureBottom.
 bool BeatValuesSound(const std::vector<Beat>& beats);

@@ -15,7 +15,7 @@ Pvxd::Pvxd() = default;
 Pvxd::~Pvxd() = default;
 
 std::string Pvxd::Text(const TranscriptionJob& job, std::string partivox_strings::Strings::*key) {
-  return job.strings ? job.strings->*key : std::string();
+  return (*job.strings.Get()).*key;
 }
 
 void Pvxd::Emit(const TranscriptionJob& job, std::string partivox_strings::Strings::*key) {

@@ -81,7 +81,7 @@ class Pvxd : public QObject {
   // Shared steps of the tagged loaders (versions 6 to 9).
   void ApplyHeader(const PvxdRecord& record, TranscriptionJob& job) const;
   // Resampling, channel folding and the mono mix of the job's samples. False when the job
-  // was rejected (invalid format) or cancelled (audio too short, audio-length mode).
+  // was cancelled (audio too short, audio-length mode).
   bool FinishAudio(const std::shared_ptr<TranscriptionJob>& job);
   // Fills the combined spectrogram from a record whose sizes were checked; nothing when the
   // record has no spectrogram (the job is then marked compact).

@@ -1,18 +1,9 @@
 // Steps shared by the loaders of tagged project files (versions 6 to 9).
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <stdexcept>
-
-#include "engine/AudioConversion.h"
+#include "engine/Audio.h"
 #include "formats/Pvxd.h"
 #include "model/TranscriptionJob.h"
 
 namespace {
-
-constexpr int kProcessingRate = 44100;
-constexpr int kTargetChannels = 2;
-constexpr int32_t kShortestAudioFrames = 4;
 
 QString FromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), int(text.size()));
@@ -33,38 +24,11 @@ void Pvxd::ApplyHeader(const PvxdRecord& record, TranscriptionJob& job) const {
 }
 
 bool Pvxd::FinishAudio(const std::shared_ptr<TranscriptionJob>& job) {
-  TranscriptionJob& j = *job;
-  int channels = j.channel_count;
-  const int source_rate = int(std::min(j.sample_rate + 0.5, 2147483647.0));
-  try {
-    ResamplePcm16(kProcessingRate, source_rate, channels, j.samples);
-  } catch (const std::invalid_argument&) {
-    FailInvalidFormat(job);
-    return false;
-  } catch (const std::length_error&) {
-    // A tiny stored rate would ask for more audio than any recording holds.
-    FailInvalidFormat(job);
-    return false;
-  }
-  FoldChannels(kTargetChannels, channels, j.samples);
-  j.channel_count = channels;
-  j.sample_rate = kProcessingRate;
-  j.frame_count = int32_t(j.samples.size() / size_t(channels));
-  j.mono = MonoMix(j.samples, channels, j.frame_count);
-  // Too short to analyse: the job ends quietly, as it does for a short audio input.
-  if (j.frame_count >= kShortestAudioFrames) {
-    j.audio_ready = true;
-  } else {
-    j.Cancel(job);
-  }
-  if (j.print_audio_length) {
-    const double ms = j.cancelled ? -1.0 : j.duration * 1000.0 + 0.5;
-    const long long shown = std::isfinite(ms) && std::fabs(ms) < 9e18 ? (long long)ms : -1;
-    std::printf("AUDIO_LENGTH=%lld ms\n", shown);
-    std::fflush(stdout);
-    j.Cancel(job);
-  }
-  return !j.cancelled;
+  // The stored rate and channels were checked, so only audio too short to analyse (or the
+  // audio-length mode) ends the job here, quietly as for a short audio input.
+  Audio audio(job);
+  audio.ProcessDecodedWhole();
+  return !job->cancelled;
 }
 
 void Pvxd::ApplySpectrogram(const PvxdRecord& record, TranscriptionJob& job) const {

@@ -11,20 +11,31 @@
 #include "formats/Pvxd.h"
 #include "model/Preferences.h"
 #include "model/language/Strings.h"
+#include "model/language/StringsProvider.h"
 
 namespace project_fixtures {
 
 namespace {
 
-const partivox_strings::Strings& KeyNames() {
-  static const partivox_strings::Strings strings = [] {
-    partivox_strings::Strings s;
-#define PX_KEY_NAME(key) s.key = #key;
+// Every text is its key's own name, so tests can tell the messages apart.
+class KeyNames : public StringsProvider {
+ public:
+  KeyNames() {
+    auto strings = std::make_shared<partivox_strings::Strings>();
+#define PX_KEY_NAME(key) strings->key = #key;
     PX_STRING_KEYS(PX_KEY_NAME)
 #undef PX_KEY_NAME
-    return s;
-  }();
-  return strings;
+    strings_ = strings;
+  }
+  std::shared_ptr<const partivox_strings::Strings> Snapshot() const override { return strings_; }
+
+ private:
+  std::shared_ptr<const partivox_strings::Strings> strings_;
+};
+
+const KeyNames& KeyNameTexts() {
+  static const KeyNames texts;
+  return texts;
 }
 
 Preferences& TestPreferences() {
@@ -58,7 +69,7 @@ class BigEndianWriter {
 }  // namespace
 
 std::shared_ptr<TranscriptionJob> NewJob() {
-  return std::make_shared<TranscriptionJob>(&KeyNames(), &TestPreferences());
+  return std::make_shared<TranscriptionJob>(&KeyNameTexts(), &TestPreferences());
 }
 
 std::shared_ptr<TranscriptionJob> MakeFixtureJob(double seconds) {
