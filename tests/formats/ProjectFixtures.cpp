@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "common/TestPaths.h"
 #include "formats/Pvxd.h"
@@ -172,9 +173,9 @@ Loaded LoadProjectBytes(const std::vector<uint8_t>& bytes) {
 }
 
 QString ScratchPath(const QString& name) {
-  const QString folder = testpaths::BinaryDir() + "/project_file_tests";
-  QDir().mkpath(folder);
-  return folder + "/" + name;
+  // One folder per test process: the suite runs its tests as parallel processes.
+  static const QTemporaryDir folder(testpaths::BinaryDir() + "/project_file_tests-XXXXXX");
+  return folder.path() + "/" + name;
 }
 
 void WriteBytes(const QString& path, const std::vector<uint8_t>& bytes) {
