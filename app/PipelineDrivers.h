@@ -39,3 +39,6 @@ struct PipelineDrivers {
   // The real steps. paths gives the piano samples of MIDI import; it must outlive the drivers.
   static PipelineDrivers Standard(const AppPaths* paths);
 };
+
+// Points load_project and save_project at the project-file code.
+void UseProjectFiles(PipelineDrivers& drivers);

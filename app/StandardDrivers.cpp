@@ -89,14 +89,7 @@ PipelineDrivers PipelineDrivers::Standard(const AppPaths* paths) {
   drivers.spectrograms = ComputeSpectrograms;
   drivers.find_notes = FindNotes;
   drivers.analyse_music = AnalyseMusic;
-  // Project files are wired in with the project-file reader and writer.
-  drivers.load_project = [](JobProcessor& processor, const QString&,
-                            std::shared_ptr<TranscriptionJob> job) {
-    emit processor.Message(job->strings->FILE_READ_FAILED + job->input_filename.toStdString(), false);
-    job->Cancel(job);
-    return 0;
-  };
-  drivers.save_project = [](std::shared_ptr<TranscriptionJob>) { return false; };
+  UseProjectFiles(drivers);
   drivers.import_midi = [paths](JobProcessor& processor, std::shared_ptr<TranscriptionJob> job) {
     MidiImport(paths ? paths->piano_key_prefix : QString(), 44100, job,
                [&processor](const std::string& text, bool is_fatal_error) {
