@@ -275,6 +275,20 @@ TEST_F(JobPipelineTest, ProjectAndMidiRoadsEndThroughCompletion) {
                     "log Read PVXD: version=7, current_version=9", "SpectrogramReady", "NotesReady",
                     "FinishedJob"}));
   EXPECT_EQ(project->output_paths[TranscriptionJob::kSlotProject], project->input_filename);
+
+  // A project that stores beats and a spectrogram is not analysed again.
+  events_.clear();
+  PipelineDrivers drivers = processor_.Drivers();
+  drivers.load_project = [](JobProcessor&, const QString&, std::shared_ptr<TranscriptionJob> job) {
+    job->beats = {Beat{1, 0.0}, Beat{1, 2.0}};
+    job->spectrogram_ready = true;
+    return 9;
+  };
+  processor_.SetDrivers(drivers);
+  auto stored = MakeJob(dir_.filePath("stored.pvxd"));
+  processor_.ProcessJob(stored);
+  EXPECT_EQ(Only({"log", "beats", "spectrograms", "SpectrogramReady"}),
+            (Events{"log Read PVXD: version=9, current_version=9", "SpectrogramReady"}));
   EXPECT_FALSE(project->has_unsaved_changes);
   EXPECT_TRUE(project->finished);
 
@@ -288,6 +302,11 @@ TEST_F(JobPipelineTest, ProjectAndMidiRoadsEndThroughCompletion) {
 
   // A project that the reader rejects ends quietly after the reader's own message.
   events_.clear();
+  drivers.load_project = [this](JobProcessor&, const QString&, std::shared_ptr<TranscriptionJob> job) {
+    Record("load project", job);
+    return 7;
+  };
+  processor_.SetDrivers(drivers);
   cancel_at_ = "load project";
   auto broken = MakeJob(dir_.filePath("broken.pvxd"));
   processor_.ProcessJob(broken);
