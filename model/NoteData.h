@@ -186,4 +186,7 @@ class NoteData : public QObject {
   std::vector<Note> fixed_notes_;
   std::vector<Note> adjustable_candidates_;
   std::vector<Note> adjustable_notes_;
+  // The lists as the slider drag found them, restored in their own order when it ends.
+  std::vector<Note> drag_start_notes_;
+  std::vector<Note> drag_start_candidates_;
 };

@@ -1,3 +1,5 @@
+#include <map>
+
 #include "model/NoteData.h"
 #include "model/TranscriptionJob.h"
 #include "model/UndoRedoAction.h"
@@ -42,19 +44,50 @@ void NoteData::ValidateTriplets(const SpectrogramArea& area) {
   }
 }
 
-// The triplet actions below are placeholders: no triplet is made, set or cleared.
-
 void NoteData::SetTriplets(const std::vector<TripletAssignment>& entries) {
   NoteLock lock(mutex_);
-  for (const TripletAssignment& entry : entries)
-    for (size_t i : entry.note_idxs) (void)notes_.at(i);
+  for (const TripletAssignment& entry : entries) CheckIndices(entry.note_idxs);
+  for (const TripletAssignment& entry : entries) {
+    for (size_t i : entry.note_idxs) {
+      notes_[i].triplet = entry.triplet;
+      notes_[i].triplet_index = entry.triplet_index;
+    }
+  }
+  // Notes of a valid triplet take their stops from it; the notes before them stop on it.
+  UpdateOpenStops();
+  emit DataChanged();
 }
 
 std::shared_ptr<UndoRedoAction> NoteData::MakeTripletAction(const std::vector<Note*>& selected,
                                                             bool apply) {
-  (void)selected;
-  (void)apply;
-  return nullptr;
+  NoteLock lock(mutex_);
+  if (job_ == nullptr || selected.size() < 3) return nullptr;
+  for (const Note* note : selected)
+    if (note->triplet) return nullptr;
+
+  std::map<NotePosition, std::vector<Note*>> onsets;
+  const std::pair<NotePosition, NotePosition> span = NotesSpan(selected, &onsets);
+  if (onsets.size() != 3 ||
+      TripletLengths().count(span.second.grid_index - span.first.grid_index) == 0)
+    return nullptr;
+  auto triplet = std::make_shared<Triplet>(span.first, span.second, fine_steps_per_step_);
+  if (!triplet->valid) return nullptr;
+
+  std::shared_ptr<UndoRedoAction> action = job_->MakeAction(SET_TRIPLETS);
+  int third = 0;
+  for (const auto& onset : onsets)
+    action->triplets.push_back({IndicesOf(onset.second), third++, triplet});
+  if (apply) job_->actions.ApplyOnly(action);
+  return action;
 }
 
-void NoteData::ClearTriplets(const std::set<const Triplet*>& triplets) { (void)triplets; }
+void NoteData::ClearTriplets(const std::set<const Triplet*>& triplets) {
+  NoteLock lock(mutex_);
+  if (triplets.empty() || job_ == nullptr) return;
+  std::set<size_t> held;
+  for (size_t i = 0; i < notes_.size(); ++i)
+    if (notes_[i].triplet && triplets.count(notes_[i].triplet.get())) held.insert(i);
+  std::shared_ptr<UndoRedoAction> action = job_->MakeAction(SET_TRIPLETS);
+  action->triplets.push_back({held, -1, nullptr});
+  job_->actions.DoAction(action);
+}

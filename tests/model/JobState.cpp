@@ -46,7 +46,12 @@ void ExpectSameNotes(const std::vector<Note>& a, const std::vector<Note>& b,
                          at + " triplet");
     }
     ExpectSamePosition(a[i].start, b[i].start, at + " start");
-    ExpectSamePosition(a[i].stop, b[i].stop, at + " stop");
+    // A note in a valid triplet plays its third; its own stored stop is not used until the
+    // triplet goes, and a grid rebuild sets it to the triplet's end.
+    if (a[i].InTriplet() && b[i].InTriplet())
+      ExpectSamePosition(a[i].StopPosition(), b[i].StopPosition(), at + " third's stop");
+    else
+      ExpectSamePosition(a[i].stop, b[i].stop, at + " stop");
   }
 }
 }  // namespace
