@@ -12,6 +12,13 @@ JobState Capture(TranscriptionJob& job) {
           job.key_thresholds, job.note_data.SmallestNotesPerQuarter()};
 }
 
+Note Placed(TranscriptionJob& job, int key, double start, double stop, float probability) {
+  Note note = MakeNote(key, start, stop, probability);
+  note.start = job.note_data.PositionAtTime(start, 0);
+  job.note_data.SetStopPosition(stop, note);
+  return note;
+}
+
 namespace {
 void ExpectSamePosition(const NotePosition& a, const NotePosition& b, const std::string& what) {
   EXPECT_DOUBLE_EQ(a.time, b.time) << what;

@@ -20,6 +20,10 @@ struct JobState {
 
 JobState Capture(TranscriptionJob& job);
 
+// A note placed on the job's grid, as the editor hands notes to the store.
+Note Placed(TranscriptionJob& job, int key, double start, double stop = 0.0,
+            float probability = 2.0f);
+
 // Every member of every note and beat, positions with all their fields; triplets by content.
 void ExpectSameState(const JobState& expected, const JobState& actual, const std::string& what);
 

@@ -12,20 +12,12 @@ using fixtures::ExpectConsistent;
 using fixtures::ExpectSameState;
 using fixtures::MakeNote;
 using fixtures::MakeSongJob;
+using fixtures::Placed;
 
 // In the song fixture at 4 steps per quarter, grid step g of the 4/4 measures starts at
 // g * 0.125 s.
 namespace {
 constexpr double kStep = 0.125;
-
-// A note placed on the job's grid, as the editor hands notes to the store.
-Note Placed(TranscriptionJob& job, int key, double start, double stop = 0.0,
-            float probability = 2.0f) {
-  Note note = MakeNote(key, start, stop, probability);
-  note.start = job.note_data.PositionAtTime(start, 0);
-  job.note_data.SetStopPosition(stop, note);
-  return note;
-}
 
 const Note& NoteAt(TranscriptionJob& job, int key, int grid) {
   const Note* note = job.note_data.FindNote(job.note_data.NoteIndex(), key, grid);

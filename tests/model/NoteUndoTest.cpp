@@ -16,6 +16,7 @@ using fixtures::ExpectExactUndoRedo;
 using fixtures::ExpectSameState;
 using fixtures::MakeNote;
 using fixtures::MakeSongJob;
+using fixtures::Placed;
 
 namespace {
 // Notes in both metres, open and closed, with candidates that edits can take over.
@@ -28,13 +29,6 @@ std::shared_ptr<TranscriptionJob> MakeEditedSong() {
   job->actions.MarkSaved();
   job->has_unsaved_changes = false;
   return job;
-}
-
-Note Placed(TranscriptionJob& job, int key, double start, double stop) {
-  Note note = MakeNote(key, start, stop, 2.0f);
-  note.start = job.note_data.PositionAtTime(start, 0);
-  job.note_data.SetStopPosition(stop, note);
-  return note;
 }
 }  // namespace
 
