@@ -3,6 +3,7 @@
 
 #include <QFile>
 
+#include "engine/MusicAnalysis.h"
 #include "engine/beats/CompleteBeatList.h"
 #include "formats/EarlyProjectFile.h"
 #include "formats/Pvxd.h"
@@ -98,7 +99,9 @@ void Pvxd::LoadEarlyFormat(const QString& path, const std::shared_ptr<Transcript
   j.beats_analyzer.UpdateMeasures();
   j.note_data.SetNotes(p.candidates, p.notes);
   j.note_data.RemoveDuplicates();
-  j.beats_ready = true;
+  // These files store no key or tempo: estimated from the notes and the first beat interval.
+  MusicAnalysis analysis;
+  analysis.Run(job);
   j.notes_ready = true;
   if (p.version >= 4) j.source_path = p.source_path;
 }

@@ -164,6 +164,8 @@ TEST(ProjectFileVersion1To5, Version3AndVersion5Items) {
   ASSERT_GE(j3.beats.size(), 5u);
   EXPECT_EQ(j3.beats[0].time_signature_top, 4);
   EXPECT_EQ(j3.beats[0].time_signature_bottom, 4);
+  EXPECT_EQ(j3.beats[0].tempo, 120);  // estimated from the first beat interval
+  EXPECT_NE(j3.beats[0].key_signature, Beat::kKeyUnchanged);
 
   Loaded v5 = LoadEarly([](EarlySpec&) {});
   TranscriptionJob& j5 = *v5.job;
