@@ -183,6 +183,22 @@ TEST(NoteDetection, ResultsDoNotDependOnThreadCountOrFinishingOrder) {
   EXPECT_EQ(run(8), one);
 }
 
+TEST(NoteDetection, OnsetsAtThirdsOfABeatBecomeATriplet) {
+  // Beats every 0.48 s from 0.02 s put thirds and grid steps on detection frames: the onsets
+  // 0.50, 0.66 and 0.82 s lie at a beat's thirds, between its grid steps 0.50, 0.62, 0.74, 0.86.
+  auto job = MakeJob(469);
+  std::vector<Beat> beats;
+  for (int k = 0; k <= 8; ++k) beats.emplace_back(k % 4 + 1, 0.02 + 0.48 * k, k == 0 ? 4 : 0, k == 0 ? 4 : 0);
+  job->beats_analyzer.SetBeats(beats);
+  Detect(job, Network({{0, 40, 12, 0.9f}, {0, 40, 16, 0.9f}, {0, 40, 20, 0.9f}, {0, 45, 24, 0.9f}}));
+  const std::vector<Note> notes = job->note_data.NotesCopy();
+  ASSERT_EQ(notes.size(), 4u);
+  std::map<int, int> third_by_frame;
+  for (const Note& note : notes)
+    third_by_frame[static_cast<int>(std::lround(note.start_time * 100))] = note.InTriplet() ? note.triplet_index : -1;
+  EXPECT_EQ(third_by_frame, (std::map<int, int>{{50, 0}, {66, 1}, {82, 2}, {98, -1}}));
+}
+
 TEST(NoteDetection, CancelledJobIsLeftAlone) {
   auto job = MakeJob(469);
   job->Cancel(job);
