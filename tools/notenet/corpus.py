@@ -1,0 +1,84 @@
+"""Generates the training or validation corpus: pieces, their labels and their renders.
+
+Layout under --out (default /work/data/notenet/corpus):
+  <split>/p<seed>.npz                      labels of one piece (midi_gen.piece_arrays)
+  <split>/p<seed>_r<k>_<instrument>.wav    render k of that piece, 44100 Hz mono 16 bit
+
+Training pieces use seeds 0, 1, 2, ...; validation pieces VALIDATION_SEED_BASE + 0, 1,
+...; every render draws its instrument settings and augmentation from its own seed, so
+validation renders are never renders of training. Reruns skip finished files, so an
+interrupted run resumes where it stopped.
+"""
+
+import argparse
+import multiprocessing
+import os
+import sys
+import time
+
+import numpy as np
+
+from midi_gen import VALIDATION_SEED_BASE, generate_piece, piece_arrays
+import render
+
+SAMPLER = None
+
+
+def init_worker(cache):
+    global SAMPLER
+    from sampler import Sampler
+    SAMPLER = Sampler(cache)
+    os.nice(0)
+
+
+def make_piece(job):
+    folder, seed, renders = job
+    piece = generate_piece(seed)
+    labels = os.path.join(folder, f"p{seed}.npz")
+    if not os.path.exists(labels):
+        tmp = labels + ".tmp.npz"
+        np.savez(tmp, **piece_arrays(piece))
+        os.replace(tmp, labels)
+    rng = np.random.default_rng([seed, 7])
+    seconds = 0.0
+    for k, instrument in enumerate(render.pick_instruments(rng, renders)):
+        wav = os.path.join(folder, f"p{seed}_r{k}_{instrument}.wav")
+        if os.path.exists(wav):
+            continue
+        x = render.render(piece, instrument, [seed, k, 11], SAMPLER)
+        tmp = wav + ".tmp"
+        render.write_wav16(tmp, x)
+        os.replace(tmp, wav)
+        seconds += len(x) / render.RATE
+    return seconds
+
+
+def main():
+    ap = argparse.ArgumentParser(description="Generate pieces, labels and renders.")
+    ap.add_argument("--split", choices=["train", "val"], required=True)
+    ap.add_argument("--pieces", type=int, required=True, help="number of pieces")
+    ap.add_argument("--first", type=int, default=0, help="index of the first piece")
+    ap.add_argument("--renders", type=int, default=2, help="renders per piece")
+    ap.add_argument("--out", default="/work/data/notenet/corpus")
+    ap.add_argument("--samples", default="/work/data/notenet/salamander",
+                    help="decoded sample cache (sampler.build_cache)")
+    ap.add_argument("--jobs", type=int, default=3)
+    args = ap.parse_args()
+
+    folder = os.path.join(args.out, args.split)
+    os.makedirs(folder, exist_ok=True)
+    base = VALIDATION_SEED_BASE if args.split == "val" else 0
+    jobs = [(folder, base + i, args.renders) for i in range(args.first, args.first + args.pieces)]
+    start = time.time()
+    total = 0.0
+    with multiprocessing.Pool(args.jobs, initializer=init_worker, initargs=(args.samples,)) as pool:
+        for done, seconds in enumerate(pool.imap_unordered(make_piece, jobs), 1):
+            total += seconds
+            if done % 10 == 0 or done == len(jobs):
+                print(f"{args.split}: {done}/{len(jobs)} pieces, {total / 3600:.2f} h of new audio, "
+                      f"{time.time() - start:.0f} s", flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
