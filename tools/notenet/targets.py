@@ -1,0 +1,55 @@
+"""Targets of the note network from a piece's labels, on the spectrogram's frame grid.
+
+The main spectrogram has one frame every 10 ms, frame f at time f * 0.01 s. Inference
+cuts chunks starting at -84 + 552 k, all multiples of 4, so every output column of every
+chunk covers four frames 4g .. 4g + 3 of one global grid of columns g. A note's onset
+frame is the frame nearest its onset time; its column g = frame // 4 gets target 1.
+
+An onset on the first or last frame of its column is as close to the neighbouring
+column on that side as to its own column's reported frame, and the detector merges two
+outputs of one key within 0.13 s anyway: the loss ignores that one neighbour (mask 0)
+instead of punishing the network for it.
+
+Channel 1, which inference drops, learns whether the key sounds (key down or held by the
+sustain pedal) anywhere in the column: it helps the network tell a new attack from a
+note that goes on.
+"""
+
+import numpy as np
+
+FRAME_STEP = 0.01
+FRAMES_PER_COLUMN = 4
+KEYS = 88
+LOWEST_KEY = 21
+
+
+def onset_frame(seconds):
+    return np.floor(np.asarray(seconds) / FRAME_STEP + 0.5).astype(np.int64)
+
+
+def build_targets(labels, frame_count):
+    """Returns (onset, mask, sounding), each float32 [88][columns] with
+    columns = ceil(frame_count / 4)."""
+    columns = (frame_count + FRAMES_PER_COLUMN - 1) // FRAMES_PER_COLUMN
+    onset = np.zeros((KEYS, columns), np.float32)
+    mask = np.ones((KEYS, columns), np.float32)
+    sounding = np.zeros((KEYS, columns), np.float32)
+    keys = labels["pitch"] - LOWEST_KEY
+    f_on = onset_frame(labels["onset"])
+    f_off = np.maximum(onset_frame(labels["sound_offset"]), f_on + 1)
+    for k, a, b in zip(keys, f_on, f_off):
+        if not (0 <= k < KEYS) or a >= frame_count:
+            continue
+        g = a // FRAMES_PER_COLUMN
+        onset[k, g] = 1.0
+        c0 = g
+        c1 = min(columns, (min(b, frame_count) - 1) // FRAMES_PER_COLUMN + 1)
+        sounding[k, c0:c1] = 1.0
+        within = a % FRAMES_PER_COLUMN
+        if within == 0 and g > 0:
+            mask[k, g - 1] = 0.0
+        elif within == FRAMES_PER_COLUMN - 1 and g + 1 < columns:
+            mask[k, g + 1] = 0.0
+    # A masked neighbour that is itself an onset stays a positive target.
+    mask[onset > 0] = 1.0
+    return onset, mask, sounding

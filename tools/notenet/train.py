@@ -1,0 +1,166 @@
+"""Trains the note network on the rendered corpus; resumes from its last checkpoint.
+
+Every step draws a batch of random chunks (zero-padded at the song edges as inference
+pads them). Loss: binary cross-entropy on channel 0 (onsets) with positives weighted
+by --pos-weight, the masked neighbour columns left out (targets.py), plus --aux-weight
+times the cross-entropy of channel 1 against "key sounding". Columns within --margin of
+a chunk's ends lack the context that inference gives them and are not scored.
+
+Every --val-every steps the whole detection (detect.py) runs on validation renders and
+prints note-onset precision, recall and F1 at the note threshold and the threshold
+where F1 peaks; the checkpoint with the best F1 is kept as best.pt.
+
+Usage: train.py --run /work/data/notenet/runs/NAME [--steps 12000] [--threads 4]
+"""
+
+import argparse
+import os
+import sys
+import time
+
+import numpy as np
+import torch
+import torch.nn.functional as F
+
+import data
+import detect
+from model import NoteNet
+
+THRESHOLDS = [0.2, 0.3, 0.4, 0.45, 0.5, 0.55, 0.6, 0.7]
+
+
+def loss_fn(logits, y, pos_weight, aux_weight, margin):
+    cols = logits.shape[-1]
+    sl = slice(margin, cols - margin)
+    z0, z1 = logits[:, 0, :, sl], logits[:, 1, :, sl]
+    onset, mask, sounding = y[:, 0, :, sl], y[:, 1, :, sl], y[:, 2, :, sl]
+    weight = mask * (1 + (pos_weight - 1) * onset)
+    l0 = (F.binary_cross_entropy_with_logits(z0, onset, reduction="none") * weight).sum() / mask.sum()
+    l1 = F.binary_cross_entropy_with_logits(z1, sounding)
+    return l0 + aux_weight * l1, l0.item(), l1.item()
+
+
+def validate(model, renders):
+    model.eval()
+    tallies = {t: [0, 0, 0] for t in THRESHOLDS}
+    for r in renders:
+        spec = np.asarray(r.spec)
+        notes = detect.merge(detect.detections(detect.network_output(model, spec), r.frames))
+        for t in THRESHOLDS:
+            tp, est, ref = detect.counts(notes, r.labels, t)
+            tallies[t][0] += tp
+            tallies[t][1] += est
+            tallies[t][2] += ref
+    model.train()
+    return {t: detect.pooled(*v) for t, v in tallies.items()}
+
+
+def save(path, state):
+    torch.save(state, path + ".tmp")
+    os.replace(path + ".tmp", path)
+
+
+def recalibrate_batch_norm(model, sampler, batches, batch_size):
+    """Running statistics of every batch normalisation as the plain average over chunks
+    of the inference length, instead of the exponential average of training."""
+    for m in model.modules():
+        if isinstance(m, torch.nn.BatchNorm2d):
+            m.reset_running_stats()
+            m.momentum = None
+    model.train()
+    with torch.no_grad():
+        for _ in range(batches):
+            x, _ = sampler.batch(batch_size)
+            model.logits(torch.from_numpy(x))
+    for m in model.modules():
+        if isinstance(m, torch.nn.BatchNorm2d):
+            m.momentum = 0.1
+
+
+def main():
+    ap = argparse.ArgumentParser(description="Train the note network.")
+    ap.add_argument("--run", required=True, help="folder for checkpoints and the log")
+    ap.add_argument("--corpus", default="/work/data/notenet/corpus")
+    ap.add_argument("--steps", type=int, default=12000)
+    ap.add_argument("--batch", type=int, default=4)
+    ap.add_argument("--length", type=int, default=720, help="chunk frames, a multiple of 4")
+    ap.add_argument("--lr", type=float, default=1e-3)
+    ap.add_argument("--pos-weight", type=float, default=2.0)
+    ap.add_argument("--aux-weight", type=float, default=0.3)
+    ap.add_argument("--margin", type=int, default=12, help="unscored columns at each end")
+    ap.add_argument("--threads", type=int, default=4)
+    ap.add_argument("--val-every", type=int, default=1000)
+    ap.add_argument("--val-renders", type=int, default=45)
+    ap.add_argument("--seed", type=int, default=1)
+    args = ap.parse_args()
+
+    torch.set_num_threads(args.threads)
+    torch.manual_seed(args.seed)
+    os.makedirs(args.run, exist_ok=True)
+    train = data.load_split(args.corpus, "train")
+    val = data.load_split(args.corpus, "val")
+    if not train or not val:
+        print("no spectrograms in the corpus: run corpus.py and spectro.py first", file=sys.stderr)
+        return 1
+    # A fixed, instrument-balanced subset of the validation renders steers training.
+    val_subset = val[::max(1, len(val) // args.val_renders)][:args.val_renders]
+    hours = sum(r.frames for r in train) / 360000
+    print(f"train: {len(train)} renders, {hours:.1f} h; validation subset: {len(val_subset)} renders",
+          flush=True)
+
+    model = NoteNet()
+    opt = torch.optim.Adam(model.parameters(), lr=args.lr)
+    step, best = 0, -1.0
+    ckpt = os.path.join(args.run, "last.pt")
+    if os.path.exists(ckpt):
+        state = torch.load(ckpt)
+        model.load_state_dict(state["model"])
+        opt.load_state_dict(state["optimizer"])
+        step, best = state["step"], state["best_f1"]
+        print(f"resumed at step {step}, best F1 {best:.4f}", flush=True)
+    sampler = data.ChunkSampler(train, args.length, seed=args.seed * 1_000_003 + step)
+    model.train()
+    last_print = time.time()
+    running = []
+    while step < args.steps:
+        lr = args.lr * 0.5 * (1 + np.cos(np.pi * step / args.steps)) + 1e-5
+        for g in opt.param_groups:
+            g["lr"] = lr
+        x, y = sampler.batch(args.batch)
+        logits = model.logits(torch.from_numpy(x))
+        loss, l0, l1 = loss_fn(logits, torch.from_numpy(y), args.pos_weight, args.aux_weight, args.margin)
+        opt.zero_grad()
+        loss.backward()
+        torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
+        opt.step()
+        step += 1
+        running.append((l0, l1))
+        if step % 50 == 0:
+            now = time.time()
+            m = np.mean(running, 0)
+            running = []
+            print(f"step {step}/{args.steps} onset loss {m[0]:.4f} sounding loss {m[1]:.4f} "
+                  f"lr {lr:.2e} {(now - last_print) / 50:.2f} s/step", flush=True)
+            last_print = now
+        if step % args.val_every == 0 or step == args.steps:
+            if step == args.steps:
+                recalibrate_batch_norm(model, sampler, 100, args.batch)
+            scores = validate(model, val_subset)
+            f_best_t = max(scores, key=lambda t: scores[t][2])
+            p, r, f = scores[0.5]
+            print(f"validation at step {step}: P {p:.4f} R {r:.4f} F1 {f:.4f} at 0.5; best F1 "
+                  f"{scores[f_best_t][2]:.4f} at {f_best_t}; "
+                  + " ".join(f"{t}:{scores[t][2]:.3f}" for t in THRESHOLDS), flush=True)
+            state = {"model": model.state_dict(), "optimizer": opt.state_dict(), "step": step,
+                     "best_f1": max(best, f), "args": vars(args), "scores": scores}
+            if f > best:
+                best = f
+                save(os.path.join(args.run, "best.pt"), state)
+            save(ckpt, state)
+            last_print = time.time()
+    print(f"done: best validation F1 {best:.4f} at threshold 0.5", flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
