@@ -1,0 +1,101 @@
+"""Note-onset precision, recall and F1 (mir_eval, 50 ms onset tolerance, pitch must match)
+on the validation renders, pooled per instrument and over all.
+
+Two sources of detected notes:
+  --notes-cmd "PROGRAM ARGS... {wav} {out}"  the C++ path: a program of the project that
+        decodes the WAV file, computes its spectrogram, runs the note network and the
+        note detection, and writes one accepted note per line to {out} as
+        "<onset seconds> <MIDI key>" (further columns are ignored). This is the figure
+        that counts.
+  --checkpoint CKPT  the PyTorch mirror on the C++ spectrograms (<name>.spec.npy) with
+        the same chunking, thresholds and merging, for figures during training.
+
+Usage: evaluate.py (--notes-cmd CMD | --checkpoint CKPT) [--corpus DIR] [--split val]
+"""
+
+import argparse
+import collections
+import glob
+import os
+import re
+import shlex
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+
+import detect
+
+RENDER = re.compile(r"p(\d+)_r(\d+)_(\w+)\.wav$")
+
+
+def notes_from_command(template, wav):
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "notes.txt")
+        args = [a.replace("{wav}", wav).replace("{out}", out) for a in shlex.split(template)]
+        subprocess.run(args, check=True, capture_output=True)
+        notes = []
+        for line in open(out):
+            parts = line.split()
+            if len(parts) >= 2:
+                # Accepted notes only: probability 1 passes any threshold below.
+                notes.append((int(parts[1]) - 21, float(parts[0]), 1.0))
+        return notes
+
+
+def notes_from_mirror(model, wav):
+    spec = np.load(wav[:-4] + ".spec.npy", mmap_mode="r")
+    spec = np.asarray(spec)
+    return detect.merge(detect.detections(detect.network_output(model, spec), spec.shape[1]))
+
+
+def main():
+    ap = argparse.ArgumentParser(description="Note-onset F1 on the validation renders.")
+    src = ap.add_mutually_exclusive_group(required=True)
+    src.add_argument("--notes-cmd")
+    src.add_argument("--checkpoint")
+    ap.add_argument("--corpus", default="/work/data/notenet/corpus")
+    ap.add_argument("--split", default="val")
+    ap.add_argument("--threads", type=int, default=4)
+    args = ap.parse_args()
+
+    model = None
+    if args.checkpoint:
+        import torch
+        from model import NoteNet
+        torch.set_num_threads(args.threads)
+        model = NoteNet()
+        model.load_state_dict(torch.load(args.checkpoint)["model"])
+        model.eval()
+
+    tallies = collections.defaultdict(lambda: [0, 0, 0])
+    wavs = sorted(glob.glob(os.path.join(args.corpus, args.split, "*.wav")))
+    if not wavs:
+        print(f"no renders in {args.corpus}/{args.split}", file=sys.stderr)
+        return 1
+    for wav in wavs:
+        m = RENDER.search(os.path.basename(wav))
+        seed, instrument = m.group(1), m.group(3)
+        labels = np.load(os.path.join(os.path.dirname(wav), f"p{seed}.npz"))
+        if model is not None:
+            notes = notes_from_mirror(model, wav)
+        else:
+            notes = notes_from_command(args.notes_cmd, wav)
+        tp, est, ref = detect.counts(notes, labels, detect.NOTE_THRESHOLD)
+        group = "salamander" if instrument == "salamander" else "fluidsynth"
+        for key in (instrument, group, "all"):
+            t = tallies[key]
+            t[0] += tp
+            t[1] += est
+            t[2] += ref
+    print("| renders | notes | precision | recall | F1 |")
+    print("|---|---|---|---|---|")
+    for key in sorted(tallies, key=lambda k: (k == "all", k in ("salamander", "fluidsynth"), k)):
+        p, r, f = detect.pooled(*tallies[key])
+        print(f"| {key} | {tallies[key][2]} | {p:.4f} | {r:.4f} | {f:.4f} |")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
