@@ -2,10 +2,7 @@
 dev tool of the spectrogram code (never re-implemented here) and stored beside the WAV
 file as <name>.spec.npy, float32 [352][frames].
 
-The tool writes a small header followed by float32 values [bin][frame]; the reader finds
-the header length from the file size and the frame count that the header holds.
-
-Usage: spectro.py --tool build/tools/<tool>/<binary> [--split train val] [--jobs 3]
+Usage: spectro.py [--tool build/bin/spectrogram_dump] [--split val train] [--jobs 3]
 """
 
 import argparse
@@ -19,20 +16,24 @@ import time
 import numpy as np
 
 BINS = 352
+HEADER_BYTES = 48
 
 
 def read_tool_output(path):
+    """Reads spectrogram_dump's file: a 48-byte little-endian header ("PXSG", version 1,
+    bin count, frame count, time step, start time, bins per key, frequency of bin 0)
+    followed by float32 magnitudes [bin][frame]."""
     raw = open(path, "rb").read()
-    for header in range(0, 257, 4):
-        body = len(raw) - header
-        if body <= 0 or body % (4 * BINS):
-            continue
-        frames = body // (4 * BINS)
-        ints = np.frombuffer(raw[:header], "<i4") if header else np.zeros(0, np.int32)
-        if header == 0 or (ints == frames).any():
-            data = np.frombuffer(raw, "<f4", offset=header).reshape(BINS, frames)
-            return data
-    raise ValueError(f"{path}: not a spectrogram of {BINS} bins")
+    if len(raw) < HEADER_BYTES or raw[:4] != b"PXSG":
+        raise ValueError(f"{path}: not a spectrogram file")
+    version, bins, frames = np.frombuffer(raw, "<u4", 3, 4)
+    time_step, start, bins_per_key = np.frombuffer(raw, "<f8", 3, 16)
+    if version != 1 or bins != BINS or time_step != 0.01 or start != 0 or bins_per_key != 4:
+        raise ValueError(f"{path}: unexpected layout (version {version}, {bins} bins, "
+                         f"step {time_step}, start {start}, {bins_per_key} bins per key)")
+    if len(raw) != HEADER_BYTES + 4 * int(bins) * int(frames):
+        raise ValueError(f"{path}: truncated")
+    return np.frombuffer(raw, "<f4", offset=HEADER_BYTES).reshape(int(bins), int(frames))
 
 
 def compute(job):
@@ -41,7 +42,7 @@ def compute(job):
     if os.path.exists(out):
         return 0
     tmp = out + ".bin"
-    subprocess.run([tool, wav, tmp], check=True, capture_output=True)
+    subprocess.run([tool, "--threads", "1", wav, tmp], check=True, capture_output=True)
     data = read_tool_output(tmp)
     if not np.isfinite(data).all():
         raise ValueError(f"{wav}: non-finite spectrogram values")
@@ -53,7 +54,8 @@ def compute(job):
 
 def main():
     ap = argparse.ArgumentParser(description="Compute network inputs with the C++ tool.")
-    ap.add_argument("--tool", required=True)
+    ap.add_argument("--tool", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                  "../../build/bin/spectrogram_dump"))
     ap.add_argument("--corpus", default="/work/data/notenet/corpus")
     ap.add_argument("--split", nargs="+", default=["val", "train"])
     ap.add_argument("--jobs", type=int, default=3)
