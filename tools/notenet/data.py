@@ -45,9 +45,13 @@ class Render:
         return x, y
 
 
+def split_paths(corpus, split):
+    return sorted(p for p in glob.glob(os.path.join(corpus, split, "*.spec.npy"))
+                  if not p.endswith(".tmp.npy"))
+
+
 def load_split(corpus, split):
-    paths = sorted(glob.glob(os.path.join(corpus, split, "*.spec.npy")))
-    return [Render(p) for p in paths]
+    return [Render(p) for p in split_paths(corpus, split)]
 
 
 class ChunkSampler:

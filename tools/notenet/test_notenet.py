@@ -15,6 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import data  # noqa: E402
 import detect  # noqa: E402
 import export  # noqa: E402
+import spectro  # noqa: E402
 from midi_gen import generate_piece, piece_arrays, VALIDATION_SEED_BASE  # noqa: E402
 from model import NoteNet, inference_slice, residual  # noqa: E402
 from targets import build_targets  # noqa: E402
@@ -123,6 +124,26 @@ class DataTest(unittest.TestCase):
             self.assertTrue(np.all(x[:, :84] == 0) and np.all(x[:, 384:] == 0))
             self.assertTrue(np.array_equal(x[:, 84:384], spec))
             self.assertTrue(np.array_equal(y[0, :, 21:21 + 75], r.onset))
+
+
+class SpectrogramFileTest(unittest.TestCase):
+    def write(self, tmp, frames, version=1, cut=0):
+        header = b"PXSG" + np.array([version, 352, frames], "<u4").tobytes() + \
+            np.array([0.01, 0.0, 4.0, 25.0], "<f8").tobytes()
+        values = np.arange(352 * frames, dtype="<f4")
+        path = os.path.join(tmp, "s.bin")
+        with open(path, "wb") as f:
+            f.write((header + values.tobytes())[:len(header) + values.nbytes - cut])
+        return path
+
+    def test_reads_bins_by_frames_and_refuses_bad_files(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            data = spectro.read_tool_output(self.write(tmp, 5))
+            self.assertEqual(data.shape, (352, 5))
+            self.assertEqual(data[1, 0], 5.0)
+            for kwargs in ({"version": 2}, {"cut": 4}):
+                with self.assertRaises(ValueError):
+                    spectro.read_tool_output(self.write(tmp, 5, **kwargs))
 
 
 class GeneratorTest(unittest.TestCase):

@@ -18,13 +18,16 @@ import os
 import sys
 import time
 
-import numpy as np
-import torch
-import torch.nn.functional as F
+# The machine is shared: waiting threads sleep instead of spinning on busy cores.
+os.environ.setdefault("OMP_WAIT_POLICY", "PASSIVE")
 
-import data
-import detect
-from model import NoteNet
+import numpy as np  # noqa: E402
+import torch  # noqa: E402
+import torch.nn.functional as F  # noqa: E402
+
+import data  # noqa: E402
+import detect  # noqa: E402
+from model import NoteNet  # noqa: E402
 
 THRESHOLDS = [0.2, 0.3, 0.4, 0.45, 0.5, 0.55, 0.6, 0.7]
 
@@ -102,8 +105,9 @@ def main():
     if not train or not val:
         print("no spectrograms in the corpus: run corpus.py and spectro.py first", file=sys.stderr)
         return 1
-    # A fixed, instrument-balanced subset of the validation renders steers training.
-    val_subset = val[::max(1, len(val) // args.val_renders)][:args.val_renders]
+    # A fixed subset steers training: the renders of the first validation pieces (each
+    # piece has a sampler render and fluidsynth renders).
+    val_subset = val[:args.val_renders]
     hours = sum(r.frames for r in train) / 360000
     print(f"train: {len(train)} renders, {hours:.1f} h; validation subset: {len(val_subset)} renders",
           flush=True)
@@ -142,6 +146,15 @@ def main():
             print(f"step {step}/{args.steps} onset loss {m[0]:.4f} sounding loss {m[1]:.4f} "
                   f"lr {lr:.2e} {(now - last_print) / 50:.2f} s/step", flush=True)
             last_print = now
+        if step % 100 == 0:
+            # The corpus may still be growing (spectrograms computed while training runs).
+            known = {r.path for r in train}
+            added = [data.Render(p) for p in data.split_paths(args.corpus, "train") if p not in known]
+            if added:
+                train += added
+                sampler = data.ChunkSampler(train, args.length, seed=args.seed * 1_000_003 + step)
+                print(f"train: {len(added)} new renders, now {len(train)}, "
+                      f"{sum(r.frames for r in train) / 360000:.1f} h", flush=True)
         if step % args.val_every == 0 or step == args.steps:
             if step == args.steps:
                 recalibrate_batch_norm(model, sampler, 100, args.batch)
