@@ -22,7 +22,9 @@ class Render:
         labels = np.load(os.path.join(os.path.dirname(spec_path), f"p{self.seed}.npz"))
         self.labels = {k: labels[k] for k in labels.files}
         self.frames = self.spec.shape[1]
-        self.onset, self.mask, self.sounding = build_targets(self.labels, self.frames)
+        # Kept as bytes: a few thousand renders' targets then fit in little memory.
+        self.onset, self.mask, self.sounding = (
+            t.astype(np.uint8) for t in build_targets(self.labels, self.frames))
 
     def chunk(self, start, length):
         """Input [352][length] and targets [88][length / 4] for chunk frames start ..
