@@ -9,7 +9,9 @@ import argparse
 import glob
 import multiprocessing
 import os
+import shutil
 import subprocess
+import tempfile
 import sys
 import time
 
@@ -42,10 +44,15 @@ def compute(job):
     if os.path.exists(out):
         return 0
     tmp = out + ".bin"
-    subprocess.run([tool, "--threads", "1", wav, tmp], check=True, capture_output=True)
-    data = read_tool_output(tmp)
-    if not np.isfinite(data).all():
-        raise ValueError(f"{wav}: non-finite spectrogram values")
+    try:
+        subprocess.run([tool, "--threads", "1", wav, tmp], check=True, capture_output=True)
+        data = read_tool_output(tmp)
+        if not np.isfinite(data).all():
+            raise ValueError(f"{wav}: non-finite spectrogram values")
+    except (OSError, ValueError, subprocess.CalledProcessError) as error:
+        # One bad render must not end a run of hours; it is retried on the next run.
+        print(f"skipped {wav}: {error}", file=sys.stderr, flush=True)
+        return 0
     np.save(out + ".tmp.npy", np.ascontiguousarray(data, np.float32))
     os.replace(out + ".tmp.npy", out)
     os.remove(tmp)
@@ -60,7 +67,10 @@ def main():
     ap.add_argument("--split", nargs="+", default=["val", "train"])
     ap.add_argument("--jobs", type=int, default=3)
     args = ap.parse_args()
-    tool = os.path.abspath(args.tool)
+    # Run a private copy: rebuilding the project during a long run replaces the binary.
+    private = tempfile.mkdtemp(prefix="spectro-tool-")
+    tool = os.path.join(private, os.path.basename(args.tool))
+    shutil.copy2(os.path.abspath(args.tool), tool)
     wavs = []
     for split in args.split:
         wavs += sorted(glob.glob(os.path.join(args.corpus, split, "*.wav")))
@@ -72,6 +82,7 @@ def main():
             if i % 20 == 0 or i == len(wavs):
                 print(f"spectrograms: {i}/{len(wavs)}, {frames / 360000:.2f} h new, "
                       f"{time.time() - start:.0f} s", flush=True)
+    shutil.rmtree(private)
     return 0
 
 

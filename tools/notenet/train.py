@@ -6,9 +6,10 @@ by --pos-weight, the masked neighbour columns left out (targets.py), plus --aux-
 times the cross-entropy of channel 1 against "key sounding". Columns within --margin of
 a chunk's ends lack the context that inference gives them and are not scored.
 
-Every --val-every steps the whole detection (detect.py) runs on validation renders and
-prints note-onset precision, recall and F1 at the note threshold and the threshold
-where F1 peaks; the checkpoint with the best F1 is kept as best.pt.
+A checkpoint (last.pt) is written every 100 steps. Every --val-every steps the whole
+detection (detect.py) runs on validation renders and prints note-onset precision, recall
+and F1 at the note threshold and the threshold where F1 peaks; the checkpoint with the
+best F1 is kept as best.pt.
 
 Usage: train.py --run /work/data/notenet/runs/NAME [--steps 12000] [--threads 4]
 """
@@ -146,6 +147,9 @@ def main():
             print(f"step {step}/{args.steps} onset loss {m[0]:.4f} sounding loss {m[1]:.4f} "
                   f"lr {lr:.2e} {(now - last_print) / 50:.2f} s/step", flush=True)
             last_print = now
+        if step % 100 == 0 and step % args.val_every != 0:
+            save(ckpt, {"model": model.state_dict(), "optimizer": opt.state_dict(), "step": step,
+                        "best_f1": best, "args": vars(args)})
         if step % 100 == 0:
             # The corpus may still be growing (spectrograms computed while training runs).
             known = {r.path for r in train}
