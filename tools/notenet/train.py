@@ -11,7 +11,7 @@ detection (detect.py) runs on validation renders and prints note-onset precision
 and F1 at the note threshold and the threshold where F1 peaks; the checkpoint with the
 best F1 is kept as best.pt.
 
-Usage: train.py --run /work/data/notenet/runs/NAME [--steps 12000] [--threads 4]
+Usage: train.py --run /work/data/notenet/runs/NAME [--steps 6000] [--threads 4]
 """
 
 import argparse
@@ -85,7 +85,7 @@ def main():
     ap = argparse.ArgumentParser(description="Train the note network.")
     ap.add_argument("--run", required=True, help="folder for checkpoints and the log")
     ap.add_argument("--corpus", default="/work/data/notenet/corpus")
-    ap.add_argument("--steps", type=int, default=12000)
+    ap.add_argument("--steps", type=int, default=6000)
     ap.add_argument("--batch", type=int, default=4)
     ap.add_argument("--length", type=int, default=720, help="chunk frames, a multiple of 4")
     ap.add_argument("--lr", type=float, default=1e-3)
