@@ -26,6 +26,7 @@ double Note::StopTime() const {
 
 std::pair<NotePosition, NotePosition> NotesSpan(
     const std::vector<Note*>& notes, std::map<NotePosition, std::vector<Note*>>* by_start) {
+  if (notes.empty()) return {NotePosition(), NotePosition()};  // no notes: two unset positions
   NotePosition earliest = notes.front()->StartPosition();
   NotePosition latest = notes.front()->StopPosition();
   for (Note* note : notes) {

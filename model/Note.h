@@ -56,8 +56,9 @@ inline bool NoteProbabilityLess(const Note& a, const Note& b) {
   return a.probability < b.probability;
 }
 
-// (earliest start, latest stop) of a non-empty group of notes by StartPosition and
-// StopPosition; with by_start, also files every note under its start position.
+// (earliest start, latest stop) of a group of notes by StartPosition and StopPosition;
+// with by_start, also files every note under its start position. An empty group gives two
+// default (unset) positions.
 std::pair<NotePosition, NotePosition> NotesSpan(
     const std::vector<Note*>& notes,
     std::map<NotePosition, std::vector<Note*>>* by_start = nullptr);

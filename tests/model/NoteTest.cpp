@@ -174,3 +174,11 @@ TEST(NotesSpan, EarliestStartLatestStopAndOnsets) {
   EXPECT_EQ(by_start.rbegin()->first.time, a.start.time);  // keyed by the first one filed
   EXPECT_EQ(NotesSpan({&a}).first, a.start);
 }
+
+TEST(NotesSpanTest, EmptyGroupGivesUnsetPositions) {
+  std::map<NotePosition, std::vector<Note*>> by_start;
+  const auto span = NotesSpan({}, &by_start);
+  EXPECT_EQ(span.first.fine_index, NotePosition().fine_index);
+  EXPECT_EQ(span.second.fine_index, NotePosition().fine_index);
+  EXPECT_TRUE(by_start.empty());
+}
