@@ -1,6 +1,7 @@
 // The generated parameter arrays against what the network expects and what the generator read.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/nn/Conv.h"
@@ -75,6 +76,32 @@ TEST(NoteNetWeights, KernelsAreZeroUntilFilledThenHoldTheGeneratorsValues) {
     if (IsKernel(info)) {
       EXPECT_EQ(HashOf(*static_cast<const ConvKernel*>(table[i])), info.hash) << info.name;
     }
+  }
+}
+
+// Trained values carry no fixed statistics to compare with; what must hold is that every
+// array was filled: no value is NaN, infinite or an untouched zero.
+TEST(NoteNetWeights, EveryValueIsFiniteAndNonZero) {
+  InitNoteNetWeights();
+  void* table[kNoteNetArrayCount];
+  NoteNetParameterTable(table);
+  auto check = [](const std::vector<float>& values, const char* name) {
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (!std::isfinite(values[i]) || values[i] == 0.0f) {
+        ADD_FAILURE() << name << " holds " << values[i] << " at " << i;
+        return;
+      }
+    }
+  };
+  for (int i = 0; i < kNoteNetArrayCount; ++i) {
+    const NoteNetArrayInfo& info = kNoteNetArrayInfo[i];
+    if (!IsKernel(info)) {
+      check(*static_cast<const std::vector<float>*>(table[i]), info.name);
+      continue;
+    }
+    for (const auto& o : *static_cast<const ConvKernel*>(table[i]))
+      for (const auto& in : o)
+        for (const auto& row : in) check(row, info.name);
   }
 }
 

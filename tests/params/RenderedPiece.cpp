@@ -68,6 +68,14 @@ bool Render(int meter, double bpm, int bars, Piece& piece, std::string& why) {
     QFile::remove(scratch + ".wav");
   }
   QFile::remove(scratch + ".mid");
+  QFile note_file(scratch + ".mid.notes");
+  note_file.open(QIODevice::ReadOnly);
+  std::istringstream note_lines(note_file.readAll().toStdString());
+  note_file.remove();
+  piece.notes.clear();
+  double onset;
+  int key;
+  while (note_lines >> onset >> key) piece.notes.emplace_back(onset, key);
 
   decodekit::DecodedAudio audio;
   decodekit::DecoderTable().Load(&audio, (stem + ".wav").toStdString());

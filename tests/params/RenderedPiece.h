@@ -10,6 +10,7 @@ namespace renderedpiece {
 struct Piece {
   std::vector<float> mono;                  // 44100 Hz, 16-bit sample units
   std::vector<std::pair<double, int>> beats;  // true beat time in seconds and number in the bar
+  std::vector<std::pair<double, int>> notes;  // true onset in seconds and MIDI key
 };
 
 // Renders `bars` bars of `meter` beats at `bpm` with the first downbeat at 0.5 s; false with

@@ -4,7 +4,8 @@
 Each bar holds one chord of a four-chord progression: a loud bass note and the full chord on
 the downbeat, softer chord tones on the other beats and a melody note on every beat, so the
 bar lines are audible as harmony changes. The first downbeat falls at LEAD seconds.
-Prints the true beat times, one "time number" line per beat (number 1 = downbeat).
+Prints the true beat times, one "time number" line per beat (number 1 = downbeat), and
+writes the notes beside the MIDI file (OUT.mid.notes), one "onset key" line per note.
 
 Usage: make_beat_midi.py OUT.mid METER BPM BARS [LEAD]
 """
@@ -29,6 +30,7 @@ def main(argv):
     lead_ticks = int(round(lead / beat_seconds * TICKS))
 
     events = []  # (tick, order, message); note-offs sort before note-ons at one tick
+    note_lines = []
     for bar in range(bars):
         root, chord = PROGRESSION[bar % len(PROGRESSION)]
         for beat in range(meter):
@@ -41,6 +43,7 @@ def main(argv):
             for key, velocity in notes:
                 events.append((start, 1, mido.Message("note_on", note=key, velocity=velocity)))
                 events.append((end, 0, mido.Message("note_off", note=key, velocity=0)))
+                note_lines.append(f"{lead + (bar * meter + beat) * beat_seconds:.4f} {key}\n")
             print(f"{lead + (bar * meter + beat) * beat_seconds:.4f} {beat + 1}")
     print(f"{lead + bars * meter * beat_seconds:.4f} 1")
 
@@ -56,6 +59,8 @@ def main(argv):
         now = tick
     track.append(mido.MetaMessage("end_of_track", time=TICKS))
     midi.save(path)
+    with open(path + ".notes", "w") as notes_file:
+        notes_file.writelines(note_lines)
     return 0
 
 

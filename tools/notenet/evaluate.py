@@ -11,10 +11,12 @@ Two sources of detected notes:
         the same chunking, thresholds and merging, for figures during training.
 
 Usage: evaluate.py (--notes-cmd CMD | --checkpoint CKPT) [--corpus DIR] [--split val]
+                   [--jobs N]   (renders run by the command at once)
 """
 
 import argparse
 import collections
+import concurrent.futures
 import glob
 import os
 import re
@@ -58,6 +60,7 @@ def main():
     ap.add_argument("--corpus", default="/work/data/notenet/corpus")
     ap.add_argument("--split", default="val")
     ap.add_argument("--threads", type=int, default=4)
+    ap.add_argument("--jobs", type=int, default=2)
     args = ap.parse_args()
 
     model = None
@@ -74,14 +77,17 @@ def main():
     if not wavs:
         print(f"no renders in {args.corpus}/{args.split}", file=sys.stderr)
         return 1
-    for wav in wavs:
+    if model is not None:
+        found = map(lambda w: notes_from_mirror(model, w), wavs)
+    else:
+        pool = concurrent.futures.ThreadPoolExecutor(max(1, args.jobs))
+        found = pool.map(lambda w: notes_from_command(args.notes_cmd, w), wavs)
+    for done, (wav, notes) in enumerate(zip(wavs, found), 1):
         m = RENDER.search(os.path.basename(wav))
         seed, instrument = m.group(1), m.group(3)
         labels = np.load(os.path.join(os.path.dirname(wav), f"p{seed}.npz"))
-        if model is not None:
-            notes = notes_from_mirror(model, wav)
-        else:
-            notes = notes_from_command(args.notes_cmd, wav)
+        if done % 20 == 0:
+            print(f"{done}/{len(wavs)} renders", file=sys.stderr, flush=True)
         tp, est, ref = detect.counts(notes, labels, detect.NOTE_THRESHOLD)
         group = "salamander" if instrument == "salamander" else "fluidsynth"
         for key in (instrument, group, "all"):

@@ -1,0 +1,101 @@
+// note_onsets: runs the program's note detection on an audio file exactly as a job does
+// (decoding, beat detection, spectrograms, the note network, detection, merging and the
+// removal of duplicates on the beat grid) and writes one accepted note per line:
+//   <onset seconds> <MIDI key> <probability>
+// to the output file (standard output carries the pipeline's own remarks). The evaluation of
+// the trained note network reads these lines.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/AutoFocusSpectrogram.h"
+#include "engine/Notes.h"
+#include "engine/beats/DownbeatDetector.h"
+#include "model/TranscriptionJob.h"
+#include "params/BeatNetWeights.h"
+#include "params/NoteNetWeights.h"
+#include "tools/common/DecodeJobAudio.h"
+#include "tools/common/EnglishTexts.h"
+
+namespace {
+
+int Fail(const QString& text) {
+  std::fprintf(stderr, "note_onsets: %s\n", text.toLocal8Bit().constData());
+  return 1;
+}
+
+QByteArray NoteLines(std::vector<Note> notes) {
+  std::sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) {
+    return a.start_time != b.start_time ? a.start_time < b.start_time : a.key < b.key;
+  });
+  QByteArray text;
+  char line[64];
+  for (const Note& note : notes) {
+    std::snprintf(line, sizeof line, "%.4f %d %.4f\n", note.start_time, note.key + 21,
+                  static_cast<double>(note.probability));
+    text += line;
+  }
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      "Writes the notes the program finds in an audio file, one per line: onset in seconds,\n"
+      "MIDI key number (21 = A0) and the network's probability.");
+  parser.addHelpOption();
+  QCommandLineOption threads_option({"t", "threads"}, "Worker threads (default 4).", "count", "4");
+  parser.addOption(threads_option);
+  parser.addPositionalArgument("input", "Audio file (wav, flac, ogg, opus, mp3, ...).");
+  parser.addPositionalArgument("output", "File to write.");
+  parser.process(app);
+  const QStringList arguments = parser.positionalArguments();
+  if (arguments.size() != 2) return Fail("expected an input and an output path (see --help)");
+  bool ok = false;
+  const int threads = parser.value(threads_option).toInt(&ok);
+  if (!ok || threads < 1 || threads > 256) return Fail("--threads takes a count from 1 to 256");
+
+  EnglishTexts texts;
+  auto job = std::make_shared<TranscriptionJob>(&texts, nullptr);
+  job->input_filename = QFileInfo(arguments[0]).absoluteFilePath();
+  job->thread_count = threads;
+  std::string failure;
+  auto report = [&failure](const std::string& text, bool is_fatal_error) {
+    if (is_fatal_error && failure.empty()) failure = text;
+  };
+  DecodeJobAudio(job, report);
+  if (!job->audio_ready || job->cancelled) {
+    return Fail("cannot decode " + arguments[0] +
+                (failure.empty() ? QString() : ": " + QString::fromStdString(failure)));
+  }
+
+  DownbeatDetector beats(BeatNetParameterSet());
+  QObject::connect(&beats, qOverload<std::string, bool>(&DownbeatDetector::Message), &beats, report,
+                   Qt::DirectConnection);
+  beats.Run(job);
+  AutoFocusSpectrogram spectrogram;
+  QObject::connect(&spectrogram, &AutoFocusSpectrogram::Message, &spectrogram, report,
+                   Qt::DirectConnection);
+  if (!job->cancelled) spectrogram.Run(job);
+  Notes notes(NoteNetProgramSupply());
+  QObject::connect(&notes, &Notes::Message, &notes, report, Qt::DirectConnection);
+  if (!job->cancelled) notes.FindNotes(job);
+  if (job->cancelled || !failure.empty()) {
+    return Fail("note detection did not finish" +
+                (failure.empty() ? QString() : ": " + QString::fromStdString(failure)));
+  }
+
+  const QByteArray lines = NoteLines(job->note_data.NotesCopy());
+  QSaveFile file(arguments[1]);
+  if (!file.open(QIODevice::WriteOnly) || file.write(lines) != lines.size() || !file.commit())
+    return Fail("cannot write " + arguments[1] + ": " + file.errorString());
+  return 0;
+}
