@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
   const int threads = parser.value(threads_option).toInt(&ok);
   if (!ok || threads < 1 || threads > 256) return Fail("--threads takes a count from 1 to 256");
 
+  InitNoteNetWeights();  // the program fills the network's kernels at start-up
   EnglishTexts texts;
   auto job = std::make_shared<TranscriptionJob>(&texts, nullptr);
   job->input_filename = QFileInfo(arguments[0]).absoluteFilePath();

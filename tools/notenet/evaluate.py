@@ -90,7 +90,8 @@ def main():
             print(f"{done}/{len(wavs)} renders", file=sys.stderr, flush=True)
         tp, est, ref = detect.counts(notes, labels, detect.NOTE_THRESHOLD)
         group = "salamander" if instrument == "salamander" else "fluidsynth"
-        for key in (instrument, group, "all"):
+        # The sampler render is its own group: count it once.
+        for key in dict.fromkeys((instrument, group, "all")):
             t = tallies[key]
             t[0] += tp
             t[1] += est
