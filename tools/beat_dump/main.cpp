@@ -4,7 +4,6 @@
 // beat with its time in seconds and its number in the bar (1 = downbeat).
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,8 +11,7 @@
 #include "engine/beats/DownbeatDetector.h"
 #include "model/TranscriptionJob.h"
 #include "params/BeatNetWeights.h"
-#include "tools/common/DecodeJobAudio.h"
-#include "tools/common/EnglishTexts.h"
+#include "tools/common/ToolJob.h"
 
 namespace {
 
@@ -43,7 +41,7 @@ int main(int argc, char** argv) {
   parser.addHelpOption();
   QCommandLineOption what_option({"w", "what"}, "beats, features or activations (default beats).", "what",
                                  "beats");
-  QCommandLineOption threads_option({"t", "threads"}, "Worker threads (default 8).", "count", "8");
+  const QCommandLineOption threads_option = ThreadsOption(8);
   parser.addOption(what_option);
   parser.addOption(threads_option);
   parser.addPositionalArgument("input", "Audio file (wav, flac, ogg, opus, mp3, ...).");
@@ -53,20 +51,13 @@ int main(int argc, char** argv) {
   const QString what = parser.value(what_option);
   if (what != "beats" && what != "features" && what != "activations")
     return Fail("--what takes beats, features or activations");
-  bool ok = false;
-  const int threads = parser.value(threads_option).toInt(&ok);
-  if (!ok || threads < 1 || threads > 256) return Fail("--threads takes a count from 1 to 256");
+  const int threads = ThreadCount(parser, threads_option);
+  if (threads == 0) return Fail("--threads takes a count from 1 to 256");
 
-  EnglishTexts texts;
-  auto job = std::make_shared<TranscriptionJob>(&texts, nullptr);
-  job->input_filename = QFileInfo(arguments[0]).absoluteFilePath();
-  job->thread_count = threads;
-  std::string failure;
-  DecodeJobAudio(job, [&failure](const std::string& text, bool) {
-    if (failure.empty()) failure = text;
-  });
-  if (!job->audio_ready || job->cancelled)
-    return Fail("cannot decode " + arguments[0] + (failure.empty() ? QString() : ": " + QString::fromStdString(failure)));
+  ToolJob input;
+  QString error;
+  if (!input.Decode(arguments[0], threads, &error)) return Fail(error);
+  const std::shared_ptr<TranscriptionJob>& job = input.job;
 
   DownbeatDetector detector(BeatNetParameterSet());
   QObject::connect(&detector, qOverload<std::string, bool>(&DownbeatDetector::Message), &detector,

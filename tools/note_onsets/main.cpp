@@ -6,7 +6,6 @@
 // the trained note network reads these lines.
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
 #include <cstdio>
@@ -19,8 +18,7 @@
 #include "model/TranscriptionJob.h"
 #include "params/BeatNetWeights.h"
 #include "params/NoteNetWeights.h"
-#include "tools/common/DecodeJobAudio.h"
-#include "tools/common/EnglishTexts.h"
+#include "tools/common/ToolJob.h"
 
 namespace {
 
@@ -52,31 +50,25 @@ int main(int argc, char** argv) {
       "Writes the notes the program finds in an audio file, one per line: onset in seconds,\n"
       "MIDI key number (21 = A0) and the network's probability.");
   parser.addHelpOption();
-  QCommandLineOption threads_option({"t", "threads"}, "Worker threads (default 4).", "count", "4");
+  const QCommandLineOption threads_option = ThreadsOption(4);
   parser.addOption(threads_option);
   parser.addPositionalArgument("input", "Audio file (wav, flac, ogg, opus, mp3, ...).");
   parser.addPositionalArgument("output", "File to write.");
   parser.process(app);
   const QStringList arguments = parser.positionalArguments();
   if (arguments.size() != 2) return Fail("expected an input and an output path (see --help)");
-  bool ok = false;
-  const int threads = parser.value(threads_option).toInt(&ok);
-  if (!ok || threads < 1 || threads > 256) return Fail("--threads takes a count from 1 to 256");
+  const int threads = ThreadCount(parser, threads_option);
+  if (threads == 0) return Fail("--threads takes a count from 1 to 256");
 
   InitNoteNetWeights();  // the program fills the network's kernels at start-up
-  EnglishTexts texts;
-  auto job = std::make_shared<TranscriptionJob>(&texts, nullptr);
-  job->input_filename = QFileInfo(arguments[0]).absoluteFilePath();
-  job->thread_count = threads;
-  std::string failure;
-  auto report = [&failure](const std::string& text, bool is_fatal_error) {
-    if (is_fatal_error && failure.empty()) failure = text;
+  ToolJob input;
+  QString error;
+  if (!input.Decode(arguments[0], threads, &error)) return Fail(error);
+  const std::shared_ptr<TranscriptionJob>& job = input.job;
+  // Only a fatal message stops the detection; remarks such as a missing GPU library do not.
+  auto report = [&input](const std::string& text, bool is_fatal_error) {
+    if (is_fatal_error) input.Report(text);
   };
-  DecodeJobAudio(job, report);
-  if (!job->audio_ready || job->cancelled) {
-    return Fail("cannot decode " + arguments[0] +
-                (failure.empty() ? QString() : ": " + QString::fromStdString(failure)));
-  }
 
   DownbeatDetector beats(BeatNetParameterSet());
   QObject::connect(&beats, qOverload<std::string, bool>(&DownbeatDetector::Message), &beats, report,
@@ -89,9 +81,9 @@ int main(int argc, char** argv) {
   Notes notes(NoteNetProgramSupply());
   QObject::connect(&notes, &Notes::Message, &notes, report, Qt::DirectConnection);
   if (!job->cancelled) notes.FindNotes(job);
-  if (job->cancelled || !failure.empty()) {
+  if (job->cancelled || !input.failure.empty()) {
     return Fail("note detection did not finish" +
-                (failure.empty() ? QString() : ": " + QString::fromStdString(failure)));
+                (input.failure.empty() ? QString() : ": " + QString::fromStdString(input.failure)));
   }
 
   const QByteArray lines = NoteLines(job->note_data.NotesCopy());

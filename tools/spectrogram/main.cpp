@@ -16,7 +16,6 @@
 //   offset 48  float32  magnitudes [bin][frame], bin_count rows of frame_count values
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QtEndian>
 #include <cstdio>
@@ -25,8 +24,7 @@
 
 #include "engine/AutoFocusSpectrogram.h"
 #include "model/TranscriptionJob.h"
-#include "tools/common/DecodeJobAudio.h"
-#include "tools/common/EnglishTexts.h"
+#include "tools/common/ToolJob.h"
 
 namespace {
 
@@ -91,42 +89,31 @@ int main(int argc, char** argv) {
   QCommandLineParser parser;
   parser.setApplicationDescription(kHelp);
   parser.addHelpOption();
-  QCommandLineOption threads_option({"t", "threads"}, "Worker threads (default 8).", "count",
-                                    "8");
+  const QCommandLineOption threads_option = ThreadsOption(8);
   parser.addOption(threads_option);
   parser.addPositionalArgument("input", "Audio file (wav, flac, ogg, opus, mp3, ...).");
   parser.addPositionalArgument("output", "File to write.");
   parser.process(app);
   const QStringList arguments = parser.positionalArguments();
   if (arguments.size() != 2) return Fail("expected an input and an output path (see --help)");
-  bool ok = false;
-  const int threads = parser.value(threads_option).toInt(&ok);
-  if (!ok || threads < 1 || threads > 256) return Fail("--threads takes a count from 1 to 256");
+  const int threads = ThreadCount(parser, threads_option);
+  if (threads == 0) return Fail("--threads takes a count from 1 to 256");
 
-  EnglishTexts texts;
-  auto job = std::make_shared<TranscriptionJob>(&texts, nullptr);
-  job->input_filename = QFileInfo(arguments[0]).absoluteFilePath();
-  job->thread_count = threads;
-  // Nothing but the spectrogram is wanted; failures are reported below.
-  std::string failure;
-  auto report = [&failure](const std::string& text, bool) {
-    if (failure.empty()) failure = text;
-  };
-  DecodeJobAudio(job, report);
-  if (!job->audio_ready || job->cancelled) {
-    return Fail("cannot decode " + arguments[0] +
-                (failure.empty() ? QString() : ": " + QString::fromStdString(failure)));
-  }
+  // Nothing but the spectrogram is wanted; any message means it is incomplete.
+  ToolJob input;
+  QString error;
+  if (!input.Decode(arguments[0], threads, &error)) return Fail(error);
+  const std::shared_ptr<TranscriptionJob>& job = input.job;
+  auto report = [&input](const std::string& text, bool) { input.Report(text); };
 
   AutoFocusSpectrogram step;
   QObject::connect(&step, &AutoFocusSpectrogram::Message, &step, report, Qt::DirectConnection);
   step.Run(job);
-  if (job->cancelled || !failure.empty()) {
-    return Fail("the spectrogram is incomplete: " + QString::fromStdString(failure));
+  if (job->cancelled || !input.failure.empty()) {
+    return Fail("the spectrogram is incomplete: " + QString::fromStdString(input.failure));
   }
   const Spectrogram& main_spectrogram = job->spectrogram;
 
-  QString error;
   if (!Write(arguments[1], main_spectrogram, &error))
     return Fail("cannot write " + arguments[1] + ": " + error);
   return 0;
