@@ -11,7 +11,7 @@ detection (detect.py) runs on validation renders and prints note-onset precision
 and F1 at the note threshold and the threshold where F1 peaks; the checkpoint with the
 best F1 is kept as best.pt.
 
-Usage: train.py --run /work/data/notenet/runs/NAME [--steps 6000] [--threads 4]
+Usage: train.py --run /work/data/notenet/runs/NAME [--steps 6000] [--threads 4] [--finish]
 """
 
 import argparse
@@ -81,6 +81,26 @@ def recalibrate_batch_norm(model, sampler, batches, batch_size):
             m.momentum = 0.1
 
 
+def evaluate_and_save(model, opt, sampler, val_subset, step, best, args, final):
+    """Validation figures, best.pt when F1 at 0.5 improved, and last.pt. The final
+    evaluation first recalibrates the batch normalisations."""
+    if final:
+        recalibrate_batch_norm(model, sampler, 100, args.batch)
+    scores = validate(model, val_subset)
+    f_best_t = max(scores, key=lambda t: scores[t][2])
+    p, r, f = scores[0.5]
+    print(f"validation at step {step}: P {p:.4f} R {r:.4f} F1 {f:.4f} at 0.5; best F1 "
+          f"{scores[f_best_t][2]:.4f} at {f_best_t}; "
+          + " ".join(f"{t}:{scores[t][2]:.3f}" for t in THRESHOLDS), flush=True)
+    state = {"model": model.state_dict(), "optimizer": opt.state_dict(), "step": step,
+             "best_f1": max(best, f), "args": vars(args), "scores": scores}
+    if f > best:
+        best = f
+        save(os.path.join(args.run, "best.pt"), state)
+    save(os.path.join(args.run, "last.pt"), state)
+    return best
+
+
 def main():
     ap = argparse.ArgumentParser(description="Train the note network.")
     ap.add_argument("--run", required=True, help="folder for checkpoints and the log")
@@ -96,6 +116,9 @@ def main():
     ap.add_argument("--val-every", type=int, default=1000)
     ap.add_argument("--val-renders", type=int, default=45)
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--finish", action="store_true",
+                    help="no more steps: recalibrate and validate the last checkpoint as at the "
+                         "end of the schedule (for a run that has to stop early)")
     args = ap.parse_args()
 
     torch.set_num_threads(args.threads)
@@ -127,7 +150,7 @@ def main():
     model.train()
     last_print = time.time()
     running = []
-    while step < args.steps:
+    while step < args.steps and not args.finish:
         lr = args.lr * 0.5 * (1 + np.cos(np.pi * step / args.steps)) + 1e-5
         for g in opt.param_groups:
             g["lr"] = lr
@@ -160,21 +183,11 @@ def main():
                 print(f"train: {len(added)} new renders, now {len(train)}, "
                       f"{sum(r.frames for r in train) / 360000:.1f} h", flush=True)
         if step % args.val_every == 0 or step == args.steps:
-            if step == args.steps:
-                recalibrate_batch_norm(model, sampler, 100, args.batch)
-            scores = validate(model, val_subset)
-            f_best_t = max(scores, key=lambda t: scores[t][2])
-            p, r, f = scores[0.5]
-            print(f"validation at step {step}: P {p:.4f} R {r:.4f} F1 {f:.4f} at 0.5; best F1 "
-                  f"{scores[f_best_t][2]:.4f} at {f_best_t}; "
-                  + " ".join(f"{t}:{scores[t][2]:.3f}" for t in THRESHOLDS), flush=True)
-            state = {"model": model.state_dict(), "optimizer": opt.state_dict(), "step": step,
-                     "best_f1": max(best, f), "args": vars(args), "scores": scores}
-            if f > best:
-                best = f
-                save(os.path.join(args.run, "best.pt"), state)
-            save(ckpt, state)
+            best = evaluate_and_save(model, opt, sampler, val_subset, step, best, args,
+                                     final=step == args.steps)
             last_print = time.time()
+    if args.finish and step < args.steps:
+        best = evaluate_and_save(model, opt, sampler, val_subset, step, best, args, final=True)
     print(f"done: best validation F1 {best:.4f} at threshold 0.5", flush=True)
     return 0
 
