@@ -38,25 +38,19 @@ int main(int argc, char** argv) {
       "Prints the detected beats of an audio file (time in seconds and number in the bar), or\n"
       "its beat features or beat-network activations, one line per 10 ms frame beginning with\n"
       "the frame's time in seconds.");
-  parser.addHelpOption();
   QCommandLineOption what_option({"w", "what"}, "beats, features or activations (default beats).", "what",
                                  "beats");
-  const QCommandLineOption threads_option = ThreadsOption(8);
   parser.addOption(what_option);
-  parser.addOption(threads_option);
-  parser.addPositionalArgument("input", "Audio file (wav, flac, ogg, opus, mp3, ...).");
-  parser.process(app);
-  const QStringList arguments = parser.positionalArguments();
-  if (arguments.size() != 1) return Fail("expected one input file (see --help)");
+  ToolArguments arguments;
+  QString error;
+  if (!ParseToolArguments(app, parser, 8, false, &arguments, &error)) return Fail(error);
   const QString what = parser.value(what_option);
   if (what != "beats" && what != "features" && what != "activations")
     return Fail("--what takes beats, features or activations");
-  const int threads = ThreadCount(parser, threads_option);
-  if (threads == 0) return Fail("--threads takes a count from 1 to 256");
+  const int threads = arguments.threads;
 
   ToolJob input;
-  QString error;
-  if (!input.Decode(arguments[0], threads, &error)) return Fail(error);
+  if (!input.Decode(arguments.input, threads, &error)) return Fail(error);
   const std::shared_ptr<TranscriptionJob>& job = input.job;
 
   DownbeatDetector detector(BeatNetParameterSet());

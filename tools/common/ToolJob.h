@@ -1,8 +1,9 @@
 #pragma once
-// What the analysis tools share: the -t/--threads option and a job for one input file,
-// decoded as the program decodes it. Needs PX_SOURCE_DIR (for the English texts).
+// What the analysis tools share: their command line and a job for one input file, decoded
+// as the program decodes it. Needs PX_SOURCE_DIR (for the English texts).
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QString>
 #include <memory>
@@ -12,16 +13,41 @@
 #include "tools/common/DecodeJobAudio.h"
 #include "tools/common/EnglishTexts.h"
 
-inline QCommandLineOption ThreadsOption(int default_count) {
-  const QString count = QString::number(default_count);
-  return QCommandLineOption({"t", "threads"}, "Worker threads (default " + count + ").", "count", count);
-}
+// The arguments every analysis tool takes: an audio file, for some an output file, and
+// -t/--threads (a count from 1 to 256).
+struct ToolArguments {
+  QString input;
+  QString output;
+  int threads = 0;
+};
 
-// The option's value, or 0 when it is not a count from 1 to 256.
-inline int ThreadCount(const QCommandLineParser& parser, const QCommandLineOption& option) {
+// Adds the threads option and the positional arguments to `parser` (after the tool's own
+// options), parses the command line and checks it; false with the reason in `error`.
+inline bool ParseToolArguments(const QCoreApplication& app, QCommandLineParser& parser, int default_threads,
+                               bool with_output, ToolArguments* arguments, QString* error) {
+  const QString count = QString::number(default_threads);
+  const QCommandLineOption threads_option({"t", "threads"}, "Worker threads (default " + count + ").",
+                                          "count", count);
+  parser.addHelpOption();
+  parser.addOption(threads_option);
+  parser.addPositionalArgument("input", "Audio file (wav, flac, ogg, opus, mp3, ...).");
+  if (with_output) parser.addPositionalArgument("output", "File to write.");
+  parser.process(app);
+  const QStringList positional = parser.positionalArguments();
+  if (positional.size() != (with_output ? 2 : 1)) {
+    *error = with_output ? "expected an input and an output path (see --help)"
+                         : "expected one input file (see --help)";
+    return false;
+  }
   bool ok = false;
-  const int threads = parser.value(option).toInt(&ok);
-  return ok && threads >= 1 && threads <= 256 ? threads : 0;
+  arguments->threads = parser.value(threads_option).toInt(&ok);
+  if (!ok || arguments->threads < 1 || arguments->threads > 256) {
+    *error = "--threads takes a count from 1 to 256";
+    return false;
+  }
+  arguments->input = positional[0];
+  if (with_output) arguments->output = positional[1];
+  return true;
 }
 
 // One decoded input: the job, or none with the reason in `error`. The first message of

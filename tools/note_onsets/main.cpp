@@ -49,21 +49,13 @@ int main(int argc, char** argv) {
   parser.setApplicationDescription(
       "Writes the notes the program finds in an audio file, one per line: onset in seconds,\n"
       "MIDI key number (21 = A0) and the network's probability.");
-  parser.addHelpOption();
-  const QCommandLineOption threads_option = ThreadsOption(4);
-  parser.addOption(threads_option);
-  parser.addPositionalArgument("input", "Audio file (wav, flac, ogg, opus, mp3, ...).");
-  parser.addPositionalArgument("output", "File to write.");
-  parser.process(app);
-  const QStringList arguments = parser.positionalArguments();
-  if (arguments.size() != 2) return Fail("expected an input and an output path (see --help)");
-  const int threads = ThreadCount(parser, threads_option);
-  if (threads == 0) return Fail("--threads takes a count from 1 to 256");
+  ToolArguments arguments;
+  QString error;
+  if (!ParseToolArguments(app, parser, 4, true, &arguments, &error)) return Fail(error);
 
   InitNoteNetWeights();  // the program fills the network's kernels at start-up
   ToolJob input;
-  QString error;
-  if (!input.Decode(arguments[0], threads, &error)) return Fail(error);
+  if (!input.Decode(arguments.input, arguments.threads, &error)) return Fail(error);
   const std::shared_ptr<TranscriptionJob>& job = input.job;
   // Only a fatal message stops the detection; remarks such as a missing GPU library do not.
   auto report = [&input](const std::string& text, bool is_fatal_error) {
@@ -87,8 +79,8 @@ int main(int argc, char** argv) {
   }
 
   const QByteArray lines = NoteLines(job->note_data.NotesCopy());
-  QSaveFile file(arguments[1]);
+  QSaveFile file(arguments.output);
   if (!file.open(QIODevice::WriteOnly) || file.write(lines) != lines.size() || !file.commit())
-    return Fail("cannot write " + arguments[1] + ": " + file.errorString());
+    return Fail("cannot write " + arguments.output + ": " + file.errorString());
   return 0;
 }

@@ -88,21 +88,13 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription(kHelp);
-  parser.addHelpOption();
-  const QCommandLineOption threads_option = ThreadsOption(8);
-  parser.addOption(threads_option);
-  parser.addPositionalArgument("input", "Audio file (wav, flac, ogg, opus, mp3, ...).");
-  parser.addPositionalArgument("output", "File to write.");
-  parser.process(app);
-  const QStringList arguments = parser.positionalArguments();
-  if (arguments.size() != 2) return Fail("expected an input and an output path (see --help)");
-  const int threads = ThreadCount(parser, threads_option);
-  if (threads == 0) return Fail("--threads takes a count from 1 to 256");
+  ToolArguments arguments;
+  QString error;
+  if (!ParseToolArguments(app, parser, 8, true, &arguments, &error)) return Fail(error);
 
   // Nothing but the spectrogram is wanted; any message means it is incomplete.
   ToolJob input;
-  QString error;
-  if (!input.Decode(arguments[0], threads, &error)) return Fail(error);
+  if (!input.Decode(arguments.input, arguments.threads, &error)) return Fail(error);
   const std::shared_ptr<TranscriptionJob>& job = input.job;
   auto report = [&input](const std::string& text, bool) { input.Report(text); };
 
@@ -114,7 +106,7 @@ int main(int argc, char** argv) {
   }
   const Spectrogram& main_spectrogram = job->spectrogram;
 
-  if (!Write(arguments[1], main_spectrogram, &error))
-    return Fail("cannot write " + arguments[1] + ": " + error);
+  if (!Write(arguments.output, main_spectrogram, &error))
+    return Fail("cannot write " + arguments.output + ": " + error);
   return 0;
 }
