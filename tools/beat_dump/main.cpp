@@ -47,10 +47,9 @@ int main(int argc, char** argv) {
   const QString what = parser.value(what_option);
   if (what != "beats" && what != "features" && what != "activations")
     return Fail("--what takes beats, features or activations");
-  const int threads = arguments.threads;
 
   ToolJob input;
-  if (!input.Decode(arguments.input, threads, &error)) return Fail(error);
+  if (!input.Decode(arguments.input, arguments.threads, &error)) return Fail(error);
   const std::shared_ptr<TranscriptionJob>& job = input.job;
 
   DownbeatDetector detector(BeatNetParameterSet());
@@ -73,7 +72,7 @@ int main(int argc, char** argv) {
   bool out_of_memory = false;
   QObject::connect(&ensemble, &BiBeatNetEnsemble::OutOfMemory, &ensemble, [&] { out_of_memory = true; },
                    Qt::DirectConnection);
-  const Tensor activations = ensemble.Run(features, threads);
+  const Tensor activations = ensemble.Run(features, arguments.threads);
   if (out_of_memory) return Fail("out of memory");
   PrintRows(activations);
   return 0;
