@@ -53,3 +53,17 @@ def build_targets(labels, frame_count):
     # A masked neighbour that is itself an onset stays a positive target.
     mask[onset > 0] = 1.0
     return onset, mask, sounding
+
+
+def onset_velocities(labels, frame_count):
+    """uint8 [88][columns]: the velocity of the onset in each onset column (the louder of
+    two), 0 elsewhere; labels without velocities count as mezzo-forte (64)."""
+    columns = (frame_count + FRAMES_PER_COLUMN - 1) // FRAMES_PER_COLUMN
+    velocity = np.zeros((KEYS, columns), np.uint8)
+    keys = labels["pitch"] - LOWEST_KEY
+    g = onset_frame(labels["onset"]) // FRAMES_PER_COLUMN
+    v = labels["velocity"] if "velocity" in labels else np.full(len(keys), 64)
+    for k, c, vel in zip(keys, g, v):
+        if 0 <= k < KEYS and 0 <= c < columns:
+            velocity[k, c] = max(velocity[k, c], int(vel))
+    return velocity

@@ -18,7 +18,8 @@ import export  # noqa: E402
 import spectro  # noqa: E402
 from midi_gen import generate_piece, piece_arrays, VALIDATION_SEED_BASE  # noqa: E402
 from model import NoteNet, inference_slice, residual  # noqa: E402
-from targets import build_targets  # noqa: E402
+from targets import build_targets, onset_velocities  # noqa: E402
+from train import loss_fn  # noqa: E402
 
 # Shapes of every parameter array: [out][in][kh][kw] kernels and per-channel vectors.
 KERNELS = {1: (12, 1, 7, 1), 2: (25, 12, 1, 7), 3: (25, 25, 5, 1), 4: (50, 25, 1, 5),
@@ -97,6 +98,20 @@ class TargetTest(unittest.TestCase):
                     continue
                 onset, _, _ = build_targets(self.labels([frame * 0.01]), 6000)
                 self.assertEqual(onset[39].argmax() - s // 4, 21 + i)
+
+    def test_soft_onsets_weigh_more_only_when_asked(self):
+        labels = self.labels([0.40, 0.80])
+        labels["velocity"] = np.array([20, 100])
+        velocity = onset_velocities(labels, 100)
+        self.assertEqual((velocity[39, 10], velocity[39, 20], velocity.sum()), (20, 100, 120))
+        onset, mask, sounding = build_targets(labels, 100)
+        y = torch.from_numpy(np.stack([onset, mask, sounding, velocity.astype(np.float32)])[None])
+        logits = torch.zeros(1, 2, 88, 25)
+        plain = loss_fn(logits, y, 2.0, 0.0, 0)[1]
+        self.assertAlmostEqual(loss_fn(logits, y, 2.0, 0.0, 0, 3.0, 0)[1], plain, places=6)
+        # The soft one of the two positives (weight 2; two neighbours masked) triples.
+        boosted = loss_fn(logits, y, 2.0, 0.0, 0, 3.0, 32)[1]
+        self.assertAlmostEqual(boosted - plain, 4 * np.log(2) / (88 * 25 - 2), places=6)
 
 
 class DetectTest(unittest.TestCase):

@@ -2,7 +2,8 @@
 
 Every step draws a batch of random chunks (zero-padded at the song edges as inference
 pads them). Loss: binary cross-entropy on channel 0 (onsets) with positives weighted
-by --pos-weight, the masked neighbour columns left out (targets.py), plus --aux-weight
+by --pos-weight (and soft onsets, velocity below --soft-velocity, by a further
+--soft-weight), the masked neighbour columns left out (targets.py), plus --aux-weight
 times the cross-entropy of channel 1 against "key sounding". Columns within --margin of
 a chunk's ends lack the context that inference gives them and are not scored.
 
@@ -33,12 +34,13 @@ from model import NoteNet  # noqa: E402
 THRESHOLDS = [0.2, 0.3, 0.4, 0.45, 0.5, 0.55, 0.6, 0.7]
 
 
-def loss_fn(logits, y, pos_weight, aux_weight, margin):
+def loss_fn(logits, y, pos_weight, aux_weight, margin, soft_weight=1.0, soft_velocity=0):
     cols = logits.shape[-1]
     sl = slice(margin, cols - margin)
     z0, z1 = logits[:, 0, :, sl], logits[:, 1, :, sl]
-    onset, mask, sounding = y[:, 0, :, sl], y[:, 1, :, sl], y[:, 2, :, sl]
-    weight = mask * (1 + (pos_weight - 1) * onset)
+    onset, mask, sounding, velocity = y[:, 0, :, sl], y[:, 1, :, sl], y[:, 2, :, sl], y[:, 3, :, sl]
+    soft = onset * (velocity < soft_velocity).float()
+    weight = mask * (1 + (pos_weight - 1) * onset) * (1 + (soft_weight - 1) * soft)
     l0 = (F.binary_cross_entropy_with_logits(z0, onset, reduction="none") * weight).sum() / mask.sum()
     l1 = F.binary_cross_entropy_with_logits(z1, sounding)
     return l0 + aux_weight * l1, l0.item(), l1.item()
@@ -111,6 +113,9 @@ def main():
     ap.add_argument("--lr", type=float, default=1e-3)
     ap.add_argument("--pos-weight", type=float, default=2.0)
     ap.add_argument("--aux-weight", type=float, default=0.3)
+    ap.add_argument("--soft-weight", type=float, default=1.0,
+                    help="extra weight of onsets softer than --soft-velocity")
+    ap.add_argument("--soft-velocity", type=int, default=0)
     ap.add_argument("--margin", type=int, default=12, help="unscored columns at each end")
     ap.add_argument("--threads", type=int, default=4)
     ap.add_argument("--val-every", type=int, default=1000)
@@ -156,7 +161,8 @@ def main():
             g["lr"] = lr
         x, y = sampler.batch(args.batch)
         logits = model.logits(torch.from_numpy(x))
-        loss, l0, l1 = loss_fn(logits, torch.from_numpy(y), args.pos_weight, args.aux_weight, args.margin)
+        loss, l0, l1 = loss_fn(logits, torch.from_numpy(y), args.pos_weight, args.aux_weight,
+                               args.margin, args.soft_weight, args.soft_velocity)
         opt.zero_grad()
         loss.backward()
         torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
