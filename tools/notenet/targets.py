@@ -27,18 +27,29 @@ def onset_frame(seconds):
     return np.floor(np.asarray(seconds) / FRAME_STEP + 0.5).astype(np.int64)
 
 
+def column_count(frame_count):
+    return (frame_count + FRAMES_PER_COLUMN - 1) // FRAMES_PER_COLUMN
+
+
+def labelled_onsets(labels, frame_count):
+    """Per note: key index, onset frame and whether the note is on a key and within the
+    render (the others get no targets)."""
+    keys = labels["pitch"] - LOWEST_KEY
+    frames = onset_frame(labels["onset"])
+    return keys, frames, (keys >= 0) & (keys < KEYS) & (frames < frame_count)
+
+
 def build_targets(labels, frame_count):
     """Returns (onset, mask, sounding), each float32 [88][columns] with
     columns = ceil(frame_count / 4)."""
-    columns = (frame_count + FRAMES_PER_COLUMN - 1) // FRAMES_PER_COLUMN
+    columns = column_count(frame_count)
     onset = np.zeros((KEYS, columns), np.float32)
     mask = np.ones((KEYS, columns), np.float32)
     sounding = np.zeros((KEYS, columns), np.float32)
-    keys = labels["pitch"] - LOWEST_KEY
-    f_on = onset_frame(labels["onset"])
+    keys, f_on, used = labelled_onsets(labels, frame_count)
     f_off = np.maximum(onset_frame(labels["sound_offset"]), f_on + 1)
-    for k, a, b in zip(keys, f_on, f_off):
-        if not (0 <= k < KEYS) or a >= frame_count:
+    for k, a, b, use in zip(keys, f_on, f_off, used):
+        if not use:
             continue
         g = a // FRAMES_PER_COLUMN
         onset[k, g] = 1.0
@@ -58,12 +69,10 @@ def build_targets(labels, frame_count):
 def onset_velocities(labels, frame_count):
     """uint8 [88][columns]: the velocity of the onset in each onset column (the louder of
     two), 0 elsewhere; labels without velocities count as mezzo-forte (64)."""
-    columns = (frame_count + FRAMES_PER_COLUMN - 1) // FRAMES_PER_COLUMN
-    velocity = np.zeros((KEYS, columns), np.uint8)
-    keys = labels["pitch"] - LOWEST_KEY
-    g = onset_frame(labels["onset"]) // FRAMES_PER_COLUMN
+    velocity = np.zeros((KEYS, column_count(frame_count)), np.uint8)
+    keys, frames, used = labelled_onsets(labels, frame_count)
     v = labels["velocity"] if "velocity" in labels else np.full(len(keys), 64)
-    for k, c, vel in zip(keys, g, v):
-        if 0 <= k < KEYS and 0 <= c < columns:
-            velocity[k, c] = max(velocity[k, c], int(vel))
+    for k, a, vel in zip(keys[used], frames[used], v[used]):
+        c = a // FRAMES_PER_COLUMN
+        velocity[k, c] = max(velocity[k, c], int(vel))
     return velocity
