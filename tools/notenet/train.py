@@ -118,6 +118,9 @@ def main():
     ap.add_argument("--soft-velocity", type=int, default=0)
     ap.add_argument("--margin", type=int, default=12, help="unscored columns at each end")
     ap.add_argument("--threads", type=int, default=4)
+    ap.add_argument("--bf16", action="store_true",
+                    help="train with bfloat16 convolutions (about 3 times faster on processors "
+                         "with AMX); master weights, loss and validation stay in float32")
     ap.add_argument("--val-every", type=int, default=1000)
     ap.add_argument("--val-renders", type=int, default=45)
     ap.add_argument("--seed", type=int, default=1)
@@ -160,8 +163,9 @@ def main():
         for g in opt.param_groups:
             g["lr"] = lr
         x, y = sampler.batch(args.batch)
-        logits = model.logits(torch.from_numpy(x))
-        loss, l0, l1 = loss_fn(logits, torch.from_numpy(y), args.pos_weight, args.aux_weight,
+        with torch.autocast("cpu", dtype=torch.bfloat16, enabled=args.bf16):
+            logits = model.logits(torch.from_numpy(x))
+        loss, l0, l1 = loss_fn(logits.float(), torch.from_numpy(y), args.pos_weight, args.aux_weight,
                                args.margin, args.soft_weight, args.soft_velocity)
         opt.zero_grad()
         loss.backward()
