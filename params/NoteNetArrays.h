@@ -1,5 +1,5 @@
 // GENERATED FILE: do not edit. Made by tools/note_net_params/generate_note_net_params.py
-// from note_net_weights.npz: trained: tools/notenet run main, step 102,000 of a 102,000-step cosine schedule, note-onset F1 0.925 on its validation subset.
+// from note_net_weights.npz: trained: tools/notenet run main, step 126,000 of a 126,000-step cosine schedule, note-onset F1 0.927 on its validation subset.
 // The note network's 82 parameter arrays and the kernel fillers.
 #pragma once
 #include <vector>

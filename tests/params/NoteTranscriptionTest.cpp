@@ -66,7 +66,7 @@ TEST(NoteTranscription, FindsTheNotesOfARenderedPiece) {
   const Score score = Compare(piece.notes, job->note_data.NotesCopy());
   const double precision = score.found ? static_cast<double>(score.matched) / score.found : 0.0;
   const double recall = static_cast<double>(score.matched) / score.expected;
-  // The compiled network gives about 0.94 and 0.97 here; the margin allows a note or two to
+  // The compiled network gives about 0.93 and 0.97 here; the margin allows a note or two to
   // fall the other way on another processor.
   EXPECT_GE(precision, 0.85) << score.matched << " of " << score.found << " found notes are true";
   EXPECT_GE(recall, 0.85) << score.matched << " of " << score.expected << " true notes found";
