@@ -8,9 +8,9 @@
 #include "app/JobManager.h"
 #include "app/QtPartivoxApp.h"
 #include "app/QueuedTypes.h"
-#include "model/AppConstants.h"
-#include "model/AppVersion.h"
-#include "model/TranscriptionJob.h"
+#include "model/tables/AppConstants.h"
+#include "model/tables/AppVersion.h"
+#include "model/job/TranscriptionJob.h"
 #include "params/NoteNetWeights.h"
 
 namespace {

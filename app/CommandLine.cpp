@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "app/JobManager.h"
-#include "model/TranscriptionJob.h"
+#include "model/job/TranscriptionJob.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include "app/StartupDiagnostics.h"
 #include "app/log/LogLine.h"
-#include "engine/CompletionFlag.h"
-#include "model/AppVersion.h"
-#include "model/MetaTypes.h"
-#include "model/TranscriptionJob.h"
+#include "engine/workers/CompletionFlag.h"
+#include "model/tables/AppVersion.h"
+#include "model/job/MetaTypes.h"
+#include "model/job/TranscriptionJob.h"
 
 JobManager::JobManager(bool headless, const QString& install_dir_override)
     : QObject(nullptr),

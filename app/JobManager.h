@@ -15,9 +15,9 @@
 
 #include "app/JobProcessor.h"
 #include "app/language/LanguageStrings.h"
-#include "model/AppPaths.h"
-#include "model/JobTasks.h"
-#include "model/Preferences.h"
+#include "model/settings/AppPaths.h"
+#include "model/job/JobTasks.h"
+#include "model/settings/Preferences.h"
 #include "net/ServerAPI.h"
 
 class QTemporaryDir;

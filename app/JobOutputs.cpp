@@ -8,12 +8,12 @@
 #include "app/JobProcessor.h"
 #include "app/SpectrogramCsv.h"
 #include "app/language/LanguageStrings.h"
-#include "engine/CompletionFlag.h"
-#include "formats/MidiExport.h"
+#include "engine/workers/CompletionFlag.h"
+#include "formats/midi/MidiExport.h"
 #include "formats/sheet/SheetMusic.h"
-#include "model/PathText.h"
-#include "model/Preferences.h"
-#include "model/TranscriptionJob.h"
+#include "model/util/PathText.h"
+#include "model/settings/Preferences.h"
+#include "model/job/TranscriptionJob.h"
 
 void JobProcessor::ReportWriteFailure(const QString& path) {
   emit Message(language_strings_->Snapshot()->FILE_WRITE_FAILED + path.toStdString(), false);

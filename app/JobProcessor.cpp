@@ -5,8 +5,8 @@
 #include <new>
 
 #include "app/language/LanguageStrings.h"
-#include "model/PathText.h"
-#include "model/TranscriptionJob.h"
+#include "model/util/PathText.h"
+#include "model/job/TranscriptionJob.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/PipelineDrivers.h"
-#include "model/JobTasks.h"
+#include "model/job/JobTasks.h"
 
 class AppPaths;
 class LanguageStrings;

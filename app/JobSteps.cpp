@@ -2,7 +2,7 @@
 #include <QDateTime>
 
 #include "app/JobProcessor.h"
-#include "model/TranscriptionJob.h"
+#include "model/job/TranscriptionJob.h"
 
 bool JobProcessor::DetectBeats(std::shared_ptr<TranscriptionJob> job) {
   emit LogStep(QStringLiteral("Detecting beats"));

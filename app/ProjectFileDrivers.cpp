@@ -3,8 +3,8 @@
 
 #include "app/JobProcessor.h"
 #include "app/PipelineDrivers.h"
-#include "formats/Pvxd.h"
-#include "model/TranscriptionJob.h"
+#include "formats/project/Pvxd.h"
+#include "model/job/TranscriptionJob.h"
 
 void UseProjectFiles(PipelineDrivers& drivers) {
   drivers.load_project = [](JobProcessor& processor, const QString& path,

@@ -4,9 +4,9 @@
 #include <QList>
 #include <memory>
 
-#include "model/MetaTypes.h"
-#include "model/SpectrogramArea.h"
-#include "model/TranscriptionJob.h"
+#include "model/job/MetaTypes.h"
+#include "model/notes/SpectrogramArea.h"
+#include "model/job/TranscriptionJob.h"
 
 void RegisterQueuedTypes() {
   qRegisterMetaType<JobTasks::Tasks>("JobTasks::Tasks");

@@ -3,7 +3,7 @@
 #include <QBuffer>
 #include <QString>
 
-#include "model/Spectrogram.h"
+#include "model/job/Spectrogram.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 
-#include "model/AppConstants.h"
-#include "model/AppPaths.h"
-#include "model/AppVersion.h"
-#include "model/PathText.h"
-#include "model/Preferences.h"
+#include "model/tables/AppConstants.h"
+#include "model/settings/AppPaths.h"
+#include "model/tables/AppVersion.h"
+#include "model/util/PathText.h"
+#include "model/settings/Preferences.h"
 #include "net/SystemInfo.h"
 
 namespace {

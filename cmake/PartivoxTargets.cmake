@@ -1,6 +1,6 @@
 # px_add_library(<name> <folder> DEPS <targets...>)
 # One static library per folder: every .cpp below the folder is part of it, so adding a
-# file needs no build change. The project root is the include root ("model/Note.h").
+# file needs no build change. The project root is the include root ("model/notes/Note.h").
 function(px_add_library name folder)
   cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS

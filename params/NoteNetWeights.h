@@ -3,7 +3,7 @@
 // network is built from, and what the generator recorded about each array.
 #include <cstdint>
 
-#include "engine/Notes.h"
+#include "engine/notes/Notes.h"
 #include "engine/nn/NoteNetParameters.h"
 
 // What the generator wrote beside one array's values. Unused trailing sizes are 1.

@@ -17,7 +17,7 @@
 
 #include "engine/beats/BeatHMMSolver.h"
 #include "engine/beats/DownbeatDetector.h"
-#include "model/TranscriptionJob.h"
+#include "model/job/TranscriptionJob.h"
 #include "engine/nn/DenseKernels.h"
 #include "params/BeatNetWeights.h"
 

@@ -14,8 +14,8 @@
 
 #include "app/JobManager.h"
 #include "app/QueuedTypes.h"
-#include "model/AppVersion.h"
-#include "model/TranscriptionJob.h"
+#include "model/tables/AppVersion.h"
+#include "model/job/TranscriptionJob.h"
 #include "params/NoteNetWeights.h"
 
 int main(int argc, char** argv) {

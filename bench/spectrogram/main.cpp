@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/AutoFocusSpectrogram.h"
+#include "engine/spectrogram/AutoFocusSpectrogram.h"
 
 namespace {
 

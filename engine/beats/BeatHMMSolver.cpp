@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/RunMultithread.h"
+#include "engine/workers/RunMultithread.h"
 #include "engine/beats/CompleteBeatList.h"
-#include "model/TranscriptionJob.h"
+#include "model/job/TranscriptionJob.h"
 
 namespace {
 constexpr double kFrameSeconds = 0.01;

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "engine/RunMultithread.h"
+#include "engine/workers/RunMultithread.h"
 #include "engine/nn/Sum.h"
 
 namespace {

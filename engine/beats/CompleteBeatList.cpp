@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "model/TranscriptionJob.h"
+#include "model/job/TranscriptionJob.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "model/Beat.h"
+#include "model/beats/Beat.h"
 
 class TranscriptionJob;
 

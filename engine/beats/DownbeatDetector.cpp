@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/beats/BeatHMMSolver.h"
-#include "model/TranscriptionJob.h"
+#include "model/job/TranscriptionJob.h"
 
 const DownbeatDetector::Resolution DownbeatDetector::kResolutions[3] = {{1024, 3}, {2048, 6}, {4096, 12}};
 

@@ -11,7 +11,7 @@
 #include "engine/beats/BiBeatNetEnsemble.h"
 #include "engine/beats/MeterModel.h"
 #include "engine/beats/TriangularFilter.h"
-#include "model/JobTasks.h"
+#include "model/job/JobTasks.h"
 
 class TranscriptionJob;
 

@@ -4,7 +4,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "engine/ReadFileBytes.h"
+#include "engine/audio/ReadFileBytes.h"
 #include "engine/decodekit/FlacDecoder.h"
 #include "engine/decodekit/Mp3Decoder.h"
 #include "engine/decodekit/MusepackDecoder.h"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/RunMultithread.h"
+#include "engine/workers/RunMultithread.h"
 #include "engine/nn/Activation.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/playback/PianoSampleBank.h"
-#include "model/TranscriptionJob.h"
+#include "model/job/TranscriptionJob.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "formats/sheet/NoteType.h"
-#include "model/Note.h"
-#include "model/NotePosition.h"
+#include "model/notes/Note.h"
+#include "model/notes/NotePosition.h"
 
 struct NoteEvent {
   NotePosition start;

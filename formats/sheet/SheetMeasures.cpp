@@ -12,8 +12,8 @@
 #include "formats/xml/Part.h"
 #include "formats/xml/Print.h"
 #include "formats/xml/StaffDetails.h"
-#include "model/PianoKeys.h"
-#include "model/TranscriptionJob.h"
+#include "model/tables/PianoKeys.h"
+#include "model/job/TranscriptionJob.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "formats/xml/Part.h"
 #include "formats/xml/ScorePart.h"
 #include "formats/xml/ScorePartwise.h"
-#include "model/PathText.h"
-#include "model/TranscriptionJob.h"
+#include "model/util/PathText.h"
+#include "model/job/TranscriptionJob.h"
 #include "model/language/Strings.h"
 
 SheetMusic::SheetMusic(std::shared_ptr<TranscriptionJob> job)

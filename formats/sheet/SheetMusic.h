@@ -15,8 +15,8 @@
 #include "formats/sheet/NoteEvent.h"
 #include "formats/sheet/NoteRunState.h"
 #include "formats/sheet/NoteType.h"
-#include "model/NoteData.h"
-#include "model/NoteNames.h"
+#include "model/notes/NoteData.h"
+#include "model/pitch/NoteNames.h"
 
 class TranscriptionJob;
 

@@ -6,7 +6,7 @@
 
 #include "formats/sheet/SheetMusic.h"
 #include "formats/sheet/SheetStaves.h"
-#include "model/TranscriptionJob.h"
+#include "model/job/TranscriptionJob.h"
 
 namespace {
 

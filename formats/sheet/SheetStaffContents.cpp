@@ -7,7 +7,7 @@
 #include "formats/xml/Measure.h"
 #include "formats/xml/Part.h"
 #include "formats/xml/XmlNote.h"
-#include "model/TranscriptionJob.h"
+#include "model/job/TranscriptionJob.h"
 
 namespace {
 

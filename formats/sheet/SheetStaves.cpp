@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/NoteData.h"
+#include "model/notes/NoteData.h"
 
 namespace sheet {
 

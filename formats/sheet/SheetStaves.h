@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "formats/sheet/TabStrings.h"
-#include "model/ExportSettings.h"
-#include "model/Note.h"
-#include "model/NoteRangeSettings.h"
+#include "model/settings/ExportSettings.h"
+#include "model/notes/Note.h"
+#include "model/settings/NoteRangeSettings.h"
 
 class NoteData;
 

@@ -6,7 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/JobManager.h"
 #include "app/QueuedTypes.h"
-#include "model/TranscriptionJob.h"
+#include "model/job/TranscriptionJob.h"
 
 namespace {
 

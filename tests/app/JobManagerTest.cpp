@@ -11,7 +11,7 @@
 
 #include "app/JobManager.h"
 #include "app/QueuedTypes.h"
-#include "model/TranscriptionJob.h"
+#include "model/job/TranscriptionJob.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "app/QueuedTypes.h"
 #include "app/language/LanguageStrings.h"
 #include "common/TestPaths.h"
-#include "engine/CompletionFlag.h"
-#include "model/AppPaths.h"
-#include "model/Preferences.h"
-#include "model/TranscriptionJob.h"
+#include "engine/workers/CompletionFlag.h"
+#include "model/settings/AppPaths.h"
+#include "model/settings/Preferences.h"
+#include "model/job/TranscriptionJob.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "app/StartupDiagnostics.h"
 #include "app/language/LanguageStrings.h"
 #include "common/TestPaths.h"
-#include "model/AppPaths.h"
-#include "model/Preferences.h"
-#include "model/TranscriptionJob.h"
+#include "model/settings/AppPaths.h"
+#include "model/settings/Preferences.h"
+#include "model/job/TranscriptionJob.h"
 #include "net/SystemInfo.h"
 
 namespace {

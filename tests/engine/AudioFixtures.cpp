@@ -1,4 +1,4 @@
-#include "AudioFixtures.h"
+#include "tests/engine/AudioFixtures.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "ProjectFixtures.h"
+#include "tests/formats/ProjectFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 
 #include "common/TestPaths.h"
-#include "formats/Pvxd.h"
-#include "model/Preferences.h"
+#include "formats/project/Pvxd.h"
+#include "model/settings/Preferences.h"
 #include "model/language/Strings.h"
 #include "model/language/StringsProvider.h"
 

@@ -8,8 +8,8 @@
 
 #include <QString>
 
-#include "formats/PvxdRecord.h"
-#include "model/TranscriptionJob.h"
+#include "formats/project/PvxdRecord.h"
+#include "model/job/TranscriptionJob.h"
 
 namespace project_fixtures {
 

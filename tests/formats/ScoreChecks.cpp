@@ -1,4 +1,4 @@
-#include "ScoreChecks.h"
+#include "tests/formats/ScoreChecks.h"
 
 #include <map>
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "XmlTree.h"
+#include "tests/formats/XmlTree.h"
 
 namespace scorechecks {
 

@@ -1,4 +1,4 @@
-#include "SheetFixtures.h"
+#include "tests/formats/SheetFixtures.h"
 
 #include "formats/sheet/SheetMusic.h"
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "XmlTree.h"
-#include "model/Beat.h"
-#include "model/TranscriptionJob.h"
+#include "tests/formats/XmlTree.h"
+#include "model/beats/Beat.h"
+#include "model/job/TranscriptionJob.h"
 
 namespace sheetfixtures {
 

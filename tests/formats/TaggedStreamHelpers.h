@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/TaggedField.h"
+#include "formats/tagged/TaggedField.h"
 
 namespace testformats {
 

@@ -1,4 +1,4 @@
-#include "XmlTree.h"
+#include "tests/formats/XmlTree.h"
 
 #include <QXmlStreamReader>
 

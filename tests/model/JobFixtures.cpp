@@ -1,4 +1,4 @@
-#include "JobFixtures.h"
+#include "tests/model/JobFixtures.h"
 
 #include <gtest/gtest.h>
 

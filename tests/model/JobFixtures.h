@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "model/Beat.h"
-#include "model/Note.h"
-#include "model/TranscriptionJob.h"
+#include "model/beats/Beat.h"
+#include "model/notes/Note.h"
+#include "model/job/TranscriptionJob.h"
 
 namespace fixtures {
 

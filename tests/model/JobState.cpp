@@ -1,8 +1,8 @@
-#include "JobState.h"
+#include "tests/model/JobState.h"
 
 #include <gtest/gtest.h>
 
-#include "JobFixtures.h"
+#include "tests/model/JobFixtures.h"
 
 namespace fixtures {
 

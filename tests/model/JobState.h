@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "model/Beat.h"
-#include "model/KeyThresholds.h"
-#include "model/Note.h"
-#include "model/TranscriptionJob.h"
+#include "model/beats/Beat.h"
+#include "model/notes/KeyThresholds.h"
+#include "model/notes/Note.h"
+#include "model/job/TranscriptionJob.h"
 
 namespace fixtures {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/beats/DownbeatDetector.h"
-#include "model/TranscriptionJob.h"
+#include "model/job/TranscriptionJob.h"
 #include "params/BeatNetWeights.h"
 #include "tests/params/RenderedPiece.h"
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "model/TranscriptionJob.h"
+#include "model/job/TranscriptionJob.h"
 #include "params/NoteNetWeights.h"
 
 TEST(NoteDetectionNetwork, OneChunkSongGivesWellFormedNotes) {

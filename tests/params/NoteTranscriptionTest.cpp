@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/AutoFocusSpectrogram.h"
-#include "engine/Notes.h"
+#include "engine/spectrogram/AutoFocusSpectrogram.h"
+#include "engine/notes/Notes.h"
 #include "engine/beats/DownbeatDetector.h"
-#include "model/TranscriptionJob.h"
+#include "model/job/TranscriptionJob.h"
 #include "params/BeatNetWeights.h"
 #include "params/NoteNetWeights.h"
 #include "tests/params/RenderedPiece.h"

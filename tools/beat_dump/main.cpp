@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/beats/DownbeatDetector.h"
-#include "model/TranscriptionJob.h"
+#include "model/job/TranscriptionJob.h"
 #include "params/BeatNetWeights.h"
 #include "tools/common/ToolJob.h"
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/Audio.h"
-#include "engine/CompletionFlag.h"
-#include "model/TranscriptionJob.h"
+#include "engine/audio/Audio.h"
+#include "engine/workers/CompletionFlag.h"
+#include "model/job/TranscriptionJob.h"
 
 inline void DecodeJobAudio(const std::shared_ptr<TranscriptionJob>& job,
                            const std::function<void(const std::string&, bool)>& on_message) {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "model/TranscriptionJob.h"
+#include "model/job/TranscriptionJob.h"
 #include "tools/common/DecodeJobAudio.h"
 #include "tools/common/EnglishTexts.h"
 

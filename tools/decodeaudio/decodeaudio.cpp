@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <cstdio>
 
-#include "model/TranscriptionJob.h"
+#include "model/job/TranscriptionJob.h"
 #include "tools/common/DecodeJobAudio.h"
 #include "tools/common/EnglishTexts.h"
 

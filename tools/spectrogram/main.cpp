@@ -22,8 +22,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/AutoFocusSpectrogram.h"
-#include "model/TranscriptionJob.h"
+#include "engine/spectrogram/AutoFocusSpectrogram.h"
+#include "model/job/TranscriptionJob.h"
 #include "tools/common/ToolJob.h"
 
 namespace {

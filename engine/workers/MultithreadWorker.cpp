@@ -1,0 +1,20 @@
+#include "engine/workers/MultithreadWorker.h"
+
+#include <new>
+
+MultithreadWorker::MultithreadWorker(int thread_index, TakeNextFunction take_next,
+                                     WorkFunction work)
+    : thread_index_(thread_index), take_next_(std::move(take_next)), work_(std::move(work)) {}
+
+void MultithreadWorker::run() {
+  int index = -1;
+  while (take_next_(index)) {
+    try {
+      work_(index, thread_index_);
+    } catch (const std::bad_alloc&) {
+      emit OutOfMemory();
+      break;
+    }
+  }
+  ended_.store(true, std::memory_order_release);
+}

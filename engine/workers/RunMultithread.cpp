@@ -1,0 +1,42 @@
+#include "engine/workers/RunMultithread.h"
+
+#include <vector>
+
+#include "engine/workers/MultithreadWorker.h"
+
+RunMultithread::RunMultithread(int count, int thread_count, WorkFunction work)
+    : count_(count), thread_count_(thread_count), work_(std::move(work)) {}
+
+void RunMultithread::Run() {
+  std::vector<MultithreadWorker*> workers;
+  workers.reserve(thread_count_ > 0 ? thread_count_ : 0);
+  for (int i = 0; i < thread_count_; ++i) {
+    auto* worker = new MultithreadWorker(
+        i, [this](int& index) { return TakeNextIndex(index); }, work_);
+    connect(worker, &MultithreadWorker::OutOfMemory, this, &RunMultithread::OutOfMemory,
+            Qt::DirectConnection);
+    workers.push_back(worker);
+    worker->start(QThread::InheritPriority);
+  }
+  for (MultithreadWorker* worker : workers) {
+    worker->wait();
+    // Qt's join is invisible to race checkers; this acquire shows them the worker is done.
+    const bool ended = worker->Ended();
+    Q_UNUSED(ended);
+    delete worker;
+  }
+}
+
+bool RunMultithread::TakeNextIndex(int& index) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (next_index_ >= count_) return false;
+  index = next_index_++;
+  const double percent = index * 100.0 / count_;
+  if (percent >= last_percent_ + percent_step_ || index == count_ - 1) {
+    last_percent_ = percent;
+    // Reported under the lock: directly connected listeners are never called from two
+    // workers at once, and the counts they see only grow.
+    emit ProgressUpdate(index + 1);
+  }
+  return true;
+}

@@ -1,0 +1,80 @@
+#include "formats/midi/MidiExport.h"
+
+#include <QSaveFile>
+#include <algorithm>
+
+#include "formats/midi/MidiTimeBase.h"
+#include "formats/midifile/MidiFile.h"
+#include "model/tables/GeneralMidiNames.h"
+#include "model/util/PathText.h"
+#include "model/job/TranscriptionJob.h"
+
+namespace {
+
+constexpr int kChannel = 0;
+constexpr int kFirstMidiKey = 21;  // key index 0, A0
+// The file header counts tracks in 16 bits; groups beyond the last track share it.
+constexpr int kLastTrack = 0xFFFE;
+
+// The track of a note group: negative groups (which the editor never makes) go to track 0.
+int TrackOfGroup(int group) { return std::clamp(group, 0, kLastTrack); }
+
+// A note-on of velocity 0 would be read as a note-off, so every note keeps at least 1.
+int NoteVelocity(const ExportSettings& midi, const Note& note) {
+  const int velocity = midi.midi_use_constant_midi_volume ? midi.midi_constant_volume : note.volume;
+  return std::clamp(velocity, 1, 127);
+}
+
+bool WriteBytes(const QString& path, const std::string& bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+}  // namespace
+
+bool MidiExport(std::shared_ptr<TranscriptionJob> job, const MessageFn& message) {
+  const QString path = job->output_paths[TranscriptionJob::kSlotMidi];
+  MakeParentFolders({path});
+
+  // The export's own copy of the notes on the export grid, without duplicates, in range.
+  NoteData notes(job.get());
+  notes.SetSmallestNotesPerQuarter(job->export_settings.smallest_notes_per_quarter);
+  notes.SetNotes({}, job->note_data.NotesCopy());
+  notes.RemoveDuplicates();
+  const ExportSettings midi = job->export_settings;
+  notes.ApplyNoteRange(midi.MidiNoteRange());
+  const std::vector<Note> exported = notes.NotesCopy();
+
+  midifile::MidiFile file;
+  const MidiTimeBase time_base = MidiTimeBase::Build(*job, notes, file);
+
+  int track_count = 1;
+  for (const Note& note : exported) track_count = std::max(track_count, TrackOfGroup(note.group));
+  // Names and programs are looked up and written by the program's low 7 bits, so a stored
+  // instrument outside 0..127 cannot read past the name table and both events agree.
+  const int program = midi.midi_instrument & 0x7F;
+  const std::string instrument_name = GeneralMidiInstrumentNames().at(program);
+  for (int i = 1; i <= track_count; ++i) {
+    const int track = file.AddTrack();
+    file.AddProgramChange(track, 0, kChannel, program);
+    file.AddInstrumentName(track, 0, instrument_name);
+  }
+  for (const Note& note : exported) {
+    const int on = std::max(time_base.StartTick(note), 0);
+    const int off = std::max(time_base.StopTick(note), on);
+    const int key = note.key + kFirstMidiKey;
+    const int track = TrackOfGroup(note.group);
+    file.AddNoteOn(track, on, kChannel, key, NoteVelocity(midi, note));
+    file.AddNoteOff(track, off, kChannel, key, 0);
+  }
+  file.SortTracks();
+
+  if (WriteBytes(path, file.ToBytes())) return true;
+  if (message) message(job->strings->FILE_WRITE_FAILED + path.toStdString(), false);
+  return false;
+}

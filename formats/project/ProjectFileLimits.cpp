@@ -1,0 +1,173 @@
+#include "formats/project/ProjectFileLimits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "engine/decodekit/DecodeLimits.h"
+#include "formats/project/QuietFieldWalk.h"
+
+namespace project_limits {
+
+namespace {
+
+constexpr double kInt32Limit = 2147483647.0;
+constexpr double kDefaultBeatSpacing = 0.5;  // CompleteBeatList's spacing for short lists
+
+template <typename T>
+bool AtLeast(const std::vector<T>& values, size_t count) {
+  return values.size() >= count;
+}
+
+template <typename T>
+bool EmptyOrAtLeast(const std::vector<T>& values, size_t count) {
+  return values.empty() || values.size() >= count;
+}
+
+// Beats CompleteBeatList appends after the last beat, estimated from the spacing it uses.
+double BeatsToAppend(const std::vector<Beat>& beats, int32_t meter, double start_time,
+                     double stop_time) {
+  double last = start_time;
+  double spacing = kDefaultBeatSpacing;
+  if (!beats.empty()) last = beats.back().time;
+  if (beats.size() >= 2) spacing = beats.back().time - beats[beats.size() - 2].time;
+  const double span = std::max(0.0, stop_time - last);
+  return span / spacing + meter + 2;
+}
+
+bool SpectrogramMatchesBytes(const PvxdRecord& r) {
+  if (r.spectrogram_bytes.empty()) return true;
+  int64_t bins = 0, frames = 0;
+  if (!SpectrogramShape(r.spectrogram_start, r.spectrogram_stop, r.spectrogram_time_step,
+                        r.bins_per_key, bins, frames)) {
+    return false;
+  }
+  return bins * frames == int64_t(r.spectrogram_bytes.size());
+}
+
+bool AllFinite(const std::vector<double>& values, size_t count) {
+  const auto end = values.begin() + std::ptrdiff_t(std::min(count, values.size()));
+  return std::all_of(values.begin(), end, [](double v) { return std::isfinite(v); });
+}
+
+// Times that are not numbers would reach the grid arithmetic of the note store.
+bool NoteArraysBacked(const PvxdRecord& r, bool with_stops) {
+  const size_t n = r.note_keys.size();
+  return AtLeast(r.note_start_times, n) && (!with_stops || AtLeast(r.note_stop_times, n)) &&
+         AtLeast(r.note_probabilities, n) && AtLeast(r.note_volumes, n) &&
+         AtLeast(r.note_is_candidate, n) && AllFinite(r.note_start_times, n) &&
+         (!with_stops || AllFinite(r.note_stop_times, n));
+}
+
+bool TripletGroupsSound(const PvxdRecord& r) {
+  return std::all_of(r.triplet_groups.begin(), r.triplet_groups.end(),
+                     [](const PvxdTripletGroup& g) {
+                       return std::isfinite(g.start_time) && std::isfinite(g.stop_time);
+                     });
+}
+
+bool BeatArraysBacked(const PvxdRecord& r, size_t beat_count) {
+  return AtLeast(r.beat_numbers, beat_count) && AtLeast(r.beat_time_signature_tops, beat_count) &&
+         AtLeast(r.beat_time_signature_bottoms, beat_count) && AtLeast(r.beat_tempos, beat_count) &&
+         AtLeast(r.beat_keys, beat_count);
+}
+
+bool AudioHeaderSound(const PvxdRecord& r) {
+  return r.channel_count >= 1 && r.channel_count <= kMaxChannels &&
+         r.sample_rate >= kLowestSampleRate && r.frame_count >= 0 &&
+         ResampledAudioFits(r.frame_count, r.channel_count, r.sample_rate) &&
+         std::isfinite(r.start_time) && std::isfinite(r.stop_time);
+}
+
+}  // namespace
+
+bool ResampledAudioFits(int64_t frames, int32_t channels, int32_t sample_rate) {
+  if (sample_rate < 1) return false;
+  const double samples = double(frames) * 44100.0 / sample_rate * channels;
+  return samples <= double(decodekit::kMaxDecodedSamples);
+}
+
+bool SpectrogramShape(double start, double stop, double time_step, double bins_per_key,
+                      int64_t& bins, int64_t& frames) {
+  const double steps = (stop - start) / time_step;
+  const double bin_value = 88.0 * bins_per_key + 0.5;
+  if (!std::isfinite(steps) || !std::isfinite(bin_value)) return false;
+  if (steps >= kInt32Limit || bin_value >= kInt32Limit || bin_value < 1.0) return false;
+  frames = steps >= 1.0 ? int64_t(steps) : 1;
+  bins = int64_t(bin_value);
+  return true;
+}
+
+bool BeatValuesSound(const std::vector<Beat>& beats) {
+  return std::all_of(beats.begin(), beats.end(), [](const Beat& beat) {
+    return std::isfinite(beat.time) && beat.time_signature_bottom >= 0 &&
+           beat.time_signature_bottom <= kMaxTimeSignatureBottom;
+  });
+}
+
+bool BeatsCompletable(const std::vector<Beat>& beats, int32_t meter, double start_time,
+                      double stop_time) {
+  if (meter < 3 || meter > kMaxBeatsPerMeasure) return false;
+  if (!std::isfinite(start_time) || !std::isfinite(stop_time)) return false;
+  if (!BeatValuesSound(beats)) return false;
+  for (size_t i = 0; i < beats.size(); ++i) {
+    if (beats[i].number < 1 || beats[i].number > meter) return false;
+    if (i > 0 && !(beats[i].time > beats[i - 1].time)) return false;
+  }
+  const double total = double(beats.size()) + BeatsToAppend(beats, meter, start_time, stop_time);
+  return std::isfinite(total) && total <= double(kMaxBeats);
+}
+
+bool StreamHasTag(const TaggedBytes& data, uint16_t tag) {
+  bool found = false;
+  QuietFieldWalk walk(data);
+  walk.Run([&](const TaggedFieldView& field) {
+    found = found || field.tag == tag;
+    return QuietFieldWalk::Skip(field);
+  });
+  return found;
+}
+
+std::vector<Beat> RecordBeats(const PvxdRecord& r, bool use_double_times) {
+  const bool doubles = use_double_times && !r.beat_times.empty();
+  const size_t count = doubles ? r.beat_times.size() : r.beat_times_float.size();
+  std::vector<Beat> beats;
+  if (!BeatArraysBacked(r, count)) return beats;
+  beats.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    const double time = doubles ? r.beat_times[i] : double(r.beat_times_float[i]);
+    beats.emplace_back(r.beat_numbers[i], time, r.beat_time_signature_tops[i],
+                       r.beat_time_signature_bottoms[i], r.beat_tempos[i], r.beat_keys[i]);
+  }
+  return beats;
+}
+
+bool CurrentRecordWithinLimits(const PvxdRecord& r) {
+  if (!AudioHeaderSound(r)) return false;
+  const size_t beat_count = r.beat_times.empty() ? r.beat_times_float.size() : r.beat_times.size();
+  if (!BeatArraysBacked(r, beat_count)) return false;
+  if (int64_t(beat_count) > kMaxBeats || !BeatValuesSound(RecordBeats(r, true))) return false;
+  if (!r.triplet_groups.empty() && beat_count == 0) return false;
+  if (!TripletGroupsSound(r)) return false;
+  if (r.smallest_notes_per_quarter > kMaxSmallestNotesPerQuarter) return false;
+  const size_t n = r.note_keys.size();
+  if (!NoteArraysBacked(r, true) || !EmptyOrAtLeast(r.note_groups, n) ||
+      !EmptyOrAtLeast(r.note_locked, n)) {
+    return false;
+  }
+  return SpectrogramMatchesBytes(r);
+}
+
+bool OldRecordWithinLimits(const PvxdRecord& r) {
+  if (!AudioHeaderSound(r)) return false;
+  if (int64_t(r.planar_samples.size()) < int64_t(r.channel_count) * r.frame_count) return false;
+  const size_t beat_count = r.beat_times_float.size();
+  if (!BeatArraysBacked(r, beat_count)) return false;
+  const std::vector<Beat> beats = RecordBeats(r, false);
+  int32_t meter = 3;
+  for (const Beat& beat : beats) meter = std::max(meter, beat.number);
+  if (!BeatsCompletable(beats, meter, r.start_time, r.stop_time)) return false;
+  return NoteArraysBacked(r, false) && SpectrogramMatchesBytes(r);
+}
+
+}  // namespace project_limits

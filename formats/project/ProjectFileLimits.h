@@ -1,0 +1,52 @@
+#pragma once
+// What a project file must satisfy before any of it reaches a job: counts that the arrays can
+// back, spectrogram sizes that match their bytes, and beat lists that the measure model and
+// the beat completion can take without running away. Pure checks on plain data; any thread.
+#include <cstdint>
+#include <vector>
+
+#include "formats/project/PvxdRecord.h"
+#include "model/beats/Beat.h"
+
+namespace project_limits {
+
+// Beyond these a file is taken as damaged: no score needs more, and the beat grid and the
+// beat completion grow with them.
+constexpr int32_t kMaxBeatsPerMeasure = 64;
+constexpr int32_t kMaxTimeSignatureBottom = 64;
+constexpr int32_t kMaxSmallestNotesPerQuarter = 64;
+constexpr int64_t kMaxBeats = int64_t(1) << 18;  // 13 hours at 300 beats a minute
+// Below this no recording is stored; resampling to 44100 Hz would multiply the audio.
+constexpr int32_t kLowestSampleRate = 1000;
+constexpr int32_t kMaxChannels = 255;            // the most an Ogg Vorbis stream can carry
+
+// The bin and frame counts that Spectrogram::Init derives from these values, computed without
+// overflow. False when they are not finite, or give no bin, or counts beyond 32 bits.
+bool SpectrogramShape(double start, double stop, double time_step, double bins_per_key,
+                      int64_t& bins, int64_t& frames);
+
+// True when the audio resampled to 44100 Hz stays within what a decode may hold.
+bool ResampledAudioFits(int64_t frames, int32_t channels, int32_t sample_rate);
+
+// Times finite and time-signature bottoms within 0..kMaxTimeSignatureBottom.
+bool BeatValuesSound(const std::vector<Beat>& beats);
+
+// True when CompleteBeatList(meter, beats, start, stop) ends within kMaxBeats beats: times
+// strictly increasing, numbers within 1..meter, meter within 3..kMaxBeatsPerMeasure and the
+// extension to the stop time short enough.
+bool BeatsCompletable(const std::vector<Beat>& beats, int32_t meter, double start_time,
+                      double stop_time);
+
+// Limits of a version 8 or 9 record (beats taken as stored).
+bool CurrentRecordWithinLimits(const PvxdRecord& record);
+// Limits of a version 6 or 7 record (planar audio, beats completed afterwards).
+bool OldRecordWithinLimits(const PvxdRecord& record);
+
+// True when a whole field of this tag lies in the stream. The writer always ends a current
+// record with tag 52, so its absence shows a file cut off between two fields.
+bool StreamHasTag(const TaggedBytes& data, uint16_t tag);
+
+// The beats of a record: tag 54 when present (current layout only), else tag 31 widened.
+std::vector<Beat> RecordBeats(const PvxdRecord& record, bool use_double_times);
+
+}  // namespace project_limits

@@ -1,0 +1,53 @@
+// Steps shared by the loaders of tagged project files (versions 6 to 9).
+#include "engine/audio/Audio.h"
+#include "formats/project/Pvxd.h"
+#include "model/job/TranscriptionJob.h"
+
+namespace {
+
+QString FromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), int(text.size()));
+}
+
+}  // namespace
+
+void Pvxd::ApplyHeader(const PvxdRecord& record, TranscriptionJob& job) const {
+  job.creator_version = record.created_version;
+  job.source_path = FromUtf8(record.source_path);
+  job.title = FromUtf8(record.title);
+  job.sheet_title = job.title;
+  job.start_time = record.start_time;
+  job.stop_time = record.stop_time;
+  job.sample_rate = double(record.sample_rate);
+  job.channel_count = record.channel_count;
+  job.frame_count = record.frame_count;
+}
+
+bool Pvxd::FinishAudio(const std::shared_ptr<TranscriptionJob>& job) {
+  // The stored rate and channels were checked, so only audio too short to analyse (or the
+  // audio-length mode) ends the job here, quietly as for a short audio input.
+  Audio audio(job);
+  audio.ProcessDecodedWhole();
+  return !job->cancelled;
+}
+
+void Pvxd::ApplySpectrogram(const PvxdRecord& record, TranscriptionJob& job) const {
+  if (record.spectrogram_bytes.empty()) {
+    job.compact_project = true;
+    return;
+  }
+  Spectrogram& s = job.spectrogram;
+  s.time_step = record.spectrogram_time_step;
+  s.Init(record.spectrogram_start, record.spectrogram_stop, record.bins_per_key);
+  s.min_level = float(record.level_min);
+  s.max_level = float(record.level_max);
+  DecodeAmplitudes(s.bin_count, s.frame_count, record.spectrogram_bytes, s.min_level, s.max_level,
+                   s.data);
+  s.low_percentile = float(record.low_percentile);
+  s.high_percentile = float(record.high_percentile);
+  s.low_level = float(record.low_level);
+  s.high_level = float(record.high_level);
+  s.levels_known = true;
+  job.gui_spectrograms.push_back(&s);
+  job.spectrogram_ready = true;
+}

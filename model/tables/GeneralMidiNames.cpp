@@ -1,0 +1,38 @@
+#include "model/tables/GeneralMidiNames.h"
+
+std::vector<std::string> GeneralMidiInstrumentNames() {
+  return {
+      "Acoustic Grand Piano", "Bright Acoustic Piano", "Electric Grand Piano", "Honky-tonk Piano",
+      "Electric Piano 1 (Rhodes Piano)", "Electric Piano 2 (Chorused Piano)", "Harpsichord", "Clavinet",
+      "Celesta", "Glockenspiel", "Music Box", "Vibraphone",
+      "Marimba", "Xylophone", "Tubular Bells", "Dulcimer (Santur)",
+      "Drawbar Organ (Hammond)", "Percussive Organ", "Rock Organ", "Church Organ",
+      "Reed Organ", "Accordion (French)", "Harmonica", "Tango Accordion (Band neon)",
+      "Acoustic Guitar (nylon)", "Acoustic Guitar (steel)", "Electric Guitar (jazz)", "Electric Guitar (clean)",
+      "Electric Guitar (muted)", "Overdriven Guitar", "Distortion Guitar", "Guitar harmonics",
+      "Acoustic Bass", "Electric Bass (fingered)", "Electric Bass (picked)", "Fretless Bass",
+      "Slap Bass 1", "Slap Bass 2", "Synth Bass 1", "Synth Bass 2",
+      "Violin", "Viola", "Cello", "Contrabass",
+      "Tremolo Strings", "Pizzicato Strings", "Orchestral Harp", "Timpani",
+      "String Ensemble 1 (strings)", "String Ensemble 2 (slow strings)", "SynthStrings 1", "SynthStrings 2",
+      "Choir Aahs", "Voice Oohs", "Synth Voice", "Orchestra Hit",
+      "Trumpet", "Trombone", "Tuba", "Muted Trumpet",
+      "French Horn", "Brass Section", "SynthBrass 1", "SynthBrass 2",
+      "Soprano Sax", "Alto Sax", "Tenor Sax", "Baritone Sax",
+      "Oboe", "English Horn", "Bassoon", "Clarinet",
+      "Piccolo", "Flute", "Recorder", "Pan Flute",
+      "Blown Bottle", "Shakuhachi", "Whistle", "Ocarina",
+      "Lead 1 (square wave)", "Lead 2 (sawtooth wave)", "Lead 3 (calliope)", "Lead 4 (chiffer)",
+      "Lead 5 (charang)", "Lead 6 (voice solo)", "Lead 7 (fifths)", "Lead 8 (bass + lead)",
+      "Pad 1 (new age Fantasia)", "Pad 2 (warm)", "Pad 3 (polysynth)", "Pad 4 (choir space voice)",
+      "Pad 5 (bowed glass)", "Pad 6 (metallic pro)", "Pad 7 (halo)", "Pad 8 (sweep)",
+      "FX 1 (rain)", "FX 2 (soundtrack)", "FX 3 (crystal)", "FX 4 (atmosphere)",
+      "FX 5 (brightness)", "FX 6 (goblins)", "FX 7 (echoes, drops)", "FX 8 (sci-fi, star theme)",
+      "Sitar", "Banjo", "Shamisen", "Koto",
+      "Kalimba", "Bag pipe", "Fiddle", "Shanai",
+      "Tinkle Bell", "Agogo", "Steel Drums", "Woodblock",
+      "Taiko Drum", "Melodic Tom", "Synth Drum", "Reverse Cymbal",
+      "Guitar Fret Noise", "Breath Noise", "Seashore", "Bird Tweet",
+      "Telephone Ring", "Helicopter", "Applause", "Gunshot",
+  };
+}

@@ -1,0 +1,177 @@
+#include "engine/audio/AudioClip.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "tests/engine/AudioFixtures.h"
+
+using namespace audiofixtures;
+
+namespace {
+
+std::shared_ptr<decodekit::DecodedAudio> Decoded(int channels, std::vector<float> samples) {
+  auto d = std::make_shared<decodekit::DecodedAudio>();
+  d->channel_count = channels;
+  d->sample_rate = 22050;
+  d->samples = std::move(samples);
+  return d;
+}
+
+struct OggPage {
+  std::uint8_t flags;
+  std::int64_t granule;
+  int packets_ended;  // lacing values below 255
+};
+
+// Splits an Ogg stream into its pages (headers only; bodies are skipped).
+std::vector<OggPage> Pages(const std::vector<std::uint8_t>& ogg) {
+  std::vector<OggPage> pages;
+  std::size_t pos = 0;
+  while (pos + 27 <= ogg.size() && std::equal(ogg.begin() + pos, ogg.begin() + pos + 4, "OggS")) {
+    OggPage page{ogg[pos + 5], 0, 0};
+    for (int i = 7; i >= 0; --i) page.granule = page.granule << 8 | ogg[pos + 6 + i];
+    const int segments = ogg[pos + 26];
+    std::size_t body = 0;
+    for (int i = 0; i < segments; ++i) {
+      body += ogg[pos + 27 + i];
+      if (ogg[pos + 27 + i] < 255) ++page.packets_ended;
+    }
+    pages.push_back(page);
+    pos += 27 + segments + body;
+  }
+  EXPECT_EQ(pos, ogg.size()) << "bytes after the last page";
+  return pages;
+}
+
+}  // namespace
+
+TEST(AudioClip, NewClipAndCodecTable) {
+  AudioClip clip;
+  EXPECT_FALSE(clip.loaded);
+  EXPECT_EQ(clip.sample_rate, -1);
+  EXPECT_EQ(clip.channel_count, -1);
+  EXPECT_EQ(clip.frame_count, -1);
+  const std::map<std::int32_t, std::string> codecs{{0, "ogg"},  {1, "wav"}, {2, "wv"}, {3, "flac"},
+                                                   {4, "opus"}, {5, "mpc"}, {6, "mp3"}};
+  EXPECT_EQ(clip.codec_names, codecs);
+  EXPECT_THROW(clip.LoadFromMemory(7, {}), std::out_of_range);
+  for (const auto& codec : codecs) {
+    SCOPED_TRACE(codec.second);
+    EXPECT_FALSE(clip.LoadFromMemory(codec.first, {}));
+    EXPECT_FALSE(clip.LoadFromMemory(codec.first, std::vector<std::uint8_t>(100, 0)));
+  }
+  EXPECT_FALSE(clip.loaded);
+  clip.Clear();
+  EXPECT_TRUE(clip.codec_names.empty());
+}
+
+TEST(AudioClip, SetSamplesScalesByPeakAndDropsPartialFrames) {
+  struct Case {
+    const char* name;
+    int channels;
+    std::vector<float> in;
+    std::vector<std::int16_t> out;
+  };
+  const Case cases[] = {
+      {"within 0.5 keeps its shape", 1, {0.5f, -0.5f, 0.25f}, {16383, -16383, 8191}},
+      {"full scale", 1, {1.0f, -1.0f}, {32767, -32767}},
+      {"peak 2.0 is normalised", 1, {2.0f, -1.0f}, {32767, -16383}},
+      {"partial last frame dropped", 2, {0.5f, 0.5f, 0.5f}, {16383, 16383}},
+      {"non-finite samples are silence", 1, {NAN, INFINITY, 0.5f}, {0, 0, 16383}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioClip clip;
+    clip.SetSamples(Decoded(c.channels, c.in));
+    EXPECT_TRUE(clip.loaded);
+    EXPECT_EQ(clip.sample_rate, 22050);
+    EXPECT_EQ(clip.channel_count, c.channels);
+    EXPECT_EQ(clip.frame_count, int(c.out.size()) / c.channels);
+    EXPECT_EQ(clip.samples, c.out);
+  }
+}
+
+TEST(AudioClip, LoadFileMatchesExtensionsCaseSensitively) {
+  QTemporaryDir dir;
+  const auto wav = Wav16Bytes(8000, 1, TestSignal(8000, 1, 800));
+  WriteBytes(dir.filePath("tone.wav"), wav);
+  WriteBytes(dir.filePath("tone.WAV"), wav);
+  WriteBytes(dir.filePath("tone.aiff"), wav);
+  WriteBytes(dir.filePath("short.wav"), std::vector<std::uint8_t>(wav.begin(), wav.begin() + 63));
+
+  AudioClip clip;
+  EXPECT_FALSE(clip.LoadFile(dir.filePath("tone.WAV").toStdString()));
+  EXPECT_FALSE(clip.LoadFile(dir.filePath("tone.aiff").toStdString()));
+  EXPECT_FALSE(clip.LoadFile(dir.filePath("short.wav").toStdString()));
+  EXPECT_FALSE(clip.LoadFile(dir.filePath("missing.wav").toStdString()));
+  EXPECT_FALSE(clip.loaded);
+  ASSERT_TRUE(clip.LoadFile(dir.filePath("tone.wav").toStdString()));
+  EXPECT_EQ(clip.sample_rate, 8000);
+  EXPECT_EQ(clip.channel_count, 1);
+  EXPECT_EQ(clip.frame_count, 800);
+}
+
+TEST(AudioClip, OggVorbisStreamLayout) {
+  AudioClip clip;
+  clip.SetSamples(Decoded(2, std::vector<float>(2000, 0.25f)));
+  ASSERT_EQ(clip.frame_count, 1000);
+  std::vector<std::uint8_t> ogg{'x'};  // encoding appends
+  ASSERT_TRUE(clip.EncodeOggVorbis(3.0f, ogg));
+  ASSERT_EQ(ogg[0], 'x');
+  ogg.erase(ogg.begin());
+
+  auto pages = Pages(ogg);
+  ASSERT_GE(pages.size(), 3u);
+  EXPECT_EQ(pages[0].flags & 2, 2) << "first page begins the stream";
+  EXPECT_EQ(pages[0].packets_ended, 1) << "the identification header stands alone";
+  EXPECT_EQ(pages[1].granule, 0) << "comment and codebook headers on a page of their own";
+  EXPECT_EQ(pages[1].packets_ended, 2);
+  EXPECT_EQ(pages.back().flags & 4, 4) << "last page ends the stream";
+  EXPECT_EQ(pages.back().granule, 1000);
+  for (std::size_t i = 0; i + 1 < pages.size(); ++i) EXPECT_EQ(pages[i].flags & 4, 0);
+}
+
+TEST(AudioClip, OggVorbisRoundTripsTheTestSignal) {
+  struct Case {
+    int rate;
+    int channels;
+    int frames;
+  };
+  for (const Case& c : {Case{44100, 2, 44100 / 4}, Case{22050, 1, 3000}, Case{48000, 2, 2048}}) {
+    SCOPED_TRACE(std::to_string(c.rate) + " Hz " + std::to_string(c.channels) + " ch");
+    AudioClip source;
+    source.sample_rate = c.rate;
+    source.channel_count = c.channels;
+    source.frame_count = c.frames;
+    source.samples = TestSignal(c.rate, c.channels, c.frames);
+    std::vector<std::uint8_t> ogg;
+    ASSERT_TRUE(source.EncodeOggVorbis(3.0f, ogg));
+
+    AudioClip decoded;
+    ASSERT_TRUE(decoded.LoadFromMemory(0, ogg));
+    EXPECT_EQ(decoded.sample_rate, c.rate);
+    EXPECT_EQ(decoded.channel_count, c.channels);
+    ASSERT_EQ(decoded.frame_count, c.frames);
+    double sum = 0;
+    for (std::size_t i = 0; i < source.samples.size(); ++i) {
+      double d = (decoded.samples[i] - source.samples[i]) / 32768.0;
+      sum += d * d;
+    }
+    EXPECT_LT(std::sqrt(sum / source.samples.size()), 0.01);
+  }
+}
+
+TEST(AudioClip, EncoderRefusesUnusableFormats) {
+  for (auto [rate, channels] : {std::pair{0, 1}, std::pair{44100, 0}, std::pair{-1, -1}}) {
+    AudioClip clip;
+    clip.sample_rate = rate;
+    clip.channel_count = channels;
+    clip.frame_count = 10;
+    clip.samples.assign(20, 0);
+    std::vector<std::uint8_t> out;
+    EXPECT_FALSE(clip.EncodeOggVorbis(0.5f, out));
+    EXPECT_TRUE(out.empty());
+  }
+}

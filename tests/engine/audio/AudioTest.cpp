@@ -1,0 +1,281 @@
+// Decoding a job's input file as the pipeline does: an Audio on a temporary thread, waited
+// for through its CompletionFlag.
+#include "engine/audio/Audio.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <mutex>
+
+#include "tests/engine/AudioFixtures.h"
+#include "engine/workers/CompletionFlag.h"
+#include "model/util/PathText.h"
+#include "model/job/TranscriptionJob.h"
+#include "model/language/Strings.h"
+#include "model/language/StringsProvider.h"
+
+using namespace audiofixtures;
+
+namespace {
+
+// Every text the decoder may show is its own key, so tests can tell them apart.
+class KeyTexts : public StringsProvider {
+ public:
+  KeyTexts() {
+    auto t = std::make_shared<partivox_strings::Strings>();
+    Fill(*t);
+    texts_ = t;
+  }
+  std::shared_ptr<const partivox_strings::Strings> Snapshot() const override { return texts_; }
+
+ private:
+  static void Fill(partivox_strings::Strings& t) {
+    t.AUDIO_FILE_DOES_NOT_EXIST = "AUDIO_FILE_DOES_NOT_EXIST";
+    t.AUDIO_FORMAT_UNSUPPORTED = "AUDIO_FORMAT_UNSUPPORTED";
+    t.FILE_ACCESS_DENIED = "FILE_ACCESS_DENIED";
+    t.AUDIO_SERVICE_MISSING = "AUDIO_SERVICE_MISSING";
+    t.AUDIO_ERROR = "AUDIO_ERROR";
+    t.AUDIO_TOO_SHORT = "AUDIO_TOO_SHORT";
+    t.INVALID_SAMPLE_RATE = "INVALID_SAMPLE_RATE";
+    t.OUT_OF_MEMORY = "OUT_OF_MEMORY";
+  }
+  std::shared_ptr<const partivox_strings::Strings> texts_;
+};
+
+class AudioDecoding : public ::testing::Test {
+ protected:
+  std::shared_ptr<TranscriptionJob> NewJob(const QString& path = {}) {
+    auto job = std::make_shared<TranscriptionJob>(&texts_, nullptr);
+    job->input_filename = path;
+    QObject::connect(job.get(), &TranscriptionJob::Cancelled, [this] { ++cancelled_signals_; });
+    return job;
+  }
+
+  QString File(const QString& name, const std::vector<std::uint8_t>& bytes) {
+    const QString path = dir_.filePath(name);
+    WriteBytes(path, bytes);
+    return path;
+  }
+
+  void Collect(Audio& audio) {
+    QObject::connect(
+        &audio, &Audio::Message, &audio,
+        [this](const std::string& text, bool fatal) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          messages_.push_back(text);
+          fatal_ = fatal_ || fatal;
+        },
+        Qt::DirectConnection);
+  }
+
+  // Runs Audio::Load on a temporary thread and waits for its flag; returns standard output.
+  std::string Decode(const std::shared_ptr<TranscriptionJob>& job,
+                     void (*after)(Audio&) = nullptr) {
+    testing::internal::CaptureStdout();
+    {
+      Audio audio(job);
+      Collect(audio);
+      QThread thread;
+      CompletionFlag done;
+      audio.moveToThread(&thread);
+      QObject::connect(&thread, &QThread::started, &audio, [&] { audio.Load(&done); });
+      thread.start();
+      done.Wait();
+      if (after) {
+        QMetaObject::invokeMethod(
+            &audio, [&] { after(audio); }, Qt::BlockingQueuedConnection);
+      }
+      thread.quit();
+      thread.wait();
+    }
+    return testing::internal::GetCapturedStdout();
+  }
+
+  std::string Process(const std::shared_ptr<TranscriptionJob>& job, bool whole) {
+    testing::internal::CaptureStdout();
+    Audio audio(job);
+    Collect(audio);
+    whole ? audio.ProcessDecodedWhole() : audio.ProcessDecoded();
+    return testing::internal::GetCapturedStdout();
+  }
+
+  KeyTexts texts_;
+  QTemporaryDir dir_;
+  std::mutex mutex_;
+  std::vector<std::string> messages_;
+  bool fatal_ = false;
+  int cancelled_signals_ = 0;
+};
+
+}  // namespace
+
+TEST_F(AudioDecoding, OwnDecodersConvertTo44100HzAndTwoChannels) {
+  struct Case {
+    const char* name;
+    int rate, channels, frames;
+    int expect_channels, expect_frames;
+  };
+  const Case cases[] = {
+      {"stereo 48000 Hz", 48000, 2, 24000, 2, int(24000 / (48000.0 / 44100.0))},
+      {"mono 22050 Hz doubles", 22050, 1, 1000, 1, 2000},
+      {"six channels fold to two", 44100, 6, 441, 2, 441},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto signal = TestSignal(c.rate, c.channels, c.frames);
+    auto job = NewJob(File("My song.live.wav", Wav16Bytes(c.rate, c.channels, signal)));
+    const std::string out = Decode(job);
+    EXPECT_NE(out.find("Using internal audio decoder\n"), std::string::npos) << out;
+    ASSERT_TRUE(job->audio_ready);
+    EXPECT_FALSE(job->cancelled);
+    EXPECT_EQ(job->sample_rate, 44100.0);
+    EXPECT_EQ(job->channel_count, c.expect_channels);
+    EXPECT_EQ(job->frame_count, c.expect_frames);
+    EXPECT_EQ(job->samples.size(), std::size_t(c.expect_frames) * c.expect_channels);
+    EXPECT_EQ(job->mono.size(), std::size_t(c.expect_frames));
+    EXPECT_DOUBLE_EQ(job->stop_time, c.expect_frames / 44100.0);
+    EXPECT_EQ(job->title, TitleFromFileName("My song"));  // the base name before every suffix
+    EXPECT_EQ(job->sheet_title, job->title);
+    EXPECT_EQ(job->source_path, job->input_filename);
+    if (c.expect_channels == 1) {
+      for (int i = 0; i < c.expect_frames; ++i) ASSERT_EQ(job->mono[i], float(job->samples[i]));
+    }
+  }
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(AudioDecoding, UnlistedExtensionGoesThroughThePlatformDecoder) {
+  // The kit matches extensions case-sensitively, so ".WAV" is the platform decoder's.
+  const auto signal = TestSignal(44100, 2, 22050);
+  auto job = NewJob(File("tone.WAV", Wav16Bytes(44100, 2, signal)));
+  const std::string out = Decode(job);
+  EXPECT_NE(out.find("Using OS audio libs\n"), std::string::npos) << out;
+  ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+  EXPECT_EQ(job->channel_count, 2);
+  EXPECT_EQ(job->frame_count, 22050);
+  EXPECT_EQ(job->samples, signal);
+}
+
+TEST_F(AudioDecoding, BrokenFilesGiveAMessageAndCancelTheJob) {
+  auto wav = Wav16Bytes(44100, 1, TestSignal(44100, 1, 4410));
+  auto zero_rate = wav;
+  zero_rate[24] = zero_rate[25] = zero_rate[26] = zero_rate[27] = 0;
+  auto huge_format = wav;
+  huge_format[16] = huge_format[17] = huge_format[18] = 0xFF;  // format chunk of ~16 MB
+  std::string text;
+  while (text.size() < 3000) text += "Not audio. ";
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* expect;  // nullptr: any message will do (the platform decoder chooses)
+  };
+  const Case cases[] = {
+      {"empty.wav", {}, nullptr},
+      {"cut.wav", std::vector<std::uint8_t>(wav.begin(), wav.begin() + 40), nullptr},
+      {"zero rate.wav", zero_rate, nullptr},
+      {"huge format.wav", huge_format, nullptr},
+      {"words.mp3", std::vector<std::uint8_t>(text.begin(), text.end()), nullptr},
+      {"words.flac", std::vector<std::uint8_t>(text.begin(), text.end()), nullptr},
+      {"words.xyz", std::vector<std::uint8_t>(text.begin(), text.end()), nullptr},
+      {"missing.ogg", {}, "AUDIO_FILE_DOES_NOT_EXIST"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.clear();
+    cancelled_signals_ = 0;
+    const QString path = c.expect ? dir_.filePath(c.name) : File(c.name, c.bytes);
+    auto job = NewJob(path);
+    Decode(job);
+    EXPECT_FALSE(job->audio_ready);
+    EXPECT_TRUE(job->cancelled);
+    EXPECT_EQ(cancelled_signals_, 1);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_FALSE(messages_[0].empty());
+    if (c.expect) {
+      EXPECT_EQ(messages_[0], c.expect);
+    }
+    EXPECT_FALSE(fatal_);
+  }
+}
+
+TEST_F(AudioDecoding, AudioLengthIsPrintedOnce) {
+  auto readable =
+      NewJob(File("two and a half.wav", Wav16Bytes(44100, 1, std::vector<std::int16_t>(110250))));
+  readable->print_audio_length = true;
+  EXPECT_NE(Decode(readable).find("AUDIO_LENGTH=2500 ms\n"), std::string::npos);
+  EXPECT_TRUE(readable->cancelled);  // the pipeline ends after decoding
+
+  // An unreadable file: the error, then a late finish from the decoder, and Finish again.
+  auto unreadable = NewJob(File("noise.xyz", std::vector<std::uint8_t>(4000, 0x55)));
+  unreadable->print_audio_length = true;
+  cancelled_signals_ = 0;
+  const std::string out = Decode(unreadable, [](Audio& audio) {
+    QMetaObject::invokeMethod(&audio, "OnDecodeFinished", Qt::DirectConnection);
+    audio.Finish();
+  });
+  EXPECT_EQ(out.find("AUDIO_LENGTH=-1 ms\n"), out.rfind("AUDIO_LENGTH")) << out;
+  EXPECT_NE(out.find("AUDIO_LENGTH=-1 ms\n"), std::string::npos) << out;
+  EXPECT_TRUE(unreadable->cancelled);
+  EXPECT_EQ(cancelled_signals_, 1);
+}
+
+TEST_F(AudioDecoding, CancelledJobReleasesTheWaitingCaller) {
+  auto job = NewJob(File("tone.WAV", Wav16Bytes(44100, 2, TestSignal(44100, 2, 4410))));
+  job->Cancel(job);
+  Decode(job);  // returns: the first buffer sees the cancel and finishes
+  EXPECT_FALSE(job->audio_ready);
+}
+
+TEST_F(AudioDecoding, AudioFromOtherRoadsIsConvertedCroppedAndChecked) {
+  struct Case {
+    const char* name;
+    double rate;
+    int channels, frames;
+    bool whole_song, whole_road;
+    double start, stop;
+    const char* message;  // nullptr: audio ready
+    int expect_frames;
+    double expect_start, expect_stop;
+  };
+  const Case cases[] = {
+      {"5 s, range beyond the end", 44100, 1, 220500, false, false, 6.0, 7.0, nullptr, 220500, 0,
+       5},
+      {"5 s, start after stop", 44100, 2, 220500, false, false, 2.0, 1.0, nullptr, 132300, 2, 5},
+      {"project audio ignores the range", 44100, 2, 44100, false, true, 0.25, 0.5, nullptr, 44100,
+       0.25, 0.5},
+      {"3 frames are too short", 44100, 1, 3, true, false, 0, 0, "AUDIO_TOO_SHORT", 3, 0,
+       3 / 44100.0},
+      {"4 frames are enough", 44100, 1, 4, true, false, 0, 0, nullptr, 4, 0, 4 / 44100.0},
+      {"sample rate 0", 0, 2, 1000, true, false, 0, 0, "INVALID_SAMPLE_RATE", 0, 0, 0},
+      {"sample rate 0.3", 0.3, 2, 1000, true, false, 0, 0, "INVALID_SAMPLE_RATE", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.clear();
+    auto job = NewJob();
+    job->sample_rate = c.rate;
+    job->channel_count = c.channels;
+    job->samples.assign(std::size_t(c.frames) * c.channels, 100);
+    job->whole_song = c.whole_song;
+    job->start_time = c.start;
+    job->stop_time = c.stop;
+    Process(job, c.whole_road);
+    if (c.message) {
+      EXPECT_TRUE(job->cancelled);
+      ASSERT_EQ(messages_.size(), 1u);
+      EXPECT_EQ(messages_[0], c.message);
+    } else {
+      EXPECT_TRUE(job->audio_ready);
+      EXPECT_TRUE(messages_.empty());
+    }
+    if (c.expect_frames > 0) {
+      EXPECT_EQ(job->frame_count, c.expect_frames);
+    }
+    if (c.expect_stop > 0) {
+      EXPECT_DOUBLE_EQ(job->start_time, c.expect_start);
+      EXPECT_DOUBLE_EQ(job->stop_time, c.expect_stop);
+    }
+  }
+}

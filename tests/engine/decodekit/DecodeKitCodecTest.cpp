@@ -1,0 +1,205 @@
+// One known signal encoded in every format the decoding kit reads, decoded back and
+// compared under a per-codec tolerance; then the same files damaged in every way we know.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cmath>
+#include <memory>
+
+#include "tests/engine/AudioFixtures.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/decodekit/DecoderTable.h"
+
+using namespace audiofixtures;
+
+namespace {
+
+constexpr int kRate = 48000;  // every listed codec supports it, and Opus decodes at it
+constexpr int kChannels = 2;
+constexpr int kFrames = kRate / 2;
+
+struct CodecCase {
+  const char* extension;
+  const char* program;  // "" = written by the test itself
+  QStringList (*arguments)(const QString& wav, const QString& out);
+  double max_rms_error;  // in full-scale units, sample by sample: no delay is allowed
+};
+
+const CodecCase kCodecs[] = {
+    {"wav", "", nullptr, 1e-6},
+    {"wave", "", nullptr, 1e-6},
+    {"flac", "flac",
+     [](const QString& in, const QString& out) {
+       return QStringList{"-s", "-f", "-o", out, in};
+     },
+     1e-6},
+    {"wv", "wavpack",
+     [](const QString& in, const QString& out) {
+       return QStringList{"-q", "-y", in, "-o", out};
+     },
+     1e-6},
+    {"ogg", "oggenc",
+     [](const QString& in, const QString& out) {
+       return QStringList{"-Q", "-q", "6", "-o", out, in};
+     },
+     0.01},
+    {"opus", "opusenc",
+     [](const QString& in, const QString& out) {
+       return QStringList{"--quiet", "--bitrate", "160", in, out};
+     },
+     0.01},
+    {"mpc", "mpcenc",
+     [](const QString& in, const QString& out) {
+       return QStringList{"--silent", "--overwrite", in, out};
+     },
+     0.002},
+    {"mp3", "lame",
+     [](const QString& in, const QString& out) {
+       return QStringList{"--quiet", "-b", "256", in, out};
+     },
+     0.002},
+};
+
+// RMS difference over the middle of the signal, so codec edge effects do not count.
+double RmsDifference(const std::vector<std::int16_t>& source, const std::vector<float>& decoded) {
+  const std::size_t margin = 2048 * kChannels;
+  if (decoded.size() != source.size()) return 1e9;
+  double sum = 0;
+  for (std::size_t i = margin; i < source.size() - margin; ++i) {
+    double d = decoded[i] - source[i] / 32768.0;
+    sum += d * d;
+  }
+  return std::sqrt(sum / double(source.size() - 2 * margin));
+}
+
+class DecodeKitCodec : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    signal_ = TestSignal(kRate, kChannels, kFrames);
+    WriteBytes(dir_->filePath("signal.wav"), Wav16Bytes(kRate, kChannels, signal_));
+  }
+  static void TearDownTestSuite() { dir_.reset(); }
+
+  // The signal's file in this codec, encoded on first use; "" when the encoder is missing.
+  static QString Encoded(const CodecCase& codec) {
+    const QString wav = dir_->filePath("signal.wav");
+    const QString path = dir_->filePath(QString("signal.") + codec.extension);
+    if (QFile::exists(path)) return path;
+    if (*codec.program == '\0') {
+      QFile::copy(wav, path);
+      return path;
+    }
+    if (!HaveProgram(codec.program)) {
+      std::printf("%s is not installed (scripts/install-deps.sh): %s not checked\n", codec.program,
+                  codec.extension);
+      return {};
+    }
+    EXPECT_TRUE(RunEncoder(codec.program, codec.arguments(wav, path))) << codec.program;
+    return path;
+  }
+
+  static std::unique_ptr<QTemporaryDir> dir_;
+  static std::vector<std::int16_t> signal_;
+};
+std::unique_ptr<QTemporaryDir> DecodeKitCodec::dir_;
+std::vector<std::int16_t> DecodeKitCodec::signal_;
+
+}  // namespace
+
+TEST_F(DecodeKitCodec, KnownSignalThroughEveryCodec) {
+  decodekit::DecoderTable kit;
+  for (const CodecCase& codec : kCodecs) {
+    SCOPED_TRACE(codec.extension);
+    const QString path = Encoded(codec);
+    if (path.isEmpty()) continue;
+    decodekit::DecodedAudio decoded;
+    kit.Load(&decoded, path.toStdString());
+    ASSERT_EQ(decoded.channel_count, kChannels);
+    EXPECT_EQ(decoded.sample_rate, kRate);
+    EXPECT_EQ(decoded.samples.size(), signal_.size());
+    EXPECT_LE(RmsDifference(signal_, decoded.samples), codec.max_rms_error);
+
+    // The same bytes decode identically from memory.
+    decodekit::DecodedAudio from_memory;
+    kit.Load(&from_memory, codec.extension, ReadBytes(path));
+    EXPECT_EQ(from_memory.samples, decoded.samples);
+  }
+}
+
+// Damaged files never crash and never half-load a clip: either the clip takes a clean
+// prefix of the audio or LoadFile fails and the clip keeps its earlier contents.
+TEST_F(DecodeKitCodec, DamagedFilesFailCleanlyOrKeepAPrefix) {
+  enum Outcome { kFails, kPrefixOrFails };
+  struct Damage {
+    const char* name;
+    std::vector<std::uint8_t> (*apply)(std::vector<std::uint8_t>);
+    Outcome outcome;
+  };
+  const Damage damages[] = {
+      {"empty", [](std::vector<std::uint8_t>) { return std::vector<std::uint8_t>(); }, kFails},
+      {"63 bytes",
+       [](std::vector<std::uint8_t> b) {
+         b.resize(63);
+         return b;
+       },
+       kFails},
+      {"cut at 64 bytes",
+       [](std::vector<std::uint8_t> b) {
+         b.resize(64);
+         return b;
+       },
+       kPrefixOrFails},
+      {"text",
+       [](std::vector<std::uint8_t>) {
+         std::string text;
+         while (text.size() < 5000) text += "This is not audio at all, only words. ";
+         return std::vector<std::uint8_t>(text.begin(), text.end());
+       },
+       kFails},
+      {"noise",
+       [](std::vector<std::uint8_t> b) {
+         std::uint32_t x = 12345;
+         for (auto& v : b) v = std::uint8_t((x = x * 1664525u + 1013904223u) >> 24);
+         return b;
+       },
+       kPrefixOrFails},
+      {"cut in the middle",
+       [](std::vector<std::uint8_t> b) {
+         b.resize(b.size() / 2);
+         return b;
+       },
+       kPrefixOrFails},
+      {"middle overwritten",
+       [](std::vector<std::uint8_t> b) {
+         for (std::size_t i = b.size() / 3; i < b.size() / 2; ++i) b[i] = std::uint8_t(i * 7);
+         return b;
+       },
+       kPrefixOrFails},
+  };
+  for (const CodecCase& codec : kCodecs) {
+    const QString path = Encoded(codec);
+    if (path.isEmpty()) continue;
+    const auto good = ReadBytes(path);
+    for (const Damage& damage : damages) {
+      SCOPED_TRACE(std::string(codec.extension) + ": " + damage.name);
+      const QString damaged = dir_->filePath(QString("damaged.") + codec.extension);
+      WriteBytes(damaged, damage.apply(good));
+      AudioClip clip;
+      clip.sample_rate = 1234;  // a marker the failed load must leave alone
+      const bool loaded = clip.LoadFile(damaged.toStdString());
+      if (damage.outcome == kFails) {
+        EXPECT_FALSE(loaded);
+      }
+      if (!loaded) {
+        EXPECT_FALSE(clip.loaded);
+        EXPECT_EQ(clip.sample_rate, 1234);
+        EXPECT_TRUE(clip.samples.empty());
+      } else {
+        EXPECT_EQ(clip.channel_count, kChannels);
+        EXPECT_GT(clip.frame_count, 0);
+        EXPECT_LE(clip.frame_count, kFrames * 2);  // no runaway output
+      }
+    }
+  }
+}

@@ -1,0 +1,124 @@
+// Our own WAV reader on hand-made headers: every declared size is checked against the bytes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/engine/AudioFixtures.h"
+#include "engine/decodekit/WavDecoder.h"
+
+using audiofixtures::Wav16Bytes;
+
+namespace {
+
+void PutU32At(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (8 * i));
+}
+void PutU16At(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
+  b[at] = std::uint8_t(v);
+  b[at + 1] = std::uint8_t(v >> 8);
+}
+
+// Offsets in the canonical 44-byte header that Wav16Bytes writes.
+constexpr std::size_t kChannelsAt = 22, kRateAt = 24, kBlockAlignAt = 32, kBitsAt = 34,
+                      kFormatSizeAt = 16, kDataSizeAt = 40;
+
+std::vector<std::uint8_t> TenStereoFrames() {
+  std::vector<std::int16_t> samples(20);
+  for (int i = 0; i < 20; ++i) samples[i] = std::int16_t(i * 1000 - 10000);
+  return Wav16Bytes(44100, 2, samples);
+}
+
+}  // namespace
+
+TEST(WavDecoder, HeadersAreCheckedAgainstTheBytes) {
+  struct Case {
+    const char* name;
+    void (*mutate)(std::vector<std::uint8_t>&);
+    int frames;  // -1: must fail
+  };
+  const Case cases[] = {
+      {"intact", [](std::vector<std::uint8_t>&) {}, 10},
+      {"zero sample rate", [](std::vector<std::uint8_t>& b) { PutU32At(b, kRateAt, 0); }, -1},
+      {"zero channels", [](std::vector<std::uint8_t>& b) { PutU16At(b, kChannelsAt, 0); }, -1},
+      {"65535 channels",
+       [](std::vector<std::uint8_t>& b) {
+         PutU16At(b, kChannelsAt, 65535);
+         PutU16At(b, kBlockAlignAt, 0xFFFE);
+       },
+       -1},
+      {"block align disagrees", [](std::vector<std::uint8_t>& b) { PutU16At(b, kBlockAlignAt, 3); },
+       -1},
+      {"12-bit samples", [](std::vector<std::uint8_t>& b) { PutU16At(b, kBitsAt, 12); }, -1},
+      {"format chunk larger than the file",
+       [](std::vector<std::uint8_t>& b) { PutU32At(b, kFormatSizeAt, 0x7FFFFFF0); }, -1},
+      {"data chunk claims 4 GB",
+       [](std::vector<std::uint8_t>& b) { PutU32At(b, kDataSizeAt, 0xFFFFFFF0); }, 10},
+      {"last frame cut short", [](std::vector<std::uint8_t>& b) { b.resize(b.size() - 3); }, 9},
+      {"no data chunk", [](std::vector<std::uint8_t>& b) { b.resize(36); }, -1},
+      {"not RIFF", [](std::vector<std::uint8_t>& b) { std::memcpy(b.data(), "RIFX", 4); }, -1},
+      {"odd-sized chunk before the format",
+       [](std::vector<std::uint8_t>& b) {
+         const std::uint8_t list[] = {'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+         b.insert(b.begin() + 12, std::begin(list), std::end(list));
+       },
+       10},
+  };
+  decodekit::WavDecoder decoder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto bytes = TenStereoFrames();
+    c.mutate(bytes);
+    decodekit::DecodedAudio out;
+    if (c.frames < 0) {
+      EXPECT_THROW(decoder.Decode(bytes.data(), bytes.size(), out), std::runtime_error);
+      continue;
+    }
+    ASSERT_NO_THROW(decoder.Decode(bytes.data(), bytes.size(), out));
+    EXPECT_EQ(out.channel_count, 2);
+    EXPECT_EQ(out.sample_rate, 44100);
+    ASSERT_EQ(out.samples.size(), std::size_t(c.frames) * 2);
+    EXPECT_FLOAT_EQ(out.samples[0], -10000 / 32768.0f);
+    EXPECT_FLOAT_EQ(out.samples[1], -9000 / 32768.0f);
+  }
+}
+
+TEST(WavDecoder, SampleEncodings) {
+  struct Case {
+    int format_tag;
+    int bits;
+    std::vector<std::uint8_t> sample;  // one mono sample's bytes
+    float expected;
+  };
+  const Case cases[] = {
+      {1, 8, {0x00}, -1.0f},
+      {1, 8, {0xC0}, 0.5f},
+      {1, 24, {0x00, 0x00, 0xC0}, -0.5f},
+      {1, 32, {0x00, 0x00, 0x00, 0x40}, 0.5f},
+      {3, 32, {0x00, 0x00, 0x00, 0xBF}, -0.5f},
+      {3, 64, {0, 0, 0, 0, 0, 0, 0xE0, 0x3F}, 0.5f},
+      {0xFFFE, 24, {0x00, 0x00, 0x40}, 0.5f},  // extensible, PCM sub-format
+  };
+  decodekit::WavDecoder decoder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.format_tag) + "/" + std::to_string(c.bits));
+    const bool extensible = c.format_tag == 0xFFFE;
+    const std::uint32_t fmt_size = extensible ? 40 : 16;
+    std::vector<std::uint8_t> b(12 + 8 + fmt_size + 8, 0);
+    std::memcpy(&b[0], "RIFF", 4);
+    std::memcpy(&b[8], "WAVEfmt ", 8);
+    PutU32At(b, 16, fmt_size);
+    PutU16At(b, 20, std::uint16_t(c.format_tag));
+    PutU16At(b, 22, 1);
+    PutU32At(b, 24, 8000);
+    PutU16At(b, 32, std::uint16_t(c.bits / 8));
+    PutU16At(b, 34, std::uint16_t(c.bits));
+    if (extensible) PutU16At(b, 20 + 24, 1);
+    std::memcpy(&b[20 + fmt_size], "data", 4);
+    PutU32At(b, 24 + fmt_size, std::uint32_t(c.sample.size()));
+    b.insert(b.end(), c.sample.begin(), c.sample.end());
+    decodekit::DecodedAudio out;
+    ASSERT_NO_THROW(decoder.Decode(b.data(), b.size(), out));
+    ASSERT_EQ(out.samples.size(), 1u);
+    EXPECT_FLOAT_EQ(out.samples[0], c.expected);
+  }
+}

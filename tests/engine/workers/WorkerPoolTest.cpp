@@ -1,0 +1,116 @@
+// The worker pool hands out every item once, reports progress by whole percents and reports
+// std::bad_alloc; the completion flag wakes its waiters.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "engine/workers/CompletionFlag.h"
+#include "engine/workers/RunMultithread.h"
+
+namespace {
+
+struct PoolResult {
+  std::vector<int> computed;  // times each item was computed
+  std::vector<int> reports;   // ProgressUpdate values, sorted
+  int out_of_memory = 0;
+};
+
+PoolResult RunPool(int count, int threads, int throwing_item = -1) {
+  PoolResult result;
+  result.computed.assign(count, 0);
+  std::vector<std::atomic<int>> computed(count);
+  std::mutex mutex;
+  RunMultithread pool(count, threads, [&](int item, int thread) {
+    EXPECT_GE(thread, 0);
+    EXPECT_LT(thread, threads);
+    if (item == throwing_item) throw std::bad_alloc();
+    computed[item]++;
+  });
+  QObject::connect(
+      &pool, &RunMultithread::ProgressUpdate, &pool,
+      [&](int finished) {
+        std::lock_guard<std::mutex> lock(mutex);
+        result.reports.push_back(finished);
+      },
+      Qt::DirectConnection);
+  QObject::connect(
+      &pool, &RunMultithread::OutOfMemory, &pool,
+      [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        result.out_of_memory++;
+      },
+      Qt::DirectConnection);
+  pool.Run();
+  for (int i = 0; i < count; ++i) result.computed[i] = computed[i];
+  std::sort(result.reports.begin(), result.reports.end());
+  return result;
+}
+
+std::vector<int> Range(int first, int last, int step) {
+  std::vector<int> values;
+  for (int v = first; v <= last; v += step) values.push_back(v);
+  return values;
+}
+
+}  // namespace
+
+TEST(RunMultithread, EveryItemOnceAndProgressByWholePercents) {
+  struct Case {
+    int count;
+    int threads;
+    std::vector<int> reports;
+  };
+  std::vector<int> thousand = Range(11, 991, 10);
+  thousand.push_back(1000);
+  const std::vector<Case> cases = {
+      {1, 1, {1}},      {1, 4, {1}},         {8, 1, Range(2, 8, 1)}, {8, 3, Range(2, 8, 1)},
+      {8, 8, Range(2, 8, 1)}, {2, 3, {2}}, {1000, 4, thousand}, {0, 2, {}},
+  };
+  for (const Case& c : cases) {
+    const PoolResult r = RunPool(c.count, c.threads);
+    EXPECT_EQ(r.computed, std::vector<int>(c.count, 1)) << c.count << " on " << c.threads;
+    EXPECT_EQ(r.reports, c.reports) << c.count << " on " << c.threads;
+    EXPECT_EQ(r.out_of_memory, 0);
+  }
+}
+
+TEST(RunMultithread, BadAllocIsReportedAndOthersFinish) {
+  const PoolResult r = RunPool(50, 4, 10);
+  EXPECT_EQ(r.out_of_memory, 1);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(r.computed[i], i == 10 ? 0 : 1) << i;
+
+  // A single worker stops at the failed item.
+  const PoolResult single = RunPool(5, 1, 2);
+  EXPECT_EQ(single.out_of_memory, 1);
+  EXPECT_EQ(single.computed, (std::vector<int>{1, 1, 0, 0, 0}));
+}
+
+TEST(RunMultithread, ZeroThreadsComputesNothing) {
+  const PoolResult r = RunPool(3, 0);
+  EXPECT_EQ(r.computed, std::vector<int>(3, 0));
+  EXPECT_TRUE(r.reports.empty());
+}
+
+TEST(CompletionFlag, SetWakesEveryWaiterAndStaysSet) {
+  CompletionFlag flag;
+  flag.Set();
+  flag.Wait();  // returns at once
+  flag.Reset();
+  std::atomic<int> woken{0};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 3; ++i) waiters.emplace_back([&] {
+      flag.Wait();
+      woken++;
+    });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(woken.load(), 0);
+  flag.Set();
+  for (std::thread& t : waiters) t.join();
+  EXPECT_EQ(woken.load(), 3);
+}

@@ -1,0 +1,288 @@
+// MIDI export: the bytes written for each tempo mode and track layout, each file read by an
+// independent reader, and the guards against stored values that no table holds.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "formats/midi/MidiExport.h"
+#include "formats/midi/MidiTimeBase.h"
+#include "formats/midifile/MidiFile.h"
+#include "model/job/TranscriptionJob.h"
+#include "model/language/StringsProvider.h"
+#include "tests/common/TestPaths.h"
+#include "tests/formats/MidiTestHelpers.h"
+
+namespace {
+
+// Beats of 4/4 at 120 quarter notes per minute from first, count beats and a closing downbeat.
+std::vector<Beat> FourFour(double first, int count) {
+  std::vector<Beat> beats;
+  for (int i = 0; i < count; ++i) beats.emplace_back(i % 4 + 1, first + 0.5 * i);
+  beats.front() = Beat(1, first, 4, 4, 120);
+  beats.emplace_back(1, first + 0.5 * count);
+  return beats;
+}
+
+Note MakeNote(int key, double start, double stop, int volume = 100, int group = 1) {
+  Note note(key, start, stop);
+  note.volume = volume;
+  note.group = group;
+  return note;
+}
+
+std::shared_ptr<TranscriptionJob> MakeJob(const std::vector<Beat>& beats, int tempo_mode,
+                                          const std::vector<Note>& notes) {
+  auto job = std::make_shared<TranscriptionJob>(nullptr, nullptr);
+  job->beats = beats;
+  job->beats_analyzer.UpdateMeasures();
+  job->export_settings.midi_tempo = tempo_mode;
+  job->note_data.SetNotes({}, notes);
+  return job;
+}
+
+struct Exported {
+  bool ok = false;
+  std::string hex;
+  std::string mido;  // the independent reader's view
+  std::vector<std::string> messages;
+};
+
+Exported Export(const std::shared_ptr<TranscriptionJob>& job, const QString& name) {
+  const QString path = miditest::ScratchFolder() + "/" + name;
+  QFile::remove(path);
+  job->output_paths[TranscriptionJob::kSlotMidi] = path;
+  Exported out;
+  out.ok = MidiExport(job, [&](const std::string& text, bool) { out.messages.push_back(text); });
+  QFile file(path);
+  if (file.open(QIODevice::ReadOnly)) {
+    const QByteArray bytes = file.readAll();
+    out.hex = miditest::Hex(bytes.toStdString());
+    out.mido = miditest::MidoDump(path);
+  }
+  return out;
+}
+
+// 4/4 at 120 quarter notes per minute from tick 0, as mido shows it.
+const char* kConductor44At120 =
+    "0 time_signature clocks_per_click=24 denominator=4 notated_32nd_notes_per_beat=8 numerator=4\n"
+    "0 set_tempo tempo=500000\n";
+
+const char* kPianoTrackStart =
+    "0 instrument_name name=Acoustic Grand Piano\n"
+    "0 program_change channel=0 program=0\n";
+
+}  // namespace
+
+TEST(MidiExport, ConstantTempoCountsFromTheStartTime) {
+  auto job = MakeJob(FourFour(0.0, 8), MIDI_TEMPO_CONSTANT,
+                     {MakeNote(39, 1.0, 1.5), MakeNote(40, 1.1, 1.5, 80), MakeNote(41, 3.9, 0.0)});
+  Exported out = Export(job, "constant.mid");
+  ASSERT_TRUE(out.ok);
+  EXPECT_EQ(out.mido, std::string("type=1 ticks_per_beat=120 tracks=2\n"
+                                   "track 0\n") +
+                          kConductor44At120 + "0 end_of_track\ntrack 1\n" + kPianoTrackStart +
+                          "240 note_on channel=0 note=60 velocity=100\n"
+                          "264 note_on channel=0 note=61 velocity=80\n"  // recorded start 1.1 s
+                          "360 note_off channel=0 note=60 velocity=0\n"
+                          "360 note_off channel=0 note=61 velocity=0\n"
+                          "936 note_on channel=0 note=62 velocity=100\n"  // open stop: end of song
+                          "960 note_off channel=0 note=62 velocity=0\n"
+                          "960 end_of_track\n");
+  EXPECT_EQ(out.hex,
+            "4D 54 68 64 00 00 00 06 00 01 00 02 00 78 "
+            "4D 54 72 6B 00 00 00 13 00 FF 58 04 04 02 18 08 00 FF 51 03 07 A1 20 00 FF 2F 00 "
+            "4D 54 72 6B 00 00 00 39 00 FF 04 14 41 63 6F 75 73 74 69 63 20 47 72 61 6E 64 20 "
+            "50 69 61 6E 6F 00 C0 00 81 70 90 3C 64 18 90 3D 50 60 80 3C 00 00 80 3D 00 84 40 90 "
+            "3E 64 18 80 3E 00 00 FF 2F 00");
+
+  // Rounded timing takes the start from the grid (1.1 s lies nearest the step at 1.125 s);
+  // a start time inside the song moves every tick back.
+  job->export_settings.midi_use_rounded_timing = true;
+  job->start_time = 0.5;
+  out = Export(job, "constant_rounded.mid");
+  EXPECT_NE(out.mido.find("150 note_on channel=0 note=61 velocity=80\n"), std::string::npos) << out.mido;
+  EXPECT_NE(out.mido.find("120 note_on channel=0 note=60"), std::string::npos) << out.mido;
+}
+
+TEST(MidiExport, AutomaticTempoMapFollowsTheBeatsAndClampsTicksOutsideThem) {
+  // 24 ticks per quarter; beats 1.0 .. 3.0 s. A note before the first beat and one after the
+  // last beat get tick -1 and so start at tick 0.
+  auto job = MakeJob(FourFour(1.0, 4), MIDI_TEMPO_AUTO,
+                     {MakeNote(39, 1.25, 2.0), MakeNote(43, 0.5, 1.5), MakeNote(47, 3.2, 0.0)});
+  const Exported out = Export(job, "auto.mid");
+  ASSERT_TRUE(out.ok);
+  EXPECT_EQ(out.mido, std::string("type=1 ticks_per_beat=24 tracks=2\n"
+                                   "track 0\n") + kConductor44At120 + std::string(
+                                   "24 set_tempo tempo=500000\n"
+                                   "48 set_tempo tempo=500000\n"
+                                   "72 set_tempo tempo=500000\n"
+                                   "96 set_tempo tempo=500000\n"
+                                   "96 end_of_track\n"
+                                   "track 1\n") +
+                          kPianoTrackStart +
+                          "0 note_on channel=0 note=64 velocity=100\n"
+                          "0 note_on channel=0 note=68 velocity=100\n"
+                          "12 note_on channel=0 note=60 velocity=100\n"
+                          "24 note_off channel=0 note=64 velocity=0\n"
+                          "48 note_off channel=0 note=60 velocity=0\n"
+                          "96 note_off channel=0 note=68 velocity=0\n"
+                          "96 end_of_track\n");
+  EXPECT_EQ(out.hex,
+            "4D 54 68 64 00 00 00 06 00 01 00 02 00 18 "
+            "4D 54 72 6B 00 00 00 2F 00 FF 58 04 04 02 18 08 00 FF 51 03 07 A1 20 18 FF 51 03 07 "
+            "A1 20 18 FF 51 03 07 A1 20 18 FF 51 03 07 A1 20 18 FF 51 03 07 A1 20 00 FF 2F 00 "
+            "4D 54 72 6B 00 00 00 37 00 FF 04 14 41 63 6F 75 73 74 69 63 20 47 72 61 6E 64 20 "
+            "50 69 61 6E 6F 00 C0 00 00 90 40 64 00 90 44 64 0C 90 3C 64 0C 80 40 00 18 80 3C "
+            "00 30 80 44 00 00 FF 2F 00");
+}
+
+TEST(MidiExport, StartInsideABeatShiftsTheMapAndTheGrid) {
+  // 24 ticks per quarter; beats 10.0, 10.5, 11.0 s; the song starts at 10.25 s, half a beat in.
+  std::vector<Beat> beats = {Beat(1, 10.0, 4, 4, 120), Beat(2, 10.5), Beat(3, 11.0), Beat(4, 11.5),
+                             Beat(1, 12.0)};
+  auto job = MakeJob(beats, MIDI_TEMPO_ANNOTATED, {MakeNote(39, 10.25, 10.75)});
+  job->start_time = 10.25;
+  Exported out = Export(job, "inside.mid");
+  ASSERT_TRUE(out.ok);
+  EXPECT_EQ(out.mido, std::string("type=1 ticks_per_beat=24 tracks=2\n"
+                                   "track 0\n") +
+                          kConductor44At120 + "0 end_of_track\ntrack 1\n" + kPianoTrackStart +
+                          "6 note_on channel=0 note=60 velocity=100\n"
+                          "24 note_off channel=0 note=60 velocity=0\n"
+                          "24 end_of_track\n");
+  EXPECT_EQ(out.hex,
+            "4D 54 68 64 00 00 00 06 00 01 00 02 00 18 "
+            "4D 54 72 6B 00 00 00 13 00 FF 58 04 04 02 18 08 00 FF 51 03 07 A1 20 00 FF 2F 00 "
+            "4D 54 72 6B 00 00 00 27 00 FF 04 14 41 63 6F 75 73 74 69 63 20 47 72 61 6E 64 20 "
+            "50 69 61 6E 6F 00 C0 00 06 90 3C 64 12 80 3C 00 00 FF 2F 00");
+
+  midifile::MidiFile file;
+  NoteData notes(job.get());
+  notes.SetNotes({}, job->note_data.NotesCopy());
+  const MidiTimeBase base = MidiTimeBase::Build(*job, notes, file);
+  EXPECT_EQ(base.beat_ticks, (std::map<double, int32_t>{{10.0, 0}, {10.5, 12}, {11.0, 36}, {11.5, 60}, {12.0, 84}}));
+  EXPECT_EQ(base.start_offset, 12);
+
+  job->export_settings.midi_use_rounded_timing = true;  // the grid point at 10.25 s is tick 0
+  out = Export(job, "inside_rounded.mid");
+  EXPECT_NE(out.mido.find("0 note_on channel=0 note=60 velocity=100\n24 note_off"), std::string::npos)
+      << out.mido;
+}
+
+TEST(MidiExport, TimeSignatureChangeIsWrittenAtItsMeasure) {
+  std::vector<Beat> beats = {Beat(1, 0.0, 4, 4, 120), Beat(2, 0.5), Beat(3, 1.0), Beat(4, 1.5),
+                             Beat(1, 2.0, 3, 4),      Beat(2, 2.5), Beat(3, 3.0), Beat(1, 3.5)};
+  auto job = MakeJob(beats, MIDI_TEMPO_ANNOTATED, {MakeNote(39, 2.0, 2.5)});
+  const Exported out = Export(job, "three_four.mid");
+  ASSERT_TRUE(out.ok);
+  EXPECT_EQ(out.mido, std::string("type=1 ticks_per_beat=24 tracks=2\n"
+                                   "track 0\n") + kConductor44At120 + std::string(
+                                   "96 time_signature clocks_per_click=24 denominator=4 notated_32nd_notes_per_beat=8 numerator=3\n"
+                                   "96 end_of_track\n"
+                                   "track 1\n") +
+                          kPianoTrackStart +
+                          "96 note_on channel=0 note=60 velocity=100\n"
+                          "120 note_off channel=0 note=60 velocity=0\n"
+                          "120 end_of_track\n");
+  EXPECT_EQ(out.hex,
+            "4D 54 68 64 00 00 00 06 00 01 00 02 00 18 "
+            "4D 54 72 6B 00 00 00 1B 00 FF 58 04 04 02 18 08 00 FF 51 03 07 A1 20 60 FF 58 04 03 "
+            "02 18 08 00 FF 2F 00 "
+            "4D 54 72 6B 00 00 00 27 00 FF 04 14 41 63 6F 75 73 74 69 63 20 47 72 61 6E 64 20 "
+            "50 69 61 6E 6F 00 C0 00 60 90 3C 64 18 80 3C 00 00 FF 2F 00");
+}
+
+TEST(MidiExport, NotesOfOneGroupGetTheirTrackAndEveryLowerTrackIsWritten) {
+  auto job = MakeJob(FourFour(0.0, 4), MIDI_TEMPO_CONSTANT, {MakeNote(39, 0.5, 1.0, 100, 3)});
+  job->export_settings.midi_instrument = 0;
+  const Exported out = Export(job, "group3.mid");
+  ASSERT_TRUE(out.ok);
+  EXPECT_EQ(out.mido, std::string("type=1 ticks_per_beat=120 tracks=4\n"
+                                   "track 0\n") +
+                          kConductor44At120 + "0 end_of_track\ntrack 1\n" + kPianoTrackStart + "0 end_of_track\ntrack 2\n" + kPianoTrackStart +
+                          "0 end_of_track\ntrack 3\n" + kPianoTrackStart +
+                          "120 note_on channel=0 note=60 velocity=100\n"
+                          "240 note_off channel=0 note=60 velocity=0\n"
+                          "240 end_of_track\n");
+  const std::string piano_track = "00 FF 04 14 41 63 6F 75 73 74 69 63 20 47 72 61 6E 64 20 50 69 61 6E 6F 00 C0 00 ";
+  EXPECT_EQ(out.hex,
+            "4D 54 68 64 00 00 00 06 00 01 00 04 00 78 "
+            "4D 54 72 6B 00 00 00 13 00 FF 58 04 04 02 18 08 00 FF 51 03 07 A1 20 00 FF 2F 00 "
+            "4D 54 72 6B 00 00 00 1F " + piano_track + "00 FF 2F 00 "
+            "4D 54 72 6B 00 00 00 1F " + piano_track + "00 FF 2F 00 "
+            "4D 54 72 6B 00 00 00 27 " + piano_track + "78 90 3C 64 78 80 3C 00 00 FF 2F 00");
+}
+
+TEST(MidiExport, ConstantVolumeAndStoredValuesNoTableHolds) {
+  // Group 0 shares track 0 with the conductor events; a negative group (never made by the
+  // editor) lands there too instead of on a track that does not exist. A program beyond 127
+  // is written, and named, by its low 7 bits. Velocity 0 would read as a note-off: 1 instead.
+  auto job = MakeJob(FourFour(0.0, 4), MIDI_TEMPO_CONSTANT,
+                     {MakeNote(39, 0.5, 1.0, 20, 0), MakeNote(40, 0.5, 1.0, 30, -2)});
+  job->export_settings.midi_instrument = 130;
+  job->export_settings.midi_use_constant_midi_volume = true;
+  job->export_settings.midi_constant_volume = 90;
+  Exported out = Export(job, "volume.mid");
+  ASSERT_TRUE(out.ok);
+  EXPECT_EQ(out.mido, "type=1 ticks_per_beat=120 tracks=2\n"
+                      "track 0\n"
+                      "0 time_signature clocks_per_click=24 denominator=4 notated_32nd_notes_per_beat=8 numerator=4\n"
+                      "0 set_tempo tempo=500000\n"
+                      "120 note_on channel=0 note=60 velocity=90\n"
+                      "120 note_on channel=0 note=61 velocity=90\n"
+                      "240 note_off channel=0 note=60 velocity=0\n"
+                      "240 note_off channel=0 note=61 velocity=0\n"
+                      "240 end_of_track\n"
+                      "track 1\n"
+                      "0 instrument_name name=Electric Grand Piano\n"
+                      "0 program_change channel=0 program=2\n"
+                      "0 end_of_track\n");
+  EXPECT_EQ(out.hex,
+            "4D 54 68 64 00 00 00 06 00 01 00 02 00 78 "
+            "4D 54 72 6B 00 00 00 23 00 FF 58 04 04 02 18 08 00 FF 51 03 07 A1 20 78 90 3C 5A 00 "
+            "90 3D 5A 78 80 3C 00 00 80 3D 00 00 FF 2F 00 "
+            "4D 54 72 6B 00 00 00 1F 00 FF 04 14 45 6C 65 63 74 72 69 63 20 47 72 61 6E 64 20 "
+            "50 69 61 6E 6F 00 C0 02 00 FF 2F 00");
+
+  job->export_settings.midi_constant_volume = 0;
+  out = Export(job, "volume0.mid");
+  EXPECT_NE(out.mido.find("120 note_on channel=0 note=60 velocity=1\n"), std::string::npos) << out.mido;
+}
+
+TEST(MidiExport, AFileThatCannotBeWrittenSendsTheWriteFailedText) {
+  struct Texts : StringsProvider {
+    std::shared_ptr<const partivox_strings::Strings> Snapshot() const override {
+      auto texts = std::make_shared<partivox_strings::Strings>();
+      texts->FILE_WRITE_FAILED = "The file could not be written: ";
+      return texts;
+    }
+  } texts;
+  auto job = std::make_shared<TranscriptionJob>(&texts, nullptr);
+  // The parent "folder" is a file, so neither the folder nor the file can be made.
+  const QString blocker = miditest::WriteScratchFile("blocker", "x");
+  const QString path = blocker + "/out.mid";
+  job->output_paths[TranscriptionJob::kSlotMidi] = path;
+  std::vector<std::string> messages;
+  EXPECT_FALSE(MidiExport(job, [&](const std::string& text, bool fatal) {
+    EXPECT_FALSE(fatal);
+    messages.push_back(text);
+  }));
+  EXPECT_EQ(messages, std::vector<std::string>{"The file could not be written: " + path.toStdString()});
+  EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST(MidiExport, MissingFoldersAreMadeAndAJobWithoutNotesStillHasANoteTrack) {
+  auto job = MakeJob({}, MIDI_TEMPO_AUTO, {});
+  const QString folder = miditest::ScratchFolder() + "/new";
+  QDir(folder).removeRecursively();
+  const QString path = folder + "/a/b/empty.mid";
+  job->output_paths[TranscriptionJob::kSlotMidi] = path;
+  ASSERT_TRUE(MidiExport(job, {}));
+  EXPECT_EQ(miditest::MidoDump(path), std::string("type=1 ticks_per_beat=24 tracks=2\n"
+                                                  "track 0\n"
+                                                  "0 end_of_track\n"
+                                                  "track 1\n") +
+                                          kPianoTrackStart + "0 end_of_track\n");
+}

@@ -1,0 +1,141 @@
+// Loading project files of the current layout (versions 8 and 9).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "tests/formats/ProjectFixtures.h"
+#include "formats/project/Pvxd.h"
+
+using namespace project_fixtures;
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+PvxdRecord FixtureRecord() {
+  PvxdRecord record;
+  Pvxd().FillRecord(MakeFixtureJob(0.1), record);
+  return record;
+}
+
+Loaded LoadChanged(const std::function<void(PvxdRecord&)>& change) {
+  PvxdRecord record = FixtureRecord();
+  change(record);
+  return LoadProjectBytes(WritePvxdRecord(record));
+}
+
+}  // namespace
+
+TEST(ProjectFileLoad, VersionsOtherThanTheCurrentOneAreAnnounced) {
+  Loaded newer = LoadChanged([](PvxdRecord& r) { r.version = 10; });
+  EXPECT_EQ(newer.messages, Strings{"PVXD_READ_NEWER_VERSION"});
+  EXPECT_TRUE(newer.job->cancelled);
+  EXPECT_TRUE(newer.job->title.isEmpty());
+  EXPECT_EQ(newer.file_version, 10);
+
+  // Version 8 loads, but its export settings come from the preferences.
+  Loaded older = LoadChanged([](PvxdRecord& r) { r.version = 8; });
+  EXPECT_EQ(older.messages, Strings{"PVXD_READ_OLDER_VERSION"});
+  EXPECT_FALSE(older.job->cancelled);
+  EXPECT_EQ(older.file_version, 8);
+  EXPECT_EQ(older.job->export_settings.midi_program, 33);
+  EXPECT_EQ(older.job->export_settings.smallest_notes_per_quarter, 2);
+  EXPECT_EQ(older.job->note_data.SmallestNotesPerQuarter(), 8);
+  EXPECT_EQ(older.job->note_data.NotesCopy().size(), 5u);
+}
+
+TEST(ProjectFileLoad, SettingsAndOptionalArraysTakeTheirFallbacks) {
+  Loaded loaded = LoadChanged([](PvxdRecord& r) {
+    r.sheet_settings.midi_program = 0;
+    r.sheet_settings.clef_map = {{2, 1}, {2, 0}};
+    r.note_absorbed_candidate.clear();
+    r.note_triplet_indices.clear();
+    r.note_groups.clear();
+    r.note_locked.clear();
+    r.spectrogram_bytes.clear();
+    r.triplet_groups[0].note_indices.push_back(5);  // one past the note list
+  });
+  TranscriptionJob& job = *loaded.job;
+  EXPECT_TRUE(loaded.messages.empty());
+  EXPECT_EQ(job.export_settings.midi_program, 1);
+  EXPECT_EQ(job.export_settings.staff_by_group, (std::map<int32_t, int32_t>{{2, 0}}));
+  EXPECT_TRUE(job.compact_project);
+  EXPECT_FALSE(job.spectrogram_ready);
+  EXPECT_TRUE(job.gui_spectrograms.empty());
+  const std::vector<Note> notes = job.note_data.NotesCopy();
+  ASSERT_EQ(notes.size(), 5u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(notes[i].triplet_index, i);  // from the start times within the triplet
+    EXPECT_NE(notes[i].triplet, nullptr);
+  }
+  EXPECT_EQ(notes[3].triplet, nullptr);
+  EXPECT_FALSE(notes[3].absorbed_candidate);  // made by the user
+  EXPECT_TRUE(notes[4].absorbed_candidate);   // detected
+  EXPECT_EQ(notes[3].group, 1);
+  EXPECT_FALSE(notes[3].locked);
+}
+
+TEST(ProjectFileLoad, BeatTimesFallBackToSinglePrecision) {
+  Loaded loaded = LoadChanged([](PvxdRecord& r) {
+    r.beat_times.clear();
+    r.beat_times_float[1] = 0.6f;
+  });
+  ASSERT_EQ(loaded.job->beats.size(), 5u);
+  EXPECT_DOUBLE_EQ(loaded.job->beats[1].time, double(0.6f));
+}
+
+TEST(ProjectFileLoad, DamagedFilesAreRejectedAsInvalid) {
+  const std::vector<std::pair<const char*, std::function<void(PvxdRecord&)>>> cases = {
+      {"spectrogram one byte short", [](PvxdRecord& r) { r.spectrogram_bytes.pop_back(); }},
+      {"spectrogram axes of a huge size", [](PvxdRecord& r) { r.spectrogram_time_step = 1e-12; }},
+      {"more frames than the audio holds", [](PvxdRecord& r) { r.frame_count += 1; }},
+      {"no audio channels", [](PvxdRecord& r) { r.channel_count = 0; }},
+      {"no sample rate", [](PvxdRecord& r) { r.sample_rate = 0; }},
+      {"audio that does not decode", [](PvxdRecord& r) { r.audio_bytes.resize(100); }},
+      {"note array shorter than the keys", [](PvxdRecord& r) { r.note_volumes.pop_back(); }},
+      {"groups shorter than the keys", [](PvxdRecord& r) { r.note_groups.pop_back(); }},
+      {"beat array shorter than the times", [](PvxdRecord& r) { r.beat_tempos.pop_back(); }},
+      {"triplets without beats",
+       [](PvxdRecord& r) {
+         for (auto* v : {&r.beat_numbers, &r.beat_time_signature_tops,
+                         &r.beat_time_signature_bottoms, &r.beat_tempos, &r.beat_keys})
+           v->clear();
+         r.beat_times.clear();
+         r.beat_times_float.clear();
+       }},
+      {"a grid finer than any score",
+       [](PvxdRecord& r) { r.smallest_notes_per_quarter = 1 << 30; }},
+      {"a note time that is not a number",
+       [](PvxdRecord& r) { r.note_start_times[0] = std::nan(""); }},
+      {"a triplet time that is not a number",
+       [](PvxdRecord& r) { r.triplet_groups[0].stop_time = INFINITY; }},
+      {"a time-signature bottom out of range",
+       [](PvxdRecord& r) { r.beat_time_signature_bottoms[0] = -4; }},
+  };
+  for (const auto& [name, change] : cases) {
+    Loaded loaded = LoadChanged(change);
+    EXPECT_EQ(loaded.messages, Strings{"PVXD_READ_INVALID_FORMAT"}) << name;
+    EXPECT_TRUE(loaded.job->cancelled) << name;
+    EXPECT_FALSE(loaded.job->notes_ready) << name;
+  }
+}
+
+TEST(ProjectFileLoad, TruncatedAndUnreadableFiles) {
+  const TaggedBytes whole = WritePvxdRecord(FixtureRecord());
+  // Cut inside a field, and cut exactly before the last field.
+  for (size_t size : {whole.size() / 2, whole.size() - 97}) {
+    Loaded loaded = LoadProjectBytes(TaggedBytes(whole.begin(), whole.begin() + long(size)));
+    EXPECT_EQ(loaded.messages, Strings{"PVXD_READ_INVALID_FORMAT"}) << size;
+    EXPECT_TRUE(loaded.job->cancelled);
+  }
+  // Too short for a leading value: read as version 0, a file of the oldest layout.
+  Loaded tiny = LoadProjectBytes({0, 1});
+  EXPECT_EQ(tiny.messages, (Strings{"PVXD_READ_OLDER_VERSION", "PVXD_READ_INVALID_FORMAT"}));
+  EXPECT_EQ(tiny.file_version, 0);
+
+  Loaded missing = LoadProject(ScratchPath("no-such-file.pvxd"));
+  EXPECT_EQ(missing.messages, Strings{"FILE_READ_FAILED"});
+  EXPECT_TRUE(missing.job->cancelled);
+  EXPECT_FALSE(missing.job->find_notes);
+}

@@ -1,0 +1,252 @@
+// Loading project files of versions 1 to 7, written here the way those versions laid them out.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "tests/formats/ProjectFixtures.h"
+#include "formats/project/Pvxd.h"
+
+using namespace project_fixtures;
+
+namespace {
+
+using Strings = std::vector<std::string>;
+const Strings kInvalid = {"PVXD_READ_OLDER_VERSION", "PVXD_READ_INVALID_FORMAT"};
+const Strings kOlder = {"PVXD_READ_OLDER_VERSION"};
+
+Loaded LoadOld(const std::function<void(PvxdRecord&)>& change, int32_t version = 6) {
+  PvxdRecord record = OldFixtureRecord();
+  change(record);
+  return LoadProjectBytes(OldLayoutFile(version, record));
+}
+
+Loaded LoadEarly(const std::function<void(EarlySpec&)>& change) {
+  EarlySpec spec;
+  change(spec);
+  return LoadProjectBytes(EarlyFile(spec));
+}
+
+}  // namespace
+
+TEST(ProjectFileVersion6And7, LoadsTheTaggedFieldsWithPlanarAudio) {
+  for (int32_t version : {6, 7}) {
+    Loaded loaded = LoadOld([](PvxdRecord&) {}, version);
+    TranscriptionJob& job = *loaded.job;
+    EXPECT_EQ(loaded.messages, kOlder);
+    ASSERT_FALSE(job.cancelled);
+    EXPECT_EQ(loaded.file_version, version);
+    EXPECT_FALSE(job.find_notes);
+    EXPECT_EQ(job.creator_version, "3.2.1");
+    EXPECT_EQ(job.title, "Six");
+    EXPECT_DOUBLE_EQ(job.sample_rate, 44100.0);
+    EXPECT_EQ(job.frame_count, 4410);
+    EXPECT_TRUE(job.encoded_audio.empty());
+    EXPECT_TRUE(job.whole_song);
+    EXPECT_EQ(job.beat_drag_count, 5);
+    EXPECT_DOUBLE_EQ(job.volume_scale, 0.75);
+    // Three stored beats completed with a downbeat after the stop time, 3 per measure.
+    ASSERT_EQ(job.beats.size(), 4u);
+    EXPECT_EQ(job.beats[3].number, 1);
+    EXPECT_DOUBLE_EQ(job.beats[3].time, 1.5);
+    EXPECT_EQ(job.beats[0].key_signature, 2);
+    EXPECT_TRUE(job.spectrogram_ready);
+    EXPECT_FLOAT_EQ(job.spectrogram.data[3][9], 2.0f * (std::pow(2.0f, 234.0f / 255) - 1));
+    const std::vector<Note> notes = job.note_data.NotesCopy();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[1].volume, 200);
+    const std::vector<Note> candidates = job.note_data.CandidatesCopy();
+    ASSERT_EQ(candidates.size(), 1u);  // a flag of 2 marks a candidate as 1 does
+    EXPECT_EQ(candidates[0].key, 47);
+    EXPECT_FALSE(notes[0].absorbed_candidate);
+    EXPECT_EQ(notes[0].group, 1);
+  }
+}
+
+TEST(ProjectFileVersion6And7, OptionalPartsAndAudioShapes) {
+  Loaded compact = LoadOld([](PvxdRecord& r) { r.spectrogram_bytes.clear(); });
+  EXPECT_TRUE(compact.job->compact_project);
+  EXPECT_FALSE(compact.job->spectrogram_ready);
+  EXPECT_EQ(compact.job->note_data.NotesCopy().size(), 2u);
+
+  Loaded three = LoadOld([](PvxdRecord& r) {
+    r.channel_count = 3;
+    r.frame_count = 200;
+    r.note_keys[0] = -1;  // stored as 65535
+  });
+  EXPECT_EQ(three.job->channel_count, 2);
+  EXPECT_EQ(three.job->frame_count, 1102);
+  bool has_minus_one = false;
+  for (const Note& n : three.job->note_data.NotesCopy()) has_minus_one |= n.key == -1;
+  EXPECT_TRUE(has_minus_one);
+
+  // No beats: a downbeat at the start time, then beats 0.5 s apart, 3 per measure.
+  Loaded beatless = LoadOld([](PvxdRecord& r) {
+    r.beat_times_float.clear();
+    r.beat_numbers.clear();
+  });
+  ASSERT_GE(beatless.job->beats.size(), 4u);
+  EXPECT_DOUBLE_EQ(beatless.job->beats[1].time, 0.5);
+  EXPECT_EQ(beatless.job->beats[3].number, 1);
+
+  Loaded short_audio = LoadOld([](PvxdRecord& r) { r.frame_count = 0; });
+  EXPECT_EQ(short_audio.messages, kOlder);
+  EXPECT_TRUE(short_audio.job->cancelled);
+  EXPECT_FALSE(short_audio.job->beats_ready);
+}
+
+TEST(ProjectFileVersion6And7, DamagedFilesAreRejectedBeforeTheJobChanges) {
+  const std::vector<std::pair<const char*, std::function<void(PvxdRecord&)>>> cases = {
+      {"spectrogram one byte long", [](PvxdRecord& r) { r.spectrogram_bytes.push_back(0); }},
+      {"fewer samples than channels x frames", [](PvxdRecord& r) { r.frame_count = 801; }},
+      {"no channels", [](PvxdRecord& r) { r.channel_count = 0; }},
+      {"channel count beyond any stream",
+       [](PvxdRecord& r) {
+         r.channel_count = 1 << 30;
+         r.frame_count = 0;
+       }},
+      {"negative frame count", [](PvxdRecord& r) { r.frame_count = -5; }},
+      {"rate 0", [](PvxdRecord& r) { r.sample_rate = 0; }},
+      {"beats out of order", [](PvxdRecord& r) { r.beat_times_float[2] = 0.25f; }},
+      {"two beats at one time", [](PvxdRecord& r) { r.beat_times_float[2] = 0.5f; }},
+      {"beat number beyond any measure", [](PvxdRecord& r) { r.beat_numbers[1] = 1 << 30; }},
+      {"beats too dense to complete",
+       [](PvxdRecord& r) {
+         r.beat_times_float = {0.0f, 1e-6f, 2e-6f};
+         r.stop_time = 100.0;
+       }},
+      {"stop time beyond reach", [](PvxdRecord& r) { r.stop_time = 1e300; }},
+      {"beat array short", [](PvxdRecord& r) { r.beat_keys.pop_back(); }},
+      {"note array short", [](PvxdRecord& r) { r.note_is_candidate.pop_back(); }},
+  };
+  for (const auto& [name, change] : cases) {
+    Loaded loaded = LoadOld(change);
+    EXPECT_EQ(loaded.messages, kInvalid) << name;
+    EXPECT_TRUE(loaded.job->cancelled) << name;
+    EXPECT_TRUE(loaded.job->title.isEmpty()) << name;
+  }
+  Pvxd pvxd;
+  auto job = NewJob();
+  const QString path = ScratchPath("leading8.pvxd");
+  WriteBytes(path, OldLayoutFile(8, OldFixtureRecord()));
+  pvxd.LoadOldFormat(path, job);
+  EXPECT_TRUE(job->cancelled);
+  EXPECT_EQ(pvxd.file_version, 8);
+  EXPECT_FALSE(job->find_notes);
+}
+
+TEST(ProjectFileVersion1To5, Version3AndVersion5Items) {
+  Loaded v3 = LoadEarly([](EarlySpec& s) { s.version = 3; });
+  TranscriptionJob& j3 = *v3.job;
+  EXPECT_EQ(v3.messages, kOlder);
+  ASSERT_FALSE(j3.cancelled);
+  EXPECT_EQ(v3.file_version, 3);
+  EXPECT_EQ(j3.title, "Old song");
+  EXPECT_EQ(j3.sheet_title, "Old song");
+  EXPECT_TRUE(j3.source_path.isEmpty());
+  EXPECT_DOUBLE_EQ(j3.duration, 0.1);
+  EXPECT_DOUBLE_EQ(j3.volume_scale, 1.0);  // the job's own, not in this version
+  const std::vector<Note> notes3 = j3.note_data.NotesCopy();
+  ASSERT_EQ(notes3.size(), 2u);
+  EXPECT_FLOAT_EQ(notes3[0].probability, 0.0f);
+  EXPECT_EQ(notes3[0].volume, 64);
+  EXPECT_DOUBLE_EQ(notes3[1].stop_time, 1.0);
+  const std::vector<Note> candidates3 = j3.note_data.CandidatesCopy();
+  ASSERT_EQ(candidates3.size(), 1u);
+  EXPECT_FLOAT_EQ(candidates3[0].probability, 0.57f);
+  EXPECT_DOUBLE_EQ(candidates3[0].stop_time, 0.0);
+  EXPECT_EQ(candidates3[0].volume, 64);
+  EXPECT_TRUE(j3.spectrogram_ready && j3.beats_ready && j3.notes_ready && j3.audio_ready);
+  EXPECT_FLOAT_EQ(j3.spectrogram.data[0][0], 0.0f);
+  EXPECT_FLOAT_EQ(j3.spectrogram.data[3][9], 2.0f);
+  EXPECT_FLOAT_EQ(j3.spectrogram.high_percentile, 98.0f);
+  EXPECT_FLOAT_EQ(j3.spectrogram.low_level, 1.6f);
+  ASSERT_GE(j3.beats.size(), 5u);
+  EXPECT_EQ(j3.beats[0].time_signature_top, 4);
+  EXPECT_EQ(j3.beats[0].time_signature_bottom, 4);
+  EXPECT_EQ(j3.beats[0].tempo, 120);  // estimated from the first beat interval
+  EXPECT_NE(j3.beats[0].key_signature, Beat::kKeyUnchanged);
+
+  Loaded v5 = LoadEarly([](EarlySpec&) {});
+  TranscriptionJob& j5 = *v5.job;
+  ASSERT_FALSE(j5.cancelled);
+  EXPECT_DOUBLE_EQ(j5.volume_scale, 1.5);
+  EXPECT_EQ(j5.source_path, "/music/old.wav");
+  const std::vector<Note> notes5 = j5.note_data.NotesCopy();
+  ASSERT_EQ(notes5.size(), 2u);
+  EXPECT_FLOAT_EQ(notes5[0].probability, 0.9f);
+  EXPECT_EQ(notes5[0].volume, 100);
+  EXPECT_EQ(j5.note_data.CandidatesCopy()[0].volume, 30);
+
+  // Minimum equal to maximum: the range counts as 1.
+  Loaded flat = LoadEarly([](EarlySpec& s) { s.max_micro = s.min_micro = 500000; });
+  EXPECT_FLOAT_EQ(flat.job->spectrogram.data[3][9], 1.5f);
+}
+
+TEST(ProjectFileVersion1To5, BeatsAreCompletedToWholeMeasures) {
+  // Numbers up to 4 with no stored meter: 4/4.
+  Loaded counted = LoadEarly([](EarlySpec& s) { s.meter = 0; });
+  EXPECT_EQ(counted.job->beats[0].time_signature_top, 4);
+  // No beats and no meter: 3/4 from the start time, 0.5 s apart.
+  Loaded none = LoadEarly([](EarlySpec& s) {
+    s.meter = 0;
+    s.beats.clear();
+  });
+  const std::vector<Beat>& beats = none.job->beats;
+  ASSERT_EQ(beats.size(), 4u);
+  EXPECT_EQ(beats[0].time_signature_top, 3);
+  EXPECT_DOUBLE_EQ(beats[3].time, 1.5);
+  EXPECT_EQ(beats[3].number, 1);
+  // A first beat numbered 3 of 4 gets beats 2 and 1 before it.
+  Loaded late = LoadEarly([](EarlySpec& s) { s.beats = {{3, 1000}, {4, 1500}}; });
+  ASSERT_GE(late.job->beats.size(), 4u);
+  EXPECT_EQ(late.job->beats[0].number, 1);
+  EXPECT_DOUBLE_EQ(late.job->beats[0].time, 0.0);
+}
+
+TEST(ProjectFileVersion1To5, DamagedFilesAreRejected) {
+  const std::vector<std::pair<const char*, std::function<void(EarlySpec&)>>> cases = {
+      {"no channels", [](EarlySpec& s) { s.channels = 0; }},
+      {"three channels",
+       [](EarlySpec& s) {
+         s.channels = 3;
+         s.frames = 100;
+       }},
+      {"rate 0", [](EarlySpec& s) { s.sample_rate = 0; }},
+      {"negative frame count", [](EarlySpec& s) { s.frames = -1; }},
+      {"announced bins disagree", [](EarlySpec& s) { s.announced_bins = 5; }},
+      {"announced frames disagree", [](EarlySpec& s) { s.announced_frames = 9; }},
+      {"time step 0", [](EarlySpec& s) { s.step_ms = 0; }},
+      {"negative spectrogram count", [](EarlySpec& s) { s.spectrogram_count = -1; }},
+      {"beats out of order",
+       [](EarlySpec& s) {
+         s.beats = {{1, 0}, {2, 500}, {3, 400}};
+       }},
+      {"meter beyond any measure", [](EarlySpec& s) { s.meter = 1 << 30; }},
+      {"beat number 0", [](EarlySpec& s) { s.beats[1].first = 0; }},
+      {"beats too dense to complete",
+       [](EarlySpec& s) {
+         s.beats = {{1, 0}, {2, 1}};
+         s.stop_ms = 2000000000;
+       }},
+  };
+  for (const auto& [name, change] : cases) {
+    Loaded loaded = LoadEarly(change);
+    EXPECT_EQ(loaded.messages, kInvalid) << name;
+    EXPECT_TRUE(loaded.job->cancelled) << name;
+    EXPECT_TRUE(loaded.job->title.isEmpty()) << name;
+  }
+  // Counts larger than the bytes that follow them.
+  std::vector<uint8_t> bytes = EarlyFile(EarlySpec());
+  bytes[7] = 0x7f;  // the title length's low byte: far past the end
+  Loaded oversized = LoadProjectBytes(bytes);
+  EXPECT_EQ(oversized.messages, kInvalid);
+  // A file cut short anywhere, even between two items.
+  const std::vector<uint8_t> whole = EarlyFile(EarlySpec());
+  Loaded cut = LoadProjectBytes(std::vector<uint8_t>(whole.begin(), whole.end() - 4));
+  EXPECT_EQ(cut.messages, kInvalid);
+  // Leading values of 0 or below read as version 1.
+  Loaded zero = LoadEarly([](EarlySpec& s) { s.version = -3; });
+  EXPECT_FALSE(zero.job->cancelled);
+  EXPECT_EQ(zero.file_version, -3);
+}

@@ -1,0 +1,238 @@
+// Saving a job as a project file and loading it back into a fresh job.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "tests/formats/ProjectFixtures.h"
+#include "formats/project/Pvxd.h"
+#include "formats/project/PvxdRecordParser.h"
+#include "model/tables/AppVersion.h"
+
+using namespace project_fixtures;
+
+namespace {
+
+bool SaveJob(const std::shared_ptr<TranscriptionJob>& job, const QString& path,
+             std::vector<std::string>* messages = nullptr) {
+  job->SetOutputPath(EXPORT_PVXD, path);
+  Pvxd pvxd;
+  QObject::connect(&pvxd, &Pvxd::Message, [&](const std::string& text, bool) {
+    if (messages) messages->push_back(text);
+  });
+  return pvxd.Save(job);
+}
+
+void ExpectSameNote(const Note& a, const Note& b) {
+  EXPECT_EQ(a.key, b.key);
+  EXPECT_DOUBLE_EQ(a.start_time, b.start_time);
+  EXPECT_DOUBLE_EQ(a.stop_time, b.stop_time);
+  EXPECT_FLOAT_EQ(a.probability, b.probability);
+  EXPECT_EQ(a.volume, b.volume);
+  EXPECT_EQ(a.group, b.group);
+  EXPECT_EQ(a.locked, b.locked);
+  EXPECT_EQ(a.triplet_index, b.triplet_index);
+  EXPECT_EQ(a.absorbed_candidate, b.absorbed_candidate);
+  EXPECT_EQ(a.triplet == nullptr, b.triplet == nullptr);
+}
+
+}  // namespace
+
+TEST(ProjectFileSave, WritesTheRecordThatLoadsBackIntoAFreshJobAndSavesToTheSameBytes) {
+  auto original = MakeFixtureJob(2.0);
+  const QString path = ScratchPath("roundtrip.pvxd");
+  QFile::remove(path);
+  ASSERT_TRUE(SaveJob(original, path));
+  const std::vector<uint8_t> bytes = ReadBytes(path);
+  const std::vector<uint8_t> head = {0, 1, 0, 0, 0, 4, 0, 0, 0, 9};
+  ASSERT_GT(bytes.size(), head.size());
+  EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin()));
+  // The MIDI settings come last: tag 52 with its 91-byte payload.
+  const size_t last = bytes.size() - 91 - 6;
+  EXPECT_EQ(bytes[last], 0);
+  EXPECT_EQ(bytes[last + 1], 52);
+  PvxdRecord record;
+  EXPECT_TRUE(ParsePvxdRecord(record, bytes));
+  EXPECT_EQ(record.note_is_candidate, (std::vector<uint8_t>{0, 0, 0, 0, 0, 1, 1}));
+  ASSERT_EQ(record.triplet_groups.size(), 1u);
+  EXPECT_EQ(record.triplet_groups[0].note_indices, (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(record.program_version, VersionString().toStdString());
+
+  Loaded loaded = LoadProject(path);
+  TranscriptionJob& job = *loaded.job;
+  EXPECT_TRUE(loaded.messages.empty());
+  EXPECT_FALSE(job.cancelled);
+  EXPECT_EQ(loaded.file_version, 9);
+  EXPECT_EQ(job.creator_version, "4.15.0");
+  EXPECT_EQ(job.title, original->title);
+  EXPECT_EQ(job.sheet_title, original->title);
+  EXPECT_EQ(job.source_path, original->source_path);
+  EXPECT_DOUBLE_EQ(job.stop_time, 2.0);
+  EXPECT_DOUBLE_EQ(job.duration, 2.0);
+  EXPECT_EQ(job.channel_count, 2);
+  EXPECT_EQ(job.frame_count, original->frame_count);
+  EXPECT_EQ(job.samples.size(), original->samples.size());
+  EXPECT_EQ(job.mono.size(), size_t(job.frame_count));
+  EXPECT_FALSE(job.encoded_audio.empty());
+  EXPECT_FALSE(job.whole_song);
+  EXPECT_TRUE(job.audio_ready && job.beats_ready && job.notes_ready && job.spectrogram_ready);
+  EXPECT_FALSE(job.compact_project);
+  EXPECT_DOUBLE_EQ(job.view_centre_x, 120.5);
+  EXPECT_DOUBLE_EQ(job.view_centre_y, -3.25);
+  EXPECT_DOUBLE_EQ(job.time_zoom_fraction, 0.4);
+  EXPECT_DOUBLE_EQ(job.key_zoom_fraction, 0.6);
+  EXPECT_EQ(job.beat_drag_count, 3);
+  EXPECT_EQ(job.measure_display_offset, 1);
+  EXPECT_DOUBLE_EQ(job.volume_scale, 1.25);
+
+  ASSERT_EQ(job.beats.size(), original->beats.size());
+  for (size_t i = 0; i < job.beats.size(); ++i) {
+    EXPECT_EQ(job.beats[i].number, original->beats[i].number);
+    EXPECT_DOUBLE_EQ(job.beats[i].time, original->beats[i].time);
+    EXPECT_EQ(job.beats[i].time_signature_bottom, original->beats[i].time_signature_bottom);
+    EXPECT_EQ(job.beats[i].tempo, original->beats[i].tempo);
+    EXPECT_EQ(job.beats[i].key_signature, original->beats[i].key_signature);
+  }
+  const Spectrogram& s = job.spectrogram;
+  ASSERT_EQ(s.bin_count, 4);
+  ASSERT_EQ(s.frame_count, 10);
+  ASSERT_EQ(job.gui_spectrograms.size(), 1u);
+  for (int b = 0; b < 4; ++b)
+    for (int f = 0; f < 10; ++f)
+      EXPECT_NEAR(s.data[b][f], original->spectrogram.data[b][f], 0.01) << b << "," << f;
+  EXPECT_FLOAT_EQ(s.high_level, 1.8f);
+  EXPECT_FLOAT_EQ(s.high_percentile, 98.0f);
+
+  EXPECT_EQ(job.note_data.SmallestNotesPerQuarter(), 8);
+  const std::vector<Note> notes = job.note_data.NotesCopy();
+  const std::vector<Note> expected = original->note_data.NotesCopy();
+  ASSERT_EQ(notes.size(), expected.size());
+  for (size_t i = 0; i < notes.size(); ++i) ExpectSameNote(notes[i], expected[i]);
+  ASSERT_NE(notes[0].triplet, nullptr);
+  EXPECT_TRUE(notes[0].triplet->valid);
+  EXPECT_EQ(notes[0].triplet, notes[1].triplet);
+  EXPECT_EQ(notes[0].triplet, notes[2].triplet);
+  const std::vector<Note> candidates = job.note_data.CandidatesCopy();
+  ASSERT_EQ(candidates.size(), 2u);
+  EXPECT_EQ(candidates[0].key, 50);
+
+  const ExportSettings& e = job.export_settings;
+  EXPECT_EQ(e.staff_by_group, (std::map<int32_t, int32_t>{{1, 0}, {2, 1}}));
+  EXPECT_EQ(e.midi_program, 5);
+  EXPECT_EQ(e.instrument, "Harpsichord");
+  EXPECT_EQ(e.semitone_shift, -2);
+  EXPECT_EQ(e.string_keys, (std::vector<int32_t>{28, 33, 38}));
+  EXPECT_EQ(e.midi_constant_volume, 90);
+  EXPECT_EQ(e.smallest_notes_per_quarter, 8);
+
+  // The kept audio stream is written back as it was, so the second save repeats the first.
+  const QString again = ScratchPath("roundtrip-again.pvxd");
+  ASSERT_TRUE(SaveJob(loaded.job, again));
+  EXPECT_EQ(ReadBytes(again), bytes);
+}
+
+TEST(ProjectFileSave, ReplacesAnOlderLongerFileWholeAndMakesMissingFolders) {
+  const QString folder = ScratchPath("made/deeper");
+  QDir(ScratchPath("made")).removeRecursively();
+  const QString path = folder + "/song.pvxd";
+  ASSERT_TRUE(SaveJob(MakeFixtureJob(0.1), path));
+  const std::vector<uint8_t> first = ReadBytes(path);
+  WriteBytes(path, std::vector<uint8_t>(first.size() * 2, 0xAB));
+  ASSERT_TRUE(SaveJob(MakeFixtureJob(0.1), path));
+  const std::vector<uint8_t> second = ReadBytes(path);
+  EXPECT_EQ(second.size(), first.size() + 0);
+  EXPECT_EQ(second.back(), first.back());
+}
+
+TEST(ProjectFileSave, FailuresReturnFalseAndKeepWhatWasThere) {
+  // A folder of that name: nothing is written and the folder stays.
+  const QString folder = ScratchPath("a-folder.pvxd");
+  QDir().mkpath(folder);
+  EXPECT_FALSE(SaveJob(MakeFixtureJob(0.1), folder));
+  EXPECT_TRUE(QFileInfo(folder).isDir());
+  EXPECT_FALSE(SaveJob(MakeFixtureJob(0.1), QString()));
+
+  // Audio that cannot be compressed is reported and the previous project survives.
+  const QString path = ScratchPath("keep.pvxd");
+  ASSERT_TRUE(SaveJob(MakeFixtureJob(0.1), path));
+  const std::vector<uint8_t> before = ReadBytes(path);
+  auto broken = MakeFixtureJob(0.1);
+  broken->sample_rate = 0.0;
+  std::vector<std::string> messages;
+  EXPECT_FALSE(SaveJob(broken, path, &messages));
+  EXPECT_EQ(messages, std::vector<std::string>{"PVXD_WRITE_AUDIO_FAILED"});
+  EXPECT_EQ(ReadBytes(path), before);
+}
+
+TEST(ProjectFileRecord, SpectrogramBytesFollowTheLogarithmicScale) {
+  struct Case {
+    float min, max;
+    std::vector<float> magnitudes;
+    std::vector<uint8_t> bytes;
+  };
+  const std::vector<Case> cases = {
+      {0.0f, 1.0f, {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}, {0, 82, 149, 206, 255}},
+      {1.0f, 3.0f, {1.0f, 2.0f, 3.0f}, {0, 149, 255}},
+      {2.0f, 2.0f, {2.0f, 2.0f}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    auto job = MakeFixtureJob(0.05);
+    Spectrogram& s = job->spectrogram;
+    s.data = {c.magnitudes};
+    s.min_level = c.min;
+    s.max_level = c.max;
+    PvxdRecord record;
+    Pvxd().FillRecord(job, record);
+    EXPECT_EQ(record.spectrogram_bytes, c.bytes);
+  }
+  auto compact = MakeFixtureJob(0.05);
+  compact->compact_project = true;
+  PvxdRecord record;
+  EXPECT_TRUE(Pvxd().FillRecord(compact, record));
+  EXPECT_TRUE(record.spectrogram_bytes.empty());
+  EXPECT_EQ(record.bins_per_key, 0.0);
+  EXPECT_EQ(record.high_level, 0.0);
+}
+
+TEST(ProjectFileRecord, AudioIsKeptOrEncodedAsTheJobAsks) {
+  auto kept = MakeFixtureJob(0.05);
+  kept->encoded_audio = {1, 2, 3};
+  kept->mono_audio = true;
+  PvxdRecord record;
+  EXPECT_TRUE(Pvxd().FillRecord(kept, record));
+  EXPECT_EQ(record.audio_bytes, (TaggedBytes{1, 2, 3}));
+  EXPECT_EQ(record.channel_count, 2);
+
+  auto mono = MakeFixtureJob(0.05);
+  mono->mono_audio = true;
+  PvxdRecord mono_record;
+  EXPECT_TRUE(Pvxd().FillRecord(mono, mono_record));
+  EXPECT_EQ(mono_record.channel_count, 1);
+  EXPECT_EQ(mono_record.sample_rate, 44100);
+  const QString path = ScratchPath("mono.pvxd");
+  WriteBytes(path, WritePvxdRecord(mono_record));
+  Loaded loaded = LoadProject(path);
+  EXPECT_FALSE(loaded.job->cancelled);
+  EXPECT_EQ(loaded.job->channel_count, 1);
+  EXPECT_EQ(loaded.job->frame_count, mono->frame_count);
+}
+
+TEST(ProjectFileRecord, DecodeAmplitudesInvertsTheByteScale) {
+  Pvxd pvxd;
+  std::vector<std::vector<float>> out = {{9.0f, 9.0f, 9.0f, 9.0f}, {9.0f}, {9.0f}, {9.0f}};
+  pvxd.DecodeAmplitudes(1, 3, {0, 128, 255}, 0.0f, 1.0f, out);
+  ASSERT_EQ(out.size(), 1u);
+  ASSERT_EQ(out[0].size(), 3u);
+  EXPECT_FLOAT_EQ(out[0][0], 0.0f);
+  EXPECT_FLOAT_EQ(out[0][1], 0.41613695f);
+  EXPECT_FLOAT_EQ(out[0][2], 1.0f);
+  pvxd.DecodeAmplitudes(1, 2, {0, 255}, 1.0f, 3.0f, out);
+  EXPECT_FLOAT_EQ(out[0][1], 3.0f);
+  pvxd.DecodeAmplitudes(1, 1, {255}, 5.0f, 4.0f, out);
+  EXPECT_FLOAT_EQ(out[0][0], 5.0f);
+  pvxd.DecodeAmplitudes(3, 0, {}, 0.0f, 1.0f, out);
+  EXPECT_EQ(out.size(), 3u);
+  EXPECT_THROW(pvxd.DecodeAmplitudes(2, 2, {1, 2, 3}, 0.0f, 1.0f, out), std::out_of_range);
+}

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "model/settings/AppPaths.h"
+#include "model/settings/PreferenceKeys.h"
+#include "model/settings/Preferences.h"
+#include "model/settings/ShortcutKeys.h"
+
+namespace {
+
+// A data folder in scratch space, as the program would lay it out.
+class PreferencesFileTest : public ::testing::Test {
+ protected:
+  QTemporaryDir scratch_;
+  AppPaths paths_{scratch_.path(), scratch_.path() + "/profile/data"};
+
+  void WriteIni(const QByteArray& text) {
+    QFile file(paths_.preferences_file);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  }
+  QString MakeFile(const QString& name) {
+    const QString path = scratch_.path() + "/" + name;
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    return path;
+  }
+};
+
+// All 45 window actions with their default shortcuts, as the window builds them.
+std::vector<std::unique_ptr<QAction>> MakeActions() {
+  std::vector<std::unique_ptr<QAction>> actions;
+  for (const ShortcutKey& entry : ShortcutKeyTable()) {
+    auto action = std::make_unique<QAction>();
+    action->setObjectName(entry.action_name);
+    action->setIconText(entry.key);
+    action->setShortcut(QKeySequence::fromString(entry.default_shortcut));
+    actions.push_back(std::move(action));
+  }
+  return actions;
+}
+
+QList<QAction*> Pointers(const std::vector<std::unique_ptr<QAction>>& actions) {
+  QList<QAction*> list;
+  for (const auto& action : actions) list.append(action.get());
+  return list;
+}
+
+}  // namespace
+
+TEST_F(PreferencesFileTest, FirstStartGivesDefaults) {
+  const Preferences p = Preferences::Load(paths_.preferences_file, {});
+  EXPECT_EQ(p.settings_path, paths_.preferences_file);
+  EXPECT_TRUE(p.external_viewer_path.isEmpty());
+  EXPECT_TRUE(p.use_internal_viewer);
+  EXPECT_FALSE(p.use_local_browser);
+  EXPECT_EQ(p.thread_count, std::max(1, QThread::idealThreadCount()));
+  EXPECT_EQ(p.default_song_folder, QDir::homePath());
+  EXPECT_EQ(p.default_export_folder, QDir::homePath());
+  EXPECT_EQ(p.ui_scale_factor, 1.0);
+  EXPECT_EQ(p.volume, 75);
+  EXPECT_EQ(p.export_settings.frets, -1);
+  EXPECT_TRUE(p.export_settings.string_keys.empty());
+  EXPECT_EQ(p.export_settings.instrument, "Piano");
+}
+
+TEST_F(PreferencesFileTest, EveryKeyReadsBackUnchanged) {
+  Preferences p = Preferences::Load(paths_.preferences_file, {});
+  p.check_for_updates_on_open = false;
+  p.open_sheet_music_after_processing = false;
+  p.send_usage_information = false;
+  p.use_internal_viewer = false;
+  p.use_local_browser = true;
+  p.thread_count = 3;
+  p.default_song_folder = "/music/songs, live";
+  p.default_save_folder = "/music/scores";
+  p.default_export_folder = "/music/export";
+  p.external_viewer_path = MakeFile("viewer program");
+  ExportSettings& e = p.export_settings;
+  e.octave_shift = -2;
+  e.semitone_shift = 5;
+  e.lowest_note_idx = 10;
+  e.highest_note_idx = 60;
+  e.remove_notes_outside_range = true;
+  e.instrument = "Gitarre \xC3\xA4";
+  e.midi_program = 25;
+  e.treble_clef_start_key_idx = 88;
+  e.assign_clef_by_track = true;
+  e.tablature = true;
+  e.frets = 19;
+  e.string_keys = {43, 38, 34};
+  e.smallest_notes_per_quarter = 8;
+  p.export_format_enum = 2;
+  e.midi_octave_shift = 1;
+  e.midi_semitone_shift = -4;
+  e.midi_lowest_note_idx = 5;
+  e.midi_highest_note_idx = 70;
+  e.midi_remove_notes_outside_range = true;
+  e.midi_instrument = 40;
+  e.midi_tempo = 2;
+  e.midi_use_rounded_timing = true;
+  e.midi_use_constant_midi_volume = true;
+  e.midi_constant_volume = 100;
+  p.language_string = "Deutsch";
+  p.show_note_lines = false;
+  p.show_measure_lines = false;
+  p.color_map_idx = 3;
+  p.mouse_harmonic_lines = true;
+  p.time_vertical = true;
+  p.volume = 12;
+  p.show_keyboard = false;
+  p.show_timeline = false;
+  p.show_notes = false;
+  p.mainWindowGeometry = QByteArray("\x01\x02\x00\xff", 4);
+  p.mainWindowState = "state";
+  p.viewer_geometry = "viewer";
+  p.shortcuts_window_geometry = "shortcuts";
+  p.show_candidates = true;
+  p.show_spectrogram = false;
+  p.spectrogram_opacity = 80;
+  p.note_volume = 20;
+  p.playback_type = 2;
+  p.vertical_zoom = 50;
+  p.horizontal_zoom = 7;
+  p.startup_tips_shown = 4;
+  p.recent_files = QStringList{"/a/one.pvxd"};
+  p.ui_scale_factor = 1.5;
+  p.initialized_scale_factor = true;
+  p.playback_line_offset = -0.25;
+  p.show_playback_line = false;
+  p.do_re_mi = true;
+  p.dynamic_note_threshold = true;
+  p.show_advanced_save_options = true;
+  e.staff_by_group[2] = 1;  // never stored in the file
+
+  auto actions = MakeActions();
+  p.Save(Pointers(actions));
+  const Preferences back = Preferences::Load(paths_.preferences_file, {});
+
+  for (const PreferenceKey& entry : PreferenceKeyTable()) {
+    EXPECT_EQ(entry.get(back), entry.get(p)) << entry.key;
+  }
+  EXPECT_EQ(back.export_settings.string_keys, (std::vector<int32_t>{43, 38, 34}));
+  EXPECT_EQ(back.export_settings.instrument, e.instrument);
+  EXPECT_TRUE(back.export_settings.staff_by_group.empty());
+  EXPECT_FALSE(back.use_internal_viewer);  // saved false and kept: the program exists
+}
+
+TEST_F(PreferencesFileTest, FileHoldsExactlyTheKnownKeys) {
+  Preferences p = Preferences::Load(paths_.preferences_file, {});
+  auto actions = MakeActions();
+  p.Save(Pointers(actions));
+
+  const QStringList expected_preference_keys = {
+      "default_song_folder", "default_save_folder", "default_export_folder",
+      "external_viewer_path", "use_internal_viewer", "use_local_browser",
+      "check_for_updates_on_open", "open_sheet_music_after_processing", "send_usage_information",
+      "thread_count", "octave_shift", "semitone_shift", "lowest_note_idx", "highest_note_idx",
+      "remove_notes_outside_range", "instrument", "midi_program", "treble_clef_start_key_idx",
+      "assign_clef_by_track", "tablature", "frets", "string_keys", "smallest_notes_per_quarter",
+      "export_format_enum", "midi_octave_shift", "midi_semitone_shift", "midi_lowest_note_idx",
+      "midi_highest_note_idx", "midi_remove_notes_outside_range", "midi_instrument",
+      "midi_tempo", "midi_use_rounded_timing", "midi_use_constant_midi_volume",
+      "midi_constant_volume", "language_string", "show_note_lines", "show_measure_lines",
+      "color_map_idx", "mouse_harmonic_lines", "time_vertical", "volume", "show_keyboard",
+      "show_timeline", "show_notes", "mainWindowGeometry", "mainWindowState", "viewer_geometry",
+      "shortcuts_window_geometry", "show_candidates", "show_spectrogram", "spectrogram_opacity",
+      "note_volume", "playback_type", "vertical_zoom", "horizontal_zoom", "startup_tips_shown",
+      "recent_files", "ui_scale_factor", "initialized_scale_factor", "playback_line_offset",
+      "show_playback_line", "do_re_mi", "dynamic_note_threshold", "show_advanced_save_options"};
+  QStringList table_keys;
+  for (const PreferenceKey& entry : PreferenceKeyTable()) table_keys << entry.key;
+  EXPECT_EQ(table_keys, expected_preference_keys);  // also the order of reading and writing
+
+  QStringList expected = expected_preference_keys;
+  expected << "select all" << "copy" << "paste" << "tap downbeat" << "cancel" << "note group 0"
+           << "shortcut_open" << "shortcut_note_group_2" << "_note_group_3" << "_note_group_14"
+           << "shortcut_keyboard_shortcuts";
+  const QStringList stored = QSettings(paths_.preferences_file, QSettings::IniFormat).allKeys();
+  for (const QString& key : expected) EXPECT_TRUE(stored.contains(key)) << key.toStdString();
+  EXPECT_EQ(stored.size(), expected_preference_keys.size() + 45);
+  EXPECT_FALSE(stored.contains("muse_score_path"));
+}
+
+TEST_F(PreferencesFileTest, ShortcutsKeepTheirKeysAcrossLanguages) {
+  auto actions = MakeActions();
+  QAction* select_all = actions[24].get();
+  ASSERT_EQ(select_all->objectName(), "action_select_all");
+  select_all->setShortcut(QKeySequence::fromString("Ctrl+Shift+A"));
+  actions[0]->setShortcut(QKeySequence());  // open: cleared by the user
+  Preferences p = Preferences::Load(paths_.preferences_file, {});
+  p.Save(Pointers(actions));
+
+  // The next start shows another language: icon texts differ, keys must not.
+  auto next = MakeActions();
+  for (auto& action : next) action->setIconText("translated " + action->iconText());
+  auto extra = std::make_unique<QAction>();
+  extra->setIconText("not stored");
+  extra->setShortcut(QKeySequence::fromString("F9"));
+  QList<QAction*> list = Pointers(next);
+  list.append(extra.get());
+  Preferences::Load(paths_.preferences_file, {}).LoadShortcuts(list);
+
+  EXPECT_EQ(next[24]->shortcut().toString(QKeySequence::PortableText), "Ctrl+Shift+A");
+  EXPECT_TRUE(next[0]->shortcut().isEmpty());
+  EXPECT_EQ(next[1]->shortcut().toString(QKeySequence::PortableText), "Ctrl+S");
+  EXPECT_EQ(extra->shortcut().toString(QKeySequence::PortableText), "F9");  // absent key
+  EXPECT_EQ(QSettings(paths_.preferences_file, QSettings::IniFormat).value("select all"),
+            "Ctrl+Shift+A");
+}
+
+TEST_F(PreferencesFileTest, BadValuesReadAsEmptyValues) {
+  WriteIni("[General]\nvolume=abc\nthread_count=0\nshow_notes=abc\nshow_keyboard=false\n"
+           "do_re_mi=true\nui_scale_factor=abc\nfrets=x\nstring_keys=abc\n"
+           "mainWindowGeometry=abc\n");
+  const Preferences p = Preferences::Load(paths_.preferences_file, {});
+  EXPECT_EQ(p.volume, 0);
+  EXPECT_EQ(p.thread_count, 1);  // a job needs at least one worker
+  EXPECT_FALSE(p.show_notes);
+  EXPECT_FALSE(p.show_keyboard);
+  EXPECT_TRUE(p.do_re_mi);
+  EXPECT_EQ(p.ui_scale_factor, 0.0);
+  EXPECT_EQ(p.export_settings.frets, 0);
+  EXPECT_TRUE(p.export_settings.string_keys.empty());
+  EXPECT_EQ(p.note_volume, 75);  // absent keys keep their defaults
+}
+
+TEST_F(PreferencesFileTest, OutsideViewerDetection) {
+  const QString first = scratch_.path() + "/missing/Finale.exe";
+  const QString second = MakeFile("MuseScore");
+  const QStringList places = {first, second};
+
+  Preferences found = Preferences::Load(paths_.preferences_file, places);
+  EXPECT_EQ(found.external_viewer_path, second);
+  EXPECT_FALSE(found.use_internal_viewer);
+
+  const QString named = MakeFile("named notation program");
+  WriteIni("[General]\nmuse_score_path=" + named.toUtf8() + "\n");
+  EXPECT_EQ(Preferences::Load(paths_.preferences_file, places).external_viewer_path, named);
+
+  // A stored program that no longer exists gives way to one that does...
+  WriteIni("[General]\nexternal_viewer_path=/gone/viewer\n");
+  EXPECT_EQ(Preferences::Load(paths_.preferences_file, places).external_viewer_path, second);
+  // ...and stays when nothing is found.
+  const Preferences kept = Preferences::Load(paths_.preferences_file, {first});
+  EXPECT_EQ(kept.external_viewer_path, "/gone/viewer");
+  EXPECT_TRUE(kept.use_internal_viewer);
+
+  WriteIni("[General]\nuse_internal_viewer=true\nuse_local_browser=true\n");
+  const Preferences both = Preferences::Load(paths_.preferences_file, places);
+  EXPECT_FALSE(both.use_internal_viewer);
+  EXPECT_TRUE(both.use_local_browser);
+}
