@@ -60,10 +60,15 @@ class SheetMusic : public QObject {
   // divided into thirds, so that every triplet third left is one whole event.
   static void DropOverlappedTriplets(std::vector<Note*>& notes);
   void WriteStaffContents(xml::Part& part);
-  // Writes the event's notes (or rest) as tied note values into the measure; returns the
-  // divisions written.
+  enum class TupletMark { kNone, kStart, kStop };
+  // The tuplet bracket of each of a staff's events: a start on the first third and a stop on
+  // the last where all three thirds follow one another as whole triplet values. A triplet
+  // written only in part gets no bracket, so every start written has its stop.
+  static std::vector<TupletMark> TupletMarks(const std::vector<NoteEvent>& events);
+  // Writes the event's notes (or rest) as tied note values into the measure, with the
+  // event's tuplet mark on its first written note; returns the divisions written.
   int64_t WriteNoteEvent(const NoteEvent& event, int staff, int voice, int key_fifths,
-                         int staff_kind, xml::Measure& measure);
+                         int staff_kind, TupletMark tuplet, xml::Measure& measure);
 
   std::shared_ptr<xml::ScorePartwise> score_;
   QString part_id_;

@@ -19,7 +19,31 @@ void Append(xml::Measure& measure, xml::ElementList& owned, xml::XmlBase* elemen
   measure.children_.push_back(element);
 }
 
+// An event written as one triplet value: the type of its third fits its whole length.
+bool WrittenAsTriplet(const NoteEvent& event) {
+  return event.triplet_type != nullptr && event.triplet_type->duration == event.Length();
+}
+
 }  // namespace
+
+std::vector<SheetMusic::TupletMark> SheetMusic::TupletMarks(const std::vector<NoteEvent>& events) {
+  std::vector<TupletMark> marks(events.size(), TupletMark::kNone);
+  for (size_t e = 0; e + 2 < events.size(); ++e) {
+    const NoteEvent& first = events[e];
+    bool whole = true;
+    for (size_t k = 0; k < 3 && whole; ++k) {
+      const NoteEvent& third = events[e + k];
+      whole = WrittenAsTriplet(third) && third.triplet_index == int32_t(k) &&
+              third.triplet_type == first.triplet_type &&
+              third.start.measure == first.start.measure;
+    }
+    if (!whole) continue;
+    marks[e] = TupletMark::kStart;
+    marks[e + 2] = TupletMark::kStop;
+    e += 2;
+  }
+  return marks;
+}
 
 void SheetMusic::WriteStaffContents(xml::Part& part) {
   int key_fifths = 0;
@@ -28,6 +52,7 @@ void SheetMusic::WriteStaffContents(xml::Part& part) {
     const int staff = staff_numbers_.at(staff_kind);
     const bool last_staff = s + 1 == staves_.size();
     const std::vector<NoteEvent>& events = staff_events_.at(staff_kind);
+    const std::vector<TupletMark> tuplets = TupletMarks(events);
     int64_t measure_sum = 0;
     int previous_measure = -1;
     bool first_written = true;
@@ -44,7 +69,8 @@ void SheetMusic::WriteStaffContents(xml::Part& part) {
       if (first_written || m != previous_measure) measure_sum = 0;
       first_written = false;
       previous_measure = m;
-      measure_sum += WriteNoteEvent(event, staff, staff, key_fifths, staff_kind, measure);
+      measure_sum +=
+          WriteNoteEvent(event, staff, staff, key_fifths, staff_kind, tuplets[e], measure);
 
       const bool measure_ends =
           e + 1 == events.size() || events[e + 1].start.measure != m;
@@ -61,13 +87,12 @@ void SheetMusic::WriteStaffContents(xml::Part& part) {
 }
 
 int64_t SheetMusic::WriteNoteEvent(const NoteEvent& event, int staff, int voice, int key_fifths,
-                                   int staff_kind, xml::Measure& measure) {
+                                   int staff_kind, TupletMark tuplet, xml::Measure& measure) {
   // The pieces: one triplet value, or the event's length cut greedily into note values. A
   // triplet third cut short by another boundary is written with plain values instead, so
   // that every measure keeps its length.
   const int64_t length = event.Length();
-  const bool triplet =
-      event.triplet_type != nullptr && event.triplet_type->duration == length;
+  const bool triplet = WrittenAsTriplet(event);
   std::vector<NoteType> pieces;
   if (triplet) {
     pieces.push_back(*event.triplet_type);
@@ -120,13 +145,13 @@ int64_t SheetMusic::WriteNoteEvent(const NoteEvent& event, int staff, int voice,
       note->voice_ = voice;
       note->onset_ = event.start.fine_index + offset;
       note->chord_.present_ = i > 0;
-      if (triplet) {
-        note->time_modification_.present_ = true;
-        if (event.triplet_index == 0 || event.triplet_index == 2) {
-          note->notations_.present_ = note->notations_.tuplet_.present_ = true;
-          note->notations_.tuplet_.type_ =
-              event.triplet_index == 0 ? QStringLiteral("start") : QStringLiteral("stop");
-        }
+      if (triplet) note->time_modification_.present_ = true;
+      // The bracket belongs to the first note of a chord only: every member carrying it
+      // would open or close it once per member.
+      if (tuplet != TupletMark::kNone && i == 0) {
+        note->notations_.present_ = note->notations_.tuplet_.present_ = true;
+        note->notations_.tuplet_.type_ =
+            tuplet == TupletMark::kStart ? QStringLiteral("start") : QStringLiteral("stop");
       }
       if (source == nullptr) {
         note->rest_.present_ = true;

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <map>
 
 #include "model/notes/NoteData.h"
@@ -21,6 +22,12 @@ std::unordered_map<const Triplet*, std::vector<Note*>> NoteData::GroupByTriplet(
   return groups;
 }
 
+namespace {
+// How far a triplet's span time may lie from a grid step and still count as on it: far below
+// any step (a 32nd of a quarter at 240 per minute is 7.8 ms), far above rounding noise.
+constexpr double kOnStepSeconds = 1e-6;
+}  // namespace
+
 void NoteData::ValidateTriplets(const SpectrogramArea& area) {
   NoteLock lock(mutex_);
   std::vector<Note*> all;
@@ -35,12 +42,21 @@ void NoteData::ValidateTriplets(const SpectrogramArea& area) {
     const NotePosition stop = PositionAtTime(triplet.stop_time, 1);
     const Triplet::Part span = triplet.Span();
     const int32_t measure_gap = stop.measure - start.measure;
-    const bool fits = start == span.first && stop == span.second &&
-                      lengths.count(stop.grid_index - start.grid_index) > 0 &&
+    const bool fits = lengths.count(stop.grid_index - start.grid_index) > 0 &&
                       (measure_gap == 0 || (measure_gap == 1 && stop.step_in_measure == 0));
-    if (fits) continue;
-    // The group's shared pointer lives in the notes: copy the list before clearing them.
-    for (Note* note : std::vector<Note*>(group.second)) note->triplet.reset();
+    if (fits && start == span.first && stop == span.second) continue;
+
+    // The triplet's positions belong to another grid (the smallest notes per quarter changed,
+    // or an export copy has its own): its span stays a triplet when both its ends lie on
+    // steps of this grid, divided anew here.
+    std::shared_ptr<Triplet> moved;
+    if (fits && std::abs(start.time - triplet.start_time) <= kOnStepSeconds &&
+        std::abs(stop.time - triplet.stop_time) <= kOnStepSeconds) {
+      moved = std::make_shared<Triplet>(start, stop, fine_steps_per_step_);
+      if (!moved->valid) moved.reset();
+    }
+    // The group's shared pointer lives in the notes: copy the list before changing them.
+    for (Note* note : std::vector<Note*>(group.second)) note->triplet = moved;
   }
 }
 

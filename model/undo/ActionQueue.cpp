@@ -79,6 +79,11 @@ void ActionQueue::RestoreSnapshot(const UndoRedoAction& action) {
   job_->beats = action.beats;
   note_data.SetNoteList(action.notes);
   note_data.SetCandidates(action.candidates);
+  // The export grid follows the editor's wherever an edit changed it (the job's setter does
+  // the same forward), so undoing a grid change must take it back too; an undo that leaves
+  // the grid alone keeps an export grid chosen on its own.
+  if (note_data.SmallestNotesPerQuarter() != action.smallest_notes_per_quarter)
+    job_->export_settings.smallest_notes_per_quarter = action.smallest_notes_per_quarter;
   note_data.RestoreSmallestNotesPerQuarter(action.smallest_notes_per_quarter);
   job_->key_thresholds = action.key_thresholds;
   job_->beats_analyzer.UpdateMeasures();

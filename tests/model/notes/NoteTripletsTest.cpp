@@ -91,3 +91,48 @@ TEST(NoteTriplets, GridAndBeatChangesDropTripletsThatNoLongerFit) {
   EXPECT_TRUE(data.Notes()[4].InTriplet());
   ExpectConsistent(*job);
 }
+
+TEST(NoteTriplets, GridChangesKeepTripletsWhoseSpanLiesOnTheNewGrid) {
+  // An eighth triplet over the second beat and a quarter triplet over the second half of the
+  // first measure, made on the default grid; a quarter note lasts 0.5 s.
+  auto job = MakeSongJob();
+  NoteData& data = job->note_data;
+  const double q = 0.5;
+  data.SetNotes({}, {MakeNote(40, q), MakeNote(41, q * 4 / 3), MakeNote(42, q * 5 / 3, 2 * q),
+                     MakeNote(50, 2 * q), MakeNote(51, q * 8 / 3), MakeNote(52, q * 10 / 3, 4 * q)});
+  std::vector<Note*> all = All(data);
+  job->actions.DoAction(data.MakeTripletAction({all[0], all[1], all[2]}, false));
+  job->actions.DoAction(data.MakeTripletAction({all[3], all[4], all[5]}, false));
+  const auto in_triplets = [&data] {
+    size_t count = 0;
+    for (const Note& note : data.Notes()) count += note.InTriplet();
+    return count;
+  };
+  ASSERT_EQ(in_triplets(), 6u);
+
+  // Finer and back: the thirds keep their times, their fine indices follow the grid.
+  for (int grid : {8, 32, 16, 4}) {
+    auto edit = job->MakeAction(SMALLEST_NOTES_PER_QUARTER);
+    edit->smallest_notes_per_quarter_changes = {{grid, data.SmallestNotesPerQuarter()}};
+    job->actions.DoAction(edit);
+    ExpectConsistent(*job);
+    ASSERT_EQ(in_triplets(), 6u) << grid;
+    for (size_t i = 0; i < 6; ++i) {
+      const Note& note = data.Notes()[i];
+      const double quarters = i < 3 ? 1.0 + i / 3.0 : 2.0 + (i - 3) * 2.0 / 3.0;
+      EXPECT_NEAR(note.StartPosition().fine_index / (6.0 * grid), quarters, 1e-9) << grid;
+      EXPECT_NEAR(note.StartPosition().time, quarters * q, 1e-9) << grid;
+      const Triplet::Part span = note.triplet->Span();
+      EXPECT_EQ(span.second.grid_index - span.first.grid_index, (i < 3 ? 1 : 2) * grid);
+    }
+  }
+
+  // With 2 per quarter the eighth triplet's span is two steps, too short: only it is dropped.
+  auto coarse = job->MakeAction(SMALLEST_NOTES_PER_QUARTER);
+  coarse->smallest_notes_per_quarter_changes = {{2, 4}};
+  job->actions.DoAction(coarse);
+  EXPECT_EQ(data.Notes()[0].triplet, nullptr);
+  EXPECT_TRUE(data.Notes()[3].InTriplet());
+  job->actions.Undo();
+  EXPECT_EQ(in_triplets(), 6u);
+}
