@@ -133,6 +133,29 @@ TEST(ProjectFileSave, WritesTheRecordThatLoadsBackIntoAFreshJobAndSavesToTheSame
   EXPECT_EQ(ReadBytes(again), bytes);
 }
 
+TEST(ProjectFileSave, TripletsKeptThroughAGridChangeLoadBackOnTheNewGrid) {
+  // The fixture's triplet over the first quarter was made with 8 steps per quarter; the grid
+  // then changes to 4 and to 32 before each save.
+  for (int grid : {4, 32}) {
+    auto original = MakeFixtureJob(2.0);
+    original->SetSmallestNotesPerQuarter(grid);
+    ASSERT_TRUE(original->note_data.NotesCopy()[0].InTriplet()) << grid;
+    const QString path = ScratchPath(QString("grid-%1.pvxd").arg(grid));
+    QFile::remove(path);
+    ASSERT_TRUE(SaveJob(original, path));
+
+    Loaded loaded = LoadProject(path);
+    EXPECT_EQ(loaded.job->note_data.SmallestNotesPerQuarter(), grid);
+    const std::vector<Note> notes = loaded.job->note_data.NotesCopy();
+    ASSERT_GE(notes.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_TRUE(notes[size_t(i)].InTriplet()) << grid << " note " << i;
+      EXPECT_EQ(notes[size_t(i)].triplet_index, i);
+      EXPECT_EQ(notes[size_t(i)].StartPosition().fine_index, i * grid * 2) << grid;
+    }
+  }
+}
+
 TEST(ProjectFileSave, ReplacesAnOlderLongerFileWholeAndMakesMissingFolders) {
   const QString folder = ScratchPath("made/deeper");
   QDir(ScratchPath("made")).removeRecursively();
