@@ -24,7 +24,8 @@ std::unordered_map<const Triplet*, std::vector<Note*>> NoteData::GroupByTriplet(
 
 namespace {
 // How far a triplet's span time may lie from a grid step and still count as on it: far below
-// any step (a 32nd of a quarter at 240 per minute is 7.8 ms), far above rounding noise.
+// any step (32 steps per quarter at 240 quarters per minute are 7.8 ms each), far above the
+// rounding of the grid arithmetic.
 constexpr double kOnStepSeconds = 1e-6;
 }  // namespace
 
