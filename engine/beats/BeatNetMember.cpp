@@ -3,9 +3,11 @@
 #include "engine/nn/Activation.h"
 
 BeatNetMember::BeatNetMember()
-    : layer0_(units_, kActivationTanh),
-      layer1_(units_, kActivationTanh),
-      layer2_(units_, kActivationTanh),
+    // Each recurrent layer passes [forward h, backward h] on unchanged, as the networks were
+    // trained: a further tanh there shrinks the beat peaks and lets half-beats through.
+    : layer0_(units_, kActivationIdentity),
+      layer1_(units_, kActivationIdentity),
+      layer2_(units_, kActivationIdentity),
       output_(kActivationSoftmax) {}
 
 Tensor BeatNetMember::Forward(const Tensor& input, int threads) {

@@ -8,8 +8,8 @@ C++ runtime: the C++ tests compare against it.
 
 Per time step and direction: input and forget gates see the previous cell state through
 their peepholes, the cell candidate has none, the output gate sees the new cell state;
-h = output * tanh(c). Each layer's [forward h, backward h] rows then pass through tanh, and
-the output layer applies a softmax per row.
+h = output * tanh(c). Each layer passes its [forward h, backward h] rows on unchanged (no
+further activation), and the output layer applies a softmax per row.
 
 Usage: beat_net_reference.py MODEL_DIR FEATURES.f32 ENSEMBLE_OUT.f32 [--member K MEMBER_OUT.f32]
 """
@@ -63,7 +63,7 @@ def member_output(params, features):
     for layer in range(3):
         forward = direction(params, f"layer{layer}_forward", x, False)
         backward = direction(params, f"layer{layer}_backward", x, True)
-        x = np.tanh(np.concatenate([forward, backward], axis=1))
+        x = np.concatenate([forward, backward], axis=1)
     logits = x @ params["output_weights"].astype(np.float64) + params["output_bias"].astype(np.float64)
     logits -= logits.max(axis=1, keepdims=True)
     e = np.exp(logits)
