@@ -56,11 +56,15 @@ void AudioClip::SetSamples(const std::shared_ptr<decodekit::DecodedAudio>& decod
 
   // Non-finite samples (possible in float WAV) count as silence: they have no level to keep.
   auto finite = [](float v) { return std::isfinite(v) ? v : 0.0f; };
-  float peak = 1.0f;
+  float peak = 0.0f;
   for (std::size_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(finite(in[i])));
-  const float scale = 32767.0f / peak;
+  // Decoders give 16-bit sources as s / 32768, so within full scale the inverse gives every
+  // sample back exactly (the beat networks were trained on those values); only louder audio
+  // is scaled down, its peak to 32767.
+  const double scale = peak > 1.0f ? 32767.0 / peak : 32768.0;
   samples.resize(n);
-  for (std::size_t i = 0; i < n; ++i) samples[i] = std::int16_t(finite(in[i]) * scale);
+  for (std::size_t i = 0; i < n; ++i)
+    samples[i] = std::int16_t(std::clamp(std::lround(finite(in[i]) * scale), -32768L, 32767L));
   loaded = true;
 }
 

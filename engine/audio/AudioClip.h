@@ -22,8 +22,9 @@ struct AudioClip {
   // Decodes bytes of the codec at codec_index in codec_names; an index not in the map throws
   // std::out_of_range.
   bool LoadFromMemory(std::int32_t codec_index, const std::vector<std::uint8_t>& bytes);
-  // Takes over a decode, scaling by 32767 / max(1, peak) so louder-than-full-scale audio is
-  // normalised rather than clipped. Whole frames only.
+  // Takes over a decode: within full scale (peak at most 1) samples are scaled by 32768 and
+  // rounded, so a 16-bit source comes back exactly (1.0 clamps to 32767); louder audio is
+  // scaled by 32767 / peak, normalised rather than clipped. Whole frames only.
   void SetSamples(const std::shared_ptr<decodekit::DecodedAudio>& decoded);
   // Appends an Ogg Vorbis VBR stream of the clip to out; false (nothing appended) when the
   // encoder refuses the channel count, rate or quality.

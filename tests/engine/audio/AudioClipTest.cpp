@@ -75,11 +75,15 @@ TEST(AudioClip, SetSamplesScalesByPeakAndDropsPartialFrames) {
     std::vector<std::int16_t> out;
   };
   const Case cases[] = {
-      {"within 0.5 keeps its shape", 1, {0.5f, -0.5f, 0.25f}, {16383, -16383, 8191}},
-      {"full scale", 1, {1.0f, -1.0f}, {32767, -32767}},
-      {"peak 2.0 is normalised", 1, {2.0f, -1.0f}, {32767, -16383}},
-      {"partial last frame dropped", 2, {0.5f, 0.5f, 0.5f}, {16383, 16383}},
-      {"non-finite samples are silence", 1, {NAN, INFINITY, 0.5f}, {0, 0, 16383}},
+      {"within 0.5 keeps its shape", 1, {0.5f, -0.5f, 0.25f}, {16384, -16384, 8192}},
+      // A decoded 16-bit source (s / 32768) comes back sample for sample, not one step lower.
+      {"16-bit values exactly", 1, {1.0f / 32768, -1.0f / 32768, 1000.0f / 32768, -32768.0f / 32768},
+       {1, -1, 1000, -32768}},
+      {"full scale", 1, {1.0f, -1.0f}, {32767, -32768}},
+      {"between steps rounds", 1, {0.6f / 32768, -0.4f / 32768}, {1, 0}},
+      {"peak 2.0 is normalised", 1, {2.0f, -1.0f}, {32767, -16384}},
+      {"partial last frame dropped", 2, {0.5f, 0.5f, 0.5f}, {16384, 16384}},
+      {"non-finite samples are silence", 1, {NAN, INFINITY, 0.5f}, {0, 0, 16384}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -111,6 +115,7 @@ TEST(AudioClip, LoadFileMatchesExtensionsCaseSensitively) {
   EXPECT_EQ(clip.sample_rate, 8000);
   EXPECT_EQ(clip.channel_count, 1);
   EXPECT_EQ(clip.frame_count, 800);
+  EXPECT_EQ(clip.samples, TestSignal(8000, 1, 800)) << "a 16-bit file's samples come back unchanged";
 }
 
 TEST(AudioClip, OggVorbisStreamLayout) {
