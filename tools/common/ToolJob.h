@@ -22,9 +22,11 @@ struct ToolArguments {
 };
 
 // Adds the threads option and the positional arguments to `parser` (after the tool's own
-// options), parses the command line and checks it; false with the reason in `error`.
+// options), parses the command line and checks it; false with the reason in `error`. With
+// `input_optional` (and no output) the audio file may be left out: `input` is then empty.
 inline bool ParseToolArguments(const QCoreApplication& app, QCommandLineParser& parser, int default_threads,
-                               bool with_output, ToolArguments* arguments, QString* error) {
+                               bool with_output, ToolArguments* arguments, QString* error,
+                               bool input_optional = false) {
   const QString count = QString::number(default_threads);
   const QCommandLineOption threads_option({"t", "threads"}, "Worker threads (default " + count + ").",
                                           "count", count);
@@ -34,7 +36,8 @@ inline bool ParseToolArguments(const QCoreApplication& app, QCommandLineParser& 
   if (with_output) parser.addPositionalArgument("output", "File to write.");
   parser.process(app);
   const QStringList positional = parser.positionalArguments();
-  if (positional.size() != (with_output ? 2 : 1)) {
+  const bool input_left_out = input_optional && !with_output && positional.isEmpty();
+  if (positional.size() != (with_output ? 2 : 1) && !input_left_out) {
     *error = with_output ? "expected an input and an output path (see --help)"
                          : "expected one input file (see --help)";
     return false;
@@ -45,7 +48,7 @@ inline bool ParseToolArguments(const QCoreApplication& app, QCommandLineParser& 
     *error = "--threads takes a count from 1 to 256";
     return false;
   }
-  arguments->input = positional[0];
+  if (!input_left_out) arguments->input = positional[0];
   if (with_output) arguments->output = positional[1];
   return true;
 }
