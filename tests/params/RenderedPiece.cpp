@@ -8,7 +8,8 @@
 #include <QUuid>
 #include <sstream>
 
-#include "engine/decodekit/DecoderTable.h"
+#include "engine/AudioClip.h"
+#include "engine/AudioConversion.h"
 #include "tests/common/TestPaths.h"
 
 namespace renderedpiece {
@@ -43,6 +44,27 @@ bool RunPython(const std::vector<std::string>& arguments, std::string* out, std:
   return true;
 }
 
+bool RenderMidi(const std::string& midi_path, const std::string& wav_path, std::string& why) {
+  if (!QFileInfo::exists(kSoundFont)) {
+    why = std::string(kSoundFont) + " is missing (package fluid-soundfont-gm)";
+    return false;
+  }
+  return Run("fluidsynth",
+             {"-ni", "-q", "-g", "0.8", "-r", "44100", "-F", QString::fromStdString(wav_path), kSoundFont,
+              QString::fromStdString(midi_path)},
+             nullptr, why);
+}
+
+bool LoadMono(const std::string& path, std::vector<float>& mono, std::string& why) {
+  AudioClip clip;
+  if (!clip.LoadFile(path) || clip.channel_count <= 0 || clip.sample_rate != 44100) {
+    why = "cannot read " + path;
+    return false;
+  }
+  mono = MonoMix(clip.samples, clip.channel_count, clip.frame_count);
+  return true;
+}
+
 bool Render(int meter, double bpm, int bars, Piece& piece, std::string& why) {
   if (!QFileInfo::exists(kSoundFont)) {
     why = std::string(kSoundFont) + " is missing (package fluid-soundfont-gm)";
@@ -60,10 +82,7 @@ bool Render(int meter, double bpm, int bars, Piece& piece, std::string& why) {
                  &beat_text, why))
     return false;
   if (!QFileInfo::exists(stem + ".wav")) {
-    if (!Run("fluidsynth",
-             {"-ni", "-q", "-g", "0.8", "-r", "44100", "-F", scratch + ".wav", kSoundFont, scratch + ".mid"},
-             nullptr, why))
-      return false;
+    if (!RenderMidi((scratch + ".mid").toStdString(), (scratch + ".wav").toStdString(), why)) return false;
     QFile::rename(scratch + ".wav", stem + ".wav");  // fails harmlessly when another test won
     QFile::remove(scratch + ".wav");
   }
@@ -77,19 +96,7 @@ bool Render(int meter, double bpm, int bars, Piece& piece, std::string& why) {
   int key;
   while (note_lines >> onset >> key) piece.notes.emplace_back(onset, key);
 
-  decodekit::DecodedAudio audio;
-  decodekit::DecoderTable().Load(&audio, (stem + ".wav").toStdString());
-  if (audio.channel_count <= 0 || audio.sample_rate != 44100) {
-    why = "cannot read the rendered piece";
-    return false;
-  }
-  const size_t frames = audio.samples.size() / audio.channel_count;
-  piece.mono.assign(frames, 0.0f);
-  for (size_t i = 0; i < frames; ++i) {
-    float sum = 0.0f;
-    for (int c = 0; c < audio.channel_count; ++c) sum += audio.samples[i * audio.channel_count + c] * 32768.0f;
-    piece.mono[i] = sum / audio.channel_count;
-  }
+  if (!LoadMono((stem + ".wav").toStdString(), piece.mono, why)) return false;
   piece.beats.clear();
   std::istringstream lines(beat_text);
   double time;
