@@ -14,7 +14,7 @@
 #include "engine/beats/ActivationText.h"
 #include "engine/beats/BeatHMMSolver.h"
 #include "engine/beats/DownbeatDetector.h"
-#include "model/TranscriptionJob.h"
+#include "model/job/TranscriptionJob.h"
 #include "params/BeatNetWeights.h"
 #include "tests/common/TestPaths.h"
 #include "tests/params/RenderedPiece.h"

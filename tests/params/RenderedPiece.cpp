@@ -8,8 +8,8 @@
 #include <QUuid>
 #include <sstream>
 
-#include "engine/AudioClip.h"
-#include "engine/AudioConversion.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioConversion.h"
 #include "tests/common/TestPaths.h"
 
 namespace renderedpiece {
