@@ -133,14 +133,19 @@ TEST(NoteMixer, ABusyNoteListIsSkippedByPlaybackAndAwaitedByTheRendering) {
   m.bank.StoreClip(0, Ramp(2, 1, 7));
   auto job = MakeJob(1, {NoteAt(0, 0.0)});
   std::atomic<bool> locked{false};
+  std::atomic<bool> tried{false};
+  // The holder keeps the lock until the try-lock has been made, so a slow machine cannot
+  // let the lock go early; the waiting mix then blocks until the holder lets go.
   std::thread holder([&] {
     auto lock = job->note_data.Lock();
     locked = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (!tried) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   });
   while (!locked) std::this_thread::yield();
   std::vector<int16_t> block(3, 0);
   EXPECT_FALSE(m.mixer.MixNotes(0, 1.0, job, block, 0.0, NoteMixer::LockMode::kTryLock));
+  tried = true;
   EXPECT_EQ(block, (std::vector<int16_t>{0, 0, 0}));
   EXPECT_TRUE(m.mixer.MixNotes(0, 1.0, job, block, 0.0, NoteMixer::LockMode::kWait));
   EXPECT_EQ(block, (std::vector<int16_t>{7, 14, 0}));  // the skipped block left no position
