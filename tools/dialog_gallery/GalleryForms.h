@@ -1,0 +1,18 @@
+#pragma once
+// The gallery's forms: each builds one form into a fresh host, applies the language texts
+// and puts in the sample values that the form's dialog would show, so the picture is what a
+// user meets. The hosts are plain QDialog/QWidget: no dialog behaviour runs.
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "model/language/Strings.h"
+
+struct GalleryForm {
+  QString file_name;  // of the PNG, without folder
+  std::function<std::unique_ptr<QWidget>(const partivox_strings::Strings&)> build;
+};
+
+std::vector<GalleryForm> GalleryForms();
