@@ -1,0 +1,77 @@
+// The dialog_gallery dev tool: one PNG per form, with the English file and with an empty
+// table, and a clear failure for a language file it cannot use.
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kPictures = {"open_dialog.png",        "bulk_process_dialog.png",
+                               "note_menu.png",          "preferences_dialog.png",
+                               "feedback_dialog.png",    "about_dialog.png",
+                               "shortcuts_dialog.png",   "string_key_tuning_widget.png"};
+
+int RunGallery(const QStringList& args, QString* error_output = nullptr) {
+  QProcess gallery;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  gallery.setProcessEnvironment(env);
+  gallery.start(QStringLiteral(PX_BINARY_DIR "/bin/dialog_gallery"), args);
+  if (!gallery.waitForFinished(60000)) return -1;
+  if (error_output) *error_output = QString::fromLocal8Bit(gallery.readAllStandardError());
+  return gallery.exitStatus() == QProcess::NormalExit ? gallery.exitCode() : -1;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+}  // namespace
+
+TEST(DialogGallery, WritesEveryFormWithEnglishAndWithAnEmptyTable) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString empty_language = dir.filePath(QStringLiteral("Empty.json"));
+  WriteFile(empty_language, "{}");
+  for (const QStringList& extra : {QStringList(), QStringList({"--language", empty_language})}) {
+    const QString out = dir.filePath(extra.isEmpty() ? QStringLiteral("english") : QStringLiteral("empty"));
+    ASSERT_EQ(RunGallery(QStringList({out}) + extra), 0);
+    for (const QString& name : kPictures) {
+      const QImage image(QDir(out).filePath(name));
+      ASSERT_FALSE(image.isNull()) << name.toStdString();
+      EXPECT_GE(image.width(), 80) << name.toStdString();
+      EXPECT_GE(image.height(), 100) << name.toStdString();
+    }
+  }
+  // The English texts are wider than none at all.
+  const QImage english(dir.filePath(QStringLiteral("english/preferences_dialog.png")));
+  const QImage empty(dir.filePath(QStringLiteral("empty/preferences_dialog.png")));
+  EXPECT_GT(english.width(), empty.width());
+}
+
+TEST(DialogGallery, RefusesWhatItCannotUse) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString broken = dir.filePath(QStringLiteral("Broken.json"));
+  WriteFile(broken, "{\"LANGUAGE\": ");
+  struct Case {
+    QStringList args;
+    int exit_code;
+    const char* says;
+  };
+  const QString out = dir.filePath(QStringLiteral("out"));
+  for (const Case& c : {Case{{}, 2, "usage"},
+                        Case{{out, "--language"}, 2, "usage"},
+                        Case{{out, "--language", dir.filePath(QStringLiteral("missing.json"))}, 1, "cannot read"},
+                        Case{{out, "--language", broken}, 1, "not a JSON object"}}) {
+    QString errors;
+    EXPECT_EQ(RunGallery(c.args, &errors), c.exit_code) << c.args.join(' ').toStdString();
+    EXPECT_TRUE(errors.contains(QLatin1String(c.says))) << errors.toStdString();
+  }
+  EXPECT_FALSE(QDir(out).exists());
+}
