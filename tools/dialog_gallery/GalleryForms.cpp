@@ -4,7 +4,7 @@
 #include <QLayout>
 
 #include "dialogs/forms/FormTexts.h"
-#include "model/AppVersion.h"
+#include "model/tables/AppVersion.h"
 
 namespace {
 
