@@ -2,9 +2,11 @@
 
 #include <QDialog>
 #include <QLayout>
+#include <QMainWindow>
 
 #include "dialogs/forms/FormTexts.h"
 #include "model/tables/AppVersion.h"
+#include "window/forms/MainForm.h"
 
 namespace {
 
@@ -106,6 +108,14 @@ std::unique_ptr<QWidget> StringKeyTuningPicture(const Strings&) {
   return std::move(b.host);
 }
 
+// The main window's form as it stands before the window's own set-up and language pass,
+// at a size a laptop screen would give it.
+std::unique_ptr<QWidget> MainWindowFormPicture(const Strings&) {
+  Built<Ui_MainWindow, QMainWindow> b;
+  b.host->resize(1000, 1100);
+  return std::move(b.host);
+}
+
 }  // namespace
 
 std::vector<GalleryForm> GalleryForms() {
@@ -118,5 +128,6 @@ std::vector<GalleryForm> GalleryForms() {
       {QStringLiteral("about_dialog.png"), AboutDialogPicture},
       {QStringLiteral("shortcuts_dialog.png"), ShortcutsDialogPicture},
       {QStringLiteral("string_key_tuning_widget.png"), StringKeyTuningPicture},
+      {QStringLiteral("main_window_form.png"), MainWindowFormPicture},
   };
 }
