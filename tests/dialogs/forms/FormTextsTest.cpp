@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include "FormChecks.h"
+#include "common/FormChecks.h"
 #include "FormHosts.h"
 #include "dialogs/forms/FormTexts.h"
 

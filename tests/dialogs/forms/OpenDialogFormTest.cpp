@@ -5,7 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "FormChecks.h"
+#include "common/FormChecks.h"
 #include "FormHosts.h"
 
 using form_checks::Expected;

@@ -1,4 +1,4 @@
-#include "FormChecks.h"
+#include "common/FormChecks.h"
 
 #include <QGroupBox>
 #include <QScrollArea>
