@@ -110,8 +110,9 @@ std::unique_ptr<QWidget> StringKeyTuningPicture(const Strings&) {
 
 // The main window's form as it stands before the window's own set-up and language pass,
 // at a size a laptop screen would give it.
-std::unique_ptr<QWidget> MainWindowFormPicture(const Strings&) {
+std::unique_ptr<QWidget> MainWindowFormPicture(int tab) {
   Built<Ui_MainWindow, QMainWindow> b;
+  b.form->editor_tabs->setCurrentIndex(tab);
   b.host->resize(1000, 1100);
   return std::move(b.host);
 }
@@ -128,6 +129,7 @@ std::vector<GalleryForm> GalleryForms() {
       {QStringLiteral("about_dialog.png"), AboutDialogPicture},
       {QStringLiteral("shortcuts_dialog.png"), ShortcutsDialogPicture},
       {QStringLiteral("string_key_tuning_widget.png"), StringKeyTuningPicture},
-      {QStringLiteral("main_window_form.png"), MainWindowFormPicture},
+      {QStringLiteral("main_window_form.png"), [](const Strings&) { return MainWindowFormPicture(0); }},
+      {QStringLiteral("main_window_form_measures.png"), [](const Strings&) { return MainWindowFormPicture(1); }},
   };
 }
