@@ -1,10 +1,10 @@
 // dialog_gallery OUTDIR [--language FILE]
 // Renders every dialog form, and the main window's form on each of its two tabs, to
-// OUTDIR/<form>.png on the offscreen platform, with the texts of
-// the English language file of the checkout or of FILE ("{}" gives the empty table, as a
-// language file that lacks every key would), in the look the program gives itself (Fusion, dark
-// palette). Each picture has the window title drawn above the form, since an offscreen grab
-// has no frame. Prints each form's keyboard-focus order.
+// OUTDIR/<form>.png on the offscreen platform, with the texts of the English language file of
+// the checkout or of FILE ("{}" gives the empty table, as a language file that lacks every key
+// would), in the look the program gives itself (Fusion, dark palette). Each picture has the
+// window title drawn above the form, since an offscreen grab has no frame. Prints each form's
+// keyboard-focus order.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
