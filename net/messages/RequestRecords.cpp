@@ -1,0 +1,62 @@
+#include "net/messages/RequestRecords.h"
+
+#include "formats/QuietFieldWalk.h"
+
+namespace {
+
+void WriteTextIfAny(bool big_endian_host, uint16_t tag, const std::string& text, TaggedBytes& out) {
+  if (!text.empty()) WriteStringField(big_endian_host, tag, text, out);
+}
+
+}  // namespace
+
+TaggedBytes CrashReportRecord::Encode() const {
+  const bool big_endian_host = HostIsBigEndian();
+  TaggedBytes out;
+  WriteTextIfAny(big_endian_host, 1, version, out);
+  WriteTextIfAny(big_endian_host, 2, os, out);
+  WriteTextIfAny(big_endian_host, 3, os_name, out);
+  WriteTextIfAny(big_endian_host, 4, cpu_architecture, out);
+  WriteTextIfAny(big_endian_host, 5, machine_uuid, out);
+  WriteBytesField(big_endian_host, 7, previous_log, out);
+  WriteBytesField(big_endian_host, 8, minidump, out);
+  WriteTextIfAny(big_endian_host, 9, platform_tag, out);
+  WriteBytesField(big_endian_host, 6, reserved, out);
+  return out;
+}
+
+TaggedBytes FeedbackRecord::Encode() const {
+  const bool big_endian_host = HostIsBigEndian();
+  TaggedBytes out;
+  WriteTextIfAny(big_endian_host, 1, feedback, out);
+  WriteTextIfAny(big_endian_host, 2, email, out);
+  WriteU32Field(big_endian_host, 3, reserved, out);
+  WriteTextIfAny(big_endian_host, 4, machine_uuid, out);
+  WriteTextIfAny(big_endian_host, 5, version, out);
+  WriteTextIfAny(big_endian_host, 6, os_name, out);
+  WriteTextIfAny(big_endian_host, 7, platform_tag, out);
+  WriteTextIfAny(big_endian_host, 11, language, out);
+  return out;
+}
+
+TaggedBytes SessionLogRecord::Encode() const {
+  const bool big_endian_host = HostIsBigEndian();
+  TaggedBytes out;
+  WriteTextIfAny(big_endian_host, 1, log_base64, out);
+  WriteTextIfAny(big_endian_host, 2, version, out);
+  WriteTextIfAny(big_endian_host, 3, csproduct_uuid, out);
+  WriteTextIfAny(big_endian_host, 4, os, out);
+  WriteTextIfAny(big_endian_host, 6, build_os, out);
+  return out;
+}
+
+bool ReadFeedbackReply(std::string& text, const TaggedBytes& plaintext) {
+  text.clear();
+  QuietFieldWalk walk(plaintext);
+  const bool whole = walk.Run([&](const TaggedFieldView& field) {
+    if (field.tag == 1) return walk.Text(field, text);
+    return QuietFieldWalk::Skip(field);
+  });
+  if (!whole) text.clear();
+  return whole;
+}
