@@ -10,6 +10,8 @@
 QString ServiceSettingsPath(const QString& install_path) {
   const QString override_path = qEnvironmentVariable("PARTIVOX_SERVICE_SETTINGS");
   if (!override_path.isEmpty()) return override_path;
+  // Never a file relative to wherever the program happens to be started.
+  if (install_path.isEmpty()) return QString();
   return QDir(install_path).filePath(QStringLiteral("service.ini"));
 }
 

@@ -19,7 +19,7 @@ struct ServiceSettings {
 };
 
 // The settings file of an installation: PARTIVOX_SERVICE_SETTINGS when set, else
-// "service.ini" in install_path.
+// "service.ini" in install_path; empty when neither is known.
 QString ServiceSettingsPath(const QString& install_path);
 
 // Reads file_path. When the file is missing the settings are empty and problem stays empty;

@@ -88,6 +88,7 @@ TEST_F(ServiceSettingsTest, AFileOthersMayChangeIsNotTrusted) {
 TEST_F(ServiceSettingsTest, TheFileLivesInTheInstallationUnlessNamedElsewhere) {
   qunsetenv("PARTIVOX_SERVICE_SETTINGS");
   EXPECT_EQ(ServiceSettingsPath("/opt/partivox"), "/opt/partivox/service.ini");
+  EXPECT_EQ(ServiceSettingsPath(""), "");
   qputenv("PARTIVOX_SERVICE_SETTINGS", "/tmp/other.ini");
   EXPECT_EQ(ServiceSettingsPath("/opt/partivox"), "/tmp/other.ini");
   qunsetenv("PARTIVOX_SERVICE_SETTINGS");
