@@ -57,7 +57,7 @@ bool JobManager::StartupTasks() {
   if (!headless_) crash_found_ = CheckCrashDumps();
   log_file_ = std::make_unique<QFile>(app_paths_.log_file);
   if (log_file_->open(QIODevice::WriteOnly)) log_stream_ = std::make_unique<QTextStream>(log_file_.get());
-  server_api_.system_info_.Collect();
+  server_api_.system_info_.EnsureCollected();
   if (!headless_ && (crash_found_ || preferences_.check_for_updates_on_open)) {
     if (CheckForUpdates(false)) return true;
   }

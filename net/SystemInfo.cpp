@@ -1,52 +1,45 @@
 #include "net/SystemInfo.h"
 
-#include <QFile>
-#include <QString>
-#include <QStringList>
+#include <QSysInfo>
+#include <vector>
 
-#ifdef Q_OS_LINUX
-#include <sys/sysinfo.h>
+#include "net/facts/FactQueryRunner.h"
+#include "net/facts/LinuxFactSource.h"
+#include "net/facts/WmiQuery.h"
+
+#ifdef Q_OS_WIN
+const char* const SystemInfo::kOsFamily = "WINDOWS";
+#else
+const char* const SystemInfo::kOsFamily = "LINUX";
 #endif
 
-namespace {
+SystemInfo::SystemInfo() : SystemInfo(std::make_unique<LinuxFactSource>()) {}
 
-QString ReadFirstLine(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return QString();
-  return QString::fromUtf8(file.readLine()).trimmed();
-}
+SystemInfo::SystemInfo(std::unique_ptr<FactSource> source) : source_(std::move(source)) {}
 
-// PRETTY_NAME of os-release, unquoted; "LINUX" when the file says nothing.
-QString OperatingSystem() {
-  QFile file(QStringLiteral("/etc/os-release"));
-  if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-    while (!file.atEnd()) {
-      const QString line = QString::fromUtf8(file.readLine()).trimmed();
-      if (!line.startsWith(QLatin1String("PRETTY_NAME="))) continue;
-      QString value = line.mid(12);
-      if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) {
-        value = value.mid(1, value.size() - 2);
-      }
-      if (!value.isEmpty()) return value;
-    }
-  }
-  return QStringLiteral("LINUX");
-}
-
-}  // namespace
+SystemInfo::~SystemInfo() = default;
 
 void SystemInfo::Collect() {
   if (collected_) return;
+  cpu_architecture_ = QSysInfo::buildCpuArchitecture().toStdString();
+  QueryWmi();
+  os_ = kOsFamily;
   collected_ = true;
-  os_ = OperatingSystem().toStdString();
-  // Readable only by root on most systems; then it stays empty.
-  csproduct_uuid_ = ReadFirstLine(QStringLiteral("/sys/class/dmi/id/product_uuid")).toStdString();
-#ifdef Q_OS_LINUX
-  struct sysinfo info {};
-  if (sysinfo(&info) == 0) {
-    const unsigned long long bytes =
-        static_cast<unsigned long long>(info.totalram) * static_cast<unsigned long long>(info.mem_unit);
-    totalphysicalmemory_ = std::to_string(bytes);
-  }
-#endif
+}
+
+void SystemInfo::EnsureCollected() {
+  if (ensured_) return;
+  Collect();
+  ensured_ = true;
+}
+
+void SystemInfo::QueryWmi() {
+  if (!source_) return;
+  std::vector<WmiQuery> queries;
+  queries.emplace_back("ComputerSystem",
+                       std::vector<WmiProperty>{MakeWmiProperty(&totalphysicalmemory_, u"totalphysicalmemory")});
+  queries.emplace_back("ComputerSystemProduct",
+                       std::vector<WmiProperty>{MakeWmiProperty(&csproduct_uuid_, u"uuid")});
+  queries.emplace_back("OperatingSystem", std::vector<WmiProperty>{MakeWmiProperty(&os_name_, u"name")});
+  RunFactQueries(*source_, queries, os_name_, std::string("|||") + kOsFamily);
 }

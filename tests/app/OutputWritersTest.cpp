@@ -156,9 +156,16 @@ TEST(StartupDiagnostics, DefaultPreferencesAndTheFixedLabels) {
 
 TEST(StartupDiagnostics, MachineFactsComeFromTheSystem) {
   SystemInfo info;
-  info.Collect();
-  EXPECT_FALSE(info.os_.empty());
+  info.EnsureCollected();
+  EXPECT_EQ(info.os_, "LINUX");
   EXPECT_GT(std::stoull(info.totalphysicalmemory_), 0u);
+  QTemporaryDir install;
+  AppPaths paths(install.path(), install.path() + "/data");
+  const QString line = StartupDiagnosticsLine(true, Preferences(), info, paths, false);
+  EXPECT_TRUE(line.contains(", os=LINUX, build_os="));
+  EXPECT_TRUE(line.contains(QString::fromStdString(", csproduct_uuid=" + info.csproduct_uuid_ +
+                                                   ", totalphysicalmemory=" + info.totalphysicalmemory_ +
+                                                   ", app_data=")));
 }
 
 class HeadlessBackEndTest : public ::testing::Test {
