@@ -1,6 +1,6 @@
 #include "net/ServerAPI.h"
 
-#include "model/AppPaths.h"
+#include "model/settings/AppPaths.h"
 #include "net/messages/SealedEnvelope.h"
 
 ServerAPI::ServerAPI(const StringsProvider* strings, const AppPaths* paths, bool headless,

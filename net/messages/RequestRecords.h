@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "formats/TaggedField.h"
+#include "formats/tagged/TaggedField.h"
 
 struct CrashReportRecord {
   std::string version;           // tag 1

@@ -1,6 +1,6 @@
 #include "net/messages/SealedEnvelope.h"
 
-#include "formats/QuietFieldWalk.h"
+#include "formats/project/QuietFieldWalk.h"
 #include "net/crypto/AesCbc.h"
 #include "net/crypto/SecureRandom.h"
 

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/TaggedField.h"
+#include "formats/tagged/TaggedField.h"
 #include "net/crypto/MessageKey.h"
 
 struct SealedEnvelope {

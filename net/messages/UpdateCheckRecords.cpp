@@ -1,6 +1,6 @@
 #include "net/messages/UpdateCheckRecords.h"
 
-#include "formats/QuietFieldWalk.h"
+#include "formats/project/QuietFieldWalk.h"
 
 namespace {
 

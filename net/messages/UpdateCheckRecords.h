@@ -3,7 +3,7 @@
 // Plain values that live for one check on the thread that runs it.
 #include <string>
 
-#include "formats/TaggedField.h"
+#include "formats/tagged/TaggedField.h"
 
 struct UpdateCheckRequest {
   // UTF-8 texts; an empty one is left out of the message altogether.

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "model/AppPaths.h"
+#include "model/settings/AppPaths.h"
 #include "net/ServerAPI.h"
 
 TEST(ServerApiSettings, SealsOnlyWithTheInstallationsKey) {
