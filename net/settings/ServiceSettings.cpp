@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QUrl>
 
+#include <openssl/crypto.h>
+
 QString ServiceSettingsPath(const QString& install_path) {
   const QString override_path = qEnvironmentVariable("PARTIVOX_SERVICE_SETTINGS");
   if (!override_path.isEmpty()) return override_path;
@@ -60,10 +62,13 @@ ServiceSettings LoadServiceSettings(const QString& file_path, QString* problem) 
   const QString url_text = file.value(QStringLiteral("service/url")).toString();
   settings.base_url = CheckedServiceUrl(url_text);
   if (settings.base_url.isEmpty()) {
-    return fail(QStringLiteral("the address in %1 is not an https address").arg(file_path));
+    return fail(QStringLiteral("the address in %1 is not an https address (or http to this machine)")
+                    .arg(file_path));
   }
-  const std::string key_text = file.value(QStringLiteral("service/message_key")).toString().toStdString();
-  if (!MessageKey::FromHex(key_text, &settings.message_key)) {
+  std::string key_text = file.value(QStringLiteral("service/message_key")).toString().toStdString();
+  const bool key_ok = MessageKey::FromHex(key_text, &settings.message_key);
+  if (!key_text.empty()) OPENSSL_cleanse(&key_text[0], key_text.size());
+  if (!key_ok) {
     return fail(QStringLiteral("the message key in %1 is not 32 hexadecimal digits").arg(file_path));
   }
   return settings;
