@@ -1,8 +1,8 @@
 #pragma once
 // The optional GPU library "nvcalc" in the `lib` folder beside the program, which can run
-// the note network instead of the processor. It is not part of the program: every call
-// probes afresh with its own QLibrary, any thread may probe, and a missing or incomplete
-// library only means that the processor runs the network.
+// the note network instead of the processor. It is not part of the program: any thread may
+// probe, each path is probed once per process and the answer kept, and a missing or
+// incomplete library only means that the processor runs the network.
 #include <string>
 #include <vector>
 
@@ -18,9 +18,11 @@ using GpuRunNetFunction = void (*)(void** table, const std::vector<GpuChunk>* in
 std::string GpuHelperPath();
 
 // True when the library loads, exports "RunNet" and its "IsAvailable" reports a usable GPU.
-// A library that cannot be loaded or lacks "RunNet" has its error written to standard output.
+// A library that is there but cannot be loaded or lacks "RunNet" has its error written to
+// standard output, once; no library at all is the normal case and says nothing.
 bool IsGpuHelperAvailable();
 bool IsGpuHelperAvailable(const std::string& path);
 
-// "RunNet" of the library at path, or null (with the error on standard output).
+// "RunNet" of the library at path, or null (with the error on standard output when a
+// library is there).
 GpuRunNetFunction ResolveGpuRunNet(const std::string& path);

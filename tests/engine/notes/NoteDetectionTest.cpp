@@ -266,12 +266,16 @@ TEST(GpuLibrary, PathIsLibBesideTheProgram) {
 }
 
 TEST(GpuLibrary, ProbeAnswersForEachKindOfLibrary) {
+  // No library is the normal case: nothing is said. A broken one is named once.
   testing::internal::CaptureStdout();
   EXPECT_FALSE(IsGpuHelperAvailable(Build("/no-such-folder/nvcalc")));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(IsGpuHelperAvailable(StubLibrary("missing_symbol")));
   EXPECT_FALSE(IsGpuHelperAvailable(StubLibrary("missing_symbol")));
   const std::string errors = testing::internal::GetCapturedStdout();
-  EXPECT_NE(errors.find("no-such-folder"), std::string::npos) << errors;
   EXPECT_NE(errors.find("RunNet"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("RunNet"), errors.rfind("RunNet")) << errors;
 
   testing::internal::CaptureStdout();
   EXPECT_FALSE(IsGpuHelperAvailable(StubLibrary("unavailable")));
