@@ -8,10 +8,13 @@
 #include <exception>
 #include <iostream>
 
+#include "app/language/EnglishFallback.h"
+
 LanguageStrings::LanguageStrings(const QDir& languages_dir, const QString& language)
     : QObject(nullptr),
       languages_dir_(languages_dir),
-      snapshot_(std::make_shared<const partivox_strings::Strings>()) {
+      snapshot_(std::make_shared<const partivox_strings::Strings>(EnglishFallbackTable())) {
+  static_cast<partivox_strings::Strings&>(*this) = EnglishFallbackTable();
   SetLanguage(language);
 }
 
@@ -64,7 +67,8 @@ bool LanguageStrings::SetLanguage(const QString& language) {
     return n.toLower().contains(QStringLiteral("english"));
   });
   const QString fallback = english != names.end() ? *english : names.front();
-  if (FindAndLoad(fallback)) current_language_ = fallback.toStdString();
+  // A file that just failed is not read (and reported) a second time.
+  if (fallback != name && FindAndLoad(fallback)) current_language_ = fallback.toStdString();
   return false;
 }
 
@@ -88,15 +92,17 @@ bool LanguageStrings::LoadFile(const QString& path) {
   const int nul = bytes.indexOf('\0');
   if (nul >= 0) bytes.truncate(nul);
 
-  partivox_strings::Strings table;
+  // Texts the file lacks stay English.
+  partivox_strings::Strings table = EnglishFallbackTable();
   try {
-    table.LoadJson(QString::fromUtf8(bytes).toStdString());
+    table.MergeJson(QString::fromUtf8(bytes).toStdString());
   } catch (const std::exception& e) {
-    std::cout << e.what() << std::endl;
-    // The table keeps what the load left, as it would had it been read in place.
-    Commit(table);
-    emit Message("Error loading language file \"" + QFileInfo(path).baseName().toStdString() +
-                 "\": " + e.what());
+    // Reported once, and the texts are the English ones rather than half a file.
+    const std::string report = "Error loading language file \"" +
+                               QFileInfo(path).baseName().toStdString() + "\": " + e.what();
+    std::cout << report << std::endl;
+    Commit(EnglishFallbackTable());
+    emit Message(report);
     return false;
   }
   Commit(table);

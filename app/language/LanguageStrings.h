@@ -21,7 +21,8 @@ class LanguageStrings : public QObject,
 
  public:
   // Loads `language` at once (empty: the one that suits the system locale), falling back
-  // to an English file or the first file. Never fails: with nothing loaded, texts are empty.
+  // to an English file or the first file. Never fails: texts a file lacks, or all of them
+  // when no file loads, are the compiled-in English ones.
   LanguageStrings(const QDir& languages_dir, const QString& language);
   LanguageStrings(const LanguageStrings&) = delete;
   LanguageStrings& operator=(const LanguageStrings&) = delete;

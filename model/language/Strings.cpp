@@ -12,6 +12,10 @@ void Strings::Clear() {
 
 void Strings::LoadJson(const std::string& text) {
   Clear();
+  MergeJson(text);
+}
+
+void Strings::MergeJson(const std::string& text) {
   nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end());
   // The mutable operator[] turns a null document into an object and throws on any other
   // kind that is not an object; a missing key reads as null and leaves its text empty.

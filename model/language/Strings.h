@@ -22,6 +22,8 @@ struct Strings {
   // a top level that is not an object or null, or a value that is neither text nor null.
   // Keys read before a bad value keep their texts; that key and later ones stay empty.
   void LoadJson(const std::string& text);
+  // As LoadJson, but over the texts already there: a key the file lacks keeps its text.
+  void MergeJson(const std::string& text);
 };
 
 }  // namespace partivox_strings

@@ -36,13 +36,14 @@ const QByteArray kGerman = R"({"LANGUAGE": "Deutsch", "GUI_MENU_FILE": "Datei"})
 
 }  // namespace
 
-TEST_F(LanguageFolder, EmptyFolderLoadsNothing) {
+TEST_F(LanguageFolder, EmptyFolderLeavesTheCompiledInEnglish) {
   testing::internal::CaptureStdout();
   LanguageStrings strings(Dir(), QString());
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_TRUE(strings.ListLanguages().empty());
   EXPECT_TRUE(strings.CurrentLanguage().empty());
-  EXPECT_TRUE(strings.LANGUAGE.empty());
+  EXPECT_EQ(strings.AUDIO_FILE_DOES_NOT_EXIST, "The audio file does not exist.");
+  EXPECT_EQ(strings.Snapshot()->FILE_READ_FAILED, "The file could not be read.");
   // The default language of a system whose locale is not in the table, or of an empty
   // folder, is English, and it is reported as missing.
   EXPECT_NE(out.find("Could not find language "), std::string::npos);
@@ -99,6 +100,7 @@ TEST_F(LanguageFolder, WithoutEnglishTheFirstFileIsTheFallback) {
   LanguageStrings strings(Dir(), "Missing");
   EXPECT_EQ(strings.CurrentLanguage(), "Basque");
   EXPECT_EQ(strings.LANGUAGE, "B");
+  EXPECT_EQ(strings.OUT_OF_MEMORY.rfind("Partivox ran out of memory.", 0), 0u);  // not in the file
 }
 
 TEST_F(LanguageFolder, BrokenFileReportsAndFallsBack) {
@@ -117,17 +119,20 @@ TEST_F(LanguageFolder, BrokenFileReportsAndFallsBack) {
   EXPECT_EQ(strings.GUI_MENU_FILE, "File");
 }
 
-TEST_F(LanguageFolder, BrokenEnglishIsTriedTwiceAndNameStays) {
+TEST_F(LanguageFolder, BrokenEnglishIsReportedOnceAndNameStays) {
   Write("English.json", "[]");
   Write("Deutsch.json", kGerman);
   LanguageStrings strings(Dir(), "Deutsch");
   Messages messages(strings);
   testing::internal::CaptureStdout();
   EXPECT_FALSE(strings.SetLanguage("English"));
-  testing::internal::GetCapturedStdout();
-  EXPECT_EQ(messages.list.size(), 2u);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(messages.list.size(), 1u);
+  EXPECT_EQ(out.find("Error loading language file"), out.rfind("Error loading language file")) << out;
   EXPECT_EQ(strings.CurrentLanguage(), "Deutsch");
-  EXPECT_TRUE(strings.GUI_MENU_FILE.empty());  // the table holds what the failed load left
+  // Not half a file: the compiled-in English texts.
+  EXPECT_EQ(strings.GUI_MENU_FILE, "File");
+  EXPECT_EQ(strings.Snapshot()->AUDIO_FILE_DOES_NOT_EXIST, "The audio file does not exist.");
 }
 
 TEST_F(LanguageFolder, FileIsReadUpToAZeroByte) {
