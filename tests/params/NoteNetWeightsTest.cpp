@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/nn/Conv.h"
@@ -55,28 +57,40 @@ TEST(NoteNetWeights, TableMatchesTheNetworkInOrderAndShape) {
   EXPECT_EQ(CheckNoteNetParameters(NoteNetParameterSet()), "");
 }
 
-// Each test runs in its own process, so the kernels are still unfilled here.
-TEST(NoteNetWeights, KernelsAreZeroUntilFilledThenHoldTheGeneratorsValues) {
+// Run in a process of its own: kernels not filled yet must be zero, and after the fill hold
+// the generator's values. Names each array that does not on standard error and exits 0 only
+// when all do.
+[[noreturn]] void CheckTheFillInAFreshProcess() {
+  int faults = 0;
   void* table[kNoteNetArrayCount];
   NoteNetParameterTable(table);
   for (int i = 0; i < kNoteNetArrayCount; ++i) {
     const NoteNetArrayInfo& info = kNoteNetArrayInfo[i];
-    if (IsKernel(info)) {
-      const auto& kernel = *static_cast<const ConvKernel*>(table[i]);
-      EXPECT_EQ(HashOf(kernel), HashOf(ConvKernel(MakeConvKernel(info.shape[0], info.shape[1], info.shape[2],
-                                                                 info.shape[3]))))
-          << info.name << " is not zero before the fill";
-    } else {
-      EXPECT_EQ(HashOf(*static_cast<const std::vector<float>*>(table[i])), info.hash) << info.name;
-    }
+    const bool right =
+        IsKernel(info)
+            ? HashOf(*static_cast<const ConvKernel*>(table[i])) ==
+                  HashOf(ConvKernel(MakeConvKernel(info.shape[0], info.shape[1], info.shape[2], info.shape[3])))
+            : HashOf(*static_cast<const std::vector<float>*>(table[i])) == info.hash;
+    if (!right) std::fprintf(stderr, "%s is not as generated before the fill\n", info.name), ++faults;
   }
   InitNoteNetWeights();
   for (int i = 0; i < kNoteNetArrayCount; ++i) {
     const NoteNetArrayInfo& info = kNoteNetArrayInfo[i];
-    if (IsKernel(info)) {
-      EXPECT_EQ(HashOf(*static_cast<const ConvKernel*>(table[i])), info.hash) << info.name;
+    if (IsKernel(info) && HashOf(*static_cast<const ConvKernel*>(table[i])) != info.hash) {
+      std::fprintf(stderr, "%s does not hold the generator's values\n", info.name);
+      ++faults;
     }
   }
+  std::fflush(stderr);
+  std::_Exit(faults == 0 ? 0 : 1);
+}
+
+// The fill happens once per process, and other tests of this executable do it first, so the
+// check runs in a child that starts the executable afresh (the "threadsafe" death-test style
+// re-runs it for this test alone rather than forking this process).
+TEST(NoteNetWeights, KernelsAreZeroUntilFilledThenHoldTheGeneratorsValues) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(CheckTheFillInAFreshProcess(), ::testing::ExitedWithCode(0), "");
 }
 
 // Trained values carry no fixed statistics to compare with; what must hold is that every
