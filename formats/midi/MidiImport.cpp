@@ -29,6 +29,15 @@ void RenderNotes(const QString& piano_sample_prefix, const std::shared_ptr<Trans
 bool MidiImport(const QString& piano_sample_prefix, int sample_rate,
                 std::shared_ptr<TranscriptionJob> job, const MessageFn& message) {
   const MidiNotesRead read = ReadMidiNotes(*job);
+  if (!read.file_read_whole) {
+    // A score of the notes before the damage would look like a transcription; refuse it.
+    job->note_data.Clear();
+    if (message) {
+      message(job->strings->FILE_READ_FAILED + " " + read.error_text, false);
+    }
+    job->Cancel(job);
+    return false;
+  }
 
   const double seconds = read.time_shift + read.latest_stop + MidiNotesRead::kLeadSeconds;
   const double frames = seconds * sample_rate + 0.5;

@@ -22,6 +22,7 @@ MidiNotesRead ReadMidiNotes(TranscriptionJob& job) {
   midifile::MidiFile file;
   MidiNotesRead result;
   result.file_read_whole = file.Read(job.input_filename.toStdString());
+  if (!result.file_read_whole) result.error_text = file.ErrorText();
   file.DoTimeAnalysis();
   file.LinkNotePairs();
 

@@ -4,6 +4,8 @@
 // starts at 0.1 s, keeping those that start inside the job's range. Runs on the processing
 // thread; reports nothing itself (the MIDI layer writes the reason for a damaged file to the
 // standard error stream and the notes read before the damage are kept).
+#include <string>
+
 class TranscriptionJob;
 
 struct MidiNotesRead {
@@ -12,6 +14,7 @@ struct MidiNotesRead {
   double time_shift = kLeadSeconds;  // added to every time of the file
   double latest_stop = 0.0;          // the largest stop time in the file, before the shift
   bool file_read_whole = true;       // false when the file was missing or damaged
+  std::string error_text;            // then: why, in the MIDI layer's words
 };
 
 // Replaces the job's notes and candidates (candidates become empty).

@@ -22,6 +22,10 @@ void Pvxd::Emit(const TranscriptionJob& job, std::string partivox_strings::Strin
   emit Message(Text(job, key), false);
 }
 
+void Pvxd::EmitNotice(const TranscriptionJob& job, std::string partivox_strings::Strings::*key) {
+  emit Notice(Text(job, key));
+}
+
 bool Pvxd::Save(const std::shared_ptr<TranscriptionJob>& job) {
   const QString path = job->output_paths[TranscriptionJob::kSlotProject];
   if (path.isEmpty()) return false;

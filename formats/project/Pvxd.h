@@ -3,7 +3,8 @@
 // contribution upload, and loading files of every format version into a freshly made job.
 // Made on the caller's stack for one operation and destroyed right after it; it takes no lock
 // and reads the job without one, so the job must not be edited meanwhile. Problems go out as
-// non-fatal Message signals on the calling thread; a rejected file also cancels the job.
+// non-fatal Message signals on the calling thread; a rejected file also cancels the job. The
+// note that a file read well was made by an older version goes out as a Notice.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -69,11 +70,13 @@ class Pvxd : public QObject {
 
  signals:
   void Message(std::string message, bool is_fatal_error = false);
+  void Notice(std::string message);
 
  private:
   // The job's text for a language key (empty without a table).
   static std::string Text(const TranscriptionJob& job, std::string partivox_strings::Strings::*key);
   void Emit(const TranscriptionJob& job, std::string partivox_strings::Strings::*key);
+  void EmitNotice(const TranscriptionJob& job, std::string partivox_strings::Strings::*key);
 
   // Opens the file and reads its leading big-endian int32 (0 when shorter) into file_version.
   // False, after FILE_READ_FAILED and a cancel, when the file cannot be opened.

@@ -102,9 +102,10 @@ void Pvxd::Load(const QString& path, const std::shared_ptr<TranscriptionJob>& jo
   QFile file(path);
   if (!OpenAndReadVersion(file, job)) return;
   if (file_version <= kLastOldLayoutVersion) {
-    Emit(*job, &partivox_strings::Strings::PVXD_READ_OLDER_VERSION);
     file.close();
     LoadOldFormat(path, job);
+    // Only a file that was read is said to be old: a damaged one says only that.
+    if (!job->cancelled) EmitNotice(*job, &partivox_strings::Strings::PVXD_READ_OLDER_VERSION);
     return;
   }
   if (file.size() > kMaxFileSize || !file.seek(0)) {
@@ -131,8 +132,6 @@ void Pvxd::Load(const QString& path, const std::shared_ptr<TranscriptionJob>& jo
     Emit(*job, &partivox_strings::Strings::PVXD_READ_NEWER_VERSION);
     return;
   }
-  if (file_version < current_version)
-    Emit(*job, &partivox_strings::Strings::PVXD_READ_OLDER_VERSION);
   // Everything is checked before the job changes: a damaged file leaves a clean job behind.
   if (!complete || !project_limits::CurrentRecordWithinLimits(record)) {
     FailInvalidFormat(job);
@@ -175,4 +174,5 @@ void Pvxd::Load(const QString& path, const std::shared_ptr<TranscriptionJob>& jo
   job->note_data.SetNotes(candidates, notes);
   job->notes_ready = true;
   ApplyExportSettings(record, file_version == current_version, *job);
+  if (file_version < current_version) EmitNotice(*job, &partivox_strings::Strings::PVXD_READ_OLDER_VERSION);
 }

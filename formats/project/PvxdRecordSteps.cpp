@@ -25,8 +25,9 @@ void Pvxd::ApplyHeader(const PvxdRecord& record, TranscriptionJob& job) const {
 
 bool Pvxd::FinishAudio(const std::shared_ptr<TranscriptionJob>& job) {
   // The stored rate and channels were checked, so only audio too short to analyse (or the
-  // audio-length mode) ends the job here, quietly as for a short audio input.
+  // audio-length mode) ends the job here, with the same message as a short audio input.
   Audio audio(job);
+  QObject::connect(&audio, &Audio::Message, this, &Pvxd::Message);
   audio.ProcessDecodedWhole();
   return !job->cancelled;
 }

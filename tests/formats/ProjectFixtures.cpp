@@ -161,6 +161,8 @@ Loaded LoadProject(const QString& path) {
   Pvxd pvxd;
   QObject::connect(&pvxd, &Pvxd::Message,
                    [&](const std::string& text, bool) { loaded.messages.push_back(text); });
+  QObject::connect(&pvxd, &Pvxd::Notice,
+                   [&](const std::string& text) { loaded.notices.push_back(text); });
   pvxd.Load(path, loaded.job);
   loaded.file_version = pvxd.file_version;
   return loaded;

@@ -24,6 +24,7 @@ std::shared_ptr<TranscriptionJob> MakeFixtureJob(double seconds);
 struct Loaded {
   std::shared_ptr<TranscriptionJob> job;
   std::vector<std::string> messages;
+  std::vector<std::string> notices;
   int32_t file_version = 0;
 };
 Loaded LoadProject(const QString& path);

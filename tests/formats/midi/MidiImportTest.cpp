@@ -76,8 +76,8 @@ TEST(MidiImport, AFileWithoutPlayableNotesGivesTwoTenthsOfSilence) {
   MidiFile drums;
   drums.AddNoteOn(0, 0, 9, 38, 100);   // percussion channel
   drums.AddNoteOn(0, 10, 0, 110, 100);  // above the piano
-  for (const std::string& bytes : {std::string(), drums.ToBytes()}) {
-    const Imported r = Import(bytes, "my_first_song.mid", "/nonexistent/piano_key_");
+  {
+    const Imported r = Import(drums.ToBytes(), "my_first_song.mid", "/nonexistent/piano_key_");
     ASSERT_TRUE(r.ok);
     const TranscriptionJob& job = *r.job;
     EXPECT_EQ(job.frame_count, 8820);
@@ -92,7 +92,28 @@ TEST(MidiImport, AFileWithoutPlayableNotesGivesTwoTenthsOfSilence) {
     EXPECT_EQ(job.sheet_title, "My First Song");
     EXPECT_TRUE(r.messages.empty());
   }
-  EXPECT_EQ(Import("", "a_minor_waltz.live.mid", "/nonexistent/piano_key_").job->title, "a Minor Waltz");
+  EXPECT_EQ(Import(drums.ToBytes(), "a_minor_waltz.live.mid", "/nonexistent/piano_key_").job->title,
+            "a Minor Waltz");
+}
+
+// A score of the notes before the damage would pass for a transcription: nothing is made.
+TEST(MidiImport, AFileThatCannotBeReadIsReportedAndCancelsTheJob) {
+  const std::string whole = NotesFile({{0.5, 1.0}, {1.5, 2.0}});
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty", std::string()},
+      {"no header", whole.substr(14)},
+      {"cut-off track", whole.substr(0, whole.size() - 6)},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    const Imported r = Import(bytes, "damaged.mid", "/nonexistent/piano_key_");
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.job->cancelled);
+    EXPECT_TRUE(r.job->note_data.NotesCopy().empty());
+    EXPECT_FALSE(r.job->audio_ready);
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_NE(r.messages[0].find("damaged.mid"), std::string::npos) << r.messages[0];
+  }
 }
 
 TEST(MidiImport, TheRenderingSpansTheShiftedNotesAndSoundsEachFromItsStart) {

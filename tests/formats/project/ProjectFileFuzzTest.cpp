@@ -72,8 +72,8 @@ TEST(ProjectFileFuzz, EveryTruncationIsReportedAsInvalid) {
 }
 
 TEST(ProjectFileFuzz, ByteFlipsLoadOrAreRejected) {
-  const std::set<std::string> known = {"PVXD_READ_OLDER_VERSION", "PVXD_READ_NEWER_VERSION",
-                                       "PVXD_READ_INVALID_FORMAT"};
+  const std::set<std::string> known = {"PVXD_READ_NEWER_VERSION", "PVXD_READ_INVALID_FORMAT",
+                                       "AUDIO_TOO_SHORT"};
   Lcg random{20261217};
   for (const Fixture& fixture : Fixtures()) {
     for (int trial = 0; trial < 120; ++trial) {

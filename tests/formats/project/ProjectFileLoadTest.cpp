@@ -36,7 +36,8 @@ TEST(ProjectFileLoad, VersionsOtherThanTheCurrentOneAreAnnounced) {
 
   // Version 8 loads, but its export settings come from the preferences.
   Loaded older = LoadChanged([](PvxdRecord& r) { r.version = 8; });
-  EXPECT_EQ(older.messages, Strings{"PVXD_READ_OLDER_VERSION"});
+  EXPECT_TRUE(older.messages.empty());  // a notice, not a problem
+  EXPECT_EQ(older.notices, Strings{"PVXD_READ_OLDER_VERSION"});
   EXPECT_FALSE(older.job->cancelled);
   EXPECT_EQ(older.file_version, 8);
   EXPECT_EQ(older.job->export_settings.midi_program, 33);
@@ -131,7 +132,9 @@ TEST(ProjectFileLoad, TruncatedAndUnreadableFiles) {
   }
   // Too short for a leading value: read as version 0, a file of the oldest layout.
   Loaded tiny = LoadProjectBytes({0, 1});
-  EXPECT_EQ(tiny.messages, (Strings{"PVXD_READ_OLDER_VERSION", "PVXD_READ_INVALID_FORMAT"}));
+  // A damaged file is only said to be damaged, never first to be old.
+  EXPECT_EQ(tiny.messages, Strings{"PVXD_READ_INVALID_FORMAT"});
+  EXPECT_TRUE(tiny.notices.empty());
   EXPECT_EQ(tiny.file_version, 0);
 
   Loaded missing = LoadProject(ScratchPath("no-such-file.pvxd"));

@@ -12,8 +12,8 @@ using namespace project_fixtures;
 namespace {
 
 using Strings = std::vector<std::string>;
-const Strings kInvalid = {"PVXD_READ_OLDER_VERSION", "PVXD_READ_INVALID_FORMAT"};
-const Strings kOlder = {"PVXD_READ_OLDER_VERSION"};
+const Strings kInvalid = {"PVXD_READ_INVALID_FORMAT"};
+const Strings kOlder = {"PVXD_READ_OLDER_VERSION"};  // a notice: the file was read
 
 Loaded LoadOld(const std::function<void(PvxdRecord&)>& change, int32_t version = 6) {
   PvxdRecord record = OldFixtureRecord();
@@ -33,7 +33,8 @@ TEST(ProjectFileVersion6And7, LoadsTheTaggedFieldsWithPlanarAudio) {
   for (int32_t version : {6, 7}) {
     Loaded loaded = LoadOld([](PvxdRecord&) {}, version);
     TranscriptionJob& job = *loaded.job;
-    EXPECT_EQ(loaded.messages, kOlder);
+    EXPECT_TRUE(loaded.messages.empty());
+    EXPECT_EQ(loaded.notices, kOlder);
     ASSERT_FALSE(job.cancelled);
     EXPECT_EQ(loaded.file_version, version);
     EXPECT_FALSE(job.find_notes);
@@ -90,7 +91,8 @@ TEST(ProjectFileVersion6And7, OptionalPartsAndAudioShapes) {
   EXPECT_EQ(beatless.job->beats[3].number, 1);
 
   Loaded short_audio = LoadOld([](PvxdRecord& r) { r.frame_count = 0; });
-  EXPECT_EQ(short_audio.messages, kOlder);
+  EXPECT_EQ(short_audio.messages, Strings{"AUDIO_TOO_SHORT"});
+  EXPECT_TRUE(short_audio.notices.empty());
   EXPECT_TRUE(short_audio.job->cancelled);
   EXPECT_FALSE(short_audio.job->beats_ready);
 }
@@ -122,6 +124,7 @@ TEST(ProjectFileVersion6And7, DamagedFilesAreRejectedBeforeTheJobChanges) {
   for (const auto& [name, change] : cases) {
     Loaded loaded = LoadOld(change);
     EXPECT_EQ(loaded.messages, kInvalid) << name;
+    EXPECT_TRUE(loaded.notices.empty()) << name;
     EXPECT_TRUE(loaded.job->cancelled) << name;
     EXPECT_TRUE(loaded.job->title.isEmpty()) << name;
   }
@@ -138,7 +141,8 @@ TEST(ProjectFileVersion6And7, DamagedFilesAreRejectedBeforeTheJobChanges) {
 TEST(ProjectFileVersion1To5, Version3AndVersion5Items) {
   Loaded v3 = LoadEarly([](EarlySpec& s) { s.version = 3; });
   TranscriptionJob& j3 = *v3.job;
-  EXPECT_EQ(v3.messages, kOlder);
+  EXPECT_TRUE(v3.messages.empty());
+  EXPECT_EQ(v3.notices, kOlder);
   ASSERT_FALSE(j3.cancelled);
   EXPECT_EQ(v3.file_version, 3);
   EXPECT_EQ(j3.title, "Old song");
@@ -233,6 +237,7 @@ TEST(ProjectFileVersion1To5, DamagedFilesAreRejected) {
   for (const auto& [name, change] : cases) {
     Loaded loaded = LoadEarly(change);
     EXPECT_EQ(loaded.messages, kInvalid) << name;
+    EXPECT_TRUE(loaded.notices.empty()) << name;
     EXPECT_TRUE(loaded.job->cancelled) << name;
     EXPECT_TRUE(loaded.job->title.isEmpty()) << name;
   }
