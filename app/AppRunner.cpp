@@ -1,6 +1,7 @@
 #include "app/AppRunner.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <cstring>
 #include <iostream>
 
@@ -26,47 +27,91 @@ bool IsHeadless(int argc, char** argv) {
   return false;
 }
 
-// A run without a window must not need a display: fall back to the offscreen platform.
-void UseOffscreenWithoutDisplay() {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
+// Help, version and a command line that will be refused end before any window: they must
+// work without a display too.
+bool EndsBeforeAnyWindow(int argc, char** argv) {
+  QStringList args;
+  for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  QCommandLineParser parser;
+  DeclareCommandLine(parser);
+  if (!parser.parse(args)) return true;
+  return parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")) ||
+         parser.isSet(QStringLiteral("version"));
 }
+
+void PrintLine(const QString& text) { std::cout << text.toStdString() << std::endl; }
 
 }  // namespace
 
 AppRunner::AppRunner(const QString& install_dir_override)
     : install_dir_override_(install_dir_override) {}
 
+AppRunner::~AppRunner() = default;
+
 int AppRunner::Exec(int argc, char** argv) {
   headless_ = IsHeadless(argc, argv);
   const bool windowless = headless_ || !kHasMainWindow;
-  if (windowless) UseOffscreenWithoutDisplay();
+  if (windowless || EndsBeforeAnyWindow(argc, argv)) {
+    // No window will show, so no display is needed, whatever DISPLAY names: a stale one
+    // would abort the program before it could say anything.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+      // Qt wants a private runtime folder; without one it warns and makes one that stays.
+      runtime_dir_ = std::make_unique<QTemporaryDir>();
+      if (runtime_dir_->isValid()) qputenv("XDG_RUNTIME_DIR", runtime_dir_->path().toLocal8Bit());
+    }
+  }
   QtPartivoxApp app(argc, argv);
   RegisterQueuedTypes();
   QCoreApplication::setApplicationVersion(VersionString());
   QCoreApplication::setApplicationName(application_name);
   job_manager_ = std::make_shared<JobManager>(windowless, install_dir_override_);
   InitNoteNetWeights();
-  if (!ParseCommandLine(app)) {
-    // Started without a source and without the headless switch, a user expects the window;
-    // until it exists, say how to use the program instead.
-    if (!headless_ && parser_.positionalArguments().isEmpty()) {
-      std::cout << "No source file given. Example: partivox -a song.wav -x score.xml "
-                   "(partivox --help lists every option)"
-                << std::endl;
-    }
+  const int parse_code = ParseCommandLine(app);
+  if (parse_code >= 0) {
+    // The processing thread is stopped while the application object still exists.
+    job_manager_->Shutdown(nullptr);
+    return parse_code;
+  }
+  if (job_manager_->StartupTasks()) {
+    job_manager_->Shutdown(nullptr);
     return 0;
   }
-  if (job_manager_->StartupTasks()) return 0;
   job_manager_->AddJob(start_job_);
   const int code = app.exec();
   return code != 0 ? code : job_manager_->HeadlessExitCode();
 }
 
-bool AppRunner::ParseCommandLine(QCoreApplication& app) {
+int AppRunner::ParseCommandLine(QCoreApplication& app) {
   DeclareCommandLine(parser_);
-  parser_.process(app);
-  return MakeStartJob(parser_, headless_ || !kHasMainWindow, *job_manager_, &start_job_);
+  // Parsed here rather than by the parser's own process(), which ends the process on the
+  // spot: the temporary folders would stay behind and the exit code could not be chosen.
+  if (!parser_.parse(app.arguments())) {
+    PrintLine(QStringLiteral("Error: ") + parser_.errorText() +
+              QStringLiteral(" (partivox --help lists every option)"));
+    return kExitUsage;
+  }
+  if (parser_.isSet(QStringLiteral("help")) || parser_.isSet(QStringLiteral("help-all"))) {
+    std::cout << parser_.helpText().toStdString() << std::flush;
+    return 0;
+  }
+  if (parser_.isSet(QStringLiteral("version"))) {
+    PrintLine(QCoreApplication::applicationName() + QLatin1Char(' ') +
+              QCoreApplication::applicationVersion());
+    return 0;
+  }
+  switch (MakeStartJob(parser_, headless_ || !kHasMainWindow, *job_manager_, &start_job_)) {
+    case StartJobResult::kStart:
+      return -1;
+    case StartJobResult::kRefused:
+      return kExitUsage;
+    case StartJobResult::kNoSource:
+      break;
+  }
+  PrintLine(QStringLiteral("No source file given. Example: partivox -a song.wav -x score.xml "
+                           "(partivox --help lists every option)"));
+  // Started bare, a user expects the window; until it exists the example is the answer. Any
+  // option without a source is a command line that cannot be carried out.
+  const bool bare = app.arguments().size() <= 1;
+  return bare ? 0 : kExitUsage;
 }

@@ -7,18 +7,25 @@
 
 class JobManager;
 class QCoreApplication;
+class QTemporaryDir;
 class TranscriptionJob;
 
 class AppRunner {
  public:
   explicit AppRunner(const QString& install_dir_override);
+  ~AppRunner();
 
-  // Runs the whole program and returns the process exit code.
+  // Runs the whole program and returns the process exit code: 0 when everything asked for
+  // was done, 1 when a run reported a problem, 2 when the command line was refused.
   int Exec(int argc, char** argv);
 
+  static constexpr int kExitFailed = 1;
+  static constexpr int kExitUsage = 2;
+
  private:
-  // Declares and reads the options; false when the program is to end at once.
-  bool ParseCommandLine(QCoreApplication& app);
+  // Declares and reads the options. Returns -1 when a job is to run, else the exit code of
+  // a program that ends at once (help, version, a refused command line).
+  int ParseCommandLine(QCoreApplication& app);
 
   // Members are released in reverse order: the JobManager reference goes last.
   std::shared_ptr<JobManager> job_manager_;
@@ -26,4 +33,7 @@ class AppRunner {
   bool headless_ = false;
   std::shared_ptr<TranscriptionJob> start_job_;
   QCommandLineParser parser_;
+  // Qt's runtime folder for a run without a display when the system gives none; removed
+  // when the run ends, after the application object.
+  std::unique_ptr<QTemporaryDir> runtime_dir_;
 };

@@ -61,10 +61,10 @@ void DeclareCommandLine(QCommandLineParser& parser) {
   parser.addOptions(options);
 }
 
-bool MakeStartJob(const QCommandLineParser& parser, bool windowless, JobManager& job_manager,
+StartJobResult MakeStartJob(const QCommandLineParser& parser, bool windowless, JobManager& job_manager,
                   std::shared_ptr<TranscriptionJob>* start_job) {
   const QStringList positional = parser.positionalArguments();
-  if (positional.isEmpty()) return !windowless;
+  if (positional.isEmpty()) return windowless ? StartJobResult::kNoSource : StartJobResult::kStart;
 
   auto job = job_manager.CreateJob();
   job->whole_song = true;
@@ -109,11 +109,11 @@ bool MakeStartJob(const QCommandLineParser& parser, bool windowless, JobManager&
   }
   if (range_error) {
     PrintLine("Error: the lowest and highest notes must be between 1 and 88.");
-    return false;
+    return StartJobResult::kRefused;
   }
   if (octave_error) {
     PrintLine("Error: the lowest and highest notes cannot be less than an octave apart.");
-    return false;
+    return StartJobResult::kRefused;
   }
 
   const auto& paths = job->output_paths;
@@ -132,5 +132,5 @@ bool MakeStartJob(const QCommandLineParser& parser, bool windowless, JobManager&
   for (const QString& p : paths) any_output = any_output || !p.isEmpty();
   if (any_output || windowless) job->quit_when_done = true;
   *start_job = job;
-  return true;
+  return StartJobResult::kStart;
 }

@@ -11,8 +11,13 @@ class TranscriptionJob;
 // Declares the description, help, version, the positional "source" and the options.
 void DeclareCommandLine(QCommandLineParser& parser);
 
-// Turns a parsed command line into the start job. Returns false when the program is to end
-// at once: no source in a run without a window, or a rejected key range (its message is
-// printed). `windowless` is true when no window will show the job.
-bool MakeStartJob(const QCommandLineParser& parser, bool windowless, JobManager& job_manager,
+enum class StartJobResult {
+  kStart,     // the start job is made (or, with a window, none is needed)
+  kNoSource,  // no source in a run without a window: nothing to do
+  kRefused,   // a rejected key range; its message is printed
+};
+
+// Turns a parsed command line into the start job. `windowless` is true when no window will
+// show the job.
+StartJobResult MakeStartJob(const QCommandLineParser& parser, bool windowless, JobManager& job_manager,
                   std::shared_ptr<TranscriptionJob>* start_job);

@@ -44,7 +44,11 @@ void JobManager::ConnectProcessor() {
   connect(&job_processor_, &JobProcessor::FinishedJob, this, &JobManager::RemoveJob, queued);
   connect(&job_processor_, &JobProcessor::FinishedJob, this, &JobManager::FinishedJob, queued);
   connect(&job_processor_, &JobProcessor::FinishedJob, this, &JobManager::QuitWhenJobDone, queued);
-  connect(&job_processor_, &JobProcessor::Message, this, &JobManager::OnMessage, queued);
+  // Headless, messages print on the sender's thread: queued, a message could still wait in
+  // a queue when the run ends.
+  const auto messages = headless_ ? Qt::DirectConnection : queued;
+  connect(&job_processor_, &JobProcessor::Message, this, &JobManager::OnMessage, messages);
+  connect(&job_processor_, &JobProcessor::Notice, this, &JobManager::OnNotice, messages);
   connect(&job_processor_, &JobProcessor::SavePdf, this, &JobManager::RenderPdf, queued);
   connect(&job_processor_, &JobProcessor::LogStep, this, &JobManager::WriteLog, queued);
   connect(&server_api_, &ServerAPI::Message, this, &JobManager::OnMessage, queued);
@@ -108,7 +112,9 @@ void JobManager::QuitWhenJobDone(std::shared_ptr<TranscriptionJob> job) {
   if (!job->quit_when_done) return;
   // Printing the audio length ends the job on purpose; any other cancellation is a failure.
   if (headless_ && job->cancelled && !job->print_audio_length) headless_failed_ = true;
+  // Waits for the processing thread, so whatever the job still says is printed first.
   Shutdown(nullptr);
+  if (headless_ && job->print_audio_length && !job->audio_ready) headless_failed_ = true;
   QCoreApplication::exit(HeadlessExitCode());
 }
 
@@ -171,11 +177,17 @@ QString JobManager::DecodeLastLogLine(const QString& log_text) {
   return logline::DecodeLastLine(log_text);
 }
 
+void JobManager::PrintLine(const std::string& text) {
+  static std::mutex print_mutex;
+  std::lock_guard<std::mutex> lock(print_mutex);
+  std::cout << text << std::endl;
+}
+
 void JobManager::OnMessage(const std::string& message, bool is_fatal_error) {
   if (headless_) {
-    std::cout << message << std::endl;
     // Headless, every message is a problem report: the run must not look successful.
     headless_failed_ = true;
+    PrintLine(message);
     return;
   }
   WriteLog(QStringLiteral("Message: is_fatal_error=%1, text=%2")
@@ -188,6 +200,14 @@ void JobManager::OnMessage(const std::string& message, bool is_fatal_error) {
     WriteLog(QStringLiteral("Error exit"));
     QCoreApplication::exit(1);
   }
+}
+
+void JobManager::OnNotice(const std::string& message) {
+  if (headless_) {
+    PrintLine(message);
+    return;
+  }
+  OnMessage(message, false);
 }
 
 bool JobManager::AskQuestion(QString text, QString title) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTextStream>
 #include <QThread>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,7 +61,11 @@ class JobManager : public QObject {
   void WriteLog(QString message);
   static QString DecodeLastLogLine(const QString& log_text);
 
+  // Headless, both print at once on the sender's thread, so nothing said is lost when the
+  // run ends; a message makes the run fail, a notice (a note on what was done) does not.
+  // With a window they run on the main thread and show a message box.
   void OnMessage(const std::string& message, bool is_fatal_error);
+  void OnNotice(const std::string& message);
   bool AskQuestion(QString text, QString title);
   void RenderPdf(std::shared_ptr<TranscriptionJob> job);
   QTemporaryDir* TempDir();
@@ -74,6 +79,8 @@ class JobManager : public QObject {
   // The exit code a headless run reports: non-zero when its job failed or any problem was
   // reported, so scripts can tell.
   int HeadlessExitCode() const { return headless_failed_ ? 1 : 0; }
+  // Headless, any thread: one line on standard output, never interleaved with another.
+  static void PrintLine(const std::string& text);
 
   // For tests: replaces the processing steps (must be set before jobs are added).
   void SetPipelineForTesting(JobProcessor::Pipeline pipeline);
@@ -115,5 +122,5 @@ class JobManager : public QObject {
   std::mutex log_mutex_;
   bool headless_;
   bool exited_ = false;
-  bool headless_failed_ = false;
+  std::atomic<bool> headless_failed_{false};
 };

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <new>
 
+#include "app/RangeNotes.h"
 #include "app/language/LanguageStrings.h"
 #include "model/util/PathText.h"
 #include "model/job/TranscriptionJob.h"
@@ -94,6 +95,8 @@ void JobProcessor::RunPipeline(std::shared_ptr<TranscriptionJob> job) {
   MakeParentFolders(folders);
   StartJob(job);
   if (job->IsPvxdFile()) {
+    const std::string note = ProjectRangeNote(RequestedRangeOf(*job));
+    if (!note.empty()) emit Notice(note);
     LoadProject(job->input_filename, job);
     CompleteAlternateFile(job);
   } else if (job->IsMidiFile()) {
@@ -103,8 +106,17 @@ void JobProcessor::RunPipeline(std::shared_ptr<TranscriptionJob> job) {
   }
 }
 
+void JobProcessor::ReportRange(const RequestedRange& asked,
+                               const std::shared_ptr<TranscriptionJob>& job) {
+  const std::string note = RangeChangeNote(asked, *job);
+  if (!note.empty()) emit Notice(note);
+}
+
 void JobProcessor::RunMidiRoad(std::shared_ptr<TranscriptionJob> job) {
+  const RequestedRange asked = RequestedRangeOf(*job);
   drivers_.import_midi(*this, job);
+  if (job->cancelled) return;
+  ReportRange(asked, job);
   if (!DetectBeats(job)) return;
   if (!LoadSpectrograms(false, job)) return;
   drivers_.analyse_music(*this, job);
@@ -114,8 +126,10 @@ void JobProcessor::RunMidiRoad(std::shared_ptr<TranscriptionJob> job) {
 void JobProcessor::RunAudioRoad(std::shared_ptr<TranscriptionJob> job) {
   emit LogStep(QStringLiteral("Loading audio"));
   CalculateProgress(job, JobTasks::LOADING_AUDIO, 0, 0);
+  const RequestedRange asked = RequestedRangeOf(*job);
   drivers_.decode_audio(*this, job);
   if (job->cancelled) return;
+  ReportRange(asked, job);
   job->sheet_overrides.ApplyTo(job->export_settings);
   if (job->cancelled) return;
   emit AudioReady(job);

@@ -17,6 +17,7 @@
 class AppPaths;
 class LanguageStrings;
 struct Preferences;
+struct RequestedRange;
 struct Spectrogram;
 class TranscriptionJob;
 
@@ -88,6 +89,8 @@ class JobProcessor : public QObject {
                        std::shared_ptr<TranscriptionJob> job);
   void FinishedJob(std::shared_ptr<TranscriptionJob> job);
   void Message(std::string message, bool is_fatal_error = false);
+  // What was done instead of what was asked, or how an input was read: not a failure.
+  void Notice(std::string message);
   void LogStep(QString message);
   void SavePdf(std::shared_ptr<TranscriptionJob> job);
 
@@ -96,6 +99,8 @@ class JobProcessor : public QObject {
   void RunPipeline(std::shared_ptr<TranscriptionJob> job);
   void RunAudioRoad(std::shared_ptr<TranscriptionJob> job);
   void RunMidiRoad(std::shared_ptr<TranscriptionJob> job);
+  // A notice when the decoded part differs from the range the job asked for.
+  void ReportRange(const RequestedRange& asked, const std::shared_ptr<TranscriptionJob>& job);
   // The score file of a job without a MusicXML path: its input's base name in a folder of
   // its own inside the temporary folder, so saves of same-named inputs never swap scores.
   QString TempSheetMusicPath(const std::shared_ptr<TranscriptionJob>& job);

@@ -11,6 +11,7 @@ void UseProjectFiles(PipelineDrivers& drivers) {
                             std::shared_ptr<TranscriptionJob> job) {
     Pvxd pvxd;
     QObject::connect(&pvxd, &Pvxd::Message, &processor, &JobProcessor::Message);
+    QObject::connect(&pvxd, &Pvxd::Notice, &processor, &JobProcessor::Notice);
     pvxd.Load(path, job);
     return static_cast<int>(pvxd.file_version);
   };

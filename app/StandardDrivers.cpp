@@ -23,9 +23,10 @@ namespace {
 // processing thread waits. Audio::Load sets the flag once at every end of decoding.
 void DecodeAudio(JobProcessor& processor, std::shared_ptr<TranscriptionJob> job) {
   Audio audio(job);
-  // Queued: the processing thread runs no event loop during a job, so these messages are
-  // passed on after the job has returned.
-  QObject::connect(&audio, &Audio::Message, &processor, &JobProcessor::Message, Qt::QueuedConnection);
+  // Direct: the decoding thread passes each message on as it happens. Queued to the busy
+  // processing thread, a message would only move on after the job, too late for a run that
+  // ends with it.
+  QObject::connect(&audio, &Audio::Message, &processor, &JobProcessor::Message, Qt::DirectConnection);
   QThread* const home = audio.thread();
   QThread thread;
   CompletionFlag done;
@@ -44,7 +45,7 @@ void DecodeAudio(JobProcessor& processor, std::shared_ptr<TranscriptionJob> job)
 void DetectBeats(JobProcessor& processor, std::shared_ptr<TranscriptionJob> job) {
   DownbeatDetector detector(BeatNetParameterSet());
   QObject::connect(&detector, qOverload<std::string, bool>(&DownbeatDetector::Message), &processor,
-                   &JobProcessor::Message);
+                   &JobProcessor::Message, Qt::DirectConnection);
   QObject::connect(&detector, &DownbeatDetector::LogStep, &processor, &JobProcessor::LogStep);
   QObject::connect(&detector, &DownbeatDetector::ProgressUpdate, &processor,
                    &JobProcessor::CalculateProgress, Qt::DirectConnection);
@@ -58,7 +59,8 @@ void ComputeSpectrograms(JobProcessor& processor, bool recompute,
                    &JobProcessor::CalculateProgress, Qt::DirectConnection);
   QObject::connect(&driver, &AutoFocusSpectrogram::SpectrogramReady, &processor,
                    &JobProcessor::SpectrogramReady);
-  QObject::connect(&driver, &AutoFocusSpectrogram::Message, &processor, &JobProcessor::Message);
+  QObject::connect(&driver, &AutoFocusSpectrogram::Message, &processor, &JobProcessor::Message,
+                   Qt::DirectConnection);
   if (recompute) {
     driver.Recompute(job);
     if (!job->cancelled) emit processor.SpectrogramReady(true, false, &job->spectrogram);

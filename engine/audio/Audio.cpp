@@ -58,6 +58,20 @@ void Audio::Load(CompletionFlag* flag) {
   job_->title = TitleFromFileName(QFileInfo(job_->input_filename).baseName());
   job_->sheet_title = job_->title;
 
+  // Said at once: the platform decoder would report a missing file or a folder only after
+  // its timeout, or as a format it cannot read.
+  const QFileInfo input(job_->input_filename);
+  if (job_->input_filename.isEmpty() || !input.exists()) {
+    Fail(Texts()->AUDIO_FILE_DOES_NOT_EXIST);
+    Finish();
+    return;
+  }
+  if (!input.isFile() || !input.isReadable()) {
+    Fail(Texts()->FILE_READ_FAILED + " " + job_->input_filename.toStdString());
+    Finish();
+    return;
+  }
+
   AudioClip clip;
   if (clip.LoadFile(job_->input_filename.toStdString())) {
     PrintLine("Using internal audio decoder");
@@ -164,7 +178,9 @@ void Audio::OnDecodeError(QAudioDecoder::Error code) {
   const auto texts = Texts();
   switch (code) {
     case QAudioDecoder::ResourceError:
-      Fail(texts->AUDIO_FILE_DOES_NOT_EXIST);
+      // Load has seen the file: a resource the decoder cannot use is one it cannot read.
+      Fail(QFileInfo::exists(job_->input_filename) ? texts->AUDIO_FORMAT_UNSUPPORTED
+                                                   : texts->AUDIO_FILE_DOES_NOT_EXIST);
       break;
     case QAudioDecoder::FormatError:
       Fail(texts->AUDIO_FORMAT_UNSUPPORTED);

@@ -18,22 +18,23 @@ class CommandLineTest : public ::testing::Test {
     manager_ = std::make_unique<JobManager>(true, QString());
   }
 
-  // Parses `args` (without the program name) and makes the start job.
+  // Parses `args` (without the program name) and makes the start job; true when it starts.
   bool Run(const QStringList& args, bool windowless = true) {
     QCommandLineParser parser;
     DeclareCommandLine(parser);
     EXPECT_TRUE(parser.parse(QStringList{"partivox"} + args)) << parser.errorText().toStdString();
     job_.reset();
     testing::internal::CaptureStdout();
-    const bool result = MakeStartJob(parser, windowless, *manager_, &job_);
+    result_ = MakeStartJob(parser, windowless, *manager_, &job_);
     output_ = testing::internal::GetCapturedStdout();
-    return result;
+    return result_ == StartJobResult::kStart;
   }
 
   QTemporaryDir data_;
   std::unique_ptr<JobManager> manager_;
   std::shared_ptr<TranscriptionJob> job_;
   std::string output_;
+  StartJobResult result_ = StartJobResult::kStart;
 };
 
 }  // namespace
@@ -106,13 +107,15 @@ TEST_F(CommandLineTest, KeyRangeAndClefs) {
   };
   for (const auto& [args, message] : refused) {
     EXPECT_FALSE(Run(args)) << args.join(' ').toStdString();
+    EXPECT_EQ(result_, StartJobResult::kRefused) << args.join(' ').toStdString();
     EXPECT_EQ(output_, message) << args.join(' ').toStdString();
     EXPECT_FALSE(job_);
   }
 }
 
 TEST_F(CommandLineTest, NoSourceFile) {
-  EXPECT_FALSE(Run({"-x", "a.xml"}, true));  // headless: end at once, silently
+  EXPECT_FALSE(Run({"-x", "a.xml"}, true));  // headless: the caller says why and ends
+  EXPECT_EQ(result_, StartJobResult::kNoSource);
   EXPECT_TRUE(output_.empty());
   EXPECT_TRUE(Run({}, false));  // a window would open without a start job
   EXPECT_FALSE(job_);

@@ -159,15 +159,18 @@ TEST_F(JobManagerTest, HeadlessExitCodeFollowsTheJob) {
     const char* name;
     bool cancel;
     bool print_audio_length;
+    bool audio_ready;
     int exit_code;
   };
-  for (const Case& c : {Case{"finished", false, false, 0}, Case{"failed", true, false, 1},
-                        Case{"audio length", true, true, 0}}) {
+  for (const Case& c : {Case{"finished", false, false, true, 0}, Case{"failed", true, false, false, 1},
+                        Case{"audio length", true, true, true, 0},
+                        Case{"audio length of an unreadable file", true, true, false, 1}}) {
     JobManager manager(true, QString());
     manager.StartupTasks();
     auto job = manager.CreateJob();
     job->quit_when_done = true;
     job->print_audio_length = c.print_audio_length;
+    job->audio_ready = c.audio_ready;
     if (c.cancel) job->Cancel(job);
     manager.QuitWhenJobDone(job);
     EXPECT_EQ(manager.HeadlessExitCode(), c.exit_code) << c.name;
