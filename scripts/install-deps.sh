@@ -13,6 +13,11 @@ BUILD_PACKAGES=(
   libgtest-dev libgmock-dev
   libxml2-utils
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # The platform decoder's plugins for formats users have: M4A/AAC and WMA (libav),
+  # AIFF (bad), and the rest a desktop has (ugly).
+  gstreamer1.0-libav gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
+  # The headless-run tests make their AIFF and M4A inputs with it.
+  ffmpeg
   fonts-dejavu-core xvfb xauth
   libqt5multimedia5-plugins
 )

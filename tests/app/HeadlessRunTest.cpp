@@ -1,0 +1,422 @@
+// The real program run headless, as a script runs it: each case gets its own home, data,
+// config, cache and temporary folders, no runtime folder, no display and no platform named,
+// and is judged by its exit code, exactly the lines it prints on standard output, the
+// outputs it leaves and the temporary folder it must leave empty.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/TestPaths.h"
+#include "tests/formats/MusicXmlValidation.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr double kSongSeconds = 2.0;
+
+const char kOlderProject[] =
+    "This project file was made by an older version of Partivox. It has been opened in the "
+    "current format; saving it replaces the old format.";
+const char kDamagedProject[] = "This project file is damaged or not a project file.";
+const char kUnsupported[] = "This audio format is not supported.";
+const char kMissing[] = "The audio file does not exist.";
+const char kRangeError[] = "Error: the lowest and highest notes must be between 1 and 88.";
+
+void Append16(std::vector<char>& out, int value) {
+  out.push_back(char(value & 0xFF));
+  out.push_back(char((value >> 8) & 0xFF));
+}
+void Append32(std::vector<char>& out, std::uint32_t value) {
+  Append16(out, int(value & 0xFFFF));
+  Append16(out, int(value >> 16));
+}
+
+// A mono 16-bit WAV file: the header as given, then the samples.
+std::vector<char> Wav(std::uint32_t rate, const std::vector<std::int16_t>& samples) {
+  std::vector<char> out;
+  const std::uint32_t data_bytes = std::uint32_t(samples.size() * 2);
+  for (char c : std::string("RIFF")) out.push_back(c);
+  Append32(out, 36 + data_bytes);
+  for (char c : std::string("WAVEfmt ")) out.push_back(c);
+  Append32(out, 16);
+  Append16(out, 1);  // PCM
+  Append16(out, 1);  // mono
+  Append32(out, rate);
+  Append32(out, rate * 2);
+  Append16(out, 2);
+  Append16(out, 16);
+  for (char c : std::string("data")) out.push_back(c);
+  Append32(out, data_bytes);
+  for (std::int16_t s : samples) Append16(out, s);
+  return out;
+}
+
+// Four plucked notes, C4 E4 G4 C5, half a second each: enough for beats and notes.
+std::vector<std::int16_t> Arpeggio() {
+  const double keys[] = {60, 64, 67, 72};
+  std::vector<std::int16_t> samples(std::size_t(kSongSeconds * kRate));
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const double t = double(i % (kRate / 2)) / kRate;
+    const double hz = 440.0 * std::pow(2.0, (keys[i / (kRate / 2)] - 69) / 12.0);
+    double v = 0;
+    for (int h = 1; h <= 4; ++h) v += std::sin(2 * M_PI * hz * h * t) / h;
+    samples[i] = std::int16_t(9000 * v * std::exp(-6 * t));
+  }
+  return samples;
+}
+
+std::vector<char> Bytes(const std::string& s) { return std::vector<char>(s.begin(), s.end()); }
+
+// A format-0 MIDI file with four quarter notes at 120 quarters per minute.
+std::vector<char> MidiFile() {
+  std::string track;
+  for (int key : {60, 64, 67, 72}) {
+    track += std::string("\x00\x90", 2) + char(key) + char(80);
+    track += std::string("\x83\x60\x80", 3) + char(key) + char(0);  // 480 ticks later
+  }
+  track += std::string("\x00\xFF\x2F\x00", 4);
+  std::string file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14);
+  const auto size = std::uint32_t(track.size());
+  file += "MTrk";
+  for (int shift : {24, 16, 8, 0}) file += char((size >> shift) & 0xFF);
+  return Bytes(file + track);
+}
+
+bool WriteFile(const QString& path, const std::vector<char>& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) &&
+         file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+}
+
+std::vector<char> ReadFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = file.readAll();
+  return std::vector<char>(bytes.begin(), bytes.end());
+}
+
+struct Result {
+  bool finished = false;
+  int exit_code = -1;
+  QStringList out;  // standard output, line by line
+  QString err;
+  QStringList left_in_temp;
+  qint64 elapsed_ms = 0;
+};
+
+// What a case sets up beside its arguments.
+struct Setting {
+  QString display;   // a DISPLAY to set (none by default)
+  QString language;  // "missing" or "broken": run a copy of the program with such a folder
+};
+
+// One folder per case: inputs, outputs, and the program's own home and temporary folders.
+class HeadlessRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(root_.isValid());
+    for (const char* sub : {"in", "out", "home", "tmp", "in/some_folder"}) QDir(root_.path()).mkpath(sub);
+    const QString in = In();
+    ASSERT_TRUE(WriteFile(in + "/song.wav", Wav(kRate, Arpeggio())));
+    ASSERT_TRUE(WriteFile(in + "/rate0.wav", Wav(0, std::vector<std::int16_t>(1000))));
+    ASSERT_TRUE(WriteFile(in + "/notes.txt", Bytes("Bring the sheet music on Tuesday.\n")));
+    const std::vector<char> midi = MidiFile();
+    ASSERT_TRUE(WriteFile(in + "/tune.mid", midi));
+    ASSERT_TRUE(WriteFile(in + "/noheader.mid", std::vector<char>(midi.begin() + 14, midi.end())));
+    ASSERT_TRUE(WriteFile(in + "/cut.mid", std::vector<char>(midi.begin(), midi.begin() + 30)));
+    std::string garbage;
+    while (garbage.size() < 300) garbage += "not a project file ";
+    ASSERT_TRUE(WriteFile(in + "/garbage.pvxd", Bytes(garbage)));
+    ASSERT_TRUE(WriteFile(in + "/empty.pvxd", {}));
+  }
+
+  QString In() const { return root_.path() + "/in"; }
+  QString Out() const { return root_.path() + "/out"; }
+
+  // "{in}" and "{out}" stand for the two folders.
+  QString Expand(QString text) const {
+    return text.replace("{in}", In()).replace("{out}", Out()).replace("{bin}", install_dir_);
+  }
+
+  QString Program(const Setting& setting) {
+    const QString built = testpaths::BinaryDir() + "/bin/partivox";
+    if (setting.language.isEmpty()) return built;
+    // The program finds its language files beside itself: a copy with its own folder.
+    install_dir_ = root_.path() + "/install";
+    QDir().mkpath(install_dir_);
+    const QString copy = install_dir_ + "/partivox";
+    if (!QFile::exists(copy)) EXPECT_TRUE(QFile::copy(built, copy));
+    if (setting.language == "broken") {
+      QDir().mkpath(install_dir_ + "/languages");
+      EXPECT_TRUE(WriteFile(install_dir_ + "/languages/English.json", Bytes("{\"LANGUAGE\": \"E\", oops")));
+    }
+    return copy;
+  }
+
+  Result RunProgram(const QStringList& args, const Setting& setting = {}) {
+    const QString program = Program(setting);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString home = root_.path() + "/home";
+    env.insert("HOME", home);
+    env.insert("XDG_DATA_HOME", home + "/data");
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    env.insert("XDG_CACHE_HOME", home + "/cache");
+    env.insert("TMPDIR", root_.path() + "/tmp");
+    env.remove("XDG_RUNTIME_DIR");
+    env.remove("QT_QPA_PLATFORM");  // the program must manage without a display by itself
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("DISPLAY");
+    if (!setting.display.isEmpty()) env.insert("DISPLAY", setting.display);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    QStringList expanded;
+    for (const QString& a : args) expanded << Expand(a);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, expanded);
+    Result r;
+    r.finished = process.waitForFinished(60000);
+    r.elapsed_ms = timer.elapsed();
+    r.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    QString out = QString::fromUtf8(process.readAllStandardOutput());
+    if (out.endsWith('\n')) out.chop(1);
+    if (!out.isEmpty()) r.out = out.split('\n');
+    r.err = QString::fromUtf8(process.readAllStandardError());
+    r.left_in_temp = QDir(root_.path() + "/tmp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    return r;
+  }
+
+  // Expected lines match exactly; one ending in "*" matches any line that starts so.
+  static void ExpectLines(const QStringList& got, const QStringList& expected) {
+    bool same = got.size() == expected.size();
+    for (int i = 0; same && i < got.size(); ++i) {
+      const QString& e = expected[i];
+      same = e.endsWith('*') ? got[i].startsWith(e.chopped(1)) : got[i] == e;
+    }
+    EXPECT_TRUE(same) << "standard output:\n  " << got.join("\n  ").toStdString()
+                      << "\nexpected:\n  " << expected.join("\n  ").toStdString();
+  }
+
+  static void ExpectCleanRun(const Result& r) {
+    ASSERT_TRUE(r.finished) << "the program did not end within a minute";
+    EXPECT_TRUE(r.left_in_temp.isEmpty()) << "left behind: " << r.left_in_temp.join(' ').toStdString();
+    EXPECT_FALSE(r.err.contains("XDG_RUNTIME_DIR")) << r.err.toStdString();
+  }
+
+  // An input made with ffmpeg from the test song, as users' files are made by their tools.
+  QString Converted(const QString& name, const QStringList& codec) {
+    const QString path = In() + "/" + name;
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start("ffmpeg", QStringList{"-loglevel", "error", "-y", "-i", In() + "/song.wav"} + codec +
+                               QStringList{path});
+    EXPECT_TRUE(ffmpeg.waitForStarted()) << "ffmpeg could not be started (package ffmpeg)";
+    EXPECT_TRUE(ffmpeg.waitForFinished(60000));
+    EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAll().toStdString();
+    return path;
+  }
+
+  // A project written by the program, and a copy stamped with the previous format version.
+  void MakeProjects() {
+    const Result r = RunProgram({"-a", "{in}/song.wav", "-d", "{in}/song.pvxd"});
+    ASSERT_EQ(r.exit_code, 0) << r.out.join('\n').toStdString();
+    std::vector<char> bytes = ReadFile(In() + "/song.pvxd");
+    // The record opens with its version field: tag 1, length 4, big-endian value.
+    ASSERT_GT(bytes.size(), 10u);
+    ASSERT_EQ(bytes[9], 9);
+    bytes[9] = 8;
+    ASSERT_TRUE(WriteFile(In() + "/old.pvxd", bytes));
+  }
+
+  QTemporaryDir root_;
+  QString install_dir_;
+};
+
+struct Case {
+  const char* name;
+  QStringList args;
+  int exit_code;
+  QStringList out;
+  QStringList written;  // the files that must be in {out} afterwards, and no others
+  Setting setting;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+const QString kExample =
+    "No source file given. Example: partivox -a song.wav -x score.xml (partivox --help lists every option)";
+
+std::vector<Case> Cases() {
+  const QString wav_decoder = "Using internal audio decoder";
+  const QString os_decoder = "Using OS audio libs";
+  return {
+      // Inputs that cannot be transcribed: the reason, exit 1 and nothing written.
+      {"text file", {"-a", "{in}/notes.txt", "-x", "{out}/o.xml"}, 1, {os_decoder, kUnsupported}, {}},
+      {"folder", {"-a", "{in}/some_folder", "-x", "{out}/o.xml"}, 1,
+       {"The file could not be read. {in}/some_folder"}, {}},
+      {"sample rate 0", {"-a", "{in}/rate0.wav", "-x", "{out}/o.xml"}, 1, {os_decoder, kUnsupported}, {}},
+      {"missing file", {"-a", "{in}/missing.wav", "-x", "{out}/o.xml"}, 1,
+       {"Warning: could not find input file {in}/missing.wav", kMissing}, {}},
+      {"MIDI without header", {"-a", "{in}/noheader.mid", "-x", "{out}/o.xml"}, 1,
+       {"The file could not be read. {in}/noheader.mid: no Standard MIDI File header"}, {}},
+      {"MIDI cut off", {"-a", "{in}/cut.mid", "-x", "{out}/o.xml"}, 1,
+       {"The file could not be read. {in}/cut.mid: track 1 is cut off"}, {}},
+      {"MIDI missing", {"-a", "{in}/missing.mid", "-x", "{out}/o.xml"}, 1,
+       {"Warning: could not find input file {in}/missing.mid",
+        "The file could not be read. cannot open {in}/missing.mid"},
+       {}},
+      {"garbage project", {"-a", "{in}/garbage.pvxd", "-x", "{out}/o.xml"}, 1, {kDamagedProject}, {}},
+      {"empty project", {"-a", "{in}/empty.pvxd", "-x", "{out}/o.xml"}, 1, {kDamagedProject}, {}},
+      // The audio length, and the reason before -1 when there is none.
+      {"length", {"-a", "{in}/song.wav", "-l"}, 0, {wav_decoder, "AUDIO_LENGTH=2000 ms"}, {}},
+      {"length of a text file", {"-a", "{in}/notes.txt", "-l"}, 1,
+       {os_decoder, kUnsupported, "AUDIO_LENGTH=-1 ms"}, {}},
+      {"length of a missing file", {"-a", "{in}/missing.wav", "-l"}, 1,
+       {"Warning: could not find input file {in}/missing.wav", kMissing, "AUDIO_LENGTH=-1 ms"}, {}},
+      // MIDI input takes its own road and prints nothing.
+      {"MIDI", {"-a", "{in}/tune.mid", "-x", "{out}/o.xml"}, 0, {}, {"o.xml"}},
+      // Refused command lines: the reason and exit 2, before any work.
+      {"lowest key 0", {"-a", "{in}/song.wav", "-j", "0", "-x", "{out}/o.xml"}, 2, {kRangeError}, {}},
+      {"highest key 89", {"-a", "{in}/song.wav", "-k", "89", "-x", "{out}/o.xml"}, 2, {kRangeError}, {}},
+      {"lowest key not a number", {"-a", "{in}/song.wav", "-j", "abc", "-x", "{out}/o.xml"}, 2,
+       {kRangeError}, {}},
+      {"range under an octave", {"-a", "{in}/song.wav", "-j", "1", "-k", "11", "-x", "{out}/o.xml"}, 2,
+       {"Error: the lowest and highest notes cannot be less than an octave apart."}, {}},
+      {"headless without source", {"-a"}, 2, {kExample}, {}},
+      {"unknown option", {"--bogus"}, 2,
+       {"Error: Unknown option 'bogus'. (partivox --help lists every option)"}, {}},
+      {"value missing", {"-a", "{in}/song.wav", "-x"}, 2,
+       {"Error: Missing value after '-x'. (partivox --help lists every option)"}, {}},
+      {"no arguments", {}, 0, {kExample}, {}},
+      {"version", {"--version"}, 0, {"Partivox 4.16.0"}, {}},
+      // A display that is not there never matters.
+      {"stale display, length", {"-a", "{in}/song.wav", "-l"}, 0, {wav_decoder, "AUDIO_LENGTH=2000 ms"}, {},
+       {":97", {}}},
+      {"stale display, refused", {"-a", "{in}/song.wav", "-k", "89"}, 2, {kRangeError}, {}, {":97", {}}},
+      // Times that do not fit: one line says what was done instead.
+      {"start past the end", {"-a", "{in}/song.wav", "-s", "10000", "-x", "{out}/o.xml"}, 0,
+       {wav_decoder,
+        "Note: the requested range 10000 ms to the end does not fit the audio (2000 ms long); 0 ms to "
+        "2000 ms was processed instead."},
+       {"o.xml"}},
+      {"end past the end", {"-a", "{in}/song.wav", "-s", "500", "-e", "9000", "-x", "{out}/o.xml"}, 0,
+       {wav_decoder,
+        "Note: the requested range 500 ms to 9000 ms does not fit the audio (2000 ms long); 500 ms to "
+        "2000 ms was processed instead."},
+       {"o.xml"}},
+      {"range inside", {"-a", "{in}/song.wav", "-s", "500", "-e", "1500", "-x", "{out}/o.xml"}, 0,
+       {wav_decoder}, {"o.xml"}},
+      // Without usable language files every text is still English; a broken file is named once.
+      {"no language files", {"-a", "{in}/notes.txt", "-x", "{out}/o.xml"}, 1,
+       {"Could not find language English in {bin}/languages", os_decoder, kUnsupported}, {}, {{}, "missing"}},
+      {"broken language file", {"-a", "{in}/garbage.pvxd", "-x", "{out}/o.xml"}, 1,
+       {"Error loading language file \"English\": [json.exception.parse_error*", kDamagedProject}, {},
+       {{}, "broken"}},
+  };
+}
+
+class HeadlessCase : public HeadlessRun, public ::testing::WithParamInterface<Case> {};
+
+}  // namespace
+
+TEST_P(HeadlessCase, ExitCodeLinesAndOutputs) {
+  const Case& c = GetParam();
+  const Result r = RunProgram(c.args, c.setting);
+  ExpectCleanRun(r);
+  EXPECT_EQ(r.exit_code, c.exit_code) << r.err.toStdString();
+  QStringList expected;
+  for (const QString& line : c.out) expected << Expand(line);
+  ExpectLines(r.out, expected);
+  EXPECT_EQ(QDir(Out()).entryList(QDir::Files), c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, HeadlessCase, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           std::string name;
+                           for (const char* p = info.param.name; *p; ++p)
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return name;
+                         });
+
+TEST_F(HeadlessRun, EmptyNameFailsAtOnce) {
+  // The platform decoder would wait ten seconds for a file that is not there.
+  const Result r = RunProgram({"-a", "", "-x", "{out}/o.xml"});
+  ExpectCleanRun(r);
+  EXPECT_EQ(r.exit_code, 1);
+  ExpectLines(r.out, {"Warning: could not find input file ", kMissing});
+  EXPECT_LT(r.elapsed_ms, 8000);
+}
+
+TEST_F(HeadlessRun, RecordingGivesEveryOutputAndItsProjectTheSameScore) {
+  const Result r = RunProgram({"-a", "{in}/song.wav", "-x", "{out}/o.xml", "-m", "{out}/o.mid", "-d",
+                               "{out}/o.pvxd", "-c", "{out}/o.csv"});
+  ExpectCleanRun(r);
+  EXPECT_EQ(r.exit_code, 0) << r.err.toStdString();
+  ExpectLines(r.out, {"Using internal audio decoder"});
+  EXPECT_EQ(QDir(Out()).entryList(QDir::Files), (QStringList{"o.csv", "o.mid", "o.pvxd", "o.xml"}));
+  const testxml::SchemaCheck check = testxml::ValidateMusicXmlFile(Out() + "/o.xml");
+  EXPECT_TRUE(check.valid) << check.messages.toStdString();
+  EXPECT_TRUE(ReadFile(Out() + "/o.mid").size() > 14u);
+  EXPECT_TRUE(ReadFile(Out() + "/o.csv").size() > 0u);
+
+  const Result reopened = RunProgram({"-a", "{out}/o.pvxd", "-x", "{out}/again.xml"});
+  ExpectCleanRun(reopened);
+  EXPECT_EQ(reopened.exit_code, 0);
+  ExpectLines(reopened.out, {});
+  const std::vector<char> first = ReadFile(Out() + "/o.xml");
+  EXPECT_FALSE(first.empty());
+  EXPECT_TRUE(first == ReadFile(Out() + "/again.xml")) << "the reopened project wrote another score";
+}
+
+TEST_F(HeadlessRun, ProjectsOfTheLastVersionOpenWithANoticeAndIgnoreTimes) {
+  MakeProjects();
+  const Result old = RunProgram({"-a", "{in}/old.pvxd", "-x", "{out}/old.xml"});
+  ExpectCleanRun(old);
+  EXPECT_EQ(old.exit_code, 0);  // a notice is not a failure
+  ExpectLines(old.out, {kOlderProject});
+
+  const Result timed = RunProgram({"-a", "{in}/song.pvxd", "-s", "500", "-e", "1000", "-x", "{out}/timed.xml"});
+  ExpectCleanRun(timed);
+  EXPECT_EQ(timed.exit_code, 0);
+  ExpectLines(timed.out,
+              {"Note: start and end times apply to recordings only; the whole project was processed."});
+  EXPECT_EQ(QDir(Out()).entryList(QDir::Files), (QStringList{"old.xml", "timed.xml"}));
+}
+
+TEST_F(HeadlessRun, AiffAndM4aFromOtherToolsAreTranscribed) {
+  for (const auto& [name, codec] : {std::pair<QString, QStringList>{"piece.aiff", {}},
+                                    std::pair<QString, QStringList>{"song.m4a", {"-c:a", "aac"}}}) {
+    SCOPED_TRACE(name.toStdString());
+    Converted(name, codec);
+    const QString score = "{out}/" + name + ".xml";
+    const Result r = RunProgram({"-a", "{in}/" + name, "-x", score});
+    ExpectCleanRun(r);
+    EXPECT_EQ(r.exit_code, 0) << r.err.toStdString();
+    ExpectLines(r.out, {"Using OS audio libs"});
+    const testxml::SchemaCheck check = testxml::ValidateMusicXmlFile(Expand(score));
+    EXPECT_TRUE(check.valid) << check.messages.toStdString();
+  }
+}
+
+TEST_F(HeadlessRun, HelpNeedsNoDisplay) {
+  for (const QString& display : {QString(), QString(":97")}) {
+    SCOPED_TRACE(display.toStdString());
+    const Result help = RunProgram({"--help"}, {display, {}});
+    ExpectCleanRun(help);
+    EXPECT_EQ(help.exit_code, 0) << help.err.toStdString();
+    const QString text = help.out.join('\n');
+    EXPECT_TRUE(text.startsWith("Usage: ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Partivox command line"));
+    EXPECT_LT(text.indexOf("--musicxml <musicXML full filename>"),
+              text.indexOf("--threads <Number of threads to use>"));
+  }
+}
