@@ -392,9 +392,10 @@ TEST_F(HeadlessRun, ProjectsOfTheLastVersionOpenWithANoticeAndIgnoreTimes) {
   EXPECT_EQ(QDir(Out()).entryList(QDir::Files), (QStringList{"old.xml", "timed.xml"}));
 }
 
-TEST_F(HeadlessRun, AiffAndM4aFromOtherToolsAreTranscribed) {
-  for (const auto& [name, codec] : {std::pair<QString, QStringList>{"piece.aiff", {}},
-                                    std::pair<QString, QStringList>{"song.m4a", {"-c:a", "aac"}}}) {
+TEST_F(HeadlessRun, AiffM4aAndWmaFromOtherToolsAreTranscribed) {
+  using Format = std::pair<QString, QStringList>;
+  for (const auto& [name, codec] : {Format{"piece.aiff", {}}, Format{"song.m4a", {"-c:a", "aac"}},
+                                    Format{"song.wma", {"-c:a", "wmav2"}}}) {
     SCOPED_TRACE(name.toStdString());
     Converted(name, codec);
     const QString score = "{out}/" + name + ".xml";
