@@ -23,14 +23,18 @@ int64_t FrameAt(double seconds, double origin_seconds, double rate) {
 NoteMixer::NoteMixer(PianoSampleBank* bank) : bank_(bank) {}
 
 bool NoteMixer::MixNotes(int64_t start_frame, double gain, std::shared_ptr<TranscriptionJob> job,
-                         std::vector<int16_t>& block, double origin_seconds, LockMode lock_mode) {
+                         std::vector<int16_t>& block, double origin_seconds, LockMode lock_mode,
+                         int64_t song_frames) {
   NoteData::NoteLock lock = lock_mode == LockMode::kWait ? job->note_data.Lock()
                                                          : job->note_data.TryLock();
   if (!lock.owns_lock()) return false;
   const int channels = job->channel_count;
   if (channels <= 0) return true;
   const int64_t frames = static_cast<int64_t>(block.size()) / channels;
-  const int64_t end = start_frame + frames;
+  const int64_t span = song_frames > 0 ? song_frames : frames;
+  const int64_t end = start_frame + span;
+  // Block frame of a song frame at or after start_frame; exact (no scaling) at full speed.
+  auto block_offset = [&](int64_t frame) { return (frame - start_frame) * frames / span; };
   for (const Note& note : job->note_data.Notes()) {
     if (note.key < 0 || note.key >= PianoSampleBank::kKeyCount) continue;
     const double note_time = note.StartPosition().time;
@@ -42,10 +46,12 @@ bool NoteMixer::MixNotes(int64_t start_frame, double gain, std::shared_ptr<Trans
     const int clip_channels = clip->channel_count;
     const int32_t clip_frames = clip->frame_count;
     if (clip_channels <= 0 || clip_frames <= 0) continue;
-    if (first >= end || (first < start_frame && position == 0) ||
-        first + clip_frames < start_frame || position >= clip_frames)
+    if (first >= end || (first < start_frame && position == 0) || position >= clip_frames)
       continue;
-    for (int64_t i = std::max<int64_t>(0, first - start_frame); i < frames && position < clip_frames;
+    // A sounding note whose sample would have ended by now at this speed (its blocks were
+    // skipped while the note list was busy) stays silent.
+    if (position != 0 && (start_frame - first) * frames / span > clip_frames) continue;
+    for (int64_t i = first > start_frame ? block_offset(first) : 0; i < frames && position < clip_frames;
          ++i, ++position) {
       const size_t clip_base = static_cast<size_t>(clip_channels) * position;
       for (int c = 0; c < channels; ++c) {

@@ -24,8 +24,12 @@ class NoteMixer {
   // frame is frame start_frame counted at the job's rate from the song time origin_seconds.
   // Sums are clamped to -32767..32767. With kTryLock a busy note lock leaves block and play
   // positions unchanged and returns false; otherwise returns true.
+  // song_frames is how many song frames the block stands for (-1: as many as it has frames).
+  // When playback is slowed, a block stands for fewer song frames than it holds, and a note's
+  // offset into the block is scaled to match; its sample still plays at its own speed.
   bool MixNotes(int64_t start_frame, double gain, std::shared_ptr<TranscriptionJob> job,
-                std::vector<int16_t>& block, double origin_seconds, LockMode lock_mode);
+                std::vector<int16_t>& block, double origin_seconds, LockMode lock_mode,
+                int64_t song_frames = -1);
 
   // Forgets every play position, so every note sounds afresh.
   void ResetPositions() { played_notes_.clear(); }

@@ -1,0 +1,105 @@
+#include "editor/playback/PlaybackManager.h"
+
+#include <QBuffer>
+
+#include "editor/playback/AudioPlayer.h"
+#include "editor/playback/QtAudioDevice.h"
+#include "model/job/TranscriptionJob.h"
+
+PlaybackManager::PlaybackManager(const QString& sample_prefix, std::shared_ptr<AudioDevice> device)
+    : QObject(nullptr),
+      device_info_(device ? std::move(device) : DefaultAudioDevice()),
+      samples_(sample_prefix.toStdString()),
+      note_mixer_(&samples_),
+      sample_prefix_(sample_prefix) {
+  ReleaseOutput();
+}
+
+PlaybackManager::~PlaybackManager() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  Stop();
+  job_.reset();
+}
+
+void PlaybackManager::ReleaseOutput() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (output_) {
+    // Late reports of a released output would only confuse the transport.
+    disconnect(output_, nullptr, this, nullptr);
+    // Never let an output go while the sound card still pulls from it.
+    if (output_->State() != QAudio::StoppedState) output_->Stop();
+    // Deleted by this thread's event loop: a release can come from inside the output's own
+    // state report, and the output belongs to this (the playback) thread.
+    output_->deleteLater();
+    output_ = nullptr;
+  }
+  if (device_) {
+    device_->deleteLater();
+    device_ = nullptr;
+  }
+  pcm_.clear();
+  note_mixer_.ResetPositions();
+}
+
+void PlaybackManager::ClosePlayback() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  Stop();
+  job_.reset();
+}
+
+void PlaybackManager::SetJob(std::shared_ptr<TranscriptionJob> job) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  // Stopping first keeps the state honest: a new job never inherits Playing with no output.
+  Stop();
+  ReleaseOutput();
+  job_ = std::move(job);
+}
+
+bool PlaybackManager::PlayNote(int key) {
+  if (key < 0 || key >= PianoSampleBank::kKeyCount) return false;
+  std::unique_lock<std::recursive_mutex> lock(mutex_);
+  samples_.LoadKey(key);
+  const std::shared_ptr<const AudioClip> clip = samples_.Clip(key);
+  if (clip->samples.empty() || clip->channel_count <= 0 || clip->sample_rate <= 0) return false;
+  auto* player = new AudioPlayer(device_info_);
+  connect(player, &AudioPlayer::Finished, player, &QObject::deleteLater);
+  player->SetSound(clip->samples, clip->channel_count, clip->sample_rate, note_volume_ * 0.5);
+  lock.unlock();
+  player->Play();
+  return true;
+}
+
+int32_t PlaybackManager::ReadFrame() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return read_frame_;
+}
+
+int32_t PlaybackManager::EndFrame() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return end_frame_;
+}
+
+int32_t PlaybackManager::BlockCount() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return block_count_;
+}
+
+std::vector<BlockTime> PlaybackManager::BlockTimes() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return block_times_;
+}
+
+int64_t PlaybackManager::BytesAhead() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return device_ ? pcm_.size() - device_->pos() : 0;
+}
+
+int64_t PlaybackManager::BytesHeld() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return pcm_.size();
+}
+
+bool PlaybackManager::HasOutput() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return output_ != nullptr;
+}

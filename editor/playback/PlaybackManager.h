@@ -1,0 +1,119 @@
+#pragma once
+// Plays a job's song through the sound card on a thread of its own: the decoded recording,
+// slowed to the chosen rate by a phase vocoder that keeps the pitch, with the piano sample
+// of every note mixed in, rendered in blocks of 2048 output frames half a second ahead of
+// the output, while the song position is reported to the editor every 150 ms of output.
+// Single keys sound on the GUI thread through one-shot players (PlayNote).
+//
+// Threads: the window builds it on the GUI thread (the 88 samples decode there) and moves it
+// to the playback thread, where the commands (queued), the output's reports and the
+// rendering run. The GUI thread writes the settings and reads state_ as atomics and calls
+// PlayNote directly. Lock order: mutex_ before the job's note lock; rendering only tries the
+// note lock and plays a block without notes while it is busy.
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "editor/playback/AudioOutput.h"
+#include "editor/playback/PhaseVocoder.h"
+#include "editor/playback/PositionReport.h"
+#include "engine/playback/NoteMixer.h"
+#include "engine/playback/PianoSampleBank.h"
+
+class QBuffer;
+class TranscriptionJob;
+
+enum class PlaybackState : int32_t { Stopped = 0, Playing = 1, Paused = 2 };
+
+class PlaybackManager : public QObject {
+  Q_OBJECT
+
+ public:
+  // sample_prefix: the piano samples are sample_prefix + key + ".ogg". device: where the sound
+  // goes; null means the system's default output device.
+  explicit PlaybackManager(const QString& sample_prefix, std::shared_ptr<AudioDevice> device = nullptr);
+  ~PlaybackManager() override;
+
+  // Commands, connected queued to the window's signals. Times are song seconds.
+  void Play(double start_time, double stop_time);
+  void Stop();
+  void TogglePause();
+  // Stops playback, releases the output and takes the job (which may be empty).
+  void SetJob(std::shared_ptr<TranscriptionJob> job);
+  // Stops playback and drops the job.
+  void ClosePlayback();
+  // GUI thread: sounds one piano key at note_volume_ x 0.5 through a self-deleting player.
+  // False (nothing sounds) for a key outside 0..87 or a key without a sample.
+  bool PlayNote(int key);
+
+  // Set by the window at any time; rendering reads them once per block.
+  std::atomic<double> playback_rate_{1.0};  // 0.1 .. 1.0
+  std::atomic<double> audio_volume_{1.0};   // 0 .. 1
+  std::atomic<bool> loop_{false};
+  std::atomic<bool> play_audio_{true};
+  std::atomic<bool> play_notes_{true};
+  std::atomic<PlaybackState> state_{PlaybackState::Stopped};
+  std::atomic<double> note_volume_{1.0};  // 0 .. 1
+
+  // Inspection for tests and the offline render tool.
+  PianoSampleBank& Samples() { return samples_; }
+  const PhaseVocoder& Vocoder() const { return vocoder_; }
+  int32_t ReadFrame() const;
+  int32_t EndFrame() const;
+  int32_t BlockCount() const;
+  std::vector<BlockTime> BlockTimes() const;
+  // Rendered bytes the output has not read yet, and all bytes held.
+  int64_t BytesAhead() const;
+  int64_t BytesHeld() const;
+  bool HasOutput() const;
+
+  static constexpr int32_t kNotifyIntervalMs = 150;
+  static constexpr double kLeadSeconds = 0.5;
+
+ signals:
+  void PositionChanged(qlonglong position_ms, qlonglong stop_time_ms, double playback_rate);
+  void PlaybackPaused();
+  void PlaybackStopped();
+  void Message(std::string message, bool is_fatal_error = false);
+
+ protected slots:
+  void OnNotify();
+  void OnStateChanged(QAudio::State state);
+  void FillBuffer();
+
+ private:
+  void RenderBlock();
+  void Rewind();
+  void ReleaseOutput();
+  // Drops the rendered audio that the output has already read.
+  void DropPlayedAudio();
+
+  mutable std::recursive_mutex mutex_;
+  std::shared_ptr<TranscriptionJob> job_;
+  std::shared_ptr<AudioDevice> device_info_;
+  int32_t read_frame_ = 0;
+  int32_t end_frame_ = 0;
+  int32_t block_count_ = 0;
+  // Song frame at which the next block's share of the notes begins (see RenderBlock).
+  int32_t note_frame_ = 0;
+  AudioOutput* output_ = nullptr;  // child of this object
+  QByteArray pcm_;                 // rendered audio not yet read by the output
+  QBuffer* device_ = nullptr;      // over pcm_, no parent
+  const int32_t notify_interval_ms_ = kNotifyIntervalMs;
+  const double lead_seconds_ = kLeadSeconds;
+  const int32_t window_size_ = PhaseVocoder::kWindowSize;
+  const int32_t hop_size_ = PhaseVocoder::kHopSize;
+  double start_time_ = 0.0;
+  double stop_time_ = 0.0;
+  PhaseVocoder vocoder_;  // accumulators and phases, one set per channel
+  std::vector<BlockTime> block_times_;
+  PianoSampleBank samples_;
+  NoteMixer note_mixer_;  // mixes the notes; keeps each note's next sample frame
+  QString sample_prefix_;
+};

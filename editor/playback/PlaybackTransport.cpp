@@ -1,0 +1,113 @@
+// The transport of PlaybackManager: starting a range, stopping, pausing, the output's state
+// reports and the position reports.
+#include <QBuffer>
+#include <cstdio>
+
+#include "editor/playback/PlaybackManager.h"
+#include "model/job/TranscriptionJob.h"
+
+void PlaybackManager::Play(double start_time, double stop_time) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (!job_ || !job_->audio_ready || job_->cancelled) return;
+  Stop();
+  state_ = PlaybackState::Playing;
+  start_time_ = start_time;
+  stop_time_ = stop_time;
+  Rewind();
+  block_count_ = 0;
+  block_times_.assign(1, BlockTime{0, start_time});
+  const double end = (stop_time - job_->start_time) * job_->sample_rate + 0.5;
+  const double last_frame = static_cast<double>(job_->frame_count) - 1.0;
+  end_frame_ = end > last_frame ? static_cast<int32_t>(last_frame)
+                                : (end > INT32_MIN ? static_cast<int32_t>(end) : INT32_MIN);
+  if (static_cast<int64_t>(end_frame_) - read_frame_ + 1 < window_size_) {
+    Stop();
+    return;
+  }
+  const QAudioFormat format = Pcm16Format(static_cast<int>(job_->sample_rate), job_->channel_count);
+  if (!device_info_->IsFormatSupported(format)) {
+    emit Message(job_->strings->PLAYBACK_ERROR, false);
+    Stop();
+    return;
+  }
+  vocoder_.Reset(job_->channel_count);
+  pcm_.clear();
+  device_ = new QBuffer();
+  output_ = device_info_->CreateOutput(format).release();
+  output_->setParent(this);
+  device_->setBuffer(&pcm_);
+  // Unbuffered, so dropping the played front of pcm_ never leaves stale read-ahead behind.
+  device_->open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+  output_->SetNotifyInterval(notify_interval_ms_);
+  output_->SetVolume(1.0);
+  connect(output_, &AudioOutput::Notify, this, &PlaybackManager::OnNotify);
+  connect(output_, &AudioOutput::StateChanged, this, &PlaybackManager::OnStateChanged);
+  {
+    NoteData::NoteLock notes = job_->note_data.Lock();
+    for (const Note& note : job_->note_data.Notes()) {
+      if (note.key >= 0 && note.key < PianoSampleBank::kKeyCount) samples_.LoadKey(note.key);
+    }
+  }
+  FillBuffer();
+  // Rendering may already have stopped playback (a device error).
+  if (output_) output_->Start(device_);
+}
+
+void PlaybackManager::Rewind() {
+  const double frame = (start_time_ - job_->start_time) * job_->sample_rate + 0.5;
+  read_frame_ = !(frame > 0.0) ? 0 : (frame >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(frame));
+  note_frame_ = read_frame_;
+  note_mixer_.ResetPositions();
+}
+
+void PlaybackManager::Stop() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (state_ == PlaybackState::Stopped) return;
+  state_ = PlaybackState::Stopped;
+  if (output_) output_->Stop();
+  ReleaseOutput();
+}
+
+void PlaybackManager::TogglePause() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (state_ == PlaybackState::Paused) {
+    state_ = PlaybackState::Playing;
+    if (output_) output_->Resume();
+  } else if (state_ == PlaybackState::Playing) {
+    state_ = PlaybackState::Paused;
+    if (output_) output_->Suspend();
+  }
+}
+
+void PlaybackManager::OnNotify() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (!job_ || job_->cancelled) {
+    Stop();
+    return;
+  }
+  if (!output_) return;
+  const int64_t played = PlayedFrames(job_->sample_rate, output_->ProcessedUSecs());
+  const double song_time = SongTimeAt(block_times_, played);
+  const int64_t position_ms = static_cast<int64_t>(song_time * 1000.0);
+  emit PositionChanged(position_ms, ReportedStopMs(job_->stop_time, position_ms), playback_rate_);
+  FillBuffer();
+}
+
+void PlaybackManager::OnStateChanged(QAudio::State state) {
+  if (!output_ || state == QAudio::ActiveState) return;
+  if (state_ == PlaybackState::Playing) {
+    const bool underrun = output_->Error() == QAudio::UnderrunError;
+    if (state == QAudio::IdleState && read_frame_ >= end_frame_) {
+      Stop();
+    } else if ((state == QAudio::IdleState || state == QAudio::StoppedState) && underrun) {
+      std::fputs("Audio buffer underrun error", stdout);
+      std::fflush(stdout);
+      Stop();
+    }
+  }
+  if (state_ == PlaybackState::Paused) {
+    emit PlaybackPaused();
+  } else {
+    emit PlaybackStopped();
+  }
+}

@@ -1,0 +1,24 @@
+#include "editor/playback/PositionReport.h"
+
+#include <cstddef>
+
+int64_t PlayedFrames(double sample_rate, int64_t processed_usecs) {
+  return static_cast<int64_t>((sample_rate / 1000000.0) * static_cast<double>(processed_usecs));
+}
+
+double SongTimeAt(std::vector<BlockTime>& times, int64_t played_frames) {
+  std::size_t passed = 0;
+  while (times.size() - passed >= 2 && times[passed + 1].output_frame < played_frames) ++passed;
+  times.erase(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(passed));
+  if (times.size() == 1) return times.front().song_time;
+  const BlockTime& first = times[0];
+  const BlockTime& second = times[1];
+  const double t = static_cast<double>(played_frames - first.output_frame) /
+                   static_cast<double>(second.output_frame - first.output_frame);
+  return (1.0 - t) * first.song_time + t * second.song_time;
+}
+
+int64_t ReportedStopMs(double job_stop_time, int64_t position_ms) {
+  const int64_t job_stop_ms = static_cast<int64_t>(job_stop_time * 1000.0 + 0.5);
+  return job_stop_ms > position_ms ? job_stop_ms : position_ms + 1;
+}
