@@ -1,0 +1,344 @@
+// The playback transport against a stand-in sound card: starting a range, the shortest
+// playable range, a refused format, the state table, the output's reports, position reports,
+// handing over and closing jobs, and device errors while rendering.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include "editor/playback/OfflinePlayback.h"
+#include "tests/editor/playback/PlaybackFixtures.h"
+
+using namespace playback_fixtures;
+
+namespace {
+
+struct Transport {
+  Transport() : paused(&manager(), &PlaybackManager::PlaybackPaused),
+                stopped(&manager(), &PlaybackManager::PlaybackStopped),
+                positions(&manager(), &PlaybackManager::PositionChanged) {}
+  PlaybackManager& manager() { return offline.Manager(); }
+  OfflineAudioDevice& device() { return offline.Device(); }
+  OfflineAudioOutput* output() { return manager().HasOutput() ? device().Latest() : nullptr; }
+  // The job starts at 30 s of the song and holds 10 s of it.
+  void Start(double from, double to, std::shared_ptr<TranscriptionJob> use = nullptr) {
+    job = use ? use : (job ? job : MakeSilentJob(10.0, 1, 30.0));
+    manager().SetJob(job);
+    manager().Play(from, to);
+  }
+  void ClearSpies() {
+    paused.clear();
+    stopped.clear();
+    positions.clear();
+  }
+
+  OfflinePlayback offline{NoSamples()};
+  std::shared_ptr<TranscriptionJob> job;
+  QSignalSpy paused;
+  QSignalSpy stopped;
+  QSignalSpy positions;
+};
+
+}  // namespace
+
+TEST(PlaybackTransport, ANewManagerIsStoppedWithItsDefaultSettings) {
+  Transport t;
+  PlaybackManager& m = t.manager();
+  EXPECT_EQ(m.state_, PlaybackState::Stopped);
+  EXPECT_EQ(m.playback_rate_, 1.0);
+  EXPECT_EQ(m.audio_volume_, 1.0);
+  EXPECT_EQ(m.note_volume_, 1.0);
+  EXPECT_FALSE(m.loop_);
+  EXPECT_TRUE(m.play_audio_);
+  EXPECT_TRUE(m.play_notes_);
+  EXPECT_FALSE(m.HasOutput());
+  EXPECT_TRUE(m.BlockTimes().empty());
+  EXPECT_EQ(m.BytesHeld(), 0);
+
+  const std::vector<float>& w = m.Vocoder().Window();
+  ASSERT_EQ(w.size(), 4096u);
+  EXPECT_EQ(w[0], 0.0f);
+  EXPECT_FLOAT_EQ(w[1024], 0.5f);
+  EXPECT_FLOAT_EQ(w[3072], 0.5f);
+  EXPECT_EQ(w[2048], 1.0f);
+  EXPECT_EQ(w[1], w[4095]);
+  EXPECT_NEAR(w[1], 5.8827e-7, 1e-10);
+  double sum = 0.0;
+  for (float v : w) sum += v;
+  EXPECT_NEAR(sum, 2048.0, 1e-3);
+  EXPECT_EQ(PhaseVocoder::AnalysisHop(1.0), 2048);
+  EXPECT_EQ(PhaseVocoder::AnalysisHop(0.55), 1126);
+  EXPECT_EQ(PhaseVocoder::AnalysisHop(0.1), 205);
+}
+
+TEST(PlaybackTransport, PlayRendersHalfASecondAheadAndStartsTheOutput) {
+  Transport t;
+  t.Start(32.5, 40.0);
+  PlaybackManager& m = t.manager();
+  ASSERT_EQ(m.state_, PlaybackState::Playing);
+  ASSERT_NE(t.output(), nullptr);
+  EXPECT_EQ(t.output()->State(), QAudio::ActiveState);
+  EXPECT_EQ(t.output()->NotifyIntervalMs(), 150);
+  EXPECT_EQ(t.output()->Volume(), 1.0);
+  EXPECT_EQ(t.output()->Format().sampleRate(), 44100);
+  EXPECT_EQ(t.output()->Format().channelCount(), 1);
+  EXPECT_EQ(m.EndFrame(), 440999);  // 441000 lowered to the last frame
+  EXPECT_EQ(m.BlockCount(), 10);    // 22050 / 2048 blocks of lead
+  EXPECT_EQ(m.ReadFrame(), 110250 + 10 * 2048);
+  const std::vector<BlockTime> times = m.BlockTimes();
+  ASSERT_EQ(times.size(), 11u);
+  EXPECT_EQ(times.front().output_frame, 0);
+  EXPECT_EQ(times.front().song_time, 32.5);
+  EXPECT_EQ(times.back().output_frame, 20480);
+  EXPECT_EQ(m.BytesAhead(), 20480 * 2);
+
+  // A start before the job's audio plays from its first frame; the table keeps the time asked.
+  t.Start(29.0, 35.0);
+  EXPECT_EQ(m.ReadFrame(), 10 * 2048);
+  EXPECT_EQ(m.BlockTimes().front().song_time, 29.0);
+  EXPECT_EQ(m.EndFrame(), 220500);
+
+  // 150 ms of output later the notification tops the lead up by whole blocks.
+  t.output()->Pull(6615);
+  EXPECT_EQ(m.BlockCount(), 13);
+  EXPECT_EQ(t.positions.count(), 1);
+}
+
+TEST(PlaybackTransport, TheShortestPlayableRangeIsOneAnalysisFrame) {
+  struct Case {
+    double start, stop;
+    bool plays;
+  };
+  const double frame = 1.0 / 44100.0;
+  const std::vector<Case> cases = {
+      {31.0, 31.0 + 4094 * frame, false},  // 4095 frames
+      {31.0, 31.0 + 4095 * frame, true},   // 4096 frames
+      {35.0, 35.0, false},
+      {36.0, 35.0, false},
+      {41.0, 45.0, false},                 // starts after the audio ends
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    Transport t;
+    t.Start(c.start, c.stop);
+    EXPECT_EQ(t.manager().state_, c.plays ? PlaybackState::Playing : PlaybackState::Stopped);
+    EXPECT_EQ(t.manager().HasOutput(), c.plays);
+    EXPECT_EQ(t.device().OutputsMade(), c.plays ? 1 : 0);
+    EXPECT_TRUE(t.offline.messages.empty());
+    EXPECT_EQ(t.stopped.count(), 0);
+  }
+}
+
+TEST(PlaybackTransport, AFormatTheDeviceRefusesIsReportedOnce) {
+  Transport t;
+  t.device().refuses = [](const QAudioFormat& format) { return format.sampleRate() == 44100; };
+  t.Start(31.0, 35.0);
+  EXPECT_EQ(t.manager().state_, PlaybackState::Stopped);
+  EXPECT_EQ(t.device().OutputsMade(), 0);
+  ASSERT_EQ(t.offline.messages.size(), 1u);
+  EXPECT_EQ(t.offline.messages[0], "Playback failed. ");
+}
+
+TEST(PlaybackTransport, PlayIsIgnoredWithoutAPlayableJobAndTheRunningRangeGoesOn) {
+  Transport t;
+  t.Start(31.0, 38.0);
+  OfflineAudioOutput* running = t.output();
+  ASSERT_NE(running, nullptr);
+
+  auto not_ready = MakeSilentJob(10.0, 1, 30.0);
+  not_ready->audio_ready = false;
+  auto cancelled = MakeSilentJob(10.0, 1, 30.0);
+  cancelled->cancelled = true;
+  // The guards read the job the manager holds, so hand each one over without a Stop.
+  for (const auto& job : {not_ready, cancelled}) {
+    PlaybackManager other(NoSamples(), std::make_shared<OfflineAudioDevice>());
+    other.SetJob(job);
+    other.Play(31.0, 38.0);
+    EXPECT_EQ(other.state_, PlaybackState::Stopped);
+    EXPECT_FALSE(other.HasOutput());
+  }
+  PlaybackManager empty(NoSamples(), std::make_shared<OfflineAudioDevice>());
+  empty.Play(31.0, 38.0);
+  EXPECT_EQ(empty.state_, PlaybackState::Stopped);
+
+  t.job->audio_ready = false;
+  t.manager().Play(32.0, 38.0);
+  EXPECT_EQ(t.manager().state_, PlaybackState::Playing);
+  EXPECT_EQ(t.output(), running);
+}
+
+TEST(PlaybackTransport, PauseResumeAndStopFollowTheStateTable) {
+  Transport t;
+  PlaybackManager& m = t.manager();
+  m.TogglePause();  // stopped: nothing
+  m.Stop();
+  EXPECT_EQ(m.state_, PlaybackState::Stopped);
+
+  t.Start(31.0, 38.0);
+  OfflineAudioOutput* output = t.output();
+  t.ClearSpies();
+  m.TogglePause();
+  EXPECT_EQ(m.state_, PlaybackState::Paused);
+  EXPECT_EQ(output->suspend_calls, 1);
+  EXPECT_EQ(t.paused.count(), 1);
+  m.TogglePause();
+  EXPECT_EQ(m.state_, PlaybackState::Playing);
+  EXPECT_EQ(output->resume_calls, 1);
+  EXPECT_EQ(t.paused.count(), 1);
+  EXPECT_EQ(t.stopped.count(), 0);  // resuming is learnt from the next position report
+
+  m.Stop();
+  EXPECT_EQ(m.state_, PlaybackState::Stopped);
+  EXPECT_EQ(output->State(), QAudio::StoppedState);
+  EXPECT_FALSE(m.HasOutput());
+  EXPECT_EQ(m.BytesHeld(), 0);
+  EXPECT_EQ(t.stopped.count(), 1);
+  const int stops = output->stop_calls;
+  m.Stop();
+  m.TogglePause();
+  EXPECT_EQ(output->stop_calls, stops);
+  EXPECT_EQ(output->suspend_calls, 1);
+  EXPECT_EQ(t.stopped.count(), 1);
+
+  // Play while paused stops the paused output and plays the new range.
+  t.Start(31.0, 38.0);
+  m.TogglePause();
+  OfflineAudioOutput* paused = t.output();
+  m.Play(33.0, 38.0);
+  EXPECT_EQ(m.state_, PlaybackState::Playing);
+  EXPECT_EQ(paused->State(), QAudio::StoppedState);
+  EXPECT_NE(t.output(), paused);
+}
+
+TEST(PlaybackTransport, TheOutputsStateReportsFollowTheTable) {
+  enum class At { kEnd, kBeforeEnd };
+  struct Case {
+    const char* name;
+    At at;
+    bool paused;
+    QAudio::State reported;
+    QAudio::Error error;
+    PlaybackState after;
+    int stopped_signals;
+    int paused_signals;
+    bool underrun_text;
+  };
+  const std::vector<Case> cases = {
+      {"active", At::kBeforeEnd, false, QAudio::ActiveState, QAudio::UnderrunError, PlaybackState::Playing, 0, 0, false},
+      {"idle at the end", At::kEnd, false, QAudio::IdleState, QAudio::UnderrunError, PlaybackState::Stopped, 2, 0, false},
+      {"idle early, underrun", At::kBeforeEnd, false, QAudio::IdleState, QAudio::UnderrunError, PlaybackState::Stopped, 2, 0, true},
+      {"idle early, no error", At::kBeforeEnd, false, QAudio::IdleState, QAudio::NoError, PlaybackState::Playing, 1, 0, false},
+      // An output that already reports stopped says nothing more when it is stopped.
+      {"stopped, underrun", At::kBeforeEnd, false, QAudio::StoppedState, QAudio::UnderrunError, PlaybackState::Stopped, 1, 0, true},
+      {"stopped, other error", At::kBeforeEnd, false, QAudio::StoppedState, QAudio::IOError, PlaybackState::Playing, 1, 0, false},
+      {"suspended", At::kBeforeEnd, false, QAudio::SuspendedState, QAudio::NoError, PlaybackState::Playing, 1, 0, false},
+      {"interrupted", At::kBeforeEnd, false, QAudio::InterruptedState, QAudio::NoError, PlaybackState::Playing, 1, 0, false},
+      {"idle while paused", At::kBeforeEnd, true, QAudio::IdleState, QAudio::UnderrunError, PlaybackState::Paused, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Transport t;
+    // 4096 frames render whole in the first fill, so the read position is at the end.
+    t.Start(31.0, c.at == At::kEnd ? 31.0 + 4095 / 44100.0 : 39.0);
+    ASSERT_EQ(t.manager().ReadFrame() >= t.manager().EndFrame(), c.at == At::kEnd);
+    if (c.paused) t.manager().TogglePause();
+    t.ClearSpies();
+    testing::internal::CaptureStdout();
+    t.output()->Report(c.reported, c.error);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(t.manager().state_, c.after);
+    EXPECT_EQ(t.stopped.count(), c.stopped_signals);
+    EXPECT_EQ(t.paused.count(), c.paused_signals);
+    EXPECT_EQ(printed, c.underrun_text ? "Audio buffer underrun error" : "");
+  }
+}
+
+TEST(PlaybackTransport, TheRangePlaysOutAndStops) {
+  Transport t;
+  t.Start(31.0, 32.0);
+  OfflineAudioOutput* output = t.output();
+  int64_t frames = 0;
+  while (output->State() != QAudio::StoppedState && frames < 5 * 44100) frames += output->Pull(1024);
+  EXPECT_EQ(t.manager().state_, PlaybackState::Stopped);
+  EXPECT_GE(t.stopped.count(), 1);
+  EXPECT_NEAR(frames / 44100.0, 1.0, 2 * 2048 / 44100.0);
+  // The last report, at most one notify interval before the end, names the song time near
+  // the end of the range and the job's stop time.
+  ASSERT_GT(t.positions.count(), 5);
+  const QList<QVariant> last = t.positions.last();
+  EXPECT_NEAR(last[0].toLongLong(), 32000, 150);
+  EXPECT_EQ(last[1].toLongLong(), 40000);
+  EXPECT_EQ(last[2].toDouble(), 1.0);
+}
+
+TEST(PlaybackTransport, PositionReportsAndACancelledJob) {
+  Transport t;
+  t.Start(31.0, 39.0);
+  t.manager().playback_rate_ = 0.5;  // read for the report, which the window shows
+  t.output()->SetProcessedUSecs(23220);  // 1024 frames into the first block
+  emit t.output()->Notify();
+  ASSERT_EQ(t.positions.count(), 1);
+  const QList<QVariant> report = t.positions.takeFirst();
+  EXPECT_EQ(report[0].toLongLong(), static_cast<qlonglong>((31.0 + 1024 / 44100.0) * 1000.0));
+  EXPECT_EQ(report[1].toLongLong(), 40000);
+  EXPECT_EQ(report[2].toDouble(), 0.5);
+
+  t.job->cancelled = true;
+  const int blocks = t.manager().BlockCount();
+  emit t.output()->Notify();
+  EXPECT_EQ(t.positions.count(), 0);
+  EXPECT_EQ(t.manager().state_, PlaybackState::Stopped);
+  EXPECT_EQ(t.manager().BlockCount(), blocks);
+}
+
+TEST(PlaybackTransport, AHandedOverJobStopsPlaybackAndClosingDropsTheJob) {
+  Transport t;
+  t.Start(31.0, 39.0);
+  OfflineAudioOutput* released = t.output();
+  t.ClearSpies();
+  t.manager().SetJob(MakeSilentJob(5.0));
+  EXPECT_EQ(t.manager().state_, PlaybackState::Stopped);
+  EXPECT_FALSE(t.manager().HasOutput());
+  EXPECT_EQ(released->State(), QAudio::StoppedState);  // stopped before it was let go
+  EXPECT_EQ(t.stopped.count(), 1);
+  // A late report of the released output changes nothing.
+  t.ClearSpies();
+  emit released->Notify();
+  released->Report(QAudio::IdleState, QAudio::UnderrunError);
+  EXPECT_EQ(t.positions.count() + t.stopped.count() + t.paused.count(), 0);
+
+  t.manager().Play(1.0, 3.0);
+  ASSERT_EQ(t.manager().state_, PlaybackState::Playing);
+  t.manager().ClosePlayback();
+  EXPECT_EQ(t.manager().state_, PlaybackState::Stopped);
+  EXPECT_FALSE(t.manager().HasOutput());
+  t.manager().Play(1.0, 3.0);
+  EXPECT_EQ(t.manager().state_, PlaybackState::Stopped);
+  EXPECT_EQ(t.device().OutputsMade(), 2);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(t.device().Latest(), nullptr);  // released outputs are deleted by the event loop
+}
+
+TEST(PlaybackTransport, ADeviceErrorWhileRenderingStopsWithItsCode) {
+  Transport t;
+  t.Start(31.0, 39.0);
+  OfflineAudioOutput* output = t.output();
+  output->Report(QAudio::ActiveState, QAudio::IOError);
+  output->SetProcessedUSecs(150000);
+  emit output->Notify();
+  ASSERT_EQ(t.offline.messages.size(), 1u);
+  EXPECT_EQ(t.offline.messages[0], "Playback failed. 2");
+  EXPECT_EQ(t.manager().state_, PlaybackState::Stopped);
+
+  // An underrun is only noted; the block is still rendered.
+  Transport u;
+  u.Start(31.0, 39.0);
+  const int blocks = u.manager().BlockCount();
+  u.output()->Report(QAudio::ActiveState, QAudio::UnderrunError);
+  u.output()->SetProcessedUSecs(150000);
+  testing::internal::CaptureStdout();
+  emit u.output()->Notify();
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Underrun Error\n"), std::string::npos);
+  EXPECT_GT(u.manager().BlockCount(), blocks);
+  EXPECT_EQ(u.manager().state_, PlaybackState::Playing);
+}
