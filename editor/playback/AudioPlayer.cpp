@@ -5,10 +5,6 @@
 
 #include "editor/playback/QtAudioDevice.h"
 
-namespace {
-constexpr int kGiveUpMarginMs = 2000;
-}
-
 AudioPlayer::AudioPlayer(std::shared_ptr<AudioDevice> device)
     : device_info_(device ? std::move(device) : DefaultAudioDevice()) {
   give_up_timer_.setSingleShot(true);
@@ -44,7 +40,7 @@ void AudioPlayer::Play() {
   }
   const int frame_bytes = format_.bytesPerFrame();
   const int64_t length_ms = frame_bytes > 0 ? int64_t{pcm_.size()} / frame_bytes * 1000 / format_.sampleRate() : 0;
-  give_up_timer_.start(static_cast<int>(length_ms + kGiveUpMarginMs));
+  give_up_timer_.start(static_cast<int>(length_ms + give_up_margin_ms_));
   output_->Start(&device_);
 }
 

@@ -29,6 +29,8 @@ class AudioPlayer : public QObject {
   void Play();
   void OnStateChanged(QAudio::State state);
 
+  // How long after the sound's own length a silent output is given before it is dropped.
+  void SetGiveUpMarginMs(int milliseconds) { give_up_margin_ms_ = milliseconds; }
   const QByteArray& Pcm() const { return pcm_; }
   bool HasOutput() const { return output_ != nullptr; }
 
@@ -49,4 +51,5 @@ class AudioPlayer : public QObject {
   // Frees a player whose output never reports that it ran dry (a refused format, a sound
   // server that went away): the sound's length plus a margin after Play.
   QTimer give_up_timer_;
+  int give_up_margin_ms_ = 2000;
 };

@@ -4,6 +4,10 @@
 
 OfflineAudioOutput::OfflineAudioOutput(const QAudioFormat& format) : format_(format) {}
 
+OfflineAudioOutput::~OfflineAudioOutput() {
+  if (on_destruction) on_destruction(*this);
+}
+
 void OfflineAudioOutput::SetState(QAudio::State state, QAudio::Error error) {
   error_ = error;
   if (state_ == state) return;

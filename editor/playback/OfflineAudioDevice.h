@@ -15,6 +15,7 @@ class OfflineAudioOutput : public AudioOutput {
 
  public:
   explicit OfflineAudioOutput(const QAudioFormat& format);
+  ~OfflineAudioOutput() override;
 
   void Start(QIODevice* device) override;
   void Stop() override;
@@ -38,6 +39,8 @@ class OfflineAudioOutput : public AudioOutput {
   const QAudioFormat& Format() const { return format_; }
   int NotifyIntervalMs() const { return notify_interval_ms_; }
   double Volume() const { return volume_; }
+  // Called as the output is destroyed, on the destroying thread, while it can still be read.
+  std::function<void(const OfflineAudioOutput&)> on_destruction;
   int stop_calls = 0;
   int suspend_calls = 0;
   int resume_calls = 0;

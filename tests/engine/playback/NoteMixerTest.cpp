@@ -65,6 +65,24 @@ TEST(NoteMixer, NotesContinueAcrossBlocksWithoutRepeatedOrMissingFrames) {
   EXPECT_EQ(song, expected);
 }
 
+TEST(NoteMixer, SlowedBlocksPlaceNotesByTheirStretchedDistanceAndPlayTheSampleAtItsOwnSpeed) {
+  Mixer m;
+  m.bank.StoreClip(10, Ramp(12, 1, 1));
+  // Blocks of 20 frames that stand for 10 song frames each (half speed): a note at song
+  // frame 13 lies 3 song frames into the second block, which is 6 of its frames.
+  auto job = MakeJob(1, {NoteAt(10, 0.13), NoteAt(10, 0.20)});
+  std::vector<int16_t> out;
+  for (int start = 0; start < 30; start += 10) {
+    std::vector<int16_t> block(20, 0);
+    m.mixer.MixNotes(start, 1.0, job, block, 0.0, NoteMixer::LockMode::kTryLock, 10);
+    out.insert(out.end(), block.begin(), block.end());
+  }
+  std::vector<int16_t> expected(60, 0);
+  for (int i = 0; i < 12; ++i) expected[20 + 6 + i] += static_cast<int16_t>(i + 1);  // no gaps, no repeats
+  for (int i = 0; i < 12; ++i) expected[40 + i] += static_cast<int16_t>(i + 1);      // the third block's first frame
+  EXPECT_EQ(out, expected);
+}
+
 TEST(NoteMixer, NotesStartOnlyAtTheirOwnFrame) {
   Mixer m;
   m.bank.StoreClip(10, Ramp(4, 1, 1));
