@@ -21,10 +21,12 @@ BUILD_PACKAGES=(
   fonts-dejavu-core xvfb xauth
   libqt5multimedia5-plugins
 )
-# Tools: rendering fixtures and the demo, training and evaluating the note network.
+# Tools: rendering fixtures and the demo, training and evaluating the note network, and the
+# manual check of playback through a PulseAudio null sink (README, Playback).
 TOOL_PACKAGES=(
   python3 python3-numpy python3-mido python3-mir-eval python3-torch
   fluidsynth fluid-soundfont-gm sox vorbis-tools flac opus-tools wavpack lame musepack-tools
+  pulseaudio pulseaudio-utils
 
 )
 
