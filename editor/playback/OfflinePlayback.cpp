@@ -17,8 +17,8 @@ OfflinePlayback::OfflinePlayback(const QString& sample_prefix)
   QObject::connect(manager_.get(), &PlaybackManager::Message, manager_.get(),
                    [this](const std::string& text, bool) { messages.push_back(text); });
   QObject::connect(manager_.get(), &PlaybackManager::PositionChanged, manager_.get(),
-                   [this](qlonglong, qlonglong, double) {
-                     ++position_reports;
+                   [this](qlonglong position_ms, qlonglong, double) {
+                     positions_ms.push_back(position_ms);
                      largest_buffer_bytes = std::max(largest_buffer_bytes, manager_->BytesHeld());
                    });
 }

@@ -27,7 +27,7 @@ class OfflinePlayback {
                               double stop_time, double max_output_seconds);
 
   std::vector<std::string> messages;
-  int position_reports = 0;
+  std::vector<int64_t> positions_ms;  // every position reported
   int64_t largest_buffer_bytes = 0;  // the most rendered audio held at once
 
  private:

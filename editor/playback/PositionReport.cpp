@@ -13,6 +13,10 @@ double SongTimeAt(std::vector<BlockTime>& times, int64_t played_frames) {
   if (times.size() == 1) return times.front().song_time;
   const BlockTime& first = times[0];
   const BlockTime& second = times[1];
+  // Across a loop's restart the song time falls back: until the output reaches the restart,
+  // it still plays the end of the range, so the position holds there instead of sliding
+  // backwards through the whole range.
+  if (second.song_time < first.song_time) return first.song_time;
   const double t = static_cast<double>(played_frames - first.output_frame) /
                    static_cast<double>(second.output_frame - first.output_frame);
   return (1.0 - t) * first.song_time + t * second.song_time;

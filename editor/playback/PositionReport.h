@@ -15,7 +15,8 @@ struct BlockTime {
 int64_t PlayedFrames(double sample_rate, int64_t processed_usecs);
 
 // Drops the entries the output has passed (never the last one) and returns the song time at
-// played_frames, interpolated between the first two entries. times must not be empty.
+// played_frames, interpolated between the first two entries (held at the first across a
+// loop's restart). times must not be empty.
 double SongTimeAt(std::vector<BlockTime>& times, int64_t played_frames);
 
 // The job's stop time in whole milliseconds (halves up), or position_ms + 1 when that is not

@@ -80,7 +80,7 @@ TEST(OfflineRender, AtFullSpeedTheSongComesOutWithinTwoUnitsOfItsScaledSamples) 
     worst = std::max(worst, std::abs(out[i] - expected));
   }
   EXPECT_LE(worst, 2);
-  EXPECT_GT(playback.position_reports, 15);
+  EXPECT_GT(playback.positions_ms.size(), 15u);
 }
 
 TEST(OfflineRender, AtHalfSpeedThePitchStaysAndTheLengthDoubles) {
@@ -158,4 +158,13 @@ TEST(OfflineRender, LoopingKeepsOnlyTheAudioTheOutputStillNeeds) {
   const int64_t slack = 2 * 2048 * 2 * 2 + static_cast<int64_t>(0.15 * kRate) * 2 * 2;
   EXPECT_GT(playback.largest_buffer_bytes, 0);
   EXPECT_LE(playback.largest_buffer_bytes, lead_bytes + slack);
+  // The playback line moves on through the range and only ever jumps back to its start.
+  ASSERT_GT(playback.positions_ms.size(), 60u);
+  int restarts = 0;
+  for (size_t i = 1; i < playback.positions_ms.size(); ++i) {
+    if (playback.positions_ms[i] >= playback.positions_ms[i - 1]) continue;
+    ++restarts;
+    EXPECT_LT(playback.positions_ms[i], 200) << i;
+  }
+  EXPECT_GE(restarts, 10);
 }

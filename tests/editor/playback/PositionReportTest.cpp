@@ -23,6 +23,7 @@ TEST(PositionReport, InterpolatesBetweenTheFirstTwoBlockBoundaries) {
       {{{0, 10.0}, {2048, 10.5}}, 46440, 10500, 2},             // exactly at the second entry: it stays
       {{{0, 10.0}, {2048, 10.5}, {4096, 11.0}}, 46500, 10500, 2},  // 2050 frames: the first is dropped
       {{{40960, 30.0}}, 999999999, 30000, 1},                   // a single entry is never extrapolated
+      {{{0, 12.0}, {2048, 10.05}}, 23220, 12000, 2},            // a loop restarts: hold the range's end
   };
   for (Case c : cases) {
     SCOPED_TRACE(c.processed_usecs);
