@@ -14,8 +14,9 @@ struct PlanFree {
 };
 using Plan = std::unique_ptr<std::remove_pointer_t<kiss_fftr_cfg>, PlanFree>;
 
-// Bin k is a peak when it is louder than every other bin of lo..hi. Ascending.
-std::vector<int32_t> FindPeaks(const std::vector<double>& magnitude, int32_t last_bin) {
+}  // namespace
+
+std::vector<int32_t> PhaseVocoder::FindPeaks(const std::vector<double>& magnitude, int32_t last_bin) {
   std::vector<int32_t> peaks;
   int32_t k = 0;
   while (k <= last_bin) {
@@ -32,8 +33,6 @@ std::vector<int32_t> FindPeaks(const std::vector<double>& magnitude, int32_t las
   }
   return peaks;
 }
-
-}  // namespace
 
 PhaseVocoder::PhaseVocoder() {
   window_.reserve(kWindowSize);

@@ -29,6 +29,9 @@ class PhaseVocoder {
   bool ProcessBlock(const std::vector<int16_t>& samples, int32_t frame_count, int32_t read_frame,
                     double gain, int32_t analysis_hop, bool first_block,
                     const std::atomic<bool>& play_audio);
+  // The spectral peaks of bins 0..last_bin, ascending: a bin louder than every other bin of
+  // max(0, k - 2) .. that + 4; the scan resumes 5 bins past that start after a peak.
+  static std::vector<int32_t> FindPeaks(const std::vector<double>& magnitude, int32_t last_bin);
   // Moves every accumulator on by one hop: its first Hs entries are dropped.
   void Shift();
 
