@@ -98,6 +98,14 @@ TEST(PlaybackTransport, PlayRendersHalfASecondAheadAndStartsTheOutput) {
   EXPECT_EQ(m.BlockTimes().front().song_time, 29.0);
   EXPECT_EQ(m.EndFrame(), 220500);
 
+  // At full speed each block moves the song on by one hop: from 10 s, the first boundary
+  // is at frame 443048.
+  Transport from_ten;
+  from_ten.Start(10.0, 15.0, MakeSilentJob(20.0));
+  ASSERT_GE(from_ten.manager().BlockTimes().size(), 2u);
+  EXPECT_EQ(from_ten.manager().BlockTimes()[1].output_frame, 2048);
+  EXPECT_DOUBLE_EQ(from_ten.manager().BlockTimes()[1].song_time, 443048 / 44100.0);
+
   // 150 ms of output later the notification tops the lead up by whole blocks.
   t.output()->Pull(6615);
   EXPECT_EQ(m.BlockCount(), 13);
