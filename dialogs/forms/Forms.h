@@ -7,5 +7,6 @@
 #include "ui_NoteMenu.h"
 #include "ui_OpenDialog.h"
 #include "ui_PreferencesDialog.h"
+#include "ui_SaveAsDialog.h"
 #include "ui_ShortcutsDialog.h"
 #include "ui_StringKeyTuningWidget.h"
