@@ -5,7 +5,13 @@
 #include <QMainWindow>
 
 #include "dialogs/forms/FormTexts.h"
+#include "dialogs/saveas/SaveAsDialog.h"
+#include "model/job/TranscriptionJob.h"
+#include "model/language/StringsProvider.h"
+#include "model/pitch/NoteNames.h"
+#include "model/settings/Preferences.h"
 #include "model/tables/AppVersion.h"
+#include "model/tables/FileTypes.h"
 #include "window/forms/MainForm.h"
 
 namespace {
@@ -108,6 +114,54 @@ std::unique_ptr<QWidget> StringKeyTuningPicture(const Strings&) {
   return std::move(b.host);
 }
 
+// What a save-as dialog needs around it; a child of the dialog, so it outlives the job the
+// dialog holds.
+struct SaveAsContext : QObject, StringsProvider {
+  explicit SaveAsContext(const Strings& texts) : texts_(std::make_shared<const Strings>(texts)) {
+    preferences.default_save_folder = QStringLiteral("/home/musician/Scores");
+  }
+  std::shared_ptr<const Strings> Snapshot() const override { return texts_; }
+  std::shared_ptr<const Strings> texts_;
+  Preferences preferences;
+  NoteNames note_names;
+};
+
+// A piano piece in two note groups, left hand low and right hand high.
+void FillSampleJob(TranscriptionJob& job) {
+  job.input_filename = QStringLiteral("/home/musician/Music/Nocturne in E flat.flac");
+  job.sheet_title = QStringLiteral("Nocturne in E flat");
+  job.channel_count = 2;
+  std::vector<Note> notes;
+  for (int i = 0; i < 8; ++i) {
+    Note left;
+    left.key = 22 + i % 4;
+    left.group = 1;
+    left.start_time = i * 0.5;
+    Note right;
+    right.key = 46 + i;
+    right.group = 2;
+    right.start_time = i * 0.5;
+    notes.push_back(left);
+    notes.push_back(right);
+  }
+  job.note_data.SetNoteList(notes);
+}
+
+// The dialog as the window opens it for the sample job, with the job's format and settings.
+std::unique_ptr<QWidget> SaveAsDialogPicture(const Strings& texts, bool export_mode, bool settings_only,
+                                             int format, bool advanced,
+                                             const std::function<void(ExportSettings&)>& adjust = nullptr) {
+  auto* context = new SaveAsContext(texts);
+  context->preferences.show_advanced_save_options = advanced;
+  auto job = std::make_shared<TranscriptionJob>(context, &context->preferences);
+  FillSampleJob(*job);
+  job->export_format = format;
+  if (adjust) adjust(job->export_settings);
+  auto dialog = std::make_unique<SaveAsDialog>(job, export_mode, settings_only, &context->note_names);
+  context->setParent(dialog.get());
+  return dialog;
+}
+
 // The main window's form as it stands before the window's own set-up and language pass,
 // at a size a laptop screen would give it.
 std::unique_ptr<QWidget> MainWindowFormPicture(int tab) {
@@ -129,6 +183,42 @@ std::vector<GalleryForm> GalleryForms() {
       {QStringLiteral("about_dialog.png"), AboutDialogPicture},
       {QStringLiteral("shortcuts_dialog.png"), ShortcutsDialogPicture},
       {QStringLiteral("string_key_tuning_widget.png"), StringKeyTuningPicture},
+      {QStringLiteral("save_as_dialog_project.png"),
+       [](const Strings& t) { return SaveAsDialogPicture(t, false, false, EXPORT_PVXD, false); }},
+      {QStringLiteral("export_dialog_musicxml.png"),
+       [](const Strings& t) {
+         return SaveAsDialogPicture(t, true, false, EXPORT_MUSICXML, true, [](ExportSettings& s) {
+           s.assign_clef_by_track = true;
+           s.lowest_note_idx = 15;
+           s.highest_note_idx = 75;
+         });
+       }},
+      {QStringLiteral("export_dialog_pdf_guitar_tablature.png"),
+       [](const Strings& t) {
+         return SaveAsDialogPicture(t, true, false, EXPORT_PDF, true, [&t](ExportSettings& s) {
+           s.instrument = t.INSTRUMENT_GUITAR;
+           s.tablature = true;
+           s.treble_clef_start_key_idx = -1;
+           s.octave_shift = 1;
+           s.lowest_note_idx = 31;
+           s.highest_note_idx = 74;
+         });
+       }},
+      {QStringLiteral("export_dialog_pdf_closed.png"),
+       [](const Strings& t) { return SaveAsDialogPicture(t, true, false, EXPORT_PDF, false); }},
+      {QStringLiteral("export_dialog_midi.png"),
+       [](const Strings& t) {
+         return SaveAsDialogPicture(t, true, false, EXPORT_MIDI, false, [](ExportSettings& s) {
+           s.midi_use_constant_midi_volume = true;
+           s.midi_constant_volume = 90;
+           s.midi_instrument = 40;
+           s.midi_lowest_note_idx = 20;
+         });
+       }},
+      {QStringLiteral("export_dialog_csv.png"),
+       [](const Strings& t) { return SaveAsDialogPicture(t, true, false, EXPORT_CSV, false); }},
+      {QStringLiteral("sheet_music_settings_dialog.png"),
+       [](const Strings& t) { return SaveAsDialogPicture(t, true, true, EXPORT_MIDI, true); }},
       {QStringLiteral("main_window_form.png"), [](const Strings&) { return MainWindowFormPicture(0); }},
       {QStringLiteral("main_window_form_measures.png"), [](const Strings&) { return MainWindowFormPicture(1); }},
   };
