@@ -60,9 +60,12 @@ SaveAsDialog::SaveAsDialog(std::shared_ptr<TranscriptionJob> job, bool export_mo
   SelectSmallestNote();
   UpdateKeyNameLabels();
   ui_->filename_lineedit->setText(ProposedFileName());
+  connect(this, &QDialog::accepted, this, &SaveAsDialog::ApplyToJob);
   SelectOpeningFormat();
   LoadMidiOptions();
   LoadSheetRangeAndShifts();
+  sheet_range_shown_ = {ui_->lowest_note_spinbox->value(), ui_->highest_note_spinbox->value()};
+  midi_range_shown_ = {ui_->midi_lowest_note_spinbox->value(), ui_->midi_highest_note_spinbox->value()};
   if (sheet_settings_only_) ui_->save_frame->hide();
   ui_->horizontalLayout->setAlignment(ui_->tablature_string_keys_layout, Qt::AlignHCenter);
   ApplyFormatStep();

@@ -15,6 +15,7 @@
 
 #include "dialogs/forms/Forms.h"
 #include "model/language/Strings.h"
+#include "model/settings/ExportSettings.h"
 
 class NoteNames;
 class TabStringTuning;
@@ -41,6 +42,15 @@ class SaveAsDialog : public QDialog {
   int PresetMidiProgram() const { return midi_program_; }
   bool PresetAllowsTablature() const { return instrument_allows_tablature_; }
 
+  // OK: asks before an existing file other than the initial path is replaced; any answer
+  // but Yes keeps the dialog open with everything as it was. Then closes it accepted, which
+  // runs ApplyToJob.
+  void accept() override;
+
+  // The file name with the format's extension: a name that has one gets it replaced, a name
+  // without one gets it added after a dot; an empty name stays empty.
+  static QString WithExtension(const QString& path, const QString& extension);
+
  private slots:
   void on_format_combobox_currentIndexChanged(int index);
   void on_filename_lineedit_textChanged(const QString& text);
@@ -58,6 +68,10 @@ class SaveAsDialog : public QDialog {
   void on_string_sheet_music_radio_button_toggled(bool checked);
   void on_string_format_tablature_radio_button_toggled(bool checked);
   void on_num_strings_spinbox_valueChanged(int count);
+  void on_browse_button_clicked();
+  void on_reset_button_clicked();
+  void on_midi_reset_button_clicked();
+  void on_advanced_button_clicked(bool checked);
 
  private:
   // Construction steps, in the order the constructor runs them.
@@ -75,6 +89,13 @@ class SaveAsDialog : public QDialog {
   void LoadMidiOptions();
   void LoadSheetRangeAndShifts();
   void ApplyFormatStep();
+
+  // The accepted dialog into the job and the preferences.
+  void ApplyToJob();
+  void ApplyMidiOptions(ExportSettings& settings) const;
+  void ApplySheetOptions(ExportSettings& settings) const;
+  // Yes to replacing the file at path.
+  bool ConfirmOverwrite() const;
 
   void InitClefAssignments();
   void UpdateKeyNameLabels();
@@ -106,5 +127,9 @@ class SaveAsDialog : public QDialog {
   bool instrument_allows_tablature_ = false;
   std::vector<TabStringTuning*> string_tunings_;
   int midi_program_ = 1;
+  // What the range boxes showed at opening. A stored range they cannot show (narrower than
+  // the gap) is kept on OK unless the user changed it.
+  std::pair<int, int> sheet_range_shown_;
+  std::pair<int, int> midi_range_shown_;
   Ui_SaveAsDialog* ui_;
 };

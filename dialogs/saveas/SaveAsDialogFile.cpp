@@ -1,11 +1,56 @@
-// The file row: the format step and the file-name label.
+// The file row: the format step, the file-name label, the file chooser, and OK with its
+// overwrite question.
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
 #include "dialogs/saveas/SaveAsDialog.h"
+#include "model/job/TranscriptionJob.h"
 #include "model/tables/FileTypes.h"
-#include "model/util/PathText.h"
+
+namespace {
+
+QString Text(const std::string& entry) { return QString::fromStdString(entry); }
+
+// A suffix that reads as a file type ("xml", "mp3"), not as the end of a title such as
+// "Op. 9" or "No.2", whose dot belongs to the name.
+bool LooksLikeExtension(const QString& suffix) {
+  if (suffix.isEmpty() || suffix.size() > 8) return false;
+  bool letter = false;
+  for (const QChar c : suffix) {
+    if (c.unicode() > 127 || !c.isLetterOrNumber()) return false;
+    letter = letter || c.isLetter();
+  }
+  return letter;
+}
+
+QString ChooserFilter(int format) {
+  switch (format) {
+    case EXPORT_MUSICXML: return QStringLiteral("MusicXML (*.xml)");
+    case EXPORT_PDF: return QStringLiteral("PDF (*.pdf)");
+    case EXPORT_MIDI: return QStringLiteral("MIDI (*.mid)");
+    case EXPORT_PVXD: return QStringLiteral("PVXD (*.pvxd)");
+    default: return QStringLiteral("CSV (*.csv)");
+  }
+}
+
+}  // namespace
+
+QString SaveAsDialog::WithExtension(const QString& path, const QString& extension) {
+  const QString name = QFileInfo(path).fileName();
+  if (name.isEmpty()) return path;  // nothing typed, or only a folder
+  const int dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0) return path + QLatin1Char('.') + extension;
+  const QString suffix = name.mid(dot + 1);
+  if (suffix.isEmpty()) return path + extension;  // "song." already has its dot
+  if (!LooksLikeExtension(suffix)) return path + QLatin1Char('.') + extension;
+  return path.left(path.size() - suffix.size()) + extension;
+}
 
 void SaveAsDialog::on_format_combobox_currentIndexChanged(int) {
   const int format = FormatIndex();
-  ui_->filename_lineedit->setText(ReplaceSuffix(ui_->filename_lineedit->text(), ExportTypeExtension(format)));
+  ui_->filename_lineedit->setText(WithExtension(ui_->filename_lineedit->text(), ExportTypeExtension(format)));
   const bool sheet = format == EXPORT_MUSICXML || format == EXPORT_PDF;
   ui_->options_groupbox->setVisible(sheet);
   ui_->midi_options_box->setVisible(format == EXPORT_MIDI);
@@ -16,9 +61,44 @@ void SaveAsDialog::on_format_combobox_currentIndexChanged(int) {
 void SaveAsDialog::on_filename_lineedit_textChanged(const QString& text) {
   // The highlighted name is the one that OK replaces without asking.
   const bool own_file = text == initial_path_;
-  ui_->filename_label->setText(
-      QString::fromStdString(own_file ? strings_->GUI_SAVE_FILENAME_AUTO_OVERWRITE : strings_->GUI_SAVE_FILENAME));
+  ui_->filename_label->setText(Text(own_file ? strings_->GUI_SAVE_FILENAME_AUTO_OVERWRITE : strings_->GUI_SAVE_FILENAME));
   const QString style = own_file ? QStringLiteral("color: #fbc567") : QString();
   ui_->filename_lineedit->setStyleSheet(style);
   ui_->filename_label->setStyleSheet(style);
+}
+
+void SaveAsDialog::on_browse_button_clicked() {
+  const QString filter = ChooserFilter(FormatIndex());
+  QString selected = filter;
+  // The chooser asks no overwrite question of its own: OK asks it.
+  const QString chosen = QFileDialog::getSaveFileName(this, browse_caption_, ui_->filename_lineedit->text(), filter,
+                                                      &selected, QFileDialog::DontConfirmOverwrite);
+  if (!chosen.isEmpty()) ui_->filename_lineedit->setText(chosen);
+}
+
+bool SaveAsDialog::ConfirmOverwrite() const {
+  QMessageBox box(QMessageBox::Question, Text(strings_->GUI_WINDOW_TITLE_CONFIRM),
+                  Text(strings_->CONFIRM_OVERWRITE_FILE), QMessageBox::Yes | QMessageBox::No, nullptr,
+                  Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+  box.setInformativeText(ui_->filename_lineedit->text());
+  box.button(QMessageBox::Yes)->setText(Text(strings_->YES));
+  box.button(QMessageBox::No)->setText(Text(strings_->NO));
+  // Enter or Escape keeps the file: only a deliberate Yes replaces it.
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
+void SaveAsDialog::accept() {
+  if (sheet_settings_only_) {
+    QDialog::accept();
+    return;
+  }
+  const QString path = ui_->filename_lineedit->text();
+  const QFileInfo info(path);
+  // A link counts even when it points nowhere: writing there would replace what it names.
+  const bool taken = !path.isEmpty() && (info.exists() || info.isSymLink());
+  if (taken && path != initial_path_ && !ConfirmOverwrite()) return;
+  if (export_mode_) job_->last_export_path = path;
+  QDialog::accept();
 }

@@ -132,11 +132,28 @@ void SaveAsDialog::SetStringRowCount(int count) {
     ui_->tablature_string_keys_layout->addWidget(row);
   }
   while (int(string_tunings_.size()) > count) {
+    // Gone at once, from the list and the layout; nothing else holds the row.
     TabStringTuning* row = string_tunings_.back();
     string_tunings_.pop_back();
-    row->deleteLater();
+    delete row;
   }
   adjustSize();
+}
+
+void SaveAsDialog::on_advanced_button_clicked(bool checked) { SetAdvancedOpen(checked); }
+
+void SaveAsDialog::on_reset_button_clicked() {
+  ui_->bass_and_treble_checkbox->setChecked(true);
+  ui_->move_within_range_radio_button->setChecked(true);
+  ui_->octave_shift_spinbox->setValue(0);
+  ui_->semitone_shift_spinbox->setValue(0);
+  ui_->lowest_note_spinbox->setValue(1);
+  ui_->highest_note_spinbox->setValue(88);
+  ui_->clef_by_key_radiobutton->setChecked(true);
+  ui_->treble_start_spinbox->setValue(40);
+  ui_->instrument_combobox->setCurrentIndex(0);
+  ui_->string_sheet_music_radio_button->setChecked(true);
+  ui_->smallest_note_combobox->setCurrentText(QString::fromStdString(strings_->GUI_PANEL_SIXTEENTH_NOTE));
 }
 
 void SaveAsDialog::SetAdvancedOpen(bool open) {

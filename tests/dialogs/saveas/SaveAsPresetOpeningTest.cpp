@@ -30,7 +30,7 @@ TEST(InstrumentPresets, TableRowsAndCopies) {
     EXPECT_GE(p.highest_note_idx - p.lowest_note_idx, 11) << p.name;
     EXPECT_TRUE(p.treble_clef || p.bass_clef) << p.name;
     EXPECT_EQ(p.string_keys.empty(), p.frets == 0) << p.name;
-    if (!p.string_keys.empty()) EXPECT_TRUE(p.allows_tablature) << p.name;
+    EXPECT_TRUE(p.string_keys.empty() || p.allows_tablature) << p.name;
   }
   EXPECT_EQ(presets[8].name, t.T().INSTRUMENT_SOPRANO_SAX);  // the saxophones from high to low
   const InstrumentPreset& guitar = presets[1];
