@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QSpinBox>
-#include <cmath>
 
 #include "dialogs/saveas/InstrumentPresets.h"
 #include "dialogs/saveas/TabStringTuning.h"

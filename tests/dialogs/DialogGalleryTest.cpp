@@ -13,7 +13,11 @@ const QStringList kPictures = {"open_dialog.png",        "bulk_process_dialog.pn
                                "note_menu.png",          "preferences_dialog.png",
                                "feedback_dialog.png",    "about_dialog.png",
                                "shortcuts_dialog.png",   "string_key_tuning_widget.png",
-                               "main_window_form.png",   "main_window_form_measures.png"};
+                               "main_window_form.png",   "main_window_form_measures.png",
+                               "save_as_dialog_project.png", "export_dialog_musicxml.png",
+                               "export_dialog_pdf_guitar_tablature.png", "export_dialog_pdf_closed.png",
+                               "export_dialog_midi.png", "export_dialog_csv.png",
+                               "sheet_music_settings_dialog.png"};
 
 int RunGallery(const QStringList& args, QString* error_output = nullptr) {
   QProcess gallery;
