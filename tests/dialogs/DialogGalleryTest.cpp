@@ -17,7 +17,10 @@ const QStringList kPictures = {"open_dialog.png",        "bulk_process_dialog.pn
                                "save_as_dialog_project.png", "export_dialog_musicxml.png",
                                "export_dialog_pdf_guitar_tablature.png", "export_dialog_pdf_closed.png",
                                "export_dialog_midi.png", "export_dialog_csv.png",
-                               "sheet_music_settings_dialog.png"};
+                               "sheet_music_settings_dialog.png",
+                               "open_dialog_long_path.png", "open_dialog_spectrogram_section.png",
+                               "open_dialog_project.png", "bulk_process_dialog_project.png",
+                               "preferences_dialog_working.png"};
 
 int RunGallery(const QStringList& args, QString* error_output = nullptr) {
   QProcess gallery;

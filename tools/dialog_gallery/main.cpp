@@ -1,6 +1,6 @@
 // dialog_gallery OUTDIR [--language FILE]
-// Renders every dialog form, and the main window's form on each of its two tabs, to
-// OUTDIR/<form>.png on the offscreen platform, with the texts of the English language file of
+// Renders every dialog form, the dialogs themselves in working states, and the main window's
+// form on each of its two tabs, to OUTDIR/<form>.png on the offscreen platform, with the texts of the English language file of
 // the checkout or of FILE ("{}" gives the empty table, as a language file that lacks every key
 // would), in the look the program gives itself (Fusion, dark palette). Each picture has the
 // window title drawn above the form, since an offscreen grab has no frame. Prints each form's
@@ -17,6 +17,7 @@
 #include <exception>
 #include <string>
 
+#include "GalleryDialogs.h"
 #include "GalleryForms.h"
 
 namespace {
@@ -114,7 +115,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot create folder %s\n", qPrintable(out_dir));
     return 1;
   }
-  for (const GalleryForm& entry : GalleryForms()) {
+  std::vector<GalleryForm> entries = GalleryForms();
+  for (GalleryForm& entry : GalleryDialogs()) entries.push_back(std::move(entry));
+  for (const GalleryForm& entry : entries) {
     std::unique_ptr<QWidget> window = entry.build(texts);
     window->show();
     QApplication::processEvents();
