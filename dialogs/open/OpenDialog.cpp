@@ -98,22 +98,26 @@ void OpenDialog::on_stop_time_timeedit_timeChanged(QTime time) {
 }
 
 void OpenDialog::FitPathField() {
-  // Place the children for the current size, shown or not, so the field's width is real.
-  layout()->activate();
   QLineEdit* field = ui_->filename_lineedit;
   const QString text = field->text();
   QStyleOptionFrame option;
   option.initFrom(field);
   const QFontMetrics metrics = field->fontMetrics();
   const int text_width = metrics.horizontalAdvance(text) + 2 * metrics.averageCharWidth();
-  const int wanted = field->style()
-                         ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text_width, 0), field)
-                         .width();
-  const int missing = wanted - field->width();
-  if (missing > 0) {
+  const int wanted =
+      field->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text_width, 0), field).width();
+  // Let the layout size the dialog around a field that holds the whole path, then give the
+  // field its own minimum back so the user can still make the dialog narrower.
+  const int own_minimum = field->minimumWidth();
+  if (wanted > own_minimum && wanted > field->sizeHint().width()) {
+    const int before = width();
+    field->setMinimumWidth(wanted);
+    adjustSize();
+    field->setMinimumWidth(own_minimum);
+    layout()->activate();
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const int room = screen ? screen->availableGeometry().width() * 9 / 10 : width() + missing;
-    resize(std::max(width(), std::min(width() + missing, room)), height());
+    const int room = screen ? screen->availableGeometry().width() * 9 / 10 : width();
+    resize(std::max(before, std::min(width(), room)), height());
   }
   // A path still too long shows its end, where the file's own name is.
   field->setCursorPosition(text.size());
