@@ -29,6 +29,12 @@ JobManager::JobManager(bool headless, const QString& install_dir_override)
 
 JobManager::~JobManager() { Shutdown(nullptr); }
 
+void JobManager::PublishPreferences() {
+  const Preferences copy = preferences_;
+  QMetaObject::invokeMethod(
+      &job_processor_, [this, copy] { job_processor_.UsePreferences(copy); }, Qt::QueuedConnection);
+}
+
 void JobManager::ConnectProcessor() {
   const auto queued = Qt::QueuedConnection;
   connect(this, &JobManager::NewPendingJob, &job_processor_, &JobProcessor::ProcessJob, queued);

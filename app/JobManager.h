@@ -47,6 +47,9 @@ class JobManager : public QObject {
   bool CheckForUpdates(bool asked_by_user);
 
   std::shared_ptr<TranscriptionJob> CreateJob();
+  // After the GUI thread changed the preferences (the preferences dialog, say): the
+  // processing thread takes a copy when it is between jobs. It never reads the live record.
+  void PublishPreferences();
   void AddJob(std::shared_ptr<TranscriptionJob> job);
   void RemoveJob(std::shared_ptr<TranscriptionJob> job);
   void QuitWhenJobDone(std::shared_ptr<TranscriptionJob> job);

@@ -15,11 +15,11 @@ double NowMs() { return static_cast<double>(QDateTime::currentMSecsSinceEpoch())
 
 }  // namespace
 
-JobProcessor::JobProcessor(LanguageStrings* language_strings, Preferences* preferences,
+JobProcessor::JobProcessor(LanguageStrings* language_strings, const Preferences* preferences,
                            AppPaths* app_paths)
     : QObject(nullptr),
       language_strings_(language_strings),
-      preferences_(preferences),
+      preferences_(*preferences),
       app_paths_(app_paths),
       drivers_(PipelineDrivers::Standard(app_paths)) {}
 

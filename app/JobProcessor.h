@@ -13,10 +13,10 @@
 
 #include "app/PipelineDrivers.h"
 #include "model/job/JobTasks.h"
+#include "model/settings/Preferences.h"
 
 class AppPaths;
 class LanguageStrings;
-struct Preferences;
 struct RequestedRange;
 struct Spectrogram;
 class TranscriptionJob;
@@ -34,7 +34,13 @@ class JobProcessor : public QObject {
   // The pipeline run for each job that is not cancelled when it arrives.
   using Pipeline = std::function<void(JobProcessor& processor, std::shared_ptr<TranscriptionJob> job)>;
 
-  JobProcessor(LanguageStrings* language_strings, Preferences* preferences, AppPaths* app_paths);
+  // Keeps a copy of the preferences: the GUI thread changes the record while jobs run.
+  JobProcessor(LanguageStrings* language_strings, const Preferences* preferences, AppPaths* app_paths);
+
+  // Processing thread (or before the processor moves there): the preferences the pipeline
+  // reads from now on. JobManager::PublishPreferences hands them over between two jobs.
+  void UsePreferences(const Preferences& copy) { preferences_ = copy; }
+  const Preferences& PreferencesInUse() const { return preferences_; }
 
   QTemporaryDir* TempDir() { return &temp_dir_; }
   // Replaces the whole pipeline; tests use it to fake the processing of a job.
@@ -112,7 +118,7 @@ class JobProcessor : public QObject {
   QTemporaryDir temp_dir_;
   std::vector<TaskWeight> task_weights_;
   LanguageStrings* language_strings_;
-  Preferences* preferences_;
+  Preferences preferences_;
   AppPaths* app_paths_;
   Pipeline pipeline_;
   PipelineDrivers drivers_;

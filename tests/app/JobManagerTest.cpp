@@ -115,6 +115,29 @@ TEST_F(JobManagerTest, JobsGetTheirOwnCopyOfThePreferences) {
   EXPECT_FALSE(manager.HasQueuedJobs());
 }
 
+TEST_F(JobManagerTest, TheProcessingThreadReadsPublishedCopiesOfThePreferences) {
+  JobManager manager(true, QString());
+  std::vector<bool> seen;  // written on the processing thread, read after each finish
+  manager.SetPipelineForTesting([&seen](JobProcessor& p, std::shared_ptr<TranscriptionJob> job) {
+    seen.push_back(p.PreferencesInUse().open_sheet_music_after_processing);
+    p.StartJob(job);
+    emit p.FinishedJob(job);
+  });
+  int finished = 0;
+  QObject::connect(&manager, &JobManager::FinishedJob, [&finished](auto) { ++finished; });
+  manager.StartupTasks();
+  const bool stored = manager.preferences_.open_sheet_music_after_processing;
+  // A dialog's write to the live record does not reach a running pipeline...
+  manager.preferences_.open_sheet_music_after_processing = !stored;
+  manager.AddJob(manager.CreateJob());
+  SpinUntil([&] { return finished == 1; });
+  // ...until the window publishes the changed record.
+  manager.PublishPreferences();
+  manager.AddJob(manager.CreateJob());
+  SpinUntil([&] { return finished == 2; });
+  EXPECT_EQ(seen, (std::vector<bool>{stored, !stored}));
+}
+
 TEST_F(JobManagerTest, ACancelledJobLeavesTheQueueAndIsNeverProcessed) {
   JobManager manager(true, QString());
   std::atomic<bool> release{false};
