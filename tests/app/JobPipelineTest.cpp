@@ -32,6 +32,7 @@ class JobPipelineTest : public ::testing::Test {
         processor_(&strings_, &preferences_, &paths_) {
     RegisterQueuedTypes();
     preferences_.open_sheet_music_after_processing = false;
+    processor_.UsePreferences(preferences_);  // the processor reads its own copy
     PipelineDrivers drivers;
     drivers.decode_audio = Step("decode");
     drivers.detect_beats = [this](JobProcessor&, std::shared_ptr<TranscriptionJob> job) {
