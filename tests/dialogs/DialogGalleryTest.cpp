@@ -10,7 +10,8 @@
 namespace {
 
 const QStringList kPictures = {"open_dialog.png",        "bulk_process_dialog.png",
-                               "note_menu.png",          "preferences_dialog.png",
+                               "note_menu.png",          "note_menu_scaled.png",
+                               "preferences_dialog.png",
                                "feedback_dialog.png",    "about_dialog.png",
                                "shortcuts_dialog.png",   "string_key_tuning_widget.png",
                                "main_window_form.png",   "main_window_form_measures.png",

@@ -5,7 +5,9 @@
 #include <QMainWindow>
 
 #include "dialogs/forms/FormTexts.h"
+#include "dialogs/notemenu/NoteMenu.h"
 #include "dialogs/saveas/SaveAsDialog.h"
+#include "dialogs/shortcuts/ShortcutsDialog.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/language/StringsProvider.h"
 #include "model/pitch/NoteNames.h"
@@ -57,18 +59,19 @@ std::unique_ptr<QWidget> BulkProcessDialogPicture(const Strings& texts) {
   return std::move(b.host);
 }
 
-std::unique_ptr<QWidget> NoteMenuPicture(const Strings& texts) {
-  Built<Ui_NoteMenu, QWidget> b;
-  form_texts::ApplyNoteMenuTexts(*b.form, *b.host, texts);
-  for (QPushButton* button : {b.form->delete_button, b.form->lock_button, b.form->unlock_button})
-    button->setIconSize(QSize(20, 20));
-  b.form->note_info_label->setText(QStringLiteral("E\u266D4  12.375s"));
-  b.form->note_score_label->setText(QString::number(0.934, 'f', 2));
-  for (int group = 0; group < 15; ++group) b.form->note_group_combobox->addItem(QString::number(group));
-  b.form->note_group_combobox->setCurrentIndex(0);
-  b.form->midi_velocity_spinbox->setValue(64);
-  b.host->adjustSize();
-  return std::move(b.host);
+// The real note menu over a job's note, as the editor opens it: an E flat made by the
+// user (score 1.00) on track 3 with velocity 80. The job goes with the menu.
+std::unique_ptr<QWidget> NoteMenuPicture(const Strings& texts, double ui_scale) {
+  auto job = std::make_shared<TranscriptionJob>(nullptr, nullptr);
+  Note note(42, 12.375, 12.75);
+  note.probability = Note::kUserProbability;
+  note.group = 3;
+  note.volume = 80;
+  job->note_data.SetNotes({}, {note});
+  auto menu = std::make_unique<NoteMenu>(&job->note_data.Notes()[0], &texts, QStringLiteral("E\u266D4"), job,
+                                         ui_scale);
+  menu->hide();
+  return menu;
 }
 
 std::unique_ptr<QWidget> PreferencesDialogPicture(const Strings& texts) {
@@ -103,10 +106,24 @@ std::unique_ptr<QWidget> AboutDialogPicture(const Strings& texts) {
   return std::move(b.host);
 }
 
+// The real shortcuts dialog over the main window form's 45 actions, with the texts the
+// window gives them. The form, the list and the preferences live in a child of the dialog,
+// so they outlast the dialog's destructor, which stores its geometry.
+struct ShortcutsSource : QObject {
+  QMainWindow window;
+  Ui_MainWindow form;
+  std::vector<QAction*> actions;
+  Preferences preferences;
+};
+
 std::unique_ptr<QWidget> ShortcutsDialogPicture(const Strings& texts) {
-  Built<Ui_ShortcutsDialog, QDialog> b;
-  form_texts::ApplyShortcutsDialogTexts(*b.form, *b.host, texts);
-  return std::move(b.host);
+  auto* source = new ShortcutsSource;
+  source->form.setupUi(&source->window);
+  for (QAction* action : ShortcutActions(source->form)) source->actions.push_back(action);
+  auto dialog = std::make_unique<ShortcutsDialog>(QSize(15, 15), &texts, source->actions, &source->preferences);
+  source->setParent(dialog.get());
+  dialog->resize(dialog->width(), 640);
+  return dialog;
 }
 
 std::unique_ptr<QWidget> StringKeyTuningPicture(const Strings&) {
@@ -177,7 +194,8 @@ std::vector<GalleryForm> GalleryForms() {
   return {
       {QStringLiteral("open_dialog.png"), OpenDialogPicture},
       {QStringLiteral("bulk_process_dialog.png"), BulkProcessDialogPicture},
-      {QStringLiteral("note_menu.png"), NoteMenuPicture},
+      {QStringLiteral("note_menu.png"), [](const Strings& texts) { return NoteMenuPicture(texts, 1.0); }},
+      {QStringLiteral("note_menu_scaled.png"), [](const Strings& texts) { return NoteMenuPicture(texts, 1.5); }},
       {QStringLiteral("preferences_dialog.png"), PreferencesDialogPicture},
       {QStringLiteral("feedback_dialog.png"), FeedbackDialogPicture},
       {QStringLiteral("about_dialog.png"), AboutDialogPicture},

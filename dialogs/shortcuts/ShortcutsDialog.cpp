@@ -1,0 +1,106 @@
+#include "dialogs/shortcuts/ShortcutsDialog.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QGridLayout>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "dialogs/forms/FormTexts.h"
+#include "model/settings/Preferences.h"
+
+namespace {
+
+QKeySequenceEdit* EditorAt(QGridLayout* grid, int row, int column) {
+  QLayoutItem* item = grid->itemAtPosition(row, column);
+  return item ? qobject_cast<QKeySequenceEdit*>(item->widget()) : nullptr;
+}
+
+}  // namespace
+
+ShortcutsDialog::ShortcutsDialog(QSize icon_size, const partivox_strings::Strings* strings, std::vector<QAction*>& actions,
+                                 Preferences* preferences, QWidget* parent)
+    : QDialog(parent),
+      actions_(&actions),
+      preferences_(preferences),
+      strings_(strings),
+      ui_(new Ui_ShortcutsDialog) {
+  ui_->setupUi(this);
+  grid_layout_ = ui_->grid_layout;
+  connect(this, &QDialog::accepted, this, &ShortcutsDialog::ApplyShortcuts);
+  if (strings_) form_texts::ApplyShortcutsDialogTexts(*ui_, *this, *strings_);
+
+  const int margin = int(preferences_->ui_scale_factor * 10 + 0.5);
+  ui_->verticalLayout->setContentsMargins(margin, margin, margin, margin);
+  ui_->verticalLayout->setSpacing(margin);
+  grid_layout_->setColumnMinimumWidth(gap_column_, margin);
+  grid_layout_->setHorizontalSpacing(margin / 2);
+  grid_layout_->setVerticalSpacing((margin / 2) / 2);
+  qDebug() << "layout size" << grid_layout_->children().size();
+
+  const partivox_strings::Strings empty;
+  const partivox_strings::Strings& texts = strings_ ? *strings_ : empty;
+  int row = 1;
+  for (QAction* action : *actions_) {
+    grid_layout_->addWidget(new QLabel(action->text().remove(QLatin1Char('&'))), row, description_column_);
+    auto* editor = new QKeySequenceEdit(QKeySequence::fromString(
+        action->shortcut().toString(QKeySequence::PortableText), QKeySequence::NativeText));
+    grid_layout_->addWidget(editor, row, shortcut_column_);
+    auto* clear = new QPushButton;
+    clear->setIcon(QIcon(QStringLiteral(":/images/undo_arrow")));
+    clear->setIconSize(icon_size);
+    clear->setToolTip(form_texts::Text(texts.GUI_LABEL_ClEAR_SHORTCUT));
+    connect(clear, &QPushButton::clicked, editor, &QKeySequenceEdit::clear);
+    grid_layout_->addWidget(clear, row, clear_column_);
+    ++row;
+  }
+  const std::pair<std::string, std::string> fixed_rows[] = {
+      {texts.GUI_TIP_VERTICAL_ZOOM, "Ctrl+" + texts.GUI_SCROLL},
+      {texts.GUI_TIP_HORIZONTAL_ZOOM, "Ctrl+Alt+" + texts.GUI_SCROLL},
+  };
+  for (const auto& fixed : fixed_rows) {
+    grid_layout_->addWidget(new QLabel(form_texts::Text(fixed.first)), row, description_column_);
+    grid_layout_->addWidget(new QLabel(form_texts::Text(fixed.second)), row, shortcut_column_);
+    ++row;
+  }
+
+  adjustSize();
+  restoreGeometry(preferences_->shortcuts_window_geometry);
+}
+
+ShortcutsDialog::~ShortcutsDialog() {
+  // Taken while the window still exists, whether it was accepted, cancelled or closed.
+  preferences_->shortcuts_window_geometry = saveGeometry();
+  delete ui_;
+}
+
+void ShortcutsDialog::accept() {
+  std::set<QString> seen;
+  const int action_rows = int(actions_->size());
+  // Only the action rows: the fixed rows below them hold labels.
+  for (int row = 1; row <= action_rows && row < grid_layout_->rowCount(); ++row) {
+    QKeySequenceEdit* editor = EditorAt(grid_layout_, row, shortcut_column_);
+    if (!editor) continue;
+    const QString text = editor->keySequence().toString(QKeySequence::PortableText);
+    if (text.isEmpty()) continue;
+    if (!seen.insert(text).second) {
+      QMessageBox box;
+      box.setText(form_texts::Text(strings_ ? strings_->DUPLICATE_SHORTCUT_KEYS : std::string()) + text);
+      box.exec();
+      return;
+    }
+  }
+  QDialog::accept();
+}
+
+void ShortcutsDialog::ApplyShortcuts() {
+  for (size_t k = 0; k < actions_->size(); ++k) {
+    if (QKeySequenceEdit* editor = EditorAt(grid_layout_, int(k) + 1, shortcut_column_))
+      (*actions_)[k]->setShortcut(editor->keySequence());
+  }
+}
