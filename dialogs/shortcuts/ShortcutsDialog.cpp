@@ -46,6 +46,7 @@ ShortcutsDialog::ShortcutsDialog(QSize icon_size, const partivox_strings::String
   const partivox_strings::Strings empty;
   const partivox_strings::Strings& texts = strings_ ? *strings_ : empty;
   int row = 1;
+  QWidget* previous = ui_->scrollArea;  // Tab walks the rows in order, then OK and Cancel
   for (QAction* action : *actions_) {
     grid_layout_->addWidget(new QLabel(action->text().remove(QLatin1Char('&'))), row, description_column_);
     auto* editor = new QKeySequenceEdit(QKeySequence::fromString(
@@ -57,6 +58,9 @@ ShortcutsDialog::ShortcutsDialog(QSize icon_size, const partivox_strings::String
     clear->setToolTip(form_texts::Text(texts.GUI_LABEL_ClEAR_SHORTCUT));
     connect(clear, &QPushButton::clicked, editor, &QKeySequenceEdit::clear);
     grid_layout_->addWidget(clear, row, clear_column_);
+    QWidget::setTabOrder(previous, editor);
+    QWidget::setTabOrder(editor, clear);
+    previous = clear;
     ++row;
   }
   const std::pair<std::string, std::string> fixed_rows[] = {
@@ -69,6 +73,7 @@ ShortcutsDialog::ShortcutsDialog(QSize icon_size, const partivox_strings::String
     ++row;
   }
 
+  QWidget::setTabOrder(previous, ui_->buttonBox);
   adjustSize();
   restoreGeometry(preferences_->shortcuts_window_geometry);
 }

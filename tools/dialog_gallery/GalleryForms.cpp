@@ -3,6 +3,9 @@
 #include <QDialog>
 #include <QLayout>
 #include <QMainWindow>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 
 #include "dialogs/forms/FormTexts.h"
 #include "dialogs/notemenu/NoteMenu.h"
@@ -116,13 +119,18 @@ struct ShortcutsSource : QObject {
   Preferences preferences;
 };
 
-std::unique_ptr<QWidget> ShortcutsDialogPicture(const Strings& texts) {
+std::unique_ptr<QWidget> ShortcutsDialogPicture(const Strings& texts, bool scrolled_to_end) {
   auto* source = new ShortcutsSource;
   source->form.setupUi(&source->window);
   for (QAction* action : ShortcutActions(source->form)) source->actions.push_back(action);
   auto dialog = std::make_unique<ShortcutsDialog>(QSize(15, 15), &texts, source->actions, &source->preferences);
   source->setParent(dialog.get());
   dialog->resize(dialog->width(), 640);
+  if (scrolled_to_end) {
+    // Once shown and laid out: the last rows, where the two zoom gestures stand.
+    QScrollBar* bar = dialog->findChild<QScrollArea*>()->verticalScrollBar();
+    QTimer::singleShot(0, bar, [bar] { bar->setValue(bar->maximum()); });
+  }
   return dialog;
 }
 
@@ -199,7 +207,9 @@ std::vector<GalleryForm> GalleryForms() {
       {QStringLiteral("preferences_dialog.png"), PreferencesDialogPicture},
       {QStringLiteral("feedback_dialog.png"), FeedbackDialogPicture},
       {QStringLiteral("about_dialog.png"), AboutDialogPicture},
-      {QStringLiteral("shortcuts_dialog.png"), ShortcutsDialogPicture},
+      {QStringLiteral("shortcuts_dialog.png"), [](const Strings& texts) { return ShortcutsDialogPicture(texts, false); }},
+      {QStringLiteral("shortcuts_dialog_end.png"),
+       [](const Strings& texts) { return ShortcutsDialogPicture(texts, true); }},
       {QStringLiteral("string_key_tuning_widget.png"), StringKeyTuningPicture},
       {QStringLiteral("save_as_dialog_project.png"),
        [](const Strings& t) { return SaveAsDialogPicture(t, false, false, EXPORT_PVXD, false); }},
