@@ -156,10 +156,8 @@ void JobManager::Shutdown(std::shared_ptr<TranscriptionJob> job) {
 }
 
 void JobManager::SendUsageLog(bool send_usage_information) {
-  if (send_usage_information && !run_log_.isEmpty()) {
-    server_api_.SendUsageLog(run_log_);
-    run_log_.clear();
-  }
+  // Not uploaded yet: the usage-log request record is filled by the exit chore, still to come.
+  if (send_usage_information && !run_log_.isEmpty()) run_log_.clear();
   // The processing thread may still log through a job's note store: close under the lock.
   std::lock_guard<std::mutex> lock(log_mutex_);
   if (log_stream_) {

@@ -1,10 +1,20 @@
 #pragma once
-// The client of the web service. This build sends nothing: update checks, reports,
-// feedback and usage logs are accepted and dropped, so the rest of the program can call it
-// as it will call the real client. Lives on the main thread.
+// The client of the web service: one per process, a member of the JobManager, used on the
+// main thread only. Every exchange seals its request under the installation's message key,
+// posts it to the installation's service address followed by the endpoint path, and blocks
+// the caller (without running its event loop) until the reply has arrived or the time-out
+// has passed; the network work runs on a temporary thread. Without a configured address and
+// key nothing is ever sent and every exchange fails at once.
+//
+// An exchange fails (false) on a time-out, a network or TLS error, an HTTP status other than
+// 2xx, an oversized, empty or unopenable reply, or a reply its decoder refuses; nothing of a
+// failed reply reaches the caller. Only a caller that passes report_failure gets a not-fatal
+// Message with the SERVER_FAILED_TO_CONNECT text, and only when the service could not be
+// reached (time-out, network, TLS or HTTP error).
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,16 +23,47 @@
 
 class AppPaths;
 class StringsProvider;
+class TranscriptionJob;
+struct CrashReportRecord;
+struct FeedbackRecord;
+struct PvxdRecord;
+struct SessionLogRecord;
+struct UpdateCheckReply;
+struct UpdateCheckRequest;
 
 class ServerAPI : public QObject {
   Q_OBJECT
 
  public:
+  // Reads the installation's service settings (see ServiceSettings). strings must outlive
+  // the client. Sends nothing, starts no thread and emits nothing.
   ServerAPI(const StringsProvider* strings, const AppPaths* paths, bool headless,
             QObject* parent = nullptr);
+  ~ServerAPI() override;
 
-  // Uploads the run's log; returns whether it was delivered.
-  bool SendUsageLog(const QString& run_log);
+  // One exchange: seals request, posts it to the service address + path and, on success,
+  // replaces reply with the opened plaintext (possibly empty). On failure reply is untouched.
+  bool Send(std::vector<uint8_t> request, const std::string& path, bool report_failure,
+            std::vector<uint8_t>& reply);
+
+  // Asks whether an update exists. On success writes the service's text (when message is
+  // given), the download address and the flag; on failure writes nothing.
+  bool CheckForUpdates(bool report_failure, std::string* message, std::string* download_url,
+                       bool* update_available);
+  // reply is written only on success; a reply that cannot be decoded is a failure.
+  bool SendUpdateCheck(const UpdateCheckRequest& request, const std::string& path,
+                       UpdateCheckReply& reply, bool report_failure);
+  // Sends the job's project record without its spectrogram bytes; the thank-you text is
+  // shown only after the service has taken it.
+  void UploadContribution(std::shared_ptr<TranscriptionJob> job);
+  bool SendContribution(const PvxdRecord& record, const std::string& path, bool report_failure);
+  bool SendCrashReport(const CrashReportRecord& record, const std::string& path,
+                       bool report_failure);
+  // On success *reply_text holds the service's answer (field 1); untouched when Send fails.
+  bool SendFeedback(const FeedbackRecord& record, const std::string& path,
+                    std::string* reply_text, bool report_failure);
+  bool SendSessionLog(const SessionLogRecord& record, const std::string& path,
+                      bool report_failure);
 
   // Whether the installation names a service address and a message key; without both the
   // client sends nothing. settings_problem says why a settings file was not used (empty
@@ -36,13 +77,27 @@ class ServerAPI : public QObject {
   bool SealMessage(const std::vector<uint8_t>& request, std::vector<uint8_t>& envelope) const;
   bool OpenReply(const std::vector<uint8_t>& body, std::vector<uint8_t>& plaintext) const;
 
+  // For tests: a shorter time-out than the 15 seconds every exchange is given.
+  void SetTimeoutForTesting(double seconds) { timeout_seconds_ = seconds; }
+
+  // Whether the network was reported accessible when the client was made (only when a
+  // service is configured); printed in failure lines, never used to skip a request.
+  bool has_internet_connection_ = false;
   SystemInfo system_info_;
+  const std::string feedback_path_ = "px/f";
+  const std::string usage_log_path_ = "px/r";
+  const std::string crash_report_path_ = "px/c";
+  const std::string update_check_path_ = "px/u";
+  const std::string contribution_path_ = "px/contrib";
 
  signals:
   void Message(std::string message, bool is_fatal_error = false);
   void LogStep(QString message);
 
  private:
+  // The not-fatal SERVER_FAILED_TO_CONNECT message, when the caller asked for it.
+  void ReportFailure(bool report_failure);
+
   const StringsProvider* strings_;
   const AppPaths* paths_;
   bool headless_;
@@ -50,4 +105,5 @@ class ServerAPI : public QObject {
   // Read once at construction and never changed; the key has no text form, so it cannot
   // reach the log.
   ServiceSettings service_settings_;
+  double timeout_seconds_ = 15.0;
 };

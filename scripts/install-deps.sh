@@ -20,6 +20,7 @@ BUILD_PACKAGES=(
   ffmpeg
   fonts-dejavu-core xvfb xauth
   libqt5multimedia5-plugins
+  python3 python3-cryptography openssl  # the web-service client tests' local service
 )
 # Tools: rendering fixtures and the demo, training and evaluating the note network, and the
 # manual check of playback through a PulseAudio null sink (README, Playback).

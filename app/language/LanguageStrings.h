@@ -29,7 +29,7 @@ class LanguageStrings : public QObject,
 
   // Base names of every file below the language folder, sorted, duplicates kept.
   std::vector<QString> ListLanguages() const;
-  std::string CurrentLanguage() const;
+  std::string CurrentLanguage() const override;
   QString DefaultLanguage() const;
   // The language that suits `locale` among the listed files, else "English".
   QString DefaultLanguageFor(const QLocale& locale) const;

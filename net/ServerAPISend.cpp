@@ -1,0 +1,116 @@
+// ServerAPI::Send: one sealed exchange with the web service.
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+#include <QUrl>
+#include <limits>
+
+#include "net/ServerAPI.h"
+#include "net/exchange/NetworkMessenger.h"
+#include "net/messages/Base64Coder.h"
+
+namespace {
+
+QString Flag(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
+
+}  // namespace
+
+bool ServerAPI::Send(std::vector<uint8_t> request, const std::string& path, bool report_failure,
+                     std::vector<uint8_t>& reply) {
+  const QString path_text = QString::fromUtf8(path.data(), int(path.size()));
+  if (!IsConfigured()) {
+    QString line = QStringLiteral("Not sent to %1: no web service is configured").arg(path_text);
+    if (!settings_problem_.isEmpty()) line += QStringLiteral(" (") + settings_problem_ + QLatin1Char(')');
+    emit LogStep(line);
+    return false;
+  }
+
+  std::vector<uint8_t> envelope;
+  const bool sealed = SealMessage(request, envelope);
+  request.clear();
+  request.shrink_to_fit();
+  if (!sealed || envelope.size() > size_t(std::numeric_limits<int>::max())) {
+    emit LogStep(QStringLiteral("Send message failed: the request to %1 could not be sealed").arg(path_text));
+    return false;
+  }
+
+  const QUrl url(service_settings_.base_url + path_text, QUrl::TolerantMode);
+  const QString url_text = url.toString();
+  emit LogStep(QStringLiteral("Sending %1 bytes to ").arg(envelope.size()) + url_text);
+
+  QNetworkRequest http_request(url);
+  http_request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
+  // Qt 5's default, stated because it matters: a redirect is a failed exchange, never a
+  // second request to wherever it points (perhaps without TLS).
+  http_request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  QByteArray body(reinterpret_cast<const char*>(envelope.data()), int(envelope.size()));
+  envelope.clear();
+  envelope.shrink_to_fit();
+
+  NetworkMessenger messenger;
+  messenger.timeout_seconds_ = timeout_seconds_;
+  messenger.request_function_ = [&messenger, http_request, body] {
+    return messenger.Post(http_request, body);
+  };
+  body.clear();
+
+  bool started = false;
+  {
+    QThread thread;
+    started = RunOnTemporaryThread(messenger, thread);
+  }
+  if (!started) {
+    emit LogStep(QStringLiteral("Send message failed: no thread for the exchange, url=") + url_text);
+    ReportFailure(report_failure);
+    return false;
+  }
+
+  QNetworkReply* const network_reply = messenger.reply_;
+  // An aborted reply (TLS errors, oversized) is closed and holds nothing to read.
+  const QByteArray received =
+      network_reply && network_reply->isOpen() ? network_reply->readAll() : QByteArray();
+  if (messenger.timed_out_) {
+    emit LogStep(QStringLiteral("Send message failed. timed_out=%1, encrypted_reply.size=%2, "
+                                "has_internet_connection_=%3, url=%4")
+                     .arg(Flag(true))
+                     .arg(received.size())
+                     .arg(Flag(has_internet_connection_))
+                     .arg(url_text));
+    ReportFailure(report_failure);
+    return false;
+  }
+  if (messenger.reply_too_large_) {
+    emit LogStep(QStringLiteral("Send message failed: the reply is longer than %1 bytes, url=%2")
+                     .arg(messenger.max_reply_bytes_)
+                     .arg(url_text));
+    return false;
+  }
+  // An error page, a refused connection or a failed TLS handshake is a failure, never a reply.
+  const int status =
+      network_reply ? network_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+  const QNetworkReply::NetworkError error =
+      network_reply ? network_reply->error() : QNetworkReply::UnknownNetworkError;
+  if (error != QNetworkReply::NoError || status < 200 || status > 299) {
+    emit LogStep(QStringLiteral("Send message failed. timed_out=0, encrypted_reply.size=%1, "
+                                "has_internet_connection_=%2, url=%3, http_status=%4, error=%5")
+                     .arg(received.size())
+                     .arg(Flag(has_internet_connection_))
+                     .arg(url_text)
+                     .arg(status)
+                     .arg(network_reply ? network_reply->errorString() : QString()));
+    ReportFailure(report_failure);
+    return false;
+  }
+
+  const std::vector<uint8_t> bytes(received.begin(), received.end());
+  emit LogStep(QStringLiteral("Received %1 bytes in reply: ").arg(bytes.size()) +
+               QString::fromStdString(Base64Coder().Base64Encode(bytes)));
+  if (bytes.empty()) return false;
+  std::vector<uint8_t> opened;
+  if (!OpenReply(bytes, opened)) {
+    emit LogStep(QStringLiteral("Send message failed: the reply from %1 could not be opened").arg(url_text));
+    return false;
+  }
+  reply = std::move(opened);
+  return true;
+}

@@ -1,0 +1,97 @@
+#include "net/exchange/NetworkMessenger.h"
+
+#include <QDebug>
+#include <QNetworkReply>
+#include <QThread>
+#include <QTimer>
+#include <cmath>
+#include <limits>
+
+#include "engine/workers/CompletionFlag.h"
+
+NetworkMessenger::NetworkMessenger() : manager_(this) {
+  connect(&manager_, &QNetworkAccessManager::finished, this, &NetworkMessenger::GotResponse);
+  connect(&manager_, &QNetworkAccessManager::sslErrors, this, &NetworkMessenger::SslErrors);
+}
+
+NetworkMessenger::~NetworkMessenger() {
+  // A transfer still running after a time-out ends here.
+  delete reply_;
+  reply_ = nullptr;
+}
+
+int NetworkMessenger::TimeoutMilliseconds(double seconds) {
+  const double ms = std::trunc(seconds * 1000.0);
+  if (!(ms > 0)) return 0;
+  if (ms >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  return int(ms);
+}
+
+void NetworkMessenger::StartRequest(CompletionFlag* completion_flag) {
+  // No lock: neither the reply nor the timer exists yet.
+  completion_flag_ = completion_flag;
+  done_ = false;
+  timed_out_ = false;
+  reply_too_large_ = false;
+  delete reply_;
+  reply_ = request_function_();
+  QTimer::singleShot(TimeoutMilliseconds(timeout_seconds_), this, &NetworkMessenger::TimedOut);
+}
+
+QNetworkReply* NetworkMessenger::Post(const QNetworkRequest& request, const QByteArray& body) {
+  QNetworkReply* reply = manager_.post(request, body);
+  connect(reply, &QNetworkReply::downloadProgress, this,
+          [this, reply](qint64 received, qint64 total) { CheckReplySize(reply, received, total); });
+  return reply;
+}
+
+void NetworkMessenger::CheckReplySize(QNetworkReply* reply, qint64 received, qint64 total) {
+  if (reply_too_large_) return;
+  if (received <= max_reply_bytes_ && total <= max_reply_bytes_) return;
+  reply_too_large_ = true;
+  reply->abort();
+}
+
+void NetworkMessenger::GotResponse() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (done_) return;  // the time-out came first and decided
+  done_ = true;
+  completion_flag_->Set();
+}
+
+void NetworkMessenger::TimedOut() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (done_) return;
+  // The reply is left running; it goes with the messenger.
+  timed_out_ = true;
+  done_ = true;
+  completion_flag_->Set();
+}
+
+void NetworkMessenger::SslErrors(QNetworkReply* reply, const QList<QSslError>& errors) {
+  QMessageLogger().debug() << "ssl errors: " << errors;
+  // Never ignored: a peer that fails the certificate checks gets nothing of the request's
+  // reply read, and the abort ends the exchange through GotResponse at once.
+  reply->abort();
+}
+
+void MoveBackToThread::operator()() const { object->moveToThread(thread); }
+
+bool RunOnTemporaryThread(NetworkMessenger& messenger, QThread& thread) {
+  CompletionFlag flag;
+  QThread* const home = messenger.thread();
+  QObject::connect(&thread, &QThread::finished, &thread, MoveBackToThread{&messenger, home},
+                   Qt::DirectConnection);
+  // Started before the messenger moves: a thread that cannot start must not leave the
+  // messenger stranded on it, nor the caller waiting for a flag that nobody will set.
+  thread.start(QThread::InheritPriority);
+  if (!thread.isRunning()) return false;
+  messenger.moveToThread(&thread);
+  // Queued to the messenger, now on the thread: the first event its loop delivers.
+  QMetaObject::invokeMethod(
+      &messenger, [&messenger, &flag] { messenger.StartRequest(&flag); }, Qt::QueuedConnection);
+  flag.Wait();
+  thread.quit();
+  thread.wait();
+  return true;
+}

@@ -1,0 +1,81 @@
+// The messenger on its own: the first of reply and time-out decides, the thread hand-off
+// brings everything home, and a thread that cannot start leaves nobody waiting.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QNetworkReply>
+#include <QThread>
+#include <QUrl>
+
+#include "engine/workers/CompletionFlag.h"
+#include "net/exchange/NetworkMessenger.h"
+#include "tests/net/exchange/FakeService.h"
+
+TEST(NetworkMessenger, TimerIntervalIsTruncatedToWholeMilliseconds) {
+  const std::vector<std::pair<double, int>> cases = {
+      {15.0, 15000}, {2.0009, 2000}, {0.5, 500}, {0.0, 0}, {-1.0, 0}};
+  for (const auto& c : cases) EXPECT_EQ(NetworkMessenger::TimeoutMilliseconds(c.first), c.second) << c.first;
+  EXPECT_EQ(NetworkMessenger().timeout_seconds_, 15.0);
+}
+
+TEST(NetworkMessenger, TheFirstOfReplyAndTimeOutDecides) {
+  for (bool reply_first : {true, false}) {
+    SCOPED_TRACE(reply_first ? "reply first" : "time-out first");
+    NetworkMessenger messenger;
+    CompletionFlag flag;
+    messenger.completion_flag_ = &flag;
+    const char* first = reply_first ? "GotResponse" : "TimedOut";
+    const char* second = reply_first ? "TimedOut" : "GotResponse";
+    ASSERT_TRUE(QMetaObject::invokeMethod(&messenger, first, Qt::DirectConnection));
+    EXPECT_TRUE(flag.WaitFor(0));
+    EXPECT_TRUE(messenger.done_);
+    EXPECT_EQ(messenger.timed_out_, !reply_first);
+    flag.Reset();
+    ASSERT_TRUE(QMetaObject::invokeMethod(&messenger, second, Qt::DirectConnection));
+    EXPECT_FALSE(flag.WaitFor(0));  // the sender is woken once
+    EXPECT_EQ(messenger.timed_out_, !reply_first);
+  }
+}
+
+TEST(NetworkMessenger, AnExchangeEndsWithEverythingBackHome) {
+  NetworkMessenger messenger;
+  messenger.timeout_seconds_ = 10.0;
+  const QUrl url(QString("http://127.0.0.1:%1/").arg(net_test::ClosedPort()));
+  int posts = 0;
+  messenger.request_function_ = [&] {
+    ++posts;
+    return messenger.Post(QNetworkRequest(url), QByteArray("x"));
+  };
+  QThread thread;
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(RunOnTemporaryThread(messenger, thread));
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_EQ(posts, 1);
+  EXPECT_TRUE(thread.isFinished());
+  EXPECT_TRUE(messenger.done_);
+  EXPECT_FALSE(messenger.timed_out_);
+  ASSERT_NE(messenger.reply_, nullptr);
+  EXPECT_EQ(messenger.reply_->error(), QNetworkReply::ConnectionRefusedError);
+  EXPECT_EQ(messenger.thread(), QThread::currentThread());
+  EXPECT_EQ(messenger.manager_.thread(), QThread::currentThread());
+  EXPECT_EQ(messenger.reply_->thread(), QThread::currentThread());
+}
+
+TEST(NetworkMessenger, AThreadThatCannotStartLeavesNobodyWaiting) {
+  NetworkMessenger messenger;
+  int posts = 0;
+  messenger.request_function_ = [&] {
+    ++posts;
+    return static_cast<QNetworkReply*>(nullptr);
+  };
+  QThread thread;
+  thread.setStackSize(1);  // refused by the system: the thread never runs
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_FALSE(RunOnTemporaryThread(messenger, thread));
+  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_EQ(posts, 0);
+  EXPECT_EQ(messenger.thread(), QThread::currentThread());
+  EXPECT_EQ(messenger.reply_, nullptr);
+}

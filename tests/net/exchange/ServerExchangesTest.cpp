@@ -1,0 +1,259 @@
+// The typed exchanges against the local stand-in service: the request each one sends and
+// what its caller gets from each kind of reply.
+#include <gtest/gtest.h>
+
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <cstdlib>
+
+#include "formats/project/Pvxd.h"
+#include "model/tables/AppConstants.h"
+#include "model/tables/AppVersion.h"
+#include "net/messages/RequestRecords.h"
+#include "net/messages/UpdateCheckRecords.h"
+#include "tests/formats/ProjectFixtures.h"
+#include "tests/net/exchange/FakeService.h"
+
+using namespace net_test;
+
+namespace {
+
+#define REQUIRE_SERVICE(service) \
+  ASSERT_TRUE((service).started()) << (service).error().toStdString()
+
+// The service's address for a reply of these plaintext bytes.
+QString ReplyUrl(const FakeService& service, const Bytes& plaintext) {
+  return service.BaseUrl(QString::fromStdString("reply-" + HexOf(plaintext)).remove(' '));
+}
+
+std::string Payload(const Bytes& stream, int tag) {
+  size_t position = 0;
+  while (position + 6 <= stream.size()) {
+    const int t = stream[position] << 8 | stream[position + 1];
+    const uint32_t length = uint32_t(stream[position + 2]) << 24 | uint32_t(stream[position + 3]) << 16 |
+                            uint32_t(stream[position + 4]) << 8 | stream[position + 5];
+    if (t == tag) return std::string(stream.begin() + position + 6, stream.begin() + position + 6 + length);
+    position += 6 + length;
+  }
+  return "<absent>";
+}
+
+}  // namespace
+
+TEST(ServerExchanges, UpdateCheckSendsTheFactsAndReadsTheAnswer) {
+  FakeService service;
+  REQUIRE_SERVICE(service);
+  const Bytes answer = Join({Field(1, {0, 1}), Field(2, Text("https://example.org/get")),
+                             Field(3, Text("unused")), Field(4, Text("Version 5 is out."))});
+  TestClient client(ReplyUrl(service, answer));
+  std::string message = "old", url = "old";
+  bool available = false;
+  ASSERT_TRUE(client.api().CheckForUpdates(false, &message, &url, &available))
+      << client.LogText().toStdString();
+  EXPECT_EQ(message, "Version 5 is out.");
+  EXPECT_EQ(url, "https://example.org/get");
+  EXPECT_TRUE(available);
+
+  const auto requests = service.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].endpoint, "px/u");
+  const SystemInfo& facts = client.api().system_info_;
+  EXPECT_TRUE(facts.collected_);
+  UpdateCheckRequest expected;
+  expected.version = VersionString().toStdString();
+  expected.os = facts.os_;
+  expected.os_name = facts.os_name_;
+  expected.cpu_architecture = QSysInfo::buildCpuArchitecture().toStdString();
+  expected.csproduct_uuid = facts.csproduct_uuid_;
+  expected.build_os = platform_tag.toStdString();
+  expected.language = "English";
+  EXPECT_EQ(HexOf(requests[0].plaintext), HexOf(expected.Encode()));
+
+  // Without a loaded language the request has no language field; a null message pointer
+  // still gets the other two answers.
+  client.texts_.language_.clear();
+  url.clear();
+  available = false;
+  ASSERT_TRUE(client.api().CheckForUpdates(false, nullptr, &url, &available));
+  EXPECT_EQ(url, "https://example.org/get");
+  EXPECT_TRUE(available);
+  ASSERT_EQ(service.Requests().size(), 2u);
+  EXPECT_EQ(Payload(service.Requests()[1].plaintext, 9), "<absent>");
+}
+
+TEST(ServerExchanges, UpdateCheckRepliesWithoutFieldsOrBrokenOnes) {
+  FakeService service;
+  REQUIRE_SERVICE(service);
+  struct Case {
+    const char* name;
+    Bytes answer;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {"no fields", {}, true},
+      {"unknown tags only", Join({Field(7, Text("x")), Field(300, {})}), true},
+      {"address, no flag", Field(2, Text("https://example.org/")), true},
+      {"message runs past the end", Join({Field(1, {1}), Field(4, Text("cut"), 40)}), false},
+      {"header cut short", Join({Field(1, {1}), Bytes{0, 4, 0}}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestClient client(ReplyUrl(service, c.answer));
+    std::string message = "kept", url = "kept";
+    bool available = true;
+    EXPECT_EQ(client.api().CheckForUpdates(true, &message, &url, &available), c.ok);
+    EXPECT_TRUE(client.messages_.empty());  // a refused reply is never shown
+    if (c.ok) {
+      EXPECT_EQ(message, "");
+      EXPECT_EQ(url, Payload(c.answer, 2) == "<absent>" ? "" : Payload(c.answer, 2));
+      EXPECT_FALSE(available);
+    } else {
+      EXPECT_EQ(message, "kept");
+      EXPECT_EQ(url, "kept");
+      EXPECT_TRUE(available);
+    }
+  }
+  // A failed exchange writes nothing either.
+  TestClient unreachable(QString("http://127.0.0.1:%1/").arg(ClosedPort()));
+  std::string message = "kept", url = "kept";
+  bool available = true;
+  EXPECT_FALSE(unreachable.api().CheckForUpdates(false, &message, &url, &available));
+  EXPECT_EQ(message + url, "keptkept");
+  EXPECT_TRUE(available);
+  EXPECT_TRUE(unreachable.messages_.empty());
+}
+
+TEST(ServerExchanges, FeedbackGivesTheAnswerTextOnlyFromAGoodReply) {
+  FakeService service;
+  REQUIRE_SERVICE(service);
+  FeedbackRecord record;
+  record.feedback = "The bass clef is wrong in bar 3.";
+  record.email = "player@example.org";
+  record.version = "4.16.0";
+  struct Case {
+    const char* name;
+    Bytes answer;
+    bool ok;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"text among other fields", Join({Field(5, Text("x")), Field(1, Text("Thanks")), Field(2, {})}), true,
+       "Thanks"},
+      {"two text fields", Join({Field(1, Text("Th")), Field(1, Text("anks"))}), true, "Thanks"},
+      {"no text field", Field(3, Text("x")), true, ""},
+      {"nothing at all", {}, true, ""},
+      {"text runs past the end", Field(1, Text("Tha"), 10), false, "before"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestClient client(ReplyUrl(service, c.answer));
+    std::string text = "before";
+    EXPECT_EQ(client.api().SendFeedback(record, client.api().feedback_path_, &text, true), c.ok);
+    EXPECT_EQ(text, c.text);
+    EXPECT_TRUE(client.messages_.empty());
+  }
+  for (const auto& request : service.Requests()) {
+    EXPECT_EQ(request.endpoint, "px/f");
+    EXPECT_EQ(HexOf(request.plaintext), HexOf(record.Encode()));
+  }
+  TestClient slow(service.BaseUrl("slow-3000"), 0.3);
+  std::string text = "before";
+  EXPECT_FALSE(slow.api().SendFeedback(record, slow.api().feedback_path_, &text, true));
+  EXPECT_EQ(text, "before");
+  EXPECT_EQ(slow.messages_, std::vector<std::string>({"SERVER_FAILED_TO_CONNECT"}));
+}
+
+TEST(ServerExchanges, CrashReportsAndUsageLogsIgnoreWhatTheReplyHolds) {
+  FakeService service;
+  REQUIRE_SERVICE(service);
+  CrashReportRecord crash;
+  crash.version = "4.16.0";
+  crash.minidump = Bytes(3000, 0xab);
+  crash.previous_log = Text("line one\nline two\n");
+  SessionLogRecord usage;
+  usage.log_base64 = "bGluZQ==";
+  usage.version = "4.16.0";
+  const Bytes odd_reply = Join({Field(1, Text("x")), Bytes{0, 9, 0, 0}});  // ends in a cut header
+  for (const Bytes& answer : {Bytes(), odd_reply}) {
+    TestClient client(ReplyUrl(service, answer));
+    EXPECT_TRUE(client.api().SendCrashReport(crash, client.api().crash_report_path_, true));
+    EXPECT_TRUE(client.api().SendSessionLog(usage, client.api().usage_log_path_, false));
+  }
+  const auto requests = service.Requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[0].endpoint, "px/c");
+  EXPECT_EQ(requests[0].plaintext, crash.Encode());
+  EXPECT_EQ(requests[1].endpoint, "px/r");
+  EXPECT_EQ(requests[1].plaintext, usage.Encode());
+
+  // Failures: a crash report tells a timed-out user, the usage log at exit never does.
+  TestClient slow(service.BaseUrl("slow-3000"), 0.3);
+  EXPECT_FALSE(slow.api().SendCrashReport(crash, slow.api().crash_report_path_, true));
+  EXPECT_FALSE(slow.api().SendSessionLog(usage, slow.api().usage_log_path_, false));
+  EXPECT_EQ(slow.messages_, std::vector<std::string>({"SERVER_FAILED_TO_CONNECT"}));
+  TestClient empty(service.BaseUrl("empty"));
+  EXPECT_FALSE(empty.api().SendCrashReport(crash, empty.api().crash_report_path_, true));
+  EXPECT_TRUE(empty.messages_.empty());
+}
+
+TEST(ServerExchanges, AContributionIsTheProjectWithoutItsSpectrogramBytes) {
+  FakeService service;
+  REQUIRE_SERVICE(service);
+  auto job = project_fixtures::MakeFixtureJob(1.0);
+  QTemporaryDir dir;
+  job->output_paths[TranscriptionJob::kSlotProject] = dir.filePath("song.pvxd");
+  // The Ogg stream's serial number is drawn from rand(): the same seed gives the same bytes.
+  std::srand(7);
+  ASSERT_TRUE(Pvxd().Save(job));
+  const Bytes saved = project_fixtures::ReadBytes(dir.filePath("song.pvxd"));
+
+  TestClient client(service.BaseUrl("ok"));
+  std::srand(7);
+  client.api().UploadContribution(job);
+  EXPECT_EQ(client.messages_, std::vector<std::string>({"CONTRIBUTE_TRANSCRIPTION_SUCCEEDED"}));
+  const auto requests = service.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].endpoint, "px/contrib");
+  const Bytes& sent = requests[0].plaintext;
+  EXPECT_EQ(HexOf(Bytes(sent.begin(), sent.begin() + 10)), "00 01 00 00 00 04 00 00 00 09");
+
+  // The saved file with field 17's payload taken out and its length made 0.
+  const std::string spectrogram = Payload(saved, 17);
+  ASSERT_FALSE(spectrogram.empty());
+  const Bytes field17_full = Field(17, Bytes(spectrogram.begin(), spectrogram.end()));
+  const auto at = std::search(saved.begin(), saved.end(), field17_full.begin(), field17_full.end());
+  ASSERT_NE(at, saved.end());
+  Bytes expected(saved.begin(), at);
+  const Bytes empty17 = Field(17, {});
+  expected.insert(expected.end(), empty17.begin(), empty17.end());
+  expected.insert(expected.end(), at + field17_full.size(), saved.end());
+  EXPECT_EQ(sent.size(), expected.size());
+  EXPECT_TRUE(sent == expected);
+  const auto empty_at = std::search(sent.begin(), sent.end(), empty17.begin(), empty17.end());
+  ASSERT_NE(empty_at, sent.end());
+  EXPECT_EQ(*(empty_at + 6), 0x00);
+  EXPECT_EQ(*(empty_at + 7), 18);  // field 18 follows directly
+
+  // The job keeps its spectrogram.
+  EXPECT_FALSE(job->spectrogram.data.empty());
+}
+
+TEST(ServerExchanges, AFailedContributionSaysNoThanks) {
+  auto job = project_fixtures::MakeFixtureJob(0.5);
+  TestClient unreachable(QString("http://127.0.0.1:%1/").arg(ClosedPort()));
+  unreachable.api().UploadContribution(job);
+  EXPECT_TRUE(unreachable.messages_.empty());
+  EXPECT_TRUE(unreachable.Logged("Send message failed."));
+
+  FakeService service;
+  REQUIRE_SERVICE(service);
+  for (const char* mode : {"empty", "status-503", "raw-0102"}) {
+    SCOPED_TRACE(mode);
+    TestClient client(service.BaseUrl(mode));
+    client.api().UploadContribution(job);
+    EXPECT_TRUE(client.messages_.empty());
+  }
+  auto unconfigured = TestClient::Unconfigured();
+  unconfigured->api().UploadContribution(job);
+  EXPECT_TRUE(unconfigured->messages_.empty());
+}

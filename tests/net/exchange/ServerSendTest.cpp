@@ -1,0 +1,215 @@
+// ServerAPI::Send against the local stand-in service: what goes out, what counts as a reply,
+// and how every kind of failure ends (result, untouched output, log line, message).
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include "net/messages/SealedEnvelope.h"
+#include "tests/net/exchange/FakeService.h"
+
+using namespace net_test;
+
+namespace {
+
+#define REQUIRE_SERVICE(service) \
+  ASSERT_TRUE((service).started()) << (service).error().toStdString()
+
+const Bytes kRequest = Join({Field(1, Text("4.16.0")), Field(9, Text("English"))});
+
+}  // namespace
+
+TEST(ServerSend, SealsPostsAndOpensTheReply) {
+  FakeService service;
+  REQUIRE_SERVICE(service);
+  const Bytes answer = Join({Field(1, {1}), Field(4, Text("hello"))});
+  TestClient client(service.BaseUrl(QString::fromStdString("reply-" + HexOf(answer)).remove(' ')));
+  Bytes reply = {9, 9};
+  ASSERT_TRUE(client.api().Send(kRequest, "px/u", true, reply)) << client.LogText().toStdString();
+  EXPECT_EQ(reply, answer);
+  EXPECT_TRUE(client.messages_.empty());
+
+  // A second request of the same bytes travels under a fresh IV.
+  Bytes again;
+  ASSERT_TRUE(client.api().Send(kRequest, "px/u", false, again));
+  const auto requests = service.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  for (const auto& request : requests) {
+    EXPECT_FALSE(request.bad) << request.reason;
+    EXPECT_EQ(request.endpoint, "px/u");
+    EXPECT_EQ(request.content_type, "application/octet-stream");
+    EXPECT_EQ(request.plaintext, kRequest);
+  }
+  EXPECT_NE(requests[0].iv_hex, requests[1].iv_hex);
+
+  // The send line gives the envelope's size (larger than the request) and the address with
+  // the path right after the base address's slash.
+  const size_t envelope_size = SealedEnvelope::kOverhead + 16 * (kRequest.size() / 16 + 1);
+  ASSERT_GE(client.log_.size(), 2u);
+  EXPECT_EQ(client.log_[0], QString("Sending %1 bytes to ").arg(envelope_size) +
+                                client.api().service_url() + "px/u");
+  EXPECT_TRUE(client.log_[1].startsWith(QString("Received %1 bytes in reply: ").arg(
+      SealedEnvelope::kOverhead + 16 * (answer.size() / 16 + 1))));
+}
+
+TEST(ServerSend, AReplyThatOpensToNothingIsStillAReply) {
+  FakeService service;
+  REQUIRE_SERVICE(service);
+  TestClient client(service.BaseUrl("ok"));
+  Bytes reply = {9, 9};
+  EXPECT_TRUE(client.api().Send(kRequest, "px/c", true, reply));
+  EXPECT_TRUE(reply.empty());
+}
+
+// Every way an exchange can end without a usable reply. Unreachable services (network,
+// TLS and HTTP errors, time-outs) are told to a caller who asks; a service that answered
+// with nothing usable is only logged.
+TEST(ServerSend, FailuresLeaveTheReplyAloneAndAreToldOnlyWhenAsked) {
+  FakeService service;
+  REQUIRE_SERVICE(service);
+  struct Case {
+    const char* name;
+    QString url;
+    bool unreachable;     // told as SERVER_FAILED_TO_CONNECT when asked
+    const char* logged;   // beginning of the line that ends the exchange
+    size_t delivered = 1;  // requests the service receives: never a second one
+  };
+  const Bytes cut_envelope = Bytes(Field(2, Bytes(16, 0), 32));
+  const std::vector<Case> cases = {
+      {"empty body", service.BaseUrl("empty"), false, "Received 0 bytes in reply: "},
+      {"garbage", service.BaseUrl("raw-00010000ffff1234"), false, "Send message failed: the reply"},
+      {"cut envelope", service.BaseUrl(QString::fromStdString("raw-" + HexOf(cut_envelope)).remove(' ')),
+       false, "Send message failed: the reply"},
+      {"server error", service.BaseUrl("status-500"), true, "Send message failed. timed_out=0"},
+      {"not found", service.BaseUrl("status-404"), true, "Send message failed. timed_out=0"},
+      {"redirect", service.BaseUrl("redirect"), true, "Send message failed. timed_out=0"},
+      {"oversized", service.BaseUrl("big-17000000"), false, "Send message failed: the reply is longer"},
+      {"closed port", QString("http://127.0.0.1:%1/").arg(ClosedPort()), true,
+       "Send message failed. timed_out=0", 0},
+  };
+  for (const Case& c : cases) {
+    for (bool report : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (report ? ", reported" : ", quiet"));
+      TestClient client(c.url);
+      Bytes reply = {9, 9};
+      const size_t before = service.Requests().size();
+      QElapsedTimer clock;
+      clock.start();
+      EXPECT_FALSE(client.api().Send(kRequest, "px/f", report, reply));
+      EXPECT_LT(clock.elapsed(), 10000);
+      EXPECT_EQ(service.Requests().size() - before, c.delivered);
+      EXPECT_EQ(reply, Bytes({9, 9}));
+      EXPECT_TRUE(client.Logged(c.logged)) << client.LogText().toStdString();
+      const size_t told = report && c.unreachable ? 1 : 0;
+      ASSERT_EQ(client.messages_.size(), told);
+      if (told) {
+        EXPECT_EQ(client.messages_[0], "SERVER_FAILED_TO_CONNECT");
+      }
+    }
+  }
+}
+
+TEST(ServerSend, TimesOutAndCountsWhatHadArrived) {
+  FakeService service;
+  REQUIRE_SERVICE(service);
+  for (const char* mode : {"slow-4000", "partial"}) {
+    SCOPED_TRACE(mode);
+    TestClient client(service.BaseUrl(mode), 0.5);
+    Bytes reply = {9, 9};
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(client.api().Send(kRequest, "px/u", true, reply));
+    EXPECT_GE(clock.elapsed(), 450);
+    EXPECT_LT(clock.elapsed(), 3500);
+    EXPECT_EQ(reply, Bytes({9, 9}));
+    const QString expected_size = QString(mode) == "partial" ? "100" : "0";
+    EXPECT_TRUE(client.Logged("Send message failed. timed_out=1, encrypted_reply.size=" + expected_size +
+                              ", has_internet_connection_="))
+        << client.LogText().toStdString();
+    EXPECT_TRUE(client.LogText().contains(", url=" + service.BaseUrl(mode) + "px/u"));
+    EXPECT_EQ(client.messages_, std::vector<std::string>({"SERVER_FAILED_TO_CONNECT"}));
+
+    TestClient quiet(service.BaseUrl(mode), 0.5);
+    EXPECT_FALSE(quiet.api().Send(kRequest, "px/r", false, reply));
+    EXPECT_TRUE(quiet.Logged("Send message failed. timed_out=1"));
+    EXPECT_TRUE(quiet.messages_.empty());
+  }
+}
+
+TEST(ServerSend, TheFifteenSecondLimitIsTheDefault) {
+  // Not waited for: a service that answers after 1 s is within the default limit.
+  FakeService service;
+  REQUIRE_SERVICE(service);
+  TestClient client(service.BaseUrl("slow-1000"));
+  Bytes reply;
+  EXPECT_TRUE(client.api().Send(kRequest, "px/u", true, reply)) << client.LogText().toStdString();
+}
+
+namespace {
+
+std::vector<QString>* captured_debug = nullptr;
+
+void CaptureDebug(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtDebugMsg && captured_debug) captured_debug->push_back(text);
+}
+
+}  // namespace
+
+TEST(ServerSend, ACertificateThatFailsItsChecksEndsTheExchangeAtOnce) {
+  FakeService service(true);
+  REQUIRE_SERVICE(service);
+  std::vector<QString> debug;
+  captured_debug = &debug;
+  const QtMessageHandler previous = qInstallMessageHandler(CaptureDebug);
+  TestClient client(service.BaseUrl("ok"), 10.0);
+  Bytes reply = {9, 9};
+  QElapsedTimer clock;
+  clock.start();
+  const bool sent = client.api().Send(kRequest, "px/u", true, reply);
+  qInstallMessageHandler(previous);
+  captured_debug = nullptr;
+
+  EXPECT_FALSE(sent);
+  EXPECT_LT(clock.elapsed(), 5000);  // not the time-out
+  EXPECT_EQ(reply, Bytes({9, 9}));
+  EXPECT_TRUE(client.Logged("Send message failed. timed_out=0")) << client.LogText().toStdString();
+  EXPECT_EQ(client.messages_, std::vector<std::string>({"SERVER_FAILED_TO_CONNECT"}));
+  // The errors went to the debug output, in Qt's list form, and no request was delivered.
+  bool listed = false;
+  for (const QString& line : debug) listed |= line.startsWith("ssl errors:  (") && line.endsWith(")");
+  EXPECT_TRUE(listed);
+  EXPECT_TRUE(service.Requests().empty());
+}
+
+TEST(ServerSend, WithoutAServiceNothingIsSentAndNothingWaits) {
+  FakeService service;
+  REQUIRE_SERVICE(service);
+  // A settings file naming the running service but with a key that is not 16 bytes, one
+  // with an address that is neither https nor local, and no settings at all.
+  const QByteArray url = service.BaseUrl("ok").toUtf8();
+  std::vector<std::unique_ptr<TestClient>> clients;
+  clients.push_back(TestClient::WithSettingsText("[service]\nurl=" + url + "\nmessage_key=00112233\n"));
+  clients.push_back(TestClient::WithSettingsText(
+      "[service]\nurl=http://192.0.2.1/\nmessage_key=" + QByteArray(kTestKeyHex) + "\n"));
+  clients.push_back(TestClient::Unconfigured());
+  for (size_t i = 0; i < clients.size(); ++i) {
+    SCOPED_TRACE(i);
+    TestClient& client = *clients[i];
+    EXPECT_FALSE(client.api().IsConfigured());
+    EXPECT_FALSE(client.api().has_internet_connection_);
+    Bytes reply = {9, 9};
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(client.api().Send(kRequest, "px/u", true, reply));
+    EXPECT_LT(clock.elapsed(), 200);
+    EXPECT_EQ(reply, Bytes({9, 9}));
+    EXPECT_TRUE(client.messages_.empty());
+    ASSERT_EQ(client.log_.size(), 1u);
+    EXPECT_TRUE(client.log_[0].startsWith("Not sent to px/u: no web service is configured"));
+    // The complaint names the file and the fault, never the key.
+    EXPECT_FALSE(client.log_[0].contains(kTestKeyHex, Qt::CaseInsensitive));
+    EXPECT_FALSE(client.log_[0].contains("00112233"));
+  }
+  EXPECT_TRUE(clients[0]->log_[0].contains("message key"));
+  EXPECT_TRUE(service.Requests().empty());
+}
