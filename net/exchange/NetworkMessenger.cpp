@@ -75,23 +75,37 @@ void NetworkMessenger::SslErrors(QNetworkReply* reply, const QList<QSslError>& e
   reply->abort();
 }
 
-void MoveBackToThread::operator()() const { object->moveToThread(thread); }
+void MoveBackToThread::operator()() const {
+  object->moveToThread(thread);
+  if (returned) returned->Set();
+}
 
 bool RunOnTemporaryThread(NetworkMessenger& messenger, QThread& thread) {
-  CompletionFlag flag;
+  CompletionFlag moved;     // the messenger lives on the thread: it may post
+  CompletionFlag ended;     // the reply finished or the time-out passed
+  CompletionFlag returned;  // the messenger is home again
   QThread* const home = messenger.thread();
-  QObject::connect(&thread, &QThread::finished, &thread, MoveBackToThread{&messenger, home},
+  QObject::connect(
+      &thread, &QThread::started, &thread,
+      [&messenger, &moved, &ended] {
+        moved.Wait();
+        messenger.StartRequest(&ended);
+      },
+      Qt::DirectConnection);
+  QObject::connect(&thread, &QThread::finished, &thread, MoveBackToThread{&messenger, home, &returned},
                    Qt::DirectConnection);
   // Started before the messenger moves: a thread that cannot start must not leave the
-  // messenger stranded on it, nor the caller waiting for a flag that nobody will set.
+  // messenger stranded on it, nor the caller waiting for a flag that nobody will set. The
+  // started thread waits for the move before it posts.
   thread.start(QThread::InheritPriority);
   if (!thread.isRunning()) return false;
   messenger.moveToThread(&thread);
-  // Queued to the messenger, now on the thread: the first event its loop delivers.
-  QMetaObject::invokeMethod(
-      &messenger, [&messenger, &flag] { messenger.StartRequest(&flag); }, Qt::QueuedConnection);
-  flag.Wait();
+  moved.Set();
+  ended.Wait();
   thread.quit();
   thread.wait();
+  // Already set; waiting on it orders everything the thread did to the messenger before
+  // what the caller does next, in terms the race checkers understand too.
+  returned.Wait();
   return true;
 }

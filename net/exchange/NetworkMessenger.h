@@ -59,10 +59,11 @@ class NetworkMessenger : public QObject {
 };
 
 // Run by a temporary thread's finished signal on that thread: hands object, with its
-// children, back to the thread it came from.
+// children, back to the thread it came from, then sets returned when given.
 struct MoveBackToThread {
   QObject* object;
   QThread* thread;
+  CompletionFlag* returned = nullptr;
   void operator()() const;
 };
 

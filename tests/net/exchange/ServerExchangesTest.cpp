@@ -4,7 +4,7 @@
 
 #include <QSysInfo>
 #include <QTemporaryDir>
-#include <cstdlib>
+#include <algorithm>
 
 #include "formats/project/Pvxd.h"
 #include "model/tables/AppConstants.h"
@@ -36,6 +36,21 @@ std::string Payload(const Bytes& stream, int tag) {
     position += 6 + length;
   }
   return "<absent>";
+}
+
+// The top-level fields of a well-formed stream, in order.
+std::vector<std::pair<int, Bytes>> Fields(const Bytes& stream) {
+  std::vector<std::pair<int, Bytes>> fields;
+  size_t position = 0;
+  while (position + 6 <= stream.size()) {
+    const int tag = stream[position] << 8 | stream[position + 1];
+    const uint32_t length = uint32_t(stream[position + 2]) << 24 | uint32_t(stream[position + 3]) << 16 |
+                            uint32_t(stream[position + 4]) << 8 | stream[position + 5];
+    const size_t end = std::min(stream.size(), position + 6 + length);
+    fields.emplace_back(tag, Bytes(stream.begin() + position + 6, stream.begin() + end));
+    position += 6 + length;
+  }
+  return fields;
 }
 
 }  // namespace
@@ -202,13 +217,10 @@ TEST(ServerExchanges, AContributionIsTheProjectWithoutItsSpectrogramBytes) {
   auto job = project_fixtures::MakeFixtureJob(1.0);
   QTemporaryDir dir;
   job->output_paths[TranscriptionJob::kSlotProject] = dir.filePath("song.pvxd");
-  // The Ogg stream's serial number is drawn from rand(): the same seed gives the same bytes.
-  std::srand(7);
   ASSERT_TRUE(Pvxd().Save(job));
   const Bytes saved = project_fixtures::ReadBytes(dir.filePath("song.pvxd"));
 
   TestClient client(service.BaseUrl("ok"));
-  std::srand(7);
   client.api().UploadContribution(job);
   EXPECT_EQ(client.messages_, std::vector<std::string>({"CONTRIBUTE_TRANSCRIPTION_SUCCEEDED"}));
   const auto requests = service.Requests();
@@ -217,22 +229,28 @@ TEST(ServerExchanges, AContributionIsTheProjectWithoutItsSpectrogramBytes) {
   const Bytes& sent = requests[0].plaintext;
   EXPECT_EQ(HexOf(Bytes(sent.begin(), sent.begin() + 10)), "00 01 00 00 00 04 00 00 00 09");
 
-  // The saved file with field 17's payload taken out and its length made 0.
-  const std::string spectrogram = Payload(saved, 17);
-  ASSERT_FALSE(spectrogram.empty());
-  const Bytes field17_full = Field(17, Bytes(spectrogram.begin(), spectrogram.end()));
-  const auto at = std::search(saved.begin(), saved.end(), field17_full.begin(), field17_full.end());
-  ASSERT_NE(at, saved.end());
-  Bytes expected(saved.begin(), at);
+  // Field by field the saved file, except for field 17, which is empty. The audio (field 43)
+  // is compared by length only: its Ogg pages carry a random stream serial number.
+  const auto saved_fields = Fields(saved);
+  const auto sent_fields = Fields(sent);
+  ASSERT_EQ(sent_fields.size(), saved_fields.size());
+  for (size_t i = 0; i < sent_fields.size(); ++i) {
+    const int tag = saved_fields[i].first;
+    SCOPED_TRACE("field " + std::to_string(tag));
+    ASSERT_EQ(sent_fields[i].first, tag);
+    if (tag == 17) {
+      EXPECT_FALSE(saved_fields[i].second.empty());
+      EXPECT_TRUE(sent_fields[i].second.empty());
+      ASSERT_LT(i + 1, sent_fields.size());
+      EXPECT_EQ(sent_fields[i + 1].first, 18);  // directly followed by field 18
+    } else if (tag == 43) {
+      EXPECT_EQ(sent_fields[i].second.size(), saved_fields[i].second.size());
+    } else {
+      EXPECT_EQ(sent_fields[i].second, saved_fields[i].second);
+    }
+  }
   const Bytes empty17 = Field(17, {});
-  expected.insert(expected.end(), empty17.begin(), empty17.end());
-  expected.insert(expected.end(), at + field17_full.size(), saved.end());
-  EXPECT_EQ(sent.size(), expected.size());
-  EXPECT_TRUE(sent == expected);
-  const auto empty_at = std::search(sent.begin(), sent.end(), empty17.begin(), empty17.end());
-  ASSERT_NE(empty_at, sent.end());
-  EXPECT_EQ(*(empty_at + 6), 0x00);
-  EXPECT_EQ(*(empty_at + 7), 18);  // field 18 follows directly
+  EXPECT_NE(std::search(sent.begin(), sent.end(), empty17.begin(), empty17.end()), sent.end());
 
   // The job keeps its spectrogram.
   EXPECT_FALSE(job->spectrogram.data.empty());
