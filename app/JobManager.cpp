@@ -75,6 +75,10 @@ bool JobManager::StartupTasks() {
   const PipelineDrivers& drivers = job_processor_.Drivers();
   const bool gpu = drivers.gpu_available && drivers.gpu_available();
   WriteLog(StartupDiagnosticsLine(headless_, preferences_, server_api_.system_info_, app_paths_, gpu));
+  for (const QString& key : preferences_.unreadable_keys) {
+    WriteLog(QStringLiteral("Preferences: the stored value of %1 could not be read; using its default")
+                 .arg(key));
+  }
   return false;
 }
 

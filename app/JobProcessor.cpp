@@ -1,6 +1,7 @@
 #include "app/JobProcessor.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QStringList>
 #include <new>
 
@@ -90,6 +91,7 @@ void JobProcessor::CalculateProgress(std::shared_ptr<TranscriptionJob> job, JobT
 
 void JobProcessor::RunPipeline(std::shared_ptr<TranscriptionJob> job) {
   job->input_type = FileTypeFromName(job->input_filename);
+  if (!InputIsReadable(job)) return;
   QStringList folders;
   for (const QString& path : job->OutputPaths()) folders << path;
   MakeParentFolders(folders);
@@ -110,6 +112,18 @@ void JobProcessor::ReportRange(const RequestedRange& asked,
                                const std::shared_ptr<TranscriptionJob>& job) {
   const std::string note = RangeChangeNote(asked, *job);
   if (!note.empty()) emit Notice(note);
+}
+
+bool JobProcessor::InputIsReadable(const std::shared_ptr<TranscriptionJob>& job) {
+  // A named pipe, a device or a folder would block a reader or give it no end; a missing
+  // file is left to the readers, which say so in their own words.
+  const QFileInfo input(job->input_filename);
+  if (!input.exists() || input.isFile()) return true;
+  emit Message(language_strings_->Snapshot()->FILE_READ_FAILED + " " +
+                   job->input_filename.toStdString(),
+               false);
+  job->Cancel(job);
+  return false;
 }
 
 void JobProcessor::RunMidiRoad(std::shared_ptr<TranscriptionJob> job) {

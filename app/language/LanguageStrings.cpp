@@ -77,7 +77,8 @@ bool LanguageStrings::FindAndLoad(const QString& language) {
   while (it.hasNext()) {
     it.next();
     const QFileInfo info = it.fileInfo();
-    if (!info.isDir() && info.baseName() == language) return LoadFile(info.absoluteFilePath());
+    // Only a regular file: reading a named pipe or a device would wait for ever.
+    if (info.isFile() && info.baseName() == language) return LoadFile(info.absoluteFilePath());
   }
   std::cout << "Could not find language " << language.toStdString() << " in "
             << languages_dir_.path().toStdString() << std::endl;

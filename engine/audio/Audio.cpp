@@ -3,12 +3,14 @@
 #include <QAudioFormat>
 #include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioConversion.h"
+#include "engine/audio/JobMemory.h"
 #include "engine/workers/CompletionFlag.h"
 #include "engine/decodekit/DecodeLimits.h"
 #include "model/util/PathText.h"
@@ -73,7 +75,7 @@ void Audio::Load(CompletionFlag* flag) {
   }
 
   AudioClip clip;
-  if (clip.LoadFile(job_->input_filename.toStdString())) {
+  if (clip.LoadFile(job_->input_filename.toStdString(), job_memory::AvailableBytes())) {
     PrintLine("Using internal audio decoder");
     job_->sample_rate = clip.sample_rate;
     job_->channel_count = clip.channel_count;
@@ -85,11 +87,28 @@ void Audio::Load(CompletionFlag* flag) {
     Finish();
     return;
   }
+  if (clip.rejected) {
+    // Our decoder knows this container and found it invalid; the platform decoder has been
+    // seen to crash on the same bytes, so its verdict stands.
+    const auto texts = Texts();
+    if (clip.out_of_memory) {
+      Fail(texts->OUT_OF_MEMORY);
+    } else if (clip.sample_rate_rejected) {
+      Fail(texts->INVALID_SAMPLE_RATE);
+    } else {
+      Fail(texts->AUDIO_FORMAT_UNSUPPORTED + " (" + clip.rejection + ")");
+    }
+    Finish();
+    return;
+  }
   PrintLine("Using OS audio libs");
   StartPlatformDecoder();
 }
 
 void Audio::StartPlatformDecoder() {
+  // The buffers and the samples gathered from them, 16 bits each, at 44100 Hz already.
+  platform_sample_limit_ = std::min<std::size_t>(
+      decodekit::kMaxDecodedSamples, std::size_t(std::min(job_memory::AvailableBytes() / 4.0, 1e18)));
   decoder_ = std::make_unique<QAudioDecoder>();
   decoder_->setAudioFormat(DecoderFormat(decoder_channels_));
   decoder_->setSourceFilename(job_->input_filename);
@@ -126,7 +145,7 @@ void Audio::ReadBuffer() {
     return;
   }
   const std::size_t count = std::size_t(buffer.sampleCount());
-  if (count > decodekit::kMaxDecodedSamples - buffered_samples_) {
+  if (count > platform_sample_limit_ - buffered_samples_) {
     decoder_->stop();
     Fail(Texts()->OUT_OF_MEMORY);
     Finish();
@@ -248,6 +267,11 @@ void Audio::CropToRange() {
 
 void Audio::MakeMono() {
   TranscriptionJob& job = *job_;
+  // Refused now rather than after the steps that follow have grown past what the machine has.
+  if (!job.print_audio_length && !job_memory::PipelineFits(job.duration, job.thread_count)) {
+    Fail(Texts()->OUT_OF_MEMORY);
+    return;
+  }
   job.mono = MonoMix(job.samples, job.channel_count, job.frame_count);
   if (job.frame_count > 3) {
     job.audio_ready = true;

@@ -66,6 +66,7 @@ class Audio : public QObject {
   std::unique_ptr<QAudioDecoder> decoder_;
   std::vector<QAudioBuffer> buffers_;
   std::size_t buffered_samples_ = 0;
+  std::size_t platform_sample_limit_ = 0;
   int32_t decoder_channels_ = 2;
   int32_t timeout_ms_ = 10000;
   int32_t target_channels_ = 2;

@@ -21,13 +21,18 @@ void AudioClip::Clear() {
   samples.shrink_to_fit();
 }
 
-bool AudioClip::LoadFile(const std::string& path) {
+bool AudioClip::LoadFile(const std::string& path, double memory_budget_bytes) {
   auto decoded = std::make_shared<decodekit::DecodedAudio>();
+  decoded->memory_budget_bytes = memory_budget_bytes;
   try {
     decodekit::DecoderTable().Load(decoded.get(), path);
   } catch (const std::exception&) {
     return false;
   }
+  rejected = decoded->rejected;
+  sample_rate_rejected = decoded->sample_rate_rejected;
+  out_of_memory = decoded->out_of_memory;
+  rejection = decoded->rejection;
   if (decoded->channel_count == 0) return false;
   SetSamples(decoded);
   return true;

@@ -17,8 +17,9 @@ struct AudioClip {
 
   // Frees the samples and the codec map.
   void Clear();
-  // Decodes a file through the kit, chosen by its (case-sensitive) extension.
-  bool LoadFile(const std::string& path);
+  // Decodes a file through the kit, chosen by its (case-sensitive) extension; a decode that
+  // would take more than memory_budget_bytes fails (see DecodedAudio).
+  bool LoadFile(const std::string& path, double memory_budget_bytes = 1e300);
   // Decodes bytes of the codec at codec_index in codec_names; an index not in the map throws
   // std::out_of_range.
   bool LoadFromMemory(std::int32_t codec_index, const std::vector<std::uint8_t>& bytes);
@@ -31,6 +32,12 @@ struct AudioClip {
   bool EncodeOggVorbis(float quality, std::vector<std::uint8_t>& out) const;
 
   bool loaded = false;
+  // After a failed load: the decoder recognised the file as its own and found it invalid
+  // (see DecodedAudio), so no other decoder should be given it.
+  bool rejected = false;
+  bool sample_rate_rejected = false;
+  bool out_of_memory = false;
+  std::string rejection;
   std::int32_t sample_rate = -1;
   std::int32_t channel_count = -1;
   std::int32_t frame_count = -1;

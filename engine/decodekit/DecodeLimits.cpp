@@ -1,5 +1,6 @@
 #include "engine/decodekit/DecodeLimits.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -7,10 +8,10 @@ namespace decodekit {
 
 void CheckStreamFormat(const char* codec, long channels, long sample_rate) {
   if (channels < 1 || channels > kMaxChannels)
-    throw std::runtime_error(std::string(codec) + ": unsupported channel count " +
+    throw InvalidHeader(std::string(codec) + ": unsupported channel count " +
                              std::to_string(channels));
-  if (sample_rate < 1 || sample_rate > kMaxSampleRate)
-    throw std::runtime_error(std::string(codec) + ": unsupported sample rate " +
+  if (sample_rate < kMinSampleRate || sample_rate > kMaxSampleRate)
+    throw InvalidSampleRate(std::string(codec) + ": unsupported sample rate " +
                              std::to_string(sample_rate) + " Hz");
 }
 
@@ -22,16 +23,34 @@ void SetOrCheckFormat(const char* codec, DecodedAudio& out, long channels, long 
     return;
   }
   if (channels != out.channel_count || sample_rate != out.sample_rate)
-    throw std::runtime_error(
+    throw InvalidHeader(
         std::string(codec) + ": stream changes its format from " +
         std::to_string(out.channel_count) + " ch " + std::to_string(out.sample_rate) + " Hz to " +
         std::to_string(channels) + " ch " + std::to_string(sample_rate) + " Hz");
+}
+
+std::size_t SampleLimit(const DecodedAudio& out) {
+  constexpr double kTargetRate = 44100.0;
+  const double resampled = out.sample_rate > 0 ? kTargetRate / out.sample_rate : 1.0;
+  const double bytes_per_sample = 4.0 + 2.0 + 2.0 * std::max(1.0, resampled);
+  const double samples = out.memory_budget_bytes / bytes_per_sample;
+  if (!(samples < double(kMaxDecodedSamples))) return kMaxDecodedSamples;
+  return samples > 0.0 ? std::size_t(samples) : 0;
+}
+
+void CheckSampleCount(const DecodedAudio& out, std::size_t count) {
+  if (count > kMaxDecodedSamples)
+    throw std::runtime_error("decoded audio is longer than the supported maximum of " +
+                             std::to_string(kMaxDecodedSamples) + " samples");
+  if (count > SampleLimit(out))
+    throw TooLongForMemory("decoded audio would need more memory than is available");
 }
 
 void AppendSamples(DecodedAudio& out, const float* samples, std::size_t count) {
   if (count > kMaxDecodedSamples - out.samples.size())
     throw std::runtime_error("decoded audio is longer than the supported maximum of " +
                              std::to_string(kMaxDecodedSamples) + " samples");
+  CheckSampleCount(out, out.samples.size() + count);
   out.samples.insert(out.samples.end(), samples, samples + count);
 }
 

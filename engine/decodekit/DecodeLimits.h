@@ -3,6 +3,7 @@
 // hostile or broken header cannot make the program divide by zero or allocate without limit.
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 
 #include "engine/decodekit/DecodedAudio.h"
 
@@ -10,18 +11,46 @@ namespace decodekit {
 
 constexpr int kMaxChannels = 64;
 constexpr long kMaxSampleRate = 1536000;
+// Below this no recording is made, and resampling to 44100 Hz would multiply the audio.
+constexpr long kMinSampleRate = 4000;
 // About three hours of stereo audio at 48 kHz; keeps frame counts within int32 downstream.
 constexpr std::size_t kMaxDecodedSamples = std::size_t(1) << 30;
 
-// Throws std::runtime_error naming the codec when the stream's format is unusable
-// (no channels, too many channels, a sample rate of 0 or beyond any real recording).
+// A file this decoder recognises as its own whose header is invalid. The verdict is final:
+// such a file is not handed to any other decoder, whose reaction to the same bytes nobody
+// controls.
+class InvalidHeader : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+class InvalidSampleRate : public InvalidHeader {
+ public:
+  using InvalidHeader::InvalidHeader;
+};
+// A stream longer than the memory budget allows: as final, since another decoder would
+// produce the same samples.
+class TooLongForMemory : public InvalidHeader {
+ public:
+  using InvalidHeader::InvalidHeader;
+};
+
+// The most samples (all channels) a decode of out's format may hold: kMaxDecodedSamples, or
+// fewer when out's memory budget, spent on the float sample, its 16-bit copy and its copy
+// resampled to 44100 Hz, allows fewer.
+std::size_t SampleLimit(const DecodedAudio& out);
+// Throws TooLongForMemory when count samples would pass SampleLimit, std::runtime_error
+// when they would pass kMaxDecodedSamples.
+void CheckSampleCount(const DecodedAudio& out, std::size_t count);
+
+// Throws InvalidHeader naming the codec when the stream's format is unusable (no channels,
+// too many channels), InvalidSampleRate for a rate outside kMinSampleRate..kMaxSampleRate.
 void CheckStreamFormat(const char* codec, long channels, long sample_rate);
 
 // Sets the record's format on the first call and throws when a later part of the stream
 // changes it (the record holds one format).
 void SetOrCheckFormat(const char* codec, DecodedAudio& out, long channels, long sample_rate);
 
-// Appends count interleaved samples; throws when the decode would pass kMaxDecodedSamples.
+// Appends count interleaved samples; throws as CheckSampleCount does.
 void AppendSamples(DecodedAudio& out, const float* samples, std::size_t count);
 
 // Throws std::runtime_error with "<codec>: <what>" when nothing was decoded.

@@ -2,6 +2,7 @@
 // The decoding kit's output record and its file buffer.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace decodekit {
@@ -12,6 +13,15 @@ struct DecodedAudio {
   int channel_count = 0;
   int sample_rate = 0;  // frames per second
   std::vector<float> samples;
+  // Memory the decode and what follows it may take, in bytes; a decode that would pass it
+  // fails (see DecodeLimits).
+  double memory_budget_bytes = 1e300;
+  // Set when the decode failed on a file its decoder recognised but found invalid: no other
+  // decoder should be tried. The reason, in English, for the log.
+  bool rejected = false;
+  bool sample_rate_rejected = false;  // the reason is the sample rate
+  bool out_of_memory = false;         // the reason is the memory budget below
+  std::string rejection;
 };
 
 // The whole bytes of an encoded file, as read before decoding.

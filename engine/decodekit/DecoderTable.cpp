@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/audio/ReadFileBytes.h"
+#include "engine/decodekit/DecodeLimits.h"
 #include "engine/decodekit/FlacDecoder.h"
 #include "engine/decodekit/Mp3Decoder.h"
 #include "engine/decodekit/MusepackDecoder.h"
@@ -67,12 +68,22 @@ void DecoderTable::Load(DecodedAudio* out, const std::string& extension,
 void DecoderTable::DecodeInto(DecodedAudio* out, const AudioDecoder& decoder,
                               const std::uint8_t* data, std::size_t size,
                               const std::string& what) const {
+  const double budget = out->memory_budget_bytes;
   *out = DecodedAudio();
+  out->memory_budget_bytes = budget;
   DecodedAudio decoded;
+  decoded.memory_budget_bytes = budget;
   try {
     decoder.Decode(data, size, decoded);
   } catch (const std::bad_alloc&) {
     std::cerr << "Cannot decode " << what << ": out of memory" << std::endl;
+    return;
+  } catch (const InvalidHeader& e) {
+    std::cerr << "Cannot decode " << what << ": " << e.what() << std::endl;
+    out->rejected = true;
+    out->sample_rate_rejected = dynamic_cast<const InvalidSampleRate*>(&e) != nullptr;
+    out->out_of_memory = dynamic_cast<const TooLongForMemory*>(&e) != nullptr;
+    out->rejection = e.what();
     return;
   } catch (const std::exception& e) {
     std::cerr << "Cannot decode " << what << ": " << e.what() << std::endl;

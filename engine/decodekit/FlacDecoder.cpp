@@ -20,6 +20,7 @@ struct FlacSession {
   DecodedAudio* out = nullptr;
   std::vector<float> block;
   std::string failure;       // set by a callback that aborted the decode
+  bool invalid_header = false;  // the failure is a format no FLAC stream may have
   std::string stream_error;  // the first error libFLAC reported
 };
 
@@ -71,6 +72,10 @@ FLAC__StreamDecoderWriteStatus WriteCb(const FLAC__StreamDecoder*, const FLAC__F
       for (unsigned c = 0; c < h.channels; ++c)
         s->block[std::size_t(i) * h.channels + c] = float(buffer[c][i] * scale);
     AppendSamples(*s->out, s->block.data(), s->block.size());
+  } catch (const InvalidHeader& e) {
+    s->failure = e.what();
+    s->invalid_header = true;
+    return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
   } catch (const std::exception& e) {
     s->failure = e.what();
     return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
@@ -92,13 +97,14 @@ struct DecoderDeleter {
 void FlacDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
   std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> decoder(FLAC__stream_decoder_new());
   if (!decoder) throw std::runtime_error("FLAC: cannot create a decoder");
-  FlacSession session{MemoryReader(data, size), &out, {}, {}, {}};
+  FlacSession session{MemoryReader(data, size), &out, {}, {}, false, {}};
   if (FLAC__stream_decoder_init_stream(decoder.get(), ReadCb, SeekCb, TellCb, LengthCb, EofCb,
                                        WriteCb, nullptr, ErrorCb,
                                        &session) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
     throw std::runtime_error("FLAC: cannot start the decoder");
   FLAC__stream_decoder_process_until_end_of_stream(decoder.get());
   FLAC__stream_decoder_finish(decoder.get());
+  if (session.invalid_header) throw InvalidHeader(session.failure);
   if (!session.failure.empty()) throw std::runtime_error(session.failure);
   if (out.samples.empty() && !session.stream_error.empty())
     throw std::runtime_error(std::string("FLAC: ") + session.stream_error);

@@ -54,6 +54,9 @@ void OpusDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudi
   int status = 0;
   std::unique_ptr<OggOpusFile, FileDeleter> file(
       op_open_callbacks(&source, &callbacks, nullptr, 0, &status));
+  if (!file && (status == OP_EBADHEADER || status == OP_EVERSION)) {
+    throw InvalidHeader("Ogg Opus: " + OpusError(status));
+  }
   if (!file) throw std::runtime_error("Ogg Opus: " + OpusError(status));
 
   std::vector<float> block(kReadSamples);

@@ -41,9 +41,13 @@ void VorbisDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAu
   // then still yields the audio before the cut instead of failing the end-of-stream scan.
   ov_callbacks callbacks{ReadCb, nullptr, nullptr, nullptr};
   int status = ov_open_callbacks(&reader, &file, nullptr, 0, callbacks);
+  if (status == OV_EBADHEADER || status == OV_EVERSION) {
+    throw InvalidHeader("Ogg Vorbis: " + VorbisError(status));
+  }
   if (status < 0) throw std::runtime_error("Ogg Vorbis: " + VorbisError(status));
 
   std::string failure;
+  bool invalid_header = false;
   try {
     std::vector<float> block;
     for (;;) {
@@ -66,10 +70,14 @@ void VorbisDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAu
           block[std::size_t(i) * info->channels + c] = pcm[c][i];
       AppendSamples(out, block.data(), block.size());
     }
+  } catch (const InvalidHeader& e) {
+    failure = e.what();
+    invalid_header = true;
   } catch (const std::exception& e) {
     failure = e.what();
   }
   ov_clear(&file);
+  if (invalid_header) throw InvalidHeader(failure);
   if (!failure.empty()) throw std::runtime_error(failure);
   RequireAudio("Ogg Vorbis", out);
 }

@@ -28,7 +28,7 @@ struct WavFormat {
 };
 
 WavFormat ParseFormat(const std::uint8_t* body, std::size_t size) {
-  if (size < 16) throw std::runtime_error("WAV: format chunk too short");
+  if (size < 16) throw InvalidHeader("WAV: format chunk too short");
   WavFormat f;
   f.encoding = U16(body);
   f.channels = U16(body + 2);
@@ -36,7 +36,7 @@ WavFormat ParseFormat(const std::uint8_t* body, std::size_t size) {
   f.block_align = U16(body + 12);
   f.bits = U16(body + 14);
   if (f.encoding == kFormatExtensible) {
-    if (size < 40) throw std::runtime_error("WAV: extensible format chunk too short");
+    if (size < 40) throw InvalidHeader("WAV: extensible format chunk too short");
     f.encoding = U16(body + 24);  // the sub-format GUID begins with the plain format tag
   }
   if (f.encoding != kFormatPcm && f.encoding != kFormatFloat)
@@ -47,7 +47,7 @@ WavFormat ParseFormat(const std::uint8_t* body, std::size_t size) {
     throw std::runtime_error("WAV: unsupported sample size of " + std::to_string(f.bits) + " bits");
   CheckStreamFormat("WAV", f.channels, f.sample_rate);
   if (f.block_align != std::size_t(f.channels) * std::size_t(f.bits / 8))
-    throw std::runtime_error("WAV: block alignment " + std::to_string(f.block_align) +
+    throw InvalidHeader("WAV: block alignment " + std::to_string(f.block_align) +
                              " does not match " + std::to_string(f.channels) + " channels of " +
                              std::to_string(f.bits) + " bits");
   return f;
@@ -97,7 +97,7 @@ void WavDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
     std::size_t body = pos + 8;
     std::size_t present = size - body;
     if (std::memcmp(header, "fmt ", 4) == 0) {
-      if (declared > present) throw std::runtime_error("WAV: format chunk cut short");
+      if (declared > present) throw InvalidHeader("WAV: format chunk cut short");
       format = ParseFormat(data + body, declared);
       have_format = true;
     } else if (std::memcmp(header, "data", 4) == 0 && audio == nullptr) {
@@ -110,14 +110,16 @@ void WavDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
     if (next > size) break;
     pos = next;
   }
-  if (!have_format) throw std::runtime_error("WAV: no format chunk");
-  if (audio == nullptr) throw std::runtime_error("WAV: no data chunk");
+  // From here the file is a RIFF WAVE file of a layout we read: what fails is final.
+  if (!have_format) throw InvalidHeader("WAV: no format chunk");
+  if (audio == nullptr) throw InvalidHeader("WAV: no data chunk");
 
   std::size_t frames = audio_bytes / format.block_align;
   std::size_t count = frames * std::size_t(format.channels);
   if (count > kMaxDecodedSamples)
-    throw std::runtime_error("WAV: data chunk is longer than the supported maximum");
+    throw InvalidHeader("WAV: data chunk is longer than the supported maximum");
   SetOrCheckFormat("WAV", out, format.channels, format.sample_rate);
+  CheckSampleCount(out, count);
   out.samples.resize(count);
   std::size_t step = std::size_t(format.bits / 8);
   for (std::size_t i = 0; i < count; ++i) out.samples[i] = ReadSample(audio + i * step, format);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/audio/Audio.h"
+#include "engine/audio/JobMemory.h"
 #include "engine/playback/NoteMixer.h"
 #include "engine/playback/PianoSampleBank.h"
 #include "formats/midi/MidiNoteReader.h"
@@ -46,6 +47,13 @@ bool MidiImport(const QString& piano_sample_prefix, int sample_rate,
                  job->input_filename.toUtf8().constData(), seconds, kMaxRenderSeconds);
     job->note_data.Clear();
     if (message) message(job->strings->FILE_READ_FAILED + " " + job->input_filename.toStdString(), false);
+    job->Cancel(job);
+    return false;
+  }
+  // The render and the analysis after it grow with the notes' span, which a few bytes set.
+  if (!job_memory::PipelineFits(seconds, job->thread_count)) {
+    job->note_data.Clear();
+    if (message) message(job->strings->OUT_OF_MEMORY, false);
     job->Cancel(job);
     return false;
   }

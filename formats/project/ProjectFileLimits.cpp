@@ -72,6 +72,20 @@ bool BeatArraysBacked(const PvxdRecord& r, size_t beat_count) {
          AtLeast(r.beat_keys, beat_count);
 }
 
+// The measure model counts measures from downbeats: a list must open and close with one, and
+// each beat's number is the one before plus one, or 1 where a measure starts.
+bool BeatNumbersSound(const std::vector<Beat>& beats) {
+  if (beats.empty()) return true;
+  if (beats.front().number != 1 || beats.back().number != 1) return false;
+  for (size_t i = 1; i < beats.size(); ++i) {
+    const int32_t number = beats[i].number;
+    if (number != 1 && (number != beats[i - 1].number + 1 || number > kMaxBeatsPerMeasure)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool AudioHeaderSound(const PvxdRecord& r) {
   return r.channel_count >= 1 && r.channel_count <= kMaxChannels &&
          r.sample_rate >= kLowestSampleRate && r.frame_count >= 0 &&
@@ -146,7 +160,9 @@ bool CurrentRecordWithinLimits(const PvxdRecord& r) {
   if (!AudioHeaderSound(r)) return false;
   const size_t beat_count = r.beat_times.empty() ? r.beat_times_float.size() : r.beat_times.size();
   if (!BeatArraysBacked(r, beat_count)) return false;
-  if (int64_t(beat_count) > kMaxBeats || !BeatValuesSound(RecordBeats(r, true))) return false;
+  if (int64_t(beat_count) > kMaxBeats) return false;
+  const std::vector<Beat> beats = RecordBeats(r, true);
+  if (!BeatValuesSound(beats) || !BeatNumbersSound(beats)) return false;
   if (!r.triplet_groups.empty() && beat_count == 0) return false;
   if (!TripletGroupsSound(r)) return false;
   if (r.smallest_notes_per_quarter > kMaxSmallestNotesPerQuarter) return false;

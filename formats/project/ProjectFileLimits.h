@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/decodekit/DecodeLimits.h"
 #include "formats/project/PvxdRecord.h"
 #include "model/beats/Beat.h"
 
@@ -17,7 +18,7 @@ constexpr int32_t kMaxTimeSignatureBottom = 64;
 constexpr int32_t kMaxSmallestNotesPerQuarter = 64;
 constexpr int64_t kMaxBeats = int64_t(1) << 18;  // 13 hours at 300 beats a minute
 // Below this no recording is stored; resampling to 44100 Hz would multiply the audio.
-constexpr int32_t kLowestSampleRate = 1000;
+constexpr int32_t kLowestSampleRate = int32_t(decodekit::kMinSampleRate);
 constexpr int32_t kMaxChannels = 255;            // the most an Ogg Vorbis stream can carry
 
 // The bin and frame counts that Spectrogram::Init derives from these values, computed without
@@ -37,7 +38,8 @@ bool BeatValuesSound(const std::vector<Beat>& beats);
 bool BeatsCompletable(const std::vector<Beat>& beats, int32_t meter, double start_time,
                       double stop_time);
 
-// Limits of a version 8 or 9 record (beats taken as stored).
+// Limits of a version 8 or 9 record (beats taken as stored, so they must open and close with a
+// downbeat and count 1, 2, .. within each measure).
 bool CurrentRecordWithinLimits(const PvxdRecord& record);
 // Limits of a version 6 or 7 record (planar audio, beats completed afterwards).
 bool OldRecordWithinLimits(const PvxdRecord& record);

@@ -93,6 +93,7 @@ void ApplyExportSettings(const PvxdRecord& r, bool current, TranscriptionJob& jo
   e.midi_use_rounded_timing = midi.midi_use_rounded_timing;
   e.midi_use_constant_midi_volume = midi.midi_use_constant_midi_volume;
   e.midi_constant_volume = midi.midi_constant_volume;
+  e.ClampToRanges();
 }
 
 }  // namespace

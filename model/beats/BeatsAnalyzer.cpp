@@ -1,5 +1,7 @@
 #include "model/beats/BeatsAnalyzer.h"
 
+#include <algorithm>
+
 #include "model/job/TranscriptionJob.h"
 
 namespace {
@@ -81,12 +83,18 @@ int32_t BeatsAnalyzer::MeasureIndexOfBeat(const Beat* beat) const {
   return beat_measures_[BeatIndex(beat)];
 }
 
+size_t BeatsAnalyzer::MeasureEntryOfBeat(const Beat* beat) const {
+  return size_t(std::max(MeasureIndexOfBeat(beat), 0));
+}
+
 int32_t BeatsAnalyzer::KeySignatureOfBeat(const Beat* beat) const {
-  return measure_key_signatures_[size_t(MeasureIndexOfBeat(beat))];
+  if (measure_key_signatures_.empty()) return Beat::kKeyUnchanged;
+  return measure_key_signatures_[MeasureEntryOfBeat(beat)];
 }
 
 std::pair<int32_t, int32_t> BeatsAnalyzer::TimeSignatureOfBeat(const Beat* beat) const {
-  return measure_time_signatures_[size_t(MeasureIndexOfBeat(beat))];
+  if (measure_time_signatures_.empty()) return {Beat::kUnchanged, Beat::kUnchanged};
+  return measure_time_signatures_[MeasureEntryOfBeat(beat)];
 }
 
 int32_t BeatsAnalyzer::TempoOfBeat(const Beat* beat) const { return beat_tempos_[BeatIndex(beat)]; }
@@ -99,7 +107,7 @@ double BeatsAnalyzer::IntervalBpm(size_t from, size_t to) const {
   const std::vector<Beat>& beats = Beats();
   const double seconds = beats[to].time - beats[from].time;
   if (!(seconds > 0.0)) return 0.0;  // beats at one time have no tempo
-  const int32_t bottom = measure_time_signatures_[size_t(beat_measures_[from])].second;
+  const int32_t bottom = TimeSignatureOfBeat(&beats[from]).second;
   return QuartersPerBeat(bottom) * 60.0 / seconds;
 }
 

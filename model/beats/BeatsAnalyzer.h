@@ -30,6 +30,8 @@ class BeatsAnalyzer : public QObject {
   Beat* NextBeat(const Beat* beat) const;      // null for the last beat
   Beat* PreviousBeat(const Beat* beat) const;  // null for the first beat
   double NextBeatTime(const Beat* beat) const;
+  // -1 for a beat before the first downbeat (a list being built); the signature lookups
+  // then give the first measure's values, or unchanged values when there is no measure.
   int32_t MeasureIndexOfBeat(const Beat* beat) const;
   int32_t KeySignatureOfBeat(const Beat* beat) const;
   std::pair<int32_t, int32_t> TimeSignatureOfBeat(const Beat* beat) const;
@@ -80,6 +82,8 @@ class BeatsAnalyzer : public QObject {
 
  private:
   std::vector<Beat>& Beats() const;
+  // The beat's measure for the per-measure lists, never below 0.
+  size_t MeasureEntryOfBeat(const Beat* beat) const;
   // A beat interval in quarter notes per minute; 0 for beats at one time.
   double IntervalBpm(size_t from, size_t to) const;
   // Replaces the job's list with a successfully built one, rebuilds and redraws.

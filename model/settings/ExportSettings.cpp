@@ -1,6 +1,45 @@
 #include "model/settings/ExportSettings.h"
 
+#include <algorithm>
 #include <tuple>
+
+namespace {
+
+constexpr int32_t kHighestKey = 87;
+// Beyond these no instrument has a use for a shift, and key arithmetic stays far from overflow.
+constexpr int32_t kMaxOctaveShift = 8;
+constexpr int32_t kMaxSemitoneShift = 88;
+constexpr int32_t kMaxSmallestNotesPerQuarter = 64;
+constexpr int32_t kMaxFrets = 36;
+constexpr size_t kMaxStrings = 16;
+constexpr int32_t kTrebleStaff = 0, kBassStaff = 1, kNoStaff = 3;
+
+void ClampRange(int32_t& octave, int32_t& semitone, int32_t& lowest, int32_t& highest) {
+  octave = std::clamp(octave, -kMaxOctaveShift, kMaxOctaveShift);
+  semitone = std::clamp(semitone, -kMaxSemitoneShift, kMaxSemitoneShift);
+  lowest = std::clamp(lowest, 0, kHighestKey);
+  highest = std::clamp(highest, 0, kHighestKey);
+}
+
+}  // namespace
+
+void ExportSettings::ClampToRanges() {
+  ClampRange(octave_shift, semitone_shift, lowest_note_idx, highest_note_idx);
+  ClampRange(midi_octave_shift, midi_semitone_shift, midi_lowest_note_idx, midi_highest_note_idx);
+  midi_program = std::clamp(midi_program, 1, 128);
+  // -1 and 88 are the treble-only and bass-only settings.
+  treble_clef_start_key_idx = std::clamp(treble_clef_start_key_idx, -1, kHighestKey + 1);
+  for (auto& entry : staff_by_group) {
+    if (entry.second != kBassStaff && entry.second != kNoStaff) entry.second = kTrebleStaff;
+  }
+  smallest_notes_per_quarter = std::clamp(smallest_notes_per_quarter, 1, kMaxSmallestNotesPerQuarter);
+  if (string_keys.size() > kMaxStrings) string_keys.resize(kMaxStrings);
+  for (int32_t& key : string_keys) key = std::clamp(key, 0, kHighestKey);
+  frets = std::clamp(frets, -1, kMaxFrets);
+  midi_instrument = std::clamp(midi_instrument, 0, 127);
+  midi_tempo = std::clamp(midi_tempo, 0, 2);
+  midi_constant_volume = std::clamp(midi_constant_volume, 0, 127);
+}
 
 NoteRangeSettings ExportSettings::SheetNoteRange() const {
   return {octave_shift, semitone_shift, lowest_note_idx, highest_note_idx,

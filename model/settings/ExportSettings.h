@@ -41,6 +41,10 @@ struct ExportSettings {
   bool midi_use_constant_midi_volume = false;
   int32_t midi_constant_volume = 64;  // velocity 0..127
 
+  // Brings every member into the range the writers take, so a hand-edited preference or a
+  // damaged project file cannot overflow their arithmetic. Called wherever a record is read.
+  void ClampToRanges();
+
   NoteRangeSettings SheetNoteRange() const;
   NoteRangeSettings MidiNoteRange() const;
 

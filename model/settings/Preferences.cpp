@@ -4,12 +4,15 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include "model/settings/PreferenceKeys.h"
+#include "model/settings/ReadableSettingsFile.h"
 #include "model/settings/ShortcutKeys.h"
 
 namespace {
@@ -38,6 +41,16 @@ void ReadKey(QSettings& file, Preferences& p, const char* key) {
   for (const PreferenceKey& entry : PreferenceKeyTable()) {
     if (qstrcmp(entry.key, key) == 0) return ReadKey(file, p, entry);
   }
+}
+
+// The file to read in place of path: path itself, or a copy without the lines that cannot be
+// read (their keys are added to left_out), which lives as long as scratch.
+QString ReadablePath(const QString& path, QTemporaryDir& scratch, QStringList* left_out) {
+  if (SettingsFileReadable(path) || !scratch.isValid()) return path;
+  const QString copy = scratch.filePath(QStringLiteral("Preferences.ini"));
+  const QStringList keys = WriteReadableSettingsCopy(path, copy);
+  if (left_out) *left_out += keys;
+  return copy;
 }
 
 }  // namespace
@@ -70,7 +83,8 @@ Preferences Preferences::Load(const QString& path, const QStringList& viewer_pla
   Preferences p;
   p.settings_path = path;
   p.thread_count = QThread::idealThreadCount();
-  QSettings file(path, QSettings::IniFormat);
+  QTemporaryDir scratch;
+  QSettings file(ReadablePath(path, scratch, &p.unreadable_keys), QSettings::IniFormat);
 
   const QString detected_viewer = DetectOutsideViewer(file, viewer_places);
 
@@ -96,11 +110,25 @@ Preferences Preferences::Load(const QString& path, const QStringList& viewer_pla
   for (size_t i = kViewerAndFolderKeyCount; i < keys.size(); ++i) ReadKey(file, p, keys[i]);
   // A hand-edited 0 or negative count would leave new jobs without a worker thread.
   p.thread_count = std::max(p.thread_count, 1);
+  p.export_settings.ClampToRanges();
   return p;
 }
 
 void Preferences::Save(const QList<QAction*>& actions) const {
   RegisterPreferenceTypes();
+  // Qt merges with the file on disk and would throw on a line it cannot read: such lines give
+  // way to the values written now.
+  const QFileInfo target(settings_path);
+  if (target.exists() && !target.isFile()) return;  // a pipe or a device is not ours to replace
+  if (!SettingsFileReadable(settings_path)) {
+    QTemporaryDir scratch;
+    const QString copy = scratch.filePath(QStringLiteral("Preferences.ini"));
+    if (scratch.isValid()) {
+      WriteReadableSettingsCopy(settings_path, copy);
+      QFile::remove(settings_path);
+      QFile::copy(copy, settings_path);
+    }
+  }
   QSettings file(settings_path, QSettings::IniFormat);
   for (const QAction* action : actions) {
     file.setValue(ShortcutKeyOf(*action), action->shortcut().toString(QKeySequence::PortableText));
@@ -112,7 +140,8 @@ void Preferences::Save(const QList<QAction*>& actions) const {
 }
 
 void Preferences::LoadShortcuts(const QList<QAction*>& actions) const {
-  QSettings file(settings_path, QSettings::IniFormat);
+  QTemporaryDir scratch;
+  QSettings file(ReadablePath(settings_path, scratch, nullptr), QSettings::IniFormat);
   for (QAction* action : actions) {
     const QString current = action->shortcut().toString(QKeySequence::PortableText);
     const QString stored = file.value(ShortcutKeyOf(*action), current).toString();

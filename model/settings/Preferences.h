@@ -13,8 +13,9 @@ class QAction;
 // The user's settings, kept in the flat INI file "Preferences.ini" (one key per member, named
 // like the member, plus one key per window shortcut). One record lives in the job manager; it
 // has no lock and is changed on the GUI thread only. Reading never fails: a missing file gives
-// defaults and a value that does not convert gives its type's empty value; a failed save is
-// silent.
+// defaults, a value that does not convert gives its type's empty value, a line that cannot
+// be read at all keeps its default (listed in unreadable_keys), and every export setting is
+// brought into its range; a failed save is silent.
 struct Preferences {
   bool check_for_updates_on_open = true;
   bool open_sheet_music_after_processing = true;
@@ -74,6 +75,8 @@ struct Preferences {
   bool show_advanced_save_options = false;
 
   QString settings_path;  // the INI file read at loading and written by every save
+  // Keys whose stored lines could not be read at loading; they kept their defaults. Not saved.
+  QStringList unreadable_keys;
 
   // Reads the file at path; viewer_places are the default places of an outside notation
   // program, tried in order when the file names none that exists.

@@ -1,0 +1,17 @@
+#pragma once
+// What a job will need in memory, estimated before the work that needs it, so that a file
+// asking for more than the machine has is refused with a message instead of growing until
+// the system ends the program. Figures measured on whole headless runs, with room to spare.
+namespace job_memory {
+
+// Bytes a transcription of this many seconds of audio needs beyond the program itself
+// (beats, spectrograms, notes and outputs); the note stage grows with the thread count.
+double PipelineBytes(double seconds, int thread_count);
+
+// Memory that new allocations can get now, in bytes; a large figure when it cannot be read.
+double AvailableBytes();
+
+// True when a job of this length fits in the memory available now.
+bool PipelineFits(double seconds, int thread_count);
+
+}  // namespace job_memory
