@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/JobManager.h"
+#include "app/OutputPathConflicts.h"
 #include "model/job/TranscriptionJob.h"
 
 namespace {
@@ -43,6 +44,19 @@ int Number(const QCommandLineParser& parser, const QString& name) {
 }
 
 void PrintLine(const std::string& text) { std::cout << text << std::endl; }
+
+// The outputs in the order of the options' help; the spectrogram takes the name it will be
+// written under.
+std::vector<NamedOutput> NamedOutputs(const TranscriptionJob& job) {
+  const auto& paths = job.output_paths;
+  QString csv = paths[TranscriptionJob::kSlotCsv];
+  if (!csv.isEmpty() && !csv.toLower().endsWith(QLatin1String(".csv"))) csv += QStringLiteral(".csv");
+  return {{paths[TranscriptionJob::kSlotMusicXml], false},
+          {paths[TranscriptionJob::kSlotPdf], false},
+          {paths[TranscriptionJob::kSlotMidi], false},
+          {paths[TranscriptionJob::kSlotProject], true},
+          {csv, false}};
+}
 
 }  // namespace
 
@@ -127,6 +141,11 @@ StartJobResult MakeStartJob(const QCommandLineParser& parser, bool windowless, J
   const QFileInfo input(positional.first());
   job->input_filename = input.absoluteFilePath();
   if (!input.exists()) PrintLine("Warning: could not find input file " + job->input_filename.toStdString());
+  const QString conflict = OutputPathConflict(job->input_filename, NamedOutputs(*job));
+  if (!conflict.isEmpty()) {
+    PrintLine(conflict.toStdString());
+    return false;
+  }
 
   bool any_output = false;
   for (const QString& p : paths) any_output = any_output || !p.isEmpty();

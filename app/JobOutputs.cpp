@@ -12,6 +12,7 @@
 #include "formats/midi/MidiExport.h"
 #include "formats/sheet/SheetMusic.h"
 #include "model/util/PathText.h"
+#include "model/util/SaveFileCommit.h"
 #include "model/settings/Preferences.h"
 #include "model/job/TranscriptionJob.h"
 
@@ -127,7 +128,7 @@ void JobProcessor::WriteSpectrogramCsv(std::shared_ptr<TranscriptionJob> job) {
     emit LogStep(QStringLiteral("Failed to open spectrogram file"));
     return;
   }
-  if (!WriteSpectrogramCsvTo(job->spectrogram, file) || !file.commit()) {
+  if (!WriteSpectrogramCsvTo(job->spectrogram, file) || !FlushAndCommit(file)) {
     ReportWriteFailure(path);
     emit LogStep(QStringLiteral("Failed to write spectrogram file"));
   }

@@ -2,6 +2,7 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,7 +48,7 @@ void VorbisDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAu
   if (status < 0) throw std::runtime_error("Ogg Vorbis: " + VorbisError(status));
 
   std::string failure;
-  bool invalid_header = false;
+  std::exception_ptr invalid_header;  // kept whole: callers tell its kinds apart
   try {
     std::vector<float> block;
     for (;;) {
@@ -70,14 +71,13 @@ void VorbisDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAu
           block[std::size_t(i) * info->channels + c] = pcm[c][i];
       AppendSamples(out, block.data(), block.size());
     }
-  } catch (const InvalidHeader& e) {
-    failure = e.what();
-    invalid_header = true;
+  } catch (const InvalidHeader&) {
+    invalid_header = std::current_exception();
   } catch (const std::exception& e) {
     failure = e.what();
   }
   ov_clear(&file);
-  if (invalid_header) throw InvalidHeader(failure);
+  if (invalid_header) std::rethrow_exception(invalid_header);
   if (!failure.empty()) throw std::runtime_error(failure);
   RequireAudio("Ogg Vorbis", out);
 }

@@ -7,6 +7,7 @@
 #include "formats/midifile/MidiFile.h"
 #include "model/tables/GeneralMidiNames.h"
 #include "model/util/PathText.h"
+#include "model/util/SaveFileCommit.h"
 #include "model/job/TranscriptionJob.h"
 
 namespace {
@@ -32,7 +33,7 @@ bool WriteBytes(const QString& path, const std::string& bytes) {
     file.cancelWriting();
     return false;
   }
-  return file.commit();
+  return FlushAndCommit(file);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "model/util/PathText.h"
+#include "model/util/SaveFileCommit.h"
 #include "model/job/TranscriptionJob.h"
 
 Pvxd::Pvxd() = default;
@@ -47,7 +48,7 @@ bool Pvxd::Save(const std::shared_ptr<TranscriptionJob>& job) {
     file.cancelWriting();
     return false;
   }
-  return file.commit();
+  return FlushAndCommit(file);
 }
 
 bool Pvxd::OpenAndReadVersion(QFile& file, const std::shared_ptr<TranscriptionJob>& job) {

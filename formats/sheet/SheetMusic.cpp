@@ -8,6 +8,7 @@
 #include "formats/xml/ScorePart.h"
 #include "formats/xml/ScorePartwise.h"
 #include "model/util/PathText.h"
+#include "model/util/SaveFileCommit.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/language/Strings.h"
 
@@ -27,7 +28,7 @@ bool SheetMusic::WriteMusicXml(QString path) {
   // so a full disk or a folder without write access leaves the old file as it was.
   QSaveFile file(path);
   const bool written = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() &&
-                       file.commit();
+                       FlushAndCommit(file);
   if (!written) {
     emit Message(job_->strings->FILE_WRITE_FAILED + path.toStdString(), false);
   }

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "tests/engine/AudioFixtures.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/workers/CompletionFlag.h"
 #include "model/util/PathText.h"
 #include "model/job/TranscriptionJob.h"
@@ -278,4 +279,83 @@ TEST_F(AudioDecoding, AudioFromOtherRoadsIsConvertedCroppedAndChecked) {
       EXPECT_DOUBLE_EQ(job->stop_time, c.expect_stop);
     }
   }
+}
+
+namespace {
+
+void PutLe(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b[at + i] = std::uint8_t(v >> (8 * i));
+}
+
+// An Ogg page's checksum, recomputed after an edit so that the page still reads as intact.
+void FixOggPageCrc(std::vector<std::uint8_t>& b, std::size_t page) {
+  const std::size_t segments = b[page + 26];
+  std::size_t size = 27 + segments;
+  for (std::size_t i = 0; i < segments; ++i) size += b[page + 27 + i];
+  PutLe(b, page + 22, 0, 4);
+  std::uint32_t crc = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= std::uint32_t(b[page + i]) << 24;
+    for (int k = 0; k < 8; ++k) crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  PutLe(b, page + 22, crc, 4);
+}
+
+}  // namespace
+
+TEST_F(AudioDecoding, OurVerdictOnAnInvalidHeaderIsFinal) {
+  const auto wav = Wav16Bytes(44100, 1, TestSignal(44100, 1, 4410));
+  auto huge_rate = wav;
+  PutLe(huge_rate, 24, 0x7fffffff, 4);
+  auto rate_16 = wav;
+  PutLe(rate_16, 24, 16, 4);
+  auto rate_3999 = wav;
+  PutLe(rate_3999, 24, 3999, 4);
+  auto channels_65 = wav;  // 24-bit, 65 channels, the data a whole number of frames
+  PutLe(channels_65, 22, 65, 2);
+  PutLe(channels_65, 32, 65 * 3, 2);
+  PutLe(channels_65, 34, 24, 2);
+
+  AudioClip tone;
+  tone.sample_rate = 44100;
+  tone.channel_count = 1;
+  tone.samples = TestSignal(44100, 1, 4410);
+  tone.frame_count = 4410;
+  std::vector<std::uint8_t> ogg;
+  ASSERT_TRUE(tone.EncodeOggVorbis(0.4f, ogg));
+  // The identification packet opens the first page after its one-entry segment table.
+  ASSERT_EQ(ogg[26], 1);
+  ASSERT_EQ(std::string(ogg.begin() + 29, ogg.begin() + 35), "vorbis");
+  PutLe(ogg, 28 + 12, 0xffffffffu, 4);
+  FixOggPageCrc(ogg, 0);
+
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* expect;  // the message begins with it
+  };
+  const Case cases[] = {
+      {"huge rate.wav", huge_rate, "INVALID_SAMPLE_RATE"},
+      {"16 Hz.wav", rate_16, "INVALID_SAMPLE_RATE"},
+      {"3999 Hz.wav", rate_3999, "INVALID_SAMPLE_RATE"},
+      {"65 channels.wav", channels_65, "AUDIO_FORMAT_UNSUPPORTED"},
+      {"rate 0xffffffff.ogg", ogg, "INVALID_SAMPLE_RATE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.clear();
+    auto job = NewJob(File(c.name, c.bytes));
+    const std::string out = Decode(job);
+    EXPECT_EQ(out.find("Using OS audio libs"), std::string::npos) << out;
+    EXPECT_TRUE(job->cancelled);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].rfind(c.expect, 0), 0u) << messages_[0];
+  }
+  // The floor itself is a rate recordings use.
+  messages_.clear();
+  auto at_floor = wav;
+  PutLe(at_floor, 24, 4000, 4);
+  auto job = NewJob(File("4000 Hz.wav", at_floor));
+  Decode(job);
+  EXPECT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
 }

@@ -215,3 +215,15 @@ TEST(MidiImport, WhatTheExportWritesReadsBackAsTheSameNotes) {
     EXPECT_NEAR(read[i].stop_time, notes[i].stop_time - 1.0 + 0.1, 1e-9);
   }
 }
+
+TEST(MidiImport, ANoteOfHoursIsRefusedBeforeItIsRendered) {
+  // 2.65 hours: within what can be rendered, but the analysis after the render would need
+  // far more memory than any machine has at this thread count.
+  const Imported r = Import(NotesFile({{0.0, 2.65 * 3600}}), "one long note.mid",
+                            "/nonexistent/piano_key_",
+                            [](TranscriptionJob& job) { job.thread_count = 4096; });
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.job->cancelled);
+  EXPECT_TRUE(r.job->samples.empty());
+  EXPECT_EQ(r.messages.size(), 1u);
+}

@@ -5,9 +5,11 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
+#include <sys/stat.h>
 
 #include "model/settings/AppPaths.h"
 #include "model/settings/PreferenceKeys.h"
@@ -258,4 +260,66 @@ TEST_F(PreferencesFileTest, OutsideViewerDetection) {
   const Preferences both = Preferences::Load(paths_.preferences_file, places);
   EXPECT_FALSE(both.use_internal_viewer);
   EXPECT_TRUE(both.use_local_browser);
+}
+
+TEST_F(PreferencesFileTest, ExtremeExportSettingsAreClampedWhenRead) {
+  WriteIni("[General]\noctave_shift=-2147483648\nsemitone_shift=2147483647\n"
+           "lowest_note_idx=-1\nhighest_note_idx=9999\ntreble_clef_start_key_idx=2147483647\n"
+           "smallest_notes_per_quarter=0\nfrets=100000\nmidi_program=0\n"
+           "midi_octave_shift=2147483647\nmidi_instrument=-5\nmidi_tempo=9\n"
+           "midi_constant_volume=-2147483648\n");
+  const ExportSettings e = Preferences::Load(paths_.preferences_file, {}).export_settings;
+  EXPECT_EQ(e.octave_shift, -8);
+  EXPECT_EQ(e.semitone_shift, 88);
+  EXPECT_EQ(e.lowest_note_idx, 0);
+  EXPECT_EQ(e.highest_note_idx, 87);
+  EXPECT_EQ(e.treble_clef_start_key_idx, 88);
+  EXPECT_EQ(e.smallest_notes_per_quarter, 1);
+  EXPECT_EQ(e.frets, 36);
+  EXPECT_EQ(e.midi_program, 1);
+  EXPECT_EQ(e.midi_octave_shift, 8);
+  EXPECT_EQ(e.midi_instrument, 0);
+  EXPECT_EQ(e.midi_tempo, 2);
+  EXPECT_EQ(e.midi_constant_volume, 0);
+}
+
+TEST_F(PreferencesFileTest, AListThatCannotBeReadKeepsItsDefaultAndTheRestIsRead) {
+  Preferences p = Preferences::Load(paths_.preferences_file, {});
+  p.volume = 12;
+  p.export_settings.string_keys = {43, 38, 34};
+  auto actions = MakeActions();
+  p.Save(Pointers(actions));
+
+  // The stored list's count made 0x7fffffff: Qt's reader throws std::bad_alloc on it.
+  QFile file(paths_.preferences_file);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QByteArray text = file.readAll();
+  file.close();
+  const int line = text.indexOf("string_keys=");
+  ASSERT_GE(line, 0);
+  const int count = text.indexOf("\\0\\0\\0\\x3", line);
+  ASSERT_GT(count, line);
+  text.replace(count, 9, "\\x7f\\xff\\xff\\xff");
+  WriteIni(text);
+
+  const Preferences back = Preferences::Load(paths_.preferences_file, {});
+  EXPECT_TRUE(back.export_settings.string_keys.empty());
+  EXPECT_EQ(back.volume, 12);
+  EXPECT_EQ(back.unreadable_keys, QStringList{"string_keys"});
+  back.LoadShortcuts(Pointers(actions));
+
+  // The next save replaces the damaged line; the file reads whole again.
+  back.Save(Pointers(actions));
+  const Preferences again = Preferences::Load(paths_.preferences_file, {});
+  EXPECT_TRUE(again.unreadable_keys.isEmpty());
+  EXPECT_EQ(again.volume, 12);
+}
+
+TEST_F(PreferencesFileTest, ANamedPipeInPlaceOfTheFileGivesDefaults) {
+  QDir().mkpath(QFileInfo(paths_.preferences_file).absolutePath());
+  ASSERT_EQ(mkfifo(paths_.preferences_file.toLocal8Bit().constData(), 0600), 0);
+  Preferences p = Preferences::Load(paths_.preferences_file, {});
+  EXPECT_EQ(p.volume, 75);
+  p.Save({});  // nothing to replace: the pipe stays and nothing blocks
+  EXPECT_FALSE(QFileInfo(paths_.preferences_file).isFile());
 }
