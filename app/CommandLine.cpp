@@ -144,7 +144,7 @@ StartJobResult MakeStartJob(const QCommandLineParser& parser, bool windowless, J
   const QString conflict = OutputPathConflict(job->input_filename, NamedOutputs(*job));
   if (!conflict.isEmpty()) {
     PrintLine(conflict.toStdString());
-    return false;
+    return StartJobResult::kRefused;
   }
 
   bool any_output = false;

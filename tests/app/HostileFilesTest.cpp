@@ -1,0 +1,349 @@
+// Hostile files through the real program: each case is made from a valid file by one small
+// edit, and is judged by the exit code, the reason printed, the outputs left (an existing
+// output must survive a failed write) and the peak memory of the run.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegExp>
+#include <QTemporaryDir>
+#include <climits>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "common/TestPaths.h"
+#include "formats/project/PvxdRecord.h"
+#include "formats/project/PvxdRecordParser.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr long kThreeGbKb = 3L * 1024 * 1024;
+
+const char kDamagedProject[] = "This project file is damaged or not a project file.";
+const char kBadRate[] = "The audio's sample rate is not supported.";
+const char kUnsupported[] = "This audio format is not supported.*";
+const char kOutOfMemory[] =
+    "Partivox ran out of memory. Try a shorter section or fewer processor cores.";
+const char kNotRead[] = "The file could not be read.*";
+const char kNotWritten[] = "The file could not be written: *";
+
+void Put(std::vector<char>& b, size_t at, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
+}
+
+// A mono 16-bit WAV of a plucked C major arpeggio, two seconds long.
+std::vector<char> SongWav() {
+  const int frames = 2 * kRate;
+  std::vector<char> out(44 + size_t(frames) * 2);
+  std::memcpy(out.data(), "RIFF\0\0\0\0WAVEfmt ", 16);
+  Put(out, 4, uint32_t(out.size() - 8), 4);
+  Put(out, 16, 16, 4);
+  Put(out, 20, 1, 2);
+  Put(out, 22, 1, 2);
+  Put(out, 24, kRate, 4);
+  Put(out, 28, kRate * 2, 4);
+  Put(out, 32, 2, 2);
+  Put(out, 34, 16, 2);
+  std::memcpy(out.data() + 36, "data", 4);
+  Put(out, 40, uint32_t(frames * 2), 4);
+  const double keys[] = {60, 64, 67, 72};
+  for (int i = 0; i < frames; ++i) {
+    const double t = double(i % (kRate / 2)) / kRate;
+    const double hz = 440.0 * std::pow(2.0, (keys[i / (kRate / 2)] - 69) / 12.0);
+    double v = 0;
+    for (int h = 1; h <= 4; ++h) v += std::sin(2 * M_PI * hz * h * t) / h;
+    Put(out, 44 + size_t(i) * 2, uint32_t(int16_t(9000 * v * std::exp(-6 * t))) & 0xFFFF, 2);
+  }
+  return out;
+}
+
+// A format-0 MIDI file: middle C held for the given ticks at 120 ticks per quarter note.
+std::vector<char> OneNoteMidi(uint32_t ticks) {
+  std::string delta;
+  for (int shift = 21; shift > 0; shift -= 7) delta += char(0x80 | ((ticks >> shift) & 0x7F));
+  delta += char(ticks & 0x7F);
+  const std::string track = std::string("\x00\x90\x3C\x50", 4) + delta + std::string("\x80\x3C\x00", 3) +
+                            std::string("\x00\xFF\x2F\x00", 4);
+  std::string file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x78MTrk", 18);
+  for (int shift : {24, 16, 8, 0}) file += char((track.size() >> shift) & 0xFF);
+  file += track;
+  return std::vector<char>(file.begin(), file.end());
+}
+
+bool WriteFile(const QString& path, const std::vector<char>& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+         file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+}
+
+std::vector<char> ReadFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = file.readAll();
+  return std::vector<char>(bytes.begin(), bytes.end());
+}
+
+struct Outcome {
+  bool finished = false;
+  int exit_code = -1;  // -1 when ended by a signal
+  int signal = 0;
+  long peak_kb = 0;
+  QStringList out;
+};
+
+class HostileFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(root_.isValid());
+    for (const char* sub : {"in", "out", "home", "tmp"}) QDir(root_.path()).mkpath(sub);
+    ASSERT_TRUE(WriteFile(In("song.wav"), SongWav()));
+  }
+
+  QString In(const QString& name) const { return root_.path() + "/in/" + name; }
+  QString Out(const QString& name) const { return root_.path() + "/out/" + name; }
+
+  // The program run with a file-size limit when file_limit > 0 (SIGXFSZ ignored, so writes
+  // fail as on a full disk), killed after timeout_s; fork and exec so the limit is the
+  // child's alone and wait4 gives its peak memory.
+  Outcome RunProgram(const QStringList& args, long file_limit = 0, int timeout_s = 60) {
+    const std::string program = (testpaths::BinaryDir() + "/bin/partivox").toStdString();
+    std::vector<std::string> argv_s{program};
+    for (const QString& a : args) argv_s.push_back(a.toStdString());
+    const std::string home = (root_.path() + "/home").toStdString();
+    std::vector<std::string> env_s{"HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
+                                   "XDG_CONFIG_HOME=" + home + "/config",
+                                   "XDG_CACHE_HOME=" + home + "/cache",
+                                   "TMPDIR=" + (root_.path() + "/tmp").toStdString(),
+                                   "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+    for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+      if (const char* v = std::getenv(keep)) env_s.push_back(std::string(keep) + "=" + v);
+    }
+    std::vector<char*> argv, envp;
+    for (std::string& s : argv_s) argv.push_back(s.data());
+    for (std::string& s : env_s) envp.push_back(s.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    // Standard output through a pipe: a file would fall under the file-size limit too.
+    int pipe_fds[2];
+    Outcome r;
+    if (pipe(pipe_fds) != 0) return r;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(pipe_fds[1], STDOUT_FILENO);
+      close(pipe_fds[0]);
+      const int null_fd = open("/dev/null", O_WRONLY);
+      if (null_fd >= 0) dup2(null_fd, STDERR_FILENO);
+      if (file_limit > 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{rlim_t(file_limit), rlim_t(file_limit)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+    close(pipe_fds[1]);
+    fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
+    QByteArray printed;
+    auto drain = [&] {
+      char buffer[4096];
+      ssize_t n;
+      while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) printed.append(buffer, int(n));
+    };
+    int status = 0;
+    rusage usage{};
+    for (int waited_ms = 0;; waited_ms += 20) {
+      drain();
+      const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+      if (done == pid) break;
+      if (waited_ms >= timeout_s * 1000) {
+        kill(pid, SIGKILL);
+        wait4(pid, &status, 0, &usage);
+        close(pipe_fds[0]);
+        return r;
+      }
+      usleep(20000);
+    }
+    r.finished = true;
+    r.peak_kb = usage.ru_maxrss;
+    if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+    drain();
+    close(pipe_fds[0]);
+    QString text = QString::fromUtf8(printed);
+    if (text.endsWith('\n')) text.chop(1);
+    if (!text.isEmpty()) r.out = text.split('\n');
+    return r;
+  }
+
+  // A project of the song written by the program, as its record.
+  PvxdRecord ValidProject() {
+    const Outcome r = RunProgram({"-a", In("song.wav"), "-d", In("song.pvxd")});
+    EXPECT_EQ(r.exit_code, 0) << r.out.join('\n').toStdString();
+    const std::vector<char> bytes = ReadFile(In("song.pvxd"));
+    PvxdRecord record;
+    EXPECT_TRUE(ParsePvxdRecord(record, TaggedBytes(bytes.begin(), bytes.end())));
+    return record;
+  }
+
+  void WriteProject(const QString& path, const PvxdRecord& record) {
+    const TaggedBytes bytes = WritePvxdRecord(record);
+    ASSERT_TRUE(WriteFile(path, std::vector<char>(bytes.begin(), bytes.end())));
+  }
+
+  QString PreferencesFile() const {
+    QDirIterator it(root_.path() + "/home", {".temp_crash_log.dat"}, QDir::Files | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    return it.hasNext() ? QFileInfo(it.next()).absolutePath() + "/Preferences.ini" : QString();
+  }
+
+  QTemporaryDir root_;
+};
+
+// Each case: the program ends by itself with its exit code (no signal, no hang), prints the
+// reason, stays under 3 GB, and writes exactly the outputs it should.
+void ExpectOutcome(const Outcome& r, int exit_code, const QString& reason, const char* name) {
+  SCOPED_TRACE(name);
+  ASSERT_TRUE(r.finished) << "no end within the time limit";
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exit_code, exit_code) << r.out.join('\n').toStdString();
+  if (!reason.isEmpty()) {
+    // "*" in a reason stands for any text (a path, a decoder's detail).
+    const QRegExp pattern(reason, Qt::CaseSensitive, QRegExp::Wildcard);
+    bool found = false;
+    for (const QString& got : r.out) found = found || pattern.exactMatch(got);
+    EXPECT_TRUE(found) << "expected \"" << reason.toStdString() << "\" in:\n"
+                       << r.out.join('\n').toStdString();
+  }
+  EXPECT_LT(r.peak_kb, kThreeGbKb);
+}
+
+}  // namespace
+
+TEST_F(HostileFiles, ProjectsWithoutDownbeatsOrWithExtremeSettings) {
+  const PvxdRecord valid = ValidProject();
+  ASSERT_FALSE(valid.beat_numbers.empty());
+
+  PvxdRecord no_downbeat = valid;
+  for (int32_t& n : no_downbeat.beat_numbers) n = 0;
+  WriteProject(In("no_downbeat.pvxd"), no_downbeat);
+  Outcome r = RunProgram({"-a", In("no_downbeat.pvxd"), "-m", Out("a.mid"), "-x", Out("a.xml")});
+  ExpectOutcome(r, 1, kDamagedProject, "beat numbers all 0");
+  EXPECT_FALSE(QFile::exists(Out("a.mid")));
+
+  PvxdRecord extreme = valid;
+  extreme.sheet_settings.octave_shift = INT_MIN;
+  extreme.sheet_settings.semitone_shift = INT_MAX;
+  extreme.sheet_settings.treble_clef_start_key_idx = INT_MIN;
+  extreme.sheet_settings.tablature = true;
+  extreme.sheet_settings.string_keys = {INT_MIN, INT_MAX};
+  extreme.midi_settings.midi_octave_shift = INT_MAX;
+  extreme.midi_settings.midi_highest_note_idx = INT_MIN;
+  WriteProject(In("extreme.pvxd"), extreme);
+  r = RunProgram({"-a", In("extreme.pvxd"), "-m", Out("b.mid"), "-x", Out("b.xml")});
+  ExpectOutcome(r, 0, QString(), "extreme settings");
+  EXPECT_GT(QFileInfo(Out("b.mid")).size(), 0);
+  EXPECT_GT(QFileInfo(Out("b.xml")).size(), 0);
+}
+
+TEST_F(HostileFiles, AnUnreadablePreferenceDoesNotStopTheProgram) {
+  ASSERT_EQ(RunProgram({"-a", In("song.wav"), "-l"}).exit_code, 0);
+  const QString ini = PreferencesFile();
+  ASSERT_FALSE(ini.isEmpty());
+  // A stored list whose count says 0x7fffffff, as Qt itself writes such a list.
+  ASSERT_TRUE(WriteFile(ini, [] {
+    const std::string text =
+        "[General]\nvolume=12\nstring_keys=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\vQList<int>"
+        "\\0\\x7f\\xff\\xff\\xff\\0\\0\\0\\x1)\n";
+    return std::vector<char>(text.begin(), text.end());
+  }()));
+  const Outcome r = RunProgram({"-a", In("song.wav"), "-x", Out("c.xml")});
+  ExpectOutcome(r, 0, QString(), "count 0x7fffffff");
+  EXPECT_TRUE(QFile::exists(Out("c.xml")));
+}
+
+TEST_F(HostileFiles, AudioThatOurDecoderRefusesOrThatCannotFit) {
+  const std::vector<char> song = SongWav();
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<char>&)> edit;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"rate 0x7fffffff", [](std::vector<char>& b) { Put(b, 24, 0x7fffffff, 4); }, kBadRate},
+      {"rate 16 Hz", [](std::vector<char>& b) { Put(b, 24, 16, 4); }, kBadRate},
+      {"24 bits, 65 channels",
+       [](std::vector<char>& b) {
+         Put(b, 22, 65, 2);
+         Put(b, 32, 65 * 3, 2);
+         Put(b, 34, 24, 2);
+       },
+       kUnsupported},
+      {"24 bits, 255 channels",
+       [](std::vector<char>& b) {
+         Put(b, 22, 255, 2);
+         Put(b, 32, 255 * 3, 2);
+         Put(b, 34, 24, 2);
+       },
+       kUnsupported},
+  };
+  for (const Case& c : cases) {
+    std::vector<char> bytes = song;
+    c.edit(bytes);
+    ASSERT_TRUE(WriteFile(In("edited.wav"), bytes));
+    const Outcome r = RunProgram({"-a", In("edited.wav"), "-x", Out("d.xml")});
+    ExpectOutcome(r, 1, c.reason, c.name);
+    EXPECT_FALSE(QFile::exists(Out("d.xml"))) << c.name;
+  }
+
+  // One note of 2.65 hours in a file of a few dozen bytes; refused before it is rendered.
+  ASSERT_TRUE(WriteFile(In("long.mid"), OneNoteMidi(uint32_t(2.65 * 3600 * 240))));
+  const Outcome r = RunProgram({"-a", In("long.mid"), "-x", Out("e.xml"), "-z", "4096"});
+  ExpectOutcome(r, 1, kOutOfMemory, "2.65-hour note");
+}
+
+TEST_F(HostileFiles, ANamedPipeAsInputIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo(In("pipe.wav").toLocal8Bit().constData(), 0600), 0);
+  ASSERT_EQ(mkfifo(In("pipe.pvxd").toLocal8Bit().constData(), 0600), 0);
+  for (const char* name : {"pipe.wav", "pipe.pvxd"}) {
+    const Outcome r = RunProgram({"-a", In(name), "-x", Out("f.xml")}, 0, 30);
+    ExpectOutcome(r, 1, kNotRead, name);
+  }
+}
+
+TEST_F(HostileFiles, AFailedWriteKeepsTheOldOutputs) {
+  const std::vector<char> old_xml(3000, 'x'), old_mid(3000, 'm');
+  ASSERT_TRUE(WriteFile(Out("g.xml"), old_xml));
+  ASSERT_TRUE(WriteFile(Out("g.mid"), old_mid));
+  // Under a 40-byte file-size limit every write is cut short, as on a full disk.
+  const Outcome r = RunProgram({"-a", In("song.wav"), "-x", Out("g.xml"), "-m", Out("g.mid")}, 40);
+  ExpectOutcome(r, 1, kNotWritten, "file-size limit");
+  EXPECT_EQ(ReadFile(Out("g.xml")), old_xml);
+  EXPECT_EQ(ReadFile(Out("g.mid")), old_mid);
+}
+
+TEST_F(HostileFiles, OutputsOverTheInputOrOverEachOtherAreRefused) {
+  const std::vector<char> song = ReadFile(In("song.wav"));
+  Outcome r = RunProgram({"-a", In("song.wav"), "-x", In("song.wav")});
+  ExpectOutcome(r, 2, "Error: the output file * is the input file; choose another name.", "x over input");
+  r = RunProgram({"-a", In("song.wav"), "-m", root_.path() + "/in/../in/song.wav"});
+  ExpectOutcome(r, 2, "Error: the output file * is the input file; choose another name.", "m over input");
+  EXPECT_EQ(ReadFile(In("song.wav")), song);
+
+  r = RunProgram({"-a", In("song.wav"), "-x", Out("h.xml"), "-m", Out("h.xml")});
+  ExpectOutcome(r, 2, "Error: two outputs would be written to *; give each its own file.", "two on one");
+  EXPECT_FALSE(QFile::exists(Out("h.xml")));
+}
