@@ -29,6 +29,7 @@ const char kOlderProject[] =
 const char kDamagedProject[] = "This project file is damaged or not a project file.";
 const char kUnsupported[] = "This audio format is not supported.";
 const char kMissing[] = "The audio file does not exist.";
+const char kBadRate[] = "The audio's sample rate is not supported.";
 const char kRangeError[] = "Error: the lowest and highest notes must be between 1 and 88.";
 
 void Append16(std::vector<char>& out, int value) {
@@ -263,7 +264,8 @@ std::vector<Case> Cases() {
       {"text file", {"-a", "{in}/notes.txt", "-x", "{out}/o.xml"}, 1, {os_decoder, kUnsupported}, {}},
       {"folder", {"-a", "{in}/some_folder", "-x", "{out}/o.xml"}, 1,
        {"The file could not be read. {in}/some_folder"}, {}},
-      {"sample rate 0", {"-a", "{in}/rate0.wav", "-x", "{out}/o.xml"}, 1, {os_decoder, kUnsupported}, {}},
+      // Our WAV reader's verdict is final: the platform decoder is not tried on such a header.
+      {"sample rate 0", {"-a", "{in}/rate0.wav", "-x", "{out}/o.xml"}, 1, {kBadRate}, {}},
       {"missing file", {"-a", "{in}/missing.wav", "-x", "{out}/o.xml"}, 1,
        {"Warning: could not find input file {in}/missing.wav", kMissing}, {}},
       {"MIDI without header", {"-a", "{in}/noheader.mid", "-x", "{out}/o.xml"}, 1,

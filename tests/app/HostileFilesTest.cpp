@@ -285,6 +285,14 @@ TEST_F(HostileFiles, AudioThatOurDecoderRefusesOrThatCannotFit) {
   const Case cases[] = {
       {"rate 0x7fffffff", [](std::vector<char>& b) { Put(b, 24, 0x7fffffff, 4); }, kBadRate},
       {"rate 16 Hz", [](std::vector<char>& b) { Put(b, 24, 16, 4); }, kBadRate},
+      {"float, rate 0x7fffffff",
+       [](std::vector<char>& b) {
+         Put(b, 20, 3, 2);  // IEEE float: the 16-bit data read as half as many floats
+         Put(b, 24, 0x7fffffff, 4);
+         Put(b, 32, 4, 2);
+         Put(b, 34, 32, 2);
+       },
+       kBadRate},
       {"24 bits, 65 channels",
        [](std::vector<char>& b) {
          Put(b, 22, 65, 2);
@@ -322,6 +330,13 @@ TEST_F(HostileFiles, ANamedPipeAsInputIsRefusedAtOnce) {
     const Outcome r = RunProgram({"-a", In(name), "-x", Out("f.xml")}, 0, 30);
     ExpectOutcome(r, 1, kNotRead, name);
   }
+}
+
+TEST_F(HostileFiles, AnUnreadableFileIsNotCalledMissing) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  ASSERT_TRUE(QFile::copy(In("song.wav"), In("locked.wav")));
+  ASSERT_EQ(chmod(In("locked.wav").toLocal8Bit().constData(), 0), 0);
+  ExpectOutcome(RunProgram({"-a", In("locked.wav"), "-x", Out("l.xml")}), 1, kNotRead, "mode 000");
 }
 
 TEST_F(HostileFiles, AFailedWriteKeepsTheOldOutputs) {

@@ -1,0 +1,346 @@
+#!/usr/bin/env python3
+"""Bounded mutation runs of every reader through the real program.
+
+Makes one valid file per reader (audio of each codec, project files of the current and the
+previous version, MIDI, the English language file, Preferences.ini), then runs the program
+on mutated copies: truncations, byte flips, extreme header and field values, and for the
+text formats deleted, doubled and extreme tokens. Seeds are fixed, so a run repeats.
+
+Each run is judged: a success (exit 0), a clean error (exit 1 or 2 with a reason on
+standard output), an error without a reason, a crash (a signal or a sanitizer report) or a
+hang (no end within the time limit). Peak memory comes from wait4. Reproducers of every
+crash, hang, unexplained error and run above the memory limit are kept.
+
+    python3 tools/fuzz/fuzz.py --program build-asan/bin/partivox --variants 300
+
+Not part of the test suite: it takes minutes, and its figures go in the README.
+"""
+import argparse
+import concurrent.futures
+import os
+import random
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import wave
+import math
+
+# Lines the program prints on its way that are not reasons.
+PROGRESS = re.compile(r"^(Using internal audio decoder|Using OS audio libs|AUDIO_LENGTH=.*|"
+                      r"Warning: could not find input file .*|)$")
+SANITIZER = re.compile(r"ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer|"
+                       r"ThreadSanitizer|AddressSanitizer:DEADLYSIGNAL")
+EXTREMES = [0, 1, 16, 0x7F, 0xFF, 0x7FFF, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF]
+
+
+def sine_wav(path, rate=22050, seconds=1.0, channels=1):
+    frames = int(rate * seconds)
+    with wave.open(path, "wb") as w:
+        w.setnchannels(channels)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        data = bytearray()
+        for i in range(frames):
+            t = i / rate
+            v = int(8000 * math.sin(2 * math.pi * 262 * t) * math.exp(-3 * (t % 0.5)))
+            data += struct.pack("<h", v) * channels
+        w.writeframes(bytes(data))
+
+
+def midi_file():
+    track = b""
+    for key in (60, 64, 67, 72):
+        track += bytes([0x00, 0x90, key, 80]) + bytes([0x83, 0x60, 0x80, key, 0])
+    track += b"\x00\xff\x2f\x00"
+    return (b"MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xe0MTrk" +
+            struct.pack(">I", len(track)) + track)
+
+
+def preferences_ini():
+    return ("[General]\nvolume=60\nthread_count=2\noctave_shift=0\nsemitone_shift=2\n"
+            "lowest_note_idx=3\nhighest_note_idx=80\nsmallest_notes_per_quarter=8\nfrets=19\n"
+            "string_keys=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\vQList<int>\\0\\0\\0\\0\\x3\\0\\0\\0+"
+            "\\0\\0\\0&\\0\\0\\0\\\")\n"
+            "mainWindowGeometry=@ByteArray(\\x1\\xd9\\xd0\\xcb\\0\\x3\\0\\0)\n"
+            "recent_files=/a/one.pvxd, /b/two.pvxd\nlanguage_string=English\n"
+            "midi_instrument=40\nmidi_tempo=2\nui_scale_factor=1.5\n").encode()
+
+
+def mutate(data, rng, text):
+    data = bytearray(data)
+    kind = rng.choice(["truncate", "flip", "extreme", "extreme", "splice"] +
+                      (["token", "token", "token"] if text else []))
+    if not data:
+        return bytes(data), kind
+    if kind == "truncate":
+        return bytes(data[:rng.randrange(len(data))]), kind
+    if kind == "flip":
+        for _ in range(rng.randint(1, 8)):
+            data[rng.randrange(len(data))] ^= 1 << rng.randrange(8)
+        return bytes(data), kind
+    if kind == "extreme":
+        # Header fields sit near the start: prefer them.
+        limit = min(len(data), rng.choice([64, 256, len(data)]))
+        at = rng.randrange(max(1, limit - 3))
+        width = rng.choice([1, 2, 4])
+        value = rng.choice(EXTREMES) & ((1 << (8 * width)) - 1)
+        order = rng.choice("<>")
+        fmt = order + {1: "B", 2: "H", 4: "I"}[width]
+        data[at:at + width] = struct.pack(fmt, value)[:len(data) - at]
+        return bytes(data), kind
+    if kind == "splice":
+        a = rng.randrange(len(data))
+        b = min(len(data), a + rng.randint(1, 64))
+        if rng.random() < 0.5:
+            del data[a:b]
+        else:
+            data[a:a] = data[a:b] * rng.randint(1, 4)
+        return bytes(data), kind
+    # token: a number in the text made extreme, or a line dropped or doubled
+    s = data.decode("utf-8", "replace")
+    numbers = list(re.finditer(r"-?\d+", s))
+    if numbers and rng.random() < 0.6:
+        m = rng.choice(numbers)
+        repl = str(rng.choice([0, -1, 2147483647, -2147483648, 4294967295, 10 ** 12]))
+        s = s[:m.start()] + repl + s[m.end():]
+    else:
+        lines = s.split("\n")
+        i = rng.randrange(len(lines))
+        if rng.random() < 0.5:
+            del lines[i]
+        else:
+            lines.insert(i, lines[i] * rng.randint(2, 50))
+        s = "\n".join(lines)
+    return s.encode("utf-8", "replace"), kind
+
+
+class Runner:
+    def __init__(self, args):
+        self.args = args
+        self.program = os.path.abspath(args.program)
+        self.work = tempfile.mkdtemp(prefix="partivox-fuzz-")
+        self.keep = os.path.abspath(args.keep)
+        os.makedirs(self.keep, exist_ok=True)
+
+    def env(self, home):
+        env = {"HOME": home, "XDG_DATA_HOME": home + "/data", "XDG_CONFIG_HOME": home + "/config",
+               "XDG_CACHE_HOME": home + "/cache", "TMPDIR": home + "/tmp",
+               "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "QT_QPA_PLATFORM": "offscreen",
+               "ASAN_OPTIONS": "exitcode=86:detect_leaks=1:allocator_may_return_null=1",
+               "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1:exitcode=87",
+               "LSAN_OPTIONS": "suppressions=" + os.path.join(
+                   os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                   "lsan-suppressions.txt")}
+        for d in ("data", "config", "cache", "tmp"):
+            os.makedirs(os.path.join(home, d), exist_ok=True)
+        return env
+
+    def run(self, argv, home, timeout):
+        started = time.time()
+        proc = subprocess.Popen(argv, env=self.env(home), stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, start_new_session=True)
+        try:
+            out, err = proc.communicate(timeout=timeout)
+            hung = False
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            out, err = proc.communicate()
+            hung = True
+        # communicate() reaped the child; its rusage is in the children's totals only, so
+        # each run is measured in a process of its own (see run_one).
+        return proc.returncode, out.decode("utf-8", "replace"), err.decode("utf-8", "replace"), \
+            hung, time.time() - started
+
+    def seeds(self):
+        """(reader, file name, bytes, command template, is text) for every reader."""
+        seed_dir = os.path.join(self.work, "seeds")
+        os.makedirs(seed_dir)
+        wav = os.path.join(seed_dir, "seed.wav")
+        sine_wav(wav)
+        result = []
+        audio_args = ["-a", "{input}", "-x", "{out}/o.xml", "-m", "{out}/o.mid"]
+        result.append(("audio wav", "in.wav", open(wav, "rb").read(), audio_args, False))
+        codecs = [("flac", ["-c:a", "flac"]), ("ogg", ["-c:a", "libvorbis", "-q:a", "2"]),
+                  ("opus", ["-c:a", "libopus", "-b:a", "24k"]), ("mp3", ["-c:a", "libmp3lame"]),
+                  ("wv", ["-c:a", "wavpack"])]
+        for ext, codec in codecs:
+            path = os.path.join(seed_dir, "seed." + ext)
+            made = subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", wav] + codec + [path],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if made.returncode == 0:
+                result.append(("audio " + ext, "in." + ext, open(path, "rb").read(), audio_args,
+                               False))
+            else:
+                print("no %s seed: ffmpeg could not encode it" % ext, file=sys.stderr)
+        home = os.path.join(self.work, "seed-home")
+        project = os.path.join(seed_dir, "seed.pvxd")
+        code, out, err, _, _ = self.run([self.program, "-a", wav, "-d", project], home, 300)
+        if code != 0:
+            sys.exit("could not make the seed project:\n" + out + err)
+        v9 = open(project, "rb").read()
+        project_args = ["-a", "{input}", "-x", "{out}/o.xml", "-m", "{out}/o.mid"]
+        result.append(("project v9", "in.pvxd", v9, project_args, False))
+        v8 = bytearray(v9)
+        v8[9] = 8  # the version field opens the record: tag 1, length 4, big-endian value
+        result.append(("project v8", "in.pvxd", bytes(v8), project_args, False))
+        result.append(("midi", "in.mid", midi_file(), project_args, False))
+        english = os.path.join(os.path.dirname(self.program), "languages", "English.json")
+        if not os.path.exists(english):
+            english = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                   "resources", "languages", "English.json")
+        result.append(("language file", "English.json", open(english, "rb").read(),
+                       ["-a", wav, "-l"], True))
+        result.append(("preferences", "Preferences.ini", preferences_ini(),
+                       ["-a", wav, "-l"], True))
+        return result
+
+    def install_copy(self, folder):
+        """A program beside its own language folder, for the language-file reader."""
+        os.makedirs(os.path.join(folder, "languages"), exist_ok=True)
+        target = os.path.join(folder, "partivox")
+        try:
+            os.link(self.program, target)
+        except OSError:
+            shutil.copy2(self.program, target)
+        return target
+
+
+def run_one(job):
+    """One variant in a child process of its own, so wait4 measures it alone."""
+    runner, reader, name, data, args, index = job
+    folder = os.path.join(runner.work, "runs", "%s-%04d" % (reader.replace(" ", "_"), index))
+    os.makedirs(os.path.join(folder, "out"))
+    home = os.path.join(folder, "home")
+    program = runner.program
+    if reader == "language file":
+        program = runner.install_copy(os.path.join(folder, "install"))
+        input_path = os.path.join(folder, "install", "languages", name)
+    elif reader == "preferences":
+        data_dir = os.path.join(home, "data", "Partivox")
+        os.makedirs(data_dir, exist_ok=True)
+        input_path = os.path.join(data_dir, name)
+    else:
+        input_path = os.path.join(folder, name)
+    with open(input_path, "wb") as f:
+        f.write(data)
+    argv = [program] + [a.replace("{input}", input_path).replace("{out}", folder + "/out")
+                        for a in args]
+    started = time.time()
+    proc = subprocess.Popen(argv, env=runner.env(home), stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, start_new_session=True)
+    out_chunks, err_chunks = [], []
+    hung = False
+    deadline = started + runner.args.timeout
+    import selectors
+    sel = selectors.DefaultSelector()
+    sel.register(proc.stdout, selectors.EVENT_READ, out_chunks)
+    sel.register(proc.stderr, selectors.EVENT_READ, err_chunks)
+    open_pipes = 2
+    while open_pipes:
+        remaining = deadline - time.time()
+        if remaining <= 0:
+            os.killpg(proc.pid, signal.SIGKILL)
+            hung = True
+            break
+        for key, _ in sel.select(timeout=min(remaining, 1.0)):
+            chunk = os.read(key.fileobj.fileno(), 65536)
+            if chunk:
+                key.data.append(chunk)
+            else:
+                sel.unregister(key.fileobj)
+                open_pipes -= 1
+    _, status, usage = os.wait4(proc.pid, 0)
+    out = b"".join(out_chunks).decode("utf-8", "replace")
+    err = b"".join(err_chunks).decode("utf-8", "replace")
+    code = os.waitstatus_to_exitcode(status)
+    reasons = [l for l in out.split("\n") if not PROGRESS.match(l)]
+    if hung:
+        verdict = "hang"
+    elif code < 0 or code in (86, 87, 134, 139) or SANITIZER.search(err):
+        verdict = "crash"
+    elif code == 0:
+        verdict = "success"
+    elif reasons:
+        verdict = "clean error"
+    else:
+        verdict = "no reason"
+    peak_mb = usage.ru_maxrss / 1024.0
+    kept = None
+    if verdict in ("crash", "hang", "no reason") or peak_mb > runner.args.memory_limit_mb:
+        kept = os.path.join(runner.keep, "%s-%04d-%s" % (reader.replace(" ", "_"), index,
+                                                         verdict.replace(" ", "_")))
+        os.makedirs(kept, exist_ok=True)
+        with open(os.path.join(kept, name), "wb") as f:
+            f.write(data)
+        with open(os.path.join(kept, "run.txt"), "w") as f:
+            f.write("command: %s\nexit: %s\npeak: %.0f MB\n--- stdout\n%s\n--- stderr\n%s\n" %
+                    (" ".join(argv), code, peak_mb, out, err[-20000:]))
+    shutil.rmtree(folder, ignore_errors=True)
+    return reader, verdict, peak_mb, time.time() - started, kept
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--program", default="build-asan/bin/partivox")
+    parser.add_argument("--variants", type=int, default=300, help="variants per reader")
+    parser.add_argument("--seed", type=int, default=20261219)
+    parser.add_argument("--timeout", type=float, default=120.0, help="seconds per run")
+    parser.add_argument("--jobs", type=int, default=6)
+    parser.add_argument("--memory-limit-mb", type=float, default=3072.0)
+    parser.add_argument("--keep", default="fuzz-reproducers", help="folder for reproducers")
+    parser.add_argument("--readers", default="", help="comma-separated names to run (all)")
+    args = parser.parse_args()
+    runner = Runner(args)
+    seeds = runner.seeds()
+    if args.readers:
+        wanted = set(args.readers.split(","))
+        seeds = [s for s in seeds if s[0] in wanted]
+    jobs = []
+    for reader, name, data, cmd, text in seeds:
+        rng = random.Random("%d/%s" % (args.seed, reader))
+        for i in range(args.variants):
+            variant, _ = mutate(data, rng, text)
+            jobs.append((runner, reader, name, variant, cmd, i))
+    started = time.time()
+    stats = {}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        for reader, verdict, peak, seconds, kept in pool.map(run_one, jobs):
+            s = stats.setdefault(reader, {"variants": 0, "success": 0, "clean error": 0,
+                                          "no reason": 0, "crash": 0, "hang": 0, "peak": 0.0,
+                                          "above": 0})
+            s["variants"] += 1
+            s[verdict] += 1
+            s["peak"] = max(s["peak"], peak)
+            s["above"] += peak > args.memory_limit_mb
+            if kept:
+                print("kept %s (%s, %.0f MB)" % (kept, verdict, peak), file=sys.stderr)
+    shutil.rmtree(runner.work, ignore_errors=True)
+    print("| reader | variants | clean errors | successes | no reason | crashes | hangs | "
+          "peak memory | above %.0f MB |" % args.memory_limit_mb)
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    total = {k: 0 for k in ("variants", "clean error", "success", "no reason", "crash", "hang",
+                            "above")}
+    for reader, _, _, _, _ in seeds:
+        s = stats.get(reader)
+        if not s:
+            continue
+        for k in total:
+            total[k] += s[k]
+        print("| %s | %d | %d | %d | %d | %d | %d | %.0f MB | %d |" % (
+            reader, s["variants"], s["clean error"], s["success"], s["no reason"], s["crash"],
+            s["hang"], s["peak"], s["above"]))
+    print("| all | %d | %d | %d | %d | %d | %d | | %d |" % (
+        total["variants"], total["clean error"], total["success"], total["no reason"],
+        total["crash"], total["hang"], total["above"]))
+    print("%d runs in %.0f s, seed %d, program %s" % (total["variants"], time.time() - started,
+                                                     args.seed, args.program))
+    return 1 if total["crash"] or total["hang"] else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
