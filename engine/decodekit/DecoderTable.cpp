@@ -1,5 +1,6 @@
 #include "engine/decodekit/DecoderTable.h"
 
+#include <algorithm>
 #include <iostream>
 #include <new>
 #include <stdexcept>
@@ -15,6 +16,32 @@
 #include "engine/decodekit/WavPackDecoder.h"
 
 namespace decodekit {
+
+namespace {
+
+bool Holds(const std::uint8_t* data, std::size_t size, std::size_t within, const std::string& text) {
+  const std::size_t end = std::min(size, within);
+  const auto* first = reinterpret_cast<const char*>(data);
+  return std::search(first, first + end, text.begin(), text.end()) != first + end;
+}
+
+// True when the bytes plainly are a file of the extension's codec: its identification
+// header is there, near the start. A decode that fails on such a file is final; the
+// platform decoder has been seen to crash on damaged Ogg and WAV files our decoders refused.
+bool CarriesSignature(const std::string& extension, const std::uint8_t* data, std::size_t size) {
+  constexpr std::size_t kNear = 64 * 1024;
+  if (extension == "wav" || extension == "wave") return Holds(data, size, 64, "WAVEfmt ");
+  if (extension == "flac") return Holds(data, size, kNear, "fLaC");
+  if (extension == "ogg") return Holds(data, size, kNear, std::string("\x01vorbis", 7));
+  if (extension == "opus") return Holds(data, size, kNear, "OpusHead");
+  if (extension == "wv") return Holds(data, size, kNear, "wvpk");
+  if (extension == "mpc" || extension == "mpp") {
+    return Holds(data, size, 64, "MPCK") || Holds(data, size, 64, "MP+");
+  }
+  return false;  // MP3 has no signature of its own
+}
+
+}  // namespace
 
 DecoderTable::DecoderTable() {
   auto wav = std::make_shared<WavDecoder>();
@@ -56,18 +83,19 @@ void DecoderTable::Load(DecodedAudio* out, const std::string& path) const {
     *out = DecodedAudio();
     return;
   }
-  DecodeInto(out, decoder, file.buffer.data(), file.size, path);
+  (void)decoder;  // known: DecoderFor threw otherwise
+  DecodeInto(out, ExtensionOf(path), file.buffer.data(), file.size, path);
 }
 
 void DecoderTable::Load(DecodedAudio* out, const std::string& extension,
                         const std::vector<std::uint8_t>& bytes) const {
-  DecodeInto(out, DecoderFor(extension), bytes.data(), bytes.size(),
-             "audio in memory (" + extension + ")");
+  DecodeInto(out, extension, bytes.data(), bytes.size(), "audio in memory (" + extension + ")");
 }
 
-void DecoderTable::DecodeInto(DecodedAudio* out, const AudioDecoder& decoder,
+void DecoderTable::DecodeInto(DecodedAudio* out, const std::string& extension,
                               const std::uint8_t* data, std::size_t size,
                               const std::string& what) const {
+  const AudioDecoder& decoder = DecoderFor(extension);
   const double budget = out->memory_budget_bytes;
   *out = DecodedAudio();
   out->memory_budget_bytes = budget;
@@ -87,6 +115,10 @@ void DecoderTable::DecodeInto(DecodedAudio* out, const AudioDecoder& decoder,
     return;
   } catch (const std::exception& e) {
     std::cerr << "Cannot decode " << what << ": " << e.what() << std::endl;
+    if (CarriesSignature(extension, data, size)) {
+      out->rejected = true;
+      out->rejection = e.what();
+    }
     return;
   }
   *out = std::move(decoded);

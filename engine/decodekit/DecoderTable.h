@@ -32,7 +32,7 @@ class DecoderTable {
  private:
   const AudioDecoder& DecoderFor(const std::string& extension) const;
   // Decodes into a fresh record and moves it into out only when the decode succeeded.
-  void DecodeInto(DecodedAudio* out, const AudioDecoder& decoder, const std::uint8_t* data,
+  void DecodeInto(DecodedAudio* out, const std::string& extension, const std::uint8_t* data,
                   std::size_t size, const std::string& what) const;
 
   std::map<std::string, std::shared_ptr<const AudioDecoder>> decoders_;

@@ -326,6 +326,8 @@ TEST_F(AudioDecoding, OurVerdictOnAnInvalidHeaderIsFinal) {
   // The identification packet opens the first page after its one-entry segment table.
   ASSERT_EQ(ogg[26], 1);
   ASSERT_EQ(std::string(ogg.begin() + 29, ogg.begin() + 35), "vorbis");
+  auto bad_page_version = ogg;  // found by tools/fuzz: the platform decoder crashed on it
+  PutLe(bad_page_version, 4, 0xffff, 2);
   PutLe(ogg, 28 + 12, 0xffffffffu, 4);
   FixOggPageCrc(ogg, 0);
 
@@ -340,6 +342,7 @@ TEST_F(AudioDecoding, OurVerdictOnAnInvalidHeaderIsFinal) {
       {"3999 Hz.wav", rate_3999, "INVALID_SAMPLE_RATE"},
       {"65 channels.wav", channels_65, "AUDIO_FORMAT_UNSUPPORTED"},
       {"rate 0xffffffff.ogg", ogg, "INVALID_SAMPLE_RATE"},
+      {"first page of version 255.ogg", bad_page_version, "AUDIO_FORMAT_UNSUPPORTED"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
