@@ -11,7 +11,7 @@ if [ "${PARTIVOX_SANITIZE:-0}" = "1" ]; then
   extra+=(-DPARTIVOX_SANITIZE=ON)
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
-  export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/lsan-suppressions.txt}"
+  export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/lsan-suppressions.txt:fast_unwind_on_malloc=0}"
 elif [ "${PARTIVOX_TSAN:-0}" = "1" ]; then
   export PARTIVOX_BUILD_DIR="${PARTIVOX_BUILD_DIR:-$root/build-tsan}"
   extra+=(-DPARTIVOX_TSAN=ON)

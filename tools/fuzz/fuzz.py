@@ -131,11 +131,14 @@ class Runner:
         env = {"HOME": home, "XDG_DATA_HOME": home + "/data", "XDG_CONFIG_HOME": home + "/config",
                "XDG_CACHE_HOME": home + "/cache", "TMPDIR": home + "/tmp",
                "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "QT_QPA_PLATFORM": "offscreen",
-               "ASAN_OPTIONS": "exitcode=86:detect_leaks=1:allocator_may_return_null=1",
+               # Leaks are checked by a run of their own (README); full stacks for the
+               # suppressions would make every allocation here several times slower.
+               "ASAN_OPTIONS": "exitcode=86:detect_leaks=%d:allocator_may_return_null=1" %
+                               (1 if self.args.leaks else 0),
                "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1:exitcode=87",
                "LSAN_OPTIONS": "suppressions=" + os.path.join(
                    os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
-                   "lsan-suppressions.txt")}
+                   "lsan-suppressions.txt") + ":fast_unwind_on_malloc=0"}
         for d in ("data", "config", "cache", "tmp"):
             os.makedirs(os.path.join(home, d), exist_ok=True)
         return env
@@ -294,6 +297,7 @@ def main():
     parser.add_argument("--memory-limit-mb", type=float, default=3072.0)
     parser.add_argument("--keep", default="fuzz-reproducers", help="folder for reproducers")
     parser.add_argument("--readers", default="", help="comma-separated names to run (all)")
+    parser.add_argument("--leaks", action="store_true", help="LeakSanitizer on (slow)")
     args = parser.parse_args()
     runner = Runner(args)
     seeds = runner.seeds()
@@ -306,10 +310,21 @@ def main():
         for i in range(args.variants):
             variant, _ = mutate(data, rng, text)
             jobs.append((runner, reader, name, variant, cmd, i))
+    # Readers interleaved, so a run stopped early (SIGTERM or Ctrl-C) still covers them all.
+    jobs.sort(key=lambda job: (job[5], job[1]))
     started = time.time()
     stats = {}
-    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        for reader, verdict, peak, seconds, kept in pool.map(run_one, jobs):
+    stopped = False
+
+    def stop(*_):
+        raise KeyboardInterrupt
+
+    signal.signal(signal.SIGTERM, stop)
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs)
+    futures = [pool.submit(run_one, job) for job in jobs]
+    try:
+        for future in concurrent.futures.as_completed(futures):
+            reader, verdict, peak, seconds, kept = future.result()
             s = stats.setdefault(reader, {"variants": 0, "success": 0, "clean error": 0,
                                           "no reason": 0, "crash": 0, "hang": 0, "peak": 0.0,
                                           "above": 0})
@@ -319,6 +334,11 @@ def main():
             s["above"] += peak > args.memory_limit_mb
             if kept:
                 print("kept %s (%s, %.0f MB)" % (kept, verdict, peak), file=sys.stderr)
+    except KeyboardInterrupt:
+        stopped = True
+        for future in futures:
+            future.cancel()
+    pool.shutdown(wait=not stopped)
     shutil.rmtree(runner.work, ignore_errors=True)
     print("| reader | variants | clean errors | successes | no reason | crashes | hangs | "
           "peak memory | above %.0f MB |" % args.memory_limit_mb)
@@ -337,8 +357,12 @@ def main():
     print("| all | %d | %d | %d | %d | %d | %d | | %d |" % (
         total["variants"], total["clean error"], total["success"], total["no reason"],
         total["crash"], total["hang"], total["above"]))
-    print("%d runs in %.0f s, seed %d, program %s" % (total["variants"], time.time() - started,
-                                                     args.seed, args.program))
+    print("%d runs in %.0f s, seed %d, program %s%s" % (
+        total["variants"], time.time() - started, args.seed, args.program,
+        " (stopped early)" if stopped else ""))
+    sys.stdout.flush()
+    if stopped:
+        os._exit(1)  # running children are left to their own time limits
     return 1 if total["crash"] or total["hang"] else 0
 
 
