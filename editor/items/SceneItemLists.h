@@ -1,0 +1,22 @@
+#pragma once
+// Item lists: every editor item is a top-level item owned by its scene, and the drawing code
+// that makes it records it in one list per layer or kind. Emptying a list takes exactly its
+// own items out of the scene and deletes them, leaving other layers alone. At teardown no list
+// is emptied: the scene's destructor deletes what is still in it, so each item dies once.
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <vector>
+
+// Removes each item of `items` from `scene`, deletes it (the whole object, a QObject side
+// included, through the virtual destructor) and leaves the list empty with its storage kept.
+template <typename T>
+void RemoveItems(std::vector<T*>& items, QGraphicsScene& scene) {
+  for (T* item : items) {
+    if (!item) continue;
+    // A static conversion, so that items whose QGraphicsItem base is not the first base
+    // (text items, the playback line) are removed by the right address.
+    scene.removeItem(static_cast<QGraphicsItem*>(item));
+    delete item;
+  }
+  items.clear();
+}
