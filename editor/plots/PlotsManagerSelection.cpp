@@ -1,0 +1,80 @@
+// The note selection: areas of keys and times, the notes whose key and start lie in them,
+// and the triplet state of those notes.
+#include <QGraphicsRectItem>
+
+#include "editor/plots/PlotsManager.h"
+#include "model/job/TranscriptionJob.h"
+
+namespace internal {
+
+void PlotsManager::DrawSelectionBoxes() {
+  Lock lock(mutex_);
+  RemoveItems(selection_box_items_);
+  const QColor color(198, 219, 255, 130);
+  for (const SpectrogramArea& area : selection_areas_.areas) {
+    QRectF rect;
+    if (area.whole) {
+      rect = QRectF(0, 0, scene_width_, scene_height_);
+    } else {
+      const double x1 = TimeToX(area.start), x2 = TimeToX(area.stop);
+      const double y1 = KeyToY(area.key_high + 0.5), y2 = KeyToY(area.key_low - 0.5);
+      rect = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
+    }
+    QGraphicsRectItem* box = scene_.addRect(rect, QPen(color, 3), QBrush(color));
+    ApplyLayer(PlotLayer::SpectrogramArea, box);
+    selection_box_items_.push_back(box);
+  }
+}
+
+void PlotsManager::ClearSelection() {
+  Lock lock(mutex_);
+  selection_areas_ = SpectrogramAreaList();
+  selected_notes_.clear();
+  selected_triplets_.clear();
+  triplet_action_.reset();
+  RemoveItems(selection_box_items_);
+  scene_.update();
+  emit SelectionChanged();
+}
+
+void PlotsManager::SelectAll() {
+  Lock lock(mutex_);
+  selection_areas_ = SpectrogramAreaList();
+  selection_areas_.Add(SpectrogramArea(0, 87, XToTime(0), XToTime(scene_width_)));
+  UpdateSelectedNotes();
+  SetLayerVisible(PlotLayer::SpectrogramArea, true);
+  DrawSelectionBoxes();
+  emit SelectionChanged();
+}
+
+void PlotsManager::UpdateSelectedNotes() {
+  Lock lock(mutex_);
+  selected_notes_.clear();
+  TranscriptionJob* job = LiveJob();
+  if (job && !selection_areas_.areas.empty()) {
+    NoteData::NoteLock notes_lock = job->note_data.Lock();
+    const std::vector<Note>& notes = job->note_data.Notes();
+    std::set<size_t> inside;
+    for (size_t i = 0; i < notes.size(); ++i) {
+      if (selection_areas_.Contains(notes[i].key, notes[i].start_time)) inside.insert(i);
+    }
+    selected_notes_ = job->note_data.NotesAt(inside);
+  }
+  UpdateTripletState();
+  emit SelectionChanged();
+}
+
+void PlotsManager::UpdateTripletState() {
+  selected_triplets_.clear();
+  triplet_action_.reset();
+  TranscriptionJob* job = LiveJob();
+  if (!job) return;
+  for (Note* note : selected_notes_) {
+    if (note->triplet) selected_triplets_.insert(note->triplet);
+  }
+  if (selected_triplets_.empty() && !selected_notes_.empty()) {
+    triplet_action_ = job->note_data.MakeTripletAction(selected_notes_, false);
+  }
+}
+
+}  // namespace internal
