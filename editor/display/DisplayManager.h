@@ -1,0 +1,238 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/colors/ColorMap.h"
+#include "editor/display/SideRecords.h"
+#include "editor/plots/PlotLayer.h"
+#include "editor/plots/PlotsManager.h"
+#include "model/job/Spectrogram.h"
+#include "model/notes/Note.h"
+
+class LanguageStrings;
+class NoteNames;
+class PlotsGraphicsView;
+class QSpacerItem;
+class QWidget;
+class ScrollAnimation;
+class SideGraphicsView;
+class TranscriptionJob;
+struct Beat;
+struct UndoRedoAction;
+
+// The visible part of the plots scene: scene x of the left and right edges, and key-axis
+// positions (height above the scene's bottom edge) of the lower and upper edges.
+struct VisibleBounds {
+  double left = 0.0;
+  double right = 0.0;
+  double low = 0.0;
+  double high = 0.0;
+};
+
+// The editor's controller, one per window, held by std::shared_ptr. It owns the keyboard and
+// timeline side scenes, the plots manager with the plots scene, the colour maps, the shown
+// job, the zoom and orientation, the mouse gesture under way and the edits it keeps pending.
+// Everything runs on the GUI thread; the recursive mutex_ guards every member and is taken
+// before the plots manager's and the keyboard's. Playback reaches it only through the three
+// OnPlayback* functions, connected queued by the window to the playback engine's signals;
+// PlayNoteSignal asks the window to sound a key. The code is split by concern over the
+// DisplayManager*.cpp files.
+//
+// Member names (one per member; names seen elsewhere for the same thing in brackets):
+// keyboard_ (keyboard_scene_), timeline_ (timeline_scene_), plots_manager_ (plots_),
+// below_view_ (bottom_view_), beside_view_ (left_view_), spacer_ (bottom_spacer_),
+// default_spectrogram_ (spectrogram_), time_extent_px_ (scene_width_), key_extent_px_
+// (scene_height_), show_keyboard_ (keyboard_visible_), show_timeline_ (timeline_visible_),
+// press_x_/press_y_ (mouse_down_x_/mouse_down_y_), pressed_button_ (mouse_down_button_),
+// had_selection_box_ (had_selection_at_press_), beat_dragged_ (edited_during_drag_),
+// drag_later_beats_ (drag_beat_with_later_), beat_min_time_/beat_max_time_
+// (drag_beat_min_time_/drag_beat_max_time_), beat_anchor_before_/beat_anchor_after_
+// (drag_beat_anchors_), moved_beats_ (drag_beat_set_), beat_notes_ (drag_beat_notes_),
+// drag_edge_ (mouse_down_edge_), press_modifiers_ (mouse_down_modifiers_),
+// drag_threshold_px_ (drag_tolerance_px_), click_limit_px_ (click_tolerance_px_),
+// pending_edge_drag_ (pending_note_edge_), moved_notes_ (moved_note_indices_),
+// drag_key_/drag_grid_index_ (move_origin_key_/move_origin_grid_), paste_grid_index_
+// (paste_grid_), timeline_margin_px_ (timeline_extra_margin_). pixels_per_frame_ and
+// pixels_per_bin_ hold the densities of the last layout.
+class DisplayManager : public QObject {
+  Q_OBJECT
+
+ public:
+  using Lock = std::lock_guard<std::recursive_mutex>;
+
+  // All borrowed; each must outlive the controller. The views must not be null.
+  DisplayManager(PlotsGraphicsView* plots_view, SideGraphicsView* below_view,
+                 SideGraphicsView* beside_view, QSpacerItem* spacer, LanguageStrings* strings,
+                 const NoteNames* note_names);
+  ~DisplayManager() override;
+  DisplayManager(const DisplayManager&) = delete;
+  DisplayManager& operator=(const DisplayManager&) = delete;
+
+  // --- Job binding (DisplayManager.cpp) ---
+  void SetJob(std::shared_ptr<TranscriptionJob> job);
+  // Back to the state after construction; zoom, orientation, scale, maps, layer tables, edit
+  // mode, clipboard and settings carry over. Closing twice gives the same state as once.
+  void CloseJob();
+  void ClearSideScene(TimelineSide& timeline);
+  const std::vector<ColorMap>& ColorMaps();
+  void CloseNoteMenu();
+  // Records the pending edits on the job's undo queue; true when anything was recorded.
+  bool CommitPendingActions();
+  std::shared_ptr<TranscriptionJob> Job();
+
+  // --- Layout, zoom and orientation (DisplayManagerLayout.cpp) ---
+  void UpdateLayout();
+  void SyncSideViews();
+  double FitAlongWidth() const;
+  double FitAlongHeight() const;
+  void SetHorizontalZoom(double fraction);
+  void SetVerticalZoom(double fraction);
+  void SetTimeVertical(bool time_vertical);
+  bool IsTimeVertical();
+  void SetUiScale(double scale);
+  VisibleBounds& VisibleSceneRect(VisibleBounds& bounds);
+  void CenterOn(double key_position, double x);
+  void CenterOnTime(double seconds);
+  double ZoomFractionForPixels(double pixels_per_unit, bool along_height);
+
+  // --- Spectrograms (DisplayManagerSpectrogram.cpp) ---
+  // Shows a spectrogram of the job in a colour map; both must stay alive while shown. Running
+  // out of memory is reported through Message and leaves the old picture.
+  void SetSpectrogram(const Spectrogram* spectrogram, const ColorMap* color_map);
+  void SetKeyboardSpectrogram(KeyboardSide& keyboard, const Spectrogram& spectrogram);
+
+  // --- Layers and modes (DisplayManagerLayers.cpp) ---
+  void SetLayerVisible(PlotLayer layer, bool visible);
+  void SetLayerOpacity(PlotLayer layer, double opacity);
+  void SetEditMode(EditMode mode);
+  void SetCandidateThreshold(double threshold);
+
+  // --- Side scenes (DisplayManagerKeyboard.cpp, DisplayManagerTimeline.cpp) ---
+  void DrawKeyboard(KeyboardSide& keyboard, int length_px, bool time_vertical);
+  void DrawTimeline(TimelineSide& timeline, int length_px, int margin_before_px,
+                    int margin_after_px, bool time_horizontal,
+                    std::shared_ptr<TranscriptionJob> job, double px_per_second);
+  // Lights a key for 900 ms and asks for it to be sounded.
+  void PlayKey(int key_idx);
+
+  // --- Mouse (DisplayManagerMouse.cpp) ---
+  void OnPlotsMouseDown(double x, double y, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+  void OnPlotsMouseMove(double x, double y, Qt::KeyboardModifiers modifiers);
+  void OnPlotsMouseUp(double x, double y, Qt::MouseButton button);
+  void OnMouseLeftScene();
+  void OnKeyboardMouseDown(double x, double y, Qt::MouseButton button,
+                           Qt::KeyboardModifiers modifiers);
+  void OnKeyboardMouseMove(double x, double y);
+  void OnKeyboardMouseUp(double x, double y, Qt::MouseButton button);
+  void OnTimelineMouseDown(double x, double y, Qt::MouseButton button,
+                           Qt::KeyboardModifiers modifiers);
+  void OnTimelineMouseMove(double x, double y);
+  void OnTimelineMouseUp(double x, double y, Qt::MouseButton button);
+
+  // --- Playback and the job's models (DisplayManagerFollow.cpp) ---
+  void OnPlaybackPosition(qlonglong position_ms, qlonglong stop_time_ms, double playback_rate);
+  void OnPlaybackPaused();
+  void OnPlaybackStopped();
+  void OnNotesReady();
+  void OnNotesModified();
+  void OnRedrawBeats();
+  void OnRepositionBeats(std::set<size_t> beat_idxs);
+
+  // Members, in the order of construction; the window sets the first three directly.
+  int playback_line_offset_ms_ = 0;
+  bool show_playback_line_ = false;
+  bool move_selected_notes_ = false;
+  KeyboardSide keyboard_;
+  TimelineSide timeline_;
+  internal::PlotsManager plots_manager_;
+  PlotsGraphicsView* const plots_view_;
+  SideGraphicsView* const below_view_;
+  SideGraphicsView* const beside_view_;
+  QSpacerItem* const spacer_;
+  Spectrogram default_spectrogram_;
+  EditMode edit_mode_ = EditMode::Notes;
+  const Spectrogram* shown_spectrogram_ = nullptr;
+  LanguageStrings* const strings_;
+  std::recursive_mutex mutex_;
+  bool time_vertical_ = false;
+  double time_zoom_ = 0.0;
+  double key_zoom_ = 0.0;
+  int frame_count_ = 1;
+  int bin_count_ = 352;
+  double pixels_per_frame_ = 1.0;
+  double pixels_per_bin_ = 1.0;
+  double time_extent_px_ = 0.0;
+  double key_extent_px_ = 0.0;
+  std::vector<ColorMap> color_maps_;
+  bool show_keyboard_ = true;
+  bool show_timeline_ = true;
+  std::shared_ptr<TranscriptionJob> job_;
+  int press_x_ = -1;
+  int press_y_ = -1;
+  int pressed_button_ = 0;
+  // The note popup (a widget of the dialogs above the editor): closed, then deleted later.
+  QWidget* note_menu_ = nullptr;
+  bool had_selection_box_ = false;
+  bool beat_dragged_ = false;
+  const Beat* mouse_down_beat_ = nullptr;
+  uint64_t drag_beat_index_ = 0;
+  bool drag_later_beats_ = false;
+  double beat_min_time_ = 0.0;
+  double beat_max_time_ = 0.0;
+  double beat_anchor_before_ = 0.0;
+  double beat_anchor_after_ = 0.0;
+  std::set<uint64_t> moved_beats_;
+  std::set<uint64_t> beat_notes_;
+  Note* mouse_down_for_edge_ = nullptr;
+  Note* mouse_down_for_move_ = nullptr;
+  int drag_edge_ = 0;
+  double edge_min_time_ = 0.0;
+  double edge_max_time_ = 0.0;
+  int press_modifiers_ = 0;
+  bool drag_started_ = false;
+  const int drag_threshold_px_ = 10;
+  const int click_limit_px_ = 15;
+  double ui_scale_ = 1.0;
+  int select_button_ = Qt::RightButton;
+  int edge_button_ = Qt::LeftButton;
+  int move_button_ = Qt::LeftButton;
+  int add_button_ = Qt::LeftButton;
+  int menu_button_ = Qt::RightButton;
+  std::shared_ptr<UndoRedoAction> pending_beat_move_;
+  std::shared_ptr<UndoRedoAction> pending_edge_drag_;
+  std::shared_ptr<UndoRedoAction> pending_note_move_;
+  std::shared_ptr<UndoRedoAction> pending_paste_;
+  std::shared_ptr<UndoRedoAction> pending_tapping_;
+  int tap_count_ = 0;
+  int tap_beats_per_measure_ = 0;
+  std::set<uint64_t> moved_notes_;
+  int drag_key_ = 0;
+  int drag_grid_index_ = 0;
+  std::vector<Note> clipboard_;
+  int paste_grid_index_ = -1;
+  ScrollAnimation* scroll_animation_ = nullptr;
+  const int timeline_margin_px_ = 100;
+
+ signals:
+  void LogStep(QString message);
+  void PlayNoteSignal(int key_idx);
+  void DisplayCoords(double frequency, double time_value, int closest_key_idx, bool time_only,
+                     bool frequency_only);
+  void SelectionChanged();
+  void Message(std::string message, bool is_fatal_error = false);
+  void BeatSelected();
+  void Zoom(int x_degree_eighths, int y_degree_eighths);
+  void StoppedBeatTapping();
+
+ private:
+  // Plots margins in scene pixels before and after the song, from the job's beats.
+  std::pair<int, int> PlotMargins();
+  void StopScrollAnimation();
+  // Drops the job's connections to this display (the job may outlive the binding).
+  void DisconnectJob();
+};

@@ -1,0 +1,83 @@
+#pragma once
+// The DisplayManager's two side scenes with their drawing state: plain records whose first
+// member is the scene. Their item lists only register items; the scene owns them and,
+// destroyed last, deletes what is still in it.
+#include <QGraphicsPolygonItem>
+#include <QGraphicsTextItem>
+#include <QPolygonF>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "editor/plots/PlotLayer.h"
+#include "editor/scenes/SideScene.h"
+
+class NoteNames;
+class QGraphicsLineItem;
+class QGraphicsRectItem;
+namespace internal {
+class BeatNumberGraphicsItem;
+}
+
+// The piano keyboard, keys along the scene's x axis (key 0 at the low end) on the plots'
+// key-axis scale, y across the keys from 0 to depth_px_. Its recursive mutex_ is taken after
+// the display's; only the key-highlight expiry takes it alone.
+// Member names (others seen for the same thing in brackets): highlight_serial_
+// (press_count_), key_highlight_items_ (highlight_items_).
+struct KeyboardSide {
+  explicit KeyboardSide(const NoteNames* note_names) : note_names_(note_names) {}
+  ~KeyboardSide() { QObject::disconnect(&scene_, nullptr, nullptr, nullptr); }
+  KeyboardSide(const KeyboardSide&) = delete;
+  KeyboardSide& operator=(const KeyboardSide&) = delete;
+
+  SideScene scene_;
+  int margin_px_ = 100;
+  int depth_px_ = 80;
+  uint64_t highlight_serial_ = 0;
+  double black_key_fraction_ = 0.7;
+  bool has_geometry_ = false;
+  double a0_centre_ = 0.0;
+  double c8_centre_ = 0.0;
+  double key_pitch_px_ = 0.0;
+  double a0_centre_px_ = 0.0;
+  QPolygonF outline_between_;
+  QPolygonF outline_below_;
+  QPolygonF outline_above_;
+  QPolygonF outline_black_;
+  QPolygonF outline_lowest_;
+  QPolygonF outline_highest_;
+  const NoteNames* note_names_;
+  std::vector<QGraphicsPolygonItem*> key_items_;
+  std::vector<QGraphicsPolygonItem*> key_highlight_items_;
+  std::vector<QGraphicsTextItem*> key_labels_;
+  std::recursive_mutex mutex_;
+};
+
+// The time ruler, time along the scene's x axis on the plots' scale. Touched only under the
+// display's mutex.
+// Member names (others seen for the same thing in brackets): time_labels_ (label_items_),
+// tick_lines_ (tick_items_), ruler_background_ (background_items_), measure_numbers_
+// (measure_number_items_), active_ (enabled_).
+struct TimelineSide {
+  TimelineSide() = default;
+  ~TimelineSide() { QObject::disconnect(&scene_, nullptr, nullptr, nullptr); }
+  TimelineSide(const TimelineSide&) = delete;
+  TimelineSide& operator=(const TimelineSide&) = delete;
+
+  SideScene scene_;
+  std::vector<QGraphicsTextItem*> time_labels_;
+  std::vector<QGraphicsLineItem*> tick_lines_;
+  std::vector<QGraphicsRectItem*> ruler_background_;
+  std::vector<internal::BeatNumberGraphicsItem*> measure_numbers_;
+  std::map<PlotLayer, bool> layer_visible_;
+  bool active_ = false;
+  double start_time_ = 0.0;
+  double stop_time_ = 0.0;
+  double ui_scale_ = 1.0;
+  int length_px_ = 0;
+  int margin_before_px_ = 0;
+  int margin_after_px_ = 0;
+  bool time_horizontal_ = true;
+  double px_per_second_ = 0.0;
+};
