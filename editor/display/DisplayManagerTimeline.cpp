@@ -74,7 +74,9 @@ void DisplayManager::DrawTimeline(TimelineSide& timeline, int length_px, int mar
       turn.scale(-1, 1);
       turn.rotate(270);
       label->setTransform(turn);
-      label->setPos(x - 2, thickness - r.width() - 2);
+      // Turned, the label covers x from pos - height to pos and y from pos - width to pos:
+      // just above its tick on screen, beside the plots.
+      label->setPos(x + r.height() + 1, tick + r.width());
     }
     timeline.scene_.addItem(label);
     timeline.time_labels_.push_back(label);
@@ -88,7 +90,9 @@ void DisplayManager::DrawTimeline(TimelineSide& timeline, int length_px, int mar
     const int measure = job->beats_analyzer.MeasureIndexOfBeat(&beat);
     auto* number = new internal::BeatNumberGraphicsItem(
         measure + 1 + job->measure_display_offset, !time_horizontal, timeline.ui_scale_);
-    number->setPos((beat.time - start) * px_per_second, thickness - badge_height);
+    const int badge_length = static_cast<int>(50 * timeline.ui_scale_ + 0.5);
+    number->setPos((beat.time - start) * px_per_second,
+                   thickness - (time_horizontal ? badge_height : badge_length));
     number->setVisible(show_numbers);
     timeline.scene_.addItem(number);
     timeline.measure_numbers_.push_back(number);
