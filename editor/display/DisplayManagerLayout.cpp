@@ -181,11 +181,22 @@ void DisplayManager::SetTimeVertical(bool time_vertical) {
   Lock lock(mutex_);
   VisibleBounds visible;
   VisibleSceneRect(visible);
+  double key_centre = (visible.low + visible.high) / 2;
+  double time_centre = (visible.left + visible.right) / 2;
+  // The two axes fit the viewport differently once turned, so keep the musical point (time
+  // and key) in the centre rather than the pixel position.
+  const bool shown = plots_manager_.spectrogram_shown_;
+  const double centre_time = shown ? plots_manager_.XToTime(time_centre) : 0.0;
+  const double centre_key = shown ? plots_manager_.YToKey(key_extent_px_ - key_centre) : 0.0;
   time_vertical_ = time_vertical;
   (time_vertical ? below_view_ : beside_view_)->setScene(&keyboard_.scene_);
   (time_vertical ? beside_view_ : below_view_)->setScene(&timeline_.scene_);
   UpdateLayout();
-  CenterOn((visible.low + visible.high) / 2, (visible.left + visible.right) / 2);
+  if (shown) {
+    time_centre = plots_manager_.TimeToX(centre_time);
+    key_centre = key_extent_px_ - plots_manager_.KeyToY(centre_key);
+  }
+  CenterOn(key_centre, time_centre);
 }
 
 bool DisplayManager::IsTimeVertical() {

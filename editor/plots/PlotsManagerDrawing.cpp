@@ -128,16 +128,20 @@ void PlotsManager::DrawBackground() {
 
   RemoveItems(tile_items_);
   tile_items_.reserve(tile_pixmaps_.size());
-  double x = 0.0;
+  // Each tile keeps one pixel per frame and bin and is scaled by its item's transform, with
+  // the same unsmoothed sampling a scaled copy would have: a zoom step then costs no pixel
+  // work, and painting scales only what is visible. Scaled copies of a five-minute song at
+  // the largest zoom would take about a gigabyte.
+  const QTransform scale = QTransform::fromScale(pixels_per_frame_, pixels_per_bin_);
+  int frames_before = 0;
   for (const QPixmap& tile : tile_pixmaps_) {
-    const QPixmap scaled =
-        tile.transformed(QTransform::fromScale(pixels_per_frame_, pixels_per_bin_),
-                         Qt::FastTransformation);
-    QGraphicsPixmapItem* item = scene_.addPixmap(scaled);
-    item->setPos(x, 0);
+    QGraphicsPixmapItem* item = scene_.addPixmap(tile);
+    item->setTransformationMode(Qt::FastTransformation);
+    item->setTransform(scale);
+    item->setPos(frames_before * pixels_per_frame_, 0);
     ApplyLayer(PlotLayer::Spectrogram, item);
     tile_items_.push_back(item);
-    x += scaled.width();
+    frames_before += tile.width();
   }
 }
 
