@@ -1,10 +1,11 @@
 // editor_demo [FILE] [--screenshot OUT.png] [--size WxH] [--color-map N] [--zoom T[,K]]
-//             [--time-vertical]
+//             [--time-vertical] [--all-color-maps]
 // Opens the editor's views in a plain window. With FILE it processes the file through the
 // JobManager as the program does and shows each part as it arrives. With --screenshot it
 // writes a PNG of the window once the job is shown (at once without FILE) and exits; this
 // works on the offscreen platform. --zoom gives the time and key zoom fractions (0..1); by
-// default time is zoomed to 2 pixels per frame, as the window does.
+// default time is zoomed to 2 pixels per frame, as the window does. --all-color-maps writes one
+// PNG per colour map, OUT_0.png .. OUT_3.png, from one run.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -36,6 +37,7 @@ struct Options {
   double time_zoom = -1.0;  // below 0: 2 pixels per frame
   double key_zoom = 0.0;
   bool time_vertical = false;
+  bool all_color_maps = false;
 };
 
 bool ParseOptions(const QApplication& app, Options* options) {
@@ -50,6 +52,7 @@ bool ParseOptions(const QApplication& app, Options* options) {
                     QStringLiteral("n")});
   parser.addOption({QStringLiteral("zoom"), QStringLiteral("Zoom fractions T[,K]."), QStringLiteral("t,k")});
   parser.addOption({QStringLiteral("time-vertical"), QStringLiteral("Time runs upward.")});
+  parser.addOption({QStringLiteral("all-color-maps"), QStringLiteral("One PNG per colour map.")});
   parser.process(app);
   if (!parser.positionalArguments().isEmpty()) options->file = parser.positionalArguments().first();
   options->screenshot = parser.value(QStringLiteral("screenshot"));
@@ -82,6 +85,7 @@ bool ParseOptions(const QApplication& app, Options* options) {
     }
   }
   options->time_vertical = parser.isSet(QStringLiteral("time-vertical"));
+  options->all_color_maps = parser.isSet(QStringLiteral("all-color-maps"));
   if (!options->file.isEmpty() && !QFileInfo(options->file).isFile()) {
     std::cerr << "Cannot find " << options->file.toStdString() << std::endl;
     return false;
@@ -120,9 +124,23 @@ int main(int argc, char** argv) {
     if (options.screenshot.isEmpty()) return;
     // Let queued layouts and repaints run first.
     QTimer::singleShot(300, &window, [&] {
-      if (!window.grab().save(options.screenshot)) {
-        std::cerr << "Cannot write " << options.screenshot.toStdString() << std::endl;
-        exit_code = 1;
+      auto save = [&](const QString& path) {
+        QApplication::processEvents();
+        if (!window.grab().save(path)) {
+          std::cerr << "Cannot write " << path.toStdString() << std::endl;
+          exit_code = 1;
+        }
+      };
+      const std::shared_ptr<TranscriptionJob> job = display->Job();
+      if (options.all_color_maps && job && job->spectrogram_ready) {
+        QString base = options.screenshot;
+        if (base.endsWith(QLatin1String(".png"))) base.chop(4);
+        for (size_t i = 0; i < display->ColorMaps().size(); ++i) {
+          display->SetSpectrogram(&job->spectrogram, &display->ColorMaps()[i]);
+          save(QStringLiteral("%1_%2.png").arg(base).arg(i));
+        }
+      } else {
+        save(options.screenshot);
       }
       app.exit(exit_code);
     });
