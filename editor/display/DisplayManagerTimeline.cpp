@@ -75,8 +75,8 @@ void DisplayManager::DrawTimeline(TimelineSide& timeline, int length_px, int mar
       turn.rotate(270);
       label->setTransform(turn);
       // Turned, the label covers x from pos - height to pos and y from pos - width to pos:
-      // just above its tick on screen, beside the plots.
-      label->setPos(x + r.height() + 1, tick + r.width());
+      // just above its tick on screen, at the ruler's outer edge.
+      label->setPos(x + r.height() + 1, thickness - 2);
     }
     timeline.scene_.addItem(label);
     timeline.time_labels_.push_back(label);
