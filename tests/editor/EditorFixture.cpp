@@ -9,12 +9,9 @@
 #include "editor/views/SideGraphicsView.h"
 #include "model/job/TranscriptionJob.h"
 
-static void InitEditorResources() { Q_INIT_RESOURCE(editor_images); }
-
 namespace editor_test {
 
 EditorFixture::EditorFixture(QSize size) {
-  InitEditorResources();
   below_view_ = new SideGraphicsView(&window_);
   beside_view_ = new SideGraphicsView(&window_);
   plots_view_ = new PlotsGraphicsView(&window_);

@@ -24,9 +24,6 @@
 #include "params/NoteNetWeights.h"
 #include "tools/editor_demo/EditorDemoWindow.h"
 
-// The pictures live in a static library: their initialiser must be named from here.
-static void InitResources() { Q_INIT_RESOURCE(editor_images); }
-
 namespace {
 
 struct Options {
@@ -97,7 +94,6 @@ bool ParseOptions(const QApplication& app, Options* options) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  InitResources();
   RegisterQueuedTypes();
   Options options;
   if (!ParseOptions(app, &options)) return 2;
