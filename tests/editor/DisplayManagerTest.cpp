@@ -266,6 +266,24 @@ TEST(DisplayManagerTest, FollowingPlaybackKeepsOneScrollAnimation) {
   EXPECT_FALSE(d.plots_manager_.playback_line_items_.front()->isVisible());
 }
 
+TEST(DisplayManagerTest, ClosingWhileThePlaybackLineMovesStopsItsAnimationFirst) {
+  EditorFixture f;
+  DisplayManager& d = *f.display_;
+  ShowJob(d, MakeShownJob());
+  d.show_playback_line_ = true;
+  d.OnPlaybackPosition(1000, 9000, 1.0);
+  ASSERT_NE(d.plots_manager_.playback_animation_, nullptr);
+  // The line it animates goes with the plots; the animation must not outlive it.
+  d.CloseJob();
+  EXPECT_EQ(d.plots_manager_.playback_animation_, nullptr);
+  QTest::qWait(50);
+  ShowJob(d, MakeShownJob());
+  d.OnPlaybackPosition(1000, 9000, 1.0);
+  d.UpdateLayout();  // a redraw replaces the line as well
+  EXPECT_EQ(d.plots_manager_.playback_animation_, nullptr);
+  QTest::qWait(50);
+}
+
 TEST(DisplayManagerTest, TeardownDeletesEveryItemOnceWithoutSignals) {
   auto job = MakeShownJob();
   editor_test::AddNotes(*job, {{40, 1.0}});

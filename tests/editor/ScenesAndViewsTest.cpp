@@ -84,6 +84,26 @@ TEST_F(ViewWithScene, PressMoveReleaseBecomeSignalsAndNoItemSeesThem) {
   EXPECT_EQ(scene.mouseGrabberItem(), nullptr);
 }
 
+TEST_F(ViewWithScene, ADoubleClickIsOnePressAndTwoReleases) {
+  int downs = 0, ups = 0;
+  QObject::connect(&scene, &SideScene::MouseDown,
+                   [&](double, double, Qt::MouseButton, Qt::KeyboardModifiers) { ++downs; });
+  QObject::connect(&scene, &SideScene::MouseUp, [&](double, double, Qt::MouseButton) { ++ups; });
+  // The events a double click delivers: press, release, double-click, release.
+  const QPointF at(40, 40);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                            QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    const bool down = type != QEvent::MouseButtonRelease;
+    QMouseEvent event(type, at, view.viewport()->mapToGlobal(at.toPoint()), Qt::LeftButton,
+                      down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &event);
+  }
+  // The double-click itself is the scene's own business (offered to items, which the
+  // editor's never take); it is no second press for the controller.
+  EXPECT_EQ(downs, 1);
+  EXPECT_EQ(ups, 2);
+}
+
 TEST_F(ViewWithScene, MovesWithoutAButtonAreReported) {
   int moves = 0;
   QObject::connect(&scene, &SideScene::MouseMove,
