@@ -115,11 +115,15 @@ int main(int argc, char** argv) {
     const double layout_ms = timer.nsecsElapsed() / 1e6;
     display.CenterOnTime(seconds / 2);
     const double first_ms = PaintMs(*plots, target);
-    std::vector<double> later;
-    for (int i = 0; i < 15; ++i) later.push_back(PaintMs(*plots, target));
+    std::vector<double> later, later_cpu;
+    for (int i = 0; i < 15; ++i) {
+      const double cpu = CpuMs();
+      later.push_back(PaintMs(*plots, target));
+      later_cpu.push_back(CpuMs() - cpu);
+    }
     std::printf("zoom %.1f: zoom step (layout) %.1f ms, first paint %.1f ms, later paints %.1f ms "
-                "(median of 15)\n",
-                zoom, layout_ms, first_ms, Median(later));
+                "wall, %.1f ms processor (median of 15)\n",
+                zoom, layout_ms, first_ms, Median(later), Median(later_cpu));
   }
   std::vector<double> steps, cpu_steps;
   for (int i = 1; i <= 10; ++i) {
