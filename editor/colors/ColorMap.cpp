@@ -20,18 +20,18 @@ uint32_t ChannelValue(const std::vector<ColorStop>& stops, size_t& k, double p) 
 
 }  // namespace
 
-ColorMap::ColorMap(int size_in, const std::vector<ColorStop>& red,
+ColorMap::ColorMap(int count_in, const std::vector<ColorStop>& red,
                    const std::vector<ColorStop>& green, const std::vector<ColorStop>& blue,
                    bool log_scale_in, float log_offset_in)
-    : size(size_in), log_scale(log_scale_in), log_offset(log_offset_in) {
+    : count(count_in), log_scale(log_scale_in), log_offset(log_offset_in) {
   if (red.empty() || green.empty() || blue.empty()) throw std::out_of_range("empty colour stop list");
   // Indices are stored in one byte when drawing, so a map has at most 256 entries.
-  if (size < 2 || size > 256) throw std::invalid_argument("colour map size must be 2..256");
-  colors.reserve(size);
+  if (count < 2 || count > 256) throw std::invalid_argument("colour map count must be 2..256");
+  colors.reserve(count);
   size_t kr = 0, kg = 0, kb = 0;
-  for (int i = 0; i < size; ++i) {
+  for (int i = 0; i < count; ++i) {
     // Single precision on purpose: entries on a stop depend on the rounding of i / (n - 1).
-    const double p = static_cast<double>(static_cast<float>(i) / static_cast<float>(size - 1));
+    const double p = static_cast<double>(static_cast<float>(i) / static_cast<float>(count - 1));
     uint32_t rgb = ChannelValue(red, kr, p);
     rgb = (rgb << 8) + ChannelValue(green, kg, p);
     rgb = (rgb << 8) + ChannelValue(blue, kb, p);
@@ -40,7 +40,7 @@ ColorMap::ColorMap(int size_in, const std::vector<ColorStop>& red,
 }
 
 uint8_t ColorMap::IndexOf(float v, const Spectrogram& s) const {
-  const float top = static_cast<float>(size - 1);
+  const float top = static_cast<float>(count - 1);
   if (!log_scale) {
     const float c = s.CompressLevel(v);
     const float index = top * (c / s.high_level);

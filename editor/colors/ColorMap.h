@@ -1,5 +1,5 @@
 #pragma once
-// Colour tables for drawing spectrograms: `size` packed 0x00RRGGBB colours built once from
+// Colour tables for drawing spectrograms: `count` packed 0x00RRGGBB colours built once from
 // three piecewise-linear channel curves, and the rule that turns a magnitude into a table
 // index. Plain values; built and read on the GUI thread, constant once built.
 #include <cstdint>
@@ -15,9 +15,9 @@ struct ColorStop {
 
 struct ColorMap {
   // Fills `colors` from the three stop lists (each starting at 0, rising, at least one entry
-  // step apart). Throws std::out_of_range for an empty list, std::invalid_argument for a size
+  // step apart). Throws std::out_of_range for an empty list, std::invalid_argument for a count
   // below 2 or above 256.
-  ColorMap(int size, const std::vector<ColorStop>& red, const std::vector<ColorStop>& green,
+  ColorMap(int count, const std::vector<ColorStop>& red, const std::vector<ColorStop>& green,
            const std::vector<ColorStop>& blue, bool log_scale, float log_offset);
 
   // Table index of a magnitude of `spectrogram` (its level statistics must be known).
@@ -27,7 +27,7 @@ struct ColorMap {
     return colors.at(IndexOf(magnitude, spectrogram));
   }
 
-  int size = 0;
+  int count = 0;  // entries (also called size)
   std::vector<uint32_t> colors;  // 0x00RRGGBB, entry 0 for the weakest magnitude
   bool log_scale = false;
   float log_offset = 0.0f;
