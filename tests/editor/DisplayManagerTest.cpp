@@ -13,6 +13,7 @@
 #include "editor/display/ScrollAnimation.h"
 #include "editor/items/NoteGraphicsItem.h"
 #include "editor/items/PlaybackLineItem.h"
+#include "editor/playback/PlaybackManager.h"
 #include "editor/views/PlotsGraphicsView.h"
 #include "editor/views/SideGraphicsView.h"
 #include "model/job/TranscriptionJob.h"
@@ -282,6 +283,25 @@ TEST(DisplayManagerTest, ClosingWhileThePlaybackLineMovesStopsItsAnimationFirst)
   d.UpdateLayout();  // a redraw replaces the line as well
   EXPECT_EQ(d.plots_manager_.playback_animation_, nullptr);
   QTest::qWait(50);
+}
+
+TEST(DisplayManagerTest, PlaybackReportsReachTheControllerQueued) {
+  EditorFixture f;
+  DisplayManager& d = *f.display_;
+  ShowJob(d, MakeShownJob());
+  d.SetHorizontalZoom(0.8);
+  PlaybackManager playback(QStringLiteral("/nonexistent/piano_key_"));
+  QObject::connect(&playback, &PlaybackManager::PositionChanged, &d,
+                   &DisplayManager::OnPlaybackPosition, Qt::QueuedConnection);
+  QObject::connect(&playback, &PlaybackManager::PlaybackStopped, &d,
+                   &DisplayManager::OnPlaybackStopped, Qt::QueuedConnection);
+  emit playback.PositionChanged(2000, 9000, 1.0);
+  EXPECT_EQ(d.scroll_animation_, nullptr);  // not before the event loop runs
+  QApplication::processEvents();
+  EXPECT_NE(d.scroll_animation_, nullptr);
+  emit playback.PlaybackStopped();
+  QApplication::processEvents();
+  EXPECT_EQ(d.scroll_animation_, nullptr);
 }
 
 TEST(DisplayManagerTest, TeardownDeletesEveryItemOnceWithoutSignals) {
