@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <cstring>
+#include <unistd.h>
 #include <iostream>
 
 #include "app/CommandLine.h"
@@ -41,10 +42,18 @@ bool EndsBeforeAnyWindow(int argc, char** argv) {
 
 void PrintLine(const QString& text) { std::cout << text.toStdString() << std::endl; }
 
+// Before the application object: the sheet-music page's web engine shares its drawing
+// contexts with the widgets, and as root its sandbox cannot start, so it runs without one
+// there, and only there.
+void PrepareWebEngine() {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
 }  // namespace
 
-AppRunner::AppRunner(const QString& install_dir_override)
-    : install_dir_override_(install_dir_override) {}
+AppRunner::AppRunner(const QString& install_dir_override, PdfRenderer pdf_renderer)
+    : install_dir_override_(install_dir_override), pdf_renderer_(std::move(pdf_renderer)) {}
 
 AppRunner::~AppRunner() = default;
 
@@ -61,11 +70,13 @@ int AppRunner::Exec(int argc, char** argv) {
       if (runtime_dir_->isValid()) qputenv("XDG_RUNTIME_DIR", runtime_dir_->path().toLocal8Bit());
     }
   }
+  PrepareWebEngine();
   QtPartivoxApp app(argc, argv);
   RegisterQueuedTypes();
   QCoreApplication::setApplicationVersion(VersionString());
   QCoreApplication::setApplicationName(application_name);
   job_manager_ = std::make_shared<JobManager>(windowless, install_dir_override_);
+  job_manager_->SetPdfRenderer(pdf_renderer_);
   InitNoteNetWeights();
   const int parse_code = ParseCommandLine(app);
   if (parse_code >= 0) {

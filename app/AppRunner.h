@@ -5,6 +5,8 @@
 #include <QString>
 #include <memory>
 
+#include "app/PdfRenderer.h"
+
 class JobManager;
 class QCoreApplication;
 class QTemporaryDir;
@@ -12,7 +14,9 @@ class TranscriptionJob;
 
 class AppRunner {
  public:
-  explicit AppRunner(const QString& install_dir_override);
+  // `pdf_renderer` renders every PDF the run writes (the sheet-music page, which lives above
+  // app/); empty, no PDF can be made.
+  AppRunner(const QString& install_dir_override, PdfRenderer pdf_renderer);
   ~AppRunner();
 
   // Runs the whole program and returns the process exit code: 0 when everything asked for
@@ -30,6 +34,7 @@ class AppRunner {
   // Members are released in reverse order: the JobManager reference goes last.
   std::shared_ptr<JobManager> job_manager_;
   QString install_dir_override_;
+  PdfRenderer pdf_renderer_;
   bool headless_ = false;
   std::shared_ptr<TranscriptionJob> start_job_;
   QCommandLineParser parser_;

@@ -3,13 +3,17 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <iostream>
 #include <new>
 
 #include "app/StartupDiagnostics.h"
 #include "app/log/LogLine.h"
 #include "engine/workers/CompletionFlag.h"
+#include "formats/sheet/SheetMusic.h"
 #include "model/tables/AppVersion.h"
 #include "model/job/MetaTypes.h"
 #include "model/job/TranscriptionJob.h"
@@ -228,12 +232,57 @@ bool JobManager::AskQuestion(QString text, QString title) {
 }
 
 void JobManager::RenderPdf(std::shared_ptr<TranscriptionJob> job) {
-  // The sheet-music viewer that renders PDFs is not part of this build: say so plainly and
-  // release the waiting processor at once.
-  OnMessage("PDF output is not available yet: " +
-                job->output_paths[TranscriptionJob::kSlotPdf].toStdString() + " was not written.",
-            false);
-  if (job->pdf_done) job->pdf_done->Set();
+  auto release = [job]() {
+    if (job->pdf_done) job->pdf_done->Set();
+  };
+  const std::string write_failed = language_strings_.Snapshot()->FILE_WRITE_FAILED;
+  const QString pdf_path = job->output_paths[TranscriptionJob::kSlotPdf];
+  QTemporaryDir* temp_dir = TempDir();
+  if (!temp_dir->isValid()) {
+    OnMessage(write_failed + temp_dir->path().toStdString(), false);
+    release();
+    return;
+  }
+  // A folder of its own per render: a render never reads a score that a later one replaces.
+  const QString folder = temp_dir->filePath(QStringLiteral("pdf-%1").arg(++pdf_render_count_));
+  if (!QDir().mkpath(folder)) {
+    OnMessage(write_failed + folder.toStdString(), false);
+    release();
+    return;
+  }
+  if (!pdf_renderer_) {
+    WriteLog(QStringLiteral("No PDF renderer installed"));
+    OnMessage(write_failed + pdf_path.toStdString(), false);
+    release();
+    return;
+  }
+  const QString xml_path = folder + QStringLiteral("/temp.xml");
+  {
+    SheetMusic writer(job);
+    connect(&writer, &SheetMusic::Message, this, &JobManager::OnMessage, Qt::DirectConnection);
+    if (!writer.WriteMusicXml(xml_path)) {
+      // The writer has said why (a cancelled job writes nothing and says nothing).
+      release();
+      return;
+    }
+  }
+  auto ended_once = std::make_shared<bool>(false);
+  PdfRenderEnded ended = [this, job, pdf_path, write_failed, ended_once, release](bool saved,
+                                                                                 const QString& problem) {
+    if (*ended_once) return;
+    *ended_once = true;
+    if (!saved) {
+      WriteLog(QStringLiteral("PDF not written: ") + problem);
+      OnMessage(write_failed + pdf_path.toStdString(), false);
+    }
+    release();
+  };
+  QObject* render = pdf_renderer_(&app_paths_, folder, xml_path, pdf_path, ended);
+  // A page that never hands its PDF back must not hold the job for ever.
+  QTimer::singleShot(pdf_render_timeout_ms_, render, [render, ended]() {
+    ended(false, QStringLiteral("no PDF within the time limit"));
+    render->deleteLater();
+  });
 }
 
 void JobManager::SaveSheetMusic(bool open_when_done, bool print_when_done,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/JobProcessor.h"
+#include "app/PdfRenderer.h"
 #include "app/language/LanguageStrings.h"
 #include "model/settings/AppPaths.h"
 #include "model/job/JobTasks.h"
@@ -70,7 +71,15 @@ class JobManager : public QObject {
   void OnMessage(const std::string& message, bool is_fatal_error);
   void OnNotice(const std::string& message);
   bool AskQuestion(QString text, QString title);
+  // GUI thread: writes the job's score into a folder of its own in the temporary folder and
+  // has it rendered into the job's PDF path. Every call ends with the job's pdf_done set:
+  // after the PDF was written, or after a message when it was not (no usable temporary
+  // folder, no score, a page that failed, a download that broke off, or no end in time).
   void RenderPdf(std::shared_ptr<TranscriptionJob> job);
+  // Installed once at start-up, before any job; without one no PDF can be made.
+  void SetPdfRenderer(PdfRenderer renderer) { pdf_renderer_ = std::move(renderer); }
+  // How long a render may take before it is given up (ms).
+  void SetPdfRenderTimeoutMs(int ms) { pdf_render_timeout_ms_ = ms; }
   QTemporaryDir* TempDir();
 
   // The window's save and export entries: each runs the processor's writer on this thread.
@@ -125,5 +134,8 @@ class JobManager : public QObject {
   std::mutex log_mutex_;
   bool headless_;
   bool exited_ = false;
+  PdfRenderer pdf_renderer_;
+  int pdf_render_timeout_ms_ = 60000;
+  int pdf_render_count_ = 0;
   std::atomic<bool> headless_failed_{false};
 };

@@ -55,13 +55,14 @@ bool JobProcessor::WriteOutputs(std::shared_ptr<TranscriptionJob> job) {
 }
 
 void JobProcessor::WaitForPdf(const std::shared_ptr<TranscriptionJob>& job) {
-  // The render runs on the main thread: bound the wait, and let shutdown end it, so a page
-  // that never hands back its PDF cannot hold the processing thread for ever.
+  // The render runs on the main thread: bound the wait, and let shutdown and a cancel end it,
+  // so a page that never hands back its PDF cannot hold the processing thread for ever.
   constexpr int kSliceMs = 50;
   QElapsedTimer timer;
   timer.start();
   while (!job->pdf_done->WaitFor(kSliceMs)) {
-    if (abandon_pdf_waits_) return;
+    // A cancelled job wants no PDF: its render may still end, but nothing waits for it.
+    if (abandon_pdf_waits_ || job->cancelled) return;
     if (timer.elapsed() >= pdf_timeout_ms_) {
       emit LogStep(QStringLiteral("PDF rendering timed out"));
       ReportWriteFailure(job->output_paths[TranscriptionJob::kSlotPdf]);

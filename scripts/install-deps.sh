@@ -2,6 +2,7 @@
 # Installs every Debian package that the build, the tests and the tools need.
 # Idempotent: when everything is present it only checks and returns.
 set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
 
 BUILD_PACKAGES=(
   build-essential cmake pkg-config git
@@ -21,6 +22,10 @@ BUILD_PACKAGES=(
   fonts-dejavu-core xvfb xauth
   libqt5multimedia5-plugins
   python3 python3-cryptography openssl  # the web-service client tests' local service
+  # The sheet-music page's npm packages, and the checks of the PDFs it makes.
+  nodejs poppler-utils
+  # The page test renders a score in headless Chromium.
+  chromium
 )
 # Tools: rendering fixtures and the demo, training and evaluating the note network, and the
 # manual check of playback through a PulseAudio null sink (README, Playback).
@@ -50,4 +55,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Debian's nodejs comes without npm; some builds of it bring their own.
+if ! command -v npm >/dev/null 2>&1; then
+  SUDO=""
+  if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends npm >/dev/null
+fi
+
+# The npm packages of the sheet-music page, exactly as package-lock.json pins them. No
+# package's install script runs: the page needs only their finished browser bundles.
+stamp="$root/node_modules/.partivox-lock"
+if ! cmp -s "$root/package-lock.json" "$stamp"; then
+  echo "Installing the sheet-music page's npm packages"
+  (cd "$root" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null)
+  cp "$root/package-lock.json" "$stamp"
 fi

@@ -10,3 +10,4 @@
 #include "ui_SaveAsDialog.h"
 #include "ui_ShortcutsDialog.h"
 #include "ui_StringKeyTuningWidget.h"
+#include "ui_Viewer.h"
