@@ -64,6 +64,8 @@ int AppRunner::Exec(int argc, char** argv) {
     // No window will show, so no display is needed, whatever DISPLAY names: a stale one
     // would abort the program before it could say anything.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Nor OpenGL: should a web view show, it draws through Qt Quick's software path.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
       // Qt wants a private runtime folder; without one it warns and makes one that stays.
       runtime_dir_ = std::make_unique<QTemporaryDir>();

@@ -11,6 +11,9 @@ int main(int argc, char** argv) {
   // and as root its sandbox cannot start.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  // Offscreen there is no OpenGL: a shown web view draws through Qt Quick's software path.
+  if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+    qputenv("QT_QUICK_BACKEND", "software");
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }
