@@ -379,6 +379,33 @@ TEST_F(HeadlessRun, RecordingGivesEveryOutputAndItsProjectTheSameScore) {
   EXPECT_TRUE(first == ReadFile(Out() + "/again.xml")) << "the reopened project wrote another score";
 }
 
+// The PDF is laid out by the sheet-music page without a display and lands as a real A4 score;
+// a folder that cannot take it is reported. Both leave the temporary folder empty.
+TEST_F(HeadlessRun, PdfOutputIsAnA4ScoreAndAnUnwritablePathIsReported) {
+  const Result r = RunProgram({"-a", "{in}/song.wav", "-p", "{out}/song.pdf"});
+  ExpectCleanRun(r);
+  EXPECT_EQ(r.exit_code, 0) << r.err.toStdString();
+  ExpectLines(r.out, {"Using internal audio decoder"});
+  EXPECT_EQ(QDir(Out()).entryList(QDir::Files), QStringList{"song.pdf"});
+  const std::vector<char> pdf = ReadFile(Out() + "/song.pdf");
+  ASSERT_GT(pdf.size(), 1000u);
+  EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 5), "%PDF-");
+  QProcess info;
+  info.start("pdfinfo", {Out() + "/song.pdf"});
+  ASSERT_TRUE(info.waitForStarted()) << "pdfinfo is missing (package poppler-utils)";
+  info.waitForFinished(30000);
+  EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains("(A4)"));
+
+  QFile blocker(Out() + "/not_a_folder");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  const Result refused = RunProgram({"-a", "{in}/song.wav", "-p", "{out}/not_a_folder/song.pdf"});
+  ExpectCleanRun(refused);
+  EXPECT_EQ(refused.exit_code, 1);
+  ExpectLines(refused.out, {"Using internal audio decoder",
+                            "The file could not be written: " + Out() + "/not_a_folder/song.pdf"});
+}
+
 TEST_F(HeadlessRun, ProjectsOfTheLastVersionOpenWithANoticeAndIgnoreTimes) {
   MakeProjects();
   const Result old = RunProgram({"-a", "{in}/old.pvxd", "-x", "{out}/old.xml"});
