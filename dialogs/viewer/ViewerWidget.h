@@ -44,6 +44,7 @@ class ViewerWidget : public QWidget {
 
   const QString& PdfPath() const { return pdf_path_; }
   QWebEnginePage* Page() const { return page_.get(); }
+  QPrinter* Printer() const { return printer_.get(); }
 
   // The MusicXML file the next load shows ("temp.xml" in the temporary folder by default).
   QString xml_path_;

@@ -4,7 +4,13 @@
 // main window's one viewer, and the job manager's PDF render through a hidden widget.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPrinter>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QRegularExpression>
@@ -47,15 +53,16 @@ QString Run(const QString& program, const QStringList& args) {
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// What a PDF reader sees of a file: its page size line and its text.
+// What a PDF reader sees of a file: its page size line and, unless empty, its text.
 void ExpectA4ScoreWithText(const QString& pdf, const QString& text) {
   QFile file(pdf);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << pdf.toStdString();
   EXPECT_TRUE(file.read(5) == "%PDF-");
   const QString info = Run("pdfinfo", {pdf});
-  EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+595\\.\\d+ x 841\\.\\d+ pts \\(A4\\)")))
+  EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)")))
       << info.toStdString();
-  EXPECT_TRUE(Run("pdftotext", {pdf, "-"}).contains(text)) << "no text " << text.toStdString();
+  if (!text.isEmpty())
+    EXPECT_TRUE(Run("pdftotext", {pdf, "-"}).contains(text)) << "no text " << text.toStdString();
 }
 
 class ViewerTest : public ::testing::Test {
@@ -150,6 +157,45 @@ TEST_F(ViewerTest, AScoreThePageCannotShowEndsTheLoadAsFailed) {
     EXPECT_TRUE(saved.isEmpty());
     EXPECT_FALSE(QFile::exists(work_.filePath("never.pdf")));
   }
+}
+
+// Accepts the next print dialog that shows, as a person pressing Print would; counts them.
+struct PrintDialogAcceptor : QObject {
+  int accepted = 0;
+  PrintDialogAcceptor() { startTimer(50); }
+  void timerEvent(QTimerEvent*) override {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      ++accepted;
+      dialog->accept();
+    }
+  }
+};
+
+TEST_F(ViewerTest, APendingPrintRunsOnceAfterThePdfAndPrintsA4WithoutMargins) {
+  ViewerWidget viewer(&paths_, work_.path(), true, false, QString(), [](const QString&) {});
+  viewer.xml_path_ = FixtureScore();
+  const QString printed = work_.filePath("printed.pdf");
+  QPrinter* printer = viewer.Printer();
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  printer->setOutputFileName(printed);
+  // Whatever paper the printer held, the print is A4 portrait.
+  printer->setPageSize(QPageSize(QPageSize::Letter));
+  printer->setPageOrientation(QPageLayout::Landscape);
+  QSignalSpy saved(&viewer, &ViewerWidget::Saved);
+  PrintDialogAcceptor acceptor;
+  viewer.LoadXml(true);
+  ASSERT_TRUE(saved.wait(kRenderMs));
+  EXPECT_EQ(acceptor.accepted, 1);
+  EXPECT_EQ(printer->pageLayout().pageSize().id(), QPageSize::A4);
+  EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Portrait);
+  EXPECT_EQ(printer->pageLayout().margins(QPageLayout::Point), QMarginsF(0, 0, 0, 0));
+  QElapsedTimer timer;
+  timer.start();
+  while (QFileInfo(printed).size() == 0 && timer.elapsed() < kRenderMs)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  // Printed pages are pictures of the page: no text layer, but a page's worth of them.
+  ExpectA4ScoreWithText(printed, QString());
+  EXPECT_GT(QFileInfo(printed).size(), 10000);
 }
 
 TEST_F(ViewerTest, WindowFormTitleButtonsAndSize) {
