@@ -11,6 +11,7 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QTimer>
+#include <memory>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QRegularExpression>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWebEnginePage>
 #include <QWidget>
 
 #include "app/JobManager.h"
@@ -61,8 +63,9 @@ void ExpectA4ScoreWithText(const QString& pdf, const QString& text) {
   const QString info = Run("pdfinfo", {pdf});
   EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)")))
       << info.toStdString();
-  if (!text.isEmpty())
+  if (!text.isEmpty()) {
     EXPECT_TRUE(Run("pdftotext", {pdf, "-"}).contains(text)) << "no text " << text.toStdString();
+  }
 }
 
 class ViewerTest : public ::testing::Test {
@@ -172,27 +175,32 @@ struct PrintDialogAcceptor : QObject {
 };
 
 TEST_F(ViewerTest, APendingPrintRunsOnceAfterThePdfAndPrintsA4WithoutMargins) {
-  ViewerWidget viewer(&paths_, work_.path(), true, false, QString(), [](const QString&) {});
-  viewer.xml_path_ = FixtureScore();
+  auto viewer = std::make_unique<ViewerWidget>(&paths_, work_.path(), true, false, QString(),
+                                               [](const QString&) {});
+  viewer->xml_path_ = FixtureScore();
   const QString printed = work_.filePath("printed.pdf");
-  QPrinter* printer = viewer.Printer();
+  QPrinter* printer = viewer->Printer();
   printer->setOutputFormat(QPrinter::PdfFormat);
   printer->setOutputFileName(printed);
   // Whatever paper the printer held, the print is A4 portrait.
   printer->setPageSize(QPageSize(QPageSize::Letter));
   printer->setPageOrientation(QPageLayout::Landscape);
-  QSignalSpy saved(&viewer, &ViewerWidget::Saved);
+  QSignalSpy saved(viewer.get(), &ViewerWidget::Saved);
   PrintDialogAcceptor acceptor;
-  viewer.LoadXml(true);
+  viewer->LoadXml(true);
   ASSERT_TRUE(saved.wait(kRenderMs));
   EXPECT_EQ(acceptor.accepted, 1);
   EXPECT_EQ(printer->pageLayout().pageSize().id(), QPageSize::A4);
   EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Portrait);
   EXPECT_EQ(printer->pageLayout().margins(QPageLayout::Point), QMarginsF(0, 0, 0, 0));
+
+  // The widget goes while the page still prints: page and printer live until it has ended.
+  QPointer<QWebEnginePage> page = viewer->Page();
+  viewer.reset();
   QElapsedTimer timer;
   timer.start();
-  while (QFileInfo(printed).size() == 0 && timer.elapsed() < kRenderMs)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!page.isNull() && timer.elapsed() < kRenderMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(page.isNull()) << "the page outlived its print";
   // Printed pages are pictures of the page: no text layer, but a page's worth of them.
   ExpectA4ScoreWithText(printed, QString());
   EXPECT_GT(QFileInfo(printed).size(), 10000);
