@@ -83,7 +83,7 @@ void ApplyAboutDialogTexts(Ui_AboutDialog& form, QDialog& dialog, const partivox
 
 QString AboutText(const QString& product, const QString& version, bool gpu_in_use,
                   const partivox_strings::Strings& texts) {
-  return product + QLatin1Char(' ') + version + QLatin1Char('\n') + Text(texts.USING_CUDA) +
+  return product + QLatin1Char(' ') + version + QStringLiteral("\n\n") + Text(texts.USING_CUDA) +
          QStringLiteral(": ") + Text(gpu_in_use ? texts.YES : texts.NO);
 }
 

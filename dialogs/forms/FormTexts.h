@@ -25,8 +25,8 @@ void ApplyFeedbackDialogTexts(Ui_FeedbackDialog& form, QDialog& dialog,
                               const partivox_strings::Strings& texts);
 // The title and the Ok text; the about text itself is AboutText's.
 void ApplyAboutDialogTexts(Ui_AboutDialog& form, QDialog& dialog, const partivox_strings::Strings& texts);
-// Two lines: the product name, a blank and the version; then the GPU-library caption, ": "
-// and its yes or no text.
+// Three lines: the product name, a blank and the version; an empty line; the GPU-library
+// caption, ": " and its yes or no text, with no line end after it.
 QString AboutText(const QString& product, const QString& version, bool gpu_in_use,
                   const partivox_strings::Strings& texts);
 // The title and the two header cells of the grid (column 0 and column 2).

@@ -22,7 +22,9 @@ const QStringList kPictures = {"open_dialog.png",        "bulk_process_dialog.pn
                                "sheet_music_settings_dialog.png",
                                "open_dialog_long_path.png", "open_dialog_spectrogram_section.png",
                                "open_dialog_project.png", "bulk_process_dialog_project.png",
-                               "preferences_dialog_working.png"};
+                               "preferences_dialog_working.png",
+                               "about_dialog_working.png", "feedback_dialog_typed.png",
+                               "feedback_dialog_full.png", "updater_window.png"};
 
 int RunGallery(const QStringList& args, QString* error_output = nullptr) {
   QProcess gallery;

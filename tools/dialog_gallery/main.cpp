@@ -19,6 +19,7 @@
 
 #include "GalleryDialogs.h"
 #include "GalleryForms.h"
+#include "GalleryHelpDialogs.h"
 
 namespace {
 
@@ -117,6 +118,7 @@ int main(int argc, char** argv) {
   }
   std::vector<GalleryForm> entries = GalleryForms();
   for (GalleryForm& entry : GalleryDialogs()) entries.push_back(std::move(entry));
+  for (GalleryForm& entry : GalleryHelpDialogs()) entries.push_back(std::move(entry));
   for (const GalleryForm& entry : entries) {
     std::unique_ptr<QWidget> window = entry.build(texts);
     window->show();

@@ -181,7 +181,7 @@ TEST(FormTexts, ButtonBoxesTakeTheTableTextsEvenWhenEmpty) {
 TEST(FormTexts, AboutTextNamesProductVersionAndGpuUse) {
   const S english = EnglishTable();
   EXPECT_EQ(form_texts::AboutText("Partivox", "4.16.0", false, english),
-            "Partivox 4.16.0\n" + QString::fromStdString(english.USING_CUDA) + ": " +
+            "Partivox 4.16.0\n\n" + QString::fromStdString(english.USING_CUDA) + ": " +
                 QString::fromStdString(english.NO));
   EXPECT_TRUE(form_texts::AboutText("Partivox", "4.16.0", true, english)
                   .endsWith(": " + QString::fromStdString(english.YES)));

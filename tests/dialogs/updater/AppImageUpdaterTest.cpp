@@ -1,0 +1,217 @@
+// The updater window against a fake update tool made by each test: the form it shows, the
+// tool's output (carriage returns, standard error, the last line), its one argument, its
+// end whatever the exit code, a missing tool, a close while the tool runs, and what may be
+// started again afterwards.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "../driving/ModalDriver.h"
+#include "dialogs/forms/TextDisplayForm.h"
+#include "dialogs/updater/AppImageUpdater.h"
+#include "dialogs/updater/UpdateRestart.h"
+
+namespace {
+
+class AppImageUpdaterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    had_app_image_ = qEnvironmentVariableIsSet("APPIMAGE");
+    old_app_image_ = qgetenv("APPIMAGE");
+    image_ = dir_.filePath("My Music Apps/partivox.AppImage");
+    QDir().mkpath(dir_.filePath("My Music Apps"));
+    WriteExecutable(image_, "#!/bin/sh\nexit 0\n");
+    qputenv("APPIMAGE", image_.toUtf8());
+  }
+  void TearDown() override {
+    if (had_app_image_)
+      qputenv("APPIMAGE", old_app_image_);
+    else
+      qunsetenv("APPIMAGE");
+  }
+  static void WriteExecutable(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+  }
+  // The fake tool: a shell script, started by the window directly (never through a shell).
+  void MakeTool(const QByteArray& body) {
+    WriteExecutable(dir_.filePath(AppImageUpdater::kToolName), "#!/bin/sh\n" + body);
+  }
+  QString Label(AppImageUpdater& window) { return window.Form()->label->text(); }
+
+  QTemporaryDir dir_;
+  QString image_;
+  bool had_app_image_ = false;
+  QByteArray old_app_image_;
+};
+
+TEST_F(AppImageUpdaterTest, TheFormIsAScrollingLabelUnderTheTitleDialog) {
+  MakeTool("exit 0\n");
+  AppImageUpdater window(dir_.path(), nullptr);
+  EXPECT_EQ(window.objectName(), "TextDisplay");
+  EXPECT_EQ(window.size(), QSize(794, 324));
+  EXPECT_EQ(window.windowTitle(), "Dialog");
+  EXPECT_EQ(Label(window), QString());
+  EXPECT_TRUE(window.Form()->scrollArea->widgetResizable());
+  EXPECT_EQ(window.Form()->label->parentWidget(), window.Form()->scrollAreaWidgetContents);
+}
+
+TEST_F(AppImageUpdaterTest, ShowsAllOutputWithCarriageReturnsAsLinesAndClosesAtTheEnd) {
+  MakeTool(
+      "printf 'Checking for updates\\n'\n"
+      "printf ' 10%%\\r 50%%\\r100%%\\r\\n'\n"
+      "printf 'on stderr\\n' >&2\n"
+      "printf 'caf\\303\\251 '\n"
+      "sleep 0.2\n"
+      "printf '\\nUpdate done'\n"
+      "exit 0\n");
+  AppImageUpdater window(dir_.path(), nullptr);
+  ASSERT_TRUE(window.End().started);
+  QElapsedTimer clock;
+  clock.start();
+  // No step: the window must close by itself when the tool ends.
+  EXPECT_EQ(window.exec(), QDialog::Rejected);
+  EXPECT_LT(clock.elapsed(), 10000);
+  EXPECT_EQ(Label(window), QString::fromUtf8("Checking for updates\n 10%\n 50%\n100%\n\non stderr\ncaf\xc3\xa9 \nUpdate done"));
+  EXPECT_TRUE(UpdateSucceeded(window.End()));
+  EXPECT_EQ(RestartProgram(window.End(), window.AppImagePath()), image_);
+}
+
+TEST_F(AppImageUpdaterTest, ALongOutputScrollsToItsEnd) {
+  MakeTool("i=0; while [ $i -lt 200 ]; do echo \"line $i\"; i=$((i+1)); done\n");
+  AppImageUpdater window(dir_.path(), nullptr);
+  window.exec();
+  QScrollBar* bar = window.Form()->scrollArea->verticalScrollBar();
+  EXPECT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_TRUE(Label(window).endsWith("line 199\n"));
+}
+
+TEST_F(AppImageUpdaterTest, TheImagePathReachesTheToolWholeAsItsOneArgument) {
+  const QString args_file = dir_.filePath("args.txt");
+  MakeTool("printf '%s|%s' \"$#\" \"$1\" > '" + args_file.toUtf8() + "'\n");
+  struct Case {
+    const char* what;
+    bool set;
+    QByteArray value;
+    QString expected;
+  } cases[] = {
+      {"a path with spaces", true, image_.toUtf8(), "1|" + image_},
+      {"a path with shell characters", true, "/tmp/$(touch x); rm -rf ~ `id`.AppImage",
+       "1|/tmp/$(touch x); rm -rf ~ `id`.AppImage"},
+      {"not set", false, {}, "1|"},
+      {"set to nothing", true, "", "1|"},
+  };
+  for (const Case& c : cases) {
+    if (c.set)
+      qputenv("APPIMAGE", c.value);
+    else
+      qunsetenv("APPIMAGE");
+    QFile::remove(args_file);
+    {
+      AppImageUpdater window(dir_.path(), nullptr);
+      window.exec();
+      EXPECT_EQ(window.AppImagePath(), QString::fromUtf8(c.value)) << c.what;
+    }
+    QFile file(args_file);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.what;
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), c.expected) << c.what;
+  }
+}
+
+TEST_F(AppImageUpdaterTest, AFailedOrCrashedUpdateClosesTheWindowButStartsNothing) {
+  struct Case {
+    const char* what;
+    QByteArray body;
+  } cases[] = {
+      {"exit code 1", "echo 'signature check failed'\nexit 1\n"},
+      {"killed by a signal", "echo 'going down'\nkill -9 $$\n"},
+  };
+  for (const Case& c : cases) {
+    MakeTool(c.body);
+    AppImageUpdater window(dir_.path(), nullptr);
+    EXPECT_EQ(window.exec(), QDialog::Rejected) << c.what;
+    EXPECT_FALSE(Label(window).isEmpty()) << c.what;
+    EXPECT_TRUE(window.End().finished) << c.what;
+    EXPECT_FALSE(UpdateSucceeded(window.End())) << c.what;
+    EXPECT_EQ(RestartProgram(window.End(), window.AppImagePath()), QString()) << c.what;
+  }
+}
+
+TEST_F(AppImageUpdaterTest, AMissingToolEndsTheModalRunAtOnce) {
+  AppImageUpdater window(dir_.path(), nullptr);
+  EXPECT_FALSE(window.End().started);
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(window.exec(), QDialog::Rejected);
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_EQ(Label(window), QString());
+  EXPECT_EQ(RestartProgram(window.End(), window.AppImagePath()), QString());
+}
+
+TEST_F(AppImageUpdaterTest, ClosingWhileTheToolRunsKillsItWhenTheWindowGoes) {
+  const QString pid_file = dir_.filePath("pid.txt");
+  MakeTool("echo $$ > '" + pid_file.toUtf8() + "'\necho working\nexec sleep 30\n");
+  qint64 pid = 0;
+  {
+    AppImageUpdater window(dir_.path(), nullptr);
+    const int result = modal::Run(window, [&] {
+      for (int i = 0; i < 500 && !Label(window).contains("working"); ++i) QTest::qWait(10);
+      EXPECT_TRUE(Label(window).contains("working"));
+      QTest::keyClick(&window, Qt::Key_Escape);
+      EXPECT_FALSE(window.isVisible());
+    });
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_FALSE(window.End().finished);
+    // The image was not brought up to date: nothing may be started from it.
+    EXPECT_EQ(RestartProgram(window.End(), window.AppImagePath()), QString());
+    QFile file(pid_file);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    pid = file.readAll().trimmed().toLongLong();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), 0) << "the tool still runs while the window lives";
+  }
+  EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0) << "the window's end killed the tool";
+}
+
+TEST(UpdateRestart, OnlyAFinishedCheckedUpdateOfAnExecutableImageIsStarted) {
+  QTemporaryDir dir;
+  const QString image = dir.filePath("app.AppImage");
+  QFile file(image);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  const QString plain = dir.filePath("plain.AppImage");
+  QFile(image).copy(plain);
+  file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+  UpdateToolEnd ok{true, true, 0, QProcess::NormalExit};
+  struct Case {
+    const char* what;
+    UpdateToolEnd end;
+    QString app_image, expected;
+  } cases[] = {
+      {"success", ok, image, image},
+      {"no image", ok, QString(), QString()},
+      {"relative image", ok, QStringLiteral("app.AppImage"), QString()},
+      {"image not executable", ok, plain, QString()},
+      {"image missing", ok, dir.filePath("gone.AppImage"), QString()},
+      {"image is a folder", ok, dir.path(), QString()},
+      {"exit code 2", {true, true, 2, QProcess::NormalExit}, image, QString()},
+      {"crashed", {true, true, 0, QProcess::CrashExit}, image, QString()},
+      {"never started", {false, false, -1, QProcess::CrashExit}, image, QString()},
+      {"closed while running", {true, false, -1, QProcess::CrashExit}, image, QString()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RestartProgram(c.end, c.app_image), c.expected) << c.what;
+}
+
+}  // namespace
