@@ -29,6 +29,10 @@ AppImageUpdater::AppImageUpdater(const QString& tool_folder, QWidget* parent) : 
     QTimer::singleShot(0, this, &QWidget::close);
   }
 
+  // The label's new size reaches the scroll bar only once the layout has run, after
+  // AppendOutput returns; follow the end then too, or the view lags a chunk behind.
+  QScrollBar* bar = ui->scrollArea->verticalScrollBar();
+  connect(bar, &QScrollBar::rangeChanged, this, [bar](int, int maximum) { bar->setValue(maximum); });
   connect(&process, &QProcess::readyReadStandardOutput, this, &AppImageUpdater::AppendOutput);
   connect(&process, &QProcess::readyReadStandardError, this, &AppImageUpdater::AppendOutput);
   connect(&process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,

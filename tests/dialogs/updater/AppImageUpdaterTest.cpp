@@ -88,14 +88,23 @@ TEST_F(AppImageUpdaterTest, ShowsAllOutputWithCarriageReturnsAsLinesAndClosesAtT
   EXPECT_EQ(RestartProgram(window.End(), window.AppImagePath()), image_);
 }
 
-TEST_F(AppImageUpdaterTest, ALongOutputScrollsToItsEnd) {
-  MakeTool("i=0; while [ $i -lt 200 ]; do echo \"line $i\"; i=$((i+1)); done\n");
+TEST_F(AppImageUpdaterTest, AGrowingOutputKeepsTheViewAtItsEnd) {
+  MakeTool(
+      "i=0; while [ $i -lt 100 ]; do echo \"line $i\"; i=$((i+1)); done\n"
+      "sleep 0.3\n"
+      "i=100; while [ $i -lt 200 ]; do echo \"line $i\"; i=$((i+1)); done\n"
+      "sleep 5\n");
   AppImageUpdater window(dir_.path(), nullptr);
-  window.exec();
   QScrollBar* bar = window.Form()->scrollArea->verticalScrollBar();
-  EXPECT_GT(bar->maximum(), 0);
-  EXPECT_EQ(bar->value(), bar->maximum());
-  EXPECT_TRUE(Label(window).endsWith("line 199\n"));
+  modal::Run(window, [&] {
+    for (const char* last : {"line 99\n", "line 199\n"}) {
+      for (int i = 0; i < 500 && !Label(window).endsWith(last); ++i) QTest::qWait(10);
+      QTest::qWait(50);
+      EXPECT_TRUE(Label(window).endsWith(last));
+      EXPECT_GT(bar->maximum(), 0);
+      EXPECT_EQ(bar->value(), bar->maximum()) << last;
+    }
+  });
 }
 
 TEST_F(AppImageUpdaterTest, TheImagePathReachesTheToolWholeAsItsOneArgument) {

@@ -47,7 +47,9 @@ TEST(OpenWebPage, OnlyHttpAndHttpsAddressesAreOpened) {
     ASSERT_FALSE(log.isEmpty());
     EXPECT_EQ(log.first(), "Visit site: url=" + c.url);
     EXPECT_EQ(desktop.opened.size(), c.opened ? 1 : 0) << c.url.toStdString();
-    if (!c.opened) EXPECT_EQ(log.value(1), "Not a web address, not opened");
+    if (!c.opened) {
+      EXPECT_EQ(log.value(1), "Not a web address, not opened");
+    }
   }
   EXPECT_TRUE(IsWebAddress(QUrl("http://example.org/help page", QUrl::TolerantMode)));
   for (const char* scheme : schemes) QDesktopServices::unsetUrlHandler(scheme);
