@@ -27,11 +27,13 @@ BUILD_PACKAGES=(
   # The page test renders a score in headless Chromium.
   chromium
 )
-# Tools: rendering fixtures and the demo, training and evaluating the note network, and the
-# manual check of playback through a PulseAudio null sink (README, Playback).
+# Tools: rendering fixtures and the demo, training and evaluating the note network (timidity
+# with freepats renders the held-out piano, never used for training), and the manual check of
+# playback through a PulseAudio null sink (README, Playback).
 TOOL_PACKAGES=(
   python3 python3-numpy python3-mido python3-mir-eval python3-torch
   fluidsynth fluid-soundfont-gm sox vorbis-tools flac opus-tools wavpack lame musepack-tools
+  timidity freepats
   pulseaudio pulseaudio-utils
 
 )

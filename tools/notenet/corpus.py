@@ -5,9 +5,11 @@ Layout under --out (default /work/data/notenet/corpus):
   <split>/p<seed>_r<k>_<instrument>.wav    render k of that piece, 44100 Hz mono 16 bit
 
 Training pieces use seeds 0, 1, 2, ...; validation pieces VALIDATION_SEED_BASE + 0, 1,
-...; every render draws its instrument settings and augmentation from its own seed, so
-validation renders are never renders of training. Reruns skip finished files, so an
-interrupted run resumes where it stopped.
+...; pieces of another style (--style) add that style's seed offset. Every render draws
+its instrument settings and augmentation from its own seed, so validation renders are
+never renders of training. The split "heldout" renders validation pieces with the
+held-out piano only (render.is_held_out), which no training render ever uses. Reruns
+skip finished files, so an interrupted run resumes where it stopped.
 """
 
 import argparse
@@ -18,7 +20,7 @@ import time
 
 import numpy as np
 
-from midi_gen import VALIDATION_SEED_BASE, generate_piece, piece_arrays
+from midi_gen import STYLES, STYLE_SEED_OFFSET, VALIDATION_SEED_BASE, generate_piece, piece_arrays
 import render
 
 SAMPLER = None
@@ -31,8 +33,14 @@ def init_worker(cache):
     os.nice(0)
 
 
+def instruments(split, rng, renders):
+    if split == "heldout":
+        return [render.HELD_OUT_PREFIX + "0"] * renders
+    return render.pick_instruments(rng, renders)
+
+
 def make_piece(job):
-    folder, seed, renders = job
+    folder, split, seed, renders, timbre_chain = job
     piece = generate_piece(seed)
     labels = os.path.join(folder, f"p{seed}.npz")
     if not os.path.exists(labels):
@@ -41,11 +49,11 @@ def make_piece(job):
         os.replace(tmp, labels)
     rng = np.random.default_rng([seed, 7])
     seconds = 0.0
-    for k, instrument in enumerate(render.pick_instruments(rng, renders)):
+    for k, instrument in enumerate(instruments(split, rng, renders)):
         wav = os.path.join(folder, f"p{seed}_r{k}_{instrument}.wav")
         if os.path.exists(wav):
             continue
-        x = render.render(piece, instrument, [seed, k, 11], SAMPLER)
+        x = render.render(piece, instrument, [seed, k, 11], SAMPLER, timbre_chain)
         tmp = wav + ".tmp"
         render.write_wav16(tmp, x)
         os.replace(tmp, wav)
@@ -55,7 +63,11 @@ def make_piece(job):
 
 def main():
     ap = argparse.ArgumentParser(description="Generate pieces, labels and renders.")
-    ap.add_argument("--split", choices=["train", "val"], required=True)
+    ap.add_argument("--split", choices=["train", "val", "heldout"], required=True)
+    ap.add_argument("--style", choices=STYLES, default="mixed",
+                    help="kind of pieces (midi_gen.STYLES), each with its own seeds")
+    ap.add_argument("--timbre", action="store_true",
+                    help="add the wider timbre chain of timbre.py (training material)")
     ap.add_argument("--pieces", type=int, required=True, help="number of pieces")
     ap.add_argument("--first", type=int, default=0, help="index of the first piece")
     ap.add_argument("--renders", type=int, default=2, help="renders per piece")
@@ -64,11 +76,14 @@ def main():
                     help="decoded sample cache (sampler.build_cache)")
     ap.add_argument("--jobs", type=int, default=3)
     args = ap.parse_args()
+    if args.first + args.pieces > 300_000:
+        ap.error("at most 300,000 pieces per style: the next style's seeds begin there")
 
     folder = os.path.join(args.out, args.split)
     os.makedirs(folder, exist_ok=True)
-    base = VALIDATION_SEED_BASE if args.split == "val" else 0
-    jobs = [(folder, base + i, args.renders) for i in range(args.first, args.first + args.pieces)]
+    base = (0 if args.split == "train" else VALIDATION_SEED_BASE) + STYLE_SEED_OFFSET[args.style]
+    jobs = [(folder, args.split, base + i, args.renders, args.timbre)
+            for i in range(args.first, args.first + args.pieces)]
     start = time.time()
     total = 0.0
     with multiprocessing.Pool(args.jobs, initializer=init_worker, initargs=(args.samples,)) as pool:

@@ -7,6 +7,7 @@ import re
 
 import numpy as np
 
+from render import is_held_out
 from targets import build_targets, onset_velocities, FRAMES_PER_COLUMN
 
 RENDER = re.compile(r"p(\d+)_r(\d+)_(\w+)\.spec\.npy$")
@@ -56,7 +57,13 @@ def split_paths(corpus, split):
 
 
 def load_split(corpus, split):
-    return [Render(p) for p in split_paths(corpus, split)]
+    renders = [Render(p) for p in split_paths(corpus, split)]
+    if split == "train":
+        held_out = [r.path for r in renders if is_held_out(r.instrument)]
+        if held_out:
+            # The held-out piano measures generalisation only if training never hears it.
+            raise ValueError(f"held-out piano in the training split: {held_out[0]}")
+    return renders
 
 
 class ChunkSampler:

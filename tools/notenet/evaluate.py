@@ -10,8 +10,13 @@ Two sources of detected notes:
   --checkpoint CKPT  the PyTorch mirror on the C++ spectrograms (<name>.spec.npy) with
         the same chunking, thresholds and merging, for figures during training.
 
+With --breakdown it also prints precision and recall on sustained chords and pedalled
+passages and per register at several note thresholds, and how often detections of each
+probability are real notes, per register (breakdown.py). The command path only reports
+accepted notes, so its thresholds start at 0.5.
+
 Usage: evaluate.py (--notes-cmd CMD | --checkpoint CKPT) [--corpus DIR] [--split val]
-                   [--jobs N]   (renders run by the command at once)
+                   [--jobs N]   (renders run by the command at once) [--breakdown]
 """
 
 import argparse
@@ -27,7 +32,10 @@ import tempfile
 
 import numpy as np
 
+import breakdown
 import detect
+from midi_gen import style_of_seed
+from render import is_held_out
 
 RENDER = re.compile(r"p(\d+)_r(\d+)_(\w+)\.wav$")
 
@@ -41,8 +49,10 @@ def notes_from_command(template, wav):
         for line in open(out):
             parts = line.split()
             if len(parts) >= 2:
-                # Accepted notes only: probability 1 passes any threshold below.
-                notes.append((int(parts[1]) - 21, float(parts[0]), 1.0))
+                # Accepted notes only: every one passes the note threshold, whatever the
+                # rounding of the printed probability.
+                p = max(detect.NOTE_THRESHOLD, float(parts[2])) if len(parts) >= 3 else 1.0
+                notes.append((int(parts[1]) - 21, float(parts[0]), p))
         return notes
 
 
@@ -61,6 +71,8 @@ def main():
     ap.add_argument("--split", default="val")
     ap.add_argument("--threads", type=int, default=4)
     ap.add_argument("--jobs", type=int, default=2)
+    ap.add_argument("--breakdown", action="store_true",
+                    help="figures by passage, register and probability (breakdown.py)")
     args = ap.parse_args()
 
     model = None
@@ -73,6 +85,8 @@ def main():
         model.eval()
 
     tallies = collections.defaultdict(lambda: [0, 0, 0])
+    detail = breakdown.Tally()
+    thresholds = (0.5, 0.6, 0.7) if model is None else (0.3, 0.4, 0.5, 0.6, 0.7)
     wavs = sorted(glob.glob(os.path.join(args.corpus, args.split, "*.wav")))
     if not wavs:
         print(f"no renders in {args.corpus}/{args.split}", file=sys.stderr)
@@ -89,9 +103,16 @@ def main():
         if done % 20 == 0:
             print(f"{done}/{len(wavs)} renders", file=sys.stderr, flush=True)
         tp, est, ref = detect.counts(notes, labels, detect.NOTE_THRESHOLD)
-        group = "salamander" if instrument == "salamander" else "fluidsynth"
+        group = ("salamander" if instrument == "salamander" else
+                 "held out" if is_held_out(instrument) else "fluidsynth")
+        style = style_of_seed(int(seed))
+        if args.breakdown:
+            breakdown.add_render(detail, instrument, notes, labels, thresholds)
+            if style != "mixed":
+                breakdown.add_render(detail, f"{instrument} ({style})", notes, labels, thresholds)
+        rows = (instrument, group, "all") if style == "mixed" else (instrument, f"{instrument} ({style})", "all")
         # The sampler render is its own group: count it once.
-        for key in dict.fromkeys((instrument, group, "all")):
+        for key in dict.fromkeys(rows):
             t = tallies[key]
             t[0] += tp
             t[1] += est
@@ -101,7 +122,27 @@ def main():
     for key in sorted(tallies, key=lambda k: (k == "all", k in ("salamander", "fluidsynth"), k)):
         p, r, f = detect.pooled(*tallies[key])
         print(f"| {key} | {tallies[key][2]} | {p:.4f} | {r:.4f} | {f:.4f} |")
+    if args.breakdown:
+        print_breakdown(detail)
     return 0
+
+
+def print_breakdown(detail):
+    print()
+    print("| row | detections | notes | precision | recall | F1 |")
+    print("|---|---|---|---|---|---|")
+    calibration = []
+    for row in sorted(detail.rows):
+        p, r, f, est, ref = detail.figures(row)
+        if " p0." in row:
+            calibration.append((row, p, est))
+        else:
+            print(f"| {row} | {est} | {ref} | {p:.4f} | {r:.4f} | {f:.4f} |")
+    print()
+    print("| detections of probability | count | real notes |")
+    print("|---|---|---|")
+    for row, p, est in calibration:
+        print(f"| {row} | {est} | {p:.3f} |")
 
 
 if __name__ == "__main__":

@@ -285,6 +285,44 @@ def tex_cluster(rng, sec, notes, center, level, legato):
         t += rng.choice([0.08, 0.15, 0.25, 0.5, 1.0]) * rng.uniform(0.7, 1.3)
 
 
+def tex_sustained_chords(rng, sec, notes, center, level, legato):
+    """Chords of both hands held for one to eight beats, often loud, sometimes with a
+    quiet melody moving over them, sometimes followed by a rest in which they decay:
+    the harmonics of a held chord must not read as new notes."""
+    t = sec.start
+    bar = 0
+    while t < sec.end - 0.05:
+        bar = min(sec.bars - 1, int((t - sec.start) / sec.bar_len))
+        beats = int(rng.choice([1, 2, 3, 4, 4, 6, 8]))
+        length = beats * sec.beat
+        lo = sec.chord_tones(bar, center - 26, center - 8)
+        hi = sec.chord_tones(bar, center - 4, center + 14)
+        pool = sorted(set(lo[:4] + hi))
+        if len(pool) >= 3:
+            n = int(rng.integers(3, 9))
+            chord = sorted(rng.choice(pool, size=min(n, len(pool)), replace=False))
+            v = vel(rng, level + rng.choice([0, 0, 20, 35]), 6)
+            for p in chord:
+                add(notes, rng, t, length, p, vel(rng, v, 5), max(legato, 1.0))
+            if rng.random() < 0.4:
+                tex_melody_over(rng, sec, notes, t, length, chord[-1], v - rng.uniform(15, 40))
+        t += length
+        if rng.random() < 0.25:
+            t += float(rng.uniform(0.5, 2.5)) * sec.beat   # let it ring out
+
+
+def tex_melody_over(rng, sec, notes, start, length, top, level):
+    """A few quiet notes above a held chord."""
+    pitches = [p for p in sec.scale_pitches() if top < p <= top + 12]
+    if not pitches:
+        return
+    step = length / int(rng.choice([2, 3, 4]))
+    t = start + step
+    while t < start + length - 0.05:
+        add(notes, rng, t, step, int(rng.choice(pitches)), vel(rng, max(10, level)), 0.95)
+        t += step
+
+
 RIGHT = [tex_melody, tex_melody, tex_block_chords, tex_broken, tex_run, tex_repeat_trill, tex_cluster]
 LEFT = [tex_bass, tex_bass, tex_block_chords, tex_broken, tex_run, tex_repeat_trill]
 
@@ -304,7 +342,21 @@ def pedal_events(rng, sec, style):
     return events
 
 
+# Styles of pieces: "mixed" draws every texture and pedalling; "sustained" holds chords of
+# both hands (with the pedal more often than not); "pedal" keeps the sustain pedal in
+# every section. Each style has its own seeds (STYLE_SEED_OFFSET within a split).
+STYLES = ("mixed", "sustained", "pedal")
+STYLE_SEED_OFFSET = {"mixed": 0, "sustained": 300_000, "pedal": 600_000}
+
+
+def style_of_seed(seed):
+    """The style that a piece seed belongs to (its offset within the split)."""
+    within = seed % VALIDATION_SEED_BASE
+    return max((o, s) for s, o in STYLE_SEED_OFFSET.items() if within >= o)[1]
+
+
 def generate_piece(seed, duration=None):
+    style = style_of_seed(seed)
     rng = np.random.default_rng(seed)
     piece = Piece(seed=seed)
     target = duration or float(rng.uniform(20, 50))
@@ -325,7 +377,9 @@ def generate_piece(seed, duration=None):
         left_level = float(np.clip(level + rng.choice([-25, -12, -5, 0, 15, 30]), 8, 125))
         legato = float(rng.choice([0.35, 0.7, 0.95, 1.1]))
         notes = []
-        if rng.random() < 0.12:
+        if style == "sustained":
+            tex_sustained_chords(rng, sec, notes, int(rng.integers(52, 80)), level, legato)
+        elif rng.random() < 0.12:
             tex_dense_chords(rng, sec, notes, int(rng.integers(50, 80)), level, legato)
         else:
             RIGHT[rng.integers(len(RIGHT))](rng, sec, notes, int(rc), level, legato)
@@ -338,7 +392,10 @@ def generate_piece(seed, duration=None):
                 x = (n.onset - sec.start) / max(1e-3, sec.end - sec.start)
                 n.velocity = int(np.clip(n.velocity * (1 + (f - 1) * x), 1, 127))
         piece.notes.extend(n for n in notes if n.onset < sec.end + 0.05)
-        piece.pedal.extend(pedal_events(rng, sec, rng.choice(["none", "none", "bar", "half", "held"])))
+        pedalling = {"mixed": ["none", "none", "bar", "half", "held"],
+                     "sustained": ["none", "bar", "held", "held"],
+                     "pedal": ["bar", "half", "held"]}[style]
+        piece.pedal.extend(pedal_events(rng, sec, rng.choice(pedalling)))
         t = sec.end
         if rng.random() < 0.15:
             t += float(rng.uniform(0.5, 3.0))  # silence between sections
@@ -391,7 +448,9 @@ def normalise_pedal(events):
     return out
 
 
-def write_midi(piece, path, program=0):
+def write_midi(piece, path, program=0, cents=0.0):
+    """A one-track MIDI file of the piece; cents detunes the whole instrument by a pitch
+    bend at the start (synthesisers bend by two semitones at most, by default)."""
     import mido
     tpq = 480
     mid = mido.MidiFile(ticks_per_beat=tpq)
@@ -400,6 +459,9 @@ def write_midi(piece, path, program=0):
     tempo = 500000  # 120 bpm: one tick = 1/960 s
     track.append(mido.MetaMessage("set_tempo", tempo=tempo, time=0))
     track.append(mido.Message("program_change", program=program, time=0))
+    if cents:
+        bend = int(round(np.clip(cents / 200.0, -1.0, 1.0) * 8191))
+        track.append(mido.Message("pitchwheel", pitch=bend, time=0))
     events = []
     for n in piece.notes:
         events.append((n.onset, 1, mido.Message("note_on", note=n.pitch, velocity=n.velocity)))

@@ -1,11 +1,13 @@
 """Renders generated pieces to audio and augments them.
 
-Two sources only: the Salamander sampler of sampler.py and the FluidR3_GM soundfont
-through fluidsynth, with one of several General MIDI piano and keyboard programs. The
-augmentation chain is equalisation, room sound (sox reverb), noise, lossy re-encoding
+Training sources: the Salamander sampler of sampler.py and the FluidR3_GM soundfont
+through fluidsynth, with one of several General MIDI piano and keyboard programs. A third
+source, Debian's freepats acoustic grand through timidity, is held out: it renders only
+validation pieces, to measure how the network hears a piano it never learned from.
+The augmentation chain is equalisation, room sound (sox reverb), noise, lossy re-encoding
 (Ogg Vorbis or Opus, decoded back) and the output level, each drawn per render from the
-render's own seed. Every step keeps the timing: a note's onset in the labels is its
-attack in the audio.
+render's own seed; the wider timbre chain of timbre.py can run before it. Every step
+keeps the timing: a note's onset in the labels is its attack in the audio.
 """
 
 import os
@@ -23,6 +25,14 @@ SOUNDFONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
 # honky-tonk, electric piano 1 and 2.
 FLUID_PROGRAMS = [0, 1, 2, 3, 4, 5]
 FLUID_WEIGHTS = [0.35, 0.2, 0.15, 0.1, 0.1, 0.1]
+# The held-out piano: freepats' patches only (timidity's default configuration would
+# load the training soundfont instead).
+FREEPATS_CONFIG = "/etc/timidity/freepats.cfg"
+HELD_OUT_PREFIX = "freepats"
+
+
+def is_held_out(instrument):
+    return instrument.startswith(HELD_OUT_PREFIX)
 
 
 def run(args, data=None):
@@ -34,16 +44,29 @@ def read_mono(path):
                          np.float32).copy()
 
 
-def render_fluid(piece, program, rng, tmp):
+def render_fluid(piece, program, rng, tmp, cents=0.0):
     mid = os.path.join(tmp, "piece.mid")
     wav = os.path.join(tmp, "fluid.wav")
-    write_midi(piece, mid, program)
+    write_midi(piece, mid, program, cents)
     reverb = rng.random() < 0.5
     run(["fluidsynth", "-n", "-i", "-q", "-r", str(RATE), "-g", "0.4",
          "-R", "1" if reverb else "0", "-C", "1" if rng.random() < 0.3 else "0",
          "-o", f"synth.reverb.room-size={rng.uniform(0.1, 0.9):.2f}",
          "-o", f"synth.reverb.level={rng.uniform(0.2, 0.9):.2f}",
          "-o", "audio.file.format=float", "-F", wav, SOUNDFONT, mid])
+    return read_mono(wav)
+
+
+def render_timidity(piece, program, tmp):
+    """The held-out piano, dry (its own reverb and chorus off): room and equalisation
+    come from the same augmentation chain as every other render. It is never detuned or
+    otherwise varied: it stands for a piano as a user would bring it."""
+    mid = os.path.join(tmp, "piece.mid")
+    wav = os.path.join(tmp, "timidity.wav")
+    write_midi(piece, mid, program)
+    run(["timidity", "-c", FREEPATS_CONFIG, "-Ow", "--output-mono", "--output-16bit",
+         "-s", str(RATE), "-A", "25", "-EFreverb=d", "-EFchorus=d", "--preserve-silence",
+         "-o", wav, mid])
     return read_mono(wav)
 
 
@@ -134,16 +157,32 @@ def write_wav16(path, x):
         w.writeframes(data.tobytes())
 
 
-def render(piece, instrument, render_seed, sampler=None):
-    """Renders one piece with one instrument ("salamander" or "fluid<program>") and an
-    augmentation drawn from render_seed; returns (audio, description)."""
+def render(piece, instrument, render_seed, sampler=None, timbre_chain=False):
+    """Renders one piece with one instrument ("salamander", "fluid<program>" or the
+    held-out "freepats<program>") and an augmentation drawn from render_seed, with the
+    wider timbre chain of timbre.py first when timbre_chain is set; returns the audio."""
     rng = np.random.default_rng(render_seed)
+    voicing = trng = None
+    if timbre_chain:
+        if is_held_out(instrument):
+            raise ValueError("the held-out piano is never augmented for training")
+        import timbre
+        # A generator of its own: the rest of the chain draws as without it.
+        trng = np.random.default_rng([*np.atleast_1d(render_seed), 29])
+        voicing = timbre.draw_voicing(trng)
     with tempfile.TemporaryDirectory(prefix="notenet-") as tmp:
         if instrument == "salamander":
-            x = sampler.render(piece.notes, sounding_offsets(piece), piece.duration, rng)
+            x = sampler.render(piece.notes, sounding_offsets(piece), piece.duration, rng, voicing)
+        elif is_held_out(instrument):
+            x = render_timidity(piece, int(instrument[len(HELD_OUT_PREFIX):]), tmp)
         else:
-            x = render_fluid(piece, int(instrument[len("fluid"):]), rng, tmp)
+            x = render_fluid(piece, int(instrument[len("fluid"):]), rng, tmp,
+                             voicing.cents if voicing else 0.0)
         x = x[:int(piece.duration * RATE)]
+        if timbre_chain:
+            if trng.random() < 0.5:
+                x = timbre.sympathetic_resonance(x, piece.notes, piece.pedal, trng)
+            x = timbre.augment(x, trng)
         x = equalise_and_room(x, rng)
         x = add_noise(x, rng)
         x = lossy(x, rng, tmp)

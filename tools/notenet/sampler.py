@@ -76,9 +76,10 @@ class Sampler:
         if len(self.samples) != LAYERS * len(self.keys) or not self.keys:
             raise RuntimeError(f"incomplete sample cache in {cache_dir}")
 
-    def render(self, notes, sound_offsets, duration, rng):
+    def render(self, notes, sound_offsets, duration, rng, voicing=None):
         """Renders notes (objects with onset, pitch, velocity) whose sound lasts until
-        sound_offsets (pedal included); returns mono float32 audio at 44100 Hz."""
+        sound_offsets (pedal included); returns mono float32 audio at 44100 Hz. A voicing
+        (timbre.Voicing) detunes keys and scales the damper release times."""
         out = np.zeros(int(duration * RATE) + RATE, np.float32)
         layer_jitter = rng.uniform(0.0, 1.2)
         for n, off in zip(notes, sound_offsets):
@@ -87,11 +88,13 @@ class Sampler:
             key = min(self.keys, key=lambda k: (abs(k - n.pitch), k))
             x = self.samples[(layer, key)]
             ratio = 2.0 ** ((n.pitch - key) / 12.0)
+            if voicing is not None:
+                ratio *= voicing.key_ratio(n.pitch)
             if n.pitch >= NO_DAMPER_FROM:
                 length = len(x) / ratio
             else:
                 release = 0.08 + 0.4 * (NO_DAMPER_FROM - n.pitch) / (NO_DAMPER_FROM - 21)
-                release *= rng.uniform(0.7, 1.3)
+                release *= rng.uniform(0.7, 1.3) * (voicing.release_scale if voicing else 1.0)
                 length = min(len(x) / ratio, (off - n.onset + 5 * release) * RATE)
             length = int(length)
             start = int(round(n.onset * RATE))
