@@ -182,6 +182,8 @@ def render(piece, instrument, render_seed, sampler=None, timbre_chain=False):
         if timbre_chain:
             if trng.random() < 0.5:
                 x = timbre.sympathetic_resonance(x, piece.notes, piece.pedal, trng)
+            if trng.random() < 0.5:
+                x = timbre.strong_partials(x, piece.notes, sounding_offsets(piece), trng)
             x = timbre.augment(x, trng)
         x = equalise_and_room(x, rng)
         x = add_noise(x, rng)

@@ -146,6 +146,21 @@ class TimbreTest(unittest.TestCase):
         self.assertLess(first, 0.1 * later)
 
 
+    def test_strong_partials_start_with_their_note_above_it(self):
+        x = struck_tone(freq=261.6)
+        note = [Note(1.0, 2.0, 60, 110)]
+        added = timbre.strong_partials(x, note, [2.0], np.random.default_rng(4)) - x
+        if not np.any(added):   # this draw skipped the note; the next one does not
+            added = timbre.strong_partials(x, note, [2.0], np.random.default_rng(5)) - x
+        self.assertEqual(np.max(np.abs(added[:RATE])), 0.0)
+        self.assertEqual(np.max(np.abs(added[int(2.06 * RATE):])), 0.0)
+        self.assertLess(abs(attack(added) - 1.0), 0.005)
+        spectrum = np.abs(np.fft.rfft(added[RATE:RATE + 8192] * np.hanning(8192), 1 << 17))
+        peak = np.argmax(spectrum) * RATE / (1 << 17)
+        # The second (523 Hz) or third (785 Hz) partial, a little sharp.
+        self.assertTrue(any(-0.5 < peak - 261.6 * h < 15 for h in (2, 3)), peak)
+
+
 class BreakdownTest(unittest.TestCase):
     def labels(self):
         # A held C major chord at 1 s (sounding 3 s, pedal down), a short melody note at

@@ -11,6 +11,8 @@ minimum-phase).
   sympathetic_resonance
                    hard negatives: with the pedal down, strings whose fundamental is a
                    partial of a struck note ring quietly without an attack of their own
+  strong_partials  hard negatives: a bright piano's second and third partials, struck
+                   with their note, land on the keys an octave and a twelfth above
   augment          the curve and the room, each in part of the renders
 
 Detuning and release times (draw_voicing) change notes, not the finished audio: the
@@ -172,4 +174,37 @@ def sympathetic_resonance(x, notes, pedal, rng, limit=1500):
             amp = level * 10 ** (rng.uniform(-36, -24) / 20) * n.velocity / 100.0 / h
             f = 440.0 * 2.0 ** ((key - 69) / 12.0)
             out[start:stop] += (amp * env * np.sin(2 * np.pi * f * t + rng.uniform(0, 6.3))).astype(np.float32)
+    return out
+
+
+def strong_partials(x, notes, sound_offsets, rng, limit=3000):
+    """Adds to a share of the notes a loud second or third partial that starts with the
+    note's attack and decays faster than it, slightly sharp as on a real string
+    (inharmonicity). It lands on the key an octave or a twelfth above, which nobody
+    struck: the network must not hear that key."""
+    out = x.astype(np.float32).copy()
+    level = float(np.sqrt(np.mean(x.astype(np.float64) ** 2))) or 1e-4
+    share = rng.uniform(0.2, 0.7)
+    boost_db = rng.uniform(-14.0, -4.0)
+    inharmonicity = np.exp(rng.uniform(np.log(1e-4), np.log(1e-3)))
+    done = 0
+    for n, end in zip(notes, sound_offsets):
+        if done >= limit or rng.random() >= share:
+            continue
+        h = 2 if rng.random() < 0.7 else 3
+        f = 440.0 * 2.0 ** ((n.pitch - 69) / 12.0) * h * np.sqrt(1 + inharmonicity * h * h)
+        if f >= 0.45 * RATE:
+            continue
+        done += 1
+        tau = rng.uniform(0.15, 0.8) * (2.0 ** (-(n.pitch - 60) / 24.0))
+        start = int(n.onset * RATE)
+        stop = min(len(out), int(min(end + 0.05, n.onset + 4 * tau) * RATE))
+        if stop - start < 2:
+            continue
+        t = np.arange(stop - start) / RATE
+        env = np.minimum(1.0, t / 0.003) * np.exp(-t / tau)
+        fade = int(min(0.05 * RATE, len(t)))
+        env[len(t) - fade:] *= np.linspace(1.0, 0.0, fade)
+        amp = level * 10 ** ((boost_db + rng.normal(0, 2)) / 20) * (n.velocity / 100.0) ** 1.5
+        out[start:stop] += (amp * env * np.sin(2 * np.pi * f * t + rng.uniform(0, 6.3))).astype(np.float32)
     return out
