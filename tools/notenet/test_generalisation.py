@@ -161,6 +161,16 @@ class TimbreTest(unittest.TestCase):
         self.assertTrue(any(-0.5 < peak - 261.6 * h < 15 for h in (2, 3)), peak)
 
 
+class ScheduleTest(unittest.TestCase):
+    def test_warm_restart_runs_its_own_cosine(self):
+        from train import learning_rate
+        cases = [(0, 6000, 0, 1e-3 + 1e-5), (3000, 6000, 0, 5e-4 + 1e-5), (6000, 6000, 0, 1e-5),
+                 (126000, 130000, 126000, 1e-3 + 1e-5), (128000, 130000, 126000, 5e-4 + 1e-5),
+                 (131000, 130000, 126000, 1e-5)]
+        for step, steps, start, want in cases:
+            self.assertAlmostEqual(learning_rate(1e-3, step, steps, start), want, places=9)
+
+
 class BreakdownTest(unittest.TestCase):
     def labels(self):
         # A held C major chord at 1 s (sounding 3 s, pedal down), a short melody note at

@@ -12,7 +12,14 @@ detection (detect.py) runs on validation renders and prints note-onset precision
 and F1 at the note threshold and the threshold where F1 peaks; the checkpoint with the
 best F1 is kept as best.pt.
 
+The learning rate follows a cosine from --lr down to 1e-5 between --schedule-from
+(default 0) and --steps; a warm restart from a checkpoint at step S with
+--schedule-from S starts at --lr. --watch SPLIT also prints the figures on the first
+--val-renders renders of SPLIT (e.g. the held-out piano) at every validation; they
+never choose best.pt.
+
 Usage: train.py --run /work/data/notenet/runs/NAME [--steps 6000] [--threads 4] [--finish]
+                [--schedule-from S] [--watch heldout]
 """
 
 import argparse
@@ -44,6 +51,13 @@ def loss_fn(logits, y, pos_weight, aux_weight, margin, soft_weight=1.0, soft_vel
     l0 = (F.binary_cross_entropy_with_logits(z0, onset, reduction="none") * weight).sum() / mask.sum()
     l1 = F.binary_cross_entropy_with_logits(z1, sounding)
     return l0 + aux_weight * l1, l0.item(), l1.item()
+
+
+def learning_rate(peak, step, steps, schedule_from=0):
+    """Cosine from peak at schedule_from to 1e-5 at steps."""
+    span = max(1, steps - schedule_from)
+    x = min(1.0, max(0.0, (step - schedule_from) / span))
+    return peak * 0.5 * (1 + np.cos(np.pi * x)) + 1e-5
 
 
 def validate(model, renders):
@@ -83,17 +97,24 @@ def recalibrate_batch_norm(model, sampler, batches, batch_size):
             m.momentum = 0.1
 
 
-def evaluate_and_save(model, opt, sampler, val_subset, step, best, args, final):
+def print_scores(name, step, scores):
+    f_best_t = max(scores, key=lambda t: scores[t][2])
+    p, r, f = scores[0.5]
+    print(f"{name} at step {step}: P {p:.4f} R {r:.4f} F1 {f:.4f} at 0.5; best F1 "
+          f"{scores[f_best_t][2]:.4f} at {f_best_t}; "
+          + " ".join(f"{t}:{scores[t][2]:.3f}" for t in THRESHOLDS), flush=True)
+
+
+def evaluate_and_save(model, opt, sampler, val_subset, step, best, args, final, watched=()):
     """Validation figures, best.pt when F1 at 0.5 improved, and last.pt. The final
     evaluation first recalibrates the batch normalisations."""
     if final:
         recalibrate_batch_norm(model, sampler, 100, args.batch)
     scores = validate(model, val_subset)
-    f_best_t = max(scores, key=lambda t: scores[t][2])
-    p, r, f = scores[0.5]
-    print(f"validation at step {step}: P {p:.4f} R {r:.4f} F1 {f:.4f} at 0.5; best F1 "
-          f"{scores[f_best_t][2]:.4f} at {f_best_t}; "
-          + " ".join(f"{t}:{scores[t][2]:.3f}" for t in THRESHOLDS), flush=True)
+    f = scores[0.5][2]
+    print_scores("validation", step, scores)
+    if watched:
+        print_scores(f"watched {args.watch}", step, validate(model, watched))
     state = {"model": model.state_dict(), "optimizer": opt.state_dict(), "step": step,
              "best_f1": max(best, f), "args": vars(args), "scores": scores}
     if f > best:
@@ -111,6 +132,9 @@ def main():
     ap.add_argument("--batch", type=int, default=4)
     ap.add_argument("--length", type=int, default=720, help="chunk frames, a multiple of 4")
     ap.add_argument("--lr", type=float, default=1e-3)
+    ap.add_argument("--schedule-from", type=int, default=0,
+                    help="step where the cosine schedule begins (a warm restart)")
+    ap.add_argument("--watch", help="another split whose figures are printed at every validation")
     ap.add_argument("--pos-weight", type=float, default=2.0)
     ap.add_argument("--aux-weight", type=float, default=0.3)
     ap.add_argument("--soft-weight", type=float, default=1.0,
@@ -140,6 +164,7 @@ def main():
     # A fixed subset steers training: the renders of the first validation pieces (each
     # piece has a sampler render and fluidsynth renders).
     val_subset = val[:args.val_renders]
+    watched = data.load_split(args.corpus, args.watch)[:args.val_renders] if args.watch else []
     hours = sum(r.frames for r in train) / 360000
     print(f"train: {len(train)} renders, {hours:.1f} h; validation subset: {len(val_subset)} renders",
           flush=True)
@@ -159,7 +184,7 @@ def main():
     last_print = time.time()
     running = []
     while step < args.steps and not args.finish:
-        lr = args.lr * 0.5 * (1 + np.cos(np.pi * step / args.steps)) + 1e-5
+        lr = learning_rate(args.lr, step, args.steps, args.schedule_from)
         for g in opt.param_groups:
             g["lr"] = lr
         x, y = sampler.batch(args.batch)
@@ -194,10 +219,11 @@ def main():
                       f"{sum(r.frames for r in train) / 360000:.1f} h", flush=True)
         if step % args.val_every == 0 or step == args.steps:
             best = evaluate_and_save(model, opt, sampler, val_subset, step, best, args,
-                                     final=step == args.steps)
+                                     final=step == args.steps, watched=watched)
             last_print = time.time()
     if args.finish and step < args.steps:
-        best = evaluate_and_save(model, opt, sampler, val_subset, step, best, args, final=True)
+        best = evaluate_and_save(model, opt, sampler, val_subset, step, best, args, final=True,
+                                 watched=watched)
     print(f"done: best validation F1 {best:.4f} at threshold 0.5", flush=True)
     return 0
 
