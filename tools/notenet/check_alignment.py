@@ -7,12 +7,13 @@ import tempfile
 
 import numpy as np
 
+import paths
 import render
 import timbre
 from midi_gen import Piece, Note
 from sampler import Sampler
 
-CACHE = sys.argv[1] if len(sys.argv) > 1 else "/work/data/notenet/salamander"
+CACHE = sys.argv[1] if len(sys.argv) > 1 else paths.SAMPLES
 
 
 def attack(x, after=0.0):

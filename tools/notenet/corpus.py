@@ -1,6 +1,6 @@
 """Generates the training or validation corpus: pieces, their labels and their renders.
 
-Layout under --out (default /work/data/notenet/corpus):
+Layout under --out (default $NOTENET_DATA/corpus, paths.py):
   <split>/p<seed>.npz                      labels of one piece (midi_gen.piece_arrays)
   <split>/p<seed>_r<k>_<instrument>.wav    render k of that piece, 44100 Hz mono 16 bit
 
@@ -21,6 +21,7 @@ import time
 import numpy as np
 
 from midi_gen import STYLES, STYLE_SEED_OFFSET, VALIDATION_SEED_BASE, generate_piece, piece_arrays
+import paths
 import render
 
 SAMPLER = None
@@ -71,8 +72,8 @@ def main():
     ap.add_argument("--pieces", type=int, required=True, help="number of pieces")
     ap.add_argument("--first", type=int, default=0, help="index of the first piece")
     ap.add_argument("--renders", type=int, default=2, help="renders per piece")
-    ap.add_argument("--out", default="/work/data/notenet/corpus")
-    ap.add_argument("--samples", default="/work/data/notenet/salamander",
+    ap.add_argument("--out", default=paths.CORPUS)
+    ap.add_argument("--samples", default=paths.SAMPLES,
                     help="decoded sample cache (sampler.build_cache)")
     ap.add_argument("--jobs", type=int, default=3)
     args = ap.parse_args()

@@ -34,6 +34,7 @@ import numpy as np
 
 import breakdown
 import detect
+import paths
 from midi_gen import style_of_seed
 from render import is_held_out
 
@@ -67,7 +68,7 @@ def main():
     src = ap.add_mutually_exclusive_group(required=True)
     src.add_argument("--notes-cmd")
     src.add_argument("--checkpoint")
-    ap.add_argument("--corpus", default="/work/data/notenet/corpus")
+    ap.add_argument("--corpus", default=paths.CORPUS)
     ap.add_argument("--split", default="val")
     ap.add_argument("--threads", type=int, default=4)
     ap.add_argument("--jobs", type=int, default=2)

@@ -17,6 +17,8 @@ import time
 
 import numpy as np
 
+import paths
+
 BINS = 352
 HEADER_BYTES = 48
 
@@ -63,7 +65,7 @@ def main():
     ap = argparse.ArgumentParser(description="Compute network inputs with the C++ tool.")
     ap.add_argument("--tool", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                   "../../build/bin/spectrogram_dump"))
-    ap.add_argument("--corpus", default="/work/data/notenet/corpus")
+    ap.add_argument("--corpus", default=paths.CORPUS)
     ap.add_argument("--split", nargs="+", default=["val", "train"])
     ap.add_argument("--jobs", type=int, default=3)
     args = ap.parse_args()

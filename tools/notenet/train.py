@@ -18,7 +18,7 @@ The learning rate follows a cosine from --lr down to 1e-5 between --schedule-fro
 --val-renders renders of SPLIT (e.g. the held-out piano) at every validation; they
 never choose best.pt.
 
-Usage: train.py --run /work/data/notenet/runs/NAME [--steps 6000] [--threads 4] [--finish]
+Usage: train.py --run $NOTENET_DATA/runs/NAME [--steps 6000] [--threads 4] [--finish]
                 [--schedule-from S] [--watch heldout]
 """
 
@@ -36,6 +36,7 @@ import torch.nn.functional as F  # noqa: E402
 
 import data  # noqa: E402
 import detect  # noqa: E402
+import paths  # noqa: E402
 from model import NoteNet  # noqa: E402
 
 THRESHOLDS = [0.2, 0.3, 0.4, 0.45, 0.5, 0.55, 0.6, 0.7]
@@ -127,7 +128,7 @@ def evaluate_and_save(model, opt, sampler, val_subset, step, best, args, final, 
 def main():
     ap = argparse.ArgumentParser(description="Train the note network.")
     ap.add_argument("--run", required=True, help="folder for checkpoints and the log")
-    ap.add_argument("--corpus", default="/work/data/notenet/corpus")
+    ap.add_argument("--corpus", default=paths.CORPUS)
     ap.add_argument("--steps", type=int, default=6000)
     ap.add_argument("--batch", type=int, default=4)
     ap.add_argument("--length", type=int, default=720, help="chunk frames, a multiple of 4")
