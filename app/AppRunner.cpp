@@ -13,6 +13,7 @@
 #include "model/tables/AppConstants.h"
 #include "model/tables/AppVersion.h"
 #include "model/job/TranscriptionJob.h"
+#include "net/crash/CrashHandler.h"
 #include "params/NoteNetWeights.h"
 
 namespace {
@@ -79,6 +80,8 @@ int AppRunner::Exec(int argc, char** argv) {
   QCoreApplication::setApplicationName(application_name);
   job_manager_ = std::make_shared<JobManager>(windowless, install_dir_override_);
   job_manager_->SetPdfRenderer(pdf_renderer_);
+  // From here on a crash leaves a dump in the data folder for the next start with a window.
+  CrashHandlerInstance().InitCrashHandler(job_manager_->app_paths_.data_path);
   InitNoteNetWeights();
   const int parse_code = ParseCommandLine(app);
   if (parse_code >= 0) {

@@ -1,0 +1,43 @@
+// Crashes on purpose for the crash-handler tests:
+//   crash_helper <dump folder> <segv|abort|fpe|throw|none> [thread]
+// installs the crash handler for the folder, then fails as asked, on a second thread when
+// "thread" follows. "none" installs twice and exits normally.
+#include <QString>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include "net/crash/CrashHandler.h"
+
+namespace {
+
+volatile int g_zero = 0;
+volatile int g_seven = 7;  // 1 / x compiles without a division, so not 1
+int* volatile g_null = nullptr;
+
+void Fail(const char* kind) {
+  if (std::strcmp(kind, "segv") == 0) *g_null = 1;
+  if (std::strcmp(kind, "abort") == 0) std::abort();
+  if (std::strcmp(kind, "fpe") == 0) g_zero = g_seven / g_zero;
+  if (std::strcmp(kind, "throw") == 0) throw std::runtime_error("unhandled on purpose");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 2;
+  CrashHandler& handler = CrashHandlerInstance();
+  handler.InitCrashHandler(QString::fromLocal8Bit(argv[1]));
+  if (std::strcmp(argv[2], "none") == 0) {
+    // A second installation keeps the first folder.
+    handler.InitCrashHandler(QStringLiteral("/nonexistent"));
+    return handler.DumpFolder() == QString::fromLocal8Bit(argv[1]) ? 0 : 3;
+  }
+  if (argc > 3 && std::strcmp(argv[3], "thread") == 0) {
+    std::thread worker([&] { Fail(argv[2]); });
+    worker.join();
+  } else {
+    Fail(argv[2]);
+  }
+  return 4;
+}
