@@ -28,6 +28,7 @@ JobManager::JobManager(bool headless, const QString& install_dir_override)
       headless_(headless) {
   job_processor_.moveToThread(&processing_thread_);
   ConnectProcessor();
+  FillChoreServices();
   processing_thread_.start(QThread::InheritPriority);
 }
 
@@ -85,10 +86,6 @@ bool JobManager::StartupTasks() {
   }
   return false;
 }
-
-bool JobManager::CheckCrashDumps() { return false; }
-
-bool JobManager::CheckForUpdates(bool) { return false; }
 
 std::shared_ptr<TranscriptionJob> JobManager::CreateJob() {
   auto job = std::make_shared<TranscriptionJob>(&language_strings_, &preferences_);
@@ -161,18 +158,6 @@ void JobManager::Shutdown(std::shared_ptr<TranscriptionJob> job) {
   processing_thread_.quit();
   processing_thread_.wait();
   exited_ = true;
-}
-
-void JobManager::SendUsageLog(bool send_usage_information) {
-  // Not uploaded yet: the usage-log request record is filled by the exit chore, still to come.
-  if (send_usage_information && !run_log_.isEmpty()) run_log_.clear();
-  // The processing thread may still log through a job's note store: close under the lock.
-  std::lock_guard<std::mutex> lock(log_mutex_);
-  if (log_stream_) {
-    log_stream_.reset();
-    log_file_->close();
-    log_file_.reset();
-  }
 }
 
 void JobManager::WriteLog(QString message) {

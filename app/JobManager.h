@@ -16,6 +16,7 @@
 
 #include "app/JobProcessor.h"
 #include "app/PdfRenderer.h"
+#include "app/chores/ChoreServices.h"
 #include "app/language/LanguageStrings.h"
 #include "model/settings/AppPaths.h"
 #include "model/job/JobTasks.h"
@@ -40,12 +41,20 @@ class JobManager : public QObject {
   // then start-up marked done and the diagnostics line logged. True when the program is to
   // end at once because the updater was started.
   bool StartupTasks();
-  // Crash dumps of earlier runs offered for upload; true when there were any. The crash
-  // reporter is not part of this build: nothing is found.
+  // With a window, before the log is opened: moves the program's dumps out of the system
+  // dump folder, offers every dump of the data folder once for upload (sent on consent,
+  // deleted either way) and adapts the viewer and thread preferences after a crash. True
+  // when there were dumps.
   bool CheckCrashDumps();
-  // Asks the web service for an update; true when the updater was started. The web service
-  // is not part of this build: nothing is asked and nothing starts.
+  // Asks the web service for an update and, on the user's consent, starts the updater (true:
+  // the program is quitting) or opens the download page (http or https only).
   bool CheckForUpdates(bool asked_by_user);
+  void RunUpdater();
+  // The feedback dialog's Send: on success the service's answer is shown and the dialog
+  // is told to close.
+  void SendFeedback(QString email, QString feedback);
+  // A transcription the user agreed to contribute.
+  void ContributeJob(std::shared_ptr<TranscriptionJob> job);
 
   std::shared_ptr<TranscriptionJob> CreateJob();
   // After the GUI thread changed the preferences (the preferences dialog, say): the
@@ -98,6 +107,9 @@ class JobManager : public QObject {
   void SetPipelineForTesting(JobProcessor::Pipeline pipeline);
   // For tests: replaces single steps of the pipeline (before jobs are added).
   void SetDriversForTesting(PipelineDrivers drivers);
+  // For tests: fakes of the web service and of the desktop.
+  void SetServiceRequestsForTesting(ServiceRequests requests) { service_requests_ = std::move(requests); }
+  void SetDesktopActionsForTesting(DesktopActions actions) { desktop_actions_ = std::move(actions); }
   // The log of this run so far (encoded lines).
   QString RunLogForTesting() const { return run_log_; }
 
@@ -119,9 +131,11 @@ class JobManager : public QObject {
   void SheetMusicReady(bool open_when_done, bool print_when_done, QString sheet_music_filename,
                        std::shared_ptr<TranscriptionJob> job);
   void FinishedJob(std::shared_ptr<TranscriptionJob> job);
+  void CloseFeedbackDialog();
 
  private:
   void ConnectProcessor();
+  void FillChoreServices();
 
   QString run_log_;
   std::unique_ptr<QFile> log_file_;
@@ -137,5 +151,7 @@ class JobManager : public QObject {
   PdfRenderer pdf_renderer_;
   int pdf_render_timeout_ms_ = 60000;
   int pdf_render_count_ = 0;
+  ServiceRequests service_requests_;
+  DesktopActions desktop_actions_;
   std::atomic<bool> headless_failed_{false};
 };

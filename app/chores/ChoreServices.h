@@ -1,0 +1,37 @@
+#pragma once
+// What the start and exit chores need from outside the back end: the web-service requests
+// and a few desktop actions. The JobManager fills them with the real ones; tests put fakes
+// in their place. Main thread only.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "net/messages/RequestRecords.h"
+
+class TranscriptionJob;
+
+struct ServiceRequests {
+  // Each returns true when the service answered. Without a configured service address and
+  // key the real ones send nothing and return false.
+  std::function<bool(const CrashReportRecord& record, bool report_failure)> send_crash_report;
+  std::function<bool(const FeedbackRecord& record, std::string& answer, bool report_failure)>
+      send_feedback;
+  std::function<bool(bool asked_by_user, std::string& message, std::string& download_url,
+                     bool& update_available)>
+      check_for_updates;
+  std::function<bool(const SessionLogRecord& record)> send_session_log;
+  // Sends the job's project record without its spectrogram and says so when it arrived.
+  std::function<void(std::shared_ptr<TranscriptionJob> job)> upload_contribution;
+};
+
+struct DesktopActions {
+  // Starts a program that outlives this one; arguments as a list, never a shell line.
+  std::function<void(const QString& program, const QStringList& arguments)> start_detached;
+  std::function<void(const QString& url)> open_url;
+  // Runs the AppImage update tool until it ends.
+  std::function<void()> run_appimage_updater;
+  // Used, available and total physical memory in MB; false when unknown.
+  std::function<bool(int* used, int* available, int* total)> memory_status;
+};

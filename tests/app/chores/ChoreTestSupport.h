@@ -1,0 +1,62 @@
+#pragma once
+// Shared pieces of the chore tests: a private data folder, a back end with the real
+// language files, and a hand that answers the next message box.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <memory>
+
+#include "app/JobManager.h"
+#include "app/QueuedTypes.h"
+#include "common/TestPaths.h"
+
+namespace chore_test {
+
+struct SeenBox {
+  int count = 0;
+  QString text;
+  QString title;
+};
+
+// Answers every message box that opens while the object lives, recording the last one.
+class BoxAnswerer {
+ public:
+  explicit BoxAnswerer(QMessageBox::StandardButton answer) : answer_(answer) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || box == last_) return;
+      last_ = box;
+      ++seen.count;
+      seen.text = box->text();
+      seen.title = box->windowTitle();
+      QAbstractButton* button = box->button(answer_);
+      if (button) button->click(); else box->reject();
+    });
+    timer_.start(5);
+  }
+
+  SeenBox seen;
+
+ private:
+  QMessageBox::StandardButton answer_;
+  QTimer timer_;
+  QMessageBox* last_ = nullptr;
+};
+
+// A windowed back end over a fresh data folder, with the program's language files.
+struct ChoreFixture {
+  ChoreFixture() {
+    RegisterQueuedTypes();
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+  }
+  std::unique_ptr<JobManager> MakeManager(bool headless = false) {
+    return std::make_unique<JobManager>(headless, testpaths::BinaryDir() + QStringLiteral("/bin"));
+  }
+  QTemporaryDir data;
+};
+
+inline QString Qs(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace chore_test

@@ -1,0 +1,226 @@
+// The crash dumps of earlier runs at a start with a window: found, offered once, sent on
+// consent, always deleted, and the preferences adapted after a crash.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <set>
+
+#include "app/chores/ChoreTestSupport.h"
+#include "app/log/LogLine.h"
+#include "model/tables/AppVersion.h"
+#include "net/crash/CrashDumpWriter.h"
+
+using namespace chore_test;
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+QByteArray LogOf(const QStringList& entries) {
+  QByteArray bytes;
+  qint64 ms = 1700000000000;
+  for (const QString& entry : entries) bytes += logline::EncodeLine(logline::PlainLine(ms++, entry));
+  return bytes;
+}
+
+class CrashDumpCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    manager = fixture.MakeManager();
+    manager->SetServiceRequestsForTesting(Requests());
+    DesktopActions actions;
+    actions.memory_status = [this](int* used, int* available, int* total) {
+      *used = 1000;
+      *available = available_mb;
+      *total = 16000;
+      return true;
+    };
+    manager->SetDesktopActionsForTesting(actions);
+    data = QDir(manager->app_paths_.data_path);
+  }
+
+  ServiceRequests Requests() {
+    ServiceRequests requests;
+    requests.send_crash_report = [this](const CrashReportRecord& record, bool report_failure) {
+      sent.push_back(record);
+      EXPECT_TRUE(report_failure);
+      return service_answers;
+    };
+    return requests;
+  }
+
+  QStringList Dumps() const { return data.entryList({QStringLiteral("*.dmp")}, QDir::Files); }
+
+  ChoreFixture fixture;
+  std::unique_ptr<JobManager> manager;
+  QDir data;
+  std::vector<CrashReportRecord> sent;
+  bool service_answers = true;
+  int available_mb = 8000;
+};
+
+TEST_F(CrashDumpCheckTest, NoDumpsMeansNoQuestionAndNoChange) {
+  WriteFile(manager->app_paths_.log_file, LogOf({QStringLiteral("Sheet music ready")}));
+  manager->preferences_.thread_count = 4;
+  available_mb = 10;
+  BoxAnswerer answerer(QMessageBox::Ok);
+  EXPECT_FALSE(manager->CheckCrashDumps());
+  EXPECT_EQ(answerer.seen.count, 0);
+  EXPECT_TRUE(manager->preferences_.use_internal_viewer);
+  EXPECT_EQ(manager->preferences_.thread_count, 4);
+}
+
+TEST_F(CrashDumpCheckTest, ConsentSendsEachDumpWithThePreviousLogAndDeletesThemAll) {
+  const QByteArray previous_log = LogOf({QStringLiteral("Loading audio")});
+  WriteFile(manager->app_paths_.log_file, previous_log);
+  WriteFile(data.filePath(QStringLiteral("a.dmp")), "first");
+  WriteFile(data.filePath(QStringLiteral("b.DMP")), "second");
+  WriteFile(data.filePath(QStringLiteral("empty.dmp")), "");
+  WriteFile(data.filePath(QStringLiteral("keep.txt")), "not a dump");
+  service_answers = false;  // failed uploads still delete their dumps
+  BoxAnswerer answerer(QMessageBox::Ok);
+  EXPECT_TRUE(manager->CheckCrashDumps());
+  EXPECT_EQ(answerer.seen.count, 1);
+  const auto texts = manager->language_strings_.Snapshot();
+  ASSERT_FALSE(texts->CRASH_SEND_REPORT_PROMPT.empty());
+  EXPECT_EQ(answerer.seen.text, Qs(texts->CRASH_SEND_REPORT_PROMPT + "\n\n" + texts->TRY_USING_BROWSER));
+  EXPECT_EQ(answerer.seen.title, Qs(texts->GUI_WINDOW_TITLE_SEND_CRASH_REPORT));
+  ASSERT_EQ(sent.size(), 3u);
+  std::set<std::string> dumps;
+  for (const CrashReportRecord& record : sent) {
+    dumps.insert(std::string(record.minidump.begin(), record.minidump.end()));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(record.previous_log.data()),
+                         int(record.previous_log.size())),
+              previous_log);
+    EXPECT_EQ(record.version, VersionString().toStdString());
+    EXPECT_EQ(record.platform_tag, "linux");
+    EXPECT_EQ(record.os, SystemInfo::kOsFamily);
+    EXPECT_TRUE(record.reserved.empty());
+  }
+  EXPECT_EQ(dumps, (std::set<std::string>{"first", "second", ""}));
+  EXPECT_TRUE(Dumps().isEmpty());
+  EXPECT_TRUE(data.exists(QStringLiteral("keep.txt")));
+}
+
+TEST_F(CrashDumpCheckTest, DeclineSendsNothingAndStillDeletesEveryDump) {
+  for (const char* name : {"1.dmp", "2.dmp", "3.dmp"}) WriteFile(data.filePath(name), "dump");
+  BoxAnswerer answerer(QMessageBox::Cancel);
+  EXPECT_TRUE(manager->CheckCrashDumps());
+  EXPECT_EQ(answerer.seen.count, 1);
+  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(Dumps().isEmpty());
+}
+
+TEST_F(CrashDumpCheckTest, SystemDumpsOfThisProgramAreMovedInButNeverOverwrite) {
+  // The system dump folder is fixed when the paths are built: make it, then a new back end.
+  QDir parent(manager->app_paths_.data_path);
+  parent.cdUp();
+  ASSERT_TRUE(parent.mkpath(QStringLiteral("CrashDumps")));
+  manager.reset();
+  manager = fixture.MakeManager();
+  manager->SetServiceRequestsForTesting(Requests());
+  const QDir system(parent.filePath(QStringLiteral("CrashDumps")));
+  ASSERT_EQ(manager->app_paths_.crash_dumps_path, system.absolutePath());
+  WriteFile(system.filePath(QStringLiteral("Partivox.exe.100.dmp")), "moved");
+  WriteFile(system.filePath(QStringLiteral("Other.exe.5.dmp")), "other program");
+  ASSERT_TRUE(system.mkpath(QStringLiteral("Partivox.exe.7.dmp")));
+  WriteFile(system.filePath(QStringLiteral("Partivox.exe.200.dmp")), "system copy");
+  WriteFile(data.filePath(QStringLiteral("Partivox.exe.200.dmp")), "data copy");
+  BoxAnswerer answerer(QMessageBox::Ok);
+  EXPECT_TRUE(manager->CheckCrashDumps());
+  std::set<std::string> dumps;
+  for (const auto& record : sent) dumps.insert(std::string(record.minidump.begin(), record.minidump.end()));
+  EXPECT_EQ(dumps, (std::set<std::string>{"moved", "data copy"}));
+  EXPECT_FALSE(system.exists(QStringLiteral("Partivox.exe.100.dmp")));
+  EXPECT_TRUE(system.exists(QStringLiteral("Other.exe.5.dmp")));
+  EXPECT_TRUE(system.exists(QStringLiteral("Partivox.exe.7.dmp")));
+  EXPECT_TRUE(system.exists(QStringLiteral("Partivox.exe.200.dmp")));
+  EXPECT_TRUE(Dumps().isEmpty());
+}
+
+struct ViewerCase {
+  const char* name;
+  QStringList log;
+  bool internal_viewer_before;
+  bool internal_viewer_after;
+};
+
+TEST_F(CrashDumpCheckTest, ViewerFallsBackToTheBrowserOnlyAfterACrashWhileOpeningSheetMusic) {
+  const ViewerCase cases[] = {
+      {"last entry", {QStringLiteral("Open"), QStringLiteral("Sheet music ready")}, true, false},
+      {"viewer already off", {QStringLiteral("Sheet music ready")}, false, false},
+      {"earlier entry", {QStringLiteral("Sheet music ready"), QStringLiteral("Open")}, true, true},
+      {"other case", {QStringLiteral("sheet music ready")}, true, true},
+  };
+  for (const ViewerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(manager->app_paths_.log_file, LogOf(c.log));
+    WriteFile(data.filePath(QStringLiteral("x.dmp")), "dump");
+    manager->preferences_.use_internal_viewer = c.internal_viewer_before;
+    manager->preferences_.use_local_browser = false;
+    BoxAnswerer answerer(QMessageBox::Cancel);
+    EXPECT_TRUE(manager->CheckCrashDumps());
+    EXPECT_EQ(manager->preferences_.use_internal_viewer, c.internal_viewer_after);
+    EXPECT_EQ(manager->preferences_.use_local_browser,
+              c.internal_viewer_before && !c.internal_viewer_after);
+  }
+}
+
+TEST_F(CrashDumpCheckTest, LittleFreeMemoryDropsToOneThreadAndSaysSo) {
+  const auto texts = manager->language_strings_.Snapshot();
+  const struct {
+    int available_mb;
+    int threads_before;
+    int threads_after;
+    bool reduced_prompt;
+  } cases[] = {{5000, 2, 2, false}, {4999, 2, 1, true}, {100, 1, 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.available_mb);
+    available_mb = c.available_mb;
+    manager->preferences_.thread_count = c.threads_before;
+    WriteFile(data.filePath(QStringLiteral("x.dmp")), "dump");
+    BoxAnswerer answerer(QMessageBox::Cancel);
+    EXPECT_TRUE(manager->CheckCrashDumps());
+    EXPECT_EQ(manager->preferences_.thread_count, c.threads_after);
+    EXPECT_EQ(answerer.seen.text == Qs(texts->CRASH_SEND_REPORT_PROMPT_REDUCED_THREAD_COUNT),
+              c.reduced_prompt);
+  }
+}
+
+// The whole road: a process crashes, and the next start with a window offers its dump.
+TEST_F(CrashDumpCheckTest, ARealCrashLeavesOneDumpThatTheNextWindowedStartOffersAndDeletes) {
+  QProcess helper;
+  helper.start(testpaths::BinaryDir() + QStringLiteral("/bin/crash_helper"),
+               {manager->app_paths_.data_path, QStringLiteral("segv"), QStringLiteral("thread")});
+  ASSERT_TRUE(helper.waitForFinished(20000));
+  ASSERT_EQ(Dumps().size(), 1);
+  BoxAnswerer answerer(QMessageBox::Ok);
+  EXPECT_TRUE(manager->StartupTasks() == false);
+  EXPECT_TRUE(manager->crash_found_);
+  ASSERT_EQ(sent.size(), 1u);
+  const std::string dump(sent[0].minidump.begin(), sent[0].minidump.end());
+  EXPECT_EQ(dump.rfind(crashdump::kDumpHeader, 0), 0u);
+  EXPECT_NE(dump.find("signal=11 SIGSEGV"), std::string::npos);
+  EXPECT_TRUE(Dumps().isEmpty());
+  manager->Shutdown(nullptr);
+}
+
+TEST(CrashDumpCheckHeadless, AHeadlessStartLeavesDumpsForTheNextWindowedStart) {
+  ChoreFixture fixture;
+  auto manager = fixture.MakeManager(true);
+  const QDir data(manager->app_paths_.data_path);
+  WriteFile(data.filePath(QStringLiteral("x.dmp")), "dump");
+  EXPECT_FALSE(manager->StartupTasks());
+  EXPECT_FALSE(manager->crash_found_);
+  EXPECT_TRUE(data.exists(QStringLiteral("x.dmp")));
+  manager->Shutdown(nullptr);
+}
+
+}  // namespace
