@@ -32,7 +32,11 @@ class BoxAnswerer {
       seen.text = box->text();
       seen.title = box->windowTitle();
       QAbstractButton* button = box->button(answer_);
-      if (button) button->click(); else box->reject();
+      if (button) {
+        button->click();
+      } else {
+        box->reject();
+      }
     });
     timer_.start(5);
   }

@@ -1,0 +1,220 @@
+// The update check and updater start, the usage log at exit, feedback and contributions,
+// each against a fake service.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include "app/chores/ChoreTestSupport.h"
+#include "app/chores/WebAddress.h"
+#include "model/tables/AppVersion.h"
+
+using namespace chore_test;
+
+namespace {
+
+struct UpdateReply {
+  bool answered = true;
+  bool available = false;
+  std::string message;
+  std::string url;
+};
+
+class ServiceChoresTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    manager = fixture.MakeManager();
+    ServiceRequests requests;
+    requests.check_for_updates = [this](bool asked, std::string& message, std::string& url, bool& available) {
+      asked_by_user.push_back(asked);
+      if (!reply.answered) return false;
+      message = reply.message;
+      url = reply.url;
+      available = reply.available;
+      return true;
+    };
+    requests.send_session_log = [this](const SessionLogRecord& record) {
+      logs.push_back(record);
+      return true;
+    };
+    requests.send_feedback = [this](const FeedbackRecord& record, std::string& answer, bool report_failure) {
+      feedback.push_back(record);
+      EXPECT_TRUE(report_failure);
+      answer = feedback_answer;
+      return feedback_answered;
+    };
+    requests.upload_contribution = [this](std::shared_ptr<TranscriptionJob> job) { contributed.push_back(job); };
+    manager->SetServiceRequestsForTesting(requests);
+    DesktopActions actions;
+    actions.start_detached = [this](const QString& program, const QStringList& args) {
+      started.push_back(QStringList{program} + args);
+    };
+    actions.open_url = [this](const QString& url) { opened.push_back(url); };
+    actions.run_appimage_updater = [this] { ++appimage_runs; };
+    manager->SetDesktopActionsForTesting(actions);
+    texts = manager->language_strings_.Snapshot();
+  }
+
+  ChoreFixture fixture;
+  std::unique_ptr<JobManager> manager;
+  std::shared_ptr<const partivox_strings::Strings> texts;
+  UpdateReply reply;
+  std::vector<bool> asked_by_user;
+  std::vector<SessionLogRecord> logs;
+  std::vector<FeedbackRecord> feedback;
+  std::string feedback_answer;
+  bool feedback_answered = true;
+  std::vector<std::shared_ptr<TranscriptionJob>> contributed;
+  std::vector<QStringList> started;
+  std::vector<QString> opened;
+  int appimage_runs = 0;
+};
+
+// This build is the Linux one: an available update always takes the AppImage road.
+TEST_F(ServiceChoresTest, AcceptedUpdateRunsTheAppImageToolThenRestartsAndQuits) {
+  reply = {true, true, "Version 5 is out.", "https://example.org/download"};
+  BoxAnswerer answerer(QMessageBox::Ok);
+  EXPECT_TRUE(manager->CheckForUpdates(false));
+  EXPECT_EQ(answerer.seen.count, 1);
+  ASSERT_FALSE(texts->UPDATE_IS_AVAILABLE.empty());
+  EXPECT_EQ(answerer.seen.text,
+            Qs(texts->UPDATE_IS_AVAILABLE + " " + texts->UPDATE_OPEN_UPDATER_PROMPT + "Version 5 is out."));
+  EXPECT_EQ(answerer.seen.title, Qs(texts->GUI_WINDOW_TITLE_UPDATER_PROMPT));
+  EXPECT_EQ(appimage_runs, 1);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0], QStringList{QCoreApplication::applicationFilePath()});
+  EXPECT_TRUE(opened.empty());
+  // The updater's quit request stays pending for every later event loop of this process
+  // until the application's own loop has run once.
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+}
+
+TEST_F(ServiceChoresTest, DeclinedUpdateStartsNothing) {
+  reply = {true, true, "", "https://example.org/download"};
+  BoxAnswerer answerer(QMessageBox::Cancel);
+  EXPECT_FALSE(manager->CheckForUpdates(true));
+  EXPECT_EQ(answerer.seen.count, 1);
+  EXPECT_EQ(appimage_runs, 0);
+  EXPECT_TRUE(started.empty());
+}
+
+TEST_F(ServiceChoresTest, NoUpdateMessagesFollowWhoAsked) {
+  const struct {
+    const char* name;
+    bool asked_by_user;
+    UpdateReply reply;
+    int boxes;
+    std::string text;
+  } cases[] = {
+      {"menu, no words", true, {true, false, "", ""}, 1, texts->UPDATE_NO_UPDATE_AVAILABLE},
+      {"menu, words", true, {true, false, "Hi.", ""}, 1, texts->UPDATE_NO_UPDATE_AVAILABLE + "Hi."},
+      {"start, words", false, {true, false, "Hi.", ""}, 1, "Hi."},
+      {"start, no words", false, {true, false, "", ""}, 0, ""},
+      {"no answer", true, {false, true, "Hi.", ""}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reply = c.reply;
+    BoxAnswerer answerer(QMessageBox::Ok);
+    EXPECT_FALSE(manager->CheckForUpdates(c.asked_by_user));
+    EXPECT_EQ(asked_by_user.back(), c.asked_by_user);
+    EXPECT_EQ(answerer.seen.count, c.boxes);
+    if (c.boxes) {
+      EXPECT_EQ(answerer.seen.text, Qs(c.text));
+    }
+  }
+  EXPECT_TRUE(started.empty());
+}
+
+TEST(WebAddressTest, OnlyHttpAndHttpsAddressesMayBeOpened) {
+  const struct {
+    const char* text;
+    bool allowed;
+  } cases[] = {{"https://example.org/download", true}, {"http://example.org/a b", true},
+               {"HTTPS://EXAMPLE.ORG", true},           {"file:///home/user/.bashrc", false},
+               {"javascript:alert(1)", false},          {"/usr/bin/xterm", false},
+               {"smb://host/share", false},             {"https://", false},
+               {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(IsWebAddress(QString::fromLatin1(c.text)), c.allowed) << c.text;
+}
+
+TEST_F(ServiceChoresTest, UsageLogHoldsTheRunsLogUpToExitingAndTheLogIsClosed) {
+  ASSERT_FALSE(manager->StartupTasks());
+  manager->WriteLog(QStringLiteral("Open button"));
+  manager->Shutdown(nullptr);
+  ASSERT_EQ(logs.size(), 1u);
+  const SessionLogRecord& record = logs[0];
+  const QString log = QString::fromUtf8(QByteArray::fromBase64(QByteArray::fromStdString(record.log_base64)));
+  EXPECT_TRUE(JobManager::DecodeLastLogLine(log).endsWith(QStringLiteral(": Exiting")));
+  EXPECT_EQ(record.version, VersionString().toStdString());
+  EXPECT_EQ(record.os, SystemInfo::kOsFamily);
+  EXPECT_EQ(record.build_os, "linux");
+  // Closed: nothing more is kept.
+  manager->WriteLog(QStringLiteral("after exit"));
+  EXPECT_TRUE(manager->RunLogForTesting().isEmpty());
+}
+
+TEST_F(ServiceChoresTest, UsageLogIsNotSentWhenTheUserSaidNoButTheLogStillCloses) {
+  ASSERT_FALSE(manager->StartupTasks());
+  manager->preferences_.send_usage_information = false;
+  manager->Shutdown(nullptr);
+  EXPECT_TRUE(logs.empty());
+  const QString before = manager->RunLogForTesting();
+  manager->WriteLog(QStringLiteral("after exit"));
+  EXPECT_EQ(manager->RunLogForTesting(), before);
+}
+
+TEST_F(ServiceChoresTest, FeedbackSentShowsTheAnswerAndClosesTheDialog) {
+  QSignalSpy close(manager.get(), &JobManager::CloseFeedbackDialog);
+  feedback_answer = "We will reply soon.";
+  BoxAnswerer answerer(QMessageBox::Ok);
+  manager->SendFeedback(QStringLiteral("anna@example.org"), QStringLiteral("Ständchen: the triplets vanish"));
+  ASSERT_EQ(feedback.size(), 1u);
+  EXPECT_EQ(feedback[0].feedback, "St\xc3\xa4ndchen: the triplets vanish");
+  EXPECT_EQ(feedback[0].email, "anna@example.org");
+  EXPECT_EQ(feedback[0].reserved, 0);
+  EXPECT_EQ(feedback[0].version, VersionString().toStdString());
+  EXPECT_EQ(feedback[0].platform_tag, "linux");
+  EXPECT_EQ(feedback[0].language, manager->language_strings_.CurrentLanguage());
+  EXPECT_EQ(answerer.seen.count, 1);
+  EXPECT_EQ(answerer.seen.text, Qs(texts->FEEDBACK_SENT_SUCCESSFUL + "We will reply soon."));
+  EXPECT_EQ(close.count(), 1);
+}
+
+TEST_F(ServiceChoresTest, FailedFeedbackShowsNothingAndLeavesTheDialogOpen) {
+  QSignalSpy close(manager.get(), &JobManager::CloseFeedbackDialog);
+  feedback_answered = false;
+  BoxAnswerer answerer(QMessageBox::Ok);
+  manager->SendFeedback(QString(), QString());
+  manager->SendFeedback(QString(), QStringLiteral("again"));
+  ASSERT_EQ(feedback.size(), 2u);
+  EXPECT_EQ(feedback[0].feedback, "");
+  EXPECT_EQ(feedback[1].feedback, "again");
+  EXPECT_EQ(answerer.seen.count, 0);
+  EXPECT_EQ(close.count(), 0);
+}
+
+TEST_F(ServiceChoresTest, ContributionHandsTheJobOnAndIgnoresNoJob) {
+  manager->ContributeJob(nullptr);
+  auto job = manager->CreateJob();
+  manager->ContributeJob(job);
+  ASSERT_EQ(contributed.size(), 1u);
+  EXPECT_EQ(contributed[0], job);
+}
+
+// Without a service address and key the real requests send nothing and fail quietly.
+TEST(UnconfiguredServiceTest, NothingIsAskedOrShown) {
+  ChoreFixture fixture;
+  qputenv("PARTIVOX_SERVICE_SETTINGS", QByteArray("/nonexistent/service.ini"));
+  auto manager = fixture.MakeManager();
+  qunsetenv("PARTIVOX_SERVICE_SETTINGS");
+  BoxAnswerer answerer(QMessageBox::Ok);
+  EXPECT_FALSE(manager->CheckForUpdates(true));
+  QSignalSpy close(manager.get(), &JobManager::CloseFeedbackDialog);
+  manager->SendFeedback(QString(), QStringLiteral("hello"));
+  EXPECT_EQ(answerer.seen.count, 0);
+  EXPECT_EQ(close.count(), 0);
+}
+
+}  // namespace
