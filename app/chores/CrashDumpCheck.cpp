@@ -53,6 +53,9 @@ bool JobManager::CheckCrashDumps() {
     reduced = true;
   }
 
+  // The processing thread works from its own copy: hand it the changed one.
+  PublishPreferences();
+
   const auto texts = language_strings_.Snapshot();
   const std::string prompt = reduced ? texts->CRASH_SEND_REPORT_PROMPT_REDUCED_THREAD_COUNT
                                      : texts->CRASH_SEND_REPORT_PROMPT + "\n\n" + texts->TRY_USING_BROWSER;
