@@ -10,14 +10,26 @@
 #include "model/util/SystemStatus.h"
 
 void JobManager::FillChoreServices() {
-  // The exchanges themselves belong to the web-service client; until it carries them,
-  // and always without a configured address and key, nothing is sent and each request
-  // fails quietly, as an unreachable service would.
-  service_requests_.send_crash_report = [](const CrashReportRecord&, bool) { return false; };
-  service_requests_.send_feedback = [](const FeedbackRecord&, std::string&, bool) { return false; };
-  service_requests_.check_for_updates = [](bool, std::string&, std::string&, bool&) { return false; };
-  service_requests_.send_session_log = [](const SessionLogRecord&) { return false; };
-  service_requests_.upload_contribution = [](std::shared_ptr<TranscriptionJob>) {};
+  // Without a configured address and key the client sends nothing and each request fails
+  // quietly, as an unreachable service would.
+  ServerAPI* api = &server_api_;
+  service_requests_.send_crash_report = [api](const CrashReportRecord& record, bool report_failure) {
+    return api->SendCrashReport(record, "px/c", report_failure);
+  };
+  service_requests_.send_feedback = [api](const FeedbackRecord& record, std::string& answer,
+                                          bool report_failure) {
+    return api->SendFeedback(record, "px/f", &answer, report_failure);
+  };
+  service_requests_.check_for_updates = [api](bool asked_by_user, std::string& message,
+                                              std::string& download_url, bool& update_available) {
+    return api->CheckForUpdates(asked_by_user, &message, &download_url, &update_available);
+  };
+  service_requests_.send_session_log = [api](const SessionLogRecord& record) {
+    return api->SendSessionLog(record, "px/r", false);
+  };
+  service_requests_.upload_contribution = [api](std::shared_ptr<TranscriptionJob> job) {
+    api->UploadContribution(std::move(job));
+  };
 
   desktop_actions_.start_detached = [](const QString& program, const QStringList& arguments) {
     QProcess::startDetached(program, arguments);
