@@ -1,14 +1,7 @@
 #include "net/messages/UpdateCheckRecords.h"
 
 #include "formats/project/QuietFieldWalk.h"
-
-namespace {
-
-void WriteTextIfAny(bool big_endian_host, uint16_t tag, const std::string& text, TaggedBytes& out) {
-  if (!text.empty()) WriteStringField(big_endian_host, tag, text, out);
-}
-
-}  // namespace
+#include "net/messages/RecordFields.h"
 
 TaggedBytes UpdateCheckRequest::Encode() const {
   const bool big_endian_host = HostIsBigEndian();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FileBytes.h"
 #include "common/TestPaths.h"
 #include "tests/formats/MusicXmlValidation.h"
 
@@ -92,18 +93,8 @@ std::vector<char> MidiFile() {
   return Bytes(file + track);
 }
 
-bool WriteFile(const QString& path, const std::vector<char>& bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) &&
-         file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
-}
-
-std::vector<char> ReadFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray bytes = file.readAll();
-  return std::vector<char>(bytes.begin(), bytes.end());
-}
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 struct Result {
   bool finished = false;

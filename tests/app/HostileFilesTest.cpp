@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/FileBytes.h"
 #include "common/TestPaths.h"
 #include "formats/project/PvxdRecord.h"
 #include "formats/project/PvxdRecordParser.h"
@@ -84,18 +85,8 @@ std::vector<char> OneNoteMidi(uint32_t ticks) {
   return std::vector<char>(file.begin(), file.end());
 }
 
-bool WriteFile(const QString& path, const std::vector<char>& bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-         file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
-}
-
-std::vector<char> ReadFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray bytes = file.readAll();
-  return std::vector<char>(bytes.begin(), bytes.end());
-}
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 struct Outcome {
   bool finished = false;
