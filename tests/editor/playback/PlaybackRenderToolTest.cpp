@@ -10,31 +10,13 @@
 #include <vector>
 
 #include "common/TestPaths.h"
+#include "common/WavBytes.h"
 
 namespace {
 
 QString Tool() { return testpaths::BinaryDir() + "/bin/playback_render"; }
 
-QByteArray Wav(int rate, const std::vector<int16_t>& samples) {
-  QByteArray b;
-  auto u32 = [&](quint32 v) { v = qToLittleEndian(v); b.append(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](quint16 v) { v = qToLittleEndian(v); b.append(reinterpret_cast<const char*>(&v), 2); };
-  const quint32 data_bytes = static_cast<quint32>(samples.size() * 2);
-  b.append("RIFF");
-  u32(36 + data_bytes);
-  b.append("WAVEfmt ");
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(rate);
-  u32(rate * 2);
-  u16(2);
-  u16(16);
-  b.append("data");
-  u32(data_bytes);
-  b.append(reinterpret_cast<const char*>(samples.data()), static_cast<int>(data_bytes));
-  return b;
-}
+using testfiles::MonoWav16;
 
 int RunTool(const QStringList& arguments, QString* error_text) {
   QProcess process;
@@ -54,7 +36,7 @@ TEST(PlaybackRenderTool, RendersASlowedRangeOfASongToAWavFile) {
     tone[k] = static_cast<int16_t>(10000 * std::sin(2 * M_PI * 440.0 * k / 44100.0));
   QFile song(dir.filePath("tone.wav"));
   ASSERT_TRUE(song.open(QIODevice::WriteOnly));
-  song.write(Wav(44100, tone));
+  song.write(MonoWav16(44100, tone));
   song.close();
 
   QString error;
@@ -84,7 +66,7 @@ TEST(PlaybackRenderTool, RefusesBadArgumentsWithAMessage) {
   QTemporaryDir dir;
   QFile song(dir.filePath("tone.wav"));
   ASSERT_TRUE(song.open(QIODevice::WriteOnly));
-  song.write(Wav(44100, std::vector<int16_t>(44100, 100)));
+  song.write(MonoWav16(44100, std::vector<int16_t>(44100, 100)));
   song.close();
   struct Case {
     QStringList arguments;

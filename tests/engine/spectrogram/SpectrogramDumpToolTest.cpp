@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "common/TestPaths.h"
+#include "common/WavBytes.h"
 
 namespace {
 
@@ -17,26 +18,9 @@ QString Tool() { return testpaths::BinaryDir() + "/bin/spectrogram_dump"; }
 
 // A 16-bit PCM WAV file of one channel.
 void WriteWav(const QString& path, int rate, const std::vector<int16_t>& samples) {
-  QByteArray b;
-  auto u32 = [&](quint32 v) { b.append(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](quint16 v) { b.append(reinterpret_cast<const char*>(&v), 2); };
-  const quint32 data_bytes = static_cast<quint32>(samples.size() * 2);
-  b.append("RIFF");
-  u32(36 + data_bytes);
-  b.append("WAVEfmt ");
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(rate);
-  u32(rate * 2);
-  u16(2);
-  u16(16);
-  b.append("data");
-  u32(data_bytes);
-  b.append(reinterpret_cast<const char*>(samples.data()), data_bytes);
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(b);
+  file.write(testfiles::MonoWav16(rate, samples));
 }
 
 int RunTool(const QStringList& arguments, QString* error_text) {
