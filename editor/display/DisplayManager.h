@@ -117,6 +117,8 @@ class DisplayManager : public QObject {
   void DrawTimeline(TimelineSide& timeline, int length_px, int margin_before_px,
                     int margin_after_px, bool time_horizontal,
                     std::shared_ptr<TranscriptionJob> job, double px_per_second);
+  // DrawTimeline with the geometry of the last draw.
+  void RedrawTimeline(TimelineSide& timeline, std::shared_ptr<TranscriptionJob> job);
   // Lights a key for 900 ms and asks for it to be sounded.
   void PlayKey(int key_idx);
 
@@ -140,8 +142,19 @@ class DisplayManager : public QObject {
   void OnPlaybackStopped();
   void OnNotesReady();
   void OnNotesModified();
+
+  // --- Beats and the measure selection (DisplayManagerBeats.cpp) ---
+  // Margins (kept while a beat is held), markers, highlight and the ruler.
+  void RedrawBeats();
+  // After a structural beat edit or undo: pulls a selection past the end back to the last
+  // beat, redraws the beats and emits BeatSelected.
   void OnRedrawBeats();
+  // After a beat move: moves the moved markers, their neighbour and the ruler's numbers.
   void OnRepositionBeats(std::set<size_t> beat_idxs);
+  // The beat that opens the selected measure, or null (none, or past the end of the list).
+  const Beat* SelectedMeasureBeat();
+  // The stored selection, unchecked: -1 for none, and possibly past the end of the list.
+  int SelectedMeasureIndex();
 
   // Members, in the order of construction; the window sets the first three directly.
   int playback_line_offset_ms_ = 0;

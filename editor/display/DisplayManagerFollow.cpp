@@ -80,14 +80,3 @@ void DisplayManager::OnNotesModified() {
   // The note popup belongs to the dialogs; it refreshes its velocity box by name.
   if (note_menu_) QMetaObject::invokeMethod(note_menu_, "RefreshVelocity");
 }
-
-void DisplayManager::OnRedrawBeats() {
-  Lock lock(mutex_);
-  UpdateLayout();
-  emit BeatSelected();
-}
-
-void DisplayManager::OnRepositionBeats(std::set<size_t> beat_idxs) {
-  Lock lock(mutex_);
-  plots_manager_.RepositionBeats(std::move(beat_idxs));
-}

@@ -83,11 +83,15 @@ void DisplayManager::OnKeyboardMouseUp(double x, double y, Qt::MouseButton) {
   }
 }
 
-void DisplayManager::OnTimelineMouseDown(double x, double, Qt::MouseButton,
+void DisplayManager::OnTimelineMouseDown(double x, double, Qt::MouseButton button,
                                          Qt::KeyboardModifiers modifiers) {
   Lock lock(mutex_);
+  if (!job_) return;
+  // A threshold change still under way becomes its own undo step before anything else.
+  job_->note_data.FinishThresholdSlider();
   press_x_ = static_cast<int>(x);
   press_y_ = 0;
+  pressed_button_ = button;
   press_modifiers_ = static_cast<int>(modifiers);
   drag_started_ = false;
 }
@@ -95,10 +99,13 @@ void DisplayManager::OnTimelineMouseDown(double x, double, Qt::MouseButton,
 void DisplayManager::OnTimelineMouseMove(double x, double) {
   Lock lock(mutex_);
   emit DisplayCoords(0.0, plots_manager_.XToTime(x), 0, true, false);
+  if (press_x_ >= 0 && std::abs(x - press_x_) >= drag_threshold_px_) drag_started_ = true;
 }
 
 void DisplayManager::OnTimelineMouseUp(double, double, Qt::MouseButton) {
   Lock lock(mutex_);
+  // A click on the ruler leaves the selection as it is and plays nothing.
   press_x_ = -1;
   press_y_ = -1;
+  pressed_button_ = 0;
 }

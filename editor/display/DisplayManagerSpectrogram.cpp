@@ -5,6 +5,7 @@
 
 #include "app/language/LanguageStrings.h"
 #include "editor/display/DisplayManager.h"
+#include "editor/items/BeatMarkerStyle.h"
 #include "editor/views/PlotsGraphicsView.h"
 
 void DisplayManager::SetSpectrogram(const Spectrogram* spectrogram, const ColorMap* color_map) {
@@ -27,12 +28,15 @@ void DisplayManager::SetSpectrogram(const Spectrogram* spectrogram, const ColorM
     timeline_.active_ = true;
     UpdateLayout();
     if (!old_spectrogram) {
-      // The first spectrogram of a job: the song's start at the left edge, key 44 mid-height.
+      // The first spectrogram of a job: the song's start near the left edge, key 44
+      // mid-height. The view begins half a measure number before the start, so that the
+      // number of a measure opening at the start shows whole on the ruler.
       VisibleBounds visible;
       VisibleSceneRect(visible);
-      plots_view_->centerOn(
-          plots_manager_.TimeToX(spectrogram->start_time) + 0.5 * (visible.right - visible.left),
-          plots_manager_.KeyToY(44.0));
+      const int lead = ScaledPx(ui_scale_, 50) / 2 + ScaledPx(ui_scale_, 4);
+      plots_view_->centerOn(plots_manager_.TimeToX(spectrogram->start_time) - lead +
+                                0.5 * (visible.right - visible.left),
+                            plots_manager_.KeyToY(44.0));
     }
   } catch (const std::bad_alloc&) {
     shown_spectrogram_ = old_spectrogram;

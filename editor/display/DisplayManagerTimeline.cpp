@@ -1,5 +1,6 @@
-// The time ruler under (or beside) the plots: background, a tick per second, time labels at a
-// spacing that stays readable, and the measure numbers.
+// The time ruler beside the plots: a grey band with a tick and a label at every step of
+// whole or halved seconds chosen from the zoom, nine finer ticks between steps, and the
+// measure numbers at their downbeats.
 #include <QFont>
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
@@ -8,25 +9,30 @@
 #include <cmath>
 
 #include "editor/display/DisplayManager.h"
+#include "editor/display/TimelineScale.h"
 #include "editor/items/BeatNumberGraphicsItem.h"
 #include "model/job/TranscriptionJob.h"
 
 namespace {
 
-// Seconds between labels: the smallest of a few round steps that leaves ~70 px between them.
-double LabelStep(double px_per_second) {
-  for (double step : {1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0}) {
-    if (step * px_per_second >= 70.0) return step;
-  }
-  return 1200.0;
-}
-
-QString TimeText(double seconds) {
-  const int total = static_cast<int>(std::lround(seconds));
-  return QStringLiteral("%1:%2").arg(total / 60).arg(total % 60, 2, 10, QLatin1Char('0'));
+// When time runs vertically the view mirrors and turns the scene; this turns a label back
+// about its own centre, shifted along its text by `shift`.
+void TurnLabel(QGraphicsTextItem* label, double shift) {
+  label->setTransformOriginPoint(label->boundingRect().center());
+  QTransform turn = label->transform();
+  turn.scale(-1, 1);
+  turn.translate(shift, 0);
+  label->setTransform(turn);
+  label->setRotation(270);
 }
 
 }  // namespace
+
+void DisplayManager::RedrawTimeline(TimelineSide& timeline, std::shared_ptr<TranscriptionJob> job) {
+  DrawTimeline(timeline, timeline.length_px_, timeline.margin_before_px_,
+               timeline.margin_after_px_, timeline.time_horizontal_, std::move(job),
+               timeline.px_per_second_);
+}
 
 void DisplayManager::DrawTimeline(TimelineSide& timeline, int length_px, int margin_before_px,
                                   int margin_after_px, bool time_horizontal,
@@ -37,64 +43,73 @@ void DisplayManager::DrawTimeline(TimelineSide& timeline, int length_px, int mar
   timeline.margin_after_px_ = margin_after_px;
   timeline.time_horizontal_ = time_horizontal;
   timeline.px_per_second_ = px_per_second;
+  ClearSideScene(timeline);
   timeline.start_time_ = job ? job->start_time : 0.0;
   timeline.stop_time_ = job ? job->stop_time : 0.0;
-  ClearSideScene(timeline);
 
-  const int thickness = static_cast<int>(55 * timeline.ui_scale_ + 0.5);
-  const double left = -margin_before_px, right = length_px + margin_after_px;
-  timeline.ruler_background_.push_back(timeline.scene_.addRect(
-      QRectF(left, 0, right - left, thickness), QPen(Qt::NoPen), QBrush(QColor(45, 45, 48))));
-  timeline.scene_.setSceneRect(left, 0, right - left, thickness);
-  if (!(px_per_second > 0.0)) return;
+  const double s = timeline.ui_scale_;
+  const int thickness = ScaledPx(s, 55);
+  const int step_tick = ScaledPx(s, 15);
+  const int unit = ScaledPx(s, 20);
+  const int gap = ScaledPx(s, 4);
+  const int shift = ScaledPx(s, 14);
+  const QRectF band(-margin_before_px, 0, length_px + margin_before_px + margin_after_px,
+                    thickness);
+  timeline.scene_.setSceneRect(band);
+  const QPen thin(Qt::black, 1);
+  QPen thick(thin);
+  thick.setWidth(2);
+  timeline.ruler_background_.push_back(
+      timeline.scene_.addRect(band, QPen(Qt::black), QBrush(QColor("#AAAAAA"))));
 
+  const double e = px_per_second;
+  const double step = TimelineStepSeconds(e, 10.0 * unit);
+  if (step <= 0.0) {
+    timeline.scene_.update();
+    return;
+  }
+  QFont font = timeline.scene_.font();
+  if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * s);
   const double start = timeline.start_time_;
-  const double step = LabelStep(px_per_second);
-  const double tick_step = px_per_second >= 8.0 ? 1.0 : step;
-  const QPen tick_pen(QColor(170, 170, 170));
-  QFont font;
-  font.setPixelSize(std::max(8, static_cast<int>(12 * timeline.ui_scale_ + 0.5)));
-  // Ticks over the song and its margins, at whole seconds of song time.
-  const double first = std::ceil((start + left / px_per_second) / tick_step) * tick_step;
-  for (double t = std::max(0.0, first); (t - start) * px_per_second <= right; t += tick_step) {
-    const double x = (t - start) * px_per_second;
-    const bool labelled = std::fmod(t + 1e-9, step) < 1e-6;
-    const double tick = labelled ? thickness * 0.45 : thickness * 0.2;
-    timeline.tick_lines_.push_back(timeline.scene_.addLine(x, 0, x, tick, tick_pen));
-    if (!labelled) continue;
-    auto* label = new QGraphicsTextItem(TimeText(t));
+  auto add_label = [&](double x, double seconds, double turn_shift) {
+    auto* label = new QGraphicsTextItem(TimelineTimeText(seconds));
     label->setFont(font);
-    label->setDefaultTextColor(QColor(220, 220, 220));
-    const QRectF r = label->boundingRect();
-    if (time_horizontal) {
-      label->setPos(x + 2, tick - 4);
-    } else {
-      // The view mirrors and turns the scene; the same transform turns the label back.
-      QTransform turn;
-      turn.scale(-1, 1);
-      turn.rotate(270);
-      label->setTransform(turn);
-      // Turned, the label covers x from pos - height to pos and y from pos - width to pos:
-      // just above its tick on screen, at the ruler's outer edge.
-      label->setPos(x + r.height() + 1, thickness - 2);
-    }
+    label->setDefaultTextColor(Qt::black);
+    label->setPos(x, gap + step_tick);
+    if (!time_horizontal) TurnLabel(label, turn_shift);
     timeline.scene_.addItem(label);
     timeline.time_labels_.push_back(label);
+  };
+  const double fine = step / 10.0;
+  int n = 0;
+  for (double v = std::trunc(start + 1e-8); v <= timeline.stop_time_; v += step, ++n) {
+    const double x = (v - start) * e;
+    timeline.tick_lines_.push_back(timeline.scene_.addLine(x, 0, x, step_tick, thick));
+    // The first label begins at its tick; later ones are centred a little left of theirs.
+    add_label(n == 0 ? x : x - shift, v,
+              n == 0 ? static_cast<int>(-1.5 * shift) : -2.0 * shift);
+    for (int j = 1; j <= 9; ++j) {
+      const double xj = (j * fine + v - start) * e;
+      int length = static_cast<int>(0.5 * step_tick);
+      if (j == 5) {
+        add_label(xj - shift, v + 5 * fine, -2.0 * shift);
+        length = static_cast<int>(0.95 * step_tick);
+      }
+      timeline.tick_lines_.push_back(timeline.scene_.addLine(xj, 0, xj, length, thin));
+    }
   }
 
-  if (!job || !job->beats_ready) return;
-  const bool show_numbers = timeline.layer_visible_[PlotLayer::Beats];
-  const int badge_height = static_cast<int>(20 * timeline.ui_scale_ + 0.5);
-  for (const Beat& beat : job->beats) {
-    if (beat.number != 1) continue;
-    const int measure = job->beats_analyzer.MeasureIndexOfBeat(&beat);
-    auto* number = new internal::BeatNumberGraphicsItem(
-        measure + 1 + job->measure_display_offset, !time_horizontal, timeline.ui_scale_);
-    const int badge_length = static_cast<int>(50 * timeline.ui_scale_ + 0.5);
-    number->setPos((beat.time - start) * px_per_second,
-                   thickness - (time_horizontal ? badge_height : badge_length));
-    number->setVisible(show_numbers);
-    timeline.scene_.addItem(number);
-    timeline.measure_numbers_.push_back(number);
+  if (job && job->beats_ready) {
+    const bool shown = timeline.layer_visible_[PlotLayer::Beats];
+    for (const Beat& beat : job->beats) {
+      if (beat.number != 1) continue;
+      auto* number = new internal::BeatNumberGraphicsItem(
+          &beat, &job->beats_analyzer, !time_horizontal, s, job->measure_display_offset);
+      number->setPos((beat.time - start) * e, 0);
+      number->setVisible(shown);
+      timeline.scene_.addItem(number);
+      timeline.measure_numbers_.push_back(number);
+    }
   }
+  timeline.scene_.update();
 }

@@ -1,21 +1,25 @@
 #pragma once
-// The number of one measure on the time ruler, at its downbeat's x. Owned by the timeline
-// scene.
+// The number of one measure on the time ruler: the round head of a downbeat with the measure
+// number in it, hanging from the ruler's edge next to the plots at its downbeat's x. Owned by
+// the timeline scene; everything it shows is fixed when it is made.
 #include <QGraphicsItem>
+
+#include "editor/items/BeatMarkerStyle.h"
 
 namespace internal {
 
 class BeatNumberGraphicsItem : public QGraphicsItem {
  public:
-  BeatNumberGraphicsItem(int measure_number, bool time_vertical, double ui_scale)
-      : measure_number_(measure_number), time_vertical_(time_vertical), ui_scale_(ui_scale) {}
+  // The analyzer is read only here.
+  BeatNumberGraphicsItem(const Beat* beat, const BeatsAnalyzer* analyzer, bool time_vertical,
+                         double scale, int measure_display_offset)
+      : QGraphicsItem(nullptr),
+        style_(beat, analyzer, time_vertical, scale, measure_display_offset) {}
 
   QRectF boundingRect() const override;
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-  int measure_number_;
-  bool time_vertical_;
-  double ui_scale_;
+  BeatMarkerStyle style_;
 };
 
 }  // namespace internal

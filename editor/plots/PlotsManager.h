@@ -20,6 +20,7 @@ class QGraphicsRectItem;
 class QPropertyAnimation;
 class NoteNames;
 class TranscriptionJob;
+struct Beat;
 struct ColorMap;
 struct Note;
 struct Spectrogram;
@@ -108,7 +109,11 @@ class PlotsManager : public QObject {
   void ClearSelection();
   void SelectAll();
   void UpdateSelectedNotes();
+  // Stores the index of the beat that opens the selected measure (-1 none), unchecked.
   void SelectMeasure(int beat_index);
+  // The selected beat of the job's list; null when none is selected or the index lies past
+  // the end. Valid until the beat list changes.
+  const Beat* SelectedMeasureBeat();
 
   std::string NoteName(const Note& note);
   // Removes the items of a plots list from the scene and deletes them.
@@ -175,6 +180,8 @@ class PlotsManager : public QObject {
   NoteGraphicsItem* MakeNoteItem(const Note& note);
   void MakeCandidateItem(const Note& candidate);
   void UpdateTripletState();
+  // Scene pixels per second of song time; 0 without a spectrogram's time step.
+  double PixelsPerSecond() const;
   // The job, when one is set that is not cancelled.
   TranscriptionJob* LiveJob() const;
 };

@@ -1,4 +1,5 @@
-// Beat markers and the highlight of the selected measure.
+// Beat markers, their moves while beats are dragged, and the highlight of the selected
+// measure.
 #include <QGraphicsRectItem>
 #include <QLinearGradient>
 
@@ -8,17 +9,41 @@
 
 namespace internal {
 
+namespace {
+
+// Grid steps in one beat: a quarter holds `smallest_per_quarter` steps, a beat is a
+// 1/bottom note. 0 when the bottom is unknown.
+int SubdivisionCount(int smallest_per_quarter, int bottom) {
+  if (bottom <= 0) return 0;
+  return static_cast<int>(smallest_per_quarter * 4.0 / bottom + 0.5);
+}
+
+}  // namespace
+
+double PlotsManager::PixelsPerSecond() const {
+  const double step = spectrogram_ ? spectrogram_->time_step : 0.0;
+  return step > 0.0 ? pixels_per_frame_ / step : 0.0;
+}
+
 void PlotsManager::DrawBeats() {
   Lock lock(mutex_);
   RemoveItems(beat_items_);
   TranscriptionJob* job = LiveJob();
   if (!job || !job->beats_ready || !spectrogram_shown_) return;
   const std::vector<Beat>& beats = job->beats;
+  const BeatsAnalyzer& analyzer = job->beats_analyzer;
+  const int smallest = job->note_data.SmallestNotesPerQuarter();
+  const double pps = PixelsPerSecond();
   beat_items_.reserve(beats.size());
-  for (const Beat& beat : beats) {
-    auto* item = new BeatGraphicsItem(scene_height_, beat.number == 1, ui_scale_);
+  for (size_t i = 0; i < beats.size(); ++i) {
+    const bool closing = i + 1 == beats.size();
+    const Beat* beat = closing ? nullptr : &beats[i];
+    const int count =
+        closing ? 0 : SubdivisionCount(smallest, analyzer.TimeSignatureOfBeat(beat).second);
+    auto* item = new BeatGraphicsItem(scene_height_, time_vertical_, beat, count, pps, ui_scale_,
+                                      &analyzer, job->measure_display_offset);
     ApplyLayer(PlotLayer::Beats, item);
-    item->setPos(TimeToX(beat.time), 0);
+    item->setPos(TimeToX(beats[i].time), 0);
     beat_items_.push_back(item);
     scene_.addItem(item);
   }
@@ -28,37 +53,67 @@ void PlotsManager::RepositionBeats(std::set<size_t> beat_idxs) {
   Lock lock(mutex_);
   TranscriptionJob* job = LiveJob();
   if (!job || beat_idxs.empty()) return;
+  const bool selected_moved =
+      selected_measure_ >= 0 && beat_idxs.count(static_cast<size_t>(selected_measure_)) > 0;
+  // The interval before the first moved beat ends at a moved beat: its width changes too.
   const size_t first = *beat_idxs.begin();
   if (first > 0) beat_idxs.insert(first - 1);
-  for (size_t index : beat_idxs) {
-    if (index < beat_items_.size() && index < job->beats.size()) {
-      beat_items_[index]->setPos(TimeToX(job->beats[index].time), 0);
+  const std::vector<Beat>& beats = job->beats;
+  const BeatsAnalyzer& analyzer = job->beats_analyzer;
+  const int smallest = job->note_data.SmallestNotesPerQuarter();
+  const double pps = PixelsPerSecond();
+  for (size_t i : beat_idxs) {
+    if (i >= beats.size() || i >= beat_items_.size()) continue;
+    BeatGraphicsItem* marker = beat_items_[i];
+    if (i + 1 < beats.size()) {
+      const int count = SubdivisionCount(smallest, analyzer.TimeSignatureOfBeat(&beats[i]).second);
+      marker->SetIntervalWidth(pps, count, &beats[i], &analyzer);
     }
+    marker->setPos(TimeToX(beats[i].time), 0);
   }
-  scene_.update();
+  if (selected_moved && !measure_highlight_items_.empty() &&
+      static_cast<size_t>(selected_measure_) < beats.size()) {
+    measure_highlight_items_.front()->setPos(TimeToX(beats[selected_measure_].time), 0);
+  }
+}
+
+const Beat* PlotsManager::SelectedMeasureBeat() {
+  Lock lock(mutex_);
+  if (!job_ || selected_measure_ < 0 ||
+      static_cast<size_t>(selected_measure_) >= job_->beats.size()) {
+    return nullptr;
+  }
+  return &job_->beats[selected_measure_];
 }
 
 void PlotsManager::DrawMeasureHighlight() {
   Lock lock(mutex_);
   RemoveItems(measure_highlight_items_);
-  TranscriptionJob* job = LiveJob();
-  if (!job || selected_measure_ < 0 || selected_measure_ >= static_cast<int>(job->beats.size())) {
-    return;
-  }
-  const int width = static_cast<int>(30 * ui_scale_ + 0.5);
-  const double x = TimeToX(job->beats[selected_measure_].time);
-  QLinearGradient gradient(x - width / 2.0, 0, x + width / 2.0, 0);
-  gradient.setColorAt(0, QColor(255, 255, 255, 0));
-  gradient.setColorAt(0.5, QColor(255, 255, 255));
-  gradient.setColorAt(1, QColor(255, 255, 255, 0));
-  QGraphicsRectItem* bar = scene_.addRect(QRectF(x - width / 2.0, 0, width, scene_height_),
-                                          QPen(Qt::NoPen), QBrush(gradient));
+  const Beat* beat = SelectedMeasureBeat();
+  if (!beat) return;
+  const int width = ScaledPx(ui_scale_, 30);
+  const int top = ScaledPx(ui_scale_, 5);
+  const int left = -(width / 2);
+  // Opaque on the beat line, fading out towards both edges.
+  QLinearGradient gradient(left, 0, 0, 0);
+  QColor glow("#fff669");
+  glow.setAlpha(0);
+  gradient.setColorAt(0, glow);
+  glow.setAlpha(128);
+  gradient.setColorAt(0.7, glow);
+  glow.setAlpha(255);
+  gradient.setColorAt(1, glow);
+  gradient.setSpread(QGradient::ReflectSpread);
+  QGraphicsRectItem* bar =
+      scene_.addRect(QRectF(left, top, width, scene_height_), QPen(Qt::NoPen), QBrush(gradient));
+  bar->setPos(TimeToX(beat->time), 0);
   ApplyLayer(PlotLayer::MeasureHighlight, bar);
   measure_highlight_items_.push_back(bar);
 }
 
 void PlotsManager::SelectMeasure(int beat_index) {
   Lock lock(mutex_);
+  // Any value is kept; readers check it against the beat list.
   selected_measure_ = beat_index;
   DrawMeasureHighlight();
   scene_.update();

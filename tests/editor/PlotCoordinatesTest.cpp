@@ -223,7 +223,7 @@ TEST_F(ShownJob, AnotherColourMapKeepsTheViewWhereItWas) {
   EXPECT_DOUBLE_EQ(after.low, before.low);
 }
 
-TEST(PlotCoordinatesEdgeTest, AFirstSpectrogramStartsTheViewAtTheSongStart) {
+TEST(PlotCoordinatesEdgeTest, AFirstSpectrogramStartsTheViewJustBeforeTheSongStart) {
   EditorFixture f;
   DisplayManager& d = *f.display_;
   d.SetTimeVertical(false);
@@ -236,7 +236,9 @@ TEST(PlotCoordinatesEdgeTest, AFirstSpectrogramStartsTheViewAtTheSongStart) {
   d.SetSpectrogram(&job->spectrogram, &d.ColorMaps()[0]);
   VisibleBounds b;
   d.VisibleSceneRect(b);
-  EXPECT_NEAR(b.left, 0.0, 2.0);
+  // Half a measure number (25 px) and a gap of 4 px before the start, so that the number of
+  // a measure opening at the start shows whole.
+  EXPECT_NEAR(b.left, -29.0, 2.0);
 }
 
 TEST(PlotCoordinatesEdgeTest, ZeroLengthJobsAndEmptyViewportsDoNotDivideByZero) {
