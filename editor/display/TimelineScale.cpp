@@ -11,8 +11,12 @@ double TimelineStepSeconds(double px_per_second, double target_px) {
   if (least > px_per_second) {
     // The smallest whole number of seconds from 2 up that gives at least `least` pixels.
     step = std::max(2.0, std::ceil(least / px_per_second));
-    while (step > 2.0 && (step - 1.0) * px_per_second >= least) step -= 1.0;
-    while (step * px_per_second < least) step += 1.0;
+    if (!std::isfinite(step)) return 0.0;
+    // Rounding may leave the quotient one off; beyond 2^53 whole numbers no longer step by 1.
+    if (step < 9e15) {
+      while (step > 2.0 && (step - 1.0) * px_per_second >= least) step -= 1.0;
+      while (step * px_per_second < least) step += 1.0;
+    }
   } else if (px_per_second > target_px) {
     while (step * px_per_second > target_px) step *= 0.5;
   }

@@ -82,6 +82,8 @@ class PlotsManager : public QObject {
   double YToKey(double y);
   int YToKeyIndex(double y);
   int YToBin(double y);
+  // Scene pixels per second of song time; 0 without a spectrogram's time step.
+  double PixelsPerSecond() const;
 
   // --- Drawing ---
   // Cuts the spectrogram into colour-mapped tiles at one pixel per frame and bin and makes it
@@ -180,8 +182,6 @@ class PlotsManager : public QObject {
   NoteGraphicsItem* MakeNoteItem(const Note& note);
   void MakeCandidateItem(const Note& candidate);
   void UpdateTripletState();
-  // Scene pixels per second of song time; 0 without a spectrogram's time step.
-  double PixelsPerSecond() const;
   // The job, when one is set that is not cancelled.
   TranscriptionJob* LiveJob() const;
 };
