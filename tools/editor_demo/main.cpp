@@ -1,11 +1,12 @@
 // editor_demo [FILE] [--screenshot OUT.png] [--size WxH] [--color-map N] [--zoom T[,K]]
-//             [--time-vertical] [--all-color-maps]
+//             [--time-vertical] [--all-color-maps] [--measure-mode] [--ui-scale S]
 // Opens the editor's views in a plain window. With FILE it processes the file through the
 // JobManager as the program does and shows each part as it arrives. With --screenshot it
 // writes a PNG of the window once the job is shown (at once without FILE) and exits; this
 // works on the offscreen platform. --zoom gives the time and key zoom fractions (0..1); by
 // default time is zoomed to 2 pixels per frame, as the window does. --all-color-maps writes one
-// PNG per colour map, OUT_0.png .. OUT_3.png, from one run.
+// PNG per colour map, OUT_0.png .. OUT_3.png, from one run. --measure-mode shows the editor in
+// measure mode (the first measure selected); --ui-scale sets the editor's UI scale.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -35,6 +36,8 @@ struct Options {
   double key_zoom = 0.0;
   bool time_vertical = false;
   bool all_color_maps = false;
+  bool measure_mode = false;
+  double ui_scale = 1.0;
 };
 
 bool ParseOptions(const QApplication& app, Options* options) {
@@ -50,6 +53,8 @@ bool ParseOptions(const QApplication& app, Options* options) {
   parser.addOption({QStringLiteral("zoom"), QStringLiteral("Zoom fractions T[,K]."), QStringLiteral("t,k")});
   parser.addOption({QStringLiteral("time-vertical"), QStringLiteral("Time runs upward.")});
   parser.addOption({QStringLiteral("all-color-maps"), QStringLiteral("One PNG per colour map.")});
+  parser.addOption({QStringLiteral("measure-mode"), QStringLiteral("Measure mode.")});
+  parser.addOption({QStringLiteral("ui-scale"), QStringLiteral("UI scale, 0.5 to 3."), QStringLiteral("s")});
   parser.process(app);
   if (!parser.positionalArguments().isEmpty()) options->file = parser.positionalArguments().first();
   options->screenshot = parser.value(QStringLiteral("screenshot"));
@@ -83,6 +88,15 @@ bool ParseOptions(const QApplication& app, Options* options) {
   }
   options->time_vertical = parser.isSet(QStringLiteral("time-vertical"));
   options->all_color_maps = parser.isSet(QStringLiteral("all-color-maps"));
+  options->measure_mode = parser.isSet(QStringLiteral("measure-mode"));
+  if (parser.isSet(QStringLiteral("ui-scale"))) {
+    bool ok = false;
+    options->ui_scale = parser.value(QStringLiteral("ui-scale")).toDouble(&ok);
+    if (!ok || options->ui_scale < 0.5 || options->ui_scale > 3.0) {
+      std::cerr << "--ui-scale wants a number from 0.5 to 3" << std::endl;
+      return false;
+    }
+  }
   if (!options->file.isEmpty() && !QFileInfo(options->file).isFile()) {
     std::cerr << "Cannot find " << options->file.toStdString() << std::endl;
     return false;
@@ -109,6 +123,7 @@ int main(int argc, char** argv) {
                                                   window.beside_view_, window.spacer_,
                                                   &job_manager->language_strings_, &note_names);
   display->SetTimeVertical(options.time_vertical);
+  display->SetUiScale(options.ui_scale);
   for (PlotLayer layer : {PlotLayer::Spectrogram, PlotLayer::NoteLines, PlotLayer::Candidates,
                           PlotLayer::Notes, PlotLayer::Beats}) {
     display->SetLayerVisible(layer, true);
@@ -166,7 +181,10 @@ int main(int argc, char** argv) {
                      }
                    });
   QObject::connect(job_manager.get(), &JobManager::NotesReady, &window,
-                   [&](std::shared_ptr<TranscriptionJob>) { display->OnNotesReady(); });
+                   [&](std::shared_ptr<TranscriptionJob>) {
+                     display->OnNotesReady();
+                     if (options.measure_mode) display->SetEditMode(EditMode::Measures);
+                   });
   QObject::connect(job_manager.get(), &JobManager::FinishedJob, &window,
                    [&](std::shared_ptr<TranscriptionJob>) { write_screenshot(); });
   QObject::connect(job_manager.get(), &JobManager::CancelledJob, &window,
