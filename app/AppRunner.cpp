@@ -18,10 +18,6 @@
 
 namespace {
 
-// The main window is not part of this build: every run takes the headless road, and a
-// job always ends the program when it is done.
-constexpr bool kHasMainWindow = false;
-
 bool IsHeadless(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "-a") == 0 || std::strcmp(argv[i], "--headless") == 0) return true;
@@ -41,6 +37,12 @@ bool EndsBeforeAnyWindow(int argc, char** argv) {
          parser.isSet(QStringLiteral("version"));
 }
 
+// A window needs somewhere to show: an X or Wayland display, or a platform the user chose.
+bool HasDisplay() {
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
 void PrintLine(const QString& text) { std::cout << text.toStdString() << std::endl; }
 
 // Before the application object: the sheet-music page's web engine shares its drawing
@@ -53,15 +55,17 @@ void PrepareWebEngine() {
 
 }  // namespace
 
-AppRunner::AppRunner(const QString& install_dir_override, PdfRenderer pdf_renderer)
-    : install_dir_override_(install_dir_override), pdf_renderer_(std::move(pdf_renderer)) {}
+AppRunner::AppRunner(const QString& install_dir_override, PdfRenderer pdf_renderer, WindowStarter window_starter)
+    : install_dir_override_(install_dir_override),
+      pdf_renderer_(std::move(pdf_renderer)),
+      window_starter_(std::move(window_starter)) {}
 
 AppRunner::~AppRunner() = default;
 
 int AppRunner::Exec(int argc, char** argv) {
   headless_ = IsHeadless(argc, argv);
-  const bool windowless = headless_ || !kHasMainWindow;
-  if (windowless || EndsBeforeAnyWindow(argc, argv)) {
+  windowless_ = headless_ || !window_starter_ || !HasDisplay();
+  if (windowless_ || EndsBeforeAnyWindow(argc, argv)) {
     // No window will show, so no display is needed, whatever DISPLAY names: a stale one
     // would abort the program before it could say anything.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -78,7 +82,7 @@ int AppRunner::Exec(int argc, char** argv) {
   RegisterQueuedTypes();
   QCoreApplication::setApplicationVersion(VersionString());
   QCoreApplication::setApplicationName(application_name);
-  job_manager_ = std::make_shared<JobManager>(windowless, install_dir_override_);
+  job_manager_ = std::make_shared<JobManager>(windowless_, install_dir_override_);
   job_manager_->SetPdfRenderer(pdf_renderer_);
   // From here on a crash leaves a dump in the data folder for the next start with a window.
   CrashHandlerInstance().InitCrashHandler(job_manager_->app_paths_.data_path);
@@ -93,9 +97,17 @@ int AppRunner::Exec(int argc, char** argv) {
     job_manager_->Shutdown(nullptr);
     return 0;
   }
-  job_manager_->AddJob(start_job_);
+  if (windowless_) {
+    job_manager_->AddJob(start_job_);
+    const int code = app.exec();
+    return code != 0 ? code : job_manager_->HeadlessExitCode();
+  }
+  job_manager_->WriteLog(QStringLiteral("Creating window"));
+  std::unique_ptr<QObject> window = window_starter_(job_manager_, std::move(start_job_));
   const int code = app.exec();
-  return code != 0 ? code : job_manager_->HeadlessExitCode();
+  // The window shuts the JobManager down, while the application object still exists.
+  window.reset();
+  return code;
 }
 
 int AppRunner::ParseCommandLine(QCoreApplication& app) {
@@ -116,7 +128,7 @@ int AppRunner::ParseCommandLine(QCoreApplication& app) {
               QCoreApplication::applicationVersion());
     return 0;
   }
-  switch (MakeStartJob(parser_, headless_ || !kHasMainWindow, *job_manager_, &start_job_)) {
+  switch (MakeStartJob(parser_, windowless_, *job_manager_, &start_job_)) {
     case StartJobResult::kStart:
       return -1;
     case StartJobResult::kRefused:
@@ -126,8 +138,8 @@ int AppRunner::ParseCommandLine(QCoreApplication& app) {
   }
   PrintLine(QStringLiteral("No source file given. Example: partivox -a song.wav -x score.xml "
                            "(partivox --help lists every option)"));
-  // Started bare, a user expects the window; until it exists the example is the answer. Any
-  // option without a source is a command line that cannot be carried out.
+  // Without a window to open, a bare start is answered with the example. Any option
+  // without a source is a command line that cannot be carried out.
   const bool bare = app.arguments().size() <= 1;
   return bare ? 0 : kExitUsage;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/PdfRenderer.h"
+#include "app/WindowStarter.h"
 
 class JobManager;
 class QCoreApplication;
@@ -16,7 +17,8 @@ class AppRunner {
  public:
   // `pdf_renderer` renders every PDF the run writes (the sheet-music page, which lives above
   // app/); empty, no PDF can be made.
-  AppRunner(const QString& install_dir_override, PdfRenderer pdf_renderer);
+  // `window_starter` builds the main window; empty, every run takes the headless road.
+  AppRunner(const QString& install_dir_override, PdfRenderer pdf_renderer, WindowStarter window_starter = {});
   ~AppRunner();
 
   // Runs the whole program and returns the process exit code: 0 when everything asked for
@@ -35,7 +37,10 @@ class AppRunner {
   std::shared_ptr<JobManager> job_manager_;
   QString install_dir_override_;
   PdfRenderer pdf_renderer_;
+  WindowStarter window_starter_;
   bool headless_ = false;
+  // No window this run: headless asked for, no window to build, or no display to show it on.
+  bool windowless_ = true;
   std::shared_ptr<TranscriptionJob> start_job_;
   QCommandLineParser parser_;
   // Qt's runtime folder for a run without a display when the system gives none; removed

@@ -1,11 +1,13 @@
 // Process entry: one AppRunner for the whole run; its result is the exit code. The PDF
-// renderer comes from the dialogs, which the core below them cannot name.
+// renderer and the main window come from the dialogs and the window, which the core below
+// them cannot name.
 #include <QString>
 
 #include "app/AppRunner.h"
 #include "dialogs/viewer/ViewerPdfRenderer.h"
+#include "dialogs/wiring/MainWindowStart.h"
 
 int main(int argc, char** argv) {
-  AppRunner runner{QString(), &RenderPdfThroughViewer};
+  AppRunner runner{QString(), &RenderPdfThroughViewer, &StartMainWindow};
   return runner.Exec(argc, argv);
 }

@@ -470,6 +470,32 @@ QImage Sun() {
 
 }  // namespace
 
+// The main window's icon: a pale sheet with two notes over a blue sound wave.
+QImage WindowIcon() {
+  Canvas c(128, 128);
+  c.Fill(kAccent);
+  c.p.drawRoundedRect(QRectF(3, 3, 94, 94), 17, 17);
+  c.Fill(QColor(245, 245, 240));
+  c.p.drawRoundedRect(QRectF(17, 11, 66, 58), 5, 5);
+  c.Pen(QColor(60, 60, 60), 2);
+  for (int i = 0; i < 5; ++i) c.p.drawLine(QPointF(23, 27 + i * 7), QPointF(77, 27 + i * 7));
+  Note(c, 39, 50, 0.6, QColor(30, 30, 30));
+  Note(c, 60, 43, 0.6, QColor(30, 30, 30));
+  Wave(c, 12, 88, 83, 7, QColor(255, 255, 255));
+  return c.Done();
+}
+
+// The contribute button's picture: an arrow rising out of an open tray.
+QImage Upload() {
+  Canvas c(100, 100);
+  c.Pen(kInk, 8);
+  c.p.drawPolyline(QPolygonF() << QPointF(12, 60) << QPointF(12, 88) << QPointF(88, 88) << QPointF(88, 60));
+  c.p.drawLine(QPointF(50, 70), QPointF(50, 30));
+  c.Fill(kInk);
+  c.p.drawPolygon(QPolygonF() << QPointF(28, 36) << QPointF(50, 8) << QPointF(72, 36));
+  return c.Done();
+}
+
 int main(int argc, char** argv) {
   // Drawing needs no display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -524,7 +550,9 @@ int main(int argc, char** argv) {
                {"staff_lines_icon.png", StaffLines()},
                {"harmonic_lines_icon.png", HarmonicLines()},
                {"spectrogram_icon.png", SpectrogramPicture()},
-               {"sun_icon.png", Sun()}};
+               {"sun_icon.png", Sun()},
+               {"window_icon.png", WindowIcon()},
+               {"upload.png", Upload()}};
   for (const auto& icon : icons) {
     const QString path = out.filePath(QString::fromLatin1(icon.name));
     if (!icon.image.save(path, "PNG")) {

@@ -1,0 +1,12 @@
+#pragma once
+// The windowed road's start: builds the main window with the dialogs it reaches through its
+// hooks (the sheet-music viewer's keeper), applies the stored language, shows the window and
+// submits the command-line job from the event loop. The AppRunner's WindowStarter.
+#include <QObject>
+#include <memory>
+
+class JobManager;
+class TranscriptionJob;
+
+std::unique_ptr<QObject> StartMainWindow(std::shared_ptr<JobManager> job_manager,
+                                         std::shared_ptr<TranscriptionJob> startup_job);

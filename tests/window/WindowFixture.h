@@ -1,0 +1,63 @@
+#pragma once
+// A real main window over a JobManager of its own: preferences and log in a scratch data
+// folder, an install folder with the English language file and a small second language
+// ("Testish"), no web service and no update check. Tests set preferences before MakeWindow.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "app/JobManager.h"
+#include "app/QueuedTypes.h"
+#include "common/TestPaths.h"
+#include "window/main/MainWindow.h"
+
+class WindowFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(root_.isValid());
+    qputenv("XDG_DATA_HOME", root_.filePath("data").toLocal8Bit());
+    QCoreApplication::setApplicationName(QStringLiteral("Partivox"));
+    RegisterQueuedTypes();
+    const QString languages = root_.filePath("install/languages");
+    ASSERT_TRUE(QDir().mkpath(languages));
+    ASSERT_TRUE(QFile::copy(testpaths::SourceDir() + "/resources/languages/English.json",
+                            languages + "/English.json"));
+    QFile testish(languages + "/Testish.json");
+    ASSERT_TRUE(testish.open(QIODevice::WriteOnly));
+    testish.write(R"({"GUI_MENU_FILE": "Fyle", "GUI_MENU_OPEN": "Opn", "GUI_PANEL_MIDI_TRACK": "Trak",
+                     "GUI_PLAYBACK_HERE_TO_END": "Heer", "GUI_PANEL_RAINBOW": "Raynbo",
+                     "GUI_PANEL_SIXTEENTH_NOTE": "Sixtenth", "GUI_TIP_STOP": "Stopp"})");
+    testish.close();
+    manager_ = std::make_shared<JobManager>(false, root_.filePath("install"));
+    manager_->preferences_.check_for_updates_on_open = false;
+    manager_->preferences_.send_usage_information = false;
+    ASSERT_FALSE(manager_->StartupTasks());
+  }
+
+  void TearDown() override {
+    window_.reset();
+    manager_.reset();
+  }
+
+  MainWindow& MakeWindow(std::shared_ptr<TranscriptionJob> startup_job = nullptr) {
+    window_ = std::make_unique<MainWindow>(manager_, std::move(startup_job));
+    return *window_;
+  }
+
+  // The texts of the run's log entries so far, oldest first.
+  QStringList LogTexts() const {
+    QStringList texts;
+    for (const QString& line : manager_->RunLogForTesting().split('\n', Qt::SkipEmptyParts)) {
+      const QString plain = JobManager::DecodeLastLogLine(line);
+      texts << plain.mid(plain.indexOf(QStringLiteral(": ")) + 2);
+    }
+    return texts;
+  }
+
+  QTemporaryDir root_;
+  std::shared_ptr<JobManager> manager_;
+  std::unique_ptr<MainWindow> window_;
+};

@@ -1,0 +1,70 @@
+// window_shot OUT.png WIDTHxHEIGHT [UI_SCALE] [SONG]
+// Builds the main window as the program does (its preferences in a scratch folder), sizes
+// it, processes SONG in it when given, and writes a picture of the window. Runs on any Qt
+// platform; under xvfb-run it shows what a user sees.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <unistd.h>
+
+#include "app/CommandLine.h"
+#include "app/JobManager.h"
+#include "app/QueuedTypes.h"
+#include "dialogs/wiring/MainWindowStart.h"
+#include "model/job/TranscriptionJob.h"
+#include "params/NoteNetWeights.h"
+#include "window/main/MainWindow.h"
+
+int main(int argc, char** argv) {
+  QTemporaryDir home;
+  qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+  qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+  // As the program does it: the score page's web engine cannot start its sandbox as root.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  QApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("Partivox"));
+  const QStringList args = app.arguments();
+  if (args.size() < 3) {
+    std::fprintf(stderr, "usage: window_shot OUT.png WIDTHxHEIGHT [UI_SCALE] [SONG]\n");
+    return 2;
+  }
+  const QStringList size = args[2].split(QLatin1Char('x'));
+  if (size.size() != 2) return 2;
+  RegisterQueuedTypes();
+  InitNoteNetWeights();
+  auto manager = std::make_shared<JobManager>(false, QString());
+  // No start-up chores here: jobs may run at once. The score window would cover the picture.
+  manager->startup_done_ = true;
+  manager->preferences_.open_sheet_music_after_processing = false;
+  manager->preferences_.initialized_scale_factor = true;
+  manager->preferences_.ui_scale_factor = args.size() > 3 ? args[3].toDouble() : 1.0;
+  std::shared_ptr<TranscriptionJob> job;
+  if (args.size() > 4) {
+    // The job the command line makes for a song given to the window.
+    QCommandLineParser parser;
+    DeclareCommandLine(parser);
+    if (!parser.parse({args[0], args[4]}) ||
+        MakeStartJob(parser, false, *manager, &job) != StartJobResult::kStart) {
+      std::fprintf(stderr, "cannot make a job of %s\n", qPrintable(args[4]));
+      return 2;
+    }
+  }
+  bool finished = !job;
+  QObject::connect(manager.get(), &JobManager::FinishedJob, [&finished](auto) { finished = true; });
+  std::unique_ptr<QObject> window = StartMainWindow(manager, job);
+  auto* w = static_cast<MainWindow*>(window.get());
+  w->resize(size[0].toInt(), size[1].toInt());
+  QElapsedTimer timer;
+  timer.start();
+  while (!finished && timer.elapsed() < 120000) app.processEvents(QEventLoop::AllEvents, 50);
+  // Let the last layout and paint settle.
+  for (int i = 0; i < 20; ++i) app.processEvents(QEventLoop::AllEvents, 20);
+  const bool saved = w->grab().save(args[1], "PNG");
+  std::printf("%s %dx%d\n", saved ? "wrote" : "could not write", w->width(), w->height());
+  window.reset();
+  return saved ? 0 : 1;
+}

@@ -1,0 +1,171 @@
+#include "window/core/WindowCore.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFileOpenEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
+#include <algorithm>
+#include <iostream>
+
+#include "app/JobManager.h"
+#include "model/job/FileQueueItem.h"
+#include "model/job/TranscriptionJob.h"
+
+namespace {
+
+QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+}  // namespace
+
+WindowCore::WindowCore(std::shared_ptr<JobManager> job_manager, std::shared_ptr<TranscriptionJob> startup_job)
+    : QMainWindow(nullptr),
+      job_manager_(std::move(job_manager)),
+      startup_job_(std::move(startup_job)),
+      strings_(&job_manager_->language_strings_),
+      paths_(&job_manager_->app_paths_),
+      preferences_(&job_manager_->preferences_),
+      note_names_(preferences_) {}
+
+WindowCore::~WindowCore() {
+  // The shutdown cancels the queue, and each cancellation comes back here synchronously, so
+  // it runs while the current job and the rows still exist.
+  job_manager_->Shutdown(current_job_);
+  current_job_.reset();
+  for (FileQueueItem* item : queue_items_) delete item;
+  queue_items_.clear();
+}
+
+void WindowCore::LogStep(const QString& text) { job_manager_->WriteLog(text); }
+
+void WindowCore::Message(const std::string& text, bool is_fatal_error) {
+  job_manager_->OnMessage(text, is_fatal_error);
+}
+
+bool WindowCore::AskSaveChanges() {
+  if (!current_job_ || current_job_->closed || !current_job_->has_unsaved_changes) return true;
+  const auto answer = QMessageBox::question(this, Text(strings_->GUI_WINDOW_TITLE_CONFIRM),
+                                            Text(strings_->SAVE_UNSAVED_CHANGES),
+                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  if (answer == QMessageBox::Yes) {
+    StoreViewState();
+    ShowSaveAsDialog(false, false);
+  } else if (answer != QMessageBox::No) {
+    return false;
+  }
+  current_job_->SetHasUnsavedChanges(false, true);
+  return true;
+}
+
+void WindowCore::SubmitStartupJob() {
+  if (!startup_job_) return;
+  job_manager_->AddJob(startup_job_);
+  startup_job_.reset();
+}
+
+void WindowCore::SetEditingEnabled(bool enabled) { editing_enabled_ = enabled; }
+
+bool WindowCore::CloseFile() {
+  if (!current_job_) return true;
+  if (!current_job_->closed && !AskSaveChanges()) return false;
+  LogStep(QStringLiteral("Closing the current file"));
+  current_job_.reset();
+  UpdateWindowTitle();
+  SetEditingEnabled(false);
+  return true;
+}
+
+void WindowCore::StartedJob(std::shared_ptr<TranscriptionJob> job) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  connect(job.get(), &TranscriptionJob::NewHasUnsavedChanges, this, &WindowCore::UpdateWindowTitle);
+  QString input = job->input_filename;
+  input.replace(QLatin1Char(','), QLatin1Char('_'));
+  LogStep(QStringLiteral("Run job: input_filename=%1, find_notes=%2, start_time=%3, stop_time=%4, "
+                         "freq_resolution=%5, time_step=%6, thread_count=%7")
+              .arg(input)
+              .arg(job->find_notes ? 1 : 0)
+              .arg(job->start_time)
+              .arg(job->stop_time)
+              .arg(job->freq_resolution)
+              .arg(job->time_step)
+              .arg(job->thread_count));
+  if (!job->queue_item) ShowQueueItem(job, true);
+  if (job->min_available_mb >= 0) {
+    LogStep(QStringLiteral("Job start: RAM_available=%1 / %2 MB").arg(job->min_available_mb).arg(job->total_memory_mb));
+  }
+  CloseFile();
+  last_progress_ = 0;
+  current_job_ = job;
+  SetQueueProgress(0);
+  UpdateWindowTitle();
+}
+
+void WindowCore::FinishedJob() {
+  LogStep(QStringLiteral("Finished job"));
+  if (!current_job_) return;
+  const double seconds = (current_job_->finished_ms - current_job_->started_ms) / 1000.0;
+  const QString status = Text(strings_->GUI_STATUS_FINISHED).arg(seconds, 0, 'g', 5);
+  std::cout << "min_available_mb=" << current_job_->min_available_mb << std::endl;
+  std::cout << "total_memory_mb=" << current_job_->total_memory_mb << std::endl;
+  std::cout << status.toStdString() << std::endl;
+  ShowStatusMessage(status);
+  RemoveQueueItem(current_job_);
+  if (job_manager_->HasQueuedJobs()) {
+    current_job_->Close();
+  } else {
+    SetEditingEnabled(true);
+  }
+}
+
+void WindowCore::SheetMusicReady(bool open_when_done, bool print_when_done, QString sheet_music_filename,
+                                 std::shared_ptr<TranscriptionJob> job) {
+  LogStep(QStringLiteral("Sheet music ready"));
+  if (!QFileInfo::exists(sheet_music_filename)) {
+    LogStep(QStringLiteral("Error: sheet music file not found"));
+    return;
+  }
+  if (print_when_done) {
+    OpenSheetMusicViewer(sheet_music_filename, job_manager_->HasOtherQueuedJobs(job), true);
+  } else if (open_when_done && preferences_->use_internal_viewer) {
+    OpenSheetMusicViewer(sheet_music_filename, job_manager_->HasOtherQueuedJobs(job), false);
+  }
+}
+
+void WindowCore::ShowSaveAsDialog(bool, bool) {}
+
+bool WindowCore::event(QEvent* event) {
+  if (event->type() == QEvent::FileOpen) {
+    event->accept();
+    OpenFiles({static_cast<QFileOpenEvent*>(event)->file()});
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+void WindowCore::closeEvent(QCloseEvent* event) {
+  if (!AskSaveChanges()) {
+    event->ignore();
+    return;
+  }
+  preferences_->mainWindowGeometry = saveGeometry();
+  preferences_->mainWindowState = saveState(0);
+  CloseFile();
+  event->accept();
+}
+
+void WindowCore::dragEnterEvent(QDragEnterEvent* event) { event->acceptProposedAction(); }
+
+void WindowCore::dropEvent(QDropEvent* event) {
+  LogStep(QStringLiteral("Drag and drop"));
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) paths << url.toLocalFile();
+  }
+  std::sort(paths.begin(), paths.end());
+  if (!paths.isEmpty()) OpenFiles(paths);
+}
+
+void WindowCore::OpenFiles(const QStringList&) {}

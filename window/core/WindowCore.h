@@ -1,0 +1,101 @@
+#pragma once
+// The base of the main window: what every window command shares (the job manager, the
+// current job, the queue rows, the recent files, the UI scale, the pitch names and the
+// shortcut actions), and the job manager's job signals turned into window behaviour. The
+// concrete window derives from it, builds the form, editor and playback, and supplies the
+// operations this class leaves open. GUI thread only; the code is split by concern over the
+// WindowCore*.cpp files.
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/job/JobTasks.h"
+#include "model/pitch/NoteNames.h"
+
+class AppPaths;
+class FileQueueItem;
+class JobManager;
+class LanguageStrings;
+class QAction;
+class TranscriptionJob;
+struct Preferences;
+
+class WindowCore : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  WindowCore(std::shared_ptr<JobManager> job_manager, std::shared_ptr<TranscriptionJob> startup_job);
+  // Shuts the job manager down first (its cancellations call back into this window), then
+  // deletes the queue rows.
+  ~WindowCore() override;
+
+  // --- Plain operations (WindowCore.cpp) ---
+  void LogStep(const QString& text);
+  void Message(const std::string& text, bool is_fatal_error);
+  // The unsaved-changes question; false when the user cancelled.
+  bool AskSaveChanges();
+
+  // --- Operations the window supplies or extends ---
+  virtual void SubmitStartupJob();
+  virtual void StoreViewState() = 0;
+  virtual void SetEditingEnabled(bool enabled);
+  // False when the user kept the file open.
+  virtual bool CloseFile();
+  virtual void ShowQueueItem(std::shared_ptr<TranscriptionJob> job, bool show);
+  virtual void StartedJob(std::shared_ptr<TranscriptionJob> job);
+  virtual void ShowStatusMessage(const QString& text) = 0;
+  virtual void OpenSheetMusicViewer(const QString& sheet_music_filename, bool save_disabled,
+                                    bool print_when_done) = 0;
+  virtual void FillRecentMenu() = 0;
+  virtual void FinishedJob();
+  virtual void SheetMusicReady(bool open_when_done, bool print_when_done, QString sheet_music_filename,
+                               std::shared_ptr<TranscriptionJob> job);
+  // Opens the save-as (or export) dialog for the current job; the window supplies it. Nothing
+  // while editing is off.
+  virtual void ShowSaveAsDialog(bool export_mode, bool settings_only);
+
+  // --- Set-up (WindowCoreSetup.cpp) ---
+  // The last step of the window's construction: job connections, style, palette, recent
+  // menu, drops, stored geometry, title, editing off.
+  void InitWindow();
+  static QString ApplicationStyleSheet();
+  void UpdateWindowTitle();
+  void RebuildRecentFiles();
+
+  // --- Jobs and the queue panel (WindowCoreJobs.cpp) ---
+  void CancelledJob(std::shared_ptr<TranscriptionJob> job);
+  void ProgressUpdate(std::shared_ptr<TranscriptionJob> job, JobTasks::Tasks task, int finished, int count,
+                      double job_fraction);
+  void RemoveQueueItem(std::shared_ptr<TranscriptionJob> job);
+  void SetQueueProgress(int percent);
+
+  // Members, in the order of construction; the window reads and writes them directly.
+  std::shared_ptr<JobManager> job_manager_;
+  std::shared_ptr<TranscriptionJob> current_job_;
+  std::shared_ptr<TranscriptionJob> startup_job_;
+  std::recursive_mutex mutex_;
+  LanguageStrings* const strings_;
+  AppPaths* const paths_;
+  Preferences* const preferences_;
+  bool editing_enabled_ = false;
+  int last_progress_ = 0;
+  std::set<FileQueueItem*> queue_items_;
+  std::vector<std::shared_ptr<QAction>> recent_file_actions_;
+  const int max_recent_files_ = 15;
+  double ui_scale_ = 1.0;
+  NoteNames note_names_;
+  QList<QAction*> shortcut_actions_;
+
+ protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  // Files dropped or handed over by the system; the window's open command supplies it.
+  virtual void OpenFiles(const QStringList& paths);
+};

@@ -1,0 +1,160 @@
+#pragma once
+// The application's main window: the form, the editor's controller, the playback engine on
+// a thread of its own, and the wiring between them, the job manager and the undo queue.
+// One class split by concern: MainWindow.cpp (construction, wiring, teardown),
+// MainWindowSetup.cpp (completing the form), MainWindowScale.cpp (UI scale, side-panel width,
+// panel layout), MainWindowTexts.cpp (language texts), MainWindowControls.cpp (persistent
+// side-panel and View controls), MainWindowEditor.cpp (what the editor and the pipeline
+// report), MainWindowJobs.cpp (the window core's job operations). GUI thread only.
+#include <QPixmap>
+#include <QSize>
+#include <QThread>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "window/core/WindowCore.h"
+#include "window/main/WindowDialogs.h"
+
+class DisplayManager;
+class PlaybackManager;
+class QAction;
+class QLabel;
+class QToolBar;
+class Ui_MainWindow;
+struct Spectrogram;
+
+class MainWindow : public WindowCore {
+  Q_OBJECT
+
+ public:
+  MainWindow(std::shared_ptr<JobManager> job_manager, std::shared_ptr<TranscriptionJob> startup_job);
+  ~MainWindow() override;
+  // The dialogs' side, given once the window exists (the viewer's keeper needs the window).
+  void SetDialogs(WindowDialogs dialogs) { dialogs_ = std::move(dialogs); }
+
+  // --- Overrides of the window core (MainWindowJobs.cpp) ---
+  void SubmitStartupJob() override;
+  void StoreViewState() override;
+  void SetEditingEnabled(bool enabled) override;
+  bool CloseFile() override;
+  void ShowQueueItem(std::shared_ptr<TranscriptionJob> job, bool show) override;
+  void StartedJob(std::shared_ptr<TranscriptionJob> job) override;
+  void ShowStatusMessage(const QString& text) override;
+  void OpenSheetMusicViewer(const QString& sheet_music_filename, bool save_disabled, bool print_when_done) override;
+  void FillRecentMenu() override;
+  void FinishedJob() override;
+  void SheetMusicReady(bool open_when_done, bool print_when_done, QString sheet_music_filename,
+                       std::shared_ptr<TranscriptionJob> job) override;
+
+  // --- Set-up (MainWindowSetup.cpp) ---
+  void InitGui();
+
+  // --- UI scale and layout (MainWindowScale.cpp) ---
+  void ApplyUiScale();
+  void FitSidePanelWidth();
+  void ApplyPanelLayout();
+
+  // --- Texts (MainWindowTexts.cpp) ---
+  void SetLanguage(const QString& language);
+  void RetranslateTexts();
+  static void SetActionText(QAction* action, const std::string& text);
+
+  // --- Reports of the editor and the pipeline (MainWindowEditor.cpp) ---
+  void AudioReady(std::shared_ptr<TranscriptionJob> job);
+  void PlayNote(int key_idx);
+  void DisplayCoords(double frequency, double time_value, int closest_key_idx, bool time_only, bool frequency_only);
+  void SelectionChanged();
+  void SetTappingButtons(bool idle);
+  void ShowSelectedSpectrogram(const Spectrogram* spectrogram);
+  void UpdateNoteCount();
+
+  // For tests and the start-up: the form and the parts the window owns.
+  Ui_MainWindow* Form() const { return ui_; }
+  DisplayManager* Display() const { return display_manager_.get(); }
+  PlaybackManager* Playback() const { return playback_manager_.get(); }
+  QThread* PlaybackThread() { return &playback_thread_; }
+  QSize IconSize() const { return icon_size_; }
+  QToolBar* SecondToolbar() const { return toolbar2_; }
+  int SideTabWidth() const { return side_tab_width_; }
+  const std::vector<std::shared_ptr<QAction>>& LanguageActions() const { return language_actions_; }
+  const std::vector<int>& KeySignatureFifths() const { return key_signature_fifths_; }
+  const std::vector<int>& TimeSignatureBottoms() const { return time_signature_bottoms_; }
+  bool NoteThresholdDragging() const { return note_threshold_dragging_; }
+
+ public slots:
+  // Live preview of the preferences dialog's scale slider.
+  void SetUiScale(double scale);
+  void SpectrogramReady(bool display_to_user, bool add_to_gui, const Spectrogram* spectrogram);
+  void NotesReady(std::shared_ptr<TranscriptionJob> job);
+  void BeatSelected();
+  void Zoom(int x_degree_eighths, int y_degree_eighths);
+
+ signals:
+  void Play(double start_time, double stop_time);
+  void TogglePause();
+  void Stop();
+  void SetPlaybackJob(std::shared_ptr<TranscriptionJob>);
+  void ClosePlayback();
+  void ContributeJobUpload(std::shared_ptr<TranscriptionJob> job);
+
+ private slots:
+  // Connected by name by the form (MainWindowControls.cpp).
+  void on_note_lines_checkbox_toggled(bool checked);
+  void on_measure_lines_checkbox_toggled(bool checked);
+  void on_action_use_dynamic_note_threshold_toggled(bool checked);
+  void on_mouse_harmonic_lines_checkbox_toggled(bool checked);
+  void on_action_time_vertical_checkbox_toggled(bool value);
+  void on_volumeSlider_valueChanged(int value);
+  void on_note_volume_slider_valueChanged(int value);
+  void on_horizontal_zoom_slider_valueChanged(int value);
+  void on_vertical_zoom_slider_valueChanged(int value);
+  void on_action_keyboard_checkbox_toggled(bool checked);
+  void on_action_timeline_checkbox_toggled(bool checked);
+  void on_show_notes_checkbox_toggled(bool checked);
+  void on_candidate_notes_checkbox_toggled(bool checked);
+  void on_candidates_slider_valueChanged(int value);
+  void on_spectrogram_checkbox_toggled(bool checked);
+  void on_spectrogram_opacity_slider_valueChanged(int value);
+  void on_playback_offset_spinbox_valueChanged(double seconds);
+  void on_playback_line_checkbox_toggled(bool checked);
+  void on_playback_region_combobox_currentIndexChanged(int index);
+  void on_loop_checkbox_toggled(bool checked);
+  void on_editor_tabs_currentChanged(int index);
+  void on_channel_combobox_currentIndexChanged(int index);
+  void on_color_map_comboBox_currentIndexChanged(int index);
+  void on_note_threshold_slider_sliderPressed();
+  void on_note_threshold_slider_valueChanged(int value);
+  void on_note_threshold_slider_sliderReleased();
+  // MainWindowEditor.cpp
+  void on_contribute_button_clicked();
+  void on_tap_downbeats_button_clicked();
+  void on_cancel_tapping_button_clicked();
+  // MainWindowJobs.cpp
+  void on_action_close_file_triggered();
+  void on_action_quit_triggered();
+
+ private:
+  // Hands both volume sliders' values to the playback engine.
+  void ApplyVolumes();
+  void ApplyPlaybackLineSetting();
+
+  WindowDialogs dialogs_;
+  // Members in the order of construction; destroyed in reverse, so the playback engine goes
+  // before its thread.
+  QThread playback_thread_;
+  std::unique_ptr<PlaybackManager> playback_manager_;
+  std::shared_ptr<DisplayManager> display_manager_;
+  const std::vector<int> key_signature_fifths_;
+  const std::vector<int> time_signature_bottoms_;
+  const int note_threshold_rest_value_ = 0;
+  bool note_threshold_dragging_ = false;
+  std::vector<std::shared_ptr<QAction>> language_actions_;
+  QSize icon_size_;
+  QToolBar* toolbar2_ = nullptr;
+  QLabel* contribute_text_label_ = nullptr;
+  QLabel* upload_label_ = nullptr;
+  QPixmap upload_pixmap_;
+  int side_tab_width_ = 0;
+  Ui_MainWindow* ui_;
+};

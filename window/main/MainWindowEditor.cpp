@@ -1,0 +1,166 @@
+// What the pipeline and the editor report to the window: a song's audio, spectrograms and
+// notes as they arrive, keys to sound, the cursor readout, selections, wheel zoom and the
+// end of beat tapping.
+#include <QMessageBox>
+#include <cmath>
+
+#include "app/JobManager.h"
+#include "editor/display/DisplayManager.h"
+#include "editor/playback/PlaybackManager.h"
+#include "model/job/TranscriptionJob.h"
+#include "model/pitch/PitchSpelling.h"
+#include "model/tables/PianoKeys.h"
+#include "model/util/SystemStatus.h"
+#include "window/forms/MainForm.h"
+#include "window/main/MainWindow.h"
+
+namespace {
+
+QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// One wheel event moves a zoom slider by three pages, never onto its very end.
+void StepZoomSlider(QSlider* slider, int component) {
+  if (component == 0) return;
+  const int step = 3 * slider->pageStep();
+  int value = slider->value() + (component > 0 ? step : -step);
+  value = std::max(value, 0);
+  value = std::min(value, slider->maximum() - 1);
+  slider->setValue(value);
+}
+
+}  // namespace
+
+void MainWindow::AudioReady(std::shared_ptr<TranscriptionJob> job) {
+  int used = 0;
+  int available = 0;
+  int total = 0;
+  if (!MemoryStatusMb(&used, &available, &total)) return;
+  const double length = job->duration > 0.0 ? job->duration : 1.0;
+  LogStep(QStringLiteral("RAM audio ratio: %1 MB/s").arg(available / length, 0, 'f', 3));
+  // An earlier run that crashed may have run out of memory: ask for more headroom.
+  const double per_second = job_manager_->crash_found_ ? 10.0 : 5.0;
+  const int needed = static_cast<int>(std::lround(per_second * job->duration));
+  if (available < needed) {
+    const QString detail = QStringLiteral("%1 second song, estimated required RAM=%2MB, available RAM=%3MB")
+                               .arg(std::lround(job->duration))
+                               .arg(needed)
+                               .arg(available);
+    Message(strings_->LOW_MEMORY + detail.toStdString(), true);
+  }
+}
+
+void MainWindow::SpectrogramReady(bool display_to_user, bool add_to_gui, const Spectrogram* spectrogram) {
+  LogStep(QStringLiteral("Spectrogram ready, name=") + spectrogram->name);
+  QComboBox* channels = ui_->channel_combobox;
+  const bool was_empty = channels->count() == 0;
+  if (add_to_gui) channels->addItem(spectrogram->name);
+  if (!display_to_user) return;
+  if (add_to_gui && channels->isVisible()) {
+    channels->setCurrentIndex(channels->count() - 1);
+  } else {
+    ShowSelectedSpectrogram(spectrogram);
+  }
+  const bool time_vertical = display_manager_->IsTimeVertical();
+  QSlider* time_slider = time_vertical ? ui_->vertical_zoom_slider : ui_->horizontal_zoom_slider;
+  QSlider* key_slider = time_vertical ? ui_->horizontal_zoom_slider : ui_->vertical_zoom_slider;
+  if (was_empty) {
+    // The first picture of a file opens at two pixels per frame.
+    const double f = display_manager_->ZoomFractionForPixels(2.0, time_vertical);
+    time_slider->setValue(static_cast<int>(time_slider->maximum() * f));
+  }
+  // A finer spectrogram has more cells: scale the sliders down so the view keeps its size.
+  if (!current_job_ || !current_job_->find_notes) return;
+  if (!(current_job_->freq_resolution > 4.0 || current_job_->time_step < 10)) return;
+  if (spectrogram != &current_job_->spectrogram) return;
+  const double key_factor = spectrogram->bins_per_key > 0 ? 4.0 / spectrogram->bins_per_key : 1.0;
+  const double time_factor = spectrogram->time_step * 1000.0 / 10.0;
+  time_slider->setValue(static_cast<int>(time_slider->value() * time_factor));
+  key_slider->setValue(static_cast<int>(key_slider->value() * key_factor));
+}
+
+void MainWindow::ShowSelectedSpectrogram(const Spectrogram* spectrogram) {
+  const std::vector<ColorMap>& maps = display_manager_->ColorMaps();
+  const int index = ui_->color_map_comboBox->currentIndex();
+  if (maps.empty()) return;
+  const ColorMap* map = &maps[index >= 0 && index < static_cast<int>(maps.size()) ? index : 0];
+  display_manager_->SetSpectrogram(spectrogram, map);
+}
+
+void MainWindow::NotesReady(std::shared_ptr<TranscriptionJob> job) {
+  LogStep(QStringLiteral("Notes ready"));
+  display_manager_->OnNotesReady();
+  UpdateNoteCount();
+}
+
+void MainWindow::PlayNote(int key_idx) {
+  LogStep(QStringLiteral("Play note: key=%1").arg(key_idx));
+  playback_manager_->PlayNote(key_idx);
+}
+
+void MainWindow::DisplayCoords(double frequency, double time_value, int closest_key_idx, bool time_only,
+                               bool frequency_only) {
+  Ui_MainWindow& f = *ui_;
+  if (time_only) {
+    f.note_name_label->clear();
+    f.frequency_label->clear();
+  } else {
+    int key_signature = 0;
+    if (current_job_ && current_job_->notes_ready && !current_job_->beats.empty()) {
+      key_signature = current_job_->beats_analyzer.KeySignatureOfBeat(&current_job_->beats.front());
+    }
+    const std::string name = note_names_.Spelling(closest_key_idx, key_signature).Text();
+    f.note_name_label->setText(Text(name) + QStringLiteral(" %1").arg((closest_key_idx + 9) / 12));
+    if (frequency == 0.0) frequency = key_frequencies[closest_key_idx];
+    const double rounded = static_cast<int>(frequency * 10.0 + 0.5) / 10.0;
+    f.frequency_label->setText(QStringLiteral("%1 Hz").arg(rounded, 4, 'g', 6));
+  }
+  if (frequency_only) {
+    f.time_label->setText(QStringLiteral("%1 %2").arg(Text(strings_->GUI_PIANO_KEY)).arg(closest_key_idx + 1));
+  } else {
+    f.time_label->setText(QString::number(time_value, 'f', 3) + QStringLiteral(" s"));
+  }
+  if (current_job_ && current_job_->finished) ShowStatusMessage(QString());
+}
+
+void MainWindow::SelectionChanged() {
+  if (!current_job_) return;
+  UpdateNoteCount();
+}
+
+void MainWindow::UpdateNoteCount() {
+  const auto& plots = display_manager_->plots_manager_;
+  const bool has_box = !plots.selection_areas_.areas.empty();
+  ui_->selection_image_label->setVisible(has_box);
+  if (!current_job_) return;
+  const size_t count = has_box ? plots.selected_notes_.size() : current_job_->note_data.Notes().size();
+  ui_->note_count_label->setText(QStringLiteral("x%1").arg(count));
+  FitSidePanelWidth();
+}
+
+void MainWindow::BeatSelected() { ui_->beat_groupbox->hide(); }
+
+void MainWindow::Zoom(int x_degree_eighths, int y_degree_eighths) {
+  StepZoomSlider(ui_->horizontal_zoom_slider, x_degree_eighths);
+  StepZoomSlider(ui_->vertical_zoom_slider, y_degree_eighths);
+}
+
+void MainWindow::SetTappingButtons(bool idle) {
+  ui_->tap_downbeats_button->setEnabled(idle);
+  ui_->tap_button->setEnabled(!idle);
+  ui_->cancel_tapping_button->setEnabled(!idle);
+  ui_->done_tapping_button->setEnabled(!idle);
+}
+
+void MainWindow::on_contribute_button_clicked() {
+  if (!current_job_) return;
+  const auto answer = QMessageBox::question(this, QString(), Text(strings_->CONTRIBUTE_TRANSCRIPTION_PROMPT),
+                                            QMessageBox::Yes | QMessageBox::No);
+  if (answer == QMessageBox::Yes) emit ContributeJobUpload(current_job_);
+}
+
+void MainWindow::on_tap_downbeats_button_clicked() {
+  display_manager_->CommitPendingActions();
+  SetTappingButtons(false);
+}
+
+void MainWindow::on_cancel_tapping_button_clicked() { SetTappingButtons(true); }

@@ -1,0 +1,159 @@
+// The UI scale, the side panel's width and which parts of the window show.
+#include <QLabel>
+#include <QLayout>
+#include <QToolBar>
+
+#include "app/JobManager.h"
+#include "editor/display/DisplayManager.h"
+#include "window/forms/MainForm.h"
+#include "window/main/MainWindow.h"
+
+namespace {
+
+// Scaled sizes are the integer part of x + 0.5; every operand is positive.
+int Round(double x) { return static_cast<int>(x + 0.5); }
+
+const char kScaledStyleTemplate[] =
+    "\n"
+    "QCheckBox::indicator {\n"
+    "  width: %1px;\n"
+    "  height: %1px;\n"
+    "}\n"
+    "QSlider:horizontal {\n"
+    "  height: %2px;\n"
+    "}\n"
+    "QSlider::groove:horizontal {\n"
+    "  height: %3px;\n"
+    "  background: #2A82DA;\n"
+    "}\n"
+    "QSlider::add-page:horizontal {\n"
+    "  background: #252525;\n"
+    "}\n"
+    "QSlider::handle {\n"
+    "  background: QLinearGradient(x1: 0, y1: 0, x2: 0, y2: 1,\n"
+    "      stop: 0 rgb(142, 142, 142),\n"
+    "      stop: 0.3 rgb(100, 100, 100),\n"
+    "      stop: 1 rgb(88, 88, 88));\n"
+    "  border: 1px solid #000;\n"
+    "  width: %2px;\n"
+    "  margin: -%4px 0;\n"
+    "  border-radius: %5px;\n"
+    "}\n";
+
+// Shows every widget of a layout, nested layouts included, child widgets' insides not.
+void ShowWidgetsOf(QLayout* layout) {
+  for (int i = 0; i < layout->count(); ++i) {
+    QLayoutItem* item = layout->itemAt(i);
+    if (QWidget* widget = item->widget()) {
+      widget->show();
+    } else if (QLayout* inner = item->layout()) {
+      ShowWidgetsOf(inner);
+    }
+  }
+}
+
+}  // namespace
+
+void MainWindow::SetUiScale(double scale) {
+  ui_scale_ = scale;
+  ApplyUiScale();
+}
+
+void MainWindow::ApplyUiScale() {
+  Ui_MainWindow& f = *ui_;
+  const double s = ui_scale_;
+  const int a = Round(25 * s);
+  const QSize play_size(a, Round(a * 434.0 / 300.0));
+  const int d = Round(0.75 * a);
+  const QSize small_size(d, d);
+  const int check = Round(9 * s);
+  const int slider = Round(14 * s);
+  const int groove = Round(3 * s);
+  const int reach = slider / 2;
+  const int radius = Round(6 * s);
+  icon_size_ = QSize(a, a);
+
+  f.main_toolbar->setIconSize(icon_size_);
+  if (toolbar2_) toolbar2_->setIconSize(icon_size_);
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+           f.play_audio_button, f.play_notes_button, f.play_notes_and_audio_button, f.pause_button, f.stop_button}) {
+    button->setIconSize(play_size);
+  }
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+           f.loop_checkbox, f.playback_line_checkbox, f.show_notes_checkbox, f.candidate_notes_checkbox,
+           f.measure_lines_checkbox, f.note_lines_checkbox, f.mouse_harmonic_lines_checkbox, f.spectrogram_checkbox,
+           f.toggle_triplets_button, f.lock_button, f.unlock_button, f.note_edit_menu_button, f.contribute_button}) {
+    button->setIconSize(icon_size_);
+  }
+  for (QLabel* label : {f.playback_speed_label, f.audio_volume_label, f.note_volume_label, f.vertical_zoom_label,
+                        f.horizontal_zoom_label, f.note_opacity_icon, f.spectrogram_opacity_icon,
+                        f.selection_image_label}) {
+    label->setFixedSize(icon_size_);
+  }
+  f.editor_tabs->setIconSize(icon_size_);
+  f.done_tapping_button->setIconSize(small_size);
+  f.cancel_tapping_button->setIconSize(small_size);
+  f.tempo_quarter_label->setFixedSize(small_size);
+  if (upload_label_) upload_label_->setPixmap(upload_pixmap_.scaled(icon_size_, Qt::KeepAspectRatio, Qt::FastTransformation));
+
+  if (display_manager_) display_manager_->SetUiScale(s);
+  setStyleSheet(QString::fromLatin1(kScaledStyleTemplate)
+                    .arg(check)
+                    .arg(slider)
+                    .arg(groove)
+                    .arg(reach)
+                    .arg(radius));
+  f.side_panel->setStyleSheet(QString());
+  f.side_panel->layout()->setSpacing(Round(2 * s));
+  FitSidePanelWidth();
+}
+
+void MainWindow::FitSidePanelWidth() {
+  Ui_MainWindow& f = *ui_;
+  f.main_toolbar->setMinimumWidth(0);
+  f.side_panel->adjustSize();
+  // A page's fixed width from the last fit would cap what it asks for now, so its controls
+  // could never get more room: free it while measuring.
+  QWidget* current = f.editor_tabs->currentWidget();
+  current->setMinimumWidth(0);
+  current->setMaximumWidth(QWIDGETSIZE_MAX);
+  for (QWidget* page : {f.notes_tab, f.measures_tab}) {
+    side_tab_width_ = std::max(side_tab_width_, page->minimumSizeHint().width());
+  }
+  current->setMinimumWidth(side_tab_width_);
+  current->setMaximumWidth(side_tab_width_);
+  f.editor_tabs->setMinimumWidth(f.editor_tabs->minimumSizeHint().width());
+  f.spectrogram_checkbox->setMinimumWidth(f.spectrogram_checkbox->minimumSizeHint().width());
+  f.side_panel->setMinimumWidth(f.side_panel->minimumSizeHint().width());
+  f.scrollAreaWidgetContents_2->setMinimumWidth(f.scrollAreaWidgetContents_2->minimumSizeHint().width());
+  f.side_panel_scroll_area->setMinimumWidth(f.scrollAreaWidgetContents_2->minimumSizeHint().width());
+}
+
+void MainWindow::ApplyPanelLayout() {
+  Ui_MainWindow& f = *ui_;
+  f.file_queue_scroll_area->setMaximumHeight(60);
+  f.side_panel_scroll_area->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+  f.side_panel_scroll_area->setMaximumWidth(f.scrollAreaWidgetContents_2->minimumSizeHint().width());
+  QLayout* side = f.side_panel_layout;
+  if (QSpacerItem* spacer = side->itemAt(side->count() - 1)->spacerItem()) {
+    spacer->changeSize(0, 40, QSizePolicy::Maximum, QSizePolicy::Expanding);
+  }
+  ShowWidgetsOf(side);
+  f.main_toolbar->show();
+  f.file_queue_scroll_area->setVisible(job_manager_->HasQueuedJobs());
+  ShowWidgetsOf(f.display_layout);
+  const bool timeline = f.action_timeline_checkbox->isChecked();
+  LogStep(QStringLiteral("Show timeline: value=%1").arg(timeline ? 1 : 0));
+  display_manager_->SetLayerVisible(PlotLayer::Timeline, timeline);
+  preferences_->show_timeline = timeline;
+  const bool keyboard = f.action_keyboard_checkbox->isChecked();
+  LogStep(QStringLiteral("Show keyboard: value=%1").arg(keyboard ? 1 : 0));
+  display_manager_->SetLayerVisible(PlotLayer::Keyboard, keyboard);
+  preferences_->show_keyboard = keyboard;
+  f.menu_edit->menuAction()->setVisible(true);
+  f.menu_view->menuAction()->setVisible(true);
+  f.channel_combobox->hide();
+  if (dialogs_.show_viewer) dialogs_.show_viewer();
+  update();
+  FitSidePanelWidth();
+}

@@ -1,0 +1,17 @@
+#pragma once
+// What the main window asks of the dialogs and the sheet-music viewer, which live above
+// window/: whoever builds the window (the program's start-up) fills these in. An empty
+// function means the feature is not there; the window then does nothing for it.
+#include <QSize>
+#include <QString>
+#include <functional>
+
+struct WindowDialogs {
+  // The sheet-music window: open one on a MusicXML file (replacing the one held), close the
+  // held one (the file was closed), and show the held one again (the panel layout).
+  std::function<void(const QString& sheet_music_filename, bool save_disabled, bool print_when_done,
+                     QSize icon_size)>
+      open_viewer;
+  std::function<void()> close_viewer;
+  std::function<void()> show_viewer;
+};
