@@ -141,6 +141,8 @@ class DisplayManager : public QObject {
   void OnPlaybackPaused();
   void OnPlaybackStopped();
   void OnNotesReady();
+  // After the pitch names changed (the do_re_mi preference): relabels keys, beats and notes.
+  void RefreshAfterPreferences();
   void OnNotesModified();
 
   // --- Beats and the measure selection (DisplayManagerBeats.cpp) ---

@@ -75,6 +75,15 @@ void DisplayManager::OnNotesReady() {
   emit BeatSelected();
 }
 
+void DisplayManager::RefreshAfterPreferences() {
+  Lock lock(mutex_);
+  DrawKeyboard(keyboard_, static_cast<int>(key_extent_px_), time_vertical_);
+  if (!job_) return;
+  plots_manager_.DrawBeats();
+  plots_manager_.DrawMeasureHighlight();
+  plots_manager_.DrawNotes();
+}
+
 void DisplayManager::OnNotesModified() {
   Lock lock(mutex_);
   // The note popup belongs to the dialogs; it refreshes its velocity box by name.

@@ -17,7 +17,8 @@ void DisplayManager::SetLayerVisible(PlotLayer layer, bool visible) {
     keyboard_view->setVisible(visible);
   } else if (layer == PlotLayer::Timeline) {
     show_timeline_ = visible;
-    timeline_view->setVisible(visible && shown_spectrogram_);
+    // Shown at once; the next layout hides it again while no spectrogram is shown.
+    timeline_view->setVisible(visible);
   } else {
     plots_manager_.SetLayerVisible(layer, visible);
     timeline_.layer_visible_[layer] = visible;

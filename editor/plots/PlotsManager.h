@@ -68,9 +68,9 @@ class PlotsManager : public QObject {
   void Clear();
 
   // --- Layers and modes ---
-  // Gives an item the layer's opacity, visibility and z value; for Candidates the item is
-  // visible only when its probability reaches the candidate threshold.
-  void ApplyLayer(PlotLayer layer, QGraphicsItem* item, double probability = 0.0);
+  // Gives an item the layer's opacity, visibility and z value; a candidate given with its
+  // probability is visible only when that reaches the candidate threshold.
+  void ApplyLayer(PlotLayer layer, QGraphicsItem* item, const float* probability = nullptr);
   void SetLayerVisible(PlotLayer layer, bool visible);
   void SetEditMode(EditMode mode);
   void SetCandidateThreshold(double threshold);
@@ -102,6 +102,8 @@ class PlotsManager : public QObject {
   void RepositionBeats(std::set<size_t> beat_idxs);
   void DrawMeasureHighlight();
   void DrawSelectionBoxes();
+  // DrawSelectionBoxes while a spectrogram is shown.
+  void RedrawSelectionBoxes();
   void PlaceHarmonicLines(double x, double y);
   void HideHarmonicLines();
   void AnimatePlaybackLine(qint64 start_ms, qint64 stop_ms, double playback_rate);

@@ -85,9 +85,10 @@ void PlotsManager::DrawPlots(int scene_height, int scene_width, int margin_befor
   playback_line_items_.push_back(line);
 
   RemoveItems(harmonic_line_items_);
+  // Ten guides, the first through the pointer, the others where its harmonics 2..10 lie.
   for (int i = 0; i < 10; ++i) {
     QGraphicsLineItem* guide =
-        scene_.addLine(0, -1, harmonic_line_length_, -1, QPen(Qt::white, 3));
+        scene_.addLine(0, 0, harmonic_line_length_, -1, QPen(Qt::white, 3));
     ApplyLayer(PlotLayer::HarmonicLines, guide);
     harmonic_line_items_.push_back(guide);
   }
@@ -148,10 +149,15 @@ void PlotsManager::DrawBackground() {
 void PlotsManager::DrawNoteLines() {
   RemoveItems(note_line_items_);
   note_line_items_.reserve(88);
-  const QPen pen(QColor(0, 0, 0), 1);
+  // A line under every key row; solid white between each B and the C above it, so that the
+  // octaves read at a glance, dashed pale cyan elsewhere.
+  const QPen octave_pen(QColor(255, 255, 255, 229), 1);
+  QPen key_pen(QColor(119, 213, 215, 224), 1);
+  key_pen.setDashPattern({6, 4});
   for (int key = 0; key < 88; ++key) {
     const double y = KeyToY(key - 0.5);
-    QGraphicsLineItem* line = scene_.addLine(0, y, scene_width_, y, pen);
+    QGraphicsLineItem* line =
+        scene_.addLine(0, y, scene_width_, y, key % 12 == 3 ? octave_pen : key_pen);
     ApplyLayer(PlotLayer::NoteLines, line);
     note_line_items_.push_back(line);
   }

@@ -31,45 +31,56 @@ std::string PlotsManager::NoteName(const Note& note) {
 }
 
 NoteGraphicsItem* PlotsManager::MakeNoteItem(const Note& note) {
-  auto* item = new NoteGraphicsItem();
-  const double x = TimeToX(note.StartPosition().time);
-  const double y = KeyToY(note.key - 0.5);
-  item->rect_ = QRectF(x, y, TimeToX(note.StopPosition().time) - x, KeyToY(note.key + 0.5) - y);
-  item->label_ = NoteName(note);
+  // The row from key - 0.5 up to key + 0.5, between the times of the start and stop grid
+  // positions (a triplet note's own third).
+  const double x0 = TimeToX(note.StartPosition().time);
+  const double x1 = TimeToX(note.StopPosition().time);
+  const double ya = KeyToY(note.key - 0.5);
+  const double yb = KeyToY(note.key + 0.5);
+  auto* item = new NoteGraphicsItem(QRectF(x0, ya, x1 - x0, yb - ya), NoteName(note));
   item->time_vertical_ = time_vertical_;
-  item->ui_scale_ = ui_scale_;
   item->key_ = note.key;
   item->start_time_ = note.start_time;
   item->probability_ = note.probability;
-  item->group_ = note.group;
-  item->locked_ = note.locked;
   item->in_triplet_ = note.InTriplet();
+  item->locked_ = note.locked;
+  item->group_ = note.group;
   item->triplet_index_ = item->in_triplet_ ? note.triplet_index : -1;
+  item->ui_scale_ = ui_scale_;
   scene_.addItem(item);
   ApplyLayer(PlotLayer::Notes, item);
   return item;
 }
 
 void PlotsManager::MakeCandidateItem(const Note& candidate) {
-  const double row = std::abs(KeyToY(candidate.key + 0.5) - KeyToY(candidate.key - 0.5));
+  // Centred on the middle of the candidate's grid cell.
+  const NotePosition& start = candidate.StartPosition();
+  const double x = TimeToX(start.time + 0.5 * start.step_seconds);
+  // Two and a half key rows high, so that the head fills the row and the stem rises above.
+  const double height = (KeyToY(candidate.key - 0.5) - KeyToY(candidate.key + 0.5)) / 0.4;
   QPixmap pixmap;
-  if (!candidate_pixmap_.isNull() && row > 0.0) {
-    pixmap = candidate_pixmap_.scaledToHeight(std::max(1, static_cast<int>(2.5 * row)),
-                                              Qt::SmoothTransformation);
+  if (!candidate_pixmap_.isNull()) {
+    const int w = static_cast<int>(height / candidate_pixmap_.height() * candidate_pixmap_.width());
+    const int h = static_cast<int>(height);
+    if (w > 0 && h > 0) {
+      pixmap = candidate_pixmap_.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
   }
   auto* item = new CandidateGraphicsItem(pixmap, candidate.probability);
-  // The head sits at the bottom of the picture: put the picture's bottom on the key row's
-  // lower edge.
-  item->setPos(TimeToX(candidate.StartPosition().time), KeyToY(candidate.key - 0.5) - pixmap.height());
-  // The vertical view mirrors and turns the scene; the same transform turns the picture back.
   if (time_vertical_) {
-    QTransform t;
+    // The view turns and mirrors the scene; this stands the picture upright again.
+    QTransform t = item->transform();
+    t.rotate(90);
     t.scale(-1, 1);
-    t.rotate(270);
     item->setTransform(t);
   }
+  // The anchor, 0.37 picture widths above the lower edge, inside the head, lies on the key's
+  // centre line.
+  const int w = pixmap.width(), h = pixmap.height();
+  item->setOffset(-(w / 2), -(h - 0.37 * w));
+  item->setPos(x, KeyToY(candidate.key));
+  ApplyLayer(PlotLayer::Candidates, item, &item->probability_);
   scene_.addItem(item);
-  ApplyLayer(PlotLayer::Candidates, item, candidate.probability);
   candidate_items_.push_back(item);
 }
 
@@ -77,11 +88,12 @@ void PlotsManager::DrawNotes() {
   Lock lock(mutex_);
   RemoveItems(note_items_);
   TranscriptionJob* job = LiveJob();
-  if (!job || !job->notes_ready || !spectrogram_shown_) return;
+  if (!job || !job->notes_ready) return;
   NoteData::NoteLock notes_lock = job->note_data.Lock();
   const std::vector<Note>& notes = job->note_data.Notes();
   note_items_.reserve(notes.size());
   for (const Note& note : notes) note_items_.push_back(MakeNoteItem(note));
+  // From now on the job can be edited.
   job->notes_drawn = true;
   scene_.update();
 }
@@ -91,7 +103,7 @@ void PlotsManager::DrawCandidates() {
   TranscriptionJob* job = LiveJob();
   if (!job) return;
   RemoveItems(candidate_items_);
-  if (!job->notes_ready || !spectrogram_shown_) return;
+  if (!job->notes_ready) return;
   NoteData::NoteLock notes_lock = job->note_data.Lock();
   const std::vector<Note>& candidates = job->note_data.Candidates();
   candidate_items_.reserve(candidates.size());
@@ -101,17 +113,18 @@ void PlotsManager::DrawCandidates() {
 void PlotsManager::OnRedrawNoteIdxs(std::set<size_t> note_idxs) {
   Lock lock(mutex_);
   TranscriptionJob* job = LiveJob();
-  if (!job || !spectrogram_shown_) return;
+  if (!job) return;
   NoteData::NoteLock notes_lock = job->note_data.Lock();
   const std::vector<Note>& notes = job->note_data.Notes();
+  // The new items are made before the old ones go, so the scene never lacks a note.
   std::vector<NoteGraphicsItem*> replaced;
   for (size_t index : note_idxs) {
+    // The callers name only drawn notes; anything else is skipped rather than trusted.
     if (index >= notes.size() || index >= note_items_.size()) continue;
     replaced.push_back(note_items_[index]);
     note_items_[index] = MakeNoteItem(notes[index]);
   }
   ::RemoveItems(replaced, scene_);
-  scene_.update();
 }
 
 }  // namespace internal

@@ -12,18 +12,20 @@ void PlotsManager::DrawSelectionBoxes() {
   RemoveItems(selection_box_items_);
   const QColor color(198, 219, 255, 130);
   for (const SpectrogramArea& area : selection_areas_.areas) {
-    QRectF rect;
-    if (area.whole) {
-      rect = QRectF(0, 0, scene_width_, scene_height_);
-    } else {
-      const double x1 = TimeToX(area.start), x2 = TimeToX(area.stop);
-      const double y1 = KeyToY(area.key_high + 0.5), y2 = KeyToY(area.key_low - 0.5);
-      rect = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
-    }
-    QGraphicsRectItem* box = scene_.addRect(rect, QPen(color, 3), QBrush(color));
+    // The area's own (fractional) key bounds: it covers what the drag covered.
+    const double left = TimeToX(area.start);
+    const double top = KeyToY(area.key_high);
+    QGraphicsRectItem* box =
+        scene_.addRect(QRectF(left, top, TimeToX(area.stop) - left, KeyToY(area.key_low) - top),
+                       QPen(color, 3), QBrush(color));
     ApplyLayer(PlotLayer::SpectrogramArea, box);
     selection_box_items_.push_back(box);
   }
+}
+
+void PlotsManager::RedrawSelectionBoxes() {
+  Lock lock(mutex_);
+  if (spectrogram_shown_) DrawSelectionBoxes();
 }
 
 void PlotsManager::ClearSelection() {
@@ -43,7 +45,7 @@ void PlotsManager::SelectAll() {
   selection_areas_.Add(SpectrogramArea(0, 87, XToTime(0), XToTime(scene_width_)));
   UpdateSelectedNotes();
   SetLayerVisible(PlotLayer::SpectrogramArea, true);
-  DrawSelectionBoxes();
+  RedrawSelectionBoxes();
   emit SelectionChanged();
 }
 
