@@ -73,15 +73,19 @@ void NoteGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
 
 void NoteGraphicsItem::PaintLabelAlongTime(QPainter* painter, const QString& text) const {
   QFont font;
-  int size = std::max(kSmallestFontPx, static_cast<int>(std::abs(rect_.height()) - 2));
-  font.setPixelSize(size);
-  painter->setFont(font);
-  const double width = painter->boundingRect(rect_, kLabelFlags, text).width();
-  if (width > rect_.width() - 2) {
-    size = std::max(kSmallestFontPx, static_cast<int>(size * ((rect_.width() - 2) / width)));
+  if (label_px_ == 0) {
+    // Fitted once: the item never changes, so neither does the size its label takes.
+    int size = std::max(kSmallestFontPx, static_cast<int>(std::abs(rect_.height()) - 2));
     font.setPixelSize(size);
     painter->setFont(font);
+    const double width = painter->boundingRect(rect_, kLabelFlags, text).width();
+    if (width > rect_.width() - 2) {
+      size = std::max(kSmallestFontPx, static_cast<int>(size * ((rect_.width() - 2) / width)));
+    }
+    label_px_ = size;
   }
+  font.setPixelSize(label_px_);
+  painter->setFont(font);
   painter->drawText(rect_.translated(1, 0), kLabelFlags, text);
 }
 
@@ -90,21 +94,26 @@ void NoteGraphicsItem::PaintLabelAcrossTime(QPainter* painter, const QString& te
   // across the key column, whatever the note's length.
   const double across = std::abs(rect_.height()) - 2;
   QFont font;
-  int size = std::max(kSmallestFontPx, static_cast<int>(across * 0.75));
-  font.setPixelSize(size);
-  painter->setFont(font);
-  double width = painter->boundingRect(rect_, kLabelFlags, text).width();
-  if (width > across) {
-    size = std::max(kSmallestFontPx, static_cast<int>(size * (across / width)));
+  if (label_px_ == 0) {
+    int size = std::max(kSmallestFontPx, static_cast<int>(across * 0.75));
     font.setPixelSize(size);
     painter->setFont(font);
+    double width = painter->boundingRect(rect_, kLabelFlags, text).width();
+    if (width > across) {
+      size = std::max(kSmallestFontPx, static_cast<int>(size * (across / width)));
+      font.setPixelSize(size);
+      painter->setFont(font);
+    }
+    width = painter->boundingRect(rect_, kLabelFlags, text).width();
+    label_px_ = size;
+    label_centring_ = (across - width) * 0.5;
   }
-  width = painter->boundingRect(rect_, kLabelFlags, text).width();
-  const double centring = (across - width) * 0.5;
+  font.setPixelSize(label_px_);
+  painter->setFont(font);
   const double x = rect_.x(), y = rect_.y();
   const QTransform before = painter->transform();
   QTransform turned = before;
-  turned.translate(x - 2, y - centring);
+  turned.translate(x - 2, y - label_centring_);
   turned.scale(-1, 1);
   turned.rotate(270);
   turned.translate(-x, -y);

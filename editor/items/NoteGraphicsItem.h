@@ -43,6 +43,11 @@ class NoteGraphicsItem : public QGraphicsItem {
   double ui_scale_ = 1.0;
 
  private:
+  // The label's fitted font size (0 until the first paint) and, across time, its centring
+  // offset: measured once, as nothing they depend on ever changes.
+  mutable int label_px_ = 0;
+  mutable double label_centring_ = 0.0;
+
   void PaintLabelAlongTime(QPainter* painter, const QString& text) const;
   void PaintLabelAcrossTime(QPainter* painter, const QString& text) const;
 };

@@ -3,7 +3,9 @@
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
+#include <QGraphicsScene>
 #include <QImage>
+#include <QMetaObject>
 #include <QPropertyAnimation>
 
 #include "editor/items/BeatGraphicsItem.h"
@@ -57,6 +59,14 @@ PlotsManager::~PlotsManager() {
   delete playback_animation_;
   playback_animation_ = nullptr;
   // The lists only register items; the scene, destroyed last, deletes them once.
+}
+
+void PlotsManager::PolishPendingItems() {
+  // The scene's own deferred polish, run early; without it (another Qt) removals stay correct,
+  // only slower.
+  static const bool has_polish =
+      QGraphicsScene::staticMetaObject.indexOfMethod("_q_polishItems()") >= 0;
+  if (has_polish) QMetaObject::invokeMethod(&scene_, "_q_polishItems", Qt::DirectConnection);
 }
 
 TranscriptionJob* PlotsManager::LiveJob() const {

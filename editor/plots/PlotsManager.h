@@ -123,6 +123,10 @@ class PlotsManager : public QObject {
   // Removes the items of a plots list from the scene and deletes them.
   template <typename T>
   void RemoveItems(std::vector<T*>& items);
+  // The scene lists items added since the last pass of the event loop until it has polished
+  // them, and every removal of such an item searches that list: a redraw right after another
+  // would take quadratic time over thousands of notes. This polishes them now.
+  void PolishPendingItems();
 
   // Read by the DisplayManager, which holds its own mutex and then this one.
   const double max_pixels_per_cell_ = 9.0;
@@ -183,9 +187,13 @@ class PlotsManager : public QObject {
  private:
   NoteGraphicsItem* MakeNoteItem(const Note& note);
   void MakeCandidateItem(const Note& candidate);
+  // candidate_pixmap_ at the given size, scaled once per size and shared by every candidate.
+  const QPixmap& CandidatePixmap(int width, int height);
   void UpdateTripletState();
   // The job, when one is set that is not cancelled.
   TranscriptionJob* LiveJob() const;
+
+  QPixmap scaled_candidate_pixmap_;
 };
 
 }  // namespace internal
@@ -194,5 +202,6 @@ class PlotsManager : public QObject {
 
 template <typename T>
 void internal::PlotsManager::RemoveItems(std::vector<T*>& items) {
+  if (!items.empty()) PolishPendingItems();
   ::RemoveItems(items, scene_);
 }

@@ -47,9 +47,20 @@ NoteGraphicsItem* PlotsManager::MakeNoteItem(const Note& note) {
   item->group_ = note.group;
   item->triplet_index_ = item->in_triplet_ ? note.triplet_index : -1;
   item->ui_scale_ = ui_scale_;
-  scene_.addItem(item);
+  // Styled before it joins the scene, where every change would mark it for repainting.
   ApplyLayer(PlotLayer::Notes, item);
+  scene_.addItem(item);
   return item;
+}
+
+const QPixmap& PlotsManager::CandidatePixmap(int width, int height) {
+  if (width <= 0 || height <= 0) {
+    scaled_candidate_pixmap_ = QPixmap();
+  } else if (scaled_candidate_pixmap_.size() != QSize(width, height)) {
+    scaled_candidate_pixmap_ =
+        candidate_pixmap_.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  }
+  return scaled_candidate_pixmap_;
 }
 
 void PlotsManager::MakeCandidateItem(const Note& candidate) {
@@ -60,11 +71,9 @@ void PlotsManager::MakeCandidateItem(const Note& candidate) {
   const double height = (KeyToY(candidate.key - 0.5) - KeyToY(candidate.key + 0.5)) / 0.4;
   QPixmap pixmap;
   if (!candidate_pixmap_.isNull()) {
-    const int w = static_cast<int>(height / candidate_pixmap_.height() * candidate_pixmap_.width());
-    const int h = static_cast<int>(height);
-    if (w > 0 && h > 0) {
-      pixmap = candidate_pixmap_.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    }
+    pixmap = CandidatePixmap(
+        static_cast<int>(height / candidate_pixmap_.height() * candidate_pixmap_.width()),
+        static_cast<int>(height));
   }
   auto* item = new CandidateGraphicsItem(pixmap, candidate.probability);
   if (time_vertical_) {

@@ -1,5 +1,6 @@
 // editor_demo [FILE] [--screenshot OUT.png] [--size WxH] [--color-map N] [--zoom T[,K]]
 //             [--time-vertical] [--all-color-maps] [--measure-mode] [--ui-scale S]
+//             [--groups N] [--candidate-threshold X] [--layers L,...] [--centre T[,K]]
 // Opens the editor's views in a plain window. With FILE it processes the file through the
 // JobManager as the program does and shows each part as it arrives. With --screenshot it
 // writes a PNG of the window once the job is shown (at once without FILE) and exits; this
@@ -7,14 +8,21 @@
 // default time is zoomed to 2 pixels per frame, as the window does. --all-color-maps writes one
 // PNG per colour map, OUT_0.png .. OUT_3.png, from one run. --measure-mode shows the editor in
 // measure mode (the first measure selected); --ui-scale sets the editor's UI scale.
+// --groups spreads the transcribed notes over N groups by pitch, highest voice first, as a
+// pianist's staves or a band's parts would; --candidate-threshold hides weaker candidates;
+// --layers names the plots layers shown (default 1,2,3,4,10: spectrogram, key lines,
+// candidates, notes, beats); --centre puts time T (and key K, 0..87) mid-view.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QSpacerItem>
 #include <QTimer>
+#include <algorithm>
 #include <iostream>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "app/JobManager.h"
 #include "app/QueuedTypes.h"
@@ -38,7 +46,44 @@ struct Options {
   bool all_color_maps = false;
   bool measure_mode = false;
   double ui_scale = 1.0;
+  int groups = 1;
+  double candidate_threshold = 0.0;
+  std::vector<PlotLayer> layers{PlotLayer::Spectrogram, PlotLayer::NoteLines,
+                                PlotLayer::Candidates, PlotLayer::Notes, PlotLayer::Beats};
+  double centre_time = -1.0;  // below 0: where the editor puts the song's start
+  double centre_key = -1.0;
 };
+
+// A number of the option's value within [low, high], or a message and false.
+bool ReadNumber(const QCommandLineParser& parser, const QString& name, double low, double high,
+                double* out) {
+  if (!parser.isSet(name)) return true;
+  bool ok = false;
+  const double value = parser.value(name).toDouble(&ok);
+  if (!ok || value < low || value > high) {
+    std::cerr << "--" << name.toStdString() << " wants a number from " << low << " to " << high
+              << std::endl;
+    return false;
+  }
+  *out = value;
+  return true;
+}
+
+// Note i of the job goes to group 1 + band of its key: N bands of equal key span over the
+// keys the notes use, the highest first.
+void SpreadOverGroups(TranscriptionJob& job, int groups) {
+  NoteData& data = job.note_data;
+  const std::vector<Note> notes = data.NotesCopy();
+  if (groups <= 1 || notes.empty()) return;
+  const auto [low, high] = std::minmax_element(notes.begin(), notes.end(), NoteKeyLess);
+  const int span = high->key - low->key + 1;
+  std::vector<std::set<size_t>> bands(groups);
+  for (size_t i = 0; i < notes.size(); ++i) {
+    const int band = (high->key - notes[i].key) * groups / span;
+    bands[std::min(band, groups - 1)].insert(i);
+  }
+  for (int g = 0; g < groups; ++g) data.SetGroup(bands[g], g + 1);
+}
 
 bool ParseOptions(const QApplication& app, Options* options) {
   QCommandLineParser parser;
@@ -55,6 +100,14 @@ bool ParseOptions(const QApplication& app, Options* options) {
   parser.addOption({QStringLiteral("all-color-maps"), QStringLiteral("One PNG per colour map.")});
   parser.addOption({QStringLiteral("measure-mode"), QStringLiteral("Measure mode.")});
   parser.addOption({QStringLiteral("ui-scale"), QStringLiteral("UI scale, 0.5 to 3."), QStringLiteral("s")});
+  parser.addOption({QStringLiteral("groups"), QStringLiteral("Spread the notes over N groups (1..15)."),
+                    QStringLiteral("n")});
+  parser.addOption({QStringLiteral("candidate-threshold"),
+                    QStringLiteral("Hide candidates below this probability (0..1)."), QStringLiteral("x")});
+  parser.addOption({QStringLiteral("layers"), QStringLiteral("Plots layers shown, e.g. 1,2,3,4,10."),
+                    QStringLiteral("list")});
+  parser.addOption({QStringLiteral("centre"), QStringLiteral("Time T s (and key K) mid-view."),
+                    QStringLiteral("t,k")});
   parser.process(app);
   if (!parser.positionalArguments().isEmpty()) options->file = parser.positionalArguments().first();
   options->screenshot = parser.value(QStringLiteral("screenshot"));
@@ -97,6 +150,35 @@ bool ParseOptions(const QApplication& app, Options* options) {
       return false;
     }
   }
+  double groups = 1;
+  if (!ReadNumber(parser, QStringLiteral("groups"), 1, 15, &groups) ||
+      !ReadNumber(parser, QStringLiteral("candidate-threshold"), 0, 1, &options->candidate_threshold)) {
+    return false;
+  }
+  options->groups = static_cast<int>(groups);
+  if (parser.isSet(QStringLiteral("layers"))) {
+    options->layers.clear();
+    for (const QString& part : parser.value(QStringLiteral("layers")).split(',', Qt::SkipEmptyParts)) {
+      bool ok = false;
+      const int id = part.toInt(&ok);
+      // The plots layers; the side views (7, 8) always show.
+      if (!ok || id < 0 || id > 11 || id == 7 || id == 8) {
+        std::cerr << "--layers wants plots layer ids 0..6 and 9..11" << std::endl;
+        return false;
+      }
+      options->layers.push_back(static_cast<PlotLayer>(id));
+    }
+  }
+  if (parser.isSet(QStringLiteral("centre"))) {
+    const QStringList parts = parser.value(QStringLiteral("centre")).split(',');
+    bool ok_t = false, ok_k = true;
+    options->centre_time = parts.value(0).toDouble(&ok_t);
+    if (parts.size() > 1) options->centre_key = parts.value(1).toDouble(&ok_k);
+    if (!ok_t || !ok_k || options->centre_time < 0 || options->centre_key > 87) {
+      std::cerr << "--centre wants a time of 0 s or more and a key up to 87" << std::endl;
+      return false;
+    }
+  }
   if (!options->file.isEmpty() && !QFileInfo(options->file).isFile()) {
     std::cerr << "Cannot find " << options->file.toStdString() << std::endl;
     return false;
@@ -124,10 +206,14 @@ int main(int argc, char** argv) {
                                                   &job_manager->language_strings_, &note_names);
   display->SetTimeVertical(options.time_vertical);
   display->SetUiScale(options.ui_scale);
+  // Every plots layer off but the background and the selection, then the ones asked for.
   for (PlotLayer layer : {PlotLayer::Spectrogram, PlotLayer::NoteLines, PlotLayer::Candidates,
-                          PlotLayer::Notes, PlotLayer::Beats}) {
-    display->SetLayerVisible(layer, true);
+                          PlotLayer::Notes, PlotLayer::HarmonicLines, PlotLayer::PlaybackLine,
+                          PlotLayer::Beats, PlotLayer::MeasureHighlight}) {
+    display->SetLayerVisible(layer, false);
   }
+  for (PlotLayer layer : options.layers) display->SetLayerVisible(layer, true);
+  display->SetCandidateThreshold(options.candidate_threshold);
   window.show();
 
   int exit_code = 0;
@@ -143,6 +229,15 @@ int main(int argc, char** argv) {
         }
       };
       const std::shared_ptr<TranscriptionJob> job = display->Job();
+      if (job && job->spectrogram_ready && options.centre_time >= 0.0) {
+        internal::PlotsManager& plots = display->plots_manager_;
+        VisibleBounds visible;
+        display->VisibleSceneRect(visible);
+        const double key_position = options.centre_key >= 0.0
+                                        ? display->key_extent_px_ - plots.KeyToY(options.centre_key)
+                                        : (visible.low + visible.high) / 2;
+        display->CenterOn(key_position, plots.TimeToX(options.centre_time));
+      }
       if (options.all_color_maps && job && job->spectrogram_ready) {
         QString base = options.screenshot;
         if (base.endsWith(QLatin1String(".png"))) base.chop(4);
@@ -181,9 +276,10 @@ int main(int argc, char** argv) {
                      }
                    });
   QObject::connect(job_manager.get(), &JobManager::NotesReady, &window,
-                   [&](std::shared_ptr<TranscriptionJob>) {
+                   [&](std::shared_ptr<TranscriptionJob> job) {
                      display->OnNotesReady();
-                     if (options.measure_mode) display->SetEditMode(EditMode::Measures);
+                     SpreadOverGroups(*job, options.groups);
+                     display->SetEditMode(options.measure_mode ? EditMode::Measures : EditMode::Notes);
                    });
   QObject::connect(job_manager.get(), &JobManager::FinishedJob, &window,
                    [&](std::shared_ptr<TranscriptionJob>) { write_screenshot(); });
