@@ -70,17 +70,18 @@ void DisplayManager::OnPlaybackStopped() {
 
 void DisplayManager::OnNotesReady() {
   Lock lock(mutex_);
-  // Beats decide the margins, so the whole layout is redone with the notes.
-  UpdateLayout();
-  emit BeatSelected();
+  RedrawBeats();
+  plots_manager_.DrawNotes();
+  // The note search announces its candidates before the notes count as ready, so the redraw
+  // that followed found none to draw: draw them now, or they would stay hidden until an edit.
+  plots_manager_.DrawCandidates();
 }
 
 void DisplayManager::RefreshAfterPreferences() {
   Lock lock(mutex_);
   DrawKeyboard(keyboard_, static_cast<int>(key_extent_px_), time_vertical_);
   if (!job_) return;
-  plots_manager_.DrawBeats();
-  plots_manager_.DrawMeasureHighlight();
+  RedrawBeats();
   plots_manager_.DrawNotes();
 }
 

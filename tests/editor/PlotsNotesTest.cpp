@@ -320,3 +320,27 @@ TEST(PlotsNotesTest, PitchNamesFollowTheKeySignatureAndThePreferences) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlotsNotesTest, NotesReadyDrawsTheNotesAndTheCandidatesAnnouncedBeforeIt) {
+  EditorFixture f;
+  DisplayManager& d = *f.display_;
+  auto job = MakeShownJob();
+  d.SetTimeVertical(false);
+  d.SetJob(job);
+  d.SetSpectrogram(&job->spectrogram, &d.ColorMaps()[0]);
+  // The note search sets notes and candidates (a data change) before it marks them ready.
+  job->note_data.SetNotes({MakeNote(50, 2.0, 2.5, 0.3f)}, {MakeNote(40, 1.0, 1.5)});
+  internal::PlotsManager& p = d.plots_manager_;
+  EXPECT_TRUE(p.note_items_.empty());
+  EXPECT_TRUE(p.candidate_items_.empty());
+  EXPECT_FALSE(job->IsEditable());
+  job->notes_ready = true;
+  d.OnNotesReady();
+  EXPECT_EQ(p.note_items_.size(), 1u);
+  EXPECT_EQ(p.candidate_items_.size(), 1u);
+  EXPECT_TRUE(job->IsEditable());
+}
+
+}  // namespace
