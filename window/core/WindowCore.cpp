@@ -14,6 +14,7 @@
 #include "app/JobManager.h"
 #include "model/job/FileQueueItem.h"
 #include "model/job/TranscriptionJob.h"
+#include "model/util/SystemStatus.h"
 
 namespace {
 
@@ -53,6 +54,9 @@ bool WindowCore::AskSaveChanges() {
   if (answer == QMessageBox::Yes) {
     StoreViewState();
     ShowSaveAsDialog(false, false);
+    // A save that was cancelled or failed leaves the flag set: closing now would lose the
+    // edits the user just asked to keep.
+    if (editing_enabled_ && current_job_->has_unsaved_changes) return false;
   } else if (answer != QMessageBox::No) {
     return false;
   }
@@ -93,8 +97,11 @@ void WindowCore::StartedJob(std::shared_ptr<TranscriptionJob> job) {
               .arg(job->time_step)
               .arg(job->thread_count));
   if (!job->queue_item) ShowQueueItem(job, true);
-  if (job->min_available_mb >= 0) {
-    LogStep(QStringLiteral("Job start: RAM_available=%1 / %2 MB").arg(job->min_available_mb).arg(job->total_memory_mb));
+  int used = 0;
+  int available = 0;
+  int total = 0;
+  if (MemoryStatusMb(&used, &available, &total)) {
+    LogStep(QStringLiteral("Job start: RAM_available=%1 / %2 MB").arg(available).arg(total));
   }
   CloseFile();
   last_progress_ = 0;

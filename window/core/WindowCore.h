@@ -64,8 +64,16 @@ class WindowCore : public QMainWindow {
   // menu, drops, stored geometry, title, editing off.
   void InitWindow();
   static QString ApplicationStyleSheet();
+  // The file name of the current job's project (else input) path, "*" while it has unsaved
+  // changes; the product name without a job.
   void UpdateWindowTitle();
+
+  // --- Recent files (WindowCoreRecent.cpp) ---
+  // Puts the path first in the recent list (at most max_recent_files_) and rebuilds the menu.
+  void AddRecentFile(const QString& path);
   void RebuildRecentFiles();
+  // A Recent entry was chosen: opens its file like the Open command.
+  void OpenRecentFile();
 
   // --- Jobs and the queue panel (WindowCoreJobs.cpp) ---
   void CancelledJob(std::shared_ptr<TranscriptionJob> job);
@@ -96,6 +104,7 @@ class WindowCore : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
-  // Files dropped or handed over by the system; the window's open command supplies it.
+  // Files dropped, chosen in the Recent menu or handed over by the system: opened like the
+  // Open command, which the window supplies (nothing happens without it).
   virtual void OpenFiles(const QStringList& paths);
 };

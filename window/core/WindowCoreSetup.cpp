@@ -8,6 +8,7 @@
 
 #include "app/JobManager.h"
 #include "model/job/TranscriptionJob.h"
+#include "model/tables/AppConstants.h"
 #include "window/core/WindowCore.h"
 
 namespace {
@@ -123,22 +124,11 @@ void WindowCore::InitWindow() {
 }
 
 void WindowCore::UpdateWindowTitle() {
-  const QString app_name = QApplication::applicationName();
-  if (!current_job_) {
-    setWindowTitle(app_name);
-    return;
+  QString title = application_name;
+  if (current_job_) {
+    const QString& project = current_job_->output_paths[TranscriptionJob::kSlotProject];
+    title = QFileInfo(project.isEmpty() ? current_job_->input_filename : project).fileName();
+    if (current_job_->has_unsaved_changes) title += QLatin1Char('*');
   }
-  const QString star = current_job_->has_unsaved_changes ? QStringLiteral("*") : QString();
-  setWindowTitle(star + QFileInfo(current_job_->input_filename).fileName() + QStringLiteral(" - ") + app_name);
-}
-
-void WindowCore::RebuildRecentFiles() {
-  recent_file_actions_.clear();
-  for (const QString& path : preferences_->recent_files) {
-    if (static_cast<int>(recent_file_actions_.size()) >= max_recent_files_) break;
-    auto action = std::make_shared<QAction>(path, nullptr);
-    connect(action.get(), &QAction::triggered, this, [this, path]() { OpenFiles({path}); });
-    recent_file_actions_.push_back(action);
-  }
-  FillRecentMenu();
+  setWindowTitle(title);
 }

@@ -46,6 +46,7 @@ class MainWindow : public WindowCore {
   void FinishedJob() override;
   void SheetMusicReady(bool open_when_done, bool print_when_done, QString sheet_music_filename,
                        std::shared_ptr<TranscriptionJob> job) override;
+  void ShowSaveAsDialog(bool export_mode, bool settings_only) override;
 
   // --- Set-up (MainWindowSetup.cpp) ---
   void InitGui();
@@ -133,6 +134,10 @@ class MainWindow : public WindowCore {
   // MainWindowJobs.cpp
   void on_action_close_file_triggered();
   void on_action_quit_triggered();
+  void on_action_clear_recent_files_triggered();
+
+ protected:
+  void OpenFiles(const QStringList& paths) override;
 
  private:
   // Hands both volume sliders' values to the playback engine.

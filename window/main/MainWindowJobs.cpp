@@ -9,6 +9,7 @@
 #include "editor/display/DisplayManager.h"
 #include "model/job/FileQueueItem.h"
 #include "model/job/TranscriptionJob.h"
+#include "model/settings/Preferences.h"
 #include "window/forms/MainForm.h"
 #include "window/main/MainWindow.h"
 
@@ -143,3 +144,17 @@ void MainWindow::on_action_close_file_triggered() {
 }
 
 void MainWindow::on_action_quit_triggered() { close(); }
+
+void MainWindow::ShowSaveAsDialog(bool export_mode, bool settings_only) {
+  if (!current_job_ || !editing_enabled_ || !dialogs_.show_save_as) return;
+  dialogs_.show_save_as(export_mode, settings_only);
+}
+
+void MainWindow::OpenFiles(const QStringList& paths) {
+  if (dialogs_.add_files) dialogs_.add_files(paths);
+}
+
+void MainWindow::on_action_clear_recent_files_triggered() {
+  preferences_->recent_files.clear();
+  RebuildRecentFiles();
+}

@@ -4,6 +4,7 @@
 // function means the feature is not there; the window then does nothing for it.
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 struct WindowDialogs {
@@ -14,4 +15,9 @@ struct WindowDialogs {
       open_viewer;
   std::function<void()> close_viewer;
   std::function<void()> show_viewer;
+  // The save-as dialog for the current job (export_mode: the export form); it saves, or
+  // leaves the job's unsaved flag set when the user cancels.
+  std::function<void(bool export_mode, bool settings_only)> show_save_as;
+  // Files handed to the window (drop, Recent entry, the system's file-open event).
+  std::function<void(const QStringList& paths)> add_files;
 };
