@@ -96,16 +96,8 @@ void DisplayManager::SetJob(std::shared_ptr<TranscriptionJob> job) {
   }
   if (job_ != job) {
     DisconnectJob();
-    // Pending edits and gesture state point into the old job: never finish them on this one.
-    pending_beat_move_.reset();
-    pending_edge_drag_.reset();
-    pending_note_move_.reset();
-    pending_paste_.reset();
-    pending_tapping_.reset();
-    moved_notes_.clear();
-    mouse_down_beat_ = nullptr;
-    mouse_down_for_edge_ = nullptr;
-    mouse_down_for_move_ = nullptr;
+    // Pending edits and gesture state belong to the old job: never finish them on this one.
+    DropPendingEdits();
   }
   job_ = job;
   const auto unique = Qt::UniqueConnection;
@@ -124,19 +116,9 @@ void DisplayManager::CloseJob() {
   ClearSideScene(timeline_);
   plots_manager_.Clear();
   plots_manager_.SelectMeasure(-1);
-  mouse_down_beat_ = nullptr;
-  mouse_down_for_edge_ = nullptr;
-  mouse_down_for_move_ = nullptr;
-  if (job_) {
-    DisconnectJob();
-    // Edits begun on the closed job cannot be recorded anywhere else.
-    pending_beat_move_.reset();
-    pending_edge_drag_.reset();
-    pending_note_move_.reset();
-    pending_paste_.reset();
-    pending_tapping_.reset();
-    moved_notes_.clear();
-  }
+  // Edits begun on the closed job cannot be recorded anywhere else.
+  DropPendingEdits();
+  if (job_) DisconnectJob();
   job_.reset();
   shown_spectrogram_ = nullptr;
   press_x_ = -1;
@@ -165,29 +147,4 @@ void DisplayManager::CloseNoteMenu() {
   note_menu_->close();
   note_menu_->deleteLater();
   note_menu_ = nullptr;
-}
-
-bool DisplayManager::CommitPendingActions() {
-  Lock lock(mutex_);
-  if (!plots_manager_.spectrogram_shown_) return false;
-  bool committed = false;
-  for (std::shared_ptr<UndoRedoAction>* pending :
-       {&pending_beat_move_, &pending_edge_drag_, &pending_note_move_, &pending_paste_}) {
-    if (!*pending) continue;
-    if (job_) job_->actions.AddAction(*pending);
-    pending->reset();
-    committed = true;
-  }
-  if (pending_tapping_) {
-    pending_tapping_.reset();
-    tap_count_ = 0;
-    committed = true;
-    emit StoppedBeatTapping();
-  }
-  moved_notes_.clear();
-  mouse_down_beat_ = nullptr;
-  mouse_down_for_edge_ = nullptr;
-  mouse_down_for_move_ = nullptr;
-  drag_edge_ = 0;
-  return committed;
 }

@@ -81,8 +81,30 @@ class DisplayManager : public QObject {
   void ClearSideScene(TimelineSide& timeline);
   const std::vector<ColorMap>& ColorMaps();
   void CloseNoteMenu();
-  // Records the pending edits on the job's undo queue; true when anything was recorded.
+
+  // --- Pending edits and note commands (DisplayManagerEdits.cpp) ---
+  // Finishes the pending edits and records each as one step on the job's undo queue (a
+  // tapping edit is dropped); true when anything was pending. Nothing happens while no
+  // spectrogram is shown. Ends the press's drag state either way.
   bool CommitPendingActions();
+  void CopySelectedNotes();
+  // Adds the clipboard's notes at the mouse's time (the middle of the view when the mouse is
+  // outside it) as a pending paste that follows the mouse until the next commit.
+  void PasteNotes();
+  void CancelPaste();
+  bool IsPastePending() const { return pending_paste_ != nullptr; }
+  void DeleteSelectedNotes();
+  // Gives every unlocked selected note an automatic stop (to the next onset).
+  void AutosetSelectedNoteStops();
+  // One step of a pending paste following the mouse to scene x.
+  void FollowPaste(double x);
+
+  // --- Live drags (DisplayManagerDrags.cpp); the caller holds mutex_ ---
+  // Takes the beat-drag parameters of the pressed beat, at the drag's first move.
+  void StartBeatDrag();
+  void DragBeats(double x);
+  void DragNotes(double x, double y);
+  void DragNoteEdge(double x, double y);
   std::shared_ptr<TranscriptionJob> Job();
 
   // --- Layout, zoom and orientation (DisplayManagerLayout.cpp) ---
@@ -203,8 +225,11 @@ class DisplayManager : public QObject {
   double beat_anchor_after_ = 0.0;
   std::set<uint64_t> moved_beats_;
   std::set<uint64_t> beat_notes_;
-  Note* mouse_down_for_edge_ = nullptr;
-  Note* mouse_down_for_move_ = nullptr;
+  // Notes are held by their index in the job's note list (kNoNote for none): undo replaces
+  // the list, so a pointer into it would not survive.
+  static constexpr size_t kNoNote = static_cast<size_t>(-1);
+  size_t mouse_down_for_edge_ = kNoNote;
+  size_t mouse_down_for_move_ = kNoNote;
   int drag_edge_ = 0;
   double edge_min_time_ = 0.0;
   double edge_max_time_ = 0.0;
@@ -250,4 +275,8 @@ class DisplayManager : public QObject {
   void StopScrollAnimation();
   // Drops the job's connections to this display (the job may outlive the binding).
   void DisconnectJob();
+  // Forgets every pending edit and the press's drag state without recording anything.
+  void DropPendingEdits();
+  // The selected notes as indices into the job's note list.
+  std::set<size_t> SelectedNoteIndices();
 };

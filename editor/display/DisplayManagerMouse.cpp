@@ -1,6 +1,7 @@
 // The mouse handlers of the three scenes. Presses are recorded here; what a gesture does
 // (selection boxes, drags, clicks that add notes, the note menu) builds on this record.
 #include "editor/display/DisplayManager.h"
+#include "editor/views/PlotsGraphicsView.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/tables/PianoKeys.h"
 
@@ -23,9 +24,22 @@ void DisplayManager::OnPlotsMouseDown(double x, double y, Qt::MouseButton button
 void DisplayManager::OnPlotsMouseMove(double x, double y, Qt::KeyboardModifiers) {
   Lock lock(mutex_);
   if (!plots_manager_.spectrogram_shown_) return;
-  if (press_x_ >= 0 && !drag_started_ &&
-      std::max(std::abs(x - press_x_), std::abs(y - press_y_)) >= drag_threshold_px_) {
+  if (mouse_down_beat_ && job_) {
+    plots_view_->setCursor(Qt::ClosedHandCursor);
+    // A beat drag has no threshold: the first move starts it.
+    if (!drag_started_) StartBeatDrag();
     drag_started_ = true;
+    DragBeats(x);
+  } else if (press_x_ >= 0 && !drag_started_ &&
+             std::max(std::abs(x - press_x_), std::abs(y - press_y_)) >= drag_threshold_px_) {
+    drag_started_ = true;
+  }
+  if (mouse_down_for_edge_ != kNoNote && drag_edge_ != 0) {
+    DragNoteEdge(x, y);
+  } else if (mouse_down_for_move_ != kNoNote) {
+    DragNotes(x, y);
+  } else if (pending_paste_ && job_) {
+    FollowPaste(x);
   }
   plots_manager_.PlaceHarmonicLines(x, y);
   const int bin = plots_manager_.YToBin(y);

@@ -119,6 +119,10 @@ class PlotsManager : public QObject {
   // the end. Valid until the beat list changes.
   const Beat* SelectedMeasureBeat();
 
+  // One undoable step that removes the given notes of the job's list (with the key
+  // thresholds adapted), done at once.
+  void DeleteNotes(const std::vector<Note*>& notes);
+
   std::string NoteName(const Note& note);
   // Removes the items of a plots list from the scene and deletes them.
   template <typename T>
