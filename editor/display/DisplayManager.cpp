@@ -143,8 +143,5 @@ const std::vector<ColorMap>& DisplayManager::ColorMaps() {
 }
 
 void DisplayManager::CloseNoteMenu() {
-  if (!note_menu_) return;
-  note_menu_->close();
-  note_menu_->deleteLater();
-  note_menu_ = nullptr;
+  if (note_menu_.close) note_menu_.close();
 }

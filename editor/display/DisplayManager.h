@@ -1,6 +1,8 @@
 #pragma once
 #include <QObject>
+#include <QPoint>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -32,6 +34,20 @@ struct VisibleBounds {
   double right = 0.0;
   double low = 0.0;
   double high = 0.0;
+};
+
+// The note menu is a widget of the dialogs, which the editor cannot reach: whoever makes the
+// window fills these in. `open` shows a menu for a note of the job's list (the pointer is
+// valid only during the call) with its title and the screen point of its top-left corner;
+// `close` closes and deletes the open menu; `is_open` tells whether one is open; `refresh`
+// shows the open menu's note again after the job's notes changed (undo, redo).
+struct NoteMenuHook {
+  std::function<void(const Note* note, const QString& title, std::shared_ptr<TranscriptionJob> job,
+                     double ui_scale, const QPoint& screen_position)>
+      open;
+  std::function<void()> close;
+  std::function<bool()> is_open;
+  std::function<void()> refresh;
 };
 
 // The editor's controller, one per window, held by std::shared_ptr. It owns the keyboard and
@@ -149,6 +165,16 @@ class DisplayManager : public QObject {
   void OnPlotsMouseMove(double x, double y, Qt::KeyboardModifiers modifiers);
   void OnPlotsMouseUp(double x, double y, Qt::MouseButton button);
   void OnMouseLeftScene();
+  // Hit tests of the plots; the caller holds mutex_. A beat only in measure mode, a note
+  // (as its index in the job's note list, kNoNote for none) only in note mode. Without
+  // `whole_note` only a note's first and last grid steps count (any step of a triplet note).
+  const Beat* BeatAt(double x, double y);
+  size_t NoteAt(double x, double y, bool whole_note);
+  // Whether x lies on the note's start or stop edge zone; `edge` gets -1, 1 or 0.
+  bool NoteEdgeAt(double x, size_t note_index, int* edge);
+  // Emits DisplayCoords for a scene point and, unless one flag is set, moves the harmonic
+  // guide lines there.
+  void UpdateMouseCoords(double x, double y, bool frequency_only, bool time_only);
   void OnKeyboardMouseDown(double x, double y, Qt::MouseButton button,
                            Qt::KeyboardModifiers modifiers);
   void OnKeyboardMouseMove(double x, double y);
@@ -212,8 +238,7 @@ class DisplayManager : public QObject {
   int press_x_ = -1;
   int press_y_ = -1;
   int pressed_button_ = 0;
-  // The note popup (a widget of the dialogs above the editor): closed, then deleted later.
-  QWidget* note_menu_ = nullptr;
+  NoteMenuHook note_menu_;
   bool had_selection_box_ = false;
   bool beat_dragged_ = false;
   const Beat* mouse_down_beat_ = nullptr;
@@ -273,6 +298,8 @@ class DisplayManager : public QObject {
   // Plots margins in scene pixels before and after the song, from the job's beats.
   std::pair<int, int> PlotMargins();
   void StopScrollAnimation();
+  // The cursor over a point of the plots while no button is down.
+  Qt::CursorShape HoverCursor(double x, double y);
   // Drops the job's connections to this display (the job may outlive the binding).
   void DisconnectJob();
   // Forgets every pending edit and the press's drag state without recording anything.

@@ -86,7 +86,5 @@ void DisplayManager::RefreshAfterPreferences() {
 }
 
 void DisplayManager::OnNotesModified() {
-  Lock lock(mutex_);
-  // The note popup belongs to the dialogs; it refreshes its velocity box by name.
-  if (note_menu_) QMetaObject::invokeMethod(note_menu_, "RefreshVelocity");
+  if (note_menu_.refresh && note_menu_.is_open && note_menu_.is_open()) note_menu_.refresh();
 }

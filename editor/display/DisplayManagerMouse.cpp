@@ -1,66 +1,9 @@
-// The mouse handlers of the three scenes. Presses are recorded here; what a gesture does
-// (selection boxes, drags, clicks that add notes, the note menu) builds on this record.
+// The mouse handlers of the keyboard and the timeline scenes (the plots' are in
+// DisplayManagerPlotsMouse.cpp).
 #include "editor/display/DisplayManager.h"
 #include "editor/views/PlotsGraphicsView.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/tables/PianoKeys.h"
-
-void DisplayManager::OnPlotsMouseDown(double x, double y, Qt::MouseButton button,
-                                      Qt::KeyboardModifiers modifiers) {
-  Lock lock(mutex_);
-  if (!job_ || job_->closed) return;
-  if (CommitPendingActions()) return;
-  had_selection_box_ = !plots_manager_.selection_areas_.areas.empty();
-  press_modifiers_ = static_cast<int>(modifiers);
-  press_x_ = static_cast<int>(x);
-  press_y_ = static_cast<int>(y);
-  pressed_button_ = button;
-  drag_started_ = false;
-  emit LogStep(QStringLiteral("Plots mouse down: leftBtn=%1, mods=%2")
-                   .arg(button == Qt::LeftButton ? 1 : 0)
-                   .arg(static_cast<int>(modifiers)));
-}
-
-void DisplayManager::OnPlotsMouseMove(double x, double y, Qt::KeyboardModifiers) {
-  Lock lock(mutex_);
-  if (!plots_manager_.spectrogram_shown_) return;
-  if (mouse_down_beat_ && job_) {
-    plots_view_->setCursor(Qt::ClosedHandCursor);
-    // A beat drag has no threshold: the first move starts it.
-    if (!drag_started_) StartBeatDrag();
-    drag_started_ = true;
-    DragBeats(x);
-  } else if (press_x_ >= 0 && !drag_started_ &&
-             std::max(std::abs(x - press_x_), std::abs(y - press_y_)) >= drag_threshold_px_) {
-    drag_started_ = true;
-  }
-  if (mouse_down_for_edge_ != kNoNote && drag_edge_ != 0) {
-    DragNoteEdge(x, y);
-  } else if (mouse_down_for_move_ != kNoNote) {
-    DragNotes(x, y);
-  } else if (pending_paste_ && job_) {
-    FollowPaste(x);
-  }
-  plots_manager_.PlaceHarmonicLines(x, y);
-  const int bin = plots_manager_.YToBin(y);
-  const std::vector<double>& frequencies = plots_manager_.spectrogram_->frequencies;
-  const double frequency = bin < static_cast<int>(frequencies.size()) ? frequencies[bin] : 0.0;
-  emit DisplayCoords(frequency, plots_manager_.XToTime(x), plots_manager_.YToKeyIndex(y), false,
-                     false);
-}
-
-void DisplayManager::OnPlotsMouseUp(double, double, Qt::MouseButton) {
-  Lock lock(mutex_);
-  if (plots_manager_.spectrogram_shown_ && job_) CommitPendingActions();
-  press_x_ = -1;
-  press_y_ = -1;
-  pressed_button_ = 0;
-}
-
-void DisplayManager::OnMouseLeftScene() {
-  Lock lock(mutex_);
-  plots_manager_.HideHarmonicLines();
-}
 
 void DisplayManager::OnKeyboardMouseDown(double x, double, Qt::MouseButton,
                                          Qt::KeyboardModifiers modifiers) {
@@ -112,7 +55,7 @@ void DisplayManager::OnTimelineMouseDown(double x, double, Qt::MouseButton butto
 
 void DisplayManager::OnTimelineMouseMove(double x, double) {
   Lock lock(mutex_);
-  emit DisplayCoords(0.0, plots_manager_.XToTime(x), 0, true, false);
+  UpdateMouseCoords(x, 0, false, true);
   if (press_x_ >= 0 && std::abs(x - press_x_) >= drag_threshold_px_) drag_started_ = true;
 }
 
