@@ -271,6 +271,8 @@ class DisplayManager : public QObject {
   // Plots margins in scene pixels before and after the song, from the job's beats.
   std::pair<int, int> PlotMargins();
   void StopScrollAnimation();
+  // Widens or narrows the spacer so that the view below the plots begins where they begin.
+  void AlignBelowView();
   // Drops the job's connections to this display (the job may outlive the binding).
   void DisconnectJob();
 };
