@@ -159,8 +159,28 @@ class DisplayManager : public QObject {
   void RedrawTimeline(TimelineSide& timeline, std::shared_ptr<TranscriptionJob> job);
   // Lights a key for 900 ms and asks for it to be sounded.
   void PlayKey(int key_idx);
+  // The key a keyboard click at (x, y) of the keyboard scene hits: in front of the black keys
+  // only white keys count.
+  int KeyboardKeyAt(double x, double y);
 
-  // --- Mouse (DisplayManagerMouse.cpp) ---
+  // --- Selection and triplets (DisplayManagerSelection.cpp) ---
+  // Stretches the newest selection box from the press point to (x, y) of the plots scene,
+  // once the pointer has moved the drag tolerance from the press.
+  void UpdateSelectionBox(double x, double y);
+  void SelectAll();
+  // Valid while the caller holds the display and makes no note edit.
+  const std::vector<Note*>& SelectedNotes();
+  const SpectrogramAreaList& SelectionAreas();
+  bool HasSelectionBox();
+  bool SelectionHasTriplets();
+  bool HasPreparedTripletAction();
+  // The two halves of the triplet toggle, each one undo step; ToggleTriplets runs the one
+  // that applies, after committing pending edits.
+  void ClearSelectedTriplets();
+  void MakeSelectedTriplet();
+  void ToggleTriplets();
+
+  // --- Mouse (DisplayManagerPlotsMouse.cpp, DisplayManagerMouse.cpp) ---
   void OnPlotsMouseDown(double x, double y, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
   void OnPlotsMouseMove(double x, double y, Qt::KeyboardModifiers modifiers);
   void OnPlotsMouseUp(double x, double y, Qt::MouseButton button);
@@ -300,6 +320,8 @@ class DisplayManager : public QObject {
   void StopScrollAnimation();
   // The cursor over a point of the plots while no button is down.
   Qt::CursorShape HoverCursor(double x, double y);
+  // Widens or narrows the spacer so that the view below the plots begins where they begin.
+  void AlignBelowView();
   // Drops the job's connections to this display (the job may outlive the binding).
   void DisconnectJob();
   // Forgets every pending edit and the press's drag state without recording anything.

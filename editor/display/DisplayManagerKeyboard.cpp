@@ -1,29 +1,58 @@
 // The piano keyboard beside the plots: 88 keys on the plots' key-axis scale, their hidden
-// highlights and the labels of the C keys, and lighting a played key.
-#include <QFont>
+// highlights and the names of the C keys; lighting a played key; and the keyboard's mouse:
+// a click plays the key under the pointer, a drag along the keys selects their notes over the
+// whole song.
 #include <QGraphicsPolygonItem>
 #include <QPen>
 #include <QTimer>
 
 #include "editor/display/DisplayManager.h"
+#include "model/job/TranscriptionJob.h"
 #include "model/pitch/NoteNames.h"
+#include "model/util/PathText.h"
 
 namespace {
 
+// Pitch classes count from A: A#, C#, D#, F# and G# are black.
 bool IsBlackKey(int key) {
+  const int pc = key % 12;
+  return pc % 5 == 1 || pc % 5 == 4;
+}
+
+KeyboardSide::Shape ShapeOf(int key) {
+  if (key == 0) return KeyboardSide::kLowest;
+  if (key == 87) return KeyboardSide::kHighest;
   switch (key % 12) {
-    case 1: case 4: case 6: case 9: case 11: return true;
-    default: return false;
+    case 0: case 5: case 10: return KeyboardSide::kBetween;     // A, D, G
+    case 2: case 7: return KeyboardSide::kBlackBelow;           // B, E
+    case 3: case 8: return KeyboardSide::kBlackAbove;           // C, F
+    default: return KeyboardSide::kBlack;
   }
 }
 
-// A white key's outline: its own semitone at the back (where black keys lie, y 0 up to the
-// black-key depth) and, at the front, half way into each black neighbour.
-QPolygonF WhiteKey(double pitch, double down, double up, double black_depth, double depth) {
-  const double h = pitch / 2;
-  return QPolygonF({QPointF(-h, 0), QPointF(h, 0), QPointF(h, black_depth),
-                    QPointF(up, black_depth), QPointF(up, depth), QPointF(-down, depth),
-                    QPointF(-down, black_depth), QPointF(-h, black_depth)});
+// The outlines in key-local coordinates: u along the key axis around the key's centre, v
+// along the key from the back (0). Over the back part every key is one pitch wide; over the
+// front a white key widens by a pitch towards each black neighbour; the end keys reach ten
+// pitches into the margin.
+std::array<QPolygonF, 6> KeyShapes(double p, double black, double depth) {
+  const double h = p / 2;
+  std::array<QPolygonF, 6> shapes;
+  shapes[KeyboardSide::kBetween] = QPolygonF({{-h, black}, {-h, 0}, {h, 0}, {h, black},
+                                              {p, black}, {p, depth}, {-p, depth}, {-p, black},
+                                              {-h, black}});
+  shapes[KeyboardSide::kBlackBelow] = QPolygonF({{-h, black}, {-h, 0}, {h, 0}, {h, black},
+                                                 {h, depth}, {-p, depth}, {-p, black},
+                                                 {-h, black}});
+  shapes[KeyboardSide::kBlackAbove] = QPolygonF({{-h, black}, {-h, 0}, {h, 0}, {h, black},
+                                                 {p, black}, {p, depth}, {-h, depth},
+                                                 {-h, black}});
+  shapes[KeyboardSide::kBlack] =
+      QPolygonF({{-h, black}, {-h, 0}, {h, 0}, {h, black}, {-h, black}});
+  shapes[KeyboardSide::kLowest] = QPolygonF({{-10 * p, depth}, {-10 * p, 0}, {h, 0}, {h, black},
+                                             {p, black}, {p, depth}, {-10 * p, depth}});
+  shapes[KeyboardSide::kHighest] =
+      QPolygonF({{-h, depth}, {-h, 0}, {10 * p, 0}, {10 * p, depth}, {-h, depth}});
+  return shapes;
 }
 
 }  // namespace
@@ -37,90 +66,132 @@ void DisplayManager::DrawKeyboard(KeyboardSide& keyboard, int length_px, bool ti
   keyboard.scene_.clear();
 
   const double p = (keyboard.c8_centre_ - keyboard.a0_centre_) * length_px / 87.0;
-  keyboard.key_pitch_px_ = p;
   keyboard.a0_centre_px_ = keyboard.a0_centre_ * length_px;
+  keyboard.key_pitch_px_ = p;
   const double depth = keyboard.depth_px_;
-  const double black = keyboard.black_key_fraction_ * depth;
-  keyboard.outline_between_ = WhiteKey(p, p, p, black, depth);
-  keyboard.outline_below_ = WhiteKey(p, p, p / 2, black, depth);
-  keyboard.outline_above_ = WhiteKey(p, p / 2, p, black, depth);
-  keyboard.outline_black_ = QPolygonF(QRectF(-p / 2, 0, p, black));
-  keyboard.outline_lowest_ = WhiteKey(p, p / 2, p, black, depth);
-  keyboard.outline_highest_ = WhiteKey(p, p / 2, p / 2, black, depth);
+  keyboard.key_shapes_ = KeyShapes(p, depth * keyboard.black_key_fraction_, depth);
 
   keyboard.key_items_.reserve(88);
   keyboard.key_highlight_items_.reserve(88);
-  const QPen outline(QColor(60, 60, 60));
+  const bool solfege = keyboard.note_names_ && keyboard.note_names_->UsesSolfege();
+  // Stacked in creation order, key by key: the key, its highlight, its label.
   for (int key = 0; key < 88; ++key) {
-    const QPolygonF* shape = &keyboard.outline_black_;
-    if (!IsBlackKey(key)) {
-      const int pc = key % 12;
-      if (key == 0) shape = &keyboard.outline_lowest_;
-      else if (key == 87) shape = &keyboard.outline_highest_;
-      else if (pc == 2 || pc == 7) shape = &keyboard.outline_below_;  // B, E
-      else if (pc == 3 || pc == 8) shape = &keyboard.outline_above_;  // C, F
-      else shape = &keyboard.outline_between_;
-    }
+    const QPolygonF& shape = keyboard.key_shapes_[ShapeOf(key)];
     const double x = keyboard.a0_centre_px_ + key * p;
-    const bool is_black = IsBlackKey(key);
     QGraphicsPolygonItem* item = keyboard.scene_.addPolygon(
-        *shape, outline, QBrush(is_black ? QColor(30, 30, 30) : QColor(245, 245, 245)));
+        shape, QPen(Qt::black), QBrush(IsBlackKey(key) ? QColor(Qt::black) : QColor("#EEEEEE")));
     item->setPos(x, 0);
-    item->setZValue(is_black ? 2 : 0);
     keyboard.key_items_.push_back(item);
-    QGraphicsPolygonItem* light =
-        keyboard.scene_.addPolygon(*shape, outline, QBrush(QColor(255, 170, 40)));
+    QGraphicsPolygonItem* light = keyboard.scene_.addPolygon(shape, QPen(), QBrush(QColor("#8ac0df")));
     light->setPos(x, 0);
-    light->setZValue(is_black ? 3 : 1);
     light->setVisible(false);
     keyboard.key_highlight_items_.push_back(light);
-  }
+    if (key % 12 != 3 || key == 87) continue;
 
-  // The C keys from C1 to C7 carry their names, read upright in either orientation.
-  QFont font;
-  font.setPixelSize(std::max(6, std::min(static_cast<int>(depth * 0.18), static_cast<int>(p * 1.6))));
-  for (int key = 3; key <= 75; key += 12) {
-    const QString name = keyboard.note_names_ ? keyboard.note_names_->KeyName(key)
-                                              : QStringLiteral("C%1").arg(NoteNames::Octave(key));
-    auto* label = new QGraphicsTextItem(name);
-    label->setFont(font);
-    label->setDefaultTextColor(QColor(40, 40, 40));
-    const QRectF r = label->boundingRect();
-    const double x = keyboard.a0_centre_px_ + key * p;
-    if (time_vertical) {
-      label->setPos(x - r.width() / 2, depth - r.height());
-    } else {
-      // The view is turned a quarter to the left: turn the label back.
-      label->setTransform(QTransform().rotate(90));
-      label->setPos(x + r.height() / 2, depth - r.width());
+    // C1 to C7 carry their names; with solfege the octave number alone.
+    const QString octave = QString::number(NoteNames::Octave(key));
+    QString text = octave;
+    if (!solfege) {
+      text = JoinText(keyboard.note_names_ ? keyboard.note_names_->PitchName(key)
+                                           : QStringLiteral("C"),
+                      octave);
     }
-    label->setZValue(4);
-    keyboard.scene_.addItem(label);
+    auto* label = new QGraphicsTextItem(text);
+    label->setDefaultTextColor(Qt::black);
     keyboard.key_labels_.push_back(label);
+    keyboard.scene_.addItem(label);
+    const double w = label->boundingRect().width(), t = label->boundingRect().height();
+    if (time_vertical) {
+      // The keyboard lies under the plots, unturned: centred on the key's front part.
+      label->setPos(x + p / 4 - w / 2, depth - t);
+    } else {
+      // The view turns the scene a quarter: the label turns back so that it reads upright.
+      label->setRotation(90);
+      label->setPos(solfege ? x - p / 2 + 0.9 * t : x + p / 4 + t / 2, depth - w);
+    }
   }
   keyboard.scene_.setSceneRect(-keyboard.margin_px_, 0, length_px + 2 * keyboard.margin_px_, depth);
 }
 
 void DisplayManager::PlayKey(int key_idx) {
   Lock lock(mutex_);
-  if (key_idx < 0 || key_idx > 87) return;
   {
     std::lock_guard<std::recursive_mutex> keys(keyboard_.mutex_);
-    if (keyboard_.has_geometry_ && keyboard_.key_highlight_items_.size() == 88) {
+    if (keyboard_.has_geometry_) {
       const uint64_t serial = ++keyboard_.highlight_serial_;
-      for (size_t k = 0; k < 88; ++k) {
+      // The pressed key alone is lit, also over keys that playback had lit; an index outside
+      // the keys darkens them all.
+      for (size_t k = 0; k < keyboard_.key_highlight_items_.size(); ++k) {
         keyboard_.key_highlight_items_[k]->setVisible(static_cast<int>(k) == key_idx);
       }
-      // The newest highlight wins: an older timer finds the serial changed and leaves it.
+      // The newest press wins: an older timer finds the serial changed and leaves the light
+      // alone. The timer lives with the keyboard's scene, so it never outlives the display.
       KeyboardSide* keyboard = &keyboard_;
       QTimer::singleShot(900, &keyboard_.scene_, [keyboard, serial, key_idx] {
         std::lock_guard<std::recursive_mutex> keys(keyboard->mutex_);
-        if (keyboard->highlight_serial_ != serial) return;
-        if (keyboard->key_highlight_items_.size() == 88) {
-          keyboard->key_highlight_items_[key_idx]->setVisible(false);
+        if (!keyboard->has_geometry_ || keyboard->highlight_serial_ != serial) return;
+        if (key_idx < 0 || static_cast<size_t>(key_idx) >= keyboard->key_highlight_items_.size()) {
+          return;
         }
+        keyboard->key_highlight_items_[key_idx]->setVisible(false);
+        keyboard->scene_.update(QRectF());
       });
     }
   }
   emit PlayNoteSignal(key_idx);
+}
+
+int DisplayManager::KeyboardKeyAt(double x, double y) {
+  std::lock_guard<std::recursive_mutex> keys(keyboard_.mutex_);
+  // In front of the black keys only white keys can be under the pointer.
+  const bool front = y > keyboard_.depth_px_ * keyboard_.black_key_fraction_;
+  int best = 0;
+  double best_distance = 9999999.0;
+  for (int key = 0; key < 88; ++key) {
+    if (front && IsBlackKey(key)) continue;
+    const double d = std::abs(x - (key * keyboard_.key_pitch_px_ + keyboard_.a0_centre_px_));
+    // Centres grow with the key: the first one not nearer ends the search (ties stay low).
+    if (!(d < best_distance)) break;
+    best = key;
+    best_distance = d;
+  }
+  return best;
+}
+
+void DisplayManager::OnKeyboardMouseDown(double x, double, Qt::MouseButton button,
+                                         Qt::KeyboardModifiers modifiers) {
+  Lock lock(mutex_);
+  if (!job_ || !job_->spectrogram_ready) return;
+  // A threshold change still under way becomes its own undo step before a selection starts.
+  job_->note_data.FinishThresholdSlider();
+  // The press stands at the plots' left edge on the key under the pointer, so that a drag
+  // along the keys spans the whole song.
+  press_x_ = static_cast<int>(plots_manager_.scene_.sceneRect().left() - 0.01);
+  press_y_ = static_cast<int>(plots_manager_.scene_height_ - x);
+  pressed_button_ = button;
+  press_modifiers_ = static_cast<int>(modifiers);
+  drag_started_ = false;
+  UpdateSelectionBox(press_x_, press_y_);
+}
+
+void DisplayManager::OnKeyboardMouseMove(double x, double) {
+  Lock lock(mutex_);
+  const double y = plots_manager_.scene_height_ - x;
+  UpdateMouseCoords(0, y, true, false);
+  if (!job_ || !job_->spectrogram_ready || press_x_ == -1) return;
+  if (drag_started_ || std::abs(y - press_y_) >= drag_threshold_px_) {
+    UpdateSelectionBox(plots_manager_.scene_.sceneRect().right() + 0.01, y);
+  }
+}
+
+void DisplayManager::OnKeyboardMouseUp(double x, double y, Qt::MouseButton button) {
+  Lock lock(mutex_);
+  if (!drag_started_) PlayKey(KeyboardKeyAt(x, y));
+  if (!job_ || !job_->spectrogram_ready) return;
+  if (button == pressed_button_ && drag_started_) {
+    UpdateSelectionBox(plots_manager_.TimeToX(job_->stop_time), plots_manager_.scene_height_ - x);
+  }
+  press_x_ = -1;
+  press_y_ = -1;
+  pressed_button_ = 0;
 }

@@ -2,6 +2,7 @@
 // centring of the views.
 #include <QGraphicsView>
 #include <QLayout>
+#include <QMetaObject>
 #include <QScrollBar>
 #include <QSpacerItem>
 #include <algorithm>
@@ -96,6 +97,8 @@ void DisplayManager::UpdateLayout() {
   if (below_view_->parentWidget() && below_view_->parentWidget()->layout()) {
     below_view_->parentWidget()->layout()->invalidate();
   }
+  // Measured once the window's layout has placed the views, from the event loop.
+  QMetaObject::invokeMethod(this, [this] { AlignBelowView(); }, Qt::QueuedConnection);
 
   if (time_vertical_) {
     below_view_->setTransform(QTransform());
@@ -106,6 +109,25 @@ void DisplayManager::UpdateLayout() {
     beside_view_->setTransform(turn);
     below_view_->setTransform(QTransform());
   }
+  SyncSideViews();
+}
+
+void DisplayManager::AlignBelowView() {
+  Lock lock(mutex_);
+  QWidget* holder = below_view_->parentWidget();
+  if (!holder || !holder->layout() || !below_view_->isVisibleTo(holder)) return;
+  QWidget* top = below_view_->window();
+  if (plots_view_->window() != top) return;
+  // The spacer stands for the side view beside the plots, but the window's rows may space
+  // their items differently: measure where the two views begin and make up the difference,
+  // so that keys (or times) below lie exactly under their rows (or times) of the plots.
+  holder->layout()->activate();
+  const int offset = plots_view_->mapTo(top, QPoint()).x() - below_view_->mapTo(top, QPoint()).x();
+  if (offset == 0) return;
+  spacer_->changeSize(std::max(0, spacer_->sizeHint().width() + offset), 0, QSizePolicy::Fixed,
+                      QSizePolicy::Fixed);
+  holder->layout()->invalidate();
+  holder->layout()->activate();
   SyncSideViews();
 }
 

@@ -73,6 +73,8 @@ void DisplayManager::OnPlotsMouseDown(double x, double y, Qt::MouseButton button
   press_x_ = static_cast<int>(x);
   press_y_ = static_cast<int>(y);
   pressed_button_ = button;
+  // At the press point the box starts nothing; it begins once the drag passes the tolerance.
+  if (button == select_button_ && !mouse_down_beat_) UpdateSelectionBox(x, y);
   QString line = QStringLiteral("Plots mouse down: leftBtn=%1, mods=%2")
                      .arg(button == Qt::LeftButton ? 1 : 0)
                      .arg(static_cast<int>(modifiers));
@@ -89,6 +91,8 @@ void DisplayManager::OnPlotsMouseMove(double x, double y, Qt::KeyboardModifiers)
     internal::PlotsManager::Lock plots(plots_manager_.mutex_);
     if (!plots_manager_.spectrogram_shown_) return;
   }
+  // The box opens (and counts as the drag) once the pointer passes the tolerance.
+  if (pressed_button_ == select_button_ && !mouse_down_beat_) UpdateSelectionBox(x, y);
   if (pressed_button_ == select_button_ && !mouse_down_beat_ && press_x_ >= 0 && !drag_started_ &&
       std::max(std::abs(x - press_x_), std::abs(y - press_y_)) >= drag_threshold_px_) {
     drag_started_ = true;
@@ -196,12 +200,9 @@ void DisplayManager::OnPlotsMouseUp(double x, double y, Qt::MouseButton button) 
   bool handled = false;
   if (button == select_button_ && button == pressed_button_) {
     if (drag_started_) {
-      std::size_t selected = 0;
-      {
-        internal::PlotsManager::Lock plots(plots_manager_.mutex_);
-        selected = plots_manager_.selected_notes_.size();
-      }
-      emit LogStep(QStringLiteral("Plots mouse up: selection updated, SelectedNotes=%1").arg(selected));
+      UpdateSelectionBox(x, y);
+      emit LogStep(QStringLiteral("Plots mouse up: selection updated, SelectedNotes=%1")
+                       .arg(SelectedNotes().size()));
       handled = true;
     } else if (!menu_was_open && !menu_shown) {
       plots_manager_.ClearSelection();

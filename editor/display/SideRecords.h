@@ -5,6 +5,7 @@
 #include <QGraphicsPolygonItem>
 #include <QGraphicsTextItem>
 #include <QPolygonF>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -21,11 +22,16 @@ class BeatNumberGraphicsItem;
 }
 
 // The piano keyboard, keys along the scene's x axis (key 0 at the low end) on the plots'
-// key-axis scale, y across the keys from 0 to depth_px_. Its recursive mutex_ is taken after
-// the display's; only the key-highlight expiry takes it alone.
-// Member names (others seen for the same thing in brackets): highlight_serial_
-// (press_count_), key_highlight_items_ (highlight_items_).
+// key-axis scale, y across the keys from 0 at the back (where black keys start) to depth_px_
+// at the front. Its recursive mutex_ is taken after the display's; only the key-highlight
+// expiry takes it alone.
+// Member names (others seen for the same thing in brackets): depth_px_ (thickness_px_),
+// highlight_serial_ (play_serial_, press_count_), key_pitch_px_ (key_px_), a0_centre_px_
+// (a0_px_), key_highlight_items_ (highlight_items_), key_labels_ (label_items_).
 struct KeyboardSide {
+  // The six key outlines, in the order of key_shapes_.
+  enum Shape { kBetween = 0, kBlackBelow, kBlackAbove, kBlack, kLowest, kHighest };
+
   explicit KeyboardSide(const NoteNames* note_names) : note_names_(note_names) {}
   ~KeyboardSide() { QObject::disconnect(&scene_, nullptr, nullptr, nullptr); }
   KeyboardSide(const KeyboardSide&) = delete;
@@ -34,6 +40,7 @@ struct KeyboardSide {
   SideScene scene_;
   int margin_px_ = 100;
   int depth_px_ = 80;
+  double ui_scale_ = 1.0;
   uint64_t highlight_serial_ = 0;
   double black_key_fraction_ = 0.7;
   bool has_geometry_ = false;
@@ -41,12 +48,7 @@ struct KeyboardSide {
   double c8_centre_ = 0.0;
   double key_pitch_px_ = 0.0;
   double a0_centre_px_ = 0.0;
-  QPolygonF outline_between_;
-  QPolygonF outline_below_;
-  QPolygonF outline_above_;
-  QPolygonF outline_black_;
-  QPolygonF outline_lowest_;
-  QPolygonF outline_highest_;
+  std::array<QPolygonF, 6> key_shapes_;
   const NoteNames* note_names_;
   std::vector<QGraphicsPolygonItem*> key_items_;
   std::vector<QGraphicsPolygonItem*> key_highlight_items_;

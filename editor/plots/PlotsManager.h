@@ -113,6 +113,8 @@ class PlotsManager : public QObject {
   void ClearSelection();
   void SelectAll();
   void UpdateSelectedNotes();
+  // Recomputes selected_triplets_ and triplet_action_ from the selected notes.
+  void UpdateTripletState();
   // Stores the index of the beat that opens the selected measure (-1 none), unchecked.
   void SelectMeasure(int beat_index);
   // The selected beat of the job's list; null when none is selected or the index lies past
@@ -193,7 +195,6 @@ class PlotsManager : public QObject {
   void MakeCandidateItem(const Note& candidate);
   // candidate_pixmap_ at the given size, scaled once per size and shared by every candidate.
   const QPixmap& CandidatePixmap(int width, int height);
-  void UpdateTripletState();
   // The job, when one is set that is not cancelled.
   TranscriptionJob* LiveJob() const;
 

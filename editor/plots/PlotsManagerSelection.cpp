@@ -42,7 +42,10 @@ void PlotsManager::ClearSelection() {
 void PlotsManager::SelectAll() {
   Lock lock(mutex_);
   selection_areas_ = SpectrogramAreaList();
-  selection_areas_.Add(SpectrogramArea(0, 87, XToTime(0), XToTime(scene_width_)));
+  // Keys -1 to 88 and the whole scene, margins included: every note of the job lies inside.
+  const QRectF r = scene_.sceneRect();
+  selection_areas_.Add(SpectrogramArea(-1.0, 88.0, XToTime(static_cast<int>(r.left() - 0.01)),
+                                       XToTime(static_cast<int>(r.right() + 0.01))));
   UpdateSelectedNotes();
   SetLayerVisible(PlotLayer::SpectrogramArea, true);
   RedrawSelectionBoxes();
@@ -52,15 +55,15 @@ void PlotsManager::SelectAll() {
 void PlotsManager::UpdateSelectedNotes() {
   Lock lock(mutex_);
   selected_notes_.clear();
-  TranscriptionJob* job = LiveJob();
-  if (job && !selection_areas_.areas.empty()) {
-    NoteData::NoteLock notes_lock = job->note_data.Lock();
-    const std::vector<Note>& notes = job->note_data.Notes();
+  if (job_ && !selection_areas_.areas.empty()) {
+    NoteData::NoteLock notes_lock = job_->note_data.Lock();
+    const std::vector<Note>& notes = job_->note_data.Notes();
     std::set<size_t> inside;
+    // A note counts by its key and its start, a triplet note by the start of its third.
     for (size_t i = 0; i < notes.size(); ++i) {
-      if (selection_areas_.Contains(notes[i].key, notes[i].start_time)) inside.insert(i);
+      if (selection_areas_.Contains(notes[i].key, notes[i].StartPosition().time)) inside.insert(i);
     }
-    selected_notes_ = job->note_data.NotesAt(inside);
+    selected_notes_ = job_->note_data.NotesAt(inside);
   }
   UpdateTripletState();
   emit SelectionChanged();

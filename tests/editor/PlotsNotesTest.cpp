@@ -232,7 +232,11 @@ TEST(PlotsNotesTest, ADataChangeRebuildsNotesThenCandidatesThenTheSelection) {
     items_new_when_told = p.note_items_.size() == 2 && p.candidate_items_.size() == 1 &&
                           !p.candidate_items_[0]->data(0).isValid();
   });
-  job->note_data.AddNotes({MakeNote(45, 3.0, 3.5)}, false);
+  // Edits hand over notes placed on the grid.
+  Note added = MakeNote(45, 3.0, 3.5);
+  added.start = job->note_data.PositionAtTime(3.0, 0);
+  added.stop = job->note_data.PositionAtTime(3.5, 1);
+  job->note_data.AddNotes({added}, false);
   ASSERT_EQ(p.note_items_.size(), 2u);
   EXPECT_FALSE(p.note_items_[0]->data(0).isValid()) << "items are made anew, never edited";
   EXPECT_TRUE(items_new_when_told);
@@ -316,7 +320,7 @@ TEST(PlotsNotesTest, PitchNamesFollowTheKeySignatureAndThePreferences) {
   d.RefreshAfterPreferences();
   ASSERT_EQ(p.note_items_.size(), 2u);
   EXPECT_EQ(p.note_items_[1]->label_, "SOL");
-  EXPECT_EQ(d.keyboard_.key_labels_[3]->toPlainText(), QStringLiteral("DO4"));
+  EXPECT_EQ(d.keyboard_.key_labels_[3]->toPlainText(), QStringLiteral("4")) << "solfege keys show the octave";
 }
 
 }  // namespace

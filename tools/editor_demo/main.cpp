@@ -1,6 +1,7 @@
 // editor_demo [FILE] [--screenshot OUT.png] [--size WxH] [--color-map N] [--zoom T[,K]]
 //             [--time-vertical] [--all-color-maps] [--measure-mode] [--ui-scale S]
 //             [--groups N] [--candidate-threshold X] [--layers L,...] [--centre T[,K]]
+//             [--select T0,K0,T1,K1] [--play-key K]
 // Opens the editor's views in a plain window. With FILE it processes the file through the
 // JobManager as the program does and shows each part as it arrives. With --screenshot it
 // writes a PNG of the window once the job is shown (at once without FILE) and exits; this
@@ -11,7 +12,8 @@
 // --groups spreads the transcribed notes over N groups by pitch, highest voice first, as a
 // pianist's staves or a band's parts would; --candidate-threshold hides weaker candidates;
 // --layers names the plots layers shown (default 1,2,3,4,10: spectrogram, key lines,
-// candidates, notes, beats); --centre puts time T (and key K, 0..87) mid-view.
+// candidates, notes, beats); --centre puts time T (and key K, 0..87) mid-view. --select
+// selects the notes from time T0 to T1 and key K0 to K1; --play-key lights key K as a click.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -52,6 +54,8 @@ struct Options {
                                 PlotLayer::Candidates, PlotLayer::Notes, PlotLayer::Beats};
   double centre_time = -1.0;  // below 0: where the editor puts the song's start
   double centre_key = -1.0;
+  std::vector<double> select;  // empty, or T0, K0, T1, K1
+  int play_key = -1;
 };
 
 // A number of the option's value within [low, high], or a message and false.
@@ -106,6 +110,9 @@ bool ParseOptions(const QApplication& app, Options* options) {
                     QStringLiteral("Hide candidates below this probability (0..1)."), QStringLiteral("x")});
   parser.addOption({QStringLiteral("layers"), QStringLiteral("Plots layers shown, e.g. 1,2,3,4,10."),
                     QStringLiteral("list")});
+  parser.addOption({QStringLiteral("select"), QStringLiteral("Select notes in T0,K0,T1,K1."),
+                    QStringLiteral("t0,k0,t1,k1")});
+  parser.addOption({QStringLiteral("play-key"), QStringLiteral("Light key K (0..87)."), QStringLiteral("k")});
   parser.addOption({QStringLiteral("centre"), QStringLiteral("Time T s (and key K) mid-view."),
                     QStringLiteral("t,k")});
   parser.process(app);
@@ -156,6 +163,21 @@ bool ParseOptions(const QApplication& app, Options* options) {
     return false;
   }
   options->groups = static_cast<int>(groups);
+  double play_key = -1;
+  if (!ReadNumber(parser, QStringLiteral("play-key"), 0, 87, &play_key)) return false;
+  options->play_key = static_cast<int>(play_key);
+  if (parser.isSet(QStringLiteral("select"))) {
+    for (const QString& part : parser.value(QStringLiteral("select")).split(',')) {
+      bool ok = false;
+      options->select.push_back(part.toDouble(&ok));
+      if (!ok) options->select.clear();
+      if (!ok) break;
+    }
+    if (options->select.size() != 4) {
+      std::cerr << "--select wants four numbers: T0,K0,T1,K1" << std::endl;
+      return false;
+    }
+  }
   if (parser.isSet(QStringLiteral("layers"))) {
     options->layers.clear();
     for (const QString& part : parser.value(QStringLiteral("layers")).split(',', Qt::SkipEmptyParts)) {
@@ -238,6 +260,17 @@ int main(int argc, char** argv) {
                                         : (visible.low + visible.high) / 2;
         display->CenterOn(key_position, plots.TimeToX(options.centre_time));
       }
+      if (job && job->spectrogram_ready && options.select.size() == 4) {
+        // As a right-button drag over the plots would make it.
+        internal::PlotsManager& plots = display->plots_manager_;
+        const std::vector<double>& r = options.select;
+        display->OnPlotsMouseDown(plots.TimeToX(r[0]), plots.KeyToY(r[1]), Qt::RightButton,
+                                  Qt::NoModifier);
+        display->OnPlotsMouseMove(plots.TimeToX(r[2]), plots.KeyToY(r[3]), Qt::NoModifier);
+        display->OnPlotsMouseUp(plots.TimeToX(r[2]), plots.KeyToY(r[3]), Qt::RightButton);
+        std::cerr << "Selected notes: " << display->SelectedNotes().size() << std::endl;
+      }
+      if (options.play_key >= 0) display->PlayKey(options.play_key);
       if (options.all_color_maps && job && job->spectrogram_ready) {
         QString base = options.screenshot;
         if (base.endsWith(QLatin1String(".png"))) base.chop(4);
