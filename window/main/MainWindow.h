@@ -61,6 +61,14 @@ class MainWindow : public WindowCore {
   void RetranslateTexts();
   static void SetActionText(QAction* action, const std::string& text);
 
+  // --- Help, tool and export commands (MainWindowCommands.cpp) ---
+  void ShowAbout();
+  void SendFeedback();
+  void CheckForUpdates();
+  void Export();
+  void SheetMusicSettings();
+  bool FeedbackOpen() const { return feedback_open_; }
+
   // --- Reports of the editor and the pipeline (MainWindowEditor.cpp) ---
   void AudioReady(std::shared_ptr<TranscriptionJob> job);
   void PlayNote(int key_idx);
@@ -133,8 +141,20 @@ class MainWindow : public WindowCore {
   void on_cancel_tapping_button_clicked();
   // MainWindowJobs.cpp
   void on_action_close_file_triggered();
-  void on_action_quit_triggered();
   void on_action_clear_recent_files_triggered();
+  // MainWindowCommands.cpp
+  void on_action_quit_triggered();
+  void on_action_export_triggered();
+  void on_action_print_triggered();
+  void on_action_sheet_music_triggered();
+  void on_action_sheet_music_settings_triggered();
+  void on_action_check_for_updates_triggered();
+  void on_action_contents_triggered();
+  void on_action_send_feedback_triggered();
+  void on_action_application_data_folder_triggered();
+  void on_action_about_triggered();
+  void on_action_preferences_triggered();
+  void on_action_keyboard_shortcuts_triggered();
 
  protected:
   void OpenFiles(const QStringList& paths) override;
@@ -145,6 +165,8 @@ class MainWindow : public WindowCore {
   void ApplyPlaybackLineSetting();
 
   WindowDialogs dialogs_;
+  // While the feedback dialog runs; a second one is never opened.
+  bool feedback_open_ = false;
   // Members in the order of construction; destroyed in reverse, so the playback engine goes
   // before its thread.
   QThread playback_thread_;

@@ -143,7 +143,6 @@ void MainWindow::on_action_close_file_triggered() {
   CloseFile();
 }
 
-void MainWindow::on_action_quit_triggered() { close(); }
 
 void MainWindow::ShowSaveAsDialog(bool export_mode, bool settings_only) {
   if (!current_job_ || !editing_enabled_ || !dialogs_.show_save_as) return;
