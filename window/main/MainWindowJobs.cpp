@@ -71,7 +71,11 @@ void MainWindow::ShowQueueItem(std::shared_ptr<TranscriptionJob> job, bool show)
     ui_->file_queue_scroll_area->show();
     return;
   }
-  if (job->queue_item) ui_->file_queue_layout->removeWidget(job->queue_item);
+  if (job->queue_item) {
+    // Out of the panel at once; the row itself goes later (it may be inside its own click).
+    ui_->file_queue_layout->removeWidget(job->queue_item);
+    job->queue_item->hide();
+  }
   WindowCore::ShowQueueItem(job, false);
   if (!job_manager_->HasOtherQueuedJobs(job)) {
     std::cout << "Hiding file queue" << std::endl;

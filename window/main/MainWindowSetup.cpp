@@ -136,7 +136,7 @@ void MainWindow::InitGui() {
   f.view_layout->addWidget(left_view);
   f.view_layout->addWidget(plots_view);
   f.horizontal_layout->addWidget(bottom_view);
-  f.side_panel_layout->setAlignment(f.file_queue_layout, Qt::AlignTop);
+  f.verticalLayout_2->setAlignment(f.file_queue_layout, Qt::AlignTop);
 
   LogStep(QStringLiteral("Creating DisplayManager"));
   display_manager_ = std::make_shared<DisplayManager>(plots_view, bottom_view, left_view, f.display_spacer, strings_,
