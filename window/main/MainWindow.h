@@ -50,6 +50,9 @@ class MainWindow : public WindowCore {
 
   // --- Set-up (MainWindowSetup.cpp) ---
   void InitGui();
+  // The scale a first start takes from the screen: dots per inch / 96, where that lies in
+  // 1.6 .. 4.0 (small factors do not help, huge ones are likely wrong reports), else 1.0.
+  static double FirstStartScale(int physical_dpi_x);
 
   // --- UI scale and layout (MainWindowScale.cpp) ---
   void ApplyUiScale();
@@ -133,7 +136,6 @@ class MainWindow : public WindowCore {
   void on_channel_combobox_currentIndexChanged(int index);
   void on_color_map_comboBox_currentIndexChanged(int index);
   void on_note_threshold_slider_sliderPressed();
-  void on_note_threshold_slider_valueChanged(int value);
   void on_note_threshold_slider_sliderReleased();
   // MainWindowEditor.cpp
   void on_contribute_button_clicked();
