@@ -7,6 +7,7 @@
 #include "app/JobManager.h"
 #include "dialogs/about/AboutDialog.h"
 #include "dialogs/feedback/FeedbackDialog.h"
+#include "dialogs/notemenu/NoteMenuKeeper.h"
 #include "dialogs/preferences/PreferencesDialog.h"
 #include "dialogs/shortcuts/ShortcutsDialog.h"
 #include "dialogs/updater/AppImageUpdater.h"
@@ -72,6 +73,17 @@ std::unique_ptr<QObject> StartMainWindow(std::shared_ptr<JobManager> job_manager
                                    manager->TempDir()->path(), std::move(viewer_hooks));
   viewers->setParent(w);
   w->SetDialogs(DialogsFor(w, manager, viewers));
+  // The editor's note menu, kept by a child of the window like the viewer.
+  auto* note_menus = new NoteMenuKeeper(w);
+  LanguageStrings* strings = &manager->language_strings_;
+  w->Display()->note_menu_ = {
+      [note_menus, strings](const Note* note, const QString& title, std::shared_ptr<TranscriptionJob> job,
+                            double ui_scale, const QPoint& screen_position) {
+        note_menus->Open(note, strings, title, std::move(job), ui_scale, screen_position);
+      },
+      [note_menus]() { note_menus->Close(); },
+      [note_menus]() { return note_menus->OpenMenu() != nullptr; },
+      [note_menus]() { note_menus->OnNotesModified(); }};
 
   w->SetLanguage(manager->preferences_.language_string);
   w->show();

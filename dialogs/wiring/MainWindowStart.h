@@ -1,6 +1,7 @@
 #pragma once
 // The windowed road's start: builds the main window with the dialogs it reaches through its
-// hooks (the sheet-music viewer's keeper, about, feedback, preferences, shortcuts), applies
+// hooks (the sheet-music viewer's keeper, about, feedback, preferences, shortcuts) and the
+// editor's note menu, applies
 // the stored language, shows the window and submits the command-line job from the event
 // loop. The AppRunner's WindowStarter.
 #include <QObject>

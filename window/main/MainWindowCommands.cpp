@@ -82,9 +82,7 @@ void MainWindow::on_action_preferences_triggered() {
   if (dialogs_.run_preferences) dialogs_.run_preferences();
   if (preferences_->do_re_mi != do_re_mi) {
     note_names_.BuildTables();
-    // The editor's note labels and the keyboard take the new names.
-    std::shared_ptr<TranscriptionJob> shown = display_manager_->Job();
-    if (shown && shown->notes_ready) display_manager_->OnNotesReady();
+    display_manager_->RefreshAfterPreferences();
   }
   preferences_->Save(shortcut_actions_);
 }

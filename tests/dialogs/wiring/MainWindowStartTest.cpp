@@ -16,6 +16,7 @@
 #include "dialogs/feedback/FeedbackDialog.h"
 #include "dialogs/preferences/PreferencesDialog.h"
 #include "dialogs/viewer/Viewer.h"
+#include "editor/display/DisplayManager.h"
 #include "dialogs/wiring/MainWindowStart.h"
 #include "window/forms/MainForm.h"
 #include "window/main/MainWindow.h"
@@ -63,6 +64,9 @@ TEST_F(WindowStart, TheWindowShowsInItsLanguageAndHoldsOneViewer) {
   EXPECT_TRUE(w_->isVisible());
   EXPECT_EQ(w_->windowTitle(), "Partivox");
   EXPECT_EQ(w_->Form()->menuFile->title(), "&File");
+  // The editor can open its note menu: the hook is filled, and no menu is open yet.
+  ASSERT_TRUE(w_->Display()->note_menu_.open && w_->Display()->note_menu_.is_open);
+  EXPECT_FALSE(w_->Display()->note_menu_.is_open());
   const QString score = testpaths::SourceDir() + "/tests/dialogs/data/fixture_score.xml";
   w_->OpenSheetMusicViewer(score, true, false);
   QPointer<Viewer> first = w_->findChild<Viewer*>();
