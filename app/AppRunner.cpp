@@ -84,6 +84,7 @@ int AppRunner::Exec(int argc, char** argv) {
   QCoreApplication::setApplicationName(application_name);
   job_manager_ = std::make_shared<JobManager>(windowless_, install_dir_override_);
   job_manager_->SetPdfRenderer(pdf_renderer_);
+  if (appimage_updater_) job_manager_->SetAppImageUpdater(appimage_updater_);
   // From here on a crash leaves a dump in the data folder for the next start with a window.
   CrashHandlerInstance().InitCrashHandler(job_manager_->app_paths_.data_path);
   InitNoteNetWeights();

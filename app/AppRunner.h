@@ -3,6 +3,7 @@
 // job named on the command line and the command-line parser. main makes one and calls Exec.
 #include <QCommandLineParser>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "app/PdfRenderer.h"
@@ -21,6 +22,10 @@ class AppRunner {
   AppRunner(const QString& install_dir_override, PdfRenderer pdf_renderer, WindowStarter window_starter = {});
   ~AppRunner();
 
+  // The dialogs' updater window, handed to the JobManager before the start-up chores (whose
+  // update check may start it): runs the update tool, returns the image to start again.
+  void SetAppImageUpdater(std::function<QString()> updater) { appimage_updater_ = std::move(updater); }
+
   // Runs the whole program and returns the process exit code: 0 when everything asked for
   // was done, 1 when a run reported a problem, 2 when the command line was refused.
   int Exec(int argc, char** argv);
@@ -38,6 +43,7 @@ class AppRunner {
   QString install_dir_override_;
   PdfRenderer pdf_renderer_;
   WindowStarter window_starter_;
+  std::function<QString()> appimage_updater_;
   bool headless_ = false;
   // No window this run: headless asked for, no window to build, or no display to show it on.
   bool windowless_ = true;

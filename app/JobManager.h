@@ -9,6 +9,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -87,6 +88,9 @@ class JobManager : public QObject {
   void RenderPdf(std::shared_ptr<TranscriptionJob> job);
   // Installed once at start-up, before any job; without one no PDF can be made.
   void SetPdfRenderer(PdfRenderer renderer) { pdf_renderer_ = std::move(renderer); }
+  // The updater window of the dialogs, which replaces the plain tool run: runs the update tool
+  // and returns the image to start again (empty: nothing). Installed before the start-up chores.
+  void SetAppImageUpdater(std::function<QString()> updater) { appimage_updater_ = std::move(updater); }
   // How long a render may take before it is given up (ms).
   void SetPdfRenderTimeoutMs(int ms) { pdf_render_timeout_ms_ = ms; }
   QTemporaryDir* TempDir();
@@ -149,6 +153,7 @@ class JobManager : public QObject {
   bool headless_;
   bool exited_ = false;
   PdfRenderer pdf_renderer_;
+  std::function<QString()> appimage_updater_;
   int pdf_render_timeout_ms_ = 60000;
   int pdf_render_count_ = 0;
   ServiceRequests service_requests_;

@@ -1,6 +1,6 @@
 // Process entry: one AppRunner for the whole run; its result is the exit code. The PDF
-// renderer and the main window come from the dialogs and the window, which the core below
-// them cannot name.
+// renderer, the updater window and the main window come from the dialogs and the window,
+// which the core below them cannot name.
 #include <QString>
 
 #include "app/AppRunner.h"
@@ -9,5 +9,6 @@
 
 int main(int argc, char** argv) {
   AppRunner runner{QString(), &RenderPdfThroughViewer, &StartMainWindow};
+  runner.SetAppImageUpdater(&RunAppImageUpdater);
   return runner.Exec(argc, argv);
 }

@@ -20,6 +20,7 @@ BUILD_PACKAGES=(
   # The headless-run tests make their AIFF and M4A inputs with it.
   ffmpeg
   fonts-dejavu-core xvfb xauth
+  xdotool  # the gui test drives the real window's menu
   libqt5multimedia5-plugins
   python3 python3-cryptography openssl  # the web-service client tests' local service
   # The sheet-music page's npm packages, and the checks of the PDFs it makes.

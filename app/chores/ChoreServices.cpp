@@ -37,18 +37,23 @@ void JobManager::FillChoreServices() {
   desktop_actions_.open_url = [](const QString& url) {
     QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));
   };
-  desktop_actions_.run_appimage_updater = [] {
+  desktop_actions_.run_appimage_updater = []() -> QString {
     // The tool installed beside the program, never one from elsewhere.
     const QString tool = QDir(QCoreApplication::applicationDirPath())
                              .absoluteFilePath(QStringLiteral("appimageupdatetool-x86_64.AppImage"));
     const QFileInfo info(tool);
     if (!info.isFile() || (info.permissions() & (QFileDevice::WriteOther | QFileDevice::WriteGroup))) {
-      return;
+      return QString();
     }
+    const QString image = qEnvironmentVariable("APPIMAGE");
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(tool, {qEnvironmentVariable("APPIMAGE")});
-    if (process.waitForStarted(30000)) process.waitForFinished(-1);
+    process.start(tool, {image});
+    if (!process.waitForStarted(30000) || !process.waitForFinished(-1)) return QString();
+    // The tool checks what it downloaded: only an update it completed is started again.
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return QString();
+    const QFileInfo updated(image);
+    return updated.isAbsolute() && updated.isFile() && updated.isExecutable() ? image : QString();
   };
   desktop_actions_.memory_status = [](int* used, int* available, int* total) {
     return MemoryStatusMb(used, available, total);

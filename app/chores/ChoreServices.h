@@ -30,8 +30,9 @@ struct DesktopActions {
   // Starts a program that outlives this one; arguments as a list, never a shell line.
   std::function<void(const QString& program, const QStringList& arguments)> start_detached;
   std::function<void(const QString& url)> open_url;
-  // Runs the AppImage update tool until it ends.
-  std::function<void()> run_appimage_updater;
+  // Runs the AppImage update tool until it ends; returns the updated image to start again,
+  // empty when the tool did not finish its update (nothing is then started).
+  std::function<QString()> run_appimage_updater;
   // Used, available and total physical memory in MB; false when unknown.
   std::function<bool(int* used, int* available, int* total)> memory_status;
 };

@@ -51,9 +51,13 @@ void JobManager::RunUpdater() {
   // Only tools installed with the program run here; nothing the service sends is executed.
   if (platform_tag == QLatin1String("linux")) {
     WriteLog(QStringLiteral("Run appimage update"));
-    if (desktop_actions_.run_appimage_updater) desktop_actions_.run_appimage_updater();
-    if (desktop_actions_.start_detached) {
-      desktop_actions_.start_detached(QCoreApplication::applicationFilePath(), QStringList());
+    // The updated image, once the tool has finished with it; inside an AppImage the running
+    // program's own path is its mount point, which goes away.
+    const QString restart = appimage_updater_ ? appimage_updater_()
+                            : desktop_actions_.run_appimage_updater ? desktop_actions_.run_appimage_updater()
+                                                                    : QString();
+    if (!restart.isEmpty() && desktop_actions_.start_detached) {
+      desktop_actions_.start_detached(restart, QStringList());
     }
   } else {
     WriteLog(QStringLiteral("Open updater"));

@@ -14,6 +14,8 @@ FileQueueItem::FileQueueItem(std::shared_ptr<TranscriptionJob> job, QWidget* par
     : QWidget(parent),
       base_name_(QFileInfo(job->input_filename).baseName()),
       job_(std::move(job)) {
+  // Rows keep their height: a full panel scrolls rather than squeezing them.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* cancel_button = new QToolButton(this);
@@ -56,6 +58,7 @@ void FileQueueItem::PlaceLabel() {
   const QRect text = QFontMetrics(label_->font()).boundingRect(label_->text());
   const int bar_width = progress_bar_->width();
   const int x = text.width() <= bar_width ? 0 : bar_width - text.width();
-  const int y = (height() - text.height()) / 2;
+  // The label lies on the bar, which can be lower than the row.
+  const int y = (progress_bar_->height() - text.height()) / 2;
   label_->setGeometry(x, y, text.width(), text.height());
 }

@@ -83,6 +83,15 @@ TEST_F(WindowFixture, StoredControlsReachTheEditorAndPlayback) {
   EXPECT_EQ(w.Display()->playback_line_offset_ms_, -250);
 }
 
+TEST(MainWindowScale, FirstStartScaleFromTheScreen) {
+  EXPECT_DOUBLE_EQ(MainWindow::FirstStartScale(96), 1.0);
+  EXPECT_DOUBLE_EQ(MainWindow::FirstStartScale(144), 1.0);  // 1.5 is below the range
+  EXPECT_DOUBLE_EQ(MainWindow::FirstStartScale(154), 154 / 96.0);  // 1.604
+  EXPECT_DOUBLE_EQ(MainWindow::FirstStartScale(192), 2.0);
+  EXPECT_DOUBLE_EQ(MainWindow::FirstStartScale(384), 4.0);  // the top is included
+  EXPECT_DOUBLE_EQ(MainWindow::FirstStartScale(385), 1.0);
+}
+
 TEST_F(WindowFixture, FirstStartScaleIsTakenOnceAndKept) {
   {
     // The offscreen screen has 96 dots per inch: below the range, so 1.0.

@@ -37,7 +37,7 @@ TEST_F(WindowFixture, AJobFromTheManagerBecomesCurrentAndEditable) {
 }
 
 TEST_F(WindowFixture, ClosingWithAJobRunningCancelsItWithoutAQuestion) {
-  MainWindow& w = MakeWindow();
+  MakeWindow();
   auto job = manager_->CreateJob();
   job->input_filename = root_.filePath("in/song.wav");
   // As a queued job is: its cancellation is announced through the manager.

@@ -100,7 +100,7 @@ TEST_F(WindowJobs, ProgressReachesTheStatusBarAndTheRowOfTheCurrentJobOnly) {
       {JobTasks::LOADING_AUDIO, 0, 7, 0.006, "Loading audio 0% (0 / 7)", 1},
       {JobTasks::LOADING_AUDIO, 11, 10, 0.01, "Loading audio 110% (11 / 10)", 1},
       {7, 0, 0, 0.995, "Combined channels", 99},
-      {-1, 0, 0, 0.5, "Loading audio", 50},
+      {JobTasks::LOADING_AUDIO, 0, -3, 0.5, "Loading audio", 50},
       // Saving carries no fraction: the row keeps what it showed.
       {JobTasks::SAVING_FILE, 0, 0, -1.0, "Saving file", 50},
   };

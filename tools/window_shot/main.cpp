@@ -1,7 +1,8 @@
-// window_shot OUT.png WIDTHxHEIGHT [UI_SCALE] [SONG]
+// window_shot OUT.png WIDTHxHEIGHT [UI_SCALE] [SONG [MORE_SONGS...]]
 // Builds the main window as the program does (its preferences in a scratch folder), sizes
-// it, processes SONG in it when given, and writes a picture of the window. Runs on any Qt
-// platform; under xvfb-run it shows what a user sees.
+// it, processes SONG in it when given, and writes a picture of the window once SONG is done
+// (further songs wait in the file queue meanwhile, so the picture shows their rows). Runs on
+// any Qt platform; under xvfb-run it shows what a user sees.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include "dialogs/wiring/MainWindowStart.h"
 #include "model/job/TranscriptionJob.h"
 #include "params/NoteNetWeights.h"
+#include "window/forms/MainForm.h"
 #include "window/main/MainWindow.h"
 
 int main(int argc, char** argv) {
@@ -42,28 +44,45 @@ int main(int argc, char** argv) {
   manager->preferences_.open_sheet_music_after_processing = false;
   manager->preferences_.initialized_scale_factor = true;
   manager->preferences_.ui_scale_factor = args.size() > 3 ? args[3].toDouble() : 1.0;
-  std::shared_ptr<TranscriptionJob> job;
-  if (args.size() > 4) {
-    // The job the command line makes for a song given to the window.
+  // The job the command line makes for a song given to the window.
+  auto make_job = [&](const QString& song) {
+    std::shared_ptr<TranscriptionJob> made;
     QCommandLineParser parser;
     DeclareCommandLine(parser);
-    if (!parser.parse({args[0], args[4]}) ||
-        MakeStartJob(parser, false, *manager, &job) != StartJobResult::kStart) {
-      std::fprintf(stderr, "cannot make a job of %s\n", qPrintable(args[4]));
-      return 2;
+    if (!parser.parse({args[0], song}) || MakeStartJob(parser, false, *manager, &made) != StartJobResult::kStart) {
+      std::fprintf(stderr, "cannot make a job of %s\n", qPrintable(song));
+      made.reset();
     }
-  }
+    return made;
+  };
+  std::shared_ptr<TranscriptionJob> job;
+  if (args.size() > 4 && !(job = make_job(args[4]))) return 2;
   bool finished = !job;
   QObject::connect(manager.get(), &JobManager::FinishedJob, [&finished](auto) { finished = true; });
   std::unique_ptr<QObject> window = StartMainWindow(manager, job);
   auto* w = static_cast<MainWindow*>(window.get());
   w->resize(size[0].toInt(), size[1].toInt());
+  for (int i = 5; i < args.size(); ++i) {
+    std::shared_ptr<TranscriptionJob> more = make_job(args[i]);
+    if (!more) return 2;
+    w->ShowQueueItem(more, true);
+    manager->AddJob(more);
+  }
   QElapsedTimer timer;
   timer.start();
   while (!finished && timer.elapsed() < 120000) app.processEvents(QEventLoop::AllEvents, 50);
   // Let the last layout and paint settle.
   for (int i = 0; i < 20; ++i) app.processEvents(QEventLoop::AllEvents, 20);
   const bool saved = w->grab().save(args[1], "PNG");
+  if (qEnvironmentVariableIsSet("DEBUG_QUEUE")) {
+    QLayout* q = w->Form()->file_queue_layout;
+    for (int i = 0; i < q->count(); ++i) {
+      QWidget* row = q->itemAt(i)->widget();
+      if (row) std::printf("row %d: %d,%d %dx%d visible=%d\n", i, row->x(), row->y(), row->width(), row->height(), row->isVisible());
+    }
+    QWidget* c = w->Form()->file_queue_scroll_area->widget();
+    std::printf("contents %dx%d, area %dx%d\n", c->width(), c->height(), w->Form()->file_queue_scroll_area->width(), w->Form()->file_queue_scroll_area->height());
+  }
   std::printf("%s %dx%d\n", saved ? "wrote" : "could not write", w->width(), w->height());
   window.reset();
   return saved ? 0 : 1;

@@ -15,6 +15,7 @@
 #include "model/job/FileQueueItem.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/util/SystemStatus.h"
+#include "window/web/OpenWebPage.h"
 
 namespace {
 
@@ -41,6 +42,10 @@ WindowCore::~WindowCore() {
 }
 
 void WindowCore::LogStep(const QString& text) { job_manager_->WriteLog(text); }
+
+void WindowCore::OpenUrl(const QString& url) {
+  OpenWebPage(url, [this](const QString& text) { LogStep(text); });
+}
 
 void WindowCore::Message(const std::string& text, bool is_fatal_error) {
   job_manager_->OnMessage(text, is_fatal_error);

@@ -39,6 +39,8 @@ class WindowCore : public QMainWindow {
   void Message(const std::string& text, bool is_fatal_error);
   // The unsaved-changes question; false when the user cancelled.
   bool AskSaveChanges();
+  // Opens a web page in the desktop's browser; only http and https addresses are opened.
+  void OpenUrl(const QString& url);
 
   // --- Operations the window supplies or extends ---
   virtual void SubmitStartupJob();

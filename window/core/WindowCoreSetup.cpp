@@ -19,7 +19,8 @@ QString Rule(const QString& selector, const QStringList& lines, const QString& i
   return rule + QStringLiteral("}\n");
 }
 
-// A gradient value spread over lines: the first line, then one stop a line, more indented.
+// A gradient value spread over lines: the first line, then one stop a line, indented further
+// (the rule adds its own indent to every line).
 QStringList Gradient(const QString& first, const QStringList& stops, const QString& indent) {
   QStringList lines{first};
   for (const QString& stop : stops) lines << indent + stop;
@@ -52,8 +53,6 @@ void ApplyDarkPalette() {
 QString WindowCore::ApplicationStyleSheet() {
   const QString two(2, QLatin1Char(' '));
   const QString four(4, QLatin1Char(' '));
-  const QString six(6, QLatin1Char(' '));
-  const QString eight(8, QLatin1Char(' '));
   const QStringList handle_tail{QStringLiteral("border: 1px solid #000;"), QStringLiteral("width: 10px;"),
                                 QStringLiteral("margin-top: -2px;"), QStringLiteral("margin-bottom: -2px;"),
                                 QStringLiteral("border-radius: 4px;")};
@@ -99,8 +98,6 @@ QString WindowCore::ApplicationStyleSheet() {
   sheet += Rule(QStringLiteral("QPushButton:disabled"), {QStringLiteral("color: #888;")}, four);
   sheet += Rule(QStringLiteral("QCheckBox::indicator:unchecked"), {QStringLiteral("background-color: #000000;")},
                 four);
-  (void)six;
-  (void)eight;
   return sheet + QStringLiteral("\n\n");
 }
 

@@ -50,6 +50,9 @@ class MainWindow : public WindowCore {
 
   // --- Set-up (MainWindowSetup.cpp) ---
   void InitGui();
+  // The scale a first start takes from the screen: dots per inch / 96, where that lies in
+  // 1.6 .. 4.0 (small factors do not help, huge ones are likely wrong reports), else 1.0.
+  static double FirstStartScale(int physical_dpi_x);
 
   // --- UI scale and layout (MainWindowScale.cpp) ---
   void ApplyUiScale();
@@ -60,6 +63,14 @@ class MainWindow : public WindowCore {
   void SetLanguage(const QString& language);
   void RetranslateTexts();
   static void SetActionText(QAction* action, const std::string& text);
+
+  // --- Help, tool and export commands (MainWindowCommands.cpp) ---
+  void ShowAbout();
+  void SendFeedback();
+  void CheckForUpdates();
+  void Export();
+  void SheetMusicSettings();
+  bool FeedbackOpen() const { return feedback_open_; }
 
   // --- Reports of the editor and the pipeline (MainWindowEditor.cpp) ---
   void AudioReady(std::shared_ptr<TranscriptionJob> job);
@@ -125,7 +136,6 @@ class MainWindow : public WindowCore {
   void on_channel_combobox_currentIndexChanged(int index);
   void on_color_map_comboBox_currentIndexChanged(int index);
   void on_note_threshold_slider_sliderPressed();
-  void on_note_threshold_slider_valueChanged(int value);
   void on_note_threshold_slider_sliderReleased();
   // MainWindowEditor.cpp
   void on_contribute_button_clicked();
@@ -133,8 +143,20 @@ class MainWindow : public WindowCore {
   void on_cancel_tapping_button_clicked();
   // MainWindowJobs.cpp
   void on_action_close_file_triggered();
-  void on_action_quit_triggered();
   void on_action_clear_recent_files_triggered();
+  // MainWindowCommands.cpp
+  void on_action_quit_triggered();
+  void on_action_export_triggered();
+  void on_action_print_triggered();
+  void on_action_sheet_music_triggered();
+  void on_action_sheet_music_settings_triggered();
+  void on_action_check_for_updates_triggered();
+  void on_action_contents_triggered();
+  void on_action_send_feedback_triggered();
+  void on_action_application_data_folder_triggered();
+  void on_action_about_triggered();
+  void on_action_preferences_triggered();
+  void on_action_keyboard_shortcuts_triggered();
 
  protected:
   void OpenFiles(const QStringList& paths) override;
@@ -145,6 +167,8 @@ class MainWindow : public WindowCore {
   void ApplyPlaybackLineSetting();
 
   WindowDialogs dialogs_;
+  // While the feedback dialog runs; a second one is never opened.
+  bool feedback_open_ = false;
   // Members in the order of construction; destroyed in reverse, so the playback engine goes
   // before its thread.
   QThread playback_thread_;

@@ -198,10 +198,6 @@ void MainWindow::on_note_threshold_slider_sliderPressed() {
   note_threshold_dragging_ = true;
 }
 
-void MainWindow::on_note_threshold_slider_valueChanged(int value) {
-  if (!current_job_ || !current_job_->IsEditable() || !note_threshold_dragging_) return;
-}
-
 void MainWindow::on_note_threshold_slider_sliderReleased() {
   LogStep(QStringLiteral("Note threshold slider released: value=%1").arg(ui_->note_threshold_slider->value()));
   note_threshold_dragging_ = false;

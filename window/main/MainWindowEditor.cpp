@@ -153,7 +153,8 @@ void MainWindow::SetTappingButtons(bool idle) {
 
 void MainWindow::on_contribute_button_clicked() {
   if (!current_job_) return;
-  const auto answer = QMessageBox::question(this, QString(), Text(strings_->CONTRIBUTE_TRANSCRIPTION_PROMPT),
+  const auto answer = QMessageBox::question(this, Text(strings_->GUI_WINDOW_TITLE_CONTRIBUTE),
+                                            Text(strings_->CONTRIBUTE_TRANSCRIPTION_PROMPT),
                                             QMessageBox::Yes | QMessageBox::No);
   if (answer == QMessageBox::Yes) emit ContributeJobUpload(current_job_);
 }

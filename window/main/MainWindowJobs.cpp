@@ -71,7 +71,11 @@ void MainWindow::ShowQueueItem(std::shared_ptr<TranscriptionJob> job, bool show)
     ui_->file_queue_scroll_area->show();
     return;
   }
-  if (job->queue_item) ui_->file_queue_layout->removeWidget(job->queue_item);
+  if (job->queue_item) {
+    // Out of the panel at once; the row itself goes later (it may be inside its own click).
+    ui_->file_queue_layout->removeWidget(job->queue_item);
+    job->queue_item->hide();
+  }
   WindowCore::ShowQueueItem(job, false);
   if (!job_manager_->HasOtherQueuedJobs(job)) {
     std::cout << "Hiding file queue" << std::endl;
@@ -143,7 +147,6 @@ void MainWindow::on_action_close_file_triggered() {
   CloseFile();
 }
 
-void MainWindow::on_action_quit_triggered() { close(); }
 
 void MainWindow::ShowSaveAsDialog(bool export_mode, bool settings_only) {
   if (!current_job_ || !editing_enabled_ || !dialogs_.show_save_as) return;

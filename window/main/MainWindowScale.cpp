@@ -1,6 +1,8 @@
 // The UI scale, the side panel's width and which parts of the window show.
 #include <QLabel>
 #include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolBar>
 
 #include "app/JobManager.h"
@@ -50,6 +52,15 @@ void ShowWidgetsOf(QLayout* layout) {
       ShowWidgetsOf(inner);
     }
   }
+}
+
+// The side panel's scroll area is its contents' width plus its frame and the room of its
+// vertical scroll bar: without them the bar (shown once the window is shorter than the
+// panel) covers the right edge of every control.
+int SidePanelAreaWidth(const Ui_MainWindow& f) {
+  const QScrollArea* area = f.side_panel_scroll_area;
+  return f.scrollAreaWidgetContents_2->minimumSizeHint().width() + 2 * area->frameWidth() +
+         area->verticalScrollBar()->sizeHint().width();
 }
 
 }  // namespace
@@ -126,14 +137,14 @@ void MainWindow::FitSidePanelWidth() {
   f.spectrogram_checkbox->setMinimumWidth(f.spectrogram_checkbox->minimumSizeHint().width());
   f.side_panel->setMinimumWidth(f.side_panel->minimumSizeHint().width());
   f.scrollAreaWidgetContents_2->setMinimumWidth(f.scrollAreaWidgetContents_2->minimumSizeHint().width());
-  f.side_panel_scroll_area->setMinimumWidth(f.scrollAreaWidgetContents_2->minimumSizeHint().width());
+  f.side_panel_scroll_area->setMinimumWidth(SidePanelAreaWidth(f));
 }
 
 void MainWindow::ApplyPanelLayout() {
   Ui_MainWindow& f = *ui_;
   f.file_queue_scroll_area->setMaximumHeight(60);
   f.side_panel_scroll_area->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-  f.side_panel_scroll_area->setMaximumWidth(f.scrollAreaWidgetContents_2->minimumSizeHint().width());
+  f.side_panel_scroll_area->setMaximumWidth(SidePanelAreaWidth(f));
   QLayout* side = f.side_panel_layout;
   if (QSpacerItem* spacer = side->itemAt(side->count() - 1)->spacerItem()) {
     spacer->changeSize(0, 40, QSizePolicy::Maximum, QSizePolicy::Expanding);

@@ -51,14 +51,18 @@ QFont ScaledFont(const QFont& base, double factor) {
 
 }  // namespace
 
+double MainWindow::FirstStartScale(int physical_dpi_x) {
+  const double scale = physical_dpi_x / 96.0;
+  return (scale < 1.6 || scale > 4.0) ? 1.0 : scale;
+}
+
 void MainWindow::InitGui() {
   LogStep(QStringLiteral("Initializing GUI"));
   Ui_MainWindow& f = *ui_;
 
   // First start: the scale follows the screen, but only within the range where it helps.
   if (!preferences_->initialized_scale_factor) {
-    const double scale = physicalDpiX() / 96.0;
-    preferences_->ui_scale_factor = (scale < 1.6 || scale > 4.0) ? 1.0 : scale;
+    preferences_->ui_scale_factor = FirstStartScale(physicalDpiX());
     preferences_->initialized_scale_factor = true;
   }
   setWindowIcon(QIcon(QStringLiteral(":/images/window_icon")));
@@ -136,7 +140,7 @@ void MainWindow::InitGui() {
   f.view_layout->addWidget(left_view);
   f.view_layout->addWidget(plots_view);
   f.horizontal_layout->addWidget(bottom_view);
-  f.side_panel_layout->setAlignment(f.file_queue_layout, Qt::AlignTop);
+  f.verticalLayout_2->setAlignment(f.file_queue_layout, Qt::AlignTop);
 
   LogStep(QStringLiteral("Creating DisplayManager"));
   display_manager_ = std::make_shared<DisplayManager>(plots_view, bottom_view, left_view, f.display_spacer, strings_,

@@ -20,4 +20,11 @@ struct WindowDialogs {
   std::function<void(bool export_mode, bool settings_only)> show_save_as;
   // Files handed to the window (drop, Recent entry, the system's file-open event).
   std::function<void(const QStringList& paths)> add_files;
+  // Modal dialogs, each run to its end: the about box; the feedback dialog wired to the job
+  // manager's sending; the preferences dialog (its log lines and live UI scale reach the
+  // window); the keyboard-shortcuts dialog with the given icon size for its buttons.
+  std::function<void()> run_about;
+  std::function<void()> run_feedback;
+  std::function<void()> run_preferences;
+  std::function<void(QSize icon_size)> run_shortcuts;
 };

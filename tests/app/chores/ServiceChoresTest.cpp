@@ -50,7 +50,10 @@ class ServiceChoresTest : public ::testing::Test {
       started.push_back(QStringList{program} + args);
     };
     actions.open_url = [this](const QString& url) { opened.push_back(url); };
-    actions.run_appimage_updater = [this] { ++appimage_runs; };
+    actions.run_appimage_updater = [this] {
+      ++appimage_runs;
+      return restart_image;
+    };
     manager->SetDesktopActionsForTesting(actions);
     texts = manager->language_strings_.Snapshot();
   }
@@ -68,6 +71,8 @@ class ServiceChoresTest : public ::testing::Test {
   std::vector<QStringList> started;
   std::vector<QString> opened;
   int appimage_runs = 0;
+  // What the update tool's run says may be started again.
+  QString restart_image = QStringLiteral("/opt/Partivox-x86_64.AppImage");
 };
 
 // This build is the Linux one: an available update always takes the AppImage road.
@@ -81,11 +86,23 @@ TEST_F(ServiceChoresTest, AcceptedUpdateRunsTheAppImageToolThenRestartsAndQuits)
             Qs(texts->UPDATE_IS_AVAILABLE + " " + texts->UPDATE_OPEN_UPDATER_PROMPT + "Version 5 is out."));
   EXPECT_EQ(answerer.seen.title, Qs(texts->GUI_WINDOW_TITLE_UPDATER_PROMPT));
   EXPECT_EQ(appimage_runs, 1);
+  // The updated image, not this program's own path, and only after the tool has finished.
   ASSERT_EQ(started.size(), 1u);
-  EXPECT_EQ(started[0], QStringList{QCoreApplication::applicationFilePath()});
+  EXPECT_EQ(started[0], QStringList{"/opt/Partivox-x86_64.AppImage"});
   EXPECT_TRUE(opened.empty());
   // The updater's quit request stays pending for every later event loop of this process
   // until the application's own loop has run once.
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+}
+
+TEST_F(ServiceChoresTest, AnUpdateTheToolDidNotFinishRestartsNothing) {
+  reply = {true, true, "", "https://example.org/download"};
+  restart_image.clear();
+  BoxAnswerer answerer(QMessageBox::Ok);
+  EXPECT_TRUE(manager->CheckForUpdates(false));
+  EXPECT_EQ(appimage_runs, 1);
+  EXPECT_TRUE(started.empty());
   QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
   QCoreApplication::exec();
 }

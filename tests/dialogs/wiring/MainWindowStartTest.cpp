@@ -1,0 +1,120 @@
+// The windowed start with the real dialogs behind the window's hooks: the window shown in
+// its language, one sheet-music viewer at a time, the about, feedback and preferences
+// dialogs run from the menus, and the updater window's answer when no tool is there.
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "app/JobManager.h"
+#include "app/QueuedTypes.h"
+#include "common/TestPaths.h"
+#include "dialogs/about/AboutDialog.h"
+#include "dialogs/feedback/FeedbackDialog.h"
+#include "dialogs/preferences/PreferencesDialog.h"
+#include "dialogs/viewer/Viewer.h"
+#include "editor/display/DisplayManager.h"
+#include "dialogs/wiring/MainWindowStart.h"
+#include "window/forms/MainForm.h"
+#include "window/main/MainWindow.h"
+#include "dialogs/forms/Forms.h"
+
+namespace {
+
+// Runs `step` on the next modal dialog of type T once its loop is running.
+template <typename T>
+void OnNextModal(std::function<void(T*)> step) {
+  QTimer::singleShot(0, [step]() {
+    if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) step(dialog);
+  });
+}
+
+class WindowStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qputenv("XDG_DATA_HOME", data_.path().toLocal8Bit());
+    QCoreApplication::setApplicationName(QStringLiteral("Partivox"));
+    RegisterQueuedTypes();
+    manager_ = std::make_shared<JobManager>(false, testpaths::BinaryDir() + "/bin");
+    manager_->preferences_.check_for_updates_on_open = false;
+    manager_->preferences_.send_usage_information = false;
+    manager_->preferences_.language_string = "English";
+    ASSERT_FALSE(manager_->StartupTasks());
+    window_ = StartMainWindow(manager_, nullptr);
+    w_ = qobject_cast<MainWindow*>(window_.get());
+    ASSERT_NE(w_, nullptr);
+  }
+  void TearDown() override {
+    window_.reset();
+    manager_.reset();
+  }
+
+  QTemporaryDir data_;
+  std::shared_ptr<JobManager> manager_;
+  std::unique_ptr<QObject> window_;
+  MainWindow* w_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(WindowStart, TheWindowShowsInItsLanguageAndHoldsOneViewer) {
+  EXPECT_TRUE(w_->isVisible());
+  EXPECT_EQ(w_->windowTitle(), "Partivox");
+  EXPECT_EQ(w_->Form()->menuFile->title(), "&File");
+  // The editor can open its note menu: the hook is filled, and no menu is open yet.
+  ASSERT_TRUE(w_->Display()->note_menu_.open && w_->Display()->note_menu_.is_open);
+  EXPECT_FALSE(w_->Display()->note_menu_.is_open());
+  const QString score = testpaths::SourceDir() + "/tests/dialogs/data/fixture_score.xml";
+  w_->OpenSheetMusicViewer(score, true, false);
+  QPointer<Viewer> first = w_->findChild<Viewer*>();
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->isVisible());
+  w_->OpenSheetMusicViewer(score, false, false);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(first);
+  ASSERT_EQ(w_->findChildren<Viewer*>().size(), 1);
+  Viewer* second = w_->findChild<Viewer*>();
+  EXPECT_TRUE(second->isVisible());
+  // Closing the file hides the viewer; the window keeps it for the next panel layout.
+  EXPECT_TRUE(w_->CloseFile());
+  EXPECT_FALSE(second->isVisible());
+}
+
+TEST_F(WindowStart, MenuCommandsRunTheRealDialogs) {
+  bool about_seen = false;
+  OnNextModal<AboutDialog>([&](AboutDialog* d) {
+    about_seen = true;
+    d->accept();
+  });
+  w_->Form()->action_about->trigger();
+  EXPECT_TRUE(about_seen);
+
+  bool feedback_seen = false;
+  OnNextModal<FeedbackDialog>([&](FeedbackDialog* d) {
+    feedback_seen = true;
+    EXPECT_TRUE(w_->FeedbackOpen());
+    d->close();
+  });
+  w_->Form()->action_send_feedback->trigger();
+  EXPECT_TRUE(feedback_seen);
+  EXPECT_FALSE(w_->FeedbackOpen());
+
+  // The preferences dialog's scale slider rescales the window live; cancel brings it back.
+  QSize during;
+  OnNextModal<PreferencesDialog>([&](PreferencesDialog* d) {
+    d->Form()->ui_scale_slider->setValue(200);
+    during = w_->IconSize();
+    d->reject();
+  });
+  w_->Form()->action_preferences->trigger();
+  EXPECT_EQ(during, QSize(50, 50));
+  EXPECT_EQ(w_->IconSize(), QSize(25, 25));
+}
+
+TEST(WindowStartUpdater, WithoutAToolNothingIsRestarted) {
+  qunsetenv("APPIMAGE");
+  EXPECT_TRUE(RunAppImageUpdater().isEmpty());
+}

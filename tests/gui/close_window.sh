@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The real program as a user meets it, under an X server (run by xvfb-run): `partivox SONG`
+# opens the window and processes the song in it; File > Exit asks about the unsaved
+# transcription, No ends the program with exit code 0, and the preferences are written.
+# Usage: close_window.sh PARTIVOX SONG
+set -u
+prog=$1
+song=$2
+home=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  rm -rf "$home"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  echo "--- program output:"
+  cat "$home/out.txt"
+  exit 1
+}
+export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config
+unset QT_QPA_PLATFORM
+
+# Prints the first window whose title matches, waiting up to $2 tenths of a second.
+wait_for_window() {
+  for _ in $(seq 1 "$2"); do
+    local id
+    id=$(xdotool search --name "$1" 2>/dev/null | head -1)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+"$prog" "$song" >"$home/out.txt" 2>&1 &
+pid=$!
+name=$(basename "$song")
+window=$(wait_for_window "^${name//./\\.}" 600) || fail "no window titled $name"
+for _ in $(seq 1 600); do
+  grep -q "^Finished in" "$home/out.txt" && break
+  sleep 0.1
+done
+grep -q "^Finished in" "$home/out.txt" || fail "the song was not processed"
+
+xdotool windowfocus "$window"
+sleep 0.3
+xdotool key alt+f
+sleep 0.5
+xdotool key Up Return  # Exit, the File menu's last entry
+box=$(wait_for_window "^Please confirm$" 100) || fail "no question about the unsaved transcription"
+xdotool windowfocus "$box"
+sleep 0.3
+xdotool key alt+n
+
+for _ in $(seq 1 300); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the program did not end after the window closed"
+wait "$pid"
+code=$?
+pid=
+[ "$code" -eq 0 ] || fail "exit code $code"
+ls "$home"/data/*/Preferences.ini >/dev/null 2>&1 || fail "no preferences written"
+echo "PASS"
