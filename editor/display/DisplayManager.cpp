@@ -73,7 +73,8 @@ DisplayManager::~DisplayManager() {
   // The animation calls back into this object at every step: it must die with it.
   delete scroll_animation_;
   scroll_animation_ = nullptr;
-  CloseNoteMenu();
+  // The note menu belongs to whoever filled the hook, which may already be gone: not closed
+  // from here.
 }
 
 void DisplayManager::DisconnectJob() {
