@@ -38,11 +38,7 @@ void DisplayManager::DropPendingEdits() {
 
 std::set<size_t> DisplayManager::SelectedNoteIndices() {
   if (!job_) return {};
-  std::vector<Note*> selected;
-  {
-    internal::PlotsManager::Lock plots(plots_manager_.mutex_);
-    selected = plots_manager_.selected_notes_;
-  }
+  const std::vector<Note*> selected = SelectedNotes();
   return job_->note_data.IndicesOf(selected);
 }
 
@@ -107,8 +103,7 @@ void DisplayManager::CopySelectedNotes() {
   std::vector<Note> copies;
   {
     NoteData::NoteLock notes(job_->note_data.Lock());
-    internal::PlotsManager::Lock plots(plots_manager_.mutex_);
-    for (const Note* note : plots_manager_.selected_notes_) copies.push_back(*note);
+    for (const Note* note : SelectedNotes()) copies.push_back(*note);
   }
   clipboard_ = std::move(copies);
 }
@@ -171,12 +166,9 @@ void DisplayManager::DeleteSelectedNotes() {
       mouse_down_for_move_ != kNoNote) {
     return;
   }
-  std::vector<Note*> selected;
-  {
-    internal::PlotsManager::Lock plots(plots_manager_.mutex_);
-    if (plots_manager_.selection_areas_.areas.empty()) return;
-    selected = plots_manager_.selected_notes_;
-  }
+  if (!HasSelectionBox()) return;
+  // A copy: the deletion replaces the list the pointers point into.
+  const std::vector<Note*> selected = SelectedNotes();
   emit LogStep(QStringLiteral("Deleting %1 selected notes").arg(selected.size()));
   if (!selected.empty() && job_) plots_manager_.DeleteNotes(selected);
 }

@@ -93,10 +93,6 @@ void DisplayManager::OnPlotsMouseMove(double x, double y, Qt::KeyboardModifiers)
   }
   // The box opens (and counts as the drag) once the pointer passes the tolerance.
   if (pressed_button_ == select_button_ && !mouse_down_beat_) UpdateSelectionBox(x, y);
-  if (pressed_button_ == select_button_ && !mouse_down_beat_ && press_x_ >= 0 && !drag_started_ &&
-      std::max(std::abs(x - press_x_), std::abs(y - press_y_)) >= drag_threshold_px_) {
-    drag_started_ = true;
-  }
   if (mouse_down_beat_ && job_) {
     plots_view_->setCursor(Qt::ClosedHandCursor);
     // A beat drag has no threshold: the first move starts it.

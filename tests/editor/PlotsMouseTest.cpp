@@ -132,6 +132,22 @@ TEST_F(PlotsMouseTest, FifteenPixelsIsADragAndLessIsAClick) {
   EXPECT_TRUE(Lines(log).last().startsWith(QStringLiteral("Plots mouse up: click + drag")));
 }
 
+TEST_F(PlotsMouseTest, ARightDragSelectsTheNotesInItsBox) {
+  QSignalSpy log(&d_, &DisplayManager::LogStep);
+  QTest::mousePress(Viewport(), Qt::RightButton, Qt::NoModifier, At(0.9, 49));
+  const QPoint to = f_.plots_view_->mapFromScene(QPointF(X(3.2), Y(38)));
+  QMouseEvent move(QEvent::MouseMove, to, Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(Viewport(), &move);
+  QTest::mouseRelease(Viewport(), Qt::RightButton, Qt::NoModifier, to);
+  EXPECT_EQ(d_.SelectedNotes().size(), 3u);
+  EXPECT_EQ(Lines(log).last(), QStringLiteral("Plots mouse up: selection updated, SelectedNotes=3"));
+  // A right click elsewhere clears it, and sounds nothing, as there was a selection.
+  QSignalSpy played(&d_, &DisplayManager::PlayNoteSignal);
+  QTest::mouseClick(Viewport(), Qt::RightButton, Qt::NoModifier, At(7.3, 30));
+  EXPECT_TRUE(d_.SelectedNotes().empty());
+  EXPECT_EQ(played.count(), 0);
+}
+
 TEST_F(PlotsMouseTest, PressLogLines) {
   QSignalSpy log(&d_, &DisplayManager::LogStep);
   const double x = X(2.25), y = Y(44);  // the middle of the note at key 44
