@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 #include <cctype>
 #include <cmath>
@@ -183,7 +184,12 @@ class HeadlessRun : public ::testing::Test {
     if (out.endsWith('\n')) out.chop(1);
     if (!out.isEmpty()) r.out = out.split('\n');
     r.err = QString::fromUtf8(process.readAllStandardError());
-    r.left_in_temp = QDir(root_.path() + "/tmp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    // The web engine's helper processes remove their shared-memory files just after the
+    // program has gone; on a busy machine that can take a moment.
+    const QDir temp(root_.path() + "/tmp");
+    const auto entries = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden;
+    for (int wait = 0; wait < 50 && !temp.entryList(entries).isEmpty(); ++wait) QThread::msleep(100);
+    r.left_in_temp = temp.entryList(entries);
     return r;
   }
 
