@@ -58,6 +58,21 @@ TEST(BrowserSheetMusicPage, TheInstalledTemplateHasOneScriptElementAndOnePlaceho
   EXPECT_TRUE(page.contains("<meta charset=\"utf-8\">"));
 }
 
+// The installed page with the fixture score, written where the browser check (a test of its
+// own, in headless Chromium) reads it.
+TEST(BrowserSheetMusicPage, TheInstalledPageHoldsTheFixtureScore) {
+  const QString viewer = testpaths::BinaryDir() + "/bin/PX_resources/viewer/";
+  const QString score = QString::fromUtf8(Bytes(testpaths::SourceDir() + "/tests/dialogs/data/fixture_score.xml"));
+  const QString page = BrowserSheetMusicPage(QString::fromUtf8(Bytes(viewer + kBrowserPageTemplate)),
+                                             QString::fromUtf8(Bytes(viewer + kBrowserPageScript)), score);
+  ASSERT_FALSE(score.isEmpty());
+  EXPECT_FALSE(page.contains(kBrowserScriptElement));
+  EXPECT_FALSE(page.contains(kBrowserScorePlaceholder));
+  EXPECT_TRUE(page.contains("Fixture Waltz &amp;lt;script&amp;gt;&quot;No. 1&quot;"));
+  EXPECT_GT(page.size(), score.size() + 500000);  // the renderer is inside
+  Write(testpaths::BinaryDir() + "/tests/browser_page/" + kBrowserPageFile, page.toUtf8());
+}
+
 class WindowSheetMusic : public FilesFixture {
  protected:
   MainWindow& MakeViewerWindow() {
