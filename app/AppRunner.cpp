@@ -105,7 +105,10 @@ int AppRunner::Exec(int argc, char** argv) {
   }
   job_manager_->WriteLog(QStringLiteral("Creating window"));
   std::unique_ptr<QObject> window = window_starter_(job_manager_, std::move(start_job_));
+  // The system's requests to open a file reach the window from now on.
+  app.main_window_ = window.get();
   const int code = app.exec();
+  app.main_window_ = nullptr;
   // The window shuts the JobManager down, while the application object still exists.
   window.reset();
   return code;

@@ -275,8 +275,8 @@ void JobManager::SaveSheetMusic(bool open_when_done, bool print_when_done,
   job_processor_.SaveSheetMusic(std::move(job), open_when_done, print_when_done);
 }
 
-void JobManager::SaveProject(std::shared_ptr<TranscriptionJob> job) {
-  job_processor_.SaveProject(std::move(job));
+bool JobManager::SaveProject(std::shared_ptr<TranscriptionJob> job) {
+  return job_processor_.SaveProject(std::move(job));
 }
 
 void JobManager::SaveMidi(std::shared_ptr<TranscriptionJob> job) {

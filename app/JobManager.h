@@ -97,7 +97,8 @@ class JobManager : public QObject {
 
   // The window's save and export entries: each runs the processor's writer on this thread.
   void SaveSheetMusic(bool open_when_done, bool print_when_done, std::shared_ptr<TranscriptionJob> job);
-  void SaveProject(std::shared_ptr<TranscriptionJob> job);
+  // False when the project file could not be written (the failure is reported as a message).
+  bool SaveProject(std::shared_ptr<TranscriptionJob> job);
   void SaveMidi(std::shared_ptr<TranscriptionJob> job);
   void SaveSpectrogramCsv(std::shared_ptr<TranscriptionJob> job);
 

@@ -14,6 +14,7 @@
 #include "dialogs/updater/UpdateRestart.h"
 #include "dialogs/viewer/Viewer.h"
 #include "dialogs/viewer/ViewerKeeper.h"
+#include "dialogs/wiring/FileDialogsWiring.h"
 #include "editor/display/DisplayManager.h"
 #include "window/main/MainWindow.h"
 
@@ -60,6 +61,7 @@ std::unique_ptr<QObject> StartMainWindow(std::shared_ptr<JobManager> job_manager
   JobManager* manager = job_manager.get();
   auto window = std::make_unique<MainWindow>(job_manager, std::move(startup_job));
   MainWindow* w = window.get();
+  w->file_dialogs_ = FileDialogsFor(w, manager);
   // The viewer's Save is the Export command: pending edits first, then the export dialog.
   ViewerKeeper::Hooks viewer_hooks{[w]() {
                                      w->Display()->CommitPendingActions();

@@ -186,12 +186,12 @@ TEST_F(WindowJobs, TheUnsavedChangesQuestion) {
   int save_dialogs = 0;
   bool save_succeeds = false;
   MainWindow& w = MakeWindow();
-  WindowDialogs dialogs;
-  dialogs.show_save_as = [&](bool, bool) {
+  // The dialog stands in for a save that either happens or is cancelled.
+  w.file_dialogs_.run_save_as = [&](std::shared_ptr<TranscriptionJob> job, bool, bool) {
     ++save_dialogs;
-    if (save_succeeds) w.current_job_->SetHasUnsavedChanges(false, true);
+    if (save_succeeds) job->SetHasUnsavedChanges(false, true);
+    return false;
   };
-  w.SetDialogs(dialogs);
   auto job = Job("song.wav");
   emit manager_->StartedJob(job);
   emit manager_->FinishedJob(job);

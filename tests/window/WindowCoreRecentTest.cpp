@@ -2,8 +2,10 @@
 // Recent menu's entries rebuilt from it (safely, also from inside an entry's own signal).
 #include <QMenu>
 #include <QPointer>
+#include <mutex>
 
 #include "WindowFixture.h"
+#include "model/job/TranscriptionJob.h"
 #include "window/forms/MainForm.h"
 
 namespace {
@@ -57,17 +59,24 @@ TEST_F(WindowFixture, TheRecentMenu) {
   EXPECT_EQ(f.menu_Recent->actions()[0], first);
   EXPECT_EQ(f.menu_Recent->actions().last(), f.action_clear_recent_files);
 
-  // Choosing an entry opens its file; the rebuild that follows lets the entry go later.
+  // Choosing an entry opens its file (a project is queued at once); the rebuild that follows
+  // lets the entry go later.
+  std::mutex opened_mutex;
   QStringList opened;
-  WindowDialogs dialogs;
-  dialogs.add_files = [&](const QStringList& paths) {
-    opened << paths;
-    w.AddRecentFile(paths.first());
+  auto opened_now = [&]() {
+    std::lock_guard<std::mutex> lock(opened_mutex);
+    return opened;
   };
-  w.SetDialogs(dialogs);
+  manager_->SetPipelineForTesting([&](JobProcessor&, std::shared_ptr<TranscriptionJob> job) {
+    std::lock_guard<std::mutex> lock(opened_mutex);
+    opened << job->input_filename;
+  });
   QPointer<QAction> chosen = w.recent_file_actions_[1].get();
   chosen->trigger();
-  EXPECT_EQ(opened, QStringList{"/scores/etude.pvxd"});
+  for (int i = 0; i < 500 && opened_now().isEmpty(); ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  EXPECT_EQ(opened_now(), QStringList{"/scores/etude.pvxd"});
   EXPECT_TRUE(chosen);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(chosen);

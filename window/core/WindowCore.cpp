@@ -132,26 +132,10 @@ void WindowCore::FinishedJob() {
   }
 }
 
-void WindowCore::SheetMusicReady(bool open_when_done, bool print_when_done, QString sheet_music_filename,
-                                 std::shared_ptr<TranscriptionJob> job) {
-  LogStep(QStringLiteral("Sheet music ready"));
-  if (!QFileInfo::exists(sheet_music_filename)) {
-    LogStep(QStringLiteral("Error: sheet music file not found"));
-    return;
-  }
-  if (print_when_done) {
-    OpenSheetMusicViewer(sheet_music_filename, job_manager_->HasOtherQueuedJobs(job), true);
-  } else if (open_when_done && preferences_->use_internal_viewer) {
-    OpenSheetMusicViewer(sheet_music_filename, job_manager_->HasOtherQueuedJobs(job), false);
-  }
-}
-
-void WindowCore::ShowSaveAsDialog(bool, bool) {}
-
 bool WindowCore::event(QEvent* event) {
   if (event->type() == QEvent::FileOpen) {
     event->accept();
-    OpenFiles({static_cast<QFileOpenEvent*>(event)->file()});
+    AddFiles({static_cast<QFileOpenEvent*>(event)->file()});
     return true;
   }
   return QMainWindow::event(event);
@@ -172,12 +156,13 @@ void WindowCore::dragEnterEvent(QDragEnterEvent* event) { event->acceptProposedA
 
 void WindowCore::dropEvent(QDropEvent* event) {
   LogStep(QStringLiteral("Drag and drop"));
+  const QMimeData* data = event->mimeData();
+  if (!data->hasUrls()) return;
+  // A link that names no local file stays as an empty entry: one such link alone then goes
+  // to the open dialog like any unnamed recording, and the dialog asks for a real file.
   QStringList paths;
-  for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) paths << url.toLocalFile();
-  }
-  std::sort(paths.begin(), paths.end());
-  if (!paths.isEmpty()) OpenFiles(paths);
+  for (const QUrl& url : data->urls()) paths << url.toLocalFile();
+  paths.sort(Qt::CaseSensitive);
+  AddFiles(paths);
+  event->acceptProposedAction();
 }
-
-void WindowCore::OpenFiles(const QStringList&) {}

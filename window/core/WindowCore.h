@@ -16,6 +16,7 @@
 
 #include "model/job/JobTasks.h"
 #include "model/pitch/NoteNames.h"
+#include "window/core/FileDialogs.h"
 
 class AppPaths;
 class FileQueueItem;
@@ -57,9 +58,6 @@ class WindowCore : public QMainWindow {
   virtual void FinishedJob();
   virtual void SheetMusicReady(bool open_when_done, bool print_when_done, QString sheet_music_filename,
                                std::shared_ptr<TranscriptionJob> job);
-  // Opens the save-as (or export) dialog for the current job; the window supplies it. Nothing
-  // while editing is off.
-  virtual void ShowSaveAsDialog(bool export_mode, bool settings_only);
 
   // --- Set-up (WindowCoreSetup.cpp) ---
   // The last step of the window's construction: job connections, style, palette, recent
@@ -76,6 +74,28 @@ class WindowCore : public QMainWindow {
   void RebuildRecentFiles();
   // A Recent entry was chosen: opens its file like the Open command.
   void OpenRecentFile();
+
+  // --- Opening files (WindowCoreFiles.cpp) ---
+  // The one road by which files handed to the window become work: one project file is
+  // queued, one MusicXML score shown, one recording goes through the open dialog, several
+  // recordings through the bulk dialog. The finished file on show is closed first.
+  void AddFiles(const QStringList& paths);
+  // The Open command: the file chooser in the song folder, the chosen files sorted.
+  void OpenFileDialog();
+
+  // --- Saving and exporting (WindowCoreSave.cpp) ---
+  // The current job's project file in place, or the save-as dialog when it has none yet.
+  void Save();
+  void SaveAs();
+  // The save dialog in its save-as, export or sheet-music-settings mode, and the accepted
+  // choice written. Nothing without a current job or while editing is off.
+  void ShowSaveAsDialog(bool export_mode, bool settings_only);
+
+  // --- Sheet music (WindowCoreSheetMusic.cpp) ---
+  // The sheet-music command: the current job's score written, to be opened once ready.
+  void ShowSheetMusic();
+  // The score as a self-contained page in the desktop's browser.
+  void OpenSheetMusicInBrowser(const QString& sheet_music_filename);
 
   // --- Jobs and the queue panel (WindowCoreJobs.cpp) ---
   void CancelledJob(std::shared_ptr<TranscriptionJob> job);
@@ -100,13 +120,16 @@ class WindowCore : public QMainWindow {
   double ui_scale_ = 1.0;
   NoteNames note_names_;
   QList<QAction*> shortcut_actions_;
+  // The dialogs above the window, filled in by whoever builds it.
+  FileDialogs file_dialogs_;
 
  protected:
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
-  // Files dropped, chosen in the Recent menu or handed over by the system: opened like the
-  // Open command, which the window supplies (nothing happens without it).
-  virtual void OpenFiles(const QStringList& paths);
+
+ private:
+  // A row in the queue panel, first place in the recent files, the end of the job queue.
+  void QueueJob(const std::shared_ptr<TranscriptionJob>& job);
 };

@@ -35,5 +35,5 @@ void WindowCore::OpenRecentFile() {
   auto* action = qobject_cast<QAction*>(sender());
   if (!action) return;
   const QString path = action->data().toString();
-  OpenFiles({path});
+  AddFiles({path});
 }

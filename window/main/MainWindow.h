@@ -5,7 +5,8 @@
 // MainWindowSetup.cpp (completing the form), MainWindowScale.cpp (UI scale, side-panel width,
 // panel layout), MainWindowTexts.cpp (language texts), MainWindowControls.cpp (persistent
 // side-panel and View controls), MainWindowEditor.cpp (what the editor and the pipeline
-// report), MainWindowJobs.cpp (the window core's job operations). GUI thread only.
+// report), MainWindowJobs.cpp (the window core's job operations), MainWindowFiles.cpp
+// (the open and save commands). GUI thread only.
 #include <QPixmap>
 #include <QSize>
 #include <QThread>
@@ -46,7 +47,6 @@ class MainWindow : public WindowCore {
   void FinishedJob() override;
   void SheetMusicReady(bool open_when_done, bool print_when_done, QString sheet_music_filename,
                        std::shared_ptr<TranscriptionJob> job) override;
-  void ShowSaveAsDialog(bool export_mode, bool settings_only) override;
 
   // --- Set-up (MainWindowSetup.cpp) ---
   void InitGui();
@@ -137,6 +137,10 @@ class MainWindow : public WindowCore {
   void on_color_map_comboBox_currentIndexChanged(int index);
   void on_note_threshold_slider_sliderPressed();
   void on_note_threshold_slider_sliderReleased();
+  // MainWindowFiles.cpp
+  void on_action_open_triggered();
+  void on_action_save_triggered();
+  void on_action_save_as_triggered();
   // MainWindowEditor.cpp
   void on_contribute_button_clicked();
   void on_tap_downbeats_button_clicked();
@@ -157,9 +161,6 @@ class MainWindow : public WindowCore {
   void on_action_about_triggered();
   void on_action_preferences_triggered();
   void on_action_keyboard_shortcuts_triggered();
-
- protected:
-  void OpenFiles(const QStringList& paths) override;
 
  private:
   // Hands both volume sliders' values to the playback engine.

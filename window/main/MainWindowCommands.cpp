@@ -36,10 +36,7 @@ void MainWindow::on_action_print_triggered() {
   job_manager_->SaveSheetMusic(true, true, current_job_);
 }
 
-void MainWindow::on_action_sheet_music_triggered() {
-  LogStep(QStringLiteral("Sheet music button"));
-  if (current_job_) job_manager_->SaveSheetMusic(true, false, current_job_);
-}
+void MainWindow::on_action_sheet_music_triggered() { ShowSheetMusic(); }
 
 void MainWindow::CheckForUpdates() {
   LogStep(QStringLiteral("Check for updates"));

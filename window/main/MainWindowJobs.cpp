@@ -148,15 +148,6 @@ void MainWindow::on_action_close_file_triggered() {
 }
 
 
-void MainWindow::ShowSaveAsDialog(bool export_mode, bool settings_only) {
-  if (!current_job_ || !editing_enabled_ || !dialogs_.show_save_as) return;
-  dialogs_.show_save_as(export_mode, settings_only);
-}
-
-void MainWindow::OpenFiles(const QStringList& paths) {
-  if (dialogs_.add_files) dialogs_.add_files(paths);
-}
-
 void MainWindow::on_action_clear_recent_files_triggered() {
   preferences_->recent_files.clear();
   RebuildRecentFiles();

@@ -15,11 +15,6 @@ struct WindowDialogs {
       open_viewer;
   std::function<void()> close_viewer;
   std::function<void()> show_viewer;
-  // The save-as dialog for the current job (export_mode: the export form); it saves, or
-  // leaves the job's unsaved flag set when the user cancels.
-  std::function<void(bool export_mode, bool settings_only)> show_save_as;
-  // Files handed to the window (drop, Recent entry, the system's file-open event).
-  std::function<void(const QStringList& paths)> add_files;
   // Modal dialogs, each run to its end: the about box; the feedback dialog wired to the job
   // manager's sending; the preferences dialog (its log lines and live UI scale reach the
   // window); the keyboard-shortcuts dialog with the given icon size for its buttons.

@@ -1,0 +1,252 @@
+// Saving and exporting from the window: Save in place or through the save dialog, the
+// dialog's modes and what each accepted format writes and logs, a failed save that keeps the
+// unsaved mark, and closing or quitting with unsaved changes.
+#include <QAction>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "FilesFixture.h"
+#include "app/PipelineDrivers.h"
+#include "model/settings/Preferences.h"
+#include "window/forms/MainForm.h"
+
+namespace {
+
+class WindowSave : public FilesFixture {
+ protected:
+  // The project writer: records, and writes only while project_writes_ is set.
+  void StubProjectWriter() {
+    PipelineDrivers drivers = PipelineDrivers::Standard(&manager_->app_paths_);
+    drivers.save_project = [this](std::shared_ptr<TranscriptionJob> job) {
+      ++project_writes_tried_;
+      if (!project_writes_) return false;
+      QFile file(job->output_paths[TranscriptionJob::kSlotProject]);
+      return file.open(QIODevice::WriteOnly) && file.write("pvxd") == 4;
+    };
+    manager_->SetDriversForTesting(drivers);
+  }
+  QString Touch(const QString& name) {
+    const QString path = root_.filePath(name);
+    QFile(path).open(QIODevice::WriteOnly);
+    return path;
+  }
+  // Closes every message box a writer shows, keeping their texts.
+  void CloseBoxesAsTheyCome() {
+    boxes_timer_.setInterval(5);
+    QObject::connect(&boxes_timer_, &QTimer::timeout, [this]() {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      box_texts_ << box->text();
+      box->done(QMessageBox::Ok);
+    });
+    boxes_timer_.start();
+  }
+  void Settle() {
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+
+  bool project_writes_ = true;
+  int project_writes_tried_ = 0;
+  QTimer boxes_timer_;
+  QStringList box_texts_;
+};
+
+TEST_F(WindowSave, NothingHappensWithoutAnEditableJob) {
+  MainWindow& w = MakeFilesWindow();
+  int mark = LogTexts().size();
+  w.Save();
+  w.SaveAs();
+  w.ShowSaveAsDialog(true, false);
+  EXPECT_EQ(LogSince(mark), QStringList{});
+  // Still being processed: the Save entry stays enabled, yet does nothing.
+  auto running = manager_->CreateJob();
+  emit manager_->StartedJob(running);
+  mark = LogTexts().size();
+  w.Form()->action_save->trigger();
+  EXPECT_TRUE(w.Form()->action_save->isEnabled());
+  EXPECT_EQ(LogSince(mark), QStringList{});
+  EXPECT_TRUE(save_modes_.isEmpty());
+}
+
+TEST_F(WindowSave, SaveWritesTheProjectInPlaceOrAsksForAName) {
+  StubProjectWriter();
+  MainWindow& w = MakeFilesWindow();
+  auto job = ShowFinishedJob("/music/song.wav");
+  job->SetHasUnsavedChanges(true, false);
+
+  // No project yet: the dialog in its save-as mode.
+  int mark = LogTexts().size();
+  w.Form()->action_save->trigger();
+  EXPECT_EQ(LogSince(mark), (QStringList{"Save", "Save as", "SaveAsDialog Canceled"}));
+  EXPECT_EQ(save_modes_, QStringList{"00"});
+
+  // The dialog accepted for a project: written, unsaved mark gone, first in the recent files.
+  const QString project = root_.filePath("song.pvxd");
+  save_accepts_ = [&](TranscriptionJob& j) {
+    j.export_format = EXPORT_PVXD;
+    j.SetOutputPath(EXPORT_PVXD, project);
+  };
+  mark = LogTexts().size();
+  w.Form()->action_save->trigger();
+  EXPECT_EQ(LogSince(mark), (QStringList{"Save", "Save as", "Saved: format=pvxd, filename=" + project}));
+  EXPECT_TRUE(QFile::exists(project));
+  EXPECT_FALSE(job->has_unsaved_changes);
+  EXPECT_EQ(w.windowTitle(), "song.pvxd");
+  EXPECT_EQ(manager_->preferences_.recent_files, QStringList{project});
+
+  // The project exists now: Save writes it again without a dialog, also when nothing changed.
+  save_modes_.clear();
+  job->SetHasUnsavedChanges(true, false);
+  mark = LogTexts().size();
+  w.Save();
+  w.Save();
+  EXPECT_EQ(LogSince(mark), (QStringList{"Save", "Saved: format=pvxd, filename=" + project, "Save",
+                                         "Saved: format=pvxd, filename=" + project}));
+  EXPECT_TRUE(save_modes_.isEmpty());
+  EXPECT_EQ(manager_->preferences_.recent_files, QStringList{project});
+  EXPECT_EQ(w.windowTitle(), "song.pvxd");
+
+  // Save as always asks; a project deleted since makes Save ask too.
+  w.SaveAs();
+  QFile::remove(project);
+  w.Save();
+  EXPECT_EQ(save_modes_, (QStringList{"00", "00"}));
+}
+
+TEST_F(WindowSave, AFailedSaveKeepsTheUnsavedMarkAndSaysSo) {
+  StubProjectWriter();
+  CloseBoxesAsTheyCome();
+  MainWindow& w = MakeFilesWindow();
+  auto job = ShowFinishedJob("/music/song.wav");
+  const QString project = Touch("song.pvxd");
+  job->SetOutputPath(EXPORT_PVXD, project);
+  job->SetHasUnsavedChanges(true, false);
+  project_writes_ = false;
+
+  int mark = LogTexts().size();
+  w.Save();
+  Settle();
+  EXPECT_EQ(project_writes_tried_, 1);
+  EXPECT_TRUE(job->has_unsaved_changes);
+  EXPECT_EQ(w.windowTitle(), "song.pvxd*");
+  EXPECT_TRUE(manager_->preferences_.recent_files.isEmpty());
+  EXPECT_EQ(LogSince(mark).mid(0, 2), (QStringList{"Save", "Save failed: format=pvxd, filename=" + project}));
+  const QString failed = QString::fromStdString(manager_->language_strings_.FILE_WRITE_FAILED) + project;
+  EXPECT_EQ(box_texts_, QStringList{failed});
+
+  // The same through the save dialog; and closing with Yes then keeps the window open.
+  save_accepts_ = [&](TranscriptionJob& j) { j.export_format = EXPORT_PVXD; };
+  w.SaveAs();
+  Settle();
+  EXPECT_TRUE(job->has_unsaved_changes);
+  EXPECT_EQ(box_texts_.size(), 2);
+  boxes_timer_.stop();
+  w.show();
+  AnswerNextBox(QMessageBox::Yes);
+  EXPECT_FALSE(w.close());
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(w.current_job_, job);
+  boxes_timer_.start();
+  Settle();
+
+  // Once the disk takes it, the mark goes.
+  project_writes_ = true;
+  w.Save();
+  EXPECT_FALSE(job->has_unsaved_changes);
+  EXPECT_EQ(w.windowTitle(), "song.pvxd");
+}
+
+TEST_F(WindowSave, EachAcceptedFormatIsWrittenAndLogged) {
+  StubProjectWriter();
+  CloseBoxesAsTheyCome();
+  MainWindow& w = MakeFilesWindow();
+  auto job = ShowFinishedJob(root_.filePath("song.wav"));
+  struct Case {
+    int format;
+    QString file;
+    QString word;
+    bool written;  // by this call (the PDF comes later, from a page)
+  } cases[] = {
+      {EXPORT_MUSICXML, "out.xml", "sheet_music", true}, {EXPORT_MIDI, "out.mid", "midi", true},
+      {EXPORT_PVXD, "out.pvxd", "pvxd", true},          {EXPORT_PDF, "out.pdf", "pdf", false},
+      {EXPORT_CSV, "out", "spectrogram_csv", false},
+  };
+  for (const Case& c : cases) {
+    const QString path = root_.filePath(c.file);
+    save_accepts_ = [&](TranscriptionJob& j) {
+      j.export_format = c.format;
+      j.SetOutputPath(c.format, path);
+    };
+    const int mark = LogTexts().size();
+    w.ShowSaveAsDialog(true, false);
+    const QStringList lines = LogSince(mark);
+    ASSERT_GE(lines.size(), 2) << c.word.toStdString();
+    EXPECT_EQ(lines[0], "Save as");
+    // The path as stored in the job, even where the writer adds an ending (CSV).
+    EXPECT_TRUE(lines.contains("Saved: format=" + c.word + ", filename=" + path)) << c.word.toStdString();
+    if (c.written) {
+      EXPECT_TRUE(QFile::exists(path)) << c.word.toStdString();
+    }
+  }
+  // A MusicXML export comes back as ready and opens nothing.
+  bool viewer_opened = false;
+  WindowDialogs dialogs;
+  dialogs.open_viewer = [&](const QString&, bool, bool, QSize) { viewer_opened = true; };
+  w.SetDialogs(dialogs);
+  Settle();
+  EXPECT_TRUE(LogTexts().contains("Sheet music ready"));
+  EXPECT_FALSE(viewer_opened);
+  EXPECT_EQ(save_modes_.size(), std::size(cases));
+}
+
+TEST_F(WindowSave, SettingsOnlyWritesThePreferencesAndNoFile) {
+  MainWindow& w = MakeFilesWindow();
+  ShowFinishedJob(root_.filePath("song.wav"));
+  const QString ini = manager_->app_paths_.preferences_file;
+  QFile::remove(ini);
+
+  int mark = LogTexts().size();
+  w.ShowSaveAsDialog(true, true);
+  EXPECT_EQ(LogSince(mark), QStringList{"SaveAsDialog Canceled"});
+  EXPECT_FALSE(QFile::exists(ini));
+
+  save_accepts_ = [](TranscriptionJob& j) { j.export_format = EXPORT_MUSICXML; };
+  mark = LogTexts().size();
+  w.ShowSaveAsDialog(true, true);
+  EXPECT_EQ(LogSince(mark), QStringList{});
+  EXPECT_TRUE(QFile::exists(ini));
+  EXPECT_EQ(save_modes_, (QStringList{"11", "11"}));
+}
+
+TEST_F(WindowSave, ClosingAndQuittingAskAboutUnsavedChanges) {
+  MainWindow& w = MakeFilesWindow();
+  auto job = ShowFinishedJob("/music/song.wav");
+  job->SetHasUnsavedChanges(true, false);
+  w.show();
+  const QByteArray stored_geometry = manager_->preferences_.mainWindowGeometry;
+
+  // Cancel: window, file and mark stay; nothing stored.
+  AnswerNextBox(QMessageBox::Cancel);
+  EXPECT_FALSE(w.close());
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_TRUE(job->has_unsaved_changes);
+  EXPECT_EQ(manager_->preferences_.mainWindowGeometry, stored_geometry);
+
+  // The File menu's Exit asks the same question.
+  AnswerNextBox(QMessageBox::Cancel);
+  w.Form()->action_quit->trigger();
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(w.current_job_, job);
+
+  // No: the edits go, the geometry is kept for the next start and the window closes.
+  const int mark = LogTexts().size();
+  AnswerNextBox(QMessageBox::No);
+  EXPECT_TRUE(w.close());
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_FALSE(job->has_unsaved_changes);
+  EXPECT_FALSE(manager_->preferences_.mainWindowGeometry.isEmpty());
+  EXPECT_FALSE(manager_->preferences_.mainWindowState.isEmpty());
+  EXPECT_EQ(LogSince(mark), QStringList{"Closing the current file"});
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// Save, Save as, and the save dialog's modes (save as, export, sheet-music settings) with the
+// accepted choice handed to the matching writer.
+#include <QFileInfo>
+
+#include "app/JobManager.h"
+#include "model/job/TranscriptionJob.h"
+#include "model/settings/Preferences.h"
+#include "model/tables/FileTypes.h"
+#include "window/core/WindowCore.h"
+
+namespace {
+
+// Where each format's path lies in the job, and the word its log line uses.
+struct FormatRow {
+  int slot;
+  const char* word;
+};
+
+FormatRow RowOf(int format) {
+  switch (format) {
+    case EXPORT_MUSICXML: return {TranscriptionJob::kSlotMusicXml, "sheet_music"};
+    case EXPORT_PDF: return {TranscriptionJob::kSlotPdf, "pdf"};
+    case EXPORT_MIDI: return {TranscriptionJob::kSlotMidi, "midi"};
+    case EXPORT_PVXD: return {TranscriptionJob::kSlotProject, "pvxd"};
+    default: return {TranscriptionJob::kSlotCsv, "spectrogram_csv"};
+  }
+}
+
+}  // namespace
+
+void WindowCore::Save() {
+  if (!current_job_ || !editing_enabled_) return;
+  LogStep(QStringLiteral("Save"));
+  const QString project_path = current_job_->output_paths[TranscriptionJob::kSlotProject];
+  const bool usable = !project_path.isEmpty() && QFileInfo::exists(project_path);
+  StoreViewState();
+  if (!usable) {
+    ShowSaveAsDialog(false, false);
+    return;
+  }
+  std::shared_ptr<TranscriptionJob> job = current_job_;
+  // A failed write keeps the unsaved mark: the writer's message says what went wrong, and
+  // nothing may suggest the edits are stored.
+  if (!job_manager_->SaveProject(job)) {
+    LogStep(QStringLiteral("Save failed: format=pvxd, filename=") + project_path);
+    return;
+  }
+  job->SetHasUnsavedChanges(false, true);
+  AddRecentFile(project_path);
+  LogStep(QStringLiteral("Saved: format=pvxd, filename=") + project_path);
+}
+
+void WindowCore::SaveAs() {
+  StoreViewState();
+  ShowSaveAsDialog(false, false);
+}
+
+void WindowCore::ShowSaveAsDialog(bool export_mode, bool settings_only) {
+  if (!current_job_ || !editing_enabled_) return;
+  if (!settings_only) LogStep(QStringLiteral("Save as"));
+  // The dialog's choices go into this job; it stays alive and is written even if the
+  // window's current job changes while the dialog runs.
+  std::shared_ptr<TranscriptionJob> job = current_job_;
+  const bool accepted = file_dialogs_.run_save_as && file_dialogs_.run_save_as(job, export_mode, settings_only);
+  if (!accepted) {
+    LogStep(QStringLiteral("SaveAsDialog Canceled"));
+    return;
+  }
+  preferences_->Save(shortcut_actions_);
+  if (settings_only) return;
+
+  const int format = job->export_format;
+  const FormatRow row = RowOf(format);
+  switch (format) {
+    case EXPORT_MUSICXML: job_manager_->SaveSheetMusic(false, false, job); break;
+    case EXPORT_PDF: job_manager_->RenderPdf(job); break;
+    case EXPORT_MIDI: job_manager_->SaveMidi(job); break;
+    case EXPORT_PVXD: {
+      const QString path = job->output_paths[TranscriptionJob::kSlotProject];
+      if (!job_manager_->SaveProject(job)) {
+        LogStep(QStringLiteral("Save failed: format=pvxd, filename=") + path);
+        return;
+      }
+      job->SetHasUnsavedChanges(false, true);
+      AddRecentFile(path);
+      break;
+    }
+    default: job_manager_->SaveSpectrogramCsv(job); break;
+  }
+  LogStep(QStringLiteral("Saved: format=%1, filename=").arg(QLatin1String(row.word)) + job->output_paths[row.slot]);
+}

@@ -1,0 +1,74 @@
+// Sheet music: the sheet-music command, the delivery of a written score (viewer window,
+// browser page, outside program or printer) and the browser page itself.
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include "app/JobManager.h"
+#include "app/language/LanguageStrings.h"
+#include "model/job/TranscriptionJob.h"
+#include "model/settings/AppPaths.h"
+#include "model/settings/Preferences.h"
+#include "model/util/PathText.h"
+#include "window/core/BrowserSheetMusicPage.h"
+#include "window/core/WindowCore.h"
+
+void WindowCore::ShowSheetMusic() {
+  LogStep(QStringLiteral("Sheet music button"));
+  if (!current_job_) return;
+  // Written anew from the job as it stands; it opens when the ready notice comes back.
+  job_manager_->SaveSheetMusic(true, false, current_job_);
+}
+
+void WindowCore::SheetMusicReady(bool open_when_done, bool print_when_done, QString sheet_music_filename,
+                                 std::shared_ptr<TranscriptionJob> job) {
+  // The crash-dump check reads this line as the last one of a run that died in a viewer.
+  LogStep(QStringLiteral("Sheet music ready"));
+  if (!QFileInfo::exists(sheet_music_filename)) {
+    LogStep(QStringLiteral("Error: sheet music file not found"));
+    return;
+  }
+  if (print_when_done) {
+    // Printing always goes through the viewer window, whichever viewer is chosen.
+    OpenSheetMusicViewer(sheet_music_filename, job_manager_->HasOtherQueuedJobs(job), true);
+    return;
+  }
+  if (!open_when_done) return;
+  if (preferences_->use_internal_viewer) {
+    OpenSheetMusicViewer(sheet_music_filename, job_manager_->HasOtherQueuedJobs(job), false);
+  } else if (preferences_->use_local_browser || !QFileInfo::exists(preferences_->external_viewer_path)) {
+    OpenSheetMusicInBrowser(sheet_music_filename);
+  } else {
+    // The file as the program's one argument, never through a shell.
+    QProcess::startDetached(preferences_->external_viewer_path, {sheet_music_filename});
+  }
+}
+
+void WindowCore::OpenSheetMusicInBrowser(const QString& sheet_music_filename) {
+  QDir folder(paths_->resources_path);
+  folder.cd(QStringLiteral("viewer"));  // without it, the files beside the resources
+  const QString page_template = ReadTextFile(folder.absoluteFilePath(QLatin1String(kBrowserPageTemplate)));
+  const QString script = ReadTextFile(folder.absoluteFilePath(QLatin1String(kBrowserPageScript)));
+  const QString score = ReadTextFile(sheet_music_filename);
+  const QString page = BrowserSheetMusicPage(page_template, script, score);
+
+  const QString write_failed = QString::fromStdString(strings_->FILE_WRITE_FAILED);
+  QTemporaryDir* temp_dir = job_manager_->TempDir();
+  if (!temp_dir->isValid()) {
+    Message((write_failed + temp_dir->path()).toStdString(), false);
+    return;
+  }
+  const QString page_path = temp_dir->filePath(QLatin1String(kBrowserPageFile));
+  // UTF-8, as the template declares; a page that could not be written is not opened, so an
+  // older page never shows in place of this score.
+  QSaveFile file(page_path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(page.toUtf8()) < 0 || !file.commit()) {
+    Message((write_failed + page_path).toStdString(), false);
+    return;
+  }
+  QDesktopServices::openUrl(QUrl::fromLocalFile(page_path));
+}
