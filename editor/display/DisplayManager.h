@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
 #include <QString>
@@ -208,6 +209,21 @@ class DisplayManager : public QObject {
   void OnPlaybackPosition(qlonglong position_ms, qlonglong stop_time_ms, double playback_rate);
   void OnPlaybackPaused();
   void OnPlaybackStopped();
+  // Lights exactly the keys of the given notes (the caller holds the display mutex).
+  void HighlightKeys(KeyboardSide& keyboard, const std::vector<const Note*>& notes);
+  // The time range of a playback region: 2 the selection when there is one, otherwise (and
+  // for 0 and 1) the part of the song in view. Seconds; the window clamps them to the song.
+  void PlaybackRange(int region, double& start, double& stop);
+
+  // --- Beat tapping (DisplayManagerTapping.cpp) ---
+  // Opens a tapping run at the selected beat of an editable job; drops any open run.
+  void StartTapDownbeats();
+  // One tap at the current playback time: closes a measure of evenly spaced beats.
+  void Tap();
+  // Abandons the run; the job is unchanged.
+  void StopBeatTapping();
+  bool IsTapping() const;
+
   void OnNotesReady();
   // After the pitch names changed (the do_re_mi preference): relabels keys, beats and notes.
   void RefreshAfterPreferences();
@@ -295,6 +311,12 @@ class DisplayManager : public QObject {
   std::shared_ptr<UndoRedoAction> pending_tapping_;
   int tap_count_ = 0;
   int tap_beats_per_measure_ = 0;
+  // The job a tapping run belongs to: it is never extended or recorded in another.
+  std::weak_ptr<TranscriptionJob> tapping_job_;
+  // The last playback report (position heard, rate, when it came); -1 while not playing.
+  qint64 heard_position_ms_ = -1;
+  double heard_rate_ = 1.0;
+  QElapsedTimer heard_clock_;
   std::set<uint64_t> moved_notes_;
   int drag_key_ = 0;
   int drag_grid_index_ = 0;
@@ -320,6 +342,8 @@ class DisplayManager : public QObject {
   void StopScrollAnimation();
   // The cursor over a point of the plots while no button is down.
   Qt::CursorShape HoverCursor(double x, double y);
+  // The song time of a tap: the moving playback line, else the last report carried on.
+  double TapTime();
   // Widens or narrows the spacer so that the view below the plots begins where they begin.
   void AlignBelowView();
   // Drops the job's connections to this display (the job may outlive the binding).

@@ -23,11 +23,8 @@ void DisplayManager::DropPendingEdits() {
   pending_edge_drag_.reset();
   pending_note_move_.reset();
   pending_paste_.reset();
-  if (pending_tapping_) {
-    pending_tapping_.reset();
-    tap_count_ = 0;
-    emit StoppedBeatTapping();
-  }
+  // An open tapping run is abandoned; the window's tapping buttons go back to idle.
+  if (pending_tapping_) StopBeatTapping();
   moved_notes_.clear();
   paste_grid_index_ = -1;
   mouse_down_beat_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGraphicsTextItem>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpacerItem>
@@ -263,7 +264,9 @@ TEST(DisplayManagerTest, FollowingPlaybackKeepsOneScrollAnimation) {
   EXPECT_EQ(d.scroll_animation_, nullptr);
   EXPECT_NE(d.plots_manager_.playback_animation_, nullptr);
   d.OnPlaybackStopped();
-  EXPECT_EQ(d.plots_manager_.playback_animation_, nullptr);
+  // Stopped and kept until the next report replaces it; the line is hidden.
+  ASSERT_NE(d.plots_manager_.playback_animation_, nullptr);
+  EXPECT_EQ(d.plots_manager_.playback_animation_->state(), QAbstractAnimation::Stopped);
   EXPECT_FALSE(d.plots_manager_.playback_line_items_.front()->isVisible());
 }
 

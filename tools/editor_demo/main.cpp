@@ -1,7 +1,7 @@
 // editor_demo [FILE] [--screenshot OUT.png] [--size WxH] [--color-map N] [--zoom T[,K]]
 //             [--time-vertical] [--all-color-maps] [--measure-mode] [--ui-scale S]
 //             [--groups N] [--candidate-threshold X] [--layers L,...] [--centre T[,K]]
-//             [--select T0,K0,T1,K1] [--play-key K]
+//             [--select T0,K0,T1,K1] [--play-key K] [--position MS]
 // Opens the editor's views in a plain window. With FILE it processes the file through the
 // JobManager as the program does and shows each part as it arrives. With --screenshot it
 // writes a PNG of the window once the job is shown (at once without FILE) and exits; this
@@ -13,7 +13,8 @@
 // pianist's staves or a band's parts would; --candidate-threshold hides weaker candidates;
 // --layers names the plots layers shown (default 1,2,3,4,10: spectrogram, key lines,
 // candidates, notes, beats); --centre puts time T (and key K, 0..87) mid-view. --select
-// selects the notes from time T0 to T1 and key K0 to K1; --play-key lights key K as a click.
+// selects the notes from time T0 to T1 and key K0 to K1; --play-key lights key K as a click;
+// --position shows playback at MS milliseconds: the playback line and the sounding keys.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -56,6 +57,7 @@ struct Options {
   double centre_key = -1.0;
   std::vector<double> select;  // empty, or T0, K0, T1, K1
   int play_key = -1;
+  double position_ms = -1.0;
 };
 
 // A number of the option's value within [low, high], or a message and false.
@@ -112,6 +114,8 @@ bool ParseOptions(const QApplication& app, Options* options) {
                     QStringLiteral("list")});
   parser.addOption({QStringLiteral("select"), QStringLiteral("Select notes in T0,K0,T1,K1."),
                     QStringLiteral("t0,k0,t1,k1")});
+  parser.addOption({QStringLiteral("position"), QStringLiteral("Show playback at MS ms."),
+                    QStringLiteral("ms")});
   parser.addOption({QStringLiteral("play-key"), QStringLiteral("Light key K (0..87)."), QStringLiteral("k")});
   parser.addOption({QStringLiteral("centre"), QStringLiteral("Time T s (and key K) mid-view."),
                     QStringLiteral("t,k")});
@@ -164,7 +168,10 @@ bool ParseOptions(const QApplication& app, Options* options) {
   }
   options->groups = static_cast<int>(groups);
   double play_key = -1;
-  if (!ReadNumber(parser, QStringLiteral("play-key"), 0, 87, &play_key)) return false;
+  if (!ReadNumber(parser, QStringLiteral("play-key"), 0, 87, &play_key) ||
+      !ReadNumber(parser, QStringLiteral("position"), 0, 1e9, &options->position_ms)) {
+    return false;
+  }
   options->play_key = static_cast<int>(play_key);
   if (parser.isSet(QStringLiteral("select"))) {
     for (const QString& part : parser.value(QStringLiteral("select")).split(',')) {
@@ -271,6 +278,16 @@ int main(int argc, char** argv) {
         std::cerr << "Selected notes: " << display->SelectedNotes().size() << std::endl;
       }
       if (options.play_key >= 0) display->PlayKey(options.play_key);
+      if (job && options.position_ms >= 0.0) {
+        // One position report, as the playback engine sends them, with the line on.
+        display->show_playback_line_ = true;
+        const qint64 ms = static_cast<qint64>(options.position_ms);
+        display->OnPlaybackPosition(ms, std::max<qint64>(ms + 1, job->stop_time * 1000), 1.0);
+        display->OnPlaybackPaused();
+        // Paused the line stays; the keys sounding there are lit again for the picture.
+        display->OnPlaybackPosition(ms, std::max<qint64>(ms + 1, job->stop_time * 1000), 1.0);
+        display->plots_manager_.StopPlaybackLine();
+      }
       if (options.all_color_maps && job && job->spectrogram_ready) {
         QString base = options.screenshot;
         if (base.endsWith(QLatin1String(".png"))) base.chop(4);

@@ -1,0 +1,104 @@
+// Beat tapping: from the selected beat on, each tap during playback closes one measure of
+// evenly spaced beats ending on a downbeat at the tap; when playback stops the run becomes
+// one undoable replacement of the beats. Also what every stop of playback tidies.
+#include <QPropertyAnimation>
+#include <iostream>
+
+#include "editor/display/DisplayManager.h"
+#include "editor/items/PlaybackLineItem.h"
+#include "model/job/TranscriptionJob.h"
+#include "model/undo/UndoRedoAction.h"
+
+namespace {
+
+// Tapped beats never come closer than the beat list allows.
+constexpr double kMinBeatSpacing = 0.01;
+
+}  // namespace
+
+void DisplayManager::StartTapDownbeats() {
+  Lock lock(mutex_);
+  pending_tapping_.reset();
+  tapping_job_.reset();
+  if (!job_ || !job_->IsEditable()) return;
+  const Beat* selected = plots_manager_.SelectedMeasureBeat();
+  if (!selected) return;
+  pending_tapping_ = job_->MakeAction(SET_BEATS);
+  tapping_job_ = job_;
+  tap_count_ = 0;
+  tap_beats_per_measure_ = job_->beats_analyzer.TimeSignatureOfBeat(selected).first;
+  const std::vector<Beat>& beats = job_->beats;
+  const size_t last = job_->beats_analyzer.BeatIndex(selected);
+  pending_tapping_->new_beats.assign(beats.begin(), beats.begin() + last + 1);
+}
+
+double DisplayManager::TapTime() {
+  {
+    internal::PlotsManager::Lock plots(plots_manager_.mutex_);
+    const bool line_moves =
+        plots_manager_.playback_animation_ &&
+        plots_manager_.playback_animation_->state() == QAbstractAnimation::Running;
+    if (line_moves && !plots_manager_.playback_line_items_.empty()) {
+      return plots_manager_.XToTime(plots_manager_.playback_line_items_.front()->pos().x());
+    }
+  }
+  // With the line off (or not moving) the line's place is stale: take the position of the
+  // last report, carried on by the time since at the playback rate, as the line would show it.
+  if (heard_position_ms_ < 0) return 0.0;
+  const double heard_ms = heard_position_ms_ + heard_clock_.elapsed() * heard_rate_;
+  return (heard_ms - playback_line_offset_ms_) / 1000.0;
+}
+
+void DisplayManager::Tap() {
+  Lock lock(mutex_);
+  const double tap = TapTime();
+  std::cout << "Tapped: " << tap << std::endl;
+  if (tap == 0.0 || !job_ || !pending_tapping_ || tapping_job_.lock() != job_) return;
+  std::vector<Beat>& beats = pending_tapping_->new_beats;
+  const int n = tap_beats_per_measure_;
+  if (beats.empty() || n <= 0) return;
+  const double last = beats.back().time;
+  const double step = (tap - last) / n;
+  // A tap at or before the last beat, or so soon that the beats between would crowd, cannot
+  // close a measure: it is refused and the list keeps its order.
+  if (!(step >= kMinBeatSpacing)) return;
+  for (int i = 2; i <= n + 1; ++i) {
+    beats.emplace_back(i <= n ? i : 1, last + (i - 1) * step);
+  }
+  ++tap_count_;
+}
+
+void DisplayManager::StopBeatTapping() {
+  Lock lock(mutex_);
+  pending_tapping_.reset();
+  tapping_job_.reset();
+  emit StoppedBeatTapping();
+}
+
+bool DisplayManager::IsTapping() const { return pending_tapping_ != nullptr; }
+
+void DisplayManager::OnPlaybackStopped() {
+  Lock lock(mutex_);
+  if (pending_tapping_) {
+    // Recorded only in the job it was started on.
+    if (job_ && tapping_job_.lock() == job_ && pending_tapping_->new_beats.size() >= 2 &&
+        tap_count_ > 0) {
+      job_->actions.DoAction(std::make_shared<UndoRedoAction>(*pending_tapping_));
+      pending_tapping_.reset();
+      tapping_job_.reset();
+      emit StoppedBeatTapping();
+    } else {
+      StopBeatTapping();
+    }
+  }
+  heard_position_ms_ = -1;
+  plots_manager_.SetLayerVisible(PlotLayer::PlaybackLine, false);
+  timeline_.layer_visible_[PlotLayer::PlaybackLine] = false;
+  timeline_.scene_.update();
+  {
+    internal::PlotsManager::Lock plots(plots_manager_.mutex_);
+    if (plots_manager_.playback_animation_) plots_manager_.playback_animation_->stop();
+  }
+  HighlightKeys(keyboard_, {});
+  StopScrollAnimation();
+}

@@ -1,0 +1,294 @@
+// Following playback (the moving line, the gliding view, the lit keys of sounding notes, the
+// playback regions) and tapping downbeats into one undoable beat edit.
+#include <QApplication>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "editor/display/ScrollAnimation.h"
+#include "editor/items/PlaybackLineItem.h"
+#include "editor/views/PlotsGraphicsView.h"
+#include "model/job/TranscriptionJob.h"
+#include "tests/editor/EditorFixture.h"
+
+namespace {
+
+using editor_test::EditorFixture;
+using editor_test::MakeShownJob;
+
+// A shown, editable job (its notes drawn): 20 s, beats every 0.5 s in 4/4 (or 3/4).
+std::shared_ptr<TranscriptionJob> ShowSong(DisplayManager& d,
+                                           const std::vector<std::pair<int, double>>& notes = {},
+                                           int beats_per_measure = 4) {
+  auto job = MakeShownJob(20.0);
+  if (beats_per_measure != 4) {
+    std::vector<Beat> beats;
+    int number = 1;
+    for (double t = 0.0; t <= 20.0 + 1e-9 || number != 1; t += 0.5) {
+      const bool first = beats.empty();
+      beats.emplace_back(number, t, first ? beats_per_measure : 0, first ? 4 : 0, first ? 120 : 0,
+                         first ? 0 : Beat::kKeyUnchanged);
+      number = number % beats_per_measure + 1;
+    }
+    job->beats = beats;
+    job->beats_analyzer.UpdateMeasures();
+  }
+  editor_test::AddNotes(*job, notes);
+  d.SetTimeVertical(false);
+  d.SetJob(job);
+  d.SetSpectrogram(&job->spectrogram, &d.ColorMaps()[0]);
+  d.SetHorizontalZoom(0.6);
+  QApplication::processEvents();
+  EXPECT_TRUE(job->IsEditable());
+  return job;
+}
+
+std::vector<int> LitKeys(const DisplayManager& d) {
+  std::vector<int> keys;
+  for (size_t k = 0; k < d.keyboard_.key_highlight_items_.size(); ++k) {
+    if (d.keyboard_.key_highlight_items_[k]->isVisible()) keys.push_back(static_cast<int>(k));
+  }
+  return keys;
+}
+
+double VisibleLeftTime(DisplayManager& d) {
+  VisibleBounds visible;
+  d.VisibleSceneRect(visible);
+  return d.plots_manager_.XToTime(visible.left);
+}
+
+std::vector<std::pair<int, double>> BeatsFrom(const std::vector<Beat>& beats, double from) {
+  std::vector<std::pair<int, double>> out;
+  for (const Beat& beat : beats) {
+    if (beat.time >= from - 1e-9) out.emplace_back(beat.number, beat.time);
+  }
+  return out;
+}
+
+TEST(PlaybackFollowTest, TheLineGlidesAtThePlaybackRateAndTheViewJumpsWhenItLeaves) {
+  EditorFixture f;
+  DisplayManager& d = *f.display_;
+  ShowSong(d);
+  internal::PlotsManager& p = d.plots_manager_;
+  d.show_playback_line_ = true;
+  d.CenterOnTime(1.5);
+  const double left_before = VisibleLeftTime(d);
+  d.OnPlaybackPosition(1000, 5000, 0.5);
+  QPropertyAnimation* line = p.playback_animation_;
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->duration(), 8002);
+  EXPECT_EQ(line->startValue().toPointF(), QPointF(p.TimeToX(1.0), 0));
+  EXPECT_EQ(line->endValue().toPointF(), QPointF(p.TimeToX(5.0), 0));
+  EXPECT_TRUE(p.playback_line_items_.front()->isVisible());
+  EXPECT_EQ(d.scroll_animation_, nullptr);
+  EXPECT_DOUBLE_EQ(VisibleLeftTime(d), left_before) << "1.0 s is in view: the view stays";
+
+  // Past the right edge the view jumps so that the position is at its left edge.
+  d.OnPlaybackPosition(15000, 20000, 1.0);
+  EXPECT_NEAR(VisibleLeftTime(d), 15.0, 0.05);
+  // An offset moves the line (and the view) back; the stop is passed as it is.
+  d.playback_line_offset_ms_ = 500;
+  d.OnPlaybackPosition(16000, 20000, 1.0);
+  EXPECT_EQ(p.playback_animation_->startValue().toPointF(), QPointF(p.TimeToX(15.5), 0));
+  EXPECT_EQ(p.playback_animation_->endValue().toPointF(), QPointF(p.TimeToX(20.0), 0));
+  EXPECT_EQ(p.playback_animation_->duration(), 4501);
+
+  // Pausing leaves the line where it is, visible; the next report starts it anew.
+  d.OnPlaybackPaused();
+  EXPECT_EQ(p.playback_animation_->state(), QAbstractAnimation::Stopped);
+  EXPECT_TRUE(p.playback_line_items_.front()->isVisible());
+  d.OnPlaybackPosition(17000, 20000, 1.0);
+  EXPECT_EQ(p.playback_animation_->state(), QAbstractAnimation::Running);
+}
+
+TEST(PlaybackFollowTest, WithoutTheLineTheViewGlidesWithThePosition) {
+  EditorFixture f;
+  DisplayManager& d = *f.display_;
+  ShowSong(d);
+  d.playback_line_offset_ms_ = 200;
+  d.OnPlaybackPosition(4000, 20000, 0.5);
+  ASSERT_NE(d.scroll_animation_, nullptr);
+  EXPECT_EQ(d.scroll_animation_->duration(), 32002);
+  VisibleBounds visible;
+  d.VisibleSceneRect(visible);
+  const double half = 0.5 * (d.plots_manager_.XToTime(visible.right) - VisibleLeftTime(d));
+  EXPECT_NEAR(d.scroll_animation_->startValue().toDouble(), 3.8 + half, 1e-9);
+  EXPECT_NEAR(d.scroll_animation_->endValue().toDouble(), 19.8 + half, 1e-9);
+  d.OnPlaybackPaused();
+  EXPECT_EQ(d.scroll_animation_, nullptr);
+}
+
+TEST(PlaybackFollowTest, ANoteLightsItsKeyExactlyWhileItSounds) {
+  EditorFixture f;
+  DisplayManager& d = *f.display_;
+  // Key 40 from 2.0 to 2.5 s, key 47 from 2.25 to 2.75 s.
+  ShowSong(d, {{40, 2.0}, {47, 2.25}});
+  const struct {
+    qint64 ms;
+    std::vector<int> lit;
+  } cases[] = {{1999, {}}, {2000, {40}}, {2300, {40, 47}}, {2499, {40, 47}}, {2500, {47}},
+               {2749, {47}}, {2750, {}}};
+  for (const auto& c : cases) {
+    d.OnPlaybackPosition(c.ms, 20000, 1.0);
+    EXPECT_EQ(LitKeys(d), c.lit) << c.ms;
+  }
+  // The keys follow the position heard, not the offset line.
+  d.playback_line_offset_ms_ = 400;
+  d.OnPlaybackPosition(2100, 20000, 1.0);
+  EXPECT_EQ(LitKeys(d), (std::vector<int>{40}));
+  d.OnPlaybackPaused();
+  EXPECT_TRUE(LitKeys(d).empty());
+  d.OnPlaybackPosition(2100, 20000, 1.0);
+  d.OnPlaybackStopped();
+  EXPECT_TRUE(LitKeys(d).empty());
+  EXPECT_EQ(d.scroll_animation_, nullptr);
+}
+
+TEST(PlaybackFollowTest, RegionsAreTheSelectionOrTheViewLessItsScrollBar) {
+  EditorFixture f;
+  DisplayManager& d = *f.display_;
+  ShowSong(d);
+  internal::PlotsManager& p = d.plots_manager_;
+  d.CenterOnTime(8.0);
+  VisibleBounds visible;
+  d.VisibleSceneRect(visible);
+  const QScrollBar* bar = f.plots_view_->verticalScrollBar();
+  const double expected_stop =
+      p.XToTime(visible.right - (bar->isVisible() ? bar->width() : 0) - 2);
+  for (int region : {0, 1, 2}) {
+    double start = -1, stop = -1;
+    d.PlaybackRange(region, start, stop);
+    EXPECT_DOUBLE_EQ(start, p.XToTime(visible.left)) << region;
+    EXPECT_DOUBLE_EQ(stop, expected_stop) << region;
+  }
+  p.selection_areas_.Add(SpectrogramArea(10, 20, 3.0, 4.0));
+  p.selection_areas_.Add(SpectrogramArea(30, 40, 12.0, 13.5));
+  double start = -1, stop = -1;
+  d.PlaybackRange(2, start, stop);
+  EXPECT_DOUBLE_EQ(start, 3.0);
+  EXPECT_DOUBLE_EQ(stop, 13.5);
+}
+
+// Taps with the playback line on: the line stands at the reported position when a report
+// arrives, so a tap right after it reads that time.
+void TapAt(DisplayManager& d, double seconds) {
+  d.OnPlaybackPosition(static_cast<qlonglong>(seconds * 1000 + 0.5), 20000, 1.0);
+  d.Tap();
+}
+
+TEST(PlaybackFollowTest, TappedMeasuresReplaceTheBeatsInOneUndoStep) {
+  EditorFixture f;
+  DisplayManager& d = *f.display_;
+  auto job = ShowSong(d);
+  d.show_playback_line_ = true;
+  const std::vector<Beat> before = job->beats;
+  d.plots_manager_.SelectMeasure(20);  // the downbeat at 10.0 s
+  QSignalSpy stopped(&d, &DisplayManager::StoppedBeatTapping);
+  d.StartTapDownbeats();
+  ASSERT_TRUE(d.IsTapping());
+  TapAt(d, 12.0);
+  TapAt(d, 13.6);
+  EXPECT_EQ(job->beats.size(), before.size()) << "nothing changes until playback stops";
+  d.OnPlaybackStopped();
+  EXPECT_FALSE(d.IsTapping());
+  EXPECT_EQ(stopped.size(), 1);
+  const auto tapped = BeatsFrom(job->beats, 10.0);
+  const std::vector<std::pair<int, double>> expected = {
+      {1, 10.0}, {2, 10.5}, {3, 11.0}, {4, 11.5}, {1, 12.0},
+      {2, 12.4}, {3, 12.8}, {4, 13.2}, {1, 13.6}};
+  ASSERT_EQ(tapped.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(tapped[i].first, expected[i].first) << i;
+    EXPECT_NEAR(tapped[i].second, expected[i].second, 1e-6) << i;
+  }
+  EXPECT_EQ(job->beats.size(), 21u + 8u) << "the beats after the last tap are gone";
+  job->actions.Undo();
+  ASSERT_EQ(job->beats.size(), before.size());
+  EXPECT_DOUBLE_EQ(job->beats.back().time, before.back().time);
+}
+
+TEST(PlaybackFollowTest, InThreeFourEachTapAddsTwoBeatsAndADownbeat) {
+  EditorFixture f;
+  DisplayManager& d = *f.display_;
+  auto job = ShowSong(d, {}, 3);
+  d.show_playback_line_ = true;
+  d.plots_manager_.SelectMeasure(6);  // the downbeat at 3.0 s
+  d.StartTapDownbeats();
+  TapAt(d, 4.5);
+  d.OnPlaybackStopped();
+  const auto tapped = BeatsFrom(job->beats, 3.0);
+  ASSERT_EQ(tapped.size(), 4u);
+  EXPECT_EQ(tapped[1].first, 2);
+  EXPECT_NEAR(tapped[1].second, 3.5, 1e-9);
+  EXPECT_EQ(tapped[2].first, 3);
+  EXPECT_EQ(tapped[3].first, 1);
+  EXPECT_NEAR(tapped[3].second, 4.5, 1e-6);
+}
+
+TEST(PlaybackFollowTest, TapsReadTheRealPositionAndNeverBreakTheBeatOrder) {
+  EditorFixture f;
+  DisplayManager& d = *f.display_;
+  auto job = ShowSong(d);
+  // The line is off: it stays wherever it was, the position comes from the reports.
+  d.show_playback_line_ = false;
+  d.plots_manager_.SelectMeasure(20);
+  d.StartTapDownbeats();
+  TapAt(d, 12.0);
+  EXPECT_EQ(d.tap_count_, 1);
+  // Before the last tapped downbeat, on it, or too close for its beats: refused.
+  TapAt(d, 11.0);
+  TapAt(d, 12.0);
+  TapAt(d, 12.02);
+  EXPECT_EQ(d.tap_count_, 1);
+  TapAt(d, 14.0);
+  EXPECT_EQ(d.tap_count_, 2);
+  d.OnPlaybackStopped();
+  const auto tapped = BeatsFrom(job->beats, 10.0);
+  ASSERT_EQ(tapped.size(), 9u);
+  EXPECT_NEAR(tapped[4].second, 12.0, 0.02);
+  EXPECT_NEAR(tapped[8].second, 14.0, 0.02);
+  for (size_t i = 1; i < job->beats.size(); ++i) {
+    EXPECT_GE(job->beats[i].time - job->beats[i - 1].time, 0.01) << i;
+  }
+}
+
+TEST(PlaybackFollowTest, RunsThatCannotBeRecordedEndWithoutAnEdit) {
+  EditorFixture f;
+  DisplayManager& d = *f.display_;
+  auto job = ShowSong(d);
+  const size_t beat_count = job->beats.size();
+  QSignalSpy stopped(&d, &DisplayManager::StoppedBeatTapping);
+  // No beat selected: no run; a tap only writes its line.
+  d.StartTapDownbeats();
+  EXPECT_FALSE(d.IsTapping());
+  d.Tap();
+  // Stopped before the first tap: nothing recorded, one signal.
+  d.plots_manager_.SelectMeasure(8);
+  d.StartTapDownbeats();
+  ASSERT_TRUE(d.IsTapping());
+  d.OnPlaybackStopped();
+  EXPECT_FALSE(d.IsTapping());
+  EXPECT_EQ(stopped.size(), 1);
+  EXPECT_EQ(job->beats.size(), beat_count);
+  // A tap while nothing plays reads 0 and records nothing.
+  d.StartTapDownbeats();
+  d.Tap();
+  EXPECT_EQ(d.tap_count_, 0);
+  // A press on the plots commits pending edits, which abandons the run.
+  d.OnPlotsMouseDown(100, 100, Qt::LeftButton, Qt::NoModifier);
+  EXPECT_FALSE(d.IsTapping());
+  EXPECT_EQ(stopped.size(), 2);
+  // A run whose job is replaced ends with it and never reaches the next job.
+  d.StartTapDownbeats();
+  ASSERT_TRUE(d.IsTapping());
+  TapAt(d, 6.0);
+  auto other = ShowSong(d);
+  EXPECT_FALSE(d.IsTapping());
+  EXPECT_EQ(stopped.size(), 3);
+  d.OnPlaybackStopped();
+  EXPECT_EQ(other->beats.size(), beat_count);
+  EXPECT_EQ(job->beats.size(), beat_count);
+}
+
+}  // namespace
