@@ -131,7 +131,8 @@ class JobManager : public QObject {
   void ProgressUpdate(std::shared_ptr<TranscriptionJob> job, JobTasks::Tasks task, int finished,
                       int count, double job_fraction);
   void AudioReady(std::shared_ptr<TranscriptionJob> job);
-  void SpectrogramReady(bool display_to_user, bool add_to_gui, const Spectrogram* spectrogram);
+  void SpectrogramReady(bool display_to_user, bool add_to_gui, const Spectrogram* spectrogram,
+                        std::shared_ptr<TranscriptionJob> job);
   void NotesReady(std::shared_ptr<TranscriptionJob> job);
   void SheetMusicReady(bool open_when_done, bool print_when_done, QString sheet_music_filename,
                        std::shared_ptr<TranscriptionJob> job);

@@ -89,7 +89,10 @@ class JobProcessor : public QObject {
   void ProgressUpdate(std::shared_ptr<TranscriptionJob> job, JobTasks::Tasks task, int task_current,
                       int task_max, double job_fraction);
   void AudioReady(std::shared_ptr<TranscriptionJob> job);
-  void SpectrogramReady(bool display_to_user, bool add_to_gui, const Spectrogram* spectrogram);
+  // The job travels with its spectrogram, so the picture outlives the queued hop even when
+  // the job is dropped meanwhile.
+  void SpectrogramReady(bool display_to_user, bool add_to_gui, const Spectrogram* spectrogram,
+                        std::shared_ptr<TranscriptionJob> job);
   void NotesReady(std::shared_ptr<TranscriptionJob> job);
   void SheetMusicReady(bool open_when_done, bool print_when_done, QString sheet_music_filename,
                        std::shared_ptr<TranscriptionJob> job);

@@ -35,7 +35,7 @@ void JobProcessor::LoadProject(const QString& path, std::shared_ptr<Transcriptio
 void JobProcessor::CompleteAlternateFile(std::shared_ptr<TranscriptionJob> job) {
   if (job->cancelled) return;
   job->sheet_overrides.ApplyTo(job->export_settings);
-  emit SpectrogramReady(true, true, &job->spectrogram);
+  emit SpectrogramReady(true, true, &job->spectrogram, job);
   job->notes_ready = true;
   emit NotesReady(job);
   const bool project_written = WriteOutputs(job);

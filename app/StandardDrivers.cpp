@@ -57,13 +57,17 @@ void ComputeSpectrograms(JobProcessor& processor, bool recompute,
   AutoFocusSpectrogram driver;
   QObject::connect(&driver, &AutoFocusSpectrogram::ProgressUpdate, &processor,
                    &JobProcessor::CalculateProgress, Qt::DirectConnection);
-  QObject::connect(&driver, &AutoFocusSpectrogram::SpectrogramReady, &processor,
-                   &JobProcessor::SpectrogramReady);
+  QObject::connect(
+      &driver, &AutoFocusSpectrogram::SpectrogramReady, &processor,
+      [&processor, job](bool display_to_user, bool add_to_gui, const Spectrogram* spectrogram) {
+        emit processor.SpectrogramReady(display_to_user, add_to_gui, spectrogram, job);
+      },
+      Qt::DirectConnection);
   QObject::connect(&driver, &AutoFocusSpectrogram::Message, &processor, &JobProcessor::Message,
                    Qt::DirectConnection);
   if (recompute) {
     driver.Recompute(job);
-    if (!job->cancelled) emit processor.SpectrogramReady(true, false, &job->spectrogram);
+    if (!job->cancelled) emit processor.SpectrogramReady(true, false, &job->spectrogram, job);
   } else {
     driver.Run(job);
   }

@@ -3,6 +3,8 @@
 // it, processes SONG in it when given, and writes a picture of the window once SONG is done
 // (further songs wait in the file queue meanwhile, so the picture shows their rows). Runs on
 // any Qt platform; under xvfb-run it shows what a user sees.
+// With SONG it prints, on standard error, when the window was shown, the first spectrogram
+// drawn, the notes drawn and editing on.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -21,6 +23,8 @@
 #include "window/main/MainWindow.h"
 
 int main(int argc, char** argv) {
+  QElapsedTimer since_start;
+  since_start.start();
   QTemporaryDir home;
   qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
   qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
@@ -61,6 +65,22 @@ int main(int argc, char** argv) {
   QObject::connect(manager.get(), &JobManager::FinishedJob, [&finished](auto) { finished = true; });
   std::unique_ptr<QObject> window = StartMainWindow(manager, job);
   auto* w = static_cast<MainWindow*>(window.get());
+  // Connected after the window's own handlers, so each time is taken once the window has
+  // handled the report.
+  auto at = [&since_start](const char* what) {
+    std::fprintf(stderr, "%-26s %7.3f s\n", what, since_start.elapsed() / 1000.0);
+  };
+  at("window shown");
+  bool spectrogram_seen = false;
+  QObject::connect(manager.get(), &JobManager::SpectrogramReady, [&](bool shown, bool, auto, auto) {
+    if (!shown || spectrogram_seen) return;
+    spectrogram_seen = true;
+    at("first spectrogram shown");
+  });
+  QObject::connect(manager.get(), &JobManager::NotesReady, [&](auto) { at("notes drawn"); });
+  QObject::connect(manager.get(), &JobManager::FinishedJob, [&](auto) {
+    if (w->editing_enabled_) at("notes editable");
+  });
   w->resize(size[0].toInt(), size[1].toInt());
   for (int i = 5; i < args.size(); ++i) {
     std::shared_ptr<TranscriptionJob> more = make_job(args[i]);

@@ -108,7 +108,13 @@ void WindowCore::StartedJob(std::shared_ptr<TranscriptionJob> job) {
   if (MemoryStatusMb(&used, &available, &total)) {
     LogStep(QStringLiteral("Job start: RAM_available=%1 / %2 MB").arg(available).arg(total));
   }
-  CloseFile();
+  if (!CloseFile()) {
+    // The user cancelled the save question: the edited file stays, so the new job cannot
+    // be shown and is cancelled (its row goes with the cancellation).
+    LogStep(QStringLiteral("Kept the edited file: cancelling the new job"));
+    job->Cancel(job);
+    return;
+  }
   last_progress_ = 0;
   current_job_ = job;
   SetQueueProgress(0);

@@ -4,9 +4,10 @@
 // One class split by concern: MainWindow.cpp (construction, wiring, teardown),
 // MainWindowSetup.cpp (completing the form), MainWindowScale.cpp (UI scale, side-panel width,
 // panel layout), MainWindowTexts.cpp (language texts), MainWindowControls.cpp (persistent
-// side-panel and View controls), MainWindowEditor.cpp (what the editor and the pipeline
-// report), MainWindowJobs.cpp (the window core's job operations), MainWindowFiles.cpp
-// (the open and save commands). GUI thread only.
+// side-panel and View controls), MainWindowEditor.cpp (what the editor reports),
+// MainWindowResults.cpp (what the pipeline reports while a job runs), MainWindowJobs.cpp
+// (the window core's job operations), MainWindowFiles.cpp (the open and save commands).
+// GUI thread only.
 #include <QPixmap>
 #include <QSize>
 #include <QThread>
@@ -72,14 +73,20 @@ class MainWindow : public WindowCore {
   void SheetMusicSettings();
   bool FeedbackOpen() const { return feedback_open_; }
 
-  // --- Reports of the editor and the pipeline (MainWindowEditor.cpp) ---
+  // --- Reports of the pipeline (MainWindowResults.cpp) ---
+  // Logs the song's length and ends the program when there is too little memory for it.
   void AudioReady(std::shared_ptr<TranscriptionJob> job);
+  void ShowSelectedSpectrogram(const Spectrogram* spectrogram);
+
+  // --- Reports of the editor (MainWindowEditor.cpp) ---
   void PlayNote(int key_idx);
   void DisplayCoords(double frequency, double time_value, int closest_key_idx, bool time_only, bool frequency_only);
   void SelectionChanged();
   void SetTappingButtons(bool idle);
-  void ShowSelectedSpectrogram(const Spectrogram* spectrogram);
   void UpdateNoteCount();
+  // Shows the job's grid step in smallest_note_combobox and disables the steps coarser than
+  // its time signatures allow.
+  void UpdateSmallestNoteCombo();
 
   // For tests and the start-up: the form and the parts the window owns.
   Ui_MainWindow* Form() const { return ui_; }
@@ -95,10 +102,16 @@ class MainWindow : public WindowCore {
   bool NoteThresholdDragging() const { return note_threshold_dragging_; }
 
  public slots:
+  // MainWindowResults.cpp. The job is the one the spectrogram belongs to; a report for a job
+  // that is no longer current is dropped.
+  void SpectrogramReady(bool display_to_user, bool add_to_gui, const Spectrogram* spectrogram,
+                        std::shared_ptr<TranscriptionJob> job);
+  void NotesReady(std::shared_ptr<TranscriptionJob> job);
+  void ShowString(QString message, QString title);
+  // The current job's undo queue says which of undo and redo it can do.
+  void EnabledActionsChanged(bool undo_enabled, bool redo_enabled);
   // Live preview of the preferences dialog's scale slider.
   void SetUiScale(double scale);
-  void SpectrogramReady(bool display_to_user, bool add_to_gui, const Spectrogram* spectrogram);
-  void NotesReady(std::shared_ptr<TranscriptionJob> job);
   void BeatSelected();
   void Zoom(int x_degree_eighths, int y_degree_eighths);
 

@@ -1,6 +1,5 @@
-// What the pipeline and the editor report to the window: a song's audio, spectrograms and
-// notes as they arrive, keys to sound, the cursor readout, selections, wheel zoom and the
-// end of beat tapping.
+// What the editor reports to the window: keys to sound, the cursor readout, selections,
+// wheel zoom and the end of beat tapping.
 #include <QMessageBox>
 #include <cmath>
 
@@ -29,68 +28,6 @@ void StepZoomSlider(QSlider* slider, int component) {
 }
 
 }  // namespace
-
-void MainWindow::AudioReady(std::shared_ptr<TranscriptionJob> job) {
-  int used = 0;
-  int available = 0;
-  int total = 0;
-  if (!MemoryStatusMb(&used, &available, &total)) return;
-  const double length = job->duration > 0.0 ? job->duration : 1.0;
-  LogStep(QStringLiteral("RAM audio ratio: %1 MB/s").arg(available / length, 0, 'f', 3));
-  // An earlier run that crashed may have run out of memory: ask for more headroom.
-  const double per_second = job_manager_->crash_found_ ? 10.0 : 5.0;
-  const int needed = static_cast<int>(std::lround(per_second * job->duration));
-  if (available < needed) {
-    const QString detail = QStringLiteral("%1 second song, estimated required RAM=%2MB, available RAM=%3MB")
-                               .arg(std::lround(job->duration))
-                               .arg(needed)
-                               .arg(available);
-    Message(strings_->LOW_MEMORY + detail.toStdString(), true);
-  }
-}
-
-void MainWindow::SpectrogramReady(bool display_to_user, bool add_to_gui, const Spectrogram* spectrogram) {
-  LogStep(QStringLiteral("Spectrogram ready, name=") + spectrogram->name);
-  QComboBox* channels = ui_->channel_combobox;
-  const bool was_empty = channels->count() == 0;
-  if (add_to_gui) channels->addItem(spectrogram->name);
-  if (!display_to_user) return;
-  if (add_to_gui && channels->isVisible()) {
-    channels->setCurrentIndex(channels->count() - 1);
-  } else {
-    ShowSelectedSpectrogram(spectrogram);
-  }
-  const bool time_vertical = display_manager_->IsTimeVertical();
-  QSlider* time_slider = time_vertical ? ui_->vertical_zoom_slider : ui_->horizontal_zoom_slider;
-  QSlider* key_slider = time_vertical ? ui_->horizontal_zoom_slider : ui_->vertical_zoom_slider;
-  if (was_empty) {
-    // The first picture of a file opens at two pixels per frame.
-    const double f = display_manager_->ZoomFractionForPixels(2.0, time_vertical);
-    time_slider->setValue(static_cast<int>(time_slider->maximum() * f));
-  }
-  // A finer spectrogram has more cells: scale the sliders down so the view keeps its size.
-  if (!current_job_ || !current_job_->find_notes) return;
-  if (!(current_job_->freq_resolution > 4.0 || current_job_->time_step < 10)) return;
-  if (spectrogram != &current_job_->spectrogram) return;
-  const double key_factor = spectrogram->bins_per_key > 0 ? 4.0 / spectrogram->bins_per_key : 1.0;
-  const double time_factor = spectrogram->time_step * 1000.0 / 10.0;
-  time_slider->setValue(static_cast<int>(time_slider->value() * time_factor));
-  key_slider->setValue(static_cast<int>(key_slider->value() * key_factor));
-}
-
-void MainWindow::ShowSelectedSpectrogram(const Spectrogram* spectrogram) {
-  const std::vector<ColorMap>& maps = display_manager_->ColorMaps();
-  const int index = ui_->color_map_comboBox->currentIndex();
-  if (maps.empty()) return;
-  const ColorMap* map = &maps[index >= 0 && index < static_cast<int>(maps.size()) ? index : 0];
-  display_manager_->SetSpectrogram(spectrogram, map);
-}
-
-void MainWindow::NotesReady(std::shared_ptr<TranscriptionJob> job) {
-  LogStep(QStringLiteral("Notes ready"));
-  display_manager_->OnNotesReady();
-  UpdateNoteCount();
-}
 
 void MainWindow::PlayNote(int key_idx) {
   LogStep(QStringLiteral("Play note: key=%1").arg(key_idx));

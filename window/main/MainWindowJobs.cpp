@@ -85,14 +85,20 @@ void MainWindow::ShowQueueItem(std::shared_ptr<TranscriptionJob> job, bool show)
 
 void MainWindow::StartedJob(std::shared_ptr<TranscriptionJob> job) {
   WindowCore::StartedJob(job);
+  // The user kept the edited file open: the new job was cancelled and is not shown.
+  if (current_job_ != job) return;
   job->dynamic_note_threshold = ui_->action_use_dynamic_note_threshold->isChecked();
   connect(&job->note_data, &NoteData::NotesChanged, this, &MainWindow::UpdateNoteCount);
-  connect(&job->actions, &ActionQueue::EnabledActionsChanged, this, [this](bool undo, bool redo) {
-    ui_->action_undo->setEnabled(undo);
-    ui_->action_redo->setEnabled(redo);
-  });
+  connect(&job->note_data, &NoteData::SmallestNotesPerQuarterChanged, this, &MainWindow::UpdateSmallestNoteCombo);
+  connect(&job->actions, &ActionQueue::EnabledActionsChanged, this, &MainWindow::EnabledActionsChanged);
   display_manager_->SetJob(job);
   emit SetPlaybackJob(job);
+  UpdateSmallestNoteCombo();
+}
+
+void MainWindow::EnabledActionsChanged(bool undo_enabled, bool redo_enabled) {
+  ui_->action_undo->setEnabled(undo_enabled);
+  ui_->action_redo->setEnabled(redo_enabled);
 }
 
 void MainWindow::ShowStatusMessage(const QString& text) { ui_->statusBar->showMessage(text); }

@@ -1,0 +1,285 @@
+// What the pipeline reports while a job runs, as the window takes it: spectrograms listed,
+// shown and zoomed, finer spectrograms rescaling the zoom, late reports of a job no longer
+// shown, notes, the sheet-music report keeping the unsaved flag, the memory check and the
+// message slot.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSlider>
+#include <QTimer>
+#include <chrono>
+#include <thread>
+
+#include "WindowFixture.h"
+#include "editor/display/DisplayManager.h"
+#include "model/job/TranscriptionJob.h"
+#include "window/forms/MainForm.h"
+#include "window/main/AudioMemoryCheck.h"
+
+namespace {
+
+void Fill(Spectrogram& s, const QString& name, double seconds, double bins_per_key, double step) {
+  s.time_step = step;
+  s.Init(0.0, seconds, bins_per_key);
+  for (auto& row : s.data) {
+    for (size_t f = 0; f < row.size(); ++f) row[f] = static_cast<float>(f % 50) / 50.0f;
+  }
+  s.ComputeLevels();
+  s.name = name;
+}
+
+class WindowResults : public WindowFixture {
+ protected:
+  MainWindow& ShownWindow() {
+    MainWindow& w = MakeWindow();
+    // As the start-up does: the language, whose texts end with the panel layout.
+    w.SetLanguage("English");
+    w.resize(1280, 800);
+    w.show();
+    QCoreApplication::processEvents();
+    return w;
+  }
+  std::shared_ptr<TranscriptionJob> StartJob(const QString& name) {
+    auto job = manager_->CreateJob();
+    job->input_filename = root_.filePath("in/" + name);
+    emit manager_->StartedJob(job);
+    return job;
+  }
+  // The time-axis slider position at which the shown spectrogram gets two pixels a frame.
+  int TwoPixelPosition(MainWindow& w, QSlider* slider, bool time_vertical) {
+    return static_cast<int>(slider->maximum() * w.Display()->ZoomFractionForPixels(2.0, time_vertical));
+  }
+};
+
+}  // namespace
+
+TEST_F(WindowResults, PreviewThenCombinedSpectrogramAreShownAndOnlyTheCombinedIsListed) {
+  MainWindow& w = ShownWindow();
+  const Ui_MainWindow& f = *w.Form();
+  auto job = StartJob("song.wav");
+  Fill(job->preview_spectrogram, "Preview", 60.0, 1.0, 0.05);
+  Fill(job->spectrogram, "Combined channels", 60.0, 4.0, 0.01);
+  f.vertical_zoom_slider->setValue(35);
+
+  emit manager_->SpectrogramReady(true, false, &job->preview_spectrogram, job);
+  EXPECT_EQ(f.channel_combobox->count(), 0);
+  EXPECT_EQ(w.Display()->shown_spectrogram_, &job->preview_spectrogram);
+  const int preview_position = TwoPixelPosition(w, f.horizontal_zoom_slider, false);
+  EXPECT_EQ(f.horizontal_zoom_slider->value(), preview_position);
+  EXPECT_TRUE(LogTexts().contains("Spectrogram ready, name=Preview"));
+
+  emit manager_->SpectrogramReady(true, true, &job->spectrogram, job);
+  ASSERT_EQ(f.channel_combobox->count(), 1);
+  EXPECT_EQ(f.channel_combobox->itemText(0), "Combined channels");
+  EXPECT_EQ(w.Display()->shown_spectrogram_, &job->spectrogram);
+  const int combined_position = TwoPixelPosition(w, f.horizontal_zoom_slider, false);
+  EXPECT_GT(combined_position, 0);  // sixty seconds at two pixels a frame is wider than the view
+  EXPECT_EQ(f.horizontal_zoom_slider->value(), combined_position);
+  EXPECT_EQ(f.vertical_zoom_slider->value(), 35);
+
+  // Announced again with the list filled: one more entry, the zoom as the user left it.
+  f.horizontal_zoom_slider->setValue(17);
+  emit manager_->SpectrogramReady(true, true, &job->spectrogram, job);
+  EXPECT_EQ(f.channel_combobox->count(), 2);
+  EXPECT_EQ(f.horizontal_zoom_slider->value(), 17);
+
+  // Closing the file empties the list, so the next file's first picture sets the zoom again.
+  EXPECT_TRUE(w.CloseFile());
+  EXPECT_EQ(f.channel_combobox->count(), 0);
+}
+
+TEST_F(WindowResults, ListedButNotShownOnlyAddsTheEntry) {
+  MainWindow& w = ShownWindow();
+  const Ui_MainWindow& f = *w.Form();
+  auto job = StartJob("song.wav");
+  Fill(job->spectrogram, "Combined channels", 60.0, 4.0, 0.01);
+  f.horizontal_zoom_slider->setValue(9);
+  emit manager_->SpectrogramReady(false, true, &job->spectrogram, job);
+  EXPECT_EQ(f.channel_combobox->count(), 1);
+  EXPECT_EQ(f.horizontal_zoom_slider->value(), 9);
+}
+
+TEST_F(WindowResults, WithTimeVerticalTheFirstPictureMovesTheVerticalSlider) {
+  MainWindow& w = ShownWindow();
+  const Ui_MainWindow& f = *w.Form();
+  f.action_time_vertical_checkbox->setChecked(true);
+  ASSERT_TRUE(w.Display()->IsTimeVertical());
+  f.horizontal_zoom_slider->setValue(44);
+  auto job = StartJob("song.wav");
+  Fill(job->spectrogram, "Combined channels", 60.0, 4.0, 0.01);
+  emit manager_->SpectrogramReady(true, true, &job->spectrogram, job);
+  EXPECT_EQ(f.horizontal_zoom_slider->value(), 44);
+  EXPECT_EQ(f.vertical_zoom_slider->value(), TwoPixelPosition(w, f.vertical_zoom_slider, true));
+}
+
+TEST_F(WindowResults, AFinerCombinedSpectrogramScalesTheZoomDown) {
+  struct Case {
+    bool find_notes;
+    double job_bins, bins;
+    int job_step_ms;
+    double step;
+    bool other_spectrogram;
+    bool time_vertical;
+    int h_after, v_after;  // from 100 and 60
+  };
+  const Case cases[] = {
+      {true, 8.0, 8.0, 5, 0.005, false, false, 50, 30},
+      {true, 6.0, 6.0, 10, 0.010, false, true, 66, 60},   // key axis horizontal: 100 x 4/6
+      {true, 6.0, 6.0, 10, 0.010, false, false, 100, 40}, // key axis vertical: 60 x 4/6
+      {true, 4.0, 4.0, 10, 0.010, false, false, 100, 60}, // the defaults
+      {false, 8.0, 8.0, 5, 0.005, false, false, 100, 60}, // no note search
+      {true, 8.0, 8.0, 5, 0.005, true, false, 100, 60},   // not the combined spectrogram
+      {true, 8.0, 4.0, 5, 0.010, false, false, 100, 60},  // reported before it was remade finer
+  };
+  MainWindow& w = ShownWindow();
+  const Ui_MainWindow& f = *w.Form();
+  for (const Case& c : cases) {
+    w.CloseFile();
+    f.action_time_vertical_checkbox->setChecked(c.time_vertical);
+    auto job = manager_->CreateJob();
+    job->input_filename = root_.filePath("in/song.wav");
+    job->find_notes = c.find_notes;
+    job->freq_resolution = c.job_bins;
+    job->time_step = c.job_step_ms;
+    emit manager_->StartedJob(job);
+    Fill(job->spectrogram, "Combined channels", 10.0, c.bins, c.step);
+    Fill(job->preview_spectrogram, "Preview", 10.0, c.bins, c.step);
+    // A listed entry first, so only the rescale can move the sliders.
+    emit manager_->SpectrogramReady(false, true, &job->spectrogram, job);
+    f.horizontal_zoom_slider->setValue(100);
+    f.vertical_zoom_slider->setValue(60);
+    const Spectrogram* reported = c.other_spectrogram ? &job->preview_spectrogram : &job->spectrogram;
+    emit manager_->SpectrogramReady(true, false, reported, job);
+    EXPECT_EQ(f.horizontal_zoom_slider->value(), c.h_after) << c.bins << " " << c.step << " " << c.time_vertical;
+    EXPECT_EQ(f.vertical_zoom_slider->value(), c.v_after) << c.bins << " " << c.step << " " << c.time_vertical;
+  }
+}
+
+// A job's picture arriving after the job left the window, with the job's last other owner
+// gone: the report itself keeps the job alive, and the window leaves the picture alone.
+TEST_F(WindowResults, ALateSpectrogramOfACancelledJobNeitherDanglesNorReachesTheEditor) {
+  std::atomic<bool> may_report{false};
+  manager_->SetPipelineForTesting([&may_report](JobProcessor& processor, std::shared_ptr<TranscriptionJob> job) {
+    processor.StartJob(job);
+    while (!may_report) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    Fill(job->spectrogram, "Combined channels", 5.0, 4.0, 0.01);
+    emit processor.SpectrogramReady(true, true, &job->spectrogram, job);
+  });
+  MainWindow& w = ShownWindow();
+  std::weak_ptr<TranscriptionJob> watched;
+  bool alive_when_reported = false;
+  QString reported_name;
+  QObject listening;  // goes before what its handler writes
+  QObject::connect(manager_.get(), &JobManager::SpectrogramReady, &listening,
+                   [&](bool, bool, const Spectrogram* s, std::shared_ptr<TranscriptionJob> job) {
+                     alive_when_reported = job && !watched.expired();
+                     reported_name = s->name;
+                   });
+  {
+    auto job = manager_->CreateJob();
+    job->input_filename = root_.filePath("in/song.wav");
+    watched = job;
+    manager_->AddJob(job);
+  }
+  for (int i = 0; i < 500 && !w.current_job_; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_FALSE(watched.expired());
+  ASSERT_EQ(w.current_job_, watched.lock());
+  {
+    auto job = watched.lock();
+    job->Cancel(job);
+  }
+  EXPECT_EQ(w.current_job_, nullptr);
+  may_report = true;
+  for (int i = 0; i < 500 && reported_name.isEmpty(); ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(alive_when_reported);
+  EXPECT_EQ(reported_name, "Combined channels");
+  EXPECT_EQ(w.Form()->channel_combobox->count(), 0);
+  EXPECT_EQ(w.Display()->shown_spectrogram_, nullptr);
+  // Once delivered, nothing holds the job any more (its queue row included, deleted later).
+  for (int i = 0; i < 200 && !watched.expired(); ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_TRUE(watched.expired());
+}
+
+TEST_F(WindowResults, TheSheetMusicReportKeepsTheUnsavedFlagAsItWas) {
+  MainWindow& w = ShownWindow();
+  auto job = StartJob("song.wav");
+  emit manager_->FinishedJob(job);
+  const QString missing = root_.filePath("out/none.musicxml");
+  job->SetHasUnsavedChanges(false, true);
+  w.SheetMusicReady(false, false, missing, job);
+  EXPECT_FALSE(job->has_unsaved_changes);
+  EXPECT_FALSE(w.windowTitle().contains('*'));
+  EXPECT_TRUE(LogTexts().contains("Error: sheet music file not found"));
+
+  job->SetHasUnsavedChanges(true, false);
+  w.SheetMusicReady(false, false, missing, job);
+  EXPECT_TRUE(job->has_unsaved_changes);
+  EXPECT_TRUE(w.windowTitle().endsWith('*'));
+}
+
+TEST(AudioMemoryCheck, EstimateAndMessage) {
+  struct Case {
+    double duration;
+    int available;
+    bool crash_found;
+    const char* ratio;
+    int64_t required;
+    const char* detail;  // empty: enough memory
+  };
+  const Case cases[] = {
+      {100.0, 499, false, "4.990", 500, "100 second song, estimated required RAM=500MB, available RAM=499MB"},
+      {100.0, 500, false, "5.000", 500, ""},
+      {100.0, 999, true, "9.990", 1000, "100 second song, estimated required RAM=1000MB, available RAM=999MB"},
+      {100.4, 100, false, "0.996", 502, "100 second song, estimated required RAM=502MB, available RAM=100MB"},
+      {0.0, 321, false, "321.000", 0, ""},
+      {0.0, 0, true, "0.000", 0, ""},
+  };
+  for (const Case& c : cases) {
+    const AudioMemoryCheck check = CheckAudioMemory(c.duration, c.available, c.crash_found);
+    EXPECT_EQ(QString::number(check.available_per_second, 'f', 3), c.ratio) << c.duration;
+    EXPECT_EQ(check.required_mb, c.required) << c.duration;
+    EXPECT_EQ(check.too_little, *c.detail != '\0') << c.duration;
+    EXPECT_EQ(check.detail, c.detail) << c.duration;
+  }
+}
+
+TEST_F(WindowResults, AudioReadyLogsTheLengthAndTheMemoryPerSecond) {
+  ShownWindow();
+  auto job = StartJob("song.wav");
+  job->duration = 0.0;  // needs no memory: never a message box
+  emit manager_->AudioReady(job);
+  const QStringList log = LogTexts();
+  EXPECT_TRUE(log.contains("Audio loaded: duration=0"));
+  // The machine's own free memory, read from the system.
+  const QStringList ratio = log.filter("RAM audio ratio: ");
+  ASSERT_EQ(ratio.size(), 1);
+  EXPECT_TRUE(ratio[0].endsWith(".000 MB/s")) << ratio[0].toStdString();
+  EXPECT_GT(ratio[0].mid(17).chopped(5).toDouble(), 0.0);
+}
+
+TEST_F(WindowResults, ShowStringShowsAModalBoxWithTheTitle) {
+  MainWindow& w = ShownWindow();
+  QString title, text;
+  int buttons = 0;
+  QTimer::singleShot(0, [&]() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    title = box->windowTitle();
+    text = box->text();
+    buttons = box->buttons().size();
+    box->buttons().front()->click();
+  });
+  w.ShowString("abc", "xyz");
+  EXPECT_EQ(title, "xyz");
+  EXPECT_EQ(text, "abc");
+  EXPECT_EQ(buttons, 1);
+  EXPECT_TRUE(LogTexts().contains("Show message: title=xyz, message=abc"));
+}

@@ -1,0 +1,79 @@
+// What the pipeline reports while a job runs: its audio (with the memory check), its
+// spectrograms and its notes, as they arrive; and the message slot.
+#include <QComboBox>
+#include <QMessageBox>
+#include <QSlider>
+
+#include "app/JobManager.h"
+#include "app/language/LanguageStrings.h"
+#include "editor/display/DisplayManager.h"
+#include "model/job/TranscriptionJob.h"
+#include "model/util/SystemStatus.h"
+#include "window/forms/MainForm.h"
+#include "window/main/AudioMemoryCheck.h"
+#include "window/main/MainWindow.h"
+
+void MainWindow::AudioReady(std::shared_ptr<TranscriptionJob> job) {
+  LogStep(QStringLiteral("Audio loaded: duration=%1").arg(job->duration));
+  int available = -1;
+  if (!MemoryStatusMb(nullptr, &available, nullptr)) return;
+  const AudioMemoryCheck check = CheckAudioMemory(job->duration, available, job_manager_->crash_found_);
+  LogStep(QStringLiteral("RAM audio ratio: %1 MB/s").arg(check.available_per_second, 0, 'f', 3));
+  if (check.too_little) Message(strings_->LOW_MEMORY + check.detail.toStdString(), true);
+}
+
+void MainWindow::SpectrogramReady(bool display_to_user, bool add_to_gui, const Spectrogram* spectrogram,
+                                  std::shared_ptr<TranscriptionJob> job) {
+  LogStep(QStringLiteral("Spectrogram ready, name=") + spectrogram->name);
+  // A late report of a job that is no longer shown (cancelled, or closed for the next one):
+  // its picture must not reach the editor, which would keep it past the job's end.
+  if (job && job != current_job_) return;
+  QComboBox* channels = ui_->channel_combobox;
+  const bool was_empty = channels->count() == 0;
+  if (add_to_gui) channels->addItem(spectrogram->name);
+  if (!display_to_user) return;
+  if (add_to_gui && channels->isVisible()) {
+    channels->setCurrentIndex(channels->count() - 1);
+  } else {
+    ShowSelectedSpectrogram(spectrogram);
+  }
+  const bool time_vertical = display_manager_->IsTimeVertical();
+  QSlider* time_slider = time_vertical ? ui_->vertical_zoom_slider : ui_->horizontal_zoom_slider;
+  if (was_empty) {
+    // The first picture of a file opens at two pixels per frame.
+    const double f = display_manager_->ZoomFractionForPixels(2.0, time_vertical);
+    time_slider->setValue(static_cast<int>(time_slider->maximum() * f));
+  }
+  // A finer spectrogram has more cells: scale the sliders down so the view keeps its size.
+  if (!current_job_ || !current_job_->find_notes) return;
+  if (!(current_job_->freq_resolution > 4.0 || current_job_->time_step < 10)) return;
+  if (spectrogram != &current_job_->spectrogram) return;
+  const double key_factor = spectrogram->bins_per_key > 0 ? 4.0 / spectrogram->bins_per_key : 1.0;
+  const double time_factor = spectrogram->time_step * 1000.0 / 10.0;
+  QSlider* horizontal = ui_->horizontal_zoom_slider;
+  QSlider* vertical = ui_->vertical_zoom_slider;
+  horizontal->setValue(static_cast<int>(horizontal->value() * (time_vertical ? key_factor : time_factor)));
+  vertical->setValue(static_cast<int>(vertical->value() * (time_vertical ? time_factor : key_factor)));
+}
+
+void MainWindow::ShowSelectedSpectrogram(const Spectrogram* spectrogram) {
+  const std::vector<ColorMap>& maps = display_manager_->ColorMaps();
+  const int index = ui_->color_map_comboBox->currentIndex();
+  if (maps.empty()) return;
+  const ColorMap* map = &maps[index >= 0 && index < static_cast<int>(maps.size()) ? index : 0];
+  display_manager_->SetSpectrogram(spectrogram, map);
+}
+
+void MainWindow::NotesReady(std::shared_ptr<TranscriptionJob>) {
+  LogStep(QStringLiteral("Notes ready"));
+  display_manager_->OnNotesReady();
+  UpdateNoteCount();
+}
+
+void MainWindow::ShowString(QString message, QString title) {
+  LogStep(QStringLiteral("Show message: title=") + title + QStringLiteral(", message=") + message);
+  QMessageBox box(this);
+  box.setText(message);
+  box.setWindowTitle(title);
+  box.exec();
+}
