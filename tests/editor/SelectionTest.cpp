@@ -47,7 +47,7 @@ TEST(SelectionTest, ABoxSelectsTheNotesWhoseKeyAndStartLieInIt) {
   ShowNotes(d, {{41, 1.0}, {42, 1.5}, {40, 1.0}, {41, 0.5}});
   DragBox(d, 0.9, 40.3, 2.0, 42.7);
   EXPECT_EQ(SelectedKeys(d), (std::vector<int>{41, 42}));
-  const SpectrogramArea& area = d.SelectionAreas().areas.at(0);
+  const SpectrogramArea area = d.SelectionAreas().areas.at(0);  // a copy: the next drag replaces it
   // The press is kept in whole scene pixels: within a pixel of the keys dragged over.
   const double key_per_px = 1.0 / (d.plots_manager_.KeyToY(40) - d.plots_manager_.KeyToY(41));
   EXPECT_NEAR(area.key_low, 40.3, key_per_px);
@@ -57,7 +57,9 @@ TEST(SelectionTest, ABoxSelectsTheNotesWhoseKeyAndStartLieInIt) {
   // Up and to the left over the same rectangle gives the same box.
   DragBox(d, 2.0, 42.7, 0.9, 40.3);
   EXPECT_EQ(SelectedKeys(d), (std::vector<int>{41, 42}));
-  EXPECT_NEAR(d.SelectionAreas().areas.at(0).start, area.start, 1e-9);
+  const double time_per_px = d.plots_manager_.XToTime(1) - d.plots_manager_.XToTime(0);
+  EXPECT_NEAR(d.SelectionAreas().areas.at(0).start, area.start, time_per_px);
+  EXPECT_NEAR(d.SelectionAreas().areas.at(0).key_high, area.key_high, key_per_px);
   EXPECT_EQ(d.SelectionAreas().areas.size(), 1u) << "without Ctrl a box replaces the others";
   // With Ctrl the earlier box and its notes stay.
   DragBox(d, 0.4, 40.6, 0.7, 41.4, Qt::ControlModifier);
@@ -128,7 +130,7 @@ TEST(SelectionTest, SelectAllTakesEveryNoteAndTheListFollowsEdits) {
   auto job = ShowNotes(d, {{0, 0.0}, {87, 9.5}, {44, 3.0}});
   d.SelectAll();
   EXPECT_EQ(d.SelectedNotes().size(), 3u);
-  const SpectrogramArea& all = d.SelectionAreas().areas.at(0);
+  const SpectrogramArea all = d.SelectionAreas().areas.at(0);
   EXPECT_EQ(all.key_low, -1.0);
   EXPECT_EQ(all.key_high, 88.0);
   EXPECT_LT(all.start, 0.0) << "the margins too";
