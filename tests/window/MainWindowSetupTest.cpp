@@ -2,6 +2,8 @@
 // (a stored value equal to the form's included), the shortcut actions and the first-start
 // UI scale.
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QToolBar>
 
@@ -107,4 +109,21 @@ TEST_F(WindowFixture, FirstStartScaleIsTakenOnceAndKept) {
   MainWindow& w = MakeWindow();
   EXPECT_DOUBLE_EQ(w.ui_scale_, 2.5);
   EXPECT_EQ(w.IconSize(), QSize(63, 63));
+}
+
+// The form is laid out far larger than a screen: a first start (no stored geometry) keeps the
+// whole window on the screen, while a stored geometry is used as it was saved.
+TEST_F(WindowFixture, AFirstStartFitsTheWindowOnItsScreen) {
+  MainWindow& w = MakeWindow();
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE(w.width(), available.width());
+  EXPECT_LE(w.height(), available.height());
+  EXPECT_TRUE(available.contains(w.geometry().center()));
+
+  w.resize(640, 480);
+  const QByteArray stored = w.saveGeometry();
+  window_.reset();
+  manager_->preferences_.mainWindowGeometry = stored;
+  MainWindow& again = MakeWindow();
+  EXPECT_EQ(again.size(), QSize(640, 480));
 }

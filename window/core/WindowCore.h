@@ -67,6 +67,8 @@ class WindowCore : public QMainWindow {
   // The file name of the current job's project (else input) path, "*" while it has unsaved
   // changes; the product name without a job.
   void UpdateWindowTitle();
+  // Sizes and centres the window on its screen when no geometry was stored.
+  void FitToScreen();
 
   // --- Recent files (WindowCoreRecent.cpp) ---
   // Puts the path first in the recent list (at most max_recent_files_) and rebuilds the menu.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QPalette>
+#include <QScreen>
 #include <QStringList>
 #include <QStyleFactory>
 
@@ -114,10 +115,29 @@ void WindowCore::InitWindow() {
   qApp->setStyleSheet(ApplicationStyleSheet());
   RebuildRecentFiles();
   setAcceptDrops(true);
-  if (!preferences_->mainWindowGeometry.isEmpty()) restoreGeometry(preferences_->mainWindowGeometry);
+  if (!preferences_->mainWindowGeometry.isEmpty()) {
+    restoreGeometry(preferences_->mainWindowGeometry);
+  } else {
+    FitToScreen();
+  }
   if (!preferences_->mainWindowState.isEmpty()) restoreState(preferences_->mainWindowState, 0);
   UpdateWindowTitle();
   SetEditingEnabled(false);
+}
+
+void WindowCore::FitToScreen() {
+  // The form is laid out far larger than any screen; on a first start (nothing stored) the
+  // window takes most of the screen it opens on, centred, so the status bar stays visible.
+  QScreen* screen = QGuiApplication::screenAt(geometry().center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect available = screen->availableGeometry();
+  const QSize size = QSize(available.width() * 9 / 10, available.height() * 9 / 10)
+                         .expandedTo(minimumSizeHint())
+                         .boundedTo(available.size());
+  resize(size);
+  const QRect frame = frameGeometry();
+  move(available.center() - QPoint(frame.width() / 2, frame.height() / 2));
 }
 
 void WindowCore::UpdateWindowTitle() {
