@@ -273,7 +273,7 @@ class DisplayManager : public QObject {
   std::shared_ptr<TranscriptionJob> job_;
   int press_x_ = -1;
   int press_y_ = -1;
-  int pressed_button_ = 0;
+  Qt::MouseButton pressed_button_ = Qt::NoButton;
   NoteMenuHook note_menu_;
   bool had_selection_box_ = false;
   bool beat_dragged_ = false;
@@ -299,11 +299,11 @@ class DisplayManager : public QObject {
   const int drag_threshold_px_ = 10;
   const int click_limit_px_ = 15;
   double ui_scale_ = 1.0;
-  int select_button_ = Qt::RightButton;
-  int edge_button_ = Qt::LeftButton;
-  int move_button_ = Qt::LeftButton;
-  int add_button_ = Qt::LeftButton;
-  int menu_button_ = Qt::RightButton;
+  Qt::MouseButton select_button_ = Qt::RightButton;
+  Qt::MouseButton edge_button_ = Qt::LeftButton;
+  Qt::MouseButton move_button_ = Qt::LeftButton;
+  Qt::MouseButton add_button_ = Qt::LeftButton;
+  Qt::MouseButton menu_button_ = Qt::RightButton;
   std::shared_ptr<UndoRedoAction> pending_beat_move_;
   std::shared_ptr<UndoRedoAction> pending_edge_drag_;
   std::shared_ptr<UndoRedoAction> pending_note_move_;

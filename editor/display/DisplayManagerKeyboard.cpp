@@ -193,5 +193,5 @@ void DisplayManager::OnKeyboardMouseUp(double x, double y, Qt::MouseButton butto
   }
   press_x_ = -1;
   press_y_ = -1;
-  pressed_button_ = 0;
+  pressed_button_ = Qt::NoButton;
 }

@@ -34,5 +34,5 @@ void DisplayManager::OnTimelineMouseUp(double x, double, Qt::MouseButton button)
   // A click on the ruler leaves the selection as it is and plays nothing.
   press_x_ = -1;
   press_y_ = -1;
-  pressed_button_ = 0;
+  pressed_button_ = Qt::NoButton;
 }

@@ -107,7 +107,7 @@ void DisplayManager::OnPlotsMouseMove(double x, double y, Qt::KeyboardModifiers)
   } else if (pending_paste_ && job_) {
     FollowPaste(x);
   }
-  if (pressed_button_ == 0 && !mouse_down_beat_ && mouse_down_for_edge_ == kNoNote && job_ &&
+  if (pressed_button_ == Qt::NoButton && !mouse_down_beat_ && mouse_down_for_edge_ == kNoNote && job_ &&
       job_->IsEditable()) {
     plots_view_->setCursor(HoverCursor(x, y));
   }
@@ -165,7 +165,7 @@ void DisplayManager::OnPlotsMouseUp(double x, double y, Qt::MouseButton button) 
     emit LogStep(QStringLiteral("Plots mouse up: had_mouse_down_beat=%1, had_actions=%2")
                      .arg(had_beat ? 1 : 0)
                      .arg(committed ? 1 : 0));
-    pressed_button_ = 0;
+    pressed_button_ = Qt::NoButton;
     press_x_ = press_y_ = -1;
     plots_view_->setCursor(Qt::ArrowCursor);
     return;
@@ -236,5 +236,5 @@ void DisplayManager::OnPlotsMouseUp(double x, double y, Qt::MouseButton button) 
   }
   if (!handled) emit LogStep(QStringLiteral("Plots mouse up"));
   press_x_ = press_y_ = -1;
-  pressed_button_ = 0;
+  pressed_button_ = Qt::NoButton;
 }

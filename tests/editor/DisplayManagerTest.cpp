@@ -204,7 +204,7 @@ TEST(DisplayManagerTest, APressInThePlotsReachesTheController) {
   EXPECT_TRUE(log.last()[0].toString().startsWith("Plots mouse down: leftBtn=1"));
   QTest::mouseRelease(f.plots_view_->viewport(), Qt::LeftButton, Qt::NoModifier, at);
   EXPECT_EQ(d.press_x_, -1);
-  EXPECT_EQ(d.pressed_button_, 0);
+  EXPECT_EQ(d.pressed_button_, Qt::NoButton);
 }
 
 TEST(DisplayManagerTest, CtrlWheelZoomsWithoutScrollingThePlots) {

@@ -205,7 +205,7 @@ TEST_F(RulerTest, PressAndDragAlongTheRuler) {
   EXPECT_DOUBLE_EQ(coords.last().at(1).toDouble(), d_.plots_manager_.XToTime(110));
   d_.OnTimelineMouseUp(110, 10, Qt::RightButton);
   EXPECT_EQ(d_.press_x_, -1);
-  EXPECT_EQ(d_.pressed_button_, 0);
+  EXPECT_EQ(d_.pressed_button_, Qt::NoButton);
 }
 
 }  // namespace
