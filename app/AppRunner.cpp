@@ -76,6 +76,11 @@ int AppRunner::Exec(int argc, char** argv) {
       runtime_dir_ = std::make_unique<QTemporaryDir>();
       if (runtime_dir_->isValid()) qputenv("XDG_RUNTIME_DIR", runtime_dir_->path().toLocal8Bit());
     }
+    // The web engine's helper processes can leave their temporary files behind when the run
+    // ends while they are still tidying up; a folder of the run's own, removed at its end,
+    // holds them. Only without a window: an outside program the window starts may outlive us.
+    run_temp_dir_ = std::make_unique<QTemporaryDir>();
+    if (run_temp_dir_->isValid()) qputenv("TMPDIR", run_temp_dir_->path().toLocal8Bit());
   }
   PrepareWebEngine();
   QtPartivoxApp app(argc, argv);

@@ -52,4 +52,6 @@ class AppRunner {
   // Qt's runtime folder for a run without a display when the system gives none; removed
   // when the run ends, after the application object.
   std::unique_ptr<QTemporaryDir> runtime_dir_;
+  // TMPDIR of a run without a window, removed with the runner.
+  std::unique_ptr<QTemporaryDir> run_temp_dir_;
 };
