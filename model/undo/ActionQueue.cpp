@@ -82,14 +82,16 @@ void ActionQueue::RestoreSnapshot(const UndoRedoAction& action) {
   // The export grid follows the editor's wherever an edit changed it (the job's setter does
   // the same forward), so undoing a grid change must take it back too; an undo that leaves
   // the grid alone keeps an export grid chosen on its own.
-  if (note_data.SmallestNotesPerQuarter() != action.smallest_notes_per_quarter)
-    job_->export_settings.smallest_notes_per_quarter = action.smallest_notes_per_quarter;
+  const bool grid_changed = note_data.SmallestNotesPerQuarter() != action.smallest_notes_per_quarter;
+  if (grid_changed) job_->export_settings.smallest_notes_per_quarter = action.smallest_notes_per_quarter;
   note_data.RestoreSmallestNotesPerQuarter(action.smallest_notes_per_quarter);
   job_->key_thresholds = action.key_thresholds;
   job_->beats_analyzer.UpdateMeasures();
   emit job_->beats_analyzer.RedrawBeats();
   emit note_data.NotesChanged();
   emit note_data.NotesModified();
+  // Whoever shows the grid size follows an undone grid change as it follows a done one.
+  if (grid_changed) emit note_data.SmallestNotesPerQuarterChanged();
 }
 
 void ActionQueue::UpdateUnsavedFlag() {

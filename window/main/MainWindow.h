@@ -6,8 +6,10 @@
 // panel layout), MainWindowTexts.cpp (language texts), MainWindowControls.cpp (persistent
 // side-panel and View controls), MainWindowEditor.cpp (what the editor reports),
 // MainWindowResults.cpp (what the pipeline reports while a job runs), MainWindowJobs.cpp
-// (the window core's job operations), MainWindowFiles.cpp (the open and save commands).
-// GUI thread only.
+// (the window core's job operations), MainWindowFiles.cpp (the open and save commands),
+// MainWindowNotePanel.cpp and MainWindowNotes.cpp (note panel and note commands),
+// MainWindowThresholds.cpp (note threshold drag), MainWindowModes.cpp (edit modes and grid
+// size), MainWindowPlayback.cpp (transport, volumes, speed). GUI thread only.
 #include <QPixmap>
 #include <QSize>
 #include <QThread>
@@ -88,6 +90,14 @@ class MainWindow : public WindowCore {
   // its time signatures allow.
   void UpdateSmallestNoteCombo();
 
+  // --- Note panel (MainWindowNotes.cpp) ---
+  // One undoable lock or unlock of the notes in the selection boxes.
+  void SetSelectedNotesLocked(bool locked);
+
+  // --- Playback (MainWindowPlayback.cpp) ---
+  // Plays the region chosen in the playback box with the engine's present switches.
+  void PlaySection();
+
   // For tests and the start-up: the form and the parts the window owns.
   Ui_MainWindow* Form() const { return ui_; }
   DisplayManager* Display() const { return display_manager_.get(); }
@@ -148,12 +158,73 @@ class MainWindow : public WindowCore {
   void on_editor_tabs_currentChanged(int index);
   void on_channel_combobox_currentIndexChanged(int index);
   void on_color_map_comboBox_currentIndexChanged(int index);
+  // MainWindowThresholds.cpp
   void on_note_threshold_slider_sliderPressed();
+  void on_note_threshold_slider_valueChanged(int value);
   void on_note_threshold_slider_sliderReleased();
   // MainWindowFiles.cpp
   void on_action_open_triggered();
   void on_action_save_triggered();
   void on_action_save_as_triggered();
+  // MainWindowNotes.cpp
+  void on_action_undo_triggered();
+  void on_action_redo_triggered();
+  void on_action_select_all_triggered();
+  void on_action_copy_triggered();
+  void on_action_paste_triggered();
+  void on_action_delete_selected_notes_triggered();
+  void on_lock_button_clicked();
+  void on_action_lock_notes_triggered();
+  void on_unlock_button_clicked();
+  void on_action_unlock_notes_triggered();
+  void on_action_autoset_selected_note_stops_triggered();
+  void on_toggle_triplets_button_clicked();
+  void on_action_toggle_triplets_triggered();
+  void on_action_note_group_0_triggered();
+  void on_action_note_group_1_triggered();
+  void on_action_note_group_2_triggered();
+  void on_action_note_group_3_triggered();
+  void on_action_note_group_4_triggered();
+  void on_action_note_group_5_triggered();
+  void on_action_note_group_6_triggered();
+  void on_action_note_group_7_triggered();
+  void on_action_note_group_8_triggered();
+  void on_action_note_group_9_triggered();
+  void on_action_note_group_10_triggered();
+  void on_action_note_group_11_triggered();
+  void on_action_note_group_12_triggered();
+  void on_action_note_group_13_triggered();
+  void on_action_note_group_14_triggered();
+  void on_midi_voice_combobox_currentIndexChanged(int index);
+  // MainWindowModes.cpp
+  void on_action_note_mode_triggered();
+  void on_action_measure_mode_triggered();
+  void on_note_edit_menu_button_clicked();
+  void on_action_move_selected_notes_toggled(bool checked);
+  void on_smallest_note_combobox_currentIndexChanged(int index);
+  // MainWindowPlayback.cpp
+  void on_play_audio_button_clicked();
+  void on_action_play_song_triggered();
+  void on_play_notes_button_clicked();
+  void on_action_play_notes_triggered();
+  void on_play_notes_and_audio_button_clicked();
+  void on_action_play_song_and_notes_triggered();
+  void on_pause_button_clicked();
+  void on_action_pause_resume_triggered();
+  void on_stop_button_clicked();
+  void on_done_tapping_button_clicked();
+  void on_action_play_stop_triggered();
+  void on_action_toggle_loop_triggered();
+  void on_action_select_play_here_to_end_triggered();
+  void on_action_select_play_start_to_end_triggered();
+  void on_action_select_play_selection_triggered();
+  void on_volumeSlider_sliderReleased();
+  void on_note_volume_slider_sliderReleased();
+  void on_action_scroll_to_start_triggered();
+  void on_action_scroll_to_end_triggered();
+  void on_playback_speed_slider_valueChanged(int value);
+  void on_playback_speed_slider_sliderPressed();
+  void on_playback_speed_slider_sliderReleased();
   // MainWindowEditor.cpp
   void on_contribute_button_clicked();
   void on_tap_downbeats_button_clicked();
@@ -179,6 +250,11 @@ class MainWindow : public WindowCore {
   // Hands both volume sliders' values to the playback engine.
   void ApplyVolumes();
   void ApplyPlaybackLineSetting();
+  // The candidate threshold the candidates slider shows, handed to the editor.
+  void ApplyCandidateThreshold();
+  // Sets both play switches and plays the chosen region.
+  void PlayWith(bool audio, bool notes);
+  void SelectNoteGroup(int label);
 
   WindowDialogs dialogs_;
   // While the feedback dialog runs; a second one is never opened.

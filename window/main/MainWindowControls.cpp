@@ -190,16 +190,3 @@ void MainWindow::on_color_map_comboBox_currentIndexChanged(int index) {
   ShowSelectedSpectrogram(current_job_->gui_spectrograms[channel]);
   preferences_->color_map_idx = index;
 }
-
-void MainWindow::on_note_threshold_slider_sliderPressed() {
-  LogStep(QStringLiteral("Note threshold slider pressed"));
-  if (!current_job_ || !current_job_->IsEditable()) return;
-  display_manager_->CommitPendingActions();
-  note_threshold_dragging_ = true;
-}
-
-void MainWindow::on_note_threshold_slider_sliderReleased() {
-  LogStep(QStringLiteral("Note threshold slider released: value=%1").arg(ui_->note_threshold_slider->value()));
-  note_threshold_dragging_ = false;
-  ui_->note_threshold_slider->setValue(note_threshold_rest_value_);
-}

@@ -59,11 +59,6 @@ void MainWindow::DisplayCoords(double frequency, double time_value, int closest_
   if (current_job_ && current_job_->finished) ShowStatusMessage(QString());
 }
 
-void MainWindow::SelectionChanged() {
-  if (!current_job_) return;
-  UpdateNoteCount();
-}
-
 void MainWindow::UpdateNoteCount() {
   const auto& plots = display_manager_->plots_manager_;
   const bool has_box = !plots.selection_areas_.areas.empty();

@@ -67,6 +67,8 @@ void MainWindow::ShowSelectedSpectrogram(const Spectrogram* spectrogram) {
 void MainWindow::NotesReady(std::shared_ptr<TranscriptionJob>) {
   LogStep(QStringLiteral("Notes ready"));
   display_manager_->OnNotesReady();
+  // From the moment the notes can be edited, the editor draws the candidates the slider shows.
+  ApplyCandidateThreshold();
   UpdateNoteCount();
 }
 
