@@ -102,7 +102,7 @@ TEST_F(MeasurePanel, TheSelectedBeatFillsThePanel) {
     int key, bottom, key_item, bottom_item;
   };
   f.beat_time_bottom_combobox->setCurrentIndex(2);
-  for (const Case& c : {Case{5, 8, 5, 3}, Case{-3, 3, 10, 3}, Case{Beat::kKeyUnchanged, 16, 0, 4}}) {
+  for (const Case& c : {Case{5, 8, 5, 3}, Case{-3, 3, 10, 3}, Case{Beat::kKeyUnchanged, 16, 0, 4}, Case{0, 128, 0, -1}}) {
     job->beats[0].key_signature = c.key;
     job->beats[0].time_signature_bottom = c.bottom;
     job->beats_analyzer.UpdateMeasures();

@@ -1,7 +1,7 @@
 // The measure panel: filled from the beat selected in the editor, its value controls record
 // key, tempo and time-signature edits, its buttons add, remove, double, halve and shift
 // measures, and its spin box renumbers the measures. Every edit is one undo step.
-#include <QSignalBlocker>
+#include <algorithm>
 
 #include "app/language/LanguageStrings.h"
 #include "editor/display/DisplayManager.h"
@@ -21,6 +21,14 @@ int PositionOf(const std::vector<int>& list, int value) {
   return -1;
 }
 
+// One set call with the widget's signals off, then on again.
+template <typename Set>
+void Quietly(QWidget* widget, Set set) {
+  widget->blockSignals(true);
+  set();
+  widget->blockSignals(false);
+}
+
 int MeasureCount(const TranscriptionJob& job) { return static_cast<int>(job.beats_analyzer.measures_.size()); }
 
 QString LastBeatTime(const TranscriptionJob& job) {
@@ -38,29 +46,21 @@ void MainWindow::BeatSelected() {
   }
   const BeatsAnalyzer& analyzer = current_job_->beats_analyzer;
   // The controls only show the model here: their handlers would record edits.
-  {
-    const QSignalBlocker block(f.beat_key_combobox);
+  Quietly(f.beat_key_combobox, [&]() {
     f.beat_key_combobox->setCurrentIndex(std::max(0, PositionOf(key_signature_fifths_, analyzer.KeySignatureOfBeat(beat))));
-  }
-  {
-    const QSignalBlocker block(f.beat_tempo_spinbox);
-    f.beat_tempo_spinbox->setValue(analyzer.TempoOfBeat(beat));
-  }
+  });
+  Quietly(f.beat_tempo_spinbox, [&]() { f.beat_tempo_spinbox->setValue(analyzer.TempoOfBeat(beat)); });
   const std::pair<int32_t, int32_t> signature = analyzer.TimeSignatureOfBeat(beat);
-  {
-    const QSignalBlocker block(f.beat_time_top_spinbox);
-    f.beat_time_top_spinbox->setValue(signature.first);
-  }
-  {
-    const QSignalBlocker block(f.beat_time_bottom_combobox);
+  Quietly(f.beat_time_top_spinbox, [&]() { f.beat_time_top_spinbox->setValue(signature.first); });
+  Quietly(f.beat_time_bottom_combobox, [&]() {
+    // A bottom past the box's seven items leaves it without a current item.
     const int position = PositionOf(time_signature_bottoms_, signature.second);
     if (position >= 0) f.beat_time_bottom_combobox->setCurrentIndex(position);
-  }
+  });
   f.beat_measure_label->setText(QStringLiteral(" %1: ").arg(Text(strings_->GUI_PANEL_MEASURE_NUMBER)));
-  {
-    const QSignalBlocker block(f.beat_measure_spinbox);
+  Quietly(f.beat_measure_spinbox, [&]() {
     f.beat_measure_spinbox->setValue(analyzer.MeasureIndexOfBeat(beat) + current_job_->measure_display_offset + 1);
-  }
+  });
   f.beat_beat_label->setText(
       QStringLiteral(" %1: %2").arg(Text(strings_->GUI_PANEL_BEAT_NUMBER)).arg(beat->number));
   const int bpm = static_cast<int>(analyzer.AverageBpm(beat) + 0.5);
