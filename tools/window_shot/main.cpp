@@ -5,6 +5,9 @@
 // any Qt platform; under xvfb-run it shows what a user sees.
 // With SONG it prints, on standard error, when the window was shown, the first spectrogram
 // drawn, the notes drawn and editing on.
+// Views before the picture, from the environment: SHOT_MEASURE_BEAT=N opens the measure tab
+// with beat N selected; SHOT_TIME_VERTICAL=1 puts time on the vertical axis;
+// SHOT_HIDE_KEYBOARD=1 and SHOT_HIDE_TIMELINE=1 hide those side views.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
@@ -17,6 +20,7 @@
 #include "app/JobManager.h"
 #include "app/QueuedTypes.h"
 #include "dialogs/wiring/MainWindowStart.h"
+#include "editor/display/DisplayManager.h"
 #include "model/job/TranscriptionJob.h"
 #include "params/NoteNetWeights.h"
 #include "window/forms/MainForm.h"
@@ -91,6 +95,14 @@ int main(int argc, char** argv) {
   QElapsedTimer timer;
   timer.start();
   while (!finished && timer.elapsed() < 120000) app.processEvents(QEventLoop::AllEvents, 50);
+  const Ui_MainWindow& form = *w->Form();
+  if (qEnvironmentVariableIsSet("SHOT_MEASURE_BEAT")) {
+    form.editor_tabs->setCurrentWidget(form.measures_tab);
+    w->Display()->plots_manager_.SelectMeasure(qEnvironmentVariableIntValue("SHOT_MEASURE_BEAT"));
+  }
+  if (qEnvironmentVariableIntValue("SHOT_TIME_VERTICAL") == 1) form.action_time_vertical_checkbox->setChecked(true);
+  if (qEnvironmentVariableIntValue("SHOT_HIDE_KEYBOARD") == 1) form.action_keyboard_checkbox->setChecked(false);
+  if (qEnvironmentVariableIntValue("SHOT_HIDE_TIMELINE") == 1) form.action_timeline_checkbox->setChecked(false);
   // Let the last layout and paint settle.
   for (int i = 0; i < 20; ++i) app.processEvents(QEventLoop::AllEvents, 20);
   const bool saved = w->grab().save(args[1], "PNG");

@@ -9,7 +9,9 @@
 // (the window core's job operations), MainWindowFiles.cpp (the open and save commands),
 // MainWindowNotePanel.cpp and MainWindowNotes.cpp (note panel and note commands),
 // MainWindowThresholds.cpp (note threshold drag), MainWindowModes.cpp (edit modes and grid
-// size), MainWindowPlayback.cpp (transport, volumes, speed). GUI thread only.
+// size), MainWindowPlayback.cpp (transport, volumes, speed),
+// MainWindowMeasures.cpp (the measure panel), MainWindowTapping.cpp (downbeat tapping),
+// MainWindowView.cpp (view controls without a preference). GUI thread only.
 #include <QPixmap>
 #include <QSize>
 #include <QThread>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "model/undo/UndoRedoAction.h"
 #include "window/core/WindowCore.h"
 #include "window/main/WindowDialogs.h"
 
@@ -84,7 +87,6 @@ class MainWindow : public WindowCore {
   void PlayNote(int key_idx);
   void DisplayCoords(double frequency, double time_value, int closest_key_idx, bool time_only, bool frequency_only);
   void SelectionChanged();
-  void SetTappingButtons(bool idle);
   void UpdateNoteCount();
   // Shows the job's grid step in smallest_note_combobox and disables the steps coarser than
   // its time signatures allow.
@@ -97,6 +99,13 @@ class MainWindow : public WindowCore {
   // --- Playback (MainWindowPlayback.cpp) ---
   // Plays the region chosen in the playback box with the engine's present switches.
   void PlaySection();
+  // --- The measure panel (MainWindowMeasures.cpp) ---
+  // Each records one undoable edit of the current job, which must hold beats.
+  void DeleteMeasure(int measure_idx);
+  void DoubleMeasures(int measure_idx, bool all_following);
+  void HalveMeasures(int measure_idx);
+  // --- Downbeat tapping (MainWindowTapping.cpp) ---
+  void SetTappingButtons(bool idle);
 
   // For tests and the start-up: the form and the parts the window owns.
   Ui_MainWindow* Form() const { return ui_; }
@@ -227,8 +236,28 @@ class MainWindow : public WindowCore {
   void on_playback_speed_slider_sliderReleased();
   // MainWindowEditor.cpp
   void on_contribute_button_clicked();
+  // MainWindowMeasures.cpp
+  void on_beat_add_button_clicked();
+  void on_beat_double_button_clicked();
+  void on_beat_halve_button_clicked();
+  void on_beat_remove_button_clicked();
+  void on_shift_beats_left_button_clicked();
+  void on_shift_beats_right_button_clicked();
+  void on_beat_measure_spinbox_valueChanged(int arg1);
+  void on_beat_key_combobox_currentIndexChanged(int index);
+  void on_beat_tempo_spinbox_valueChanged(int arg1);
+  void on_beat_time_top_spinbox_valueChanged(int arg1);
+  void on_beat_time_bottom_combobox_currentIndexChanged(int index);
+  // MainWindowTapping.cpp
   void on_tap_downbeats_button_clicked();
+  void on_tap_button_clicked();
+  void on_action_tap_downbeat_triggered();
   void on_cancel_tapping_button_clicked();
+  void on_action_cancel_triggered();
+  // MainWindowView.cpp
+  void on_notes_opacity_slider_valueChanged(int value);
+  void on_action_toggle_harmonic_lines_triggered();
+  void on_action_settings_panel_checkbox_toggled(bool checked);
   // MainWindowJobs.cpp
   void on_action_close_file_triggered();
   void on_action_clear_recent_files_triggered();
@@ -255,6 +284,13 @@ class MainWindow : public WindowCore {
   // Sets both play switches and plays the chosen region.
   void PlayWith(bool audio, bool notes);
   void SelectNoteGroup(int label);
+  // Measure panel helpers (MainWindowMeasures.cpp).
+  static constexpr int kNoMeasure = -2;
+  bool CanEditSelectedBeat();
+  // The guard, log line and commit of a measure button; the selected measure or kNoMeasure.
+  int MeasureButtonIndex(const QString& log_line);
+  void ShiftBeats(int direction);
+  void RecordBeatChange(ActionType type, int value, int old_value, int beat_idx);
 
   WindowDialogs dialogs_;
   // While the feedback dialog runs; a second one is never opened.

@@ -1,5 +1,5 @@
-// What the editor reports to the window: keys to sound, the cursor readout, selections,
-// wheel zoom and the end of beat tapping.
+// What the editor reports to the window: keys to sound, the cursor readout, selections and
+// wheel zoom.
 #include <QMessageBox>
 #include <cmath>
 
@@ -69,18 +69,9 @@ void MainWindow::UpdateNoteCount() {
   FitSidePanelWidth();
 }
 
-void MainWindow::BeatSelected() { ui_->beat_groupbox->hide(); }
-
 void MainWindow::Zoom(int x_degree_eighths, int y_degree_eighths) {
   StepZoomSlider(ui_->horizontal_zoom_slider, x_degree_eighths);
   StepZoomSlider(ui_->vertical_zoom_slider, y_degree_eighths);
-}
-
-void MainWindow::SetTappingButtons(bool idle) {
-  ui_->tap_downbeats_button->setEnabled(idle);
-  ui_->tap_button->setEnabled(!idle);
-  ui_->cancel_tapping_button->setEnabled(!idle);
-  ui_->done_tapping_button->setEnabled(!idle);
 }
 
 void MainWindow::on_contribute_button_clicked() {
@@ -90,10 +81,3 @@ void MainWindow::on_contribute_button_clicked() {
                                             QMessageBox::Yes | QMessageBox::No);
   if (answer == QMessageBox::Yes) emit ContributeJobUpload(current_job_);
 }
-
-void MainWindow::on_tap_downbeats_button_clicked() {
-  display_manager_->CommitPendingActions();
-  SetTappingButtons(false);
-}
-
-void MainWindow::on_cancel_tapping_button_clicked() { SetTappingButtons(true); }

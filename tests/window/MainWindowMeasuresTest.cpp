@@ -1,0 +1,374 @@
+// The measure panel on a shown, editable job: what it shows for the selected beat, the measure
+// buttons and value controls as undo steps, the measure numbering, and downbeat tapping.
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+
+#include "WindowFixture.h"
+#include "editor/display/DisplayManager.h"
+#include "editor/playback/PlaybackManager.h"
+#include "model/job/TranscriptionJob.h"
+#include "window/forms/MainForm.h"
+
+namespace {
+
+class MeasurePanel : public WindowFixture {
+ protected:
+  // A job of `measures` 4/4 measures at 120 bpm (a beat every 0.5 s), shown in the window as
+  // the pipeline shows it, editable, in measure mode.
+  std::shared_ptr<TranscriptionJob> ShowJob(int measures = 5) {
+    MainWindow& w = window_ ? *window_ : MakeWindow();
+    w.SetLanguage("English");
+    auto job = manager_->CreateJob();
+    job->input_filename = root_.filePath("in/song.wav");
+    job->start_time = 0.0;
+    job->stop_time = measures * 2.0;
+    std::vector<Beat> beats;
+    for (int i = 0; i <= measures * 4; ++i) {
+      const bool first = i == 0;
+      beats.emplace_back(i % 4 + 1, i * 0.5, first ? 4 : Beat::kUnchanged, first ? 4 : Beat::kUnchanged,
+                         first ? 120 : Beat::kUnchanged, first ? 0 : Beat::kKeyUnchanged);
+    }
+    job->beats = beats;
+    job->beats_analyzer.UpdateMeasures();
+    job->beats_ready = true;
+    Spectrogram& s = job->spectrogram;
+    s.time_step = 0.01;
+    s.Init(0.0, job->stop_time, 4.0);
+    s.ComputeLevels();
+    job->spectrogram_ready = true;
+    job->gui_spectrograms = {&job->spectrogram};
+    job->notes_ready = true;
+    emit manager_->StartedJob(job);
+    emit manager_->SpectrogramReady(true, true, &job->spectrogram, job);
+    emit manager_->NotesReady(job);
+    job->started_ms = 0;
+    job->finished_ms = 1000;
+    emit manager_->FinishedJob(job);
+    EXPECT_TRUE(job->IsEditable());
+    w.Form()->editor_tabs->setCurrentWidget(w.Form()->measures_tab);
+    return job;
+  }
+
+  void Select(int beat_idx) { window_->Display()->plots_manager_.SelectMeasure(beat_idx); }
+
+  int Measures(const TranscriptionJob& job) const { return static_cast<int>(job.beats_analyzer.measures_.size()); }
+
+  // The log entries written since the mark.
+  QStringList LogSince(int mark) const { return LogTexts().mid(mark); }
+  int Mark() const { return LogTexts().size(); }
+};
+
+}  // namespace
+
+TEST_F(MeasurePanel, TheSelectedBeatFillsThePanel) {
+  MainWindow& w = MakeWindow();
+  const Ui_MainWindow& f = *w.Form();
+  w.BeatSelected();
+  EXPECT_FALSE(f.beat_groupbox->isVisibleTo(&w));  // no job
+
+  auto job = ShowJob(5);
+  const int mark = Mark();
+  // An inner beat: shown, its number in the label, nothing editable but the shift buttons.
+  Select(2);
+  EXPECT_TRUE(f.beat_groupbox->isVisibleTo(&w));
+  EXPECT_EQ(f.beat_beat_label->text(), " Beat: 3");
+  EXPECT_EQ(f.beat_measure_label->text(), " Measure: ");
+  EXPECT_EQ(f.beat_measure_spinbox->value(), 1);
+  EXPECT_EQ(f.beat_estimated_tempo_label->text(), "(calculated = 120 bpm)");
+  for (QWidget* control : {static_cast<QWidget*>(f.beat_key_combobox), static_cast<QWidget*>(f.beat_tempo_spinbox),
+                           static_cast<QWidget*>(f.beat_time_top_spinbox),
+                           static_cast<QWidget*>(f.beat_time_bottom_combobox), static_cast<QWidget*>(f.beat_add_button),
+                           static_cast<QWidget*>(f.beat_remove_button), static_cast<QWidget*>(f.beat_double_button),
+                           static_cast<QWidget*>(f.beat_halve_button)}) {
+    EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+  }
+  EXPECT_TRUE(f.shift_beats_left_button->isEnabled());
+  EXPECT_TRUE(f.tap_downbeats_button->isEnabled());
+
+  // A downbeat: everything on; the closing downbeat shows one past the last measure.
+  Select(8);
+  EXPECT_EQ(f.beat_measure_spinbox->value(), 3);
+  EXPECT_TRUE(f.beat_remove_button->isEnabled());
+  EXPECT_TRUE(f.beat_halve_button->isEnabled());
+  Select(20);
+  EXPECT_EQ(f.beat_measure_spinbox->value(), 6);
+  EXPECT_TRUE(f.beat_add_button->isEnabled());
+
+  // Keys and bottoms by their position in the window's tables.
+  struct Case {
+    int key, bottom, key_item, bottom_item;
+  };
+  f.beat_time_bottom_combobox->setCurrentIndex(2);
+  for (const Case& c : {Case{5, 8, 5, 3}, Case{-3, 3, 10, 3}, Case{Beat::kKeyUnchanged, 16, 0, 4}, Case{0, 128, 0, -1}}) {
+    job->beats[0].key_signature = c.key;
+    job->beats[0].time_signature_bottom = c.bottom;
+    job->beats_analyzer.UpdateMeasures();
+    Select(0);
+    EXPECT_EQ(f.beat_key_combobox->currentIndex(), c.key_item) << c.key;
+    EXPECT_EQ(f.beat_time_bottom_combobox->currentIndex(), c.bottom_item) << c.bottom;
+  }
+  // Filling records and logs nothing.
+  EXPECT_TRUE(LogSince(mark).filter("Do/Redo").isEmpty());
+  EXPECT_TRUE(LogSince(mark).filter("changed").isEmpty());
+
+  // With the file closed the panel hides.
+  job->has_unsaved_changes = false;
+  EXPECT_TRUE(w.CloseFile());
+  EXPECT_FALSE(f.beat_groupbox->isVisibleTo(&w));
+}
+
+TEST_F(MeasurePanel, OneMeasureHasNothingToRemoveOrHalve) {
+  MainWindow& w = MakeWindow();
+  ShowJob(1);
+  Select(0);
+  const Ui_MainWindow& f = *w.Form();
+  EXPECT_TRUE(f.beat_add_button->isEnabled());
+  EXPECT_TRUE(f.beat_double_button->isEnabled());
+  EXPECT_TRUE(f.beat_key_combobox->isEnabled());
+  EXPECT_FALSE(f.beat_remove_button->isEnabled());
+  EXPECT_FALSE(f.beat_halve_button->isEnabled());
+}
+
+TEST_F(MeasurePanel, MeasureButtonsAreOneUndoStepEach) {
+  MainWindow& w = MakeWindow();
+  auto job = ShowJob(5);
+  const Ui_MainWindow& f = *w.Form();
+  const std::vector<Beat> before = job->beats;
+
+  Select(8);  // measure index 2
+  int mark = Mark();
+  f.beat_add_button->click();
+  EXPECT_EQ(Measures(*job), 6);
+  EXPECT_EQ(LogSince(mark), (QStringList{"Add measure", "Doubling measure_idx=2, all_following=0, last beat at 10",
+                                         "Do/Redo DOUBLE_MEASURES"}));
+  job->actions.Undo();
+  EXPECT_EQ(job->beats.size(), before.size());
+  EXPECT_EQ(Measures(*job), 5);
+
+  // Doubling stops at the next change of time signature (3/4 from measure index 4 on).
+  job->beats[16].time_signature_top = 3;
+  job->beats_analyzer.UpdateMeasures();
+  Select(8);
+  f.beat_double_button->click();
+  EXPECT_EQ(Measures(*job), 7);
+  job->actions.Undo();
+
+  // Remove the last measure; halving it records nothing.
+  Select(16);
+  mark = Mark();
+  f.beat_halve_button->click();
+  EXPECT_EQ(LogSince(mark), QStringList{"Halve measures"});
+  f.beat_remove_button->click();
+  EXPECT_EQ(LogSince(mark).mid(1), (QStringList{"Remove measure", "Deleting measure_idx=4", "Do/Redo DELETE_MEASURE"}));
+  EXPECT_EQ(Measures(*job), 4);
+  job->actions.Undo();
+  EXPECT_EQ(Measures(*job), 5);
+
+  // Halve from the first measure of five in 4/4: an even run, 0..3, becomes two measures.
+  job->beats[16].time_signature_top = Beat::kUnchanged;
+  job->beats_analyzer.UpdateMeasures();
+  Select(0);
+  f.beat_halve_button->click();
+  EXPECT_EQ(Measures(*job), 3);
+  EXPECT_EQ(LogTexts().filter("Halving: measure_idx=0, last beat at 10").size(), 1);
+
+  // Out of range: nothing at all.
+  mark = Mark();
+  w.DeleteMeasure(-1);
+  w.DeleteMeasure(Measures(*job));
+  w.HalveMeasures(Measures(*job) - 1);
+  EXPECT_TRUE(LogSince(mark).isEmpty());
+}
+
+TEST_F(MeasurePanel, APendingEditIsCommittedFirstAndUndoneSeparately) {
+  MainWindow& w = MakeWindow();
+  auto job = ShowJob(5);
+  Select(8);
+  // A beat-move gesture still pending: the measure command records it first.
+  DisplayManager& d = *w.Display();
+  const double moved_time = job->beats[5].time + 0.1;
+  auto move = job->MakeAction(BEAT_MOVE);
+  BeatMoveParams params;
+  params.beat_idx = 5;
+  params.beat_idxs = {5};
+  params.time = moved_time;
+  params.earlier_anchor = job->beats[4].time;
+  params.later_anchor = job->beats[6].time;
+  move->beat_moves.push_back(params);
+  d.pending_beat_move_ = move;
+  w.Form()->beat_add_button->click();
+  EXPECT_EQ(Measures(*job), 6);
+  job->actions.Undo();  // only the doubling
+  EXPECT_EQ(Measures(*job), 5);
+  EXPECT_NEAR(job->beats[5].time, moved_time, 1e-9);
+}
+
+TEST_F(MeasurePanel, GuardsAndShifts) {
+  MainWindow& w = MakeWindow();
+  const Ui_MainWindow& f = *w.Form();
+  int mark = Mark();
+  f.beat_add_button->click();
+  f.shift_beats_left_button->click();
+  f.beat_measure_spinbox->setValue(7);
+  EXPECT_TRUE(LogSince(mark).isEmpty());
+
+  auto job = ShowJob(5);
+  Select(-1);  // nothing selected: the shifts still act, the measure buttons do not
+  mark = Mark();
+  f.beat_add_button->click();
+  f.shift_beats_right_button->click();
+  f.shift_beats_left_button->click();
+  EXPECT_EQ(LogSince(mark), (QStringList{"Shift beats right", "Do/Redo SHIFT_BEATS", "Shift beats left",
+                                         "Do/Redo SHIFT_BEATS"}));
+
+  // A job that is not editable yet is left alone.
+  job->closed = true;
+  Select(4);
+  mark = Mark();
+  f.shift_beats_left_button->click();
+  f.beat_tempo_spinbox->setValue(90);
+  EXPECT_TRUE(LogSince(mark).filter("Shift").isEmpty());
+  EXPECT_TRUE(LogSince(mark).filter("Tempo").isEmpty());
+}
+
+TEST_F(MeasurePanel, TheMeasureNumberIsAnOffsetOutsideTheUndoHistory) {
+  MainWindow& w = MakeWindow();
+  auto job = ShowJob(6);
+  const Ui_MainWindow& f = *w.Form();
+  Select(16);  // measure index 4
+  job->SetHasUnsavedChanges(false, true);
+  int mark = Mark();
+  f.beat_measure_spinbox->setValue(1);
+  EXPECT_EQ(job->measure_display_offset, -4);
+  EXPECT_EQ(LogSince(mark), QStringList{"measure_display_offset_=-4"});
+  EXPECT_TRUE(job->has_unsaved_changes);
+  Select(0);
+  EXPECT_EQ(f.beat_measure_spinbox->value(), -3);
+  // Typing goes through every value; none is an undo step.
+  mark = Mark();
+  f.beat_measure_spinbox->setValue(10);
+  EXPECT_EQ(job->measure_display_offset, 9);
+  Select(4);
+  EXPECT_EQ(f.beat_measure_spinbox->value(), 11);
+  EXPECT_TRUE(LogSince(mark).filter("Do/Redo").isEmpty());
+
+  // Without a selected beat nothing changes.
+  Select(-1);
+  f.beat_measure_spinbox->setValue(3);
+  EXPECT_EQ(job->measure_display_offset, 9);
+}
+
+TEST_F(MeasurePanel, KeyTempoAndTimeSignatureEdits) {
+  MainWindow& w = MakeWindow();
+  auto job = ShowJob(5);
+  const Ui_MainWindow& f = *w.Form();
+  Select(8);  // the downbeat of measure index 2, beat index 8
+  int mark = Mark();
+  f.beat_tempo_spinbox->setValue(90);
+  EXPECT_EQ(LogSince(mark), (QStringList{"Tempo changed: value=90", "Do/Redo TEMPO"}));
+  EXPECT_EQ(job->beats[8].tempo, 90);
+  EXPECT_EQ(job->beats_analyzer.TempoOfBeat(&job->beats[16]), 90);
+
+  mark = Mark();
+  f.beat_key_combobox->setCurrentIndex(10);
+  EXPECT_EQ(LogSince(mark), (QStringList{"Key signature changed: index=10", "Do/Redo KEY_SIGNATURE"}));
+  EXPECT_EQ(job->beats[8].key_signature, -3);
+
+  mark = Mark();
+  f.beat_time_top_spinbox->setValue(3);
+  EXPECT_EQ(LogSince(mark), (QStringList{"Time signature top changed: value=3 beat=8", "Do/Redo TIME_SIGNATURE_TOP"}));
+  EXPECT_EQ(job->beats[8].time_signature_top, 3);
+
+  // The time-signature edit redrew the beats; the selection is still beat 8.
+  Select(8);
+  mark = Mark();
+  f.beat_time_bottom_combobox->setCurrentIndex(3);
+  EXPECT_EQ(LogSince(mark),
+            (QStringList{"Time signature bottom changed: index=3 value=8 beat=8", "Do/Redo TIME_SIGNATURE_BOTTOM"}));
+  EXPECT_EQ(job->beats[8].time_signature_bottom, 8);
+
+  // Each was one step: four undos bring the beats back.
+  for (int i = 0; i < 4; ++i) job->actions.Undo();
+  EXPECT_EQ(job->beats[8].tempo, Beat::kUnchanged);
+  EXPECT_EQ(job->beats[8].key_signature, Beat::kKeyUnchanged);
+  EXPECT_EQ(job->beats[8].time_signature_top, Beat::kUnchanged);
+  EXPECT_EQ(job->beats[8].time_signature_bottom, Beat::kUnchanged);
+}
+
+TEST_F(MeasurePanel, TappingButtonsAndThePlayFromTheSelectedBeat) {
+  MainWindow& w = MakeWindow();
+  const Ui_MainWindow& f = *w.Form();
+  QSignalSpy plays(&w, &MainWindow::Play);
+  QSignalSpy stops(&w, &MainWindow::Stop);
+
+  // Without a job the tapping set shows but Tap does nothing; Cancel brings the idle set back.
+  f.tap_downbeats_button->click();
+  EXPECT_TRUE(f.tap_button->isEnabled());
+  f.tap_button->click();
+  EXPECT_TRUE(plays.isEmpty());
+  f.cancel_tapping_button->click();
+  EXPECT_TRUE(f.tap_downbeats_button->isEnabled());
+  EXPECT_FALSE(f.cancel_tapping_button->isEnabled());
+  EXPECT_TRUE(stops.isEmpty());
+
+  auto job = ShowJob(5);
+  DisplayManager& d = *w.Display();
+  PlaybackManager& playback = *w.Playback();
+  d.show_playback_line_ = true;
+  Select(8);
+  f.tap_downbeats_button->click();
+  ASSERT_TRUE(d.IsTapping());
+  playback.play_notes_ = true;
+  playback.play_audio_ = false;
+  // "Return" while stopped (or paused): the song from the selected beat to the end, without
+  // the piano.
+  playback.state_ = PlaybackState::Paused;
+  w.Form()->action_tap_downbeat->trigger();
+  ASSERT_EQ(plays.size(), 1);
+  EXPECT_DOUBLE_EQ(plays[0][0].toDouble(), 4.0);
+  EXPECT_DOUBLE_EQ(plays[0][1].toDouble(), 10.0);
+  EXPECT_TRUE(playback.play_audio_);
+  EXPECT_FALSE(playback.play_notes_);
+
+  // While the song plays each tap closes a measure at the playback position.
+  playback.state_ = PlaybackState::Playing;
+  d.OnPlaybackPosition(6000, 10000, 1.0);
+  f.tap_button->click();
+  EXPECT_EQ(plays.size(), 1);
+  // Done stops the playback; the stop records the run and the buttons go idle.
+  const int mark = Mark();
+  f.done_tapping_button->click();
+  EXPECT_EQ(stops.size(), 1);
+  EXPECT_EQ(LogSince(mark), QStringList{"Stop button"});
+  playback.state_ = PlaybackState::Stopped;
+  d.OnPlaybackStopped();
+  EXPECT_FALSE(d.IsTapping());
+  EXPECT_TRUE(f.tap_downbeats_button->isEnabled());
+  EXPECT_FALSE(f.tap_button->isEnabled());
+  ASSERT_EQ(job->beats.size(), 13u);  // the beats to 4.0 s, then 4.5 to 6.0 from the tap
+  EXPECT_DOUBLE_EQ(job->beats.back().time, 6.0);
+  job->actions.Undo();
+  EXPECT_EQ(job->beats.size(), 21u);
+
+  // "Esc" drops an armed run unrecorded and stops; with nothing pending only the idle set.
+  Select(8);
+  f.tap_downbeats_button->click();
+  ASSERT_TRUE(d.IsTapping());
+  w.Form()->action_cancel->trigger();
+  EXPECT_FALSE(d.IsTapping());
+  EXPECT_EQ(stops.size(), 2);
+  EXPECT_TRUE(f.tap_downbeats_button->isEnabled());
+  w.Form()->action_cancel->trigger();
+  EXPECT_EQ(stops.size(), 2);
+
+  // A measure command while armed drops the run and returns the buttons to idle.
+  f.tap_downbeats_button->click();
+  ASSERT_TRUE(d.IsTapping());
+  f.beat_add_button->click();
+  EXPECT_FALSE(d.IsTapping());
+  EXPECT_TRUE(f.tap_downbeats_button->isEnabled());
+  EXPECT_EQ(Measures(*job), 6);
+}

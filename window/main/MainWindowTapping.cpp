@@ -1,0 +1,52 @@
+// Downbeat tapping from the measure panel: arm a run at the selected beat, play the song from
+// there, tap each downbeat, and end the run by stopping playback (recorded) or by cancelling
+// (dropped). The buttons switch between an idle and a tapping set.
+#include "editor/display/DisplayManager.h"
+#include "editor/playback/PlaybackManager.h"
+#include "model/job/TranscriptionJob.h"
+#include "window/forms/MainForm.h"
+#include "window/main/MainWindow.h"
+
+void MainWindow::SetTappingButtons(bool idle) {
+  ui_->tap_downbeats_button->setEnabled(idle);
+  ui_->tap_button->setEnabled(!idle);
+  ui_->cancel_tapping_button->setEnabled(!idle);
+  ui_->done_tapping_button->setEnabled(!idle);
+}
+
+void MainWindow::on_tap_downbeats_button_clicked() {
+  display_manager_->CommitPendingActions();
+  // The editor opens a run only at a selected beat of an editable job; without one the
+  // buttons still switch, and only Cancel brings them back.
+  display_manager_->StartTapDownbeats();
+  SetTappingButtons(false);
+}
+
+void MainWindow::on_tap_button_clicked() {
+  if (!playback_manager_ || !current_job_ || !display_manager_->IsTapping()) return;
+  if (playback_manager_->state_ == PlaybackState::Playing) {
+    display_manager_->Tap();
+    return;
+  }
+  const Beat* beat = display_manager_->SelectedMeasureBeat();
+  if (!beat) return;
+  // The first tap starts the song at the selected beat, without the piano, so the taps
+  // follow what was recorded. A paused song starts again from there too.
+  playback_manager_->play_audio_ = true;
+  playback_manager_->play_notes_ = false;
+  emit Play(beat->time, current_job_->stop_time);
+}
+
+void MainWindow::on_action_tap_downbeat_triggered() { on_tap_button_clicked(); }
+
+void MainWindow::on_cancel_tapping_button_clicked() {
+  if (display_manager_->IsTapping()) {
+    // Dropped before the stop is reported, so that stop records nothing.
+    display_manager_->StopBeatTapping();
+    emit Stop();
+  }
+  if (display_manager_->IsPastePending()) display_manager_->CancelPaste();
+  SetTappingButtons(true);
+}
+
+void MainWindow::on_action_cancel_triggered() { on_cancel_tapping_button_clicked(); }
