@@ -20,4 +20,7 @@ fi
 bash "$root/scripts/build.sh" "${extra[@]}"
 build="${PARTIVOX_BUILD_DIR:-$root/build}"
 cd "$build"
-QT_QPA_PLATFORM=offscreen ctest -j"$(nproc)" --output-on-failure --timeout 300 -LE bench
+QT_QPA_PLATFORM=offscreen ctest -j"$(nproc)" --output-on-failure --timeout 300 -LE "bench|gui"
+# The real window, each test under an X server of its own (xvfb-run), one at a time so that
+# none waits on a machine busy with the rest.
+ctest -j1 --output-on-failure --timeout 300 -L gui --no-tests=ignore

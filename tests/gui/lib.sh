@@ -1,0 +1,154 @@
+# Shared by the gui tests: each runs the real program in a home folder of its own under an X
+# server (xvfb-run), finds its windows by title, drives them with xdotool and waits for what
+# it expects by polling the program's output, its log and its windows, with generous limits
+# for a loaded machine. Source it, then call gui_begin.
+set -u
+
+here_gui="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# Debian's own Python: a user's version manager in front of it would slow every log read.
+gui_python=/usr/bin/python3
+[ -x "$gui_python" ] || gui_python=python3
+gui_pid=
+gui_home=
+gui_out=
+
+# gui_begin OUTPUT_FOLDER: a fresh home, the output folder emptied, cleanup on exit.
+gui_begin() {
+  gui_out=$1
+  rm -rf "$gui_out"
+  mkdir -p "$gui_out"
+  gui_home=$(mktemp -d)
+  export HOME=$gui_home XDG_DATA_HOME=$gui_home/data XDG_CONFIG_HOME=$gui_home/config
+  export XDG_RUNTIME_DIR=$gui_home/runtime
+  mkdir -p "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  unset QT_QPA_PLATFORM
+  trap gui_cleanup EXIT
+}
+
+gui_cleanup() {
+  gui_stop_program
+  [ -n "$gui_home" ] && rm -rf "$gui_home"
+}
+
+# Ends the program if it still runs: politely first, then for good.
+gui_stop_program() {
+  [ -n "$gui_pid" ] || return 0
+  kill "$gui_pid" 2>/dev/null
+  for _ in $(seq 1 50); do
+    kill -0 "$gui_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -9 "$gui_pid" 2>/dev/null
+  wait "$gui_pid" 2>/dev/null
+  gui_pid=
+}
+
+fail() {
+  echo "FAIL: $*"
+  gui_screenshot failure >/dev/null 2>&1
+  echo "--- program output:"
+  cat "$gui_out/output.txt" 2>/dev/null
+  echo "--- last log lines:"
+  gui_log | tail -40
+  exit 1
+}
+
+# gui_start ARGS...: starts the program with its output in the output folder.
+gui_start() {
+  "$PARTIVOX" "$@" >"$gui_out/output.txt" 2>&1 &
+  gui_pid=$!
+}
+
+# The program's log, decoded, one plain line each.
+gui_log() {
+  local file
+  file=$(ls "$gui_home"/data/*/.temp_crash_log.dat 2>/dev/null | head -1)
+  [ -n "$file" ] && "$gui_python" "$here_gui/read_log.py" "$file"
+}
+
+# poll SECONDS COMMAND...: true once the command succeeds, checked ten times a second.
+poll() {
+  local tenths=$(($1 * 10))
+  shift
+  for _ in $(seq 1 "$tenths"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  "$@"
+}
+
+# attempt TIMES SECONDS ACTION CHECK: runs ACTION (a function) until CHECK (a function)
+# holds, waiting SECONDS after each try. Key presses can land before a menu or a window is
+# ready to take them; a repeated try is harmless where the check says nothing happened.
+attempt() {
+  local i
+  for i in $(seq 1 "$1"); do
+    "$3"
+    poll "$2" "$4" && return 0
+  done
+  return 1
+}
+
+# Lines of the log since line $1 (a count taken before an action).
+log_since() { gui_log | tail -n +"$(($1 + 1))"; }
+log_count() { gui_log | wc -l; }
+log_since_has() { log_since "$1" | grep -q -- "$2"; }
+# wait_log MARK SECONDS PATTERN: waits for a log line after MARK matching the pattern.
+wait_log() { poll "$2" log_since_has "$1" "$3"; }
+output_has() { grep -q -- "$1" "$gui_out/output.txt"; }
+program_ended() { ! kill -0 "$gui_pid" 2>/dev/null; }
+
+# wait_window SECONDS TITLE_REGEX: prints the id of the first visible window so titled.
+find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+has_window() { [ -n "$(find_window "$1")" ]; }
+wait_window() {
+  poll "$1" has_window "$2" || return 1
+  find_window "$2"
+}
+# wait_no_window SECONDS TITLE_REGEX
+lacks_window() { ! has_window "$1"; }
+wait_no_window() { poll "$1" lacks_window "$2"; }
+
+# gui_screenshot NAME: the whole screen as NAME.png in the output folder.
+gui_screenshot() {
+  local size
+  size=$(xdotool getdisplaygeometry | tr ' ' x)
+  ffmpeg -loglevel error -y -f x11grab -video_size "$size" -i "$DISPLAY" -frames:v 1 "$gui_out/$1.png" </dev/null
+  [ -s "$gui_out/$1.png" ] && echo "$gui_out/$1.png"
+}
+
+# Window geometry as WIN_X WIN_Y WIN_W WIN_H.
+window_geometry() {
+  local X Y WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+  WIN_X=$X WIN_Y=$Y WIN_W=$WIDTH WIN_H=$HEIGHT
+}
+
+# A point of the main window by fractions of its size (integers in thousandths).
+at() { echo $((WIN_X + WIN_W * $1 / 1000)) $((WIN_Y + WIN_H * $2 / 1000)); }
+
+# Focus for key events: no window manager runs, so the test gives it.
+focus() {
+  xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+  sleep 0.2
+}
+
+click_at() {
+  xdotool mousemove --sync "$1" "$2"
+  sleep 0.1
+  xdotool click "${3:-1}"
+}
+
+# drag_at X0 Y0 X1 Y1: a left-button drag in small steps, as a hand moves.
+drag_at() {
+  xdotool mousemove --sync "$1" "$2"
+  sleep 0.1
+  xdotool mousedown 1
+  local i
+  for i in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove --sync $(($1 + ($3 - $1) * i / 8)) $(($2 + ($4 - $2) * i / 8))
+    sleep 0.05
+  done
+  xdotool mouseup 1
+}

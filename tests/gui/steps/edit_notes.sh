@@ -1,0 +1,46 @@
+# Step: notes edited with the mouse in the register above the demo's highest note, where the
+# recording leaves the plots empty: a click adds a note at the key and time under the
+# pointer, a click on a note's first grid step removes it, a press-drag to the right draws a
+# longer note and a drag of a note's body moves it. Each edit is checked by the editor's own
+# log line, which names the key and the time it acted on.
+step_edit_notes() {
+  focus "$MAIN"
+  local mark line key_a time_a key_b time_b
+  # A note added with a click.
+  mark=$(log_count)
+  click_at $(at 550 100)
+  wait_log "$mark" 20 "Plots mouse up: added note" || fail "a click in the plots added no note"
+  line=$(log_since "$mark" | grep "added note" | head -1)
+  key_a=$(sed -n 's/.*key_idx=\([0-9]*\).*/\1/p' <<<"$line")
+  time_a=$(sed -n 's/.*time=\([0-9.]*\).*/\1/p' <<<"$line")
+  # High in the plots is high on the keyboard: above the demo's G5 (key 58).
+  [ "${key_a:-0}" -gt 58 ] || fail "the note was added at key '$key_a', not high up: $line"
+
+  # Another note, later and lower, then removed with a click on its start.
+  mark=$(log_count)
+  click_at $(at 850 160)
+  wait_log "$mark" 20 "Plots mouse up: added note" || fail "the second click added no note"
+  line=$(log_since "$mark" | grep "added note" | head -1)
+  key_b=$(sed -n 's/.*key_idx=\([0-9]*\).*/\1/p' <<<"$line")
+  time_b=$(sed -n 's/.*time=\([0-9.]*\).*/\1/p' <<<"$line")
+  [ "$key_b" -lt "$key_a" ] || fail "a lower click gave key $key_b, the first $key_a"
+  awk -v a="$time_a" -v b="$time_b" 'BEGIN { exit !(b > a) }' || fail "a later click gave time $time_b, the first $time_a"
+  # Apart from the first by more than a double-click's interval.
+  sleep 0.8
+  mark=$(log_count)
+  click_at $(at 850 160)
+  wait_log "$mark" 20 "Plots mouse up: removed note, key_idx=$key_b, time=$time_b" ||
+    fail "a click on the note's start did not remove it"
+
+  # A third note drawn by dragging to the right, then moved by its body.
+  mark=$(log_count)
+  drag_at $(at 600 250) $(at 720 250)
+  wait_log "$mark" 20 "Plots mouse up: click + drag added note" || fail "a drag to the right drew no note"
+  mark=$(log_count)
+  drag_at $(at 660 250) $(at 760 250)
+  wait_log "$mark" 20 "mouse_down_for_move_=1" || fail "the press on the drawn note did not grab it"
+  wait_log "$mark" 20 "Plots mouse up: had_mouse_down_beat=0, had_actions=1" ||
+    fail "moving the note was not recorded as an edit"
+  sleep 0.3  # only for the picture
+  gui_screenshot 2-edited >/dev/null || fail "no screenshot"
+}

@@ -1,0 +1,34 @@
+# Step: the program started with the demo recording opens its window, processes the recording
+# in it and shows the score; the editor then shows spectrogram, beats and notes.
+step_open_demo() {
+  gui_start "$DEMO"
+  MAIN=$(wait_window 60 "^demo\.wav") || fail "no window titled demo.wav"
+  poll 150 output_has "^Finished in" || fail "the demo recording was not processed"
+  # No window manager runs under the test's X server to keep the first window inside the
+  # screen, so the test gives it the screen's size as a desktop would.
+  local width height
+  read -r width height < <(xdotool getdisplaygeometry)
+  xdotool windowmove "$MAIN" 0 0 windowsize "$MAIN" "$width" "$height"
+  poll 20 main_has_size "$width" "$height" || fail "the window keeps a size larger than the screen"
+  # After processing the score opens in the sheet-music viewer.
+  wait_window 90 "^Sheet music$" >/dev/null || fail "the score did not open in the viewer"
+  wait_log 0 60 "Sheet music ready" || fail "no sheet music"
+  sleep 1  # the page draws the score once the viewer shows; only for the picture
+  gui_screenshot 1-score >/dev/null || fail "no screenshot"
+  attempt 3 10 close_viewer viewer_gone || fail "the viewer did not close on Escape"
+  wait_log 0 30 "Notes ready" || fail "the notes were not shown"
+  window_geometry "$MAIN"
+  sleep 0.5  # only for the picture
+  gui_screenshot 1-editor >/dev/null || fail "no screenshot"
+}
+
+close_viewer() {
+  focus "$(find_window "^Sheet music$")"
+  xdotool key Escape
+}
+viewer_gone() { lacks_window "^Sheet music$"; }
+
+main_has_size() {
+  window_geometry "$MAIN"
+  [ "$WIN_W" -eq "$1" ] && [ "$WIN_H" -eq "$2" ]
+}
