@@ -10,10 +10,11 @@ gui_begin "$3"
 bash "$2" "$gui_home/demo" >/dev/null || fail "the demo recording could not be made"
 DEMO=$gui_home/demo/demo.wav
 
-# In the order a musician meets them. Still to come, in their places: a beat moved in measure
-# mode and a measure's time signature changed; undo and redo of the note edits; playback at
-# half speed; save, close and reopen; export.
-STEPS=(open_demo edit_notes close_unsaved)
+# In the order a musician meets them. Still to come, in their places: undo twice and redo
+# once after the note edits and a beat moved in measure mode with a measure's time signature
+# changed (after edit_notes), playback of two seconds at half speed to a null sink (before
+# save_reopen), export to MusicXML, MIDI and PDF (after save_reopen).
+STEPS=(open_demo edit_notes save_reopen close_unsaved)
 for step in "${STEPS[@]}"; do
   . "$here/steps/$step.sh"
   start=$(date +%s)

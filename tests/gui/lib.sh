@@ -152,3 +152,30 @@ drag_at() {
   done
   xdotool mouseup 1
 }
+
+# The main window's title ends in "*" while it holds unsaved changes.
+title_unmarked() { case "$(xdotool getwindowname "$MAIN")" in *"*") return 1 ;; *) return 0 ;; esac; }
+title_marked() { ! title_unmarked; }
+
+# No window manager runs under the test's X server to keep a first window inside the screen,
+# so the test gives the main window the screen's size as a desktop would.
+fit_to_screen() {
+  local width height
+  read -r width height < <(xdotool getdisplaygeometry)
+  xdotool windowmove "$MAIN" 0 0 windowsize "$MAIN" "$width" "$height"
+  poll 20 main_has_size "$width" "$height" || fail "the window keeps a size larger than the screen"
+}
+main_has_size() {
+  window_geometry "$MAIN"
+  [ "$WIN_W" -eq "$1" ] && [ "$WIN_H" -eq "$2" ]
+}
+
+# File > Exit from the keyboard: Exit is the File menu's last entry. A menu still open from a
+# try whose keys came too early is closed first.
+exit_from_menu() {
+  focus "$MAIN"
+  xdotool key Escape
+  xdotool key alt+f
+  sleep 0.5
+  xdotool key Up Return
+}

@@ -1,12 +1,22 @@
 # Step: closing the window with unsaved changes asks first; Cancel keeps the window and the
 # changes. Then File > Exit asks again and No ends the program with exit code 0.
 step_close_unsaved() {
+  # An edit first where the window holds none unsaved (a project just reopened).
+  if title_unmarked; then
+    local mark
+    mark=$(log_count)
+    focus "$MAIN"
+    click_at $(at 550 100)
+    wait_log "$mark" 20 "Plots mouse up: \(added\|removed\) note" || fail "a click in the plots changed no note"
+    poll 20 title_marked || fail "an edit left the title without its '*'"
+  fi
   attempt 3 10 exit_from_menu question_shown || fail "no question about the unsaved changes"
   answer_question Escape
   wait_no_window 20 "^Please confirm$" || fail "the question stayed after Cancel"
   sleep 0.5
   program_ended && fail "the program ended although Cancel was chosen"
-  has_window "^demo\.wav\*" || fail "the window closed or lost its unsaved mark after Cancel"
+  has_window "^demo" || fail "the window closed after Cancel"
+  title_marked || fail "the window lost its unsaved mark after Cancel"
 
   attempt 3 10 exit_from_menu question_shown || fail "no question about the unsaved changes"
   answer_question alt+n
@@ -24,14 +34,4 @@ question_shown() { has_window "^Please confirm$"; }
 answer_question() {
   focus "$(find_window "^Please confirm$")"
   xdotool key "$1"
-}
-
-# File > Exit from the keyboard: Exit is the File menu's last entry. A menu still open from a
-# try whose keys came too early is closed first.
-exit_from_menu() {
-  focus "$MAIN"
-  xdotool key Escape
-  xdotool key alt+f
-  sleep 0.5
-  xdotool key Up Return
 }

@@ -15,6 +15,7 @@ step_edit_notes() {
   time_a=$(sed -n 's/.*time=\([0-9.]*\).*/\1/p' <<<"$line")
   # High in the plots is high on the keyboard: above the demo's G5 (key 58).
   [ "${key_a:-0}" -gt 58 ] || fail "the note was added at key '$key_a', not high up: $line"
+  EDITED_KEY_ADDED=$key_a
 
   # Another note, later and lower, then removed with a click on its start.
   mark=$(log_count)
@@ -36,6 +37,7 @@ step_edit_notes() {
   mark=$(log_count)
   drag_at $(at 600 250) $(at 720 250)
   wait_log "$mark" 20 "Plots mouse up: click + drag added note" || fail "a drag to the right drew no note"
+  EDITED_KEY_MOVED=$(log_since "$mark" | sed -n 's/.*click + drag added note: \([0-9]*\).*/\1/p' | head -1)
   mark=$(log_count)
   drag_at $(at 660 250) $(at 760 250)
   wait_log "$mark" 20 "mouse_down_for_move_=1" || fail "the press on the drawn note did not grab it"

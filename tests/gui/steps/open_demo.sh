@@ -4,12 +4,7 @@ step_open_demo() {
   gui_start "$DEMO"
   MAIN=$(wait_window 60 "^demo\.wav") || fail "no window titled demo.wav"
   poll 150 output_has "^Finished in" || fail "the demo recording was not processed"
-  # No window manager runs under the test's X server to keep the first window inside the
-  # screen, so the test gives it the screen's size as a desktop would.
-  local width height
-  read -r width height < <(xdotool getdisplaygeometry)
-  xdotool windowmove "$MAIN" 0 0 windowsize "$MAIN" "$width" "$height"
-  poll 20 main_has_size "$width" "$height" || fail "the window keeps a size larger than the screen"
+  fit_to_screen
   # After processing the score opens in the sheet-music viewer.
   wait_window 90 "^Sheet music$" >/dev/null || fail "the score did not open in the viewer"
   wait_log 0 60 "Sheet music ready" || fail "no sheet music"
@@ -27,8 +22,3 @@ close_viewer() {
   xdotool key Escape
 }
 viewer_gone() { lacks_window "^Sheet music$"; }
-
-main_has_size() {
-  window_geometry "$MAIN"
-  [ "$WIN_W" -eq "$1" ] && [ "$WIN_H" -eq "$2" ]
-}
