@@ -20,7 +20,9 @@ fi
 bash "$root/scripts/build.sh" "${extra[@]}"
 build="${PARTIVOX_BUILD_DIR:-$root/build}"
 cd "$build"
-QT_QPA_PLATFORM=offscreen ctest -j"$(nproc)" --output-on-failure --timeout 300 -LE "bench|gui"
+status=0
+QT_QPA_PLATFORM=offscreen ctest -j"$(nproc)" --output-on-failure --timeout 300 -LE "bench|gui" || status=1
 # The real window, each test under an X server of its own (xvfb-run), one at a time so that
-# none waits on a machine busy with the rest.
-ctest -j1 --output-on-failure --timeout 300 -L gui --no-tests=ignore
+# none waits on a machine busy with the rest; it runs even when a test above failed.
+ctest -j1 --output-on-failure --timeout 300 -L gui --no-tests=ignore || status=1
+exit "$status"

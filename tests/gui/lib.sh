@@ -102,8 +102,11 @@ program_ended() { ! kill -0 "$gui_pid" 2>/dev/null; }
 # wait_window SECONDS TITLE_REGEX: prints the id of the first visible window so titled.
 find_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
 has_window() { [ -n "$(find_window "$1")" ]; }
+# A program that ended (it could not start, or crashed) ends the wait at once.
+window_or_ended() { has_window "$1" || program_ended; }
 wait_window() {
-  poll "$1" has_window "$2" || return 1
+  poll "$1" window_or_ended "$2"
+  has_window "$2" || return 1
   find_window "$2"
 }
 # wait_no_window SECONDS TITLE_REGEX

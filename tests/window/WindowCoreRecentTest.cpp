@@ -1,5 +1,6 @@
 // The recent-file list: newest first, at most 15, no repeats of the added path, and the
 // Recent menu's entries rebuilt from it (safely, also from inside an entry's own signal).
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPointer>
 #include <mutex>
@@ -73,7 +74,11 @@ TEST_F(WindowFixture, TheRecentMenu) {
   });
   QPointer<QAction> chosen = w.recent_file_actions_[1].get();
   chosen->trigger();
-  for (int i = 0; i < 500 && opened_now().isEmpty(); ++i) {
+  // The processing thread takes the job when it gets to run: on a busy machine that can be
+  // seconds.
+  QElapsedTimer waited;
+  waited.start();
+  while (opened_now().isEmpty() && waited.elapsed() < 30000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
   EXPECT_EQ(opened_now(), QStringList{"/scores/etude.pvxd"});

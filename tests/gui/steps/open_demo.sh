@@ -3,7 +3,8 @@
 step_open_demo() {
   gui_start "$DEMO"
   MAIN=$(wait_window 60 "^demo\.wav") || fail "no window titled demo.wav"
-  poll 150 output_has "^Finished in" || fail "the demo recording was not processed"
+  poll 150 processed_or_ended
+  output_has "^Finished in" || fail "the demo recording was not processed"
   fit_to_screen
   # After processing the score opens in the sheet-music viewer.
   wait_window 90 "^Sheet music$" >/dev/null || fail "the score did not open in the viewer"
@@ -16,6 +17,8 @@ step_open_demo() {
   sleep 0.5  # only for the picture
   gui_screenshot 1-editor >/dev/null || fail "no screenshot"
 }
+
+processed_or_ended() { output_has "^Finished in" || program_ended; }
 
 close_viewer() {
   focus "$(find_window "^Sheet music$")"
