@@ -160,13 +160,13 @@ drag_at() {
 title_unmarked() { case "$(xdotool getwindowname "$MAIN")" in *"*") return 1 ;; *) return 0 ;; esac; }
 title_marked() { ! title_unmarked; }
 
-# No window manager runs under the test's X server to keep a first window inside the screen,
-# so the test gives the main window the screen's size as a desktop would.
+# The main window gets the whole screen (no window manager runs here to place it), so every
+# run and every reopening lays the window out alike.
 fit_to_screen() {
   local width height
   read -r width height < <(xdotool getdisplaygeometry)
   xdotool windowmove "$MAIN" 0 0 windowsize "$MAIN" "$width" "$height"
-  poll 20 main_has_size "$width" "$height" || fail "the window keeps a size larger than the screen"
+  poll 20 main_has_size "$width" "$height" || fail "the window did not take the screen's size"
 }
 main_has_size() {
   window_geometry "$MAIN"
