@@ -67,8 +67,9 @@ bool ServerAPI::Send(std::vector<uint8_t> request, const std::string& path, bool
 
   QNetworkReply* const network_reply = messenger.reply_;
   // An aborted reply (TLS errors, oversized) is closed and holds nothing to read.
-  const QByteArray received =
-      network_reply && network_reply->isOpen() ? network_reply->readAll() : QByteArray();
+  const QByteArray received = messenger.timed_out_ ? messenger.received_before_timeout_
+                             : network_reply && network_reply->isOpen() ? network_reply->readAll()
+                                                                        : QByteArray();
   if (messenger.timed_out_) {
     emit LogStep(QStringLiteral("Send message failed. timed_out=%1, encrypted_reply.size=%2, "
                                 "has_internet_connection_=%3, url=%4")

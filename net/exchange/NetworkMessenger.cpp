@@ -60,11 +60,19 @@ void NetworkMessenger::GotResponse() {
 }
 
 void NetworkMessenger::TimedOut() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (done_) return;
-  // The reply is left running; it goes with the messenger.
-  timed_out_ = true;
-  done_ = true;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (done_) return;
+    timed_out_ = true;
+    done_ = true;
+  }
+  // The transfer ends here, on the thread that runs it: a live transfer must never travel back
+  // to the caller's thread with the messenger. What had arrived is kept for the log. The
+  // abort's finished signal finds the exchange decided (outside the lock, which it takes).
+  if (reply_) {
+    if (reply_->isOpen()) received_before_timeout_ = reply_->readAll();
+    reply_->abort();
+  }
   completion_flag_->Set();
 }
 

@@ -5,6 +5,7 @@
 // While the exchange runs, the messenger, its access manager and its reply live on the
 // temporary thread and only that thread touches them; before and after, only the sender does.
 // The sender reads the members after the thread has ended, so they are plain public data.
+#include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
@@ -38,6 +39,7 @@ class NetworkMessenger : public QObject {
   static int TimeoutMilliseconds(double seconds);
 
   bool timed_out_ = false;
+  QByteArray received_before_timeout_;  // what had arrived when the time-out ended the transfer
   QNetworkReply* reply_ = nullptr;  // owned; also a child of manager_, which made it
   QNetworkAccessManager manager_;   // child of the messenger, so it follows it between threads
   std::function<QNetworkReply*()> request_function_;
