@@ -43,6 +43,18 @@ step_edit_notes() {
   wait_log "$mark" 20 "mouse_down_for_move_=1" || fail "the press on the drawn note did not grab it"
   wait_log "$mark" 20 "Plots mouse up: had_mouse_down_beat=0, had_actions=1" ||
     fail "moving the note was not recorded as an edit"
+
+  # Undo twice (the move, then the drawn note) and redo once: the drawn note is back where it
+  # was drawn. The move kept its key, so the saved keys are the same either way.
+  mark=$(log_count)
+  xdotool key ctrl+z
+  wait_log "$mark" 20 ": Undo MOVE_OR_CLONE_NOTES" || fail "Ctrl+Z did not undo the move"
+  mark=$(log_count)
+  xdotool key ctrl+z
+  wait_log "$mark" 20 ": Undo [A-Z_]*$" || fail "a second Ctrl+Z did not undo the drawn note"
+  mark=$(log_count)
+  xdotool key ctrl+y
+  wait_log "$mark" 20 ": Do/Redo [A-Z_]*$" || fail "Ctrl+Y did not redo the drawn note"
   sleep 0.3  # only for the picture
   gui_screenshot 2-edited >/dev/null || fail "no screenshot"
 }
