@@ -340,6 +340,8 @@ class DisplayManager : public QObject {
   // Plots margins in scene pixels before and after the song, from the job's beats.
   std::pair<int, int> PlotMargins();
   void StopScrollAnimation();
+  // Zooms the time axis (or the key axis) to the fraction, keeping the view centred.
+  void SetAxisZoom(bool time_axis, double fraction);
   // The cursor over a point of the plots while no button is down.
   Qt::CursorShape HoverCursor(double x, double y);
   // The song time of a tap: the moving playback line, else the last report carried on.

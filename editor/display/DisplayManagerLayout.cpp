@@ -173,26 +173,23 @@ void DisplayManager::CenterOnTime(double seconds) {
 
 void DisplayManager::SetHorizontalZoom(double fraction) {
   Lock lock(mutex_);
-  VisibleBounds visible;
-  VisibleSceneRect(visible);
-  double key_centre = (visible.low + visible.high) / 2;
-  double time_centre = (visible.left + visible.right) / 2;
-  double& zoom = time_vertical_ ? key_zoom_ : time_zoom_;
-  double& centre = time_vertical_ ? key_centre : time_centre;
-  if (zoom > 0.0) centre *= fraction / zoom;
-  zoom = fraction;
-  UpdateLayout();
-  CenterOn(key_centre, time_centre);
+  SetAxisZoom(!time_vertical_, fraction);
 }
 
 void DisplayManager::SetVerticalZoom(double fraction) {
+  Lock lock(mutex_);
+  SetAxisZoom(time_vertical_, fraction);
+}
+
+void DisplayManager::SetAxisZoom(bool time_axis, double fraction) {
   Lock lock(mutex_);
   VisibleBounds visible;
   VisibleSceneRect(visible);
   double key_centre = (visible.low + visible.high) / 2;
   double time_centre = (visible.left + visible.right) / 2;
-  double& zoom = time_vertical_ ? time_zoom_ : key_zoom_;
-  double& centre = time_vertical_ ? time_centre : key_centre;
+  double& zoom = time_axis ? time_zoom_ : key_zoom_;
+  double& centre = time_axis ? time_centre : key_centre;
+  // The point in the middle of the view stays there through the zoom.
   if (zoom > 0.0) centre *= fraction / zoom;
   zoom = fraction;
   UpdateLayout();
