@@ -11,11 +11,11 @@ gui_begin "$4"
 bash "$2" "$gui_home/demo" >/dev/null || fail "the demo recording could not be made"
 DEMO=$gui_home/demo/demo.wav
 
-# In the order a musician meets them. Still to come, in their places: undo twice and redo
-# once after the note edits and a beat moved in measure mode with a measure's time signature
-# changed (after edit_notes), playback of two seconds at half speed to a null sink (before
-# save_reopen).
-STEPS=(open_demo edit_notes save_reopen export_scores close_unsaved)
+# The program plays into a sound server of the test's own.
+start_null_sink
+
+# In the order a musician meets them.
+STEPS=(open_demo edit_notes measures playback save_reopen export_scores close_unsaved)
 for step in "${STEPS[@]}"; do
   . "$here/steps/$step.sh"
   start=$(date +%s)

@@ -9,6 +9,7 @@ here_gui="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 gui_python=/usr/bin/python3
 [ -x "$gui_python" ] || gui_python=python3
 gui_pid=
+gui_sound_pid=
 gui_home=
 gui_out=
 
@@ -28,8 +29,23 @@ gui_begin() {
 
 gui_cleanup() {
   gui_stop_program
+  [ -n "$gui_sound_pid" ] && kill "$gui_sound_pid" 2>/dev/null && wait "$gui_sound_pid" 2>/dev/null
   [ -n "$gui_home" ] && rm -rf "$gui_home"
 }
+
+# A sound server of the test's own (in its private runtime folder) whose only output is a
+# null sink named "null": the program plays into it as into a sound card, and its monitor can
+# be recorded. Start it before the program, which picks its output device when it starts.
+start_null_sink() {
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
+    --load="module-null-sink sink_name=null" --load=module-native-protocol-unix \
+    >"$gui_out/sound-server.txt" 2>&1 &
+  gui_sound_pid=$!
+  poll 20 null_sink_ready || fail "the null sound sink did not start: $(cat "$gui_out/sound-server.txt")"
+}
+null_sink_ready() { pactl list short sinks 2>/dev/null | grep -q "^[0-9]*[[:space:]]null[[:space:]]"; }
+# Streams playing into the sound server, one line each.
+sound_streams() { pactl list short sink-inputs 2>/dev/null; }
 
 # Ends the program if it still runs: politely first, then for good.
 gui_stop_program() {
@@ -130,6 +146,9 @@ window_geometry() {
 
 # A point of the main window by fractions of its size (integers in thousandths).
 at() { echo $((WIN_X + WIN_W * $1 / 1000)) $((WIN_Y + WIN_H * $2 / 1000)); }
+# A point of the side panel, in pixels from the window's corner: the panel keeps its size
+# while the window grows, and every run lays out the window at the screen's size alike.
+px() { echo $((WIN_X + $1)) $((WIN_Y + $2)); }
 
 # Focus for key events: no window manager runs, so the test gives it.
 focus() {
@@ -137,20 +156,29 @@ focus() {
   sleep 0.2
 }
 
-click_at() {
+# move_to X Y: the pointer moved there, once it is there. A synced move to where the pointer
+# already is would wait for a motion that never comes.
+move_to() {
+  local X Y
+  eval "$(xdotool getmouselocation --shell | grep -E '^(X|Y)=')"
+  if [ "$X" -eq "$1" ] && [ "$Y" -eq "$2" ]; then return 0; fi
   xdotool mousemove --sync "$1" "$2"
+}
+
+click_at() {
+  move_to "$1" "$2"
   sleep 0.1
   xdotool click "${3:-1}"
 }
 
 # drag_at X0 Y0 X1 Y1: a left-button drag in small steps, as a hand moves.
 drag_at() {
-  xdotool mousemove --sync "$1" "$2"
+  move_to "$1" "$2"
   sleep 0.1
   xdotool mousedown 1
   local i
   for i in 1 2 3 4 5 6 7 8; do
-    xdotool mousemove --sync $(($1 + ($3 - $1) * i / 8)) $(($2 + ($4 - $2) * i / 8))
+    move_to $(($1 + ($3 - $1) * i / 8)) $(($2 + ($4 - $2) * i / 8))
     sleep 0.05
   done
   xdotool mouseup 1

@@ -1,7 +1,8 @@
 # Step: Ctrl+S saves the project through the save dialog (its file name and format are
 # offered: the demo's folder, a project file), the title loses its "*", Exit then asks
 # nothing, and the project reopened in the window shows no "*". The notes the mouse step left
-# above the demo's highest key are in the file (read back as MIDI by the headless road).
+# above the demo's highest key and the measure step's 3/4 are in the file (read back as MIDI
+# by the headless road).
 step_save_reopen() {
   local mark
   mark=$(log_count)
@@ -41,18 +42,23 @@ accept_save_dialog() {
 }
 saved_since_mark() { log_since_has "$mark" "Saved: format=pvxd, filename="; }
 
-# The project's notes above the demo's highest key are the two the mouse step left there.
+# The project's notes above the demo's highest key are the two the mouse step left there, and
+# its first measure is in 3/4.
 check_saved_edits() {
   local midi=$gui_out/saved-notes.mid
   HOME=$gui_home/headless XDG_DATA_HOME=$gui_home/headless/data XDG_CONFIG_HOME=$gui_home/headless/config \
     "$PARTIVOX" -a "$1" -m "$midi" >"$gui_out/headless.txt" 2>&1 || fail "the saved project could not be read: $(cat "$gui_out/headless.txt")"
-  local high
-  high=$("$gui_python" - "$midi" <<'PY'
+  local read_back high signature
+  read_back=$("$gui_python" - "$midi" <<'PY'
 import sys, mido
-keys = sorted({m.note - 21 for m in mido.MidiFile(sys.argv[1]) if m.type == "note_on" and m.velocity > 0 and m.note > 79})
-print(" ".join(map(str, keys)))
+messages = list(mido.MidiFile(sys.argv[1]))
+keys = sorted({m.note - 21 for m in messages if m.type == "note_on" and m.velocity > 0 and m.note > 79})
+signatures = [f"{m.numerator}/{m.denominator}" for m in messages if m.type == "time_signature"]
+print(signatures[0] if signatures else "none", " ".join(map(str, keys)))
 PY
 ) || fail "the MIDI written from the project could not be read"
+  read -r signature high <<<"$read_back"
+  [ "$signature" = "3/4" ] || fail "the saved project's first time signature is $signature, the measure panel made it 3/4"
   local want
   want=$(printf '%s\n' "$EDITED_KEY_ADDED" "$EDITED_KEY_MOVED" | sort -n -u | tr '\n' ' ' | sed 's/ $//')
   [ "$high" = "$want" ] || fail "keys above the demo's in the saved project: '$high', the edits left '$want'"
