@@ -23,7 +23,7 @@ gui_begin() {
   export XDG_RUNTIME_DIR=$gui_home/runtime
   mkdir -p "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
-  unset QT_QPA_PLATFORM
+  unset QT_QPA_PLATFORM PULSE_SERVER
   trap gui_cleanup EXIT
 }
 
@@ -36,13 +36,22 @@ gui_cleanup() {
 # A sound server of the test's own (in its private runtime folder) whose only output is a
 # null sink named "null": the program plays into it as into a sound card, and its monitor can
 # be recorded. Start it before the program, which picks its output device when it starts.
+# A machine where no sound server can run at all plays nothing: gui_sound stays empty and
+# the playback step says it was skipped.
+gui_sound=
 start_null_sink() {
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
     --load="module-null-sink sink_name=null" --load=module-native-protocol-unix \
     >"$gui_out/sound-server.txt" 2>&1 &
   gui_sound_pid=$!
-  poll 20 null_sink_ready || fail "the null sound sink did not start: $(cat "$gui_out/sound-server.txt")"
+  poll 20 sound_server_ready_or_ended
+  if null_sink_ready; then
+    gui_sound=null
+  else
+    echo "no sound server could start here: $(tail -3 "$gui_out/sound-server.txt")"
+  fi
 }
+sound_server_ready_or_ended() { null_sink_ready || ! kill -0 "$gui_sound_pid" 2>/dev/null; }
 null_sink_ready() { pactl list short sinks 2>/dev/null | grep -q "^[0-9]*[[:space:]]null[[:space:]]"; }
 # Streams playing into the sound server, one line each.
 sound_streams() { pactl list short sink-inputs 2>/dev/null; }

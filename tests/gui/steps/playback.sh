@@ -2,6 +2,10 @@
 # test's null sink for two seconds, and Space to stop. The sound server shows the program's stream while it plays and none after the stop,
 # and the sink's monitor, recorded meanwhile, holds sound.
 step_playback() {
+  if [ -z "$gui_sound" ]; then
+    echo "SKIPPED: playback, for want of a sound server"
+    return 0
+  fi
   focus "$MAIN"
   window_geometry "$MAIN"
   local mark line value handle target
