@@ -1,6 +1,7 @@
 # Step: the speed slider's handle dragged to half speed, the song played with the Q key into the
-# test's null sink for two seconds, and Space to stop. The sound server shows the program's stream while it plays and none after the stop,
-# and the sink's monitor, recorded meanwhile, holds sound.
+# test's null sink for two seconds, and Space to stop. The sound server shows the program's
+# stream while it plays and none after the stop, and the sink's monitor, recorded meanwhile,
+# holds sound.
 step_playback() {
   if [ -z "$gui_sound" ]; then
     echo "SKIPPED: playback, for want of a sound server"
@@ -11,8 +12,8 @@ step_playback() {
   local mark line value handle target
   # The speed slider starts at full speed, its handle at the right end of a groove that
   # begins 40 px from the window's edge (UI scale 1) and reaches as far as the side panel is
-  # wide. The handle's centre for value v is 47 + (v - 1) / 99 of the way to where it is
-  # now; value 45 plays at half speed.
+  # wide. The handle's centre for value v lies 47 px from the window's edge plus (v - 1) / 99
+  # of the way from there to where it is now; value 45 plays at half speed.
   handle=$(speed_handle_x) || fail "the speed slider's handle was not found on the screen"
   target=$((47 + (handle - WIN_X - 47) * 44 / 99))
   mark=$(log_count)
