@@ -8,6 +8,7 @@
 #include "editor/views/PlotsGraphicsView.h"
 #include "editor/views/SideGraphicsView.h"
 #include "model/job/TranscriptionJob.h"
+#include "tests/editor/ShownJob.h"
 
 namespace editor_test {
 
@@ -37,32 +38,7 @@ EditorFixture::~EditorFixture() { display_.reset(); }
 
 std::shared_ptr<TranscriptionJob> MakeShownJob(double seconds) {
   auto job = std::make_shared<TranscriptionJob>(nullptr, nullptr);
-  job->start_time = 0.0;
-  job->stop_time = seconds;
-  std::vector<Beat> beats;
-  int number = 1;
-  for (double t = 0.0; t <= seconds + 1e-9; t += 0.5) {
-    beats.emplace_back(number, t, number == 1 && t == 0.0 ? 4 : 0, number == 1 && t == 0.0 ? 4 : 0,
-                       t == 0.0 ? 120 : 0, t == 0.0 ? 0 : Beat::kKeyUnchanged);
-    number = number % 4 + 1;
-  }
-  // The list closes with a downbeat.
-  while (beats.back().number != 1) {
-    const double t = beats.back().time + 0.5;
-    beats.emplace_back(number, t);
-    number = number % 4 + 1;
-  }
-  job->beats = beats;
-  job->beats_analyzer.UpdateMeasures();
-  job->beats_ready = true;
-  Spectrogram& s = job->spectrogram;
-  s.time_step = 0.01;
-  s.Init(0.0, seconds, 4.0);
-  for (int b = 0; b < s.bin_count; ++b) {
-    for (int f = 0; f < s.frame_count; ++f) s.data[b][f] = static_cast<float>(f) / s.frame_count;
-  }
-  s.ComputeLevels();
-  job->spectrogram_ready = true;
+  FillShownJob(*job, seconds);
   return job;
 }
 

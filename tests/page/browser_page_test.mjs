@@ -2,10 +2,9 @@
 // browser would: it draws the score inlined in it, takes the score's title (markup in it
 // shown as text), reports no script error and shows no failure.
 // Usage: node browser_page_test.mjs <page file>
-import { chromium } from "playwright-core";
 import fs from "node:fs";
-import path from "node:path";
 import { pathToFileURL } from "node:url";
+import { check, finish, launchChromium } from "./headless_chromium.mjs";
 
 const [pageFile] = process.argv.slice(2);
 if (!pageFile || !fs.existsSync(pageFile)) {
@@ -13,29 +12,7 @@ if (!pageFile || !fs.existsSync(pageFile)) {
   process.exit(2);
 }
 
-function findChromium() {
-  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
-    for (const name of ["chromium", "chromium-browser"]) {
-      const candidate = path.join(dir, name);
-      if (fs.existsSync(candidate)) return candidate;
-    }
-  }
-  throw new Error("chromium is not on PATH (package chromium)");
-}
-
-let passed = 0;
-let failures = 0;
-function check(ok, what) {
-  console.log(`${ok ? "ok" : "FAILED"}: ${what}`);
-  if (ok) passed += 1;
-  else failures += 1;
-}
-
-const browser = await chromium.launch({
-  executablePath: findChromium(),
-  args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-         "--disable-component-update", "--disable-sync"],
-});
+const browser = await launchChromium();
 try {
   const page = await browser.newPage({ viewport: { width: 1100, height: 900 } });
   const errors = [];
@@ -54,5 +31,4 @@ try {
 } finally {
   await browser.close();
 }
-console.log(`${passed} passed, ${failures} failed`);
-process.exit(failures === 0 ? 0 : 1);
+finish();

@@ -2,26 +2,16 @@
 // in its title and starts one download, a one-page A4 PDF whose text holds the title.
 // Usage: node score_page_test.mjs <page folder> <fixture score> <scratch folder>
 // Everything is served from 127.0.0.1; nothing is fetched from elsewhere.
-import { chromium } from "playwright-core";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
+import { check, finish, launchChromium } from "./headless_chromium.mjs";
 
 const [pageDir, fixture, scratch] = process.argv.slice(2);
 if (!pageDir || !fixture || !scratch) {
   console.error("usage: node score_page_test.mjs <page folder> <fixture score> <scratch folder>");
   process.exit(2);
-}
-
-function findChromium() {
-  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
-    for (const name of ["chromium", "chromium-browser"]) {
-      const candidate = path.join(dir, name);
-      if (fs.existsSync(candidate)) return candidate;
-    }
-  }
-  throw new Error("chromium is not on PATH (package chromium)");
 }
 
 // The page as the program hands it over: the placeholder replaced by the score's address,
@@ -49,20 +39,8 @@ function serve() {
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
-let passed = 0;
-let failures = 0;
-function check(ok, what) {
-  console.log(`${ok ? "ok" : "FAILED"}: ${what}`);
-  if (ok) passed += 1;
-  else failures += 1;
-}
-
 const server = await serve();
-const browser = await chromium.launch({
-  executablePath: findChromium(),
-  args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-         "--disable-component-update", "--disable-sync"],
-});
+const browser = await launchChromium();
 try {
   const context = await browser.newContext({ acceptDownloads: true });
   const page = await context.newPage();
@@ -89,5 +67,4 @@ try {
   await browser.close();
   server.close();
 }
-console.log(`${passed} passed, ${failures} failed`);
-process.exit(failures === 0 ? 0 : 1);
+finish();

@@ -11,6 +11,7 @@
 #include "editor/display/DisplayManager.h"
 #include "editor/views/PlotsGraphicsView.h"
 #include "model/job/TranscriptionJob.h"
+#include "tests/editor/ShownJob.h"
 #include "window/forms/MainForm.h"
 
 class EditableJobFixture : public WindowFixture {
@@ -53,30 +54,7 @@ class EditableJobFixture : public WindowFixture {
     QApplication::processEvents();
     auto job = manager_->CreateJob();
     job->input_filename = root_.filePath("in/song.wav");
-    job->start_time = 0.0;
-    job->stop_time = seconds;
-    std::vector<Beat> beats;
-    int number = 1;
-    for (double t = 0.0; t <= seconds + 1e-9; t += 0.5) {
-      const bool first = t == 0.0;
-      beats.emplace_back(number, t, first ? 4 : 0, first ? 4 : 0, first ? 120 : 0, first ? 0 : Beat::kKeyUnchanged);
-      number = number % 4 + 1;
-    }
-    while (beats.back().number != 1) {
-      beats.emplace_back(number, beats.back().time + 0.5);
-      number = number % 4 + 1;
-    }
-    job->beats = beats;
-    job->beats_analyzer.UpdateMeasures();
-    job->beats_ready = true;
-    Spectrogram& s = job->spectrogram;
-    s.time_step = 0.01;
-    s.Init(0.0, seconds, 4.0);
-    for (int b = 0; b < s.bin_count; ++b) {
-      for (int f = 0; f < s.frame_count; ++f) s.data[b][f] = static_cast<float>(f) / s.frame_count;
-    }
-    s.ComputeLevels();
-    job->spectrogram_ready = true;
+    editor_test::FillShownJob(*job, seconds);
     emit manager_->StartedJob(job);
     w.SpectrogramReady(true, false, &job->spectrogram, job);
     job->note_data.SetNotes(MakeNotes(candidates), MakeNotes(notes));

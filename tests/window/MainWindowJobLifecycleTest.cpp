@@ -34,6 +34,12 @@ class WindowLifecycle : public WindowFixture {
     QObject::connect(job.get(), &TranscriptionJob::Cancelled, manager_.get(), &JobManager::CancelledJob);
     return job;
   }
+
+  // The manager's announcements of a job that started and then finished.
+  void StartAndFinish(const std::shared_ptr<TranscriptionJob>& job) {
+    emit manager_->StartedJob(job);
+    emit manager_->FinishedJob(job);
+  }
 };
 
 }  // namespace
@@ -64,8 +70,7 @@ TEST_F(WindowLifecycle, TheFirstStartResetsThePanelsAndHandsTheJobOverInOrder) {
 TEST_F(WindowLifecycle, CancellingTheSaveQuestionAtTheNextStartKeepsTheEditedFile) {
   MainWindow& w = MakeWindow();
   auto edited = Job("edited.wav");
-  emit manager_->StartedJob(edited);
-  emit manager_->FinishedJob(edited);
+  StartAndFinish(edited);
   edited->SetHasUnsavedChanges(true, false);
 
   auto incoming = Job("incoming.wav");
@@ -111,8 +116,7 @@ TEST_F(WindowLifecycle, AProjectComesBackWithItsStoredZoom) {
     auto job = Job("piece.PVXD");
     job->time_zoom_fraction = c.time_fraction;
     job->key_zoom_fraction = c.key_fraction;
-    emit manager_->StartedJob(job);
-    emit manager_->FinishedJob(job);
+    StartAndFinish(job);
     EXPECT_EQ(f.horizontal_zoom_slider->value(), c.horizontal) << c.time_fraction;
     EXPECT_EQ(f.vertical_zoom_slider->value(), c.vertical) << c.time_fraction;
   }
@@ -121,8 +125,7 @@ TEST_F(WindowLifecycle, AProjectComesBackWithItsStoredZoom) {
   f.horizontal_zoom_slider->setValue(7);
   auto audio = Job("song.wav");
   audio->time_zoom_fraction = 0.5;
-  emit manager_->StartedJob(audio);
-  emit manager_->FinishedJob(audio);
+  StartAndFinish(audio);
   EXPECT_EQ(f.horizontal_zoom_slider->value(), 7);
 }
 
@@ -130,8 +133,7 @@ TEST_F(WindowLifecycle, EveryStoredZoomComesBackUnchanged) {
   MainWindow& w = MakeWindow();
   const Ui_MainWindow& f = *w.Form();
   auto job = Job("piece.pvxd");
-  emit manager_->StartedJob(job);
-  emit manager_->FinishedJob(job);
+  StartAndFinish(job);
   // Both ends, the smallest steps and values whose fraction is not exact in binary.
   for (int value : {1, 2, 3, 7, 10, 29, 33, 57, 99, 100, 101, 133, 167, 198, 199, 200}) {
     f.horizontal_zoom_slider->setValue(value);
@@ -156,8 +158,7 @@ TEST_F(WindowLifecycle, UndoAndRedoFollowTheUndoQueueNotTheEditingSwitch) {
   MainWindow& w = MakeWindow();
   const Ui_MainWindow& f = *w.Form();
   auto job = Job("song.wav");
-  emit manager_->StartedJob(job);
-  emit manager_->FinishedJob(job);
+  StartAndFinish(job);
   EXPECT_TRUE(w.editing_enabled_);
   EXPECT_TRUE(f.action_save_as->isEnabled());
   EXPECT_TRUE(f.action_close_file->isVisible());

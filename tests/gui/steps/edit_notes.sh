@@ -5,25 +5,17 @@
 # log line, which names the key and the time it acted on.
 step_edit_notes() {
   focus "$MAIN"
-  local mark line key_a time_a key_b time_b
+  local mark key_a time_a key_b time_b
   # A note added with a click.
-  mark=$(log_count)
-  click_at $(at 550 100)
-  wait_log "$mark" 20 "Plots mouse up: added note" || fail "a click in the plots added no note"
-  line=$(log_since "$mark" | grep "added note" | head -1)
-  key_a=$(sed -n 's/.*key_idx=\([0-9]*\).*/\1/p' <<<"$line")
-  time_a=$(sed -n 's/.*time=\([0-9.]*\).*/\1/p' <<<"$line")
+  click_adds_note $(at 550 100) "a click in the plots added no note"
+  key_a=$ADDED_KEY time_a=$ADDED_TIME
   # High in the plots is high on the keyboard: above the demo's G5 (key 58).
-  [ "${key_a:-0}" -gt 58 ] || fail "the note was added at key '$key_a', not high up: $line"
+  [ "${key_a:-0}" -gt 58 ] || fail "the note was added at key '$key_a', not high up"
   EDITED_KEY_ADDED=$key_a
 
   # Another note, later and lower, then removed with a click on its start.
-  mark=$(log_count)
-  click_at $(at 850 160)
-  wait_log "$mark" 20 "Plots mouse up: added note" || fail "the second click added no note"
-  line=$(log_since "$mark" | grep "added note" | head -1)
-  key_b=$(sed -n 's/.*key_idx=\([0-9]*\).*/\1/p' <<<"$line")
-  time_b=$(sed -n 's/.*time=\([0-9.]*\).*/\1/p' <<<"$line")
+  click_adds_note $(at 850 160) "the second click added no note"
+  key_b=$ADDED_KEY time_b=$ADDED_TIME
   [ "$key_b" -lt "$key_a" ] || fail "a lower click gave key $key_b, the first $key_a"
   awk -v a="$time_a" -v b="$time_b" 'BEGIN { exit !(b > a) }' || fail "a later click gave time $time_b, the first $time_a"
   # Apart from the first by more than a double-click's interval.
@@ -57,4 +49,16 @@ step_edit_notes() {
   wait_log "$mark" 20 ": Do/Redo [A-Z_]*$" || fail "Ctrl+Y did not redo the drawn note"
   sleep 0.3  # only for the picture
   gui_screenshot 2-edited >/dev/null || fail "no screenshot"
+}
+
+# click_adds_note X Y FAILURE: a click there must add a note; its key and time, as the
+# editor's log line names them, go to ADDED_KEY and ADDED_TIME.
+click_adds_note() {
+  local mark line
+  mark=$(log_count)
+  click_at "$1" "$2"
+  wait_log "$mark" 20 "Plots mouse up: added note" || fail "$3"
+  line=$(log_since "$mark" | grep "added note" | head -1)
+  ADDED_KEY=$(sed -n 's/.*key_idx=\([0-9]*\).*/\1/p' <<<"$line")
+  ADDED_TIME=$(sed -n 's/.*time=\([0-9.]*\).*/\1/p' <<<"$line")
 }
