@@ -50,6 +50,7 @@ def main():
                     steps[f"lossy{kind}"] = y
                 for seed in range(3):
                     steps[f"timbre{seed}"] = timbre.augment(x, np.random.default_rng(seed))
+                    steps[f"lowcut{seed}"] = timbre.apply_curve(x, timbre.low_cut(np.random.default_rng(seed)))
                 for step, y in steps.items():
                     err = attack(y) - 1.0
                     worst = max(worst, abs(err))

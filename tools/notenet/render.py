@@ -157,16 +157,18 @@ def write_wav16(path, x):
         w.writeframes(data.tobytes())
 
 
-def render(piece, instrument, render_seed, sampler=None, timbre_chain=False):
+def render(piece, instrument, render_seed, sampler=None, timbre_chain=False, low_cut=False):
     """Renders one piece with one instrument ("salamander", "fluid<program>" or the
     held-out "freepats<program>") and an augmentation drawn from render_seed, with the
-    wider timbre chain of timbre.py first when timbre_chain is set; returns the audio."""
+    wider timbre chain of timbre.py first when timbre_chain is set, then timbre.low_cut's
+    high-pass when low_cut is set; returns the audio."""
     rng = np.random.default_rng(render_seed)
     voicing = trng = None
-    if timbre_chain:
-        if is_held_out(instrument):
-            raise ValueError("the held-out piano is never augmented for training")
+    if (timbre_chain or low_cut) and is_held_out(instrument):
+        raise ValueError("the held-out piano is never augmented for training")
+    if timbre_chain or low_cut:
         import timbre
+    if timbre_chain:
         # A generator of its own: the rest of the chain draws as without it.
         trng = np.random.default_rng([*np.atleast_1d(render_seed), 29])
         voicing = timbre.draw_voicing(trng)
@@ -185,6 +187,10 @@ def render(piece, instrument, render_seed, sampler=None, timbre_chain=False):
             if trng.random() < 0.5:
                 x = timbre.strong_partials(x, piece.notes, sounding_offsets(piece), trng)
             x = timbre.augment(x, trng)
+        if low_cut:
+            # Its own generator too, so that renders without it stay as they were.
+            lrng = np.random.default_rng([*np.atleast_1d(render_seed), 31])
+            x = timbre.apply_curve(x, timbre.low_cut(lrng))
         x = equalise_and_room(x, rng)
         x = add_noise(x, rng)
         x = lossy(x, rng, tmp)

@@ -43,6 +43,8 @@ class HeldOutTest(unittest.TestCase):
             self.assertFalse(any(render.is_held_out(i) for i in picked), split)
         with self.assertRaises(ValueError):
             render.render(generate_piece(1, duration=2), "freepats0", [1, 0, 11], timbre_chain=True)
+        with self.assertRaises(ValueError):
+            render.render(generate_piece(1, duration=2), "freepats0", [1, 0, 11], low_cut=True)
 
     def test_training_split_refuses_held_out_renders(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -120,6 +122,22 @@ class TimbreTest(unittest.TestCase):
             if np.all(np.isfinite(g)):
                 break
         self.assertTrue(np.all(np.abs(g) < 40))
+
+    def test_low_cut_thins_the_bass_and_keeps_attacks(self):
+        # A0 with its first eight partials: the high-pass takes its fundamental, leaves
+        # the middle alone and moves no attack.
+        t = np.arange(3 * RATE) / RATE
+        a0 = sum(np.sin(2 * np.pi * 27.5 * h * t) / h for h in range(1, 9))
+        a0 = np.where(t >= 1.0, a0 * np.exp(-(t - 1.0) / 1.5), 0.0).astype(np.float32)
+        for seed in range(8):
+            curve = timbre.low_cut(np.random.default_rng(seed))
+            below, middle = curve(np.array([27.5, 1000.0]))
+            self.assertLess(below, -10.0, seed)
+            self.assertGreater(middle, -0.1, seed)
+            self.assertGreaterEqual(curve(np.array([0.0]))[0], timbre.LOW_CUT_FLOOR_DB)
+            y = timbre.apply_curve(a0, curve)
+            self.assertTrue(np.isfinite(y).all())
+            self.assertLess(abs(attack(y) - 1.0), 0.011, seed)
 
     def test_voicing_detunes_by_cents(self):
         v = timbre.Voicing(10.0, np.zeros(88), 1.0)

@@ -14,6 +14,9 @@ minimum-phase).
   strong_partials  hard negatives: a bright piano's second and third partials, struck
                    with their note, land on the keys an octave and a twelfth above
   augment          the curve and the room, each in part of the renders
+  low_cut          a steep high-pass of a small loudspeaker or phone microphone: the
+                   lowest keys keep only their upper partials, as on thin recordings and
+                   on pianos whose lowest strings sound hardly any fundamental
 
 Detuning and release times (draw_voicing) change notes, not the finished audio: the
 renderers apply them (render.py, sampler.py).
@@ -62,6 +65,26 @@ def random_curve(rng):
             d = (octave - np.log2(centre / CURVE_POINTS[0])) / width
             g += db * np.exp(-0.5 * d * d)
         return g
+
+    return gain_db
+
+
+# Cut-off range of low_cut, Hz: from a laptop's speaker (about 220 Hz) to a small
+# monitor's (about 50 Hz).
+LOW_CUT_HZ = (50.0, 220.0)
+# Floor of low_cut's gain: deeper stop bands gain nothing and only strain the cepstrum.
+LOW_CUT_FLOOR_DB = -80.0
+
+
+def low_cut(rng):
+    """Returns gain_db(frequencies) of a Butterworth-shaped high-pass of 2 to 4 poles
+    (12 to 24 dB an octave) at a cut-off drawn log-uniformly from LOW_CUT_HZ."""
+    cutoff = float(np.exp(rng.uniform(*np.log(LOW_CUT_HZ))))
+    poles = int(rng.integers(2, 5))
+
+    def gain_db(freqs):
+        ratio = cutoff / np.maximum(np.asarray(freqs, np.float64), 1.0)
+        return np.maximum(-10.0 * np.log10(1.0 + ratio ** (2 * poles)), LOW_CUT_FLOOR_DB)
 
     return gain_db
 
