@@ -41,7 +41,7 @@ def instruments(split, rng, renders):
 
 
 def make_piece(job):
-    folder, split, seed, renders, timbre_chain, low_cut = job
+    folder, split, seed, renders, timbre_chain, low_cut, note_partials = job
     piece = generate_piece(seed)
     labels = os.path.join(folder, f"p{seed}.npz")
     if not os.path.exists(labels):
@@ -54,7 +54,8 @@ def make_piece(job):
         wav = os.path.join(folder, f"p{seed}_r{k}_{instrument}.wav")
         if os.path.exists(wav):
             continue
-        x = render.render(piece, instrument, [seed, k, 11], SAMPLER, timbre_chain, low_cut)
+        x = render.render(piece, instrument, [seed, k, 11], SAMPLER, timbre_chain, low_cut,
+                          note_partials)
         tmp = wav + ".tmp"
         render.write_wav16(tmp, x)
         os.replace(tmp, wav)
@@ -71,6 +72,8 @@ def main():
                     help="add the wider timbre chain of timbre.py (training material)")
     ap.add_argument("--low-cut", action="store_true",
                     help="end the timbre chain with timbre.low_cut's high-pass (training material)")
+    ap.add_argument("--note-partials", action="store_true",
+                    help="add timbre.note_partials' loud short partials (training material)")
     ap.add_argument("--pieces", type=int, required=True, help="number of pieces")
     ap.add_argument("--first", type=int, default=0, help="index of the first piece")
     ap.add_argument("--renders", type=int, default=2, help="renders per piece")
@@ -85,7 +88,8 @@ def main():
     folder = os.path.join(args.out, args.split)
     os.makedirs(folder, exist_ok=True)
     base = (0 if args.split == "train" else VALIDATION_SEED_BASE) + STYLE_SEED_OFFSET[args.style]
-    jobs = [(folder, args.split, base + i, args.renders, args.timbre, args.low_cut)
+    jobs = [(folder, args.split, base + i, args.renders, args.timbre, args.low_cut,
+             args.note_partials)
             for i in range(args.first, args.first + args.pieces)]
     start = time.time()
     total = 0.0

@@ -157,16 +157,19 @@ def write_wav16(path, x):
         w.writeframes(data.tobytes())
 
 
-def render(piece, instrument, render_seed, sampler=None, timbre_chain=False, low_cut=False):
+def render(piece, instrument, render_seed, sampler=None, timbre_chain=False, low_cut=False,
+           note_partials=False):
     """Renders one piece with one instrument ("salamander", "fluid<program>" or the
     held-out "freepats<program>") and an augmentation drawn from render_seed, with the
-    wider timbre chain of timbre.py first when timbre_chain is set, then timbre.low_cut's
-    high-pass when low_cut is set; returns the audio."""
+    wider timbre chain of timbre.py first when timbre_chain is set, timbre.note_partials
+    before its curve and room when note_partials is set, then timbre.low_cut's high-pass
+    when low_cut is set; returns the audio."""
     rng = np.random.default_rng(render_seed)
     voicing = trng = None
-    if (timbre_chain or low_cut) and is_held_out(instrument):
+    extra = low_cut or note_partials
+    if (timbre_chain or extra) and is_held_out(instrument):
         raise ValueError("the held-out piano is never augmented for training")
-    if timbre_chain or low_cut:
+    if timbre_chain or extra:
         import timbre
     if timbre_chain:
         # A generator of its own: the rest of the chain draws as without it.
@@ -186,6 +189,11 @@ def render(piece, instrument, render_seed, sampler=None, timbre_chain=False, low
                 x = timbre.sympathetic_resonance(x, piece.notes, piece.pedal, trng)
             if trng.random() < 0.5:
                 x = timbre.strong_partials(x, piece.notes, sounding_offsets(piece), trng)
+        if note_partials:
+            # A generator of its own, like low_cut's.
+            prng = np.random.default_rng([*np.atleast_1d(render_seed), 37])
+            x = timbre.note_partials(x, piece.notes, sounding_offsets(piece), prng)
+        if timbre_chain:
             x = timbre.augment(x, trng)
         if low_cut:
             # Its own generator too, so that renders without it stay as they were.

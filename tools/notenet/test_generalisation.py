@@ -179,6 +179,29 @@ class TimbreTest(unittest.TestCase):
         self.assertTrue(any(-0.5 < peak - 261.6 * h < 15 for h in (2, 3)), peak)
 
 
+    def test_note_partials_follow_their_own_note(self):
+        # The added partial's level comes from its note's fundamental: a tone ten times
+        # softer gets a partial ten times softer, and it never exceeds the drawn range.
+        note = [Note(1.0, 2.0, 72, 100)]
+        loud = struck_tone(freq=523.25)
+        tried = 0
+        for seed in range(6):
+            added = timbre.note_partials(loud, note, [2.0], np.random.default_rng(seed)) - loud
+            if not np.any(added):   # this draw skipped the note
+                continue
+            tried += 1
+            soft = timbre.note_partials(loud / 10, note, [2.0], np.random.default_rng(seed)) - loud / 10
+            self.assertAlmostEqual(np.max(np.abs(soft)) * 10, np.max(np.abs(added)), delta=1e-3)
+            self.assertEqual(np.max(np.abs(added[:RATE])), 0.0)
+            self.assertLess(abs(attack(added) - 1.0), 0.005)
+            peak_db = 20 * np.log10(np.max(np.abs(added)))
+            low, high = timbre.NOTE_PARTIAL_DB
+            self.assertTrue(low - 1.5 < peak_db < high + 1.5, (seed, peak_db))
+        self.assertGreater(tried, 0)
+        with self.assertRaises(ValueError):
+            render.render(generate_piece(1, duration=2), "freepats0", [1, 0, 11], note_partials=True)
+
+
 class ScheduleTest(unittest.TestCase):
     def test_warm_restart_runs_its_own_cosine(self):
         from train import learning_rate

@@ -13,6 +13,7 @@ minimum-phase).
                    partial of a struck note ring quietly without an attack of their own
   strong_partials  hard negatives: a bright piano's second and third partials, struck
                    with their note, land on the keys an octave and a twelfth above
+  note_partials    the same, at a level drawn against each note's own fundamental
   augment          the curve and the room, each in part of the renders
   low_cut          a steep high-pass of a small loudspeaker or phone microphone: the
                    lowest keys keep only their upper partials, as on thin recordings and
@@ -224,10 +225,62 @@ def strong_partials(x, notes, sound_offsets, rng, limit=3000):
         stop = min(len(out), int(min(end + 0.05, n.onset + 4 * tau) * RATE))
         if stop - start < 2:
             continue
-        t = np.arange(stop - start) / RATE
-        env = np.minimum(1.0, t / 0.003) * np.exp(-t / tau)
-        fade = int(min(0.05 * RATE, len(t)))
-        env[len(t) - fade:] *= np.linspace(1.0, 0.0, fade)
         amp = level * 10 ** ((boost_db + rng.normal(0, 2)) / 20) * (n.velocity / 100.0) ** 1.5
-        out[start:stop] += (amp * env * np.sin(2 * np.pi * f * t + rng.uniform(0, 6.3))).astype(np.float32)
+        ring_partial(out, start, stop, f, tau, amp, rng.uniform(0, 6.3))
+    return out
+
+
+def ring_partial(out, start, stop, freq, tau, amp, phase):
+    """Adds to out[start:stop] a partial struck at start (a 3 ms rise) that decays with
+    time constant tau and fades out over its last 50 ms."""
+    t = np.arange(stop - start) / RATE
+    env = np.minimum(1.0, t / 0.003) * np.exp(-t / tau)
+    fade = int(min(0.05 * RATE, len(t)))
+    env[len(t) - fade:] *= np.linspace(1.0, 0.0, fade)
+    out[start:stop] += (amp * env * np.sin(2 * np.pi * freq * t + phase)).astype(np.float32)
+
+
+# Level of note_partials' added partial against its own note's fundamental at the attack, dB.
+NOTE_PARTIAL_DB = (-12.0, 1.0)
+# How long after the attack the fundamental is measured, seconds.
+ATTACK_WINDOW = (0.005, 0.065)
+
+
+def fundamental_amplitude(x, onset, freq):
+    """Amplitude of the sinusoid at freq just after an attack (a Hann-windowed projection):
+    the struck note's own level, with some leakage of neighbours in the bass."""
+    a, b = (int((onset + w) * RATE) for w in ATTACK_WINDOW)
+    seg = x[a:min(b, len(x))].astype(np.float64)
+    if len(seg) < 16:
+        return 0.0
+    w = np.hanning(len(seg))
+    t = np.arange(len(seg)) / RATE
+    return float(2.0 * abs(np.sum(seg * w * np.exp(-2j * np.pi * freq * t))) / np.sum(w))
+
+
+def note_partials(x, notes, sound_offsets, rng, limit=3000):
+    """Hard negatives as strong_partials adds them, but each partial's level is drawn
+    against its own note's fundamental at the attack (NOTE_PARTIAL_DB) and it dies within
+    a fraction of a second: a piano whose notes begin with their octave or twelfth nearly
+    as loud as themselves, like a short octave struck with them."""
+    out = x.astype(np.float32).copy()
+    share = rng.uniform(0.3, 0.8)
+    inharmonicity = np.exp(rng.uniform(np.log(1e-4), np.log(1e-3)))
+    done = 0
+    for n, end in zip(notes, sound_offsets):
+        if done >= limit or rng.random() >= share:
+            continue
+        h = 2 if rng.random() < 0.7 else 3
+        f0 = 440.0 * 2.0 ** ((n.pitch - 69) / 12.0)
+        f = f0 * h * np.sqrt(1 + inharmonicity * h * h)
+        if f >= 0.45 * RATE:
+            continue
+        done += 1
+        tau = rng.uniform(0.05, 0.3)
+        start = int(n.onset * RATE)
+        stop = min(len(out), int(min(end + 0.05, n.onset + 4 * tau) * RATE))
+        amp = fundamental_amplitude(x, n.onset, f0) * 10 ** (rng.uniform(*NOTE_PARTIAL_DB) / 20)
+        phase = rng.uniform(0, 6.3)
+        if stop - start >= 2:
+            ring_partial(out, start, stop, f, tau, amp, phase)
     return out
