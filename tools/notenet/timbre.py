@@ -211,15 +211,7 @@ def strong_partials(x, notes, sound_offsets, rng, limit=3000):
     share = rng.uniform(0.2, 0.7)
     boost_db = rng.uniform(-14.0, -4.0)
     inharmonicity = np.exp(rng.uniform(np.log(1e-4), np.log(1e-3)))
-    done = 0
-    for n, end in zip(notes, sound_offsets):
-        if done >= limit or rng.random() >= share:
-            continue
-        h = 2 if rng.random() < 0.7 else 3
-        f = 440.0 * 2.0 ** ((n.pitch - 69) / 12.0) * h * np.sqrt(1 + inharmonicity * h * h)
-        if f >= 0.45 * RATE:
-            continue
-        done += 1
+    for n, end, _, f in partials_to_add(notes, sound_offsets, rng, share, inharmonicity, limit):
         tau = rng.uniform(0.15, 0.8) * (2.0 ** (-(n.pitch - 60) / 24.0))
         start = int(n.onset * RATE)
         stop = min(len(out), int(min(end + 0.05, n.onset + 4 * tau) * RATE))
@@ -228,6 +220,23 @@ def strong_partials(x, notes, sound_offsets, rng, limit=3000):
         amp = level * 10 ** ((boost_db + rng.normal(0, 2)) / 20) * (n.velocity / 100.0) ** 1.5
         ring_partial(out, start, stop, f, tau, amp, rng.uniform(0, 6.3))
     return out
+
+
+def partials_to_add(notes, sound_offsets, rng, share, inharmonicity, limit):
+    """Yields (note, end of its sound, fundamental, partial frequency) for the share of the
+    notes that get an added partial, up to limit: the second (70 %) or the third, slightly
+    sharp as on a real string (inharmonicity)."""
+    done = 0
+    for n, end in zip(notes, sound_offsets):
+        if done >= limit or rng.random() >= share:
+            continue
+        h = 2 if rng.random() < 0.7 else 3
+        f0 = 440.0 * 2.0 ** ((n.pitch - 69) / 12.0)
+        f = f0 * h * np.sqrt(1 + inharmonicity * h * h)
+        if f >= 0.45 * RATE:
+            continue
+        done += 1
+        yield n, end, f0, f
 
 
 def ring_partial(out, start, stop, freq, tau, amp, phase):
@@ -266,16 +275,7 @@ def note_partials(x, notes, sound_offsets, rng, limit=3000):
     out = x.astype(np.float32).copy()
     share = rng.uniform(0.3, 0.8)
     inharmonicity = np.exp(rng.uniform(np.log(1e-4), np.log(1e-3)))
-    done = 0
-    for n, end in zip(notes, sound_offsets):
-        if done >= limit or rng.random() >= share:
-            continue
-        h = 2 if rng.random() < 0.7 else 3
-        f0 = 440.0 * 2.0 ** ((n.pitch - 69) / 12.0)
-        f = f0 * h * np.sqrt(1 + inharmonicity * h * h)
-        if f >= 0.45 * RATE:
-            continue
-        done += 1
+    for n, end, f0, f in partials_to_add(notes, sound_offsets, rng, share, inharmonicity, limit):
         tau = rng.uniform(0.05, 0.3)
         start = int(n.onset * RATE)
         stop = min(len(out), int(min(end + 0.05, n.onset + 4 * tau) * RATE))
