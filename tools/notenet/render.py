@@ -157,6 +157,12 @@ def write_wav16(path, x):
         w.writeframes(data.tobytes())
 
 
+def side_generator(render_seed, stream):
+    """A generator of its own for one optional training step: the render's main chain
+    draws the same with or without that step, so older renders stay reproducible."""
+    return np.random.default_rng([*np.atleast_1d(render_seed), stream])
+
+
 def render(piece, instrument, render_seed, sampler=None, timbre_chain=False, low_cut=False,
            note_partials=False):
     """Renders one piece with one instrument ("salamander", "fluid<program>" or the
@@ -166,14 +172,12 @@ def render(piece, instrument, render_seed, sampler=None, timbre_chain=False, low
     when low_cut is set; returns the audio."""
     rng = np.random.default_rng(render_seed)
     voicing = trng = None
-    extra = low_cut or note_partials
-    if (timbre_chain or extra) and is_held_out(instrument):
-        raise ValueError("the held-out piano is never augmented for training")
-    if timbre_chain or extra:
+    if timbre_chain or low_cut or note_partials:
+        if is_held_out(instrument):
+            raise ValueError("the held-out piano is never augmented for training")
         import timbre
     if timbre_chain:
-        # A generator of its own: the rest of the chain draws as without it.
-        trng = np.random.default_rng([*np.atleast_1d(render_seed), 29])
+        trng = side_generator(render_seed, 29)
         voicing = timbre.draw_voicing(trng)
     with tempfile.TemporaryDirectory(prefix="notenet-") as tmp:
         if instrument == "salamander":
@@ -190,15 +194,12 @@ def render(piece, instrument, render_seed, sampler=None, timbre_chain=False, low
             if trng.random() < 0.5:
                 x = timbre.strong_partials(x, piece.notes, sounding_offsets(piece), trng)
         if note_partials:
-            # A generator of its own, like low_cut's.
-            prng = np.random.default_rng([*np.atleast_1d(render_seed), 37])
-            x = timbre.note_partials(x, piece.notes, sounding_offsets(piece), prng)
+            x = timbre.note_partials(x, piece.notes, sounding_offsets(piece),
+                                     side_generator(render_seed, 37))
         if timbre_chain:
             x = timbre.augment(x, trng)
         if low_cut:
-            # Its own generator too, so that renders without it stay as they were.
-            lrng = np.random.default_rng([*np.atleast_1d(render_seed), 31])
-            x = timbre.apply_curve(x, timbre.low_cut(lrng))
+            x = timbre.apply_curve(x, timbre.low_cut(side_generator(render_seed, 31)))
         x = equalise_and_room(x, rng)
         x = add_noise(x, rng)
         x = lossy(x, rng, tmp)

@@ -41,10 +41,9 @@ class HeldOutTest(unittest.TestCase):
         for split in ("train", "val"):
             picked = corpus.instruments(split, np.random.default_rng(1), 40)
             self.assertFalse(any(render.is_held_out(i) for i in picked), split)
-        with self.assertRaises(ValueError):
-            render.render(generate_piece(1, duration=2), "freepats0", [1, 0, 11], timbre_chain=True)
-        with self.assertRaises(ValueError):
-            render.render(generate_piece(1, duration=2), "freepats0", [1, 0, 11], low_cut=True)
+        for step in ("timbre_chain", "low_cut", "note_partials"):
+            with self.assertRaises(ValueError, msg=step):
+                render.render(generate_piece(1, duration=2), "freepats0", [1, 0, 11], **{step: True})
 
     def test_training_split_refuses_held_out_renders(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -178,7 +177,6 @@ class TimbreTest(unittest.TestCase):
         # The second (523 Hz) or third (785 Hz) partial, a little sharp.
         self.assertTrue(any(-0.5 < peak - 261.6 * h < 15 for h in (2, 3)), peak)
 
-
     def test_note_partials_follow_their_own_note(self):
         # The added partial's level comes from its note's fundamental: a tone ten times
         # softer gets a partial ten times softer, and it never exceeds the drawn range.
@@ -198,8 +196,6 @@ class TimbreTest(unittest.TestCase):
             low, high = timbre.NOTE_PARTIAL_DB
             self.assertTrue(low - 1.5 < peak_db < high + 1.5, (seed, peak_db))
         self.assertGreater(tried, 0)
-        with self.assertRaises(ValueError):
-            render.render(generate_piece(1, duration=2), "freepats0", [1, 0, 11], note_partials=True)
 
 
 class ScheduleTest(unittest.TestCase):
