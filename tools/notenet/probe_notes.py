@@ -28,15 +28,6 @@ SOURCES = ("freepats0", "salamander", "fluid0")
 TOLERANCE = 0.05
 
 
-def source_audio(name, piece, sampler, tmp):
-    if name == "salamander":
-        return sampler.render(piece.notes, [n.offset for n in piece.notes], piece.duration,
-                              np.random.default_rng(0))
-    if render.is_held_out(name):
-        return render.render_timidity(piece, int(name[len(render.HELD_OUT_PREFIX):]), tmp)
-    return render.render_fluid(piece, int(name[len("fluid"):]), np.random.default_rng(1), tmp)
-
-
 def strongest(found, key, onset):
     return max([p for k, t, p in found if k == key - 21 and abs(t - onset) <= TOLERANCE] or [0.0])
 
@@ -64,7 +55,8 @@ def main():
     print("key: velocity: struck / octave above / two octaves above")
     for name in SOURCES:
         with tempfile.TemporaryDirectory(prefix="notenet-probe-") as tmp:
-            x = source_audio(name, piece, sampler, tmp)[:int(piece.duration * render.RATE)]
+            rng = np.random.default_rng(0 if name == "salamander" else 1)
+            x = render.render_source(piece, name, rng, tmp, sampler)
             x = x / (np.abs(x).max() or 1.0) * 0.5
             wav = os.path.join(tmp, "probe.wav")
             render.write_wav16(wav, x)

@@ -163,6 +163,19 @@ def side_generator(render_seed, stream):
     return np.random.default_rng([*np.atleast_1d(render_seed), stream])
 
 
+def render_source(piece, instrument, rng, tmp, sampler=None, voicing=None):
+    """The dry audio of one piano source ("salamander", "fluid<program>" or the held-out
+    "freepats<program>"), cut to the piece's length, before any augmentation."""
+    if instrument == "salamander":
+        x = sampler.render(piece.notes, sounding_offsets(piece), piece.duration, rng, voicing)
+    elif is_held_out(instrument):
+        x = render_timidity(piece, int(instrument[len(HELD_OUT_PREFIX):]), tmp)
+    else:
+        x = render_fluid(piece, int(instrument[len("fluid"):]), rng, tmp,
+                         voicing.cents if voicing else 0.0)
+    return x[:int(piece.duration * RATE)]
+
+
 def render(piece, instrument, render_seed, sampler=None, timbre_chain=False, low_cut=False,
            note_partials=False):
     """Renders one piece with one instrument ("salamander", "fluid<program>" or the
@@ -180,14 +193,7 @@ def render(piece, instrument, render_seed, sampler=None, timbre_chain=False, low
         trng = side_generator(render_seed, 29)
         voicing = timbre.draw_voicing(trng)
     with tempfile.TemporaryDirectory(prefix="notenet-") as tmp:
-        if instrument == "salamander":
-            x = sampler.render(piece.notes, sounding_offsets(piece), piece.duration, rng, voicing)
-        elif is_held_out(instrument):
-            x = render_timidity(piece, int(instrument[len(HELD_OUT_PREFIX):]), tmp)
-        else:
-            x = render_fluid(piece, int(instrument[len("fluid"):]), rng, tmp,
-                             voicing.cents if voicing else 0.0)
-        x = x[:int(piece.duration * RATE)]
+        x = render_source(piece, instrument, rng, tmp, sampler, voicing)
         if timbre_chain:
             if trng.random() < 0.5:
                 x = timbre.sympathetic_resonance(x, piece.notes, piece.pedal, trng)

@@ -213,8 +213,7 @@ def strong_partials(x, notes, sound_offsets, rng, limit=3000):
     inharmonicity = np.exp(rng.uniform(np.log(1e-4), np.log(1e-3)))
     for n, end, _, f in partials_to_add(notes, sound_offsets, rng, share, inharmonicity, limit):
         tau = rng.uniform(0.15, 0.8) * (2.0 ** (-(n.pitch - 60) / 24.0))
-        start = int(n.onset * RATE)
-        stop = min(len(out), int(min(end + 0.05, n.onset + 4 * tau) * RATE))
+        start, stop = partial_span(n, end, tau, len(out))
         if stop - start < 2:
             continue
         amp = level * 10 ** ((boost_db + rng.normal(0, 2)) / 20) * (n.velocity / 100.0) ** 1.5
@@ -237,6 +236,13 @@ def partials_to_add(notes, sound_offsets, rng, share, inharmonicity, limit):
             continue
         done += 1
         yield n, end, f0, f
+
+
+def partial_span(note, end, tau, length):
+    """First and last sample of an added partial: from its note's attack until four time
+    constants have passed or 50 ms after the note's sound ends, within the render."""
+    start = int(note.onset * RATE)
+    return start, min(length, int(min(end + 0.05, note.onset + 4 * tau) * RATE))
 
 
 def ring_partial(out, start, stop, freq, tau, amp, phase):
@@ -277,8 +283,7 @@ def note_partials(x, notes, sound_offsets, rng, limit=3000):
     inharmonicity = np.exp(rng.uniform(np.log(1e-4), np.log(1e-3)))
     for n, end, f0, f in partials_to_add(notes, sound_offsets, rng, share, inharmonicity, limit):
         tau = rng.uniform(0.05, 0.3)
-        start = int(n.onset * RATE)
-        stop = min(len(out), int(min(end + 0.05, n.onset + 4 * tau) * RATE))
+        start, stop = partial_span(n, end, tau, len(out))
         amp = fundamental_amplitude(x, n.onset, f0) * 10 ** (rng.uniform(*NOTE_PARTIAL_DB) / 20)
         phase = rng.uniform(0, 6.3)
         if stop - start >= 2:
