@@ -1,7 +1,8 @@
 """Renders generated pieces to audio and augments them.
 
 Training sources: the Salamander sampler of sampler.py and the FluidR3_GM soundfont
-through fluidsynth, with one of several General MIDI piano and keyboard programs. A third
+through fluidsynth, with one of several General MIDI piano and keyboard programs, and the
+pianos of a second General MIDI bank (Debian's csound-soundfont) through fluidsynth. Another
 source, Debian's freepats acoustic grand through timidity, is held out: it renders only
 validation pieces, to measure how the network hears a piano it never learned from.
 The augmentation chain is equalisation, room sound (sox reverb), noise, lossy re-encoding
@@ -25,6 +26,11 @@ SOUNDFONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2"
 # honky-tonk, electric piano 1 and 2.
 FLUID_PROGRAMS = [0, 1, 2, 3, 4, 5]
 FLUID_WEIGHTS = [0.35, 0.2, 0.15, 0.1, 0.1, 0.1]
+# A second bank with pianos sampled apart from all the others: its three piano programs.
+GM_BANK = "/usr/share/sounds/sf2/sf_GMbank.sf2"
+GM_BANK_PREFIX = "gmbank"
+GM_BANK_PROGRAMS = [0, 1, 2]
+GM_BANK_WEIGHTS = [0.5, 0.3, 0.2]
 # The held-out piano: freepats' patches only (timidity's default configuration would
 # load the training soundfont instead).
 FREEPATS_CONFIG = "/etc/timidity/freepats.cfg"
@@ -44,7 +50,7 @@ def read_mono(path):
                          np.float32).copy()
 
 
-def render_fluid(piece, program, rng, tmp, cents=0.0):
+def render_fluid(piece, program, rng, tmp, cents=0.0, soundfont=SOUNDFONT):
     mid = os.path.join(tmp, "piece.mid")
     wav = os.path.join(tmp, "fluid.wav")
     write_midi(piece, mid, program, cents)
@@ -53,7 +59,7 @@ def render_fluid(piece, program, rng, tmp, cents=0.0):
          "-R", "1" if reverb else "0", "-C", "1" if rng.random() < 0.3 else "0",
          "-o", f"synth.reverb.room-size={rng.uniform(0.1, 0.9):.2f}",
          "-o", f"synth.reverb.level={rng.uniform(0.2, 0.9):.2f}",
-         "-o", "audio.file.format=float", "-F", wav, SOUNDFONT, mid])
+         "-o", "audio.file.format=float", "-F", wav, soundfont, mid])
     return read_mono(wav)
 
 
@@ -164,22 +170,24 @@ def side_generator(render_seed, stream):
 
 
 def render_source(piece, instrument, rng, tmp, sampler=None, voicing=None):
-    """The dry audio of one piano source ("salamander", "fluid<program>" or the held-out
-    "freepats<program>"), cut to the piece's length, before any augmentation."""
+    """The dry audio of one piano source ("salamander", "fluid<program>", "gmbank<program>"
+    or the held-out "freepats<program>"), cut to the piece's length, before any augmentation."""
+    cents = voicing.cents if voicing else 0.0
     if instrument == "salamander":
         x = sampler.render(piece.notes, sounding_offsets(piece), piece.duration, rng, voicing)
     elif is_held_out(instrument):
         x = render_timidity(piece, int(instrument[len(HELD_OUT_PREFIX):]), tmp)
+    elif instrument.startswith(GM_BANK_PREFIX):
+        x = render_fluid(piece, int(instrument[len(GM_BANK_PREFIX):]), rng, tmp, cents, GM_BANK)
     else:
-        x = render_fluid(piece, int(instrument[len("fluid"):]), rng, tmp,
-                         voicing.cents if voicing else 0.0)
+        x = render_fluid(piece, int(instrument[len("fluid"):]), rng, tmp, cents)
     return x[:int(piece.duration * RATE)]
 
 
 def render(piece, instrument, render_seed, sampler=None, timbre_chain=False, low_cut=False,
            note_partials=False):
-    """Renders one piece with one instrument ("salamander", "fluid<program>" or the
-    held-out "freepats<program>") and an augmentation drawn from render_seed, with the
+    """Renders one piece with one instrument ("salamander", "fluid<program>",
+    "gmbank<program>" or the held-out "freepats<program>") and an augmentation drawn from render_seed, with the
     wider timbre chain of timbre.py first when timbre_chain is set, timbre.note_partials
     before its curve and room when note_partials is set, then timbre.low_cut's high-pass
     when low_cut is set; returns the audio."""
@@ -219,3 +227,9 @@ def pick_instruments(rng, count):
     while len(out) < count:
         out.append("fluid%d" % rng.choice(FLUID_PROGRAMS, p=FLUID_WEIGHTS))
     return out
+
+
+def pick_gm_bank(rng, count):
+    """Every render of a piece uses one of the second bank's pianos."""
+    return [GM_BANK_PREFIX + "%d" % rng.choice(GM_BANK_PROGRAMS, p=GM_BANK_WEIGHTS)
+            for _ in range(count)]

@@ -37,9 +37,9 @@ def struck_tone(onset=1.0, seconds=3.0, freq=262.0):
 class HeldOutTest(unittest.TestCase):
     def test_held_out_piano_only_in_its_own_split(self):
         rng = np.random.default_rng(0)
-        self.assertEqual(corpus.instruments("heldout", rng, 2), ["freepats0", "freepats0"])
-        for split in ("train", "val"):
-            picked = corpus.instruments(split, np.random.default_rng(1), 40)
+        self.assertEqual(corpus.instruments("heldout", rng, 2, False), ["freepats0", "freepats0"])
+        for split, gm_bank in (("train", False), ("train", True), ("val", False)):
+            picked = corpus.instruments(split, np.random.default_rng(1), 40, gm_bank)
             self.assertFalse(any(render.is_held_out(i) for i in picked), split)
         for step in ("timbre_chain", "low_cut", "note_partials"):
             with self.assertRaises(ValueError, msg=step):
