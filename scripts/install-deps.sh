@@ -33,7 +33,8 @@ BUILD_PACKAGES=(
 # playback through a PulseAudio null sink (README, Playback).
 TOOL_PACKAGES=(
   python3 python3-numpy python3-mido python3-mir-eval python3-torch
-  fluidsynth fluid-soundfont-gm csound-soundfont sox vorbis-tools flac opus-tools wavpack lame musepack-tools
+  fluidsynth fluid-soundfont-gm csound-soundfont
+  sox vorbis-tools flac opus-tools wavpack lame musepack-tools
   timidity freepats
   pulseaudio pulseaudio-utils
 
