@@ -32,11 +32,8 @@ def main():
         piece.notes = [Note(1.0, 1.5, pitch, 90)]
         sources = {"salamander": sampler.render(piece.notes, [1.5], piece.duration, rng)}
         with tempfile.TemporaryDirectory() as tmp:
-            for prog in (0, 4):
-                sources[f"fluid{prog}"] = render.render_fluid(piece, prog, np.random.default_rng(1), tmp)[:3 * render.RATE]
-            sources["gmbank0"] = render.render_fluid(piece, 0, np.random.default_rng(1), tmp,
-                                                     soundfont=render.GM_BANK)[:3 * render.RATE]
-            sources["freepats0"] = render.render_timidity(piece, 0, tmp)[:3 * render.RATE]
+            for name in ("fluid0", "fluid4", "gmbank0", "freepats0"):
+                sources[name] = render.render_source(piece, name, np.random.default_rng(1), tmp)
             for name, x in sources.items():
                 steps = {
                     "dry": x,
