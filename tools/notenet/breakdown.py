@@ -1,7 +1,8 @@
 """Where the extra and the missed notes are: precision and recall of one set of detected
 notes split by passage (sustained chords, pedalled passages), by register, and by the
 network's probability, to see whether the note threshold 0.5 means the same in every
-register.
+register. Recall alone is also split by how hard a struck note sets itself apart: by its
+velocity, and by how soon it strikes a key that has just been struck.
 
 A note detection is (key 0..87, onset seconds, probability). Detections and labelled
 notes are matched as detect.onset_f1 matches them (mir_eval, 50 ms onset tolerance, same
@@ -9,6 +10,8 @@ pitch), so the pooled figures agree with evaluate.py's.
 """
 
 import numpy as np
+
+from detect import MERGE_SECONDS
 
 # Registers of the keyboard, by MIDI key: the lowest octave and a half (where misses
 # gather), the bass, the middle and the treble.
@@ -20,6 +23,10 @@ CHORD_SECONDS = 1.0
 # A passage begins a little before its first attack, within the onset tolerance.
 LEAD = 0.05
 PROBABILITY_BINS = [0.5, 0.6, 0.7, 0.8, 0.9, 1.0001]
+VELOCITY_BANDS = [(1, 15), (16, 31), (32, 63), (64, 127)]
+# Seconds since the same key was last struck: within the merge window, the program keeps
+# one detection of the two strikes.
+REPEAT_BANDS = [(0.0, MERGE_SECONDS), (MERGE_SECONDS, 0.3)]
 
 
 def register_of(midi_key):
@@ -63,6 +70,17 @@ def sustained_chord_intervals(labels):
             out.append((float(onset[group].min()) - LEAD, float(sound_end[held].min())))
         i = j + 1
     return merge_intervals(out)
+
+
+def seconds_since_same_key(labels):
+    """For each labelled note, the time since its key was last struck (inf for the first)."""
+    onset = np.asarray(labels["onset"], np.float64)
+    pitch = np.asarray(labels["pitch"])
+    order = np.lexsort((onset, pitch))
+    gap = np.full(len(onset), np.inf)
+    same = pitch[order][1:] == pitch[order][:-1]
+    gap[order[1:][same]] = np.diff(onset[order])[same]
+    return gap
 
 
 def merge_intervals(intervals):
@@ -145,6 +163,15 @@ def add_render(tally, group, notes, labels, thresholds=(0.5,)):
                       ref_hit[(ref_keys >= lo) & (ref_keys <= hi)])
         if threshold != thresholds[0]:
             continue
+        no_detections = np.zeros(0, bool)
+        velocity = np.asarray(labels["velocity"])
+        for lo, hi in VELOCITY_BANDS:
+            tally.add(f"{group} velocity {lo}-{hi}", no_detections,
+                      ref_hit[(velocity >= lo) & (velocity <= hi)])
+        gap = seconds_since_same_key(labels)
+        for lo, hi in REPEAT_BANDS:
+            tally.add(f"{group} key struck again {lo:g}-{hi:g} s after", no_detections,
+                      ref_hit[(gap >= lo) & (gap < hi)])
         # Calibration: how often a detection of a given probability is a real note.
         prob = np.array([p for _, _, p in kept], np.float64)
         for name, lo, hi in REGISTERS:

@@ -12,7 +12,8 @@ Two sources of detected notes:
 
 With --breakdown it also prints precision and recall on sustained chords and pedalled
 passages and per register at several note thresholds, and how often detections of each
-probability are real notes, per register (breakdown.py). The command path only reports
+probability are real notes, per register, and the recall of soft and of quickly repeated
+notes (breakdown.py). The command path only reports
 accepted notes, so its thresholds start at 0.5.
 
 Usage: evaluate.py (--notes-cmd CMD | --checkpoint CKPT) [--corpus DIR] [--split val]
@@ -133,10 +134,13 @@ def print_breakdown(detail):
     print("| row | detections | notes | precision | recall | F1 |")
     print("|---|---|---|---|---|---|")
     calibration = []
+    recall_only = []
     for row in sorted(detail.rows):
         p, r, f, est, ref = detail.figures(row)
         if " p0." in row:
             calibration.append((row, p, est))
+        elif " velocity " in row or " key struck again " in row:
+            recall_only.append((row, r, ref))
         else:
             print(f"| {row} | {est} | {ref} | {p:.4f} | {r:.4f} | {f:.4f} |")
     print()
@@ -144,6 +148,11 @@ def print_breakdown(detail):
     print("|---|---|---|")
     for row, p, est in calibration:
         print(f"| {row} | {est} | {p:.3f} |")
+    print()
+    print("| labelled notes of | count | found |")
+    print("|---|---|---|")
+    for row, r, ref in recall_only:
+        print(f"| {row} | {ref} | {r:.3f} |")
 
 
 if __name__ == "__main__":

@@ -214,7 +214,8 @@ class BreakdownTest(unittest.TestCase):
         # 5 s without pedal, and a bass note at 6 s.
         onset = np.array([1.0, 1.01, 1.02, 5.0, 6.0])
         return {"onset": onset, "sound_offset": np.array([4.0, 4.0, 4.0, 5.3, 6.5]),
-                "pitch": np.array([60, 64, 67, 72, 28]), "duration": np.float64(8.0),
+                "pitch": np.array([60, 64, 67, 72, 28]), "velocity": np.array([90, 70, 20, 10, 50]),
+                "duration": np.float64(8.0),
                 "pedal": np.array([[0.9, 1.0], [4.0, 0.0]])}
 
     def test_passages(self):
@@ -244,6 +245,17 @@ class BreakdownTest(unittest.TestCase):
         # one in the treble is not.
         self.assertEqual(tally.rows["g C4-B5 p0.5-0.6"][:2], [1, 1])
         self.assertEqual(tally.rows["g C6-C8 p0.5-0.6"][:2], [0, 1])
+        # Recall by velocity, counted at the first threshold only: the soft melody note is found,
+        # the bass of 50 is not.
+        self.assertEqual(tally.rows["g velocity 1-15"][2:], [1, 1])
+        self.assertEqual(tally.rows["g velocity 32-63"][2:], [0, 1])
+        self.assertEqual(tally.rows["g velocity 64-127"][2:], [2, 2])
+
+    def test_time_since_the_same_key(self):
+        labels = {"onset": np.array([2.0, 0.0, 2.1, 1.0, 2.0]),
+                  "pitch": np.array([60, 60, 60, 62, 62])}
+        gap = breakdown.seconds_since_same_key(labels)
+        np.testing.assert_allclose(gap, [2.0, np.inf, 0.1, np.inf, 1.0])
 
 
 if __name__ == "__main__":
