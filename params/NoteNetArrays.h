@@ -1,5 +1,5 @@
 // GENERATED FILE: do not edit. Made by tools/note_net_params/generate_note_net_params.py
-// from note_net_weights.npz: trained: tools/notenet run main, step 126,000 of a 126,000-step cosine schedule, note-onset F1 0.927 on its validation subset.
+// from note_net_weights.npz: trained: tools/notenet run long, step 147,000 at the end of a 4,000-step cosine restart from step 143,000, note-onset F1 0.926 on its validation subset.
 // The note network's 82 parameter arrays and the kernel fillers.
 #pragma once
 #include <vector>
