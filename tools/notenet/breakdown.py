@@ -72,6 +72,11 @@ def sustained_chord_intervals(labels):
     return merge_intervals(out)
 
 
+def is_recall_only(row):
+    """Rows of labelled notes alone (by velocity, by repeat), which have no detections."""
+    return " velocity " in row or " key struck again " in row
+
+
 def seconds_since_same_key(labels):
     """For each labelled note, the time since its key was last struck (inf for the first)."""
     onset = np.asarray(labels["onset"], np.float64)

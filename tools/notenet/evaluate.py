@@ -13,8 +13,8 @@ Two sources of detected notes:
 With --breakdown it also prints precision and recall on sustained chords and pedalled
 passages and per register at several note thresholds, and how often detections of each
 probability are real notes, per register, and the recall of soft and of quickly repeated
-notes (breakdown.py). The command path only reports
-accepted notes, so its thresholds start at 0.5.
+notes (breakdown.py). The command path only reports accepted notes, so its thresholds
+start at 0.5.
 
 Usage: evaluate.py (--notes-cmd CMD | --checkpoint CKPT) [--corpus DIR] [--split val]
                    [--jobs N]   (renders run by the command at once) [--breakdown]
@@ -139,7 +139,7 @@ def print_breakdown(detail):
         p, r, f, est, ref = detail.figures(row)
         if " p0." in row:
             calibration.append((row, p, est))
-        elif " velocity " in row or " key struck again " in row:
+        elif breakdown.is_recall_only(row):
             recall_only.append((row, r, ref))
         else:
             print(f"| {row} | {est} | {ref} | {p:.4f} | {r:.4f} | {f:.4f} |")
