@@ -8,7 +8,7 @@ import re
 import numpy as np
 
 from render import is_held_out
-from targets import build_targets, onset_velocities, FRAMES_PER_COLUMN
+from targets import build_targets, onset_gaps, onset_velocities, FRAMES_PER_COLUMN, NO_REPEAT
 
 RENDER = re.compile(r"p(\d+)_r(\d+)_(\w+)\.spec\.npy$")
 
@@ -27,10 +27,11 @@ class Render:
         self.onset, self.mask, self.sounding = (
             t.astype(np.uint8) for t in build_targets(self.labels, self.frames))
         self.velocity = onset_velocities(self.labels, self.frames)
+        self.gap = onset_gaps(self.labels, self.frames)
 
     def chunk(self, start, length):
-        """Input [352][length] and targets [4][88][length / 4] (onset, loss mask, key
-        sounding, onset velocity) for chunk frames start .. start + length - 1; start is a
+        """Input [352][length] and targets [5][88][length / 4] (onset, loss mask, key
+        sounding, onset velocity, hundredths of a second since the key's last strike) for chunk frames start .. start + length - 1; start is a
         multiple of 4 and may lie before the render."""
         x = np.zeros((self.spec.shape[0], length), np.float32)
         a, b = max(0, start), min(self.frames, start + length)
@@ -38,13 +39,15 @@ class Render:
             x[:, a - start:b - start] = self.spec[:, a:b]
         cols = length // FRAMES_PER_COLUMN
         g0 = start // FRAMES_PER_COLUMN
-        y = np.zeros((4, self.onset.shape[0], cols), np.float32)
+        y = np.zeros((5, self.onset.shape[0], cols), np.float32)
+        y[4] = NO_REPEAT
         ga, gb = max(0, g0), min(self.onset.shape[1], g0 + cols)
         if gb > ga:
             y[0, :, ga - g0:gb - g0] = self.onset[:, ga:gb]
             y[1, :, ga - g0:gb - g0] = self.mask[:, ga:gb]
             y[2, :, ga - g0:gb - g0] = self.sounding[:, ga:gb]
             y[3, :, ga - g0:gb - g0] = self.velocity[:, ga:gb]
+            y[4, :, ga - g0:gb - g0] = self.gap[:, ga:gb]
         # Columns past the end of the render: no sound, no onsets, no mask needed.
         y[1, :, :max(0, ga - g0)] = 1.0
         y[1, :, max(0, gb - g0):] = 1.0

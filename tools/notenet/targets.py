@@ -76,3 +76,23 @@ def onset_velocities(labels, frame_count):
         c = a // FRAMES_PER_COLUMN
         velocity[k, c] = max(velocity[k, c], int(vel))
     return velocity
+
+
+NO_REPEAT = 255
+
+
+def onset_gaps(labels, frame_count):
+    """uint8 [88][columns]: in each onset column, the time in hundredths of a second since
+    the same key was last struck (the shorter of two onsets in one column), NO_REPEAT where
+    there is no onset, the key's first strike, or a gap of 2.55 s or more."""
+    gaps = np.full((KEYS, column_count(frame_count)), NO_REPEAT, np.uint8)
+    keys, frames, used = labelled_onsets(labels, frame_count)
+    onset = np.asarray(labels["onset"], np.float64)
+    order = np.lexsort((onset, keys))
+    previous = np.full(len(onset), np.inf)
+    same = keys[order][1:] == keys[order][:-1]
+    previous[order[1:][same]] = np.diff(onset[order])[same]
+    for k, a, gap in zip(keys[used], frames[used], previous[used]):
+        c = a // FRAMES_PER_COLUMN
+        gaps[k, c] = min(gaps[k, c], int(min(NO_REPEAT, np.floor(gap * 100 + 0.5))))
+    return gaps

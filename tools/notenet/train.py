@@ -3,7 +3,8 @@
 Every step draws a batch of random chunks (zero-padded at the song edges as inference
 pads them). Loss: binary cross-entropy on channel 0 (onsets) with positives weighted
 by --pos-weight (and soft onsets, velocity below --soft-velocity, by a further
---soft-weight), the masked neighbour columns left out (targets.py), plus --aux-weight
+--soft-weight; onsets of a key struck again within --repeat-seconds of its last strike by
+a further --repeat-weight), the masked neighbour columns left out (targets.py), plus --aux-weight
 times the cross-entropy of channel 1 against "key sounding". Columns within --margin of
 a chunk's ends lack the context that inference gives them and are not scored.
 
@@ -42,13 +43,17 @@ from model import NoteNet  # noqa: E402
 THRESHOLDS = [0.2, 0.3, 0.4, 0.45, 0.5, 0.55, 0.6, 0.7]
 
 
-def loss_fn(logits, y, pos_weight, aux_weight, margin, soft_weight=1.0, soft_velocity=0):
+def loss_fn(logits, y, pos_weight, aux_weight, margin, soft_weight=1.0, soft_velocity=0,
+            repeat_weight=1.0, repeat_seconds=0.0):
     cols = logits.shape[-1]
     sl = slice(margin, cols - margin)
     z0, z1 = logits[:, 0, :, sl], logits[:, 1, :, sl]
     onset, mask, sounding, velocity = y[:, 0, :, sl], y[:, 1, :, sl], y[:, 2, :, sl], y[:, 3, :, sl]
     soft = onset * (velocity < soft_velocity).float()
     weight = mask * (1 + (pos_weight - 1) * onset) * (1 + (soft_weight - 1) * soft)
+    if y.shape[1] > 4 and repeat_weight != 1.0:
+        repeat = onset * (y[:, 4, :, sl] < repeat_seconds * 100).float()
+        weight = weight * (1 + (repeat_weight - 1) * repeat)
     l0 = (F.binary_cross_entropy_with_logits(z0, onset, reduction="none") * weight).sum() / mask.sum()
     l1 = F.binary_cross_entropy_with_logits(z1, sounding)
     return l0 + aux_weight * l1, l0.item(), l1.item()
@@ -141,6 +146,9 @@ def main():
     ap.add_argument("--soft-weight", type=float, default=1.0,
                     help="extra weight of onsets softer than --soft-velocity")
     ap.add_argument("--soft-velocity", type=int, default=0)
+    ap.add_argument("--repeat-weight", type=float, default=1.0,
+                    help="extra weight of onsets of a key struck again within --repeat-seconds")
+    ap.add_argument("--repeat-seconds", type=float, default=0.0)
     ap.add_argument("--margin", type=int, default=12, help="unscored columns at each end")
     ap.add_argument("--threads", type=int, default=4)
     ap.add_argument("--bf16", action="store_true",
@@ -192,7 +200,8 @@ def main():
         with torch.autocast("cpu", dtype=torch.bfloat16, enabled=args.bf16):
             logits = model.logits(torch.from_numpy(x))
         loss, l0, l1 = loss_fn(logits.float(), torch.from_numpy(y), args.pos_weight, args.aux_weight,
-                               args.margin, args.soft_weight, args.soft_velocity)
+                               args.margin, args.soft_weight, args.soft_velocity,
+                               args.repeat_weight, args.repeat_seconds)
         opt.zero_grad()
         loss.backward()
         torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
