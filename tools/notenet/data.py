@@ -31,8 +31,9 @@ class Render:
 
     def chunk(self, start, length):
         """Input [352][length] and targets [5][88][length / 4] (onset, loss mask, key
-        sounding, onset velocity, hundredths of a second since the key's last strike) for chunk frames start .. start + length - 1; start is a
-        multiple of 4 and may lie before the render."""
+        sounding, onset velocity, hundredths of a second since the key's last strike) for
+        chunk frames start .. start + length - 1; start is a multiple of 4 and may lie
+        before the render."""
         x = np.zeros((self.spec.shape[0], length), np.float32)
         a, b = max(0, start), min(self.frames, start + length)
         if b > a:

@@ -113,7 +113,6 @@ class TargetTest(unittest.TestCase):
         boosted = loss_fn(logits, y, 2.0, 0.0, 0, 3.0, 32)[1]
         self.assertAlmostEqual(boosted - plain, 4 * np.log(2) / (88 * 25 - 2), places=6)
 
-
     def test_quick_repeats_weigh_more_only_when_asked(self):
         # Key 60 struck at 0.40, again 0.20 s later and again 1.40 s after that.
         labels = self.labels([0.40, 0.60, 2.00])
@@ -122,14 +121,17 @@ class TargetTest(unittest.TestCase):
         self.assertEqual(int((gaps != NO_REPEAT).sum()), 2)
         onset, mask, sounding = build_targets(labels, 300)
         velocity = onset_velocities(labels, 300)
-        y = torch.from_numpy(np.stack([onset, mask, sounding, velocity, gaps]).astype(np.float32)[None])
+        y = np.stack([onset, mask, sounding, velocity, gaps]).astype(np.float32)
+        y = torch.from_numpy(y[None])
         logits = torch.zeros(1, 2, 88, 75)
         plain = loss_fn(logits, y, 2.0, 0.0, 0)[1]
-        self.assertAlmostEqual(loss_fn(logits, y, 2.0, 0.0, 0, repeat_weight=3.0)[1], plain, places=6)
+        unchanged = loss_fn(logits, y, 2.0, 0.0, 0, repeat_weight=3.0)[1]
+        self.assertAlmostEqual(unchanged, plain, places=6)
         # Only the strike 0.20 s after the last one (weight 2, no neighbour masked) triples.
         boosted = loss_fn(logits, y, 2.0, 0.0, 0, repeat_weight=3.0, repeat_seconds=0.3)[1]
         masked = int((mask == 0).sum())
         self.assertAlmostEqual(boosted - plain, 4 * np.log(2) / (88 * 75 - masked), places=6)
+
 
 class DetectTest(unittest.TestCase):
     def test_merge_distances(self):

@@ -4,9 +4,9 @@ Every step draws a batch of random chunks (zero-padded at the song edges as infe
 pads them). Loss: binary cross-entropy on channel 0 (onsets) with positives weighted
 by --pos-weight (and soft onsets, velocity below --soft-velocity, by a further
 --soft-weight; onsets of a key struck again within --repeat-seconds of its last strike by
-a further --repeat-weight), the masked neighbour columns left out (targets.py), plus --aux-weight
-times the cross-entropy of channel 1 against "key sounding". Columns within --margin of
-a chunk's ends lack the context that inference gives them and are not scored.
+a further --repeat-weight), the masked neighbour columns left out (targets.py), plus
+--aux-weight times the cross-entropy of channel 1 against "key sounding". Columns within
+--margin of a chunk's ends lack the context that inference gives them and are not scored.
 
 A checkpoint (last.pt) is written every 100 steps. Every --val-every steps the whole
 detection (detect.py) runs on validation renders and prints note-onset precision, recall
