@@ -12,6 +12,7 @@ pitch), so the pooled figures agree with evaluate.py's.
 import numpy as np
 
 from detect import MERGE_SECONDS
+from targets import seconds_since_same_key
 
 # Registers of the keyboard, by MIDI key: the lowest octave and a half (where misses
 # gather), the bass, the middle and the treble.
@@ -75,17 +76,6 @@ def sustained_chord_intervals(labels):
 def is_recall_only(row):
     """Rows of labelled notes alone (by velocity, by repeat), which have no detections."""
     return " velocity " in row or " key struck again " in row
-
-
-def seconds_since_same_key(labels):
-    """For each labelled note, the time since its key was last struck (inf for the first)."""
-    onset = np.asarray(labels["onset"], np.float64)
-    pitch = np.asarray(labels["pitch"])
-    order = np.lexsort((onset, pitch))
-    gap = np.full(len(onset), np.inf)
-    same = pitch[order][1:] == pitch[order][:-1]
-    gap[order[1:][same]] = np.diff(onset[order])[same]
-    return gap
 
 
 def merge_intervals(intervals):

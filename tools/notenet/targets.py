@@ -78,6 +78,17 @@ def onset_velocities(labels, frame_count):
     return velocity
 
 
+def seconds_since_same_key(labels):
+    """For each labelled note, the time since its key was last struck (inf for the first)."""
+    onset = np.asarray(labels["onset"], np.float64)
+    pitch = np.asarray(labels["pitch"])
+    order = np.lexsort((onset, pitch))
+    gap = np.full(len(onset), np.inf)
+    same = pitch[order][1:] == pitch[order][:-1]
+    gap[order[1:][same]] = np.diff(onset[order])[same]
+    return gap
+
+
 NO_REPEAT = 255
 
 
@@ -87,11 +98,7 @@ def onset_gaps(labels, frame_count):
     there is no onset, the key's first strike, or a gap of 2.55 s or more."""
     gaps = np.full((KEYS, column_count(frame_count)), NO_REPEAT, np.uint8)
     keys, frames, used = labelled_onsets(labels, frame_count)
-    onset = np.asarray(labels["onset"], np.float64)
-    order = np.lexsort((onset, keys))
-    previous = np.full(len(onset), np.inf)
-    same = keys[order][1:] == keys[order][:-1]
-    previous[order[1:][same]] = np.diff(onset[order])[same]
+    previous = seconds_since_same_key(labels)
     for k, a, gap in zip(keys[used], frames[used], previous[used]):
         c = a // FRAMES_PER_COLUMN
         gaps[k, c] = min(gaps[k, c], int(min(NO_REPEAT, np.floor(gap * 100 + 0.5))))
