@@ -34,16 +34,18 @@ def init_worker(cache):
     os.nice(0)
 
 
-def instruments(split, rng, renders, gm_bank):
+def instruments(split, rng, renders, gm_bank, additive=False):
     if split == "heldout":
         return [render.HELD_OUT_PREFIX + "0"] * renders
+    if additive:
+        return [render.ADDITIVE] * renders
     if gm_bank:
         return render.pick_gm_bank(rng, renders)
     return render.pick_instruments(rng, renders)
 
 
 def make_piece(job):
-    folder, split, seed, renders, timbre_chain, low_cut, note_partials, gm_bank = job
+    folder, split, seed, renders, timbre_chain, low_cut, note_partials, gm_bank, additive = job
     piece = generate_piece(seed)
     labels = os.path.join(folder, f"p{seed}.npz")
     if not os.path.exists(labels):
@@ -52,7 +54,7 @@ def make_piece(job):
         os.replace(tmp, labels)
     rng = np.random.default_rng([seed, 7])
     seconds = 0.0
-    for k, instrument in enumerate(instruments(split, rng, renders, gm_bank)):
+    for k, instrument in enumerate(instruments(split, rng, renders, gm_bank, additive)):
         wav = os.path.join(folder, f"p{seed}_r{k}_{instrument}.wav")
         if os.path.exists(wav):
             continue
@@ -78,6 +80,8 @@ def main():
                     help="add timbre.note_partials' loud short partials (training material)")
     ap.add_argument("--gm-bank", action="store_true",
                     help="render with the second General MIDI bank's pianos (training material)")
+    ap.add_argument("--additive", action="store_true",
+                    help="render with additive_piano.py, a new instrument each render (training material)")
     ap.add_argument("--pieces", type=int, required=True, help="number of pieces")
     ap.add_argument("--first", type=int, default=0, help="index of the first piece")
     ap.add_argument("--renders", type=int, default=2, help="renders per piece")
@@ -90,12 +94,16 @@ def main():
         ap.error("at most 300,000 pieces per style: the next style's seeds begin there")
     if args.gm_bank and args.split != "train":
         ap.error("--gm-bank makes training material: the validation sources stay as they are")
+    if args.additive and args.split != "train":
+        ap.error("--additive makes training material: the validation sources stay as they are")
+    if args.additive and args.gm_bank:
+        ap.error("--additive and --gm-bank are two different sources")
 
     folder = os.path.join(args.out, args.split)
     os.makedirs(folder, exist_ok=True)
     base = (0 if args.split == "train" else VALIDATION_SEED_BASE) + STYLE_SEED_OFFSET[args.style]
     jobs = [(folder, args.split, base + i, args.renders, args.timbre, args.low_cut,
-             args.note_partials, args.gm_bank)
+             args.note_partials, args.gm_bank, args.additive)
             for i in range(args.first, args.first + args.pieces)]
     start = time.time()
     total = 0.0

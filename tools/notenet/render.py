@@ -2,7 +2,8 @@
 
 Training sources: the Salamander sampler of sampler.py and the FluidR3_GM soundfont
 through fluidsynth, with one of several General MIDI piano and keyboard programs, and the
-pianos of a second General MIDI bank (Debian's csound-soundfont) through fluidsynth. Another
+pianos of a second General MIDI bank (Debian's csound-soundfont) through fluidsynth, and the
+additive piano of additive_piano.py, a new instrument for every render. Another
 source, Debian's freepats acoustic grand through timidity, is held out: it renders only
 validation pieces, to measure how the network hears a piano it never learned from.
 The augmentation chain is equalisation, room sound (sox reverb), noise, lossy re-encoding
@@ -35,6 +36,7 @@ GM_BANK_WEIGHTS = [0.5, 0.3, 0.2]
 # load the training soundfont instead).
 FREEPATS_CONFIG = "/etc/timidity/freepats.cfg"
 HELD_OUT_PREFIX = "freepats"
+ADDITIVE = "additive"
 
 
 def is_held_out(instrument):
@@ -170,11 +172,15 @@ def side_generator(render_seed, stream):
 
 
 def render_source(piece, instrument, rng, tmp, sampler=None, voicing=None):
-    """The dry audio of one piano source ("salamander", "fluid<program>", "gmbank<program>"
-    or the held-out "freepats<program>"), cut to the piece's length, before any augmentation."""
+    """The dry audio of one piano source ("salamander", "fluid<program>", "gmbank<program>",
+    "additive" or the held-out "freepats<program>"), cut to the piece's length, before any
+    augmentation."""
     cents = voicing.cents if voicing else 0.0
     if instrument == "salamander":
         x = sampler.render(piece.notes, sounding_offsets(piece), piece.duration, rng, voicing)
+    elif instrument == ADDITIVE:
+        import additive_piano
+        x = additive_piano.render(piece.notes, sounding_offsets(piece), piece.duration, rng, voicing)
     elif is_held_out(instrument):
         x = render_timidity(piece, int(instrument[len(HELD_OUT_PREFIX):]), tmp)
     elif instrument.startswith(GM_BANK_PREFIX):
@@ -187,7 +193,7 @@ def render_source(piece, instrument, rng, tmp, sampler=None, voicing=None):
 def render(piece, instrument, render_seed, sampler=None, timbre_chain=False, low_cut=False,
            note_partials=False):
     """Renders one piece with one instrument ("salamander", "fluid<program>",
-    "gmbank<program>" or the held-out "freepats<program>") and an augmentation drawn from
+    "gmbank<program>", "additive" or the held-out "freepats<program>") and an augmentation drawn from
     render_seed, with the wider timbre chain of timbre.py first when timbre_chain is set,
     timbre.note_partials before its curve and room when note_partials is set, then
     timbre.low_cut's high-pass when low_cut is set; returns the audio."""
