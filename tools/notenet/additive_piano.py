@@ -23,6 +23,7 @@ TOP_FREQUENCY = 16000.0
 LONGEST_NOTE = 8.0      # seconds of sound after the attack at most
 QUIET = 1e-4            # a partial stops when its envelope falls under this
 TREBLE_FROM = 250.0     # Hz, about middle C
+BEATING_FROM = 32       # MIDI key G#1: below it each key has a single string, nothing beats
 TREBLE_PARTIAL_CAP = 0.8
 
 
@@ -41,8 +42,9 @@ class PianoModel:
         keys = np.arange(21, 109)
         above = np.maximum(keys - 69, 0) / 12.0
         below = np.maximum(69 - keys, 0) / 12.0
-        self.inharmonicity = (log_uniform(rng, 4e-5, 5e-4)
-                              * 2.0 ** (above * rng.uniform(0.6, 1.3) + below * rng.uniform(0.0, 0.4)))
+        middle = log_uniform(rng, 4e-5, 5e-4)
+        treble_rise, bass_rise = rng.uniform(0.6, 1.3), rng.uniform(0.0, 0.4)   # octaves per octave
+        self.inharmonicity = middle * 2.0 ** (above * treble_rise + below * bass_rise)
         self.tilt = rng.uniform(0.6, 1.8)               # partial n at n^-tilt, mezzo forte
         self.brightening = rng.uniform(0.2, 0.7)        # tilt lost from mf to fff
         self.strike_point = rng.uniform(1 / 9.5, 1 / 6.5)
@@ -55,7 +57,7 @@ class PianoModel:
         self.sustain_slope = rng.uniform(0.5, 1.0)            # decay time against frequency
         self.prompt_share = rng.uniform(0.3, 0.8)
         self.prompt_ratio = rng.uniform(0.04, 0.2)            # prompt over slow decay time
-        self.flare = rng.random() < 0.5                       # octave or twelfth flaring at the attack
+        self.flare = rng.random() < 0.5                       # octave and twelfth flare at the attack
         self.flare_db = rng.uniform(-8.0, 3.0)
         self.flare_tau = rng.uniform(0.04, 0.25)
         self.beat_cents = rng.uniform(0.0, 1.5)
@@ -98,14 +100,16 @@ def render_note(model, key, velocity, length, release_at, rng, ratio=1.0, releas
         if max(a, flaring) < QUIET:
             continue
         prompt = slow * model.prompt_ratio
-        seconds = max(slow * np.log(max(a, QUIET) / QUIET), model.flare_tau * 7.0 if flaring else 0.0)
+        seconds = slow * np.log(max(a, QUIET) / QUIET)
+        if flaring:
+            seconds = max(seconds, model.flare_tau * 7.0)
         stop = min(length, int(seconds * RATE) + 1)
         tt = t[:stop]
         env = a * (model.prompt_share * np.exp(-tt / prompt)
                    + (1.0 - model.prompt_share) * np.exp(-tt / slow))
         if flaring:
             env += flaring * np.exp(-tt / model.flare_tau)
-        if beat > 0 and key > 32:
+        if beat > 0 and key > BEATING_FROM:
             env *= 1.0 - 0.3 * (1.0 - np.cos(2 * np.pi * f * beat * tt))
         out[:stop] += (env * np.sin(2 * np.pi * f * tt + rng.uniform(0, 6.3))).astype(np.float32)
     n_noise = min(length, int(0.02 * RATE))

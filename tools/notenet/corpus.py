@@ -81,7 +81,8 @@ def main():
     ap.add_argument("--gm-bank", action="store_true",
                     help="render with the second General MIDI bank's pianos (training material)")
     ap.add_argument("--additive", action="store_true",
-                    help="render with additive_piano.py, a new instrument each render (training material)")
+                    help="render with additive_piano.py, a new instrument each render "
+                         "(training material)")
     ap.add_argument("--pieces", type=int, required=True, help="number of pieces")
     ap.add_argument("--first", type=int, default=0, help="index of the first piece")
     ap.add_argument("--renders", type=int, default=2, help="renders per piece")

@@ -180,7 +180,8 @@ def render_source(piece, instrument, rng, tmp, sampler=None, voicing=None):
         x = sampler.render(piece.notes, sounding_offsets(piece), piece.duration, rng, voicing)
     elif instrument == ADDITIVE:
         import additive_piano
-        x = additive_piano.render(piece.notes, sounding_offsets(piece), piece.duration, rng, voicing)
+        x = additive_piano.render(piece.notes, sounding_offsets(piece), piece.duration, rng,
+                                  voicing)
     elif is_held_out(instrument):
         x = render_timidity(piece, int(instrument[len(HELD_OUT_PREFIX):]), tmp)
     elif instrument.startswith(GM_BANK_PREFIX):
@@ -193,8 +194,8 @@ def render_source(piece, instrument, rng, tmp, sampler=None, voicing=None):
 def render(piece, instrument, render_seed, sampler=None, timbre_chain=False, low_cut=False,
            note_partials=False):
     """Renders one piece with one instrument ("salamander", "fluid<program>",
-    "gmbank<program>", "additive" or the held-out "freepats<program>") and an augmentation drawn from
-    render_seed, with the wider timbre chain of timbre.py first when timbre_chain is set,
+    "gmbank<program>", "additive" or the held-out "freepats<program>") and an augmentation
+    drawn from render_seed, with the wider timbre chain of timbre.py first when timbre_chain is set,
     timbre.note_partials before its curve and room when note_partials is set, then
     timbre.low_cut's high-pass when low_cut is set; returns the audio."""
     rng = np.random.default_rng(render_seed)
