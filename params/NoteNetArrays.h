@@ -1,5 +1,5 @@
 // GENERATED FILE: do not edit. Made by tools/note_net_params/generate_note_net_params.py
-// from note_net_weights.npz: trained: tools/notenet run long, step 147,000 at the end of a 4,000-step cosine restart from step 143,000, note-onset F1 0.926 on its validation subset.
+// from note_net_weights.npz: trained: tools/notenet mean of runs long (step 147,000) and additive (step 150,000), exported at the note threshold 0.55; whole-path note-onset F1 0.903 on its validation set.
 // The note network's 82 parameter arrays and the kernel fillers.
 #pragma once
 #include <vector>
