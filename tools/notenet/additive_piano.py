@@ -16,8 +16,9 @@ The note's time is its attack: every partial starts at the labelled onset with a
 
 import numpy as np
 
+from sampler import NO_DAMPER_FROM
+
 RATE = 44100
-NO_DAMPER_FROM = 90     # MIDI key F#6
 MAX_PARTIALS = 40
 TOP_FREQUENCY = 16000.0
 LONGEST_NOTE = 8.0      # seconds of sound after the attack at most

@@ -195,8 +195,8 @@ def render(piece, instrument, render_seed, sampler=None, timbre_chain=False, low
            note_partials=False):
     """Renders one piece with one instrument ("salamander", "fluid<program>",
     "gmbank<program>", "additive" or the held-out "freepats<program>") and an augmentation
-    drawn from render_seed, with the wider timbre chain of timbre.py first when timbre_chain is set,
-    timbre.note_partials before its curve and room when note_partials is set, then
+    drawn from render_seed, with the wider timbre chain of timbre.py first when timbre_chain
+    is set, timbre.note_partials before its curve and room when note_partials is set, then
     timbre.low_cut's high-pass when low_cut is set; returns the audio."""
     rng = np.random.default_rng(render_seed)
     voicing = trng = None

@@ -11,6 +11,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import additive_piano  # noqa: E402
 from midi_gen import Note  # noqa: E402
+from test_generalisation import attack  # noqa: E402
 
 RATE = additive_piano.RATE
 
@@ -29,10 +30,8 @@ class AdditivePianoTest(unittest.TestCase):
         for key in (21, 40, 60, 84, 108):
             for seed in range(3):
                 x = play([Note(1.0, 2.0, key, 80)], [2.0], seed)
-                a = np.abs(x)
-                self.assertEqual(float(a[:RATE].max()), 0.0, (key, seed))
-                first = np.argmax(a > 0.1 * a.max()) / RATE
-                self.assertLess(abs(first - 1.0), 0.012, (key, seed))
+                self.assertEqual(float(np.abs(x[:RATE]).max()), 0.0, (key, seed))
+                self.assertLess(abs(attack(x) - 1.0), 0.012, (key, seed))
 
     def test_dampers_end_notes_but_not_from_f_sharp_6(self):
         for key, damped in ((48, True), (72, True), (96, False)):
