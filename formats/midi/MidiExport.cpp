@@ -5,6 +5,7 @@
 
 #include "formats/midi/MidiTimeBase.h"
 #include "formats/midifile/MidiFile.h"
+#include "formats/timebase/LeadIn.h"
 #include "model/tables/GeneralMidiNames.h"
 #include "model/util/PathText.h"
 #include "model/util/SaveFileCommit.h"
@@ -26,6 +27,14 @@ int NoteVelocity(const ExportSettings& midi, const Note& note) {
   return std::clamp(velocity, 1, 127);
 }
 
+// The notes the range keeps, wherever they lie on the grid: what the lead-in has to cover.
+std::vector<Note> RangedNotes(const std::vector<Note>& notes, const ExportSettings& midi) {
+  NoteData ranged(nullptr);  // no grid: the range needs keys only
+  ranged.SetNotes({}, notes);
+  ranged.ApplyNoteRange(midi.MidiNoteRange());
+  return ranged.NotesCopy();
+}
+
 bool WriteBytes(const QString& path, const std::string& bytes) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
@@ -42,17 +51,23 @@ bool MidiExport(std::shared_ptr<TranscriptionJob> job, const MessageFn& message)
   const QString path = job->output_paths[TranscriptionJob::kSlotMidi];
   MakeParentFolders({path});
 
-  // The export's own copy of the notes on the export grid, without duplicates, in range.
-  NoteData notes(job.get());
-  notes.SetSmallestNotesPerQuarter(job->export_settings.smallest_notes_per_quarter);
-  notes.SetNotes({}, job->note_data.NotesCopy());
-  notes.RemoveDuplicates();
   const ExportSettings midi = job->export_settings;
+  const std::vector<Note> job_notes = job->note_data.NotesCopy();
+  // Notes before the first beat get beats of their own, on a copy of the job's beats.
+  std::shared_ptr<TranscriptionJob> grid_job = JobWithLeadIn(
+      *job, LeadInFor(*job, RangedNotes(job_notes, midi), midi.smallest_notes_per_quarter));
+  if (!grid_job) grid_job = job;
+
+  // The export's own copy of the notes on the export grid, without duplicates, in range.
+  NoteData notes(grid_job.get());
+  notes.SetSmallestNotesPerQuarter(midi.smallest_notes_per_quarter);
+  notes.SetNotes({}, job_notes);
+  notes.RemoveDuplicates();
   notes.ApplyNoteRange(midi.MidiNoteRange());
   const std::vector<Note> exported = notes.NotesCopy();
 
   midifile::MidiFile file;
-  const MidiTimeBase time_base = MidiTimeBase::Build(*job, notes, file);
+  const MidiTimeBase time_base = MidiTimeBase::Build(*grid_job, notes, file);
 
   int track_count = 1;
   for (const Note& note : exported) track_count = std::max(track_count, TrackOfGroup(note.group));

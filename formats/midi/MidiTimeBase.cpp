@@ -83,22 +83,26 @@ MidiTimeBase MidiTimeBase::Build(const TranscriptionJob& job, const NoteData& ex
       const double bpm = analyzer.BeatBpm(beat);
       if (bpm > 0.0) file.AddTempo(kConductorTrack, at, bpm);
     }
-    base.beat_ticks.insert_or_assign(beat->time, at);
-
     // A measure without a time signature counts its beats as quarter notes.
     const double quarters = signature.second > 0 ? 4.0 / signature.second : 1.0;
+    const int32_t beat_length = RoundTicks(tpq * quarters);
     if (static_cast<int>(i) != start_beat) {
-      tick += RoundTicks(tpq * quarters);
+      base.beat_ticks.insert_or_assign(beat->time, at);
+      tick += beat_length;
       continue;
     }
+    // Tick 0 is the start time: the part of the start beat before it lies before tick 0, in
+    // the map as on the grid, so a note keeps its place whichever timing is chosen.
     const double bpm = analyzer.BeatBpm(beat);
     const double beat_seconds = bpm > 0.0 ? quarters / bpm * 60.0 : 0.0;
     double before = beat_seconds > 0.0 ? (job.start_time - beat->time) / beat_seconds : 0.0;
     if (before < 0.0) before = 0.0;
-    tick += RoundTicks((1.0 - before) * quarters * tpq);
+    const int32_t before_ticks = RoundTicks(before * quarters * tpq);
+    base.beat_ticks.insert_or_assign(beat->time, Clamp32(int64_t{at} - before_ticks));
+    tick += int64_t{beat_length} - before_ticks;
     const NotePosition start_position = export_notes.PositionAtTime(beat->time, 0);
-    base.start_offset = Clamp32(int64_t{RoundTicks(before * quarters * tpq)} +
-                                static_cast<int32_t>(start_position.fine_index));
+    base.start_offset =
+        Clamp32(int64_t{before_ticks} + static_cast<int32_t>(start_position.fine_index));
   }
   return base;
 }

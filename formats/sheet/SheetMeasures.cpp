@@ -54,35 +54,45 @@ xml::StaffDetails* MakeTabDetails(const std::vector<int32_t>& string_keys) {
 }  // namespace
 
 void SheetMusic::BuildMeasures(xml::Part& part) {
-  const BeatsAnalyzer& analyzer = job_->beats_analyzer;
+  const BeatsAnalyzer& analyzer = grid_job_->beats_analyzer;
   const ExportSettings& settings = job_->export_settings;
   first_measure_ = 0;
   last_measure_ = int(analyzer.measures_.size()) - 1;
   const QString major = QStringLiteral("major");
+  // A pickup is the short first measure of the lead-in: it shows the time signature of the
+  // music after it and counts as measure 0, so the first whole measure is measure 1.
+  const bool pickup = lead_in_.pickup_beats > 0 && last_measure_ > first_measure_;
+  std::pair<int, int> pickup_signature = {0, 0};
+  if (pickup)
+    pickup_signature = analyzer.TimeSignatureOfBeat(analyzer.measures_[size_t(first_measure_ + 1)].front());
 
   for (int i = first_measure_; i <= last_measure_; ++i) {
-    const int n = i - first_measure_ + 1;
+    const bool first = i == first_measure_;
     const Beat* b = analyzer.measures_[size_t(i)].front();
 
     // The measure model marks a value that repeats the one in force as unchanged.
     int top = 0;
     int bottom = 0;
-    if (n == 1 || b->time_signature_top != Beat::kUnchanged ||
+    if (first || b->time_signature_top != Beat::kUnchanged ||
         b->time_signature_bottom != Beat::kUnchanged)
       std::tie(top, bottom) = analyzer.TimeSignatureOfBeat(b);
-    const int key = n == 1 || b->key_signature != Beat::kKeyUnchanged
+    if (pickup && first) std::tie(top, bottom) = pickup_signature;
+    if (pickup && i == first_measure_ + 1 && std::make_pair(top, bottom) == pickup_signature)
+      top = bottom = 0;
+    const int key = first || b->key_signature != Beat::kKeyUnchanged
                         ? analyzer.KeySignatureOfBeat(b)
                         : Beat::kKeyUnchanged;
-    const int tempo = n == 1 || b->tempo != Beat::kUnchanged ? analyzer.TempoOfBeat(b) : 0;
+    const int tempo = first || b->tempo != Beat::kUnchanged ? analyzer.TempoOfBeat(b) : 0;
 
     auto* measure = AddOwned(part.measures_, part.owned_measures_, new xml::Measure);
-    measure->number_ = n;
+    measure->number_ = i - first_measure_ + (pickup ? 0 : 1);
+    if (pickup && first) measure->MarkImplicit();
 
-    if (n == 1 || key != Beat::kKeyUnchanged || top != 0) {
+    if (first || key != Beat::kKeyUnchanged || top != 0) {
       auto* attributes = new xml::Attributes;
       measure->attributes_element_ = attributes;
       measure->children_.push_back(attributes);
-      if (n == 1) {
+      if (first) {
         attributes->divisions_ = divisions_;
         attributes->divisions_list_.push_back(
             new xml::XmlBase(QStringLiteral("divisions"), &attributes->divisions_));

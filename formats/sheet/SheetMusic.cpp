@@ -13,7 +13,7 @@
 #include "model/language/Strings.h"
 
 SheetMusic::SheetMusic(std::shared_ptr<TranscriptionJob> job)
-    : part_id_(QStringLiteral("P1")), note_data_(job.get()), job_(std::move(job)) {}
+    : part_id_(QStringLiteral("P1")), job_(std::move(job)) {}
 
 SheetMusic::~SheetMusic() = default;
 
@@ -38,10 +38,14 @@ bool SheetMusic::WriteMusicXml(QString path) {
 QByteArray SheetMusic::ScoreText() {
   if (!BuildScore()) {
     score_.reset();
+    note_data_.reset();
+    grid_job_.reset();
     return QByteArray();
   }
   const QByteArray text = xml::MusicXmlDocument(*score_);
   score_.reset();
+  note_data_.reset();
+  grid_job_.reset();
   return text;
 }
 
@@ -49,16 +53,22 @@ bool SheetMusic::BuildScore() {
   if (job_->cancelled) return false;
   const ExportSettings& settings = job_->export_settings;
 
-  note_data_.Clear();
-  note_data_.SetSmallestNotesPerQuarter(settings.smallest_notes_per_quarter);
+  // Only this copy holds the job's note lock; everything after reads the copy.
+  const std::vector<Note> job_notes = job_->note_data.NotesCopy();
   {
-    // Only the copy holds the job's note lock; everything after reads the copy.
-    auto lock = job_->note_data.Lock();
-    note_data_.SetNotes({}, job_->note_data.Notes());
+    NoteData ranged(nullptr);  // no grid: the range needs keys only
+    ranged.SetNotes({}, job_notes);
+    sheet::ApplyNoteRange(ranged, settings.SheetNoteRange());
+    lead_in_ = LeadInFor(*job_, ranged.NotesCopy(), settings.smallest_notes_per_quarter);
   }
-  note_data_.RemoveDuplicates();
+  grid_job_ = JobWithLeadIn(*job_, lead_in_);
+  if (!grid_job_) grid_job_ = job_;
+  note_data_ = std::make_unique<NoteData>(grid_job_.get());
+  note_data_->SetSmallestNotesPerQuarter(settings.smallest_notes_per_quarter);
+  note_data_->SetNotes({}, job_notes);
+  note_data_->RemoveDuplicates();
 
-  divisions_ = note_data_.SmallestNotesPerQuarter() * NoteData::fine_steps_per_step_;
+  divisions_ = note_data_->SmallestNotesPerQuarter() * NoteData::fine_steps_per_step_;
   run_state_.divisions_ = divisions_;
   run_state_.current_run_.reset();
   note_types_ = MakeNoteTypes(divisions_);
@@ -90,7 +100,7 @@ bool SheetMusic::BuildScore() {
   if (job_->cancelled) return false;
 
   AssignStaves();
-  sheet::ApplyNoteRange(note_data_, settings.SheetNoteRange());
+  sheet::ApplyNoteRange(*note_data_, settings.SheetNoteRange());
   BuildMeasures(*part);
   GroupNoteEvents();
   WriteStaffContents(*part);

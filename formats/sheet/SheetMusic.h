@@ -15,6 +15,7 @@
 #include "formats/sheet/NoteEvent.h"
 #include "formats/sheet/NoteRunState.h"
 #include "formats/sheet/NoteType.h"
+#include "formats/timebase/LeadIn.h"
 #include "model/notes/NoteData.h"
 #include "model/pitch/NoteNames.h"
 
@@ -72,7 +73,11 @@ class SheetMusic : public QObject {
 
   std::shared_ptr<xml::ScorePartwise> score_;
   QString part_id_;
-  NoteData note_data_;
+  // The job, or a copy of it whose beats reach back to the notes before its first beat: the
+  // beats, measures and note grid of the score come from here.
+  std::shared_ptr<TranscriptionJob> grid_job_;
+  LeadIn lead_in_;
+  std::unique_ptr<NoteData> note_data_;
   NoteNames note_names_;
   int first_measure_ = 0;
   int last_measure_ = 0;

@@ -56,11 +56,11 @@ void SheetMusic::DropOverlappedTriplets(std::vector<Note*>& notes) {
 
 void SheetMusic::GroupNoteEvents() {
   staff_events_.clear();
-  const BeatsAnalyzer& analyzer = job_->beats_analyzer;
-  const int n = note_data_.SmallestNotesPerQuarter();
+  const BeatsAnalyzer& analyzer = grid_job_->beats_analyzer;
+  const int n = note_data_->SmallestNotesPerQuarter();
   const int64_t fine = NoteData::fine_steps_per_step_;
-  const NotePosition end = note_data_.EndPosition();
-  const std::vector<Note*> all_notes = note_data_.AllNotes();  // the copy holds no candidates
+  const NotePosition end = note_data_->EndPosition();
+  const std::vector<Note*> all_notes = note_data_->AllNotes();  // the copy holds no candidates
 
   for (int staff : staves_) {
     std::vector<NoteEvent>& events = staff_events_[staff];

@@ -16,6 +16,12 @@ Measure::Measure() : XmlBase(QStringLiteral("measure"), false) {
   attributes_.emplace_back("number", &number_);
 }
 
+void Measure::MarkImplicit() {
+  if (!implicit_.isEmpty()) return;
+  implicit_ = QStringLiteral("yes");
+  attributes_.emplace_back("implicit", &implicit_);
+}
+
 Measure::~Measure() {
   delete print_element_;
   delete attributes_element_;

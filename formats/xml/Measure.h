@@ -17,7 +17,8 @@ class Backup : public XmlBase {
   int duration_ = 0;
 };
 
-// "measure" with attribute "number". Everything it writes is listed in children_ in the
+// "measure" with attribute "number", and "implicit" once MarkImplicit was called (a pickup
+// measure, which takes no number in the count of measures). Everything it writes is listed in children_ in the
 // order the builder appends it; it owns its header elements through the three pointers
 // and its backups and notes through the owner lists.
 class Measure : public XmlBase {
@@ -25,7 +26,10 @@ class Measure : public XmlBase {
   Measure();
   ~Measure() override;
 
+  void MarkImplicit();
+
   int number_ = 0;
+  QString implicit_;
   Print* print_element_ = nullptr;
   Attributes* attributes_element_ = nullptr;
   Direction* direction_element_ = nullptr;

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
+#include <sstream>
 
 #include "formats/midi/MidiExport.h"
 #include "formats/midi/MidiTimeBase.h"
@@ -106,11 +108,11 @@ TEST(MidiExport, ConstantTempoCountsFromTheStartTime) {
   EXPECT_NE(out.mido.find("120 note_on channel=0 note=60"), std::string::npos) << out.mido;
 }
 
-TEST(MidiExport, AutomaticTempoMapFollowsTheBeatsAndClampsTicksOutsideThem) {
-  // 24 ticks per quarter; beats 1.0 .. 3.0 s. A note before the first beat and one after the
-  // last beat get tick -1 and so start at tick 0.
+TEST(MidiExport, AutomaticTempoMapFollowsTheBeatsAndClampsTicksAfterThem) {
+  // 24 ticks per quarter; beats 1.0 .. 3.0 s. A note after the last beat gets tick -1 and so
+  // starts at tick 0.
   auto job = MakeJob(FourFour(1.0, 4), MIDI_TEMPO_AUTO,
-                     {MakeNote(39, 1.25, 2.0), MakeNote(43, 0.5, 1.5), MakeNote(47, 3.2, 0.0)});
+                     {MakeNote(39, 1.25, 2.0), MakeNote(47, 3.2, 0.0)});
   const Exported out = Export(job, "auto.mid");
   ASSERT_TRUE(out.ok);
   EXPECT_EQ(out.mido, std::string("type=1 ticks_per_beat=24 tracks=2\n"
@@ -122,10 +124,8 @@ TEST(MidiExport, AutomaticTempoMapFollowsTheBeatsAndClampsTicksOutsideThem) {
                                    "96 end_of_track\n"
                                    "track 1\n") +
                           kPianoTrackStart +
-                          "0 note_on channel=0 note=64 velocity=100\n"
                           "0 note_on channel=0 note=68 velocity=100\n"
                           "12 note_on channel=0 note=60 velocity=100\n"
-                          "24 note_off channel=0 note=64 velocity=0\n"
                           "48 note_off channel=0 note=60 velocity=0\n"
                           "96 note_off channel=0 note=68 velocity=0\n"
                           "96 end_of_track\n");
@@ -133,13 +133,13 @@ TEST(MidiExport, AutomaticTempoMapFollowsTheBeatsAndClampsTicksOutsideThem) {
             "4D 54 68 64 00 00 00 06 00 01 00 02 00 18 "
             "4D 54 72 6B 00 00 00 2F 00 FF 58 04 04 02 18 08 00 FF 51 03 07 A1 20 18 FF 51 03 07 "
             "A1 20 18 FF 51 03 07 A1 20 18 FF 51 03 07 A1 20 18 FF 51 03 07 A1 20 00 FF 2F 00 "
-            "4D 54 72 6B 00 00 00 37 00 FF 04 14 41 63 6F 75 73 74 69 63 20 47 72 61 6E 64 20 "
-            "50 69 61 6E 6F 00 C0 00 00 90 40 64 00 90 44 64 0C 90 3C 64 0C 80 40 00 18 80 3C "
-            "00 30 80 44 00 00 FF 2F 00");
+            "4D 54 72 6B 00 00 00 2F 00 FF 04 14 41 63 6F 75 73 74 69 63 20 47 72 61 6E 64 20 "
+            "50 69 61 6E 6F 00 C0 00 00 90 44 64 0C 90 3C 64 24 80 3C 00 30 80 44 00 00 FF 2F 00");
 }
 
-TEST(MidiExport, StartInsideABeatShiftsTheMapAndTheGrid) {
+TEST(MidiExport, StartInsideABeatPutsTheStartTimeAtTickZero) {
   // 24 ticks per quarter; beats 10.0, 10.5, 11.0 s; the song starts at 10.25 s, half a beat in.
+  // The half beat before the start lies before tick 0, in the map as on the grid.
   std::vector<Beat> beats = {Beat(1, 10.0, 4, 4, 120), Beat(2, 10.5), Beat(3, 11.0), Beat(4, 11.5),
                              Beat(1, 12.0)};
   auto job = MakeJob(beats, MIDI_TEMPO_ANNOTATED, {MakeNote(39, 10.25, 10.75)});
@@ -149,25 +149,103 @@ TEST(MidiExport, StartInsideABeatShiftsTheMapAndTheGrid) {
   EXPECT_EQ(out.mido, std::string("type=1 ticks_per_beat=24 tracks=2\n"
                                    "track 0\n") +
                           kConductor44At120 + "0 end_of_track\ntrack 1\n" + kPianoTrackStart +
-                          "6 note_on channel=0 note=60 velocity=100\n"
+                          "0 note_on channel=0 note=60 velocity=100\n"
                           "24 note_off channel=0 note=60 velocity=0\n"
                           "24 end_of_track\n");
-  EXPECT_EQ(out.hex,
-            "4D 54 68 64 00 00 00 06 00 01 00 02 00 18 "
-            "4D 54 72 6B 00 00 00 13 00 FF 58 04 04 02 18 08 00 FF 51 03 07 A1 20 00 FF 2F 00 "
-            "4D 54 72 6B 00 00 00 27 00 FF 04 14 41 63 6F 75 73 74 69 63 20 47 72 61 6E 64 20 "
-            "50 69 61 6E 6F 00 C0 00 06 90 3C 64 12 80 3C 00 00 FF 2F 00");
 
   midifile::MidiFile file;
   NoteData notes(job.get());
   notes.SetNotes({}, job->note_data.NotesCopy());
   const MidiTimeBase base = MidiTimeBase::Build(*job, notes, file);
-  EXPECT_EQ(base.beat_ticks, (std::map<double, int32_t>{{10.0, 0}, {10.5, 12}, {11.0, 36}, {11.5, 60}, {12.0, 84}}));
+  EXPECT_EQ(base.beat_ticks, (std::map<double, int32_t>{{10.0, -12}, {10.5, 12}, {11.0, 36}, {11.5, 60}, {12.0, 84}}));
   EXPECT_EQ(base.start_offset, 12);
 
   job->export_settings.midi_use_rounded_timing = true;  // the grid point at 10.25 s is tick 0
   out = Export(job, "inside_rounded.mid");
   EXPECT_NE(out.mido.find("0 note_on channel=0 note=60 velocity=100\n24 note_off"), std::string::npos)
+      << out.mido;
+}
+
+TEST(MidiExport, RecordedAndRoundedTimingAgreeOnGridNotesWhereverTheStartFalls) {
+  const std::vector<Beat> beats = {Beat(1, 10.0, 4, 4, 120), Beat(2, 10.5), Beat(3, 11.0),
+                                   Beat(4, 11.5), Beat(1, 12.0)};
+  // A note on every grid step (an eighth of a second) from each start time on.
+  const std::vector<double> starts = {10.0, 10.1, 10.25, 10.4};
+  for (double start : starts) {
+    SCOPED_TRACE("start time " + std::to_string(start));
+    std::vector<Note> notes;
+    for (int step = 1; step < 16; ++step) {
+      const double t = 10.0 + step * 0.125;
+      if (t >= start) notes.push_back(MakeNote(30 + step, t, t + 0.125));
+    }
+    auto job = MakeJob(beats, MIDI_TEMPO_AUTO, notes);
+    job->start_time = start;
+    NoteData copy(job.get());
+    copy.SetNotes({}, job->note_data.NotesCopy());
+    const std::vector<Note> placed = copy.NotesCopy();
+    midifile::MidiFile recorded_file;
+    const MidiTimeBase recorded = MidiTimeBase::Build(*job, copy, recorded_file);
+    job->export_settings.midi_use_rounded_timing = true;
+    midifile::MidiFile rounded_file;
+    const MidiTimeBase rounded = MidiTimeBase::Build(*job, copy, rounded_file);
+    for (const Note& note : placed) {
+      EXPECT_EQ(recorded.StartTick(note), rounded.StartTick(note)) << note.start_time;
+      // A tick is 1/48 s at 120 quarter notes per minute, counted from the start time.
+      EXPECT_NEAR(recorded.StartTick(note), (note.start_time - start) * 48.0, 0.5 + 1e-9) << note.start_time;
+    }
+  }
+}
+
+// "tick numerator" of every time signature and "tick key" of every note-on, as mido reads them.
+std::vector<std::string> BarsAndOnsets(const std::string& mido) {
+  std::vector<std::string> out;
+  std::istringstream lines(mido);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string tick, type;
+    words >> tick >> type;
+    const char* field = type == "time_signature" ? "numerator=" : type == "note_on" ? "note=" : nullptr;
+    if (field == nullptr) continue;
+    const size_t at = line.find(field);
+    out.push_back(type.substr(0, 4) + " " + tick + " " +
+                  line.substr(at + std::strlen(field), line.find(' ', at) - at - std::strlen(field)));
+  }
+  return out;
+}
+
+TEST(MidiExport, NotesBeforeTheFirstBeatGetAPickupBarInEveryTiming) {
+  // First beat at 1.0 s, half a second per beat; two notes a beat apart before it.
+  const std::vector<Note> notes = {MakeNote(39, 0.0, 0.5), MakeNote(40, 0.5, 1.0),
+                                   MakeNote(41, 1.0, 1.5), MakeNote(42, 1.5, 2.0)};
+  // A pickup bar of 2/4 and then the music's 4/4, 24 ticks per beat.
+  const std::vector<std::string> beats_timing = {"time 0 2", "time 48 4", "note 0 60", "note 24 61",
+                                                 "note 48 62", "note 72 63"};
+  // Constant tempo counts 240 ticks per second from the start time and keeps one 4/4.
+  const std::vector<std::string> constant_timing = {"time 0 4", "note 0 60", "note 120 61",
+                                                    "note 240 62", "note 360 63"};
+  struct Case {
+    int tempo_mode;
+    bool rounded;
+  };
+  for (const Case c : {Case{MIDI_TEMPO_ANNOTATED, false}, Case{MIDI_TEMPO_ANNOTATED, true},
+                       Case{MIDI_TEMPO_AUTO, false}, Case{MIDI_TEMPO_AUTO, true},
+                       Case{MIDI_TEMPO_CONSTANT, false}, Case{MIDI_TEMPO_CONSTANT, true}}) {
+    SCOPED_TRACE("tempo mode " + std::to_string(c.tempo_mode) + (c.rounded ? ", rounded" : ""));
+    auto job = MakeJob(FourFour(1.0, 8), c.tempo_mode, notes);
+    job->export_settings.midi_use_rounded_timing = c.rounded;
+    const Exported out = Export(job, "pickup.mid");
+    ASSERT_TRUE(out.ok);
+    EXPECT_EQ(BarsAndOnsets(out.mido), c.tempo_mode == MIDI_TEMPO_CONSTANT ? constant_timing : beats_timing)
+        << out.mido;
+    EXPECT_EQ(job->beats.size(), 9u);  // the job keeps its own beats
+  }
+
+  // Six beats before a first beat at 3.0 s: a pickup bar of two beats, then a whole bar.
+  auto job = MakeJob(FourFour(3.0, 4), MIDI_TEMPO_ANNOTATED, {MakeNote(39, 0.0, 0.5), MakeNote(40, 3.0, 3.5)});
+  const Exported out = Export(job, "long_pickup.mid");
+  EXPECT_EQ(BarsAndOnsets(out.mido),
+            (std::vector<std::string>{"time 0 2", "time 48 4", "note 0 60", "note 144 61"}))
       << out.mido;
 }
 
