@@ -1,58 +1,6 @@
 #include "engine/audio/AudioConversion.h"
 
 #include <algorithm>
-#include <stdexcept>
-
-#include "engine/decodekit/DecodeLimits.h"
-
-void ResamplePcm16(int target_rate, int source_rate, int channels,
-                   std::vector<std::int16_t>& samples) {
-  if (target_rate < 1 || source_rate < 1 || channels < 1)
-    throw std::invalid_argument("resampling needs positive rates and channels");
-  if (target_rate == source_rate) return;
-  const double step = double(source_rate) / double(target_rate);
-  const std::size_t frames = samples.size() / std::size_t(channels);
-  if (frames == 0) {
-    samples.clear();
-    return;
-  }
-  const double wanted = double(frames) / step;
-  if (wanted * channels > double(decodekit::kMaxDecodedSamples))
-    throw std::length_error("resampled audio exceeds the supported length");
-  const std::size_t count = std::size_t(wanted);
-  const std::size_t ch = std::size_t(channels);
-
-  if (target_rate < source_rate) {
-    // Output frame i reads input frames at i × step >= i, so writing from the front never
-    // overwrites input still needed.
-    for (std::size_t i = 0; i < count; ++i) {
-      const double p = double(i) * step;
-      const std::size_t i0 = std::size_t(p);
-      const std::size_t i1 = std::min(i0 + 1, frames - 1);
-      const double w = p - double(i0);
-      for (std::size_t c = 0; c < ch; ++c)
-        samples[i * ch + c] =
-            std::int16_t(samples[i0 * ch + c] * (1.0 - w) + samples[i1 * ch + c] * w);
-    }
-    samples.resize(count * ch);
-    return;
-  }
-  // Upsampling: grow first, then write from the back, where output frame n reads input at
-  // n × step <= n.
-  samples.resize(count * ch);
-  for (std::size_t n = count; n-- > 0;) {
-    const std::size_t i0 = std::size_t(double(n) * step);
-    std::size_t i1 = i0 + 1;
-    double w = double(n) * step - double(i0);
-    if (i1 > frames - 1) {
-      i1 = frames - 1;
-      w = 0.0;
-    }
-    for (std::size_t c = 0; c < ch; ++c)
-      samples[n * ch + c] =
-          std::int16_t(samples[i0 * ch + c] * (1.0 - w) + samples[i1 * ch + c] * w);
-  }
-}
 
 void FoldChannels(int target_channels, int& channels, std::vector<std::int16_t>& samples) {
   if (channels <= target_channels) return;

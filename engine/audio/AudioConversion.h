@@ -1,15 +1,10 @@
 #pragma once
-// The sample arithmetic of audio input: resampling 16-bit audio, folding channels, choosing
-// the processed time range and mixing to mono. Pure functions on plain data, any thread.
+// The sample arithmetic of audio input: resampling 16-bit audio (Resample.h), folding channels,
+// choosing the processed time range and mixing to mono. Pure functions on plain data, any thread.
 #include <cstdint>
 #include <vector>
 
-// Resamples interleaved int16 audio in place from source_rate to target_rate (frames per
-// second) by linear interpolation, truncating each value toward zero. Throws
-// std::invalid_argument for a rate or channel count below 1, and std::length_error when the
-// result would exceed the decoding limit (a tiny source rate asks for enormous output).
-void ResamplePcm16(int target_rate, int source_rate, int channels,
-                   std::vector<std::int16_t>& samples);
+#include "engine/audio/Resample.h"
 
 // Folds more than target_channels channels into target_channels: source channel c adds
 // sample / n into output channel c mod target_channels, n being the number of source channels

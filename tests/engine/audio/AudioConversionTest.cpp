@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -15,30 +16,64 @@ std::vector<std::int16_t> Ramp(int frames, int channels) {
 
 }  // namespace
 
-TEST(ResamplePcm16, DownsamplesFromTheFront) {
-  auto s = Ramp(3000, 2);
-  ResamplePcm16(44100, 48000, 2, s);
-  const double step = 48000.0 / 44100.0;
-  ASSERT_EQ(s.size(), std::size_t(3000 / step) * 2);
-  for (std::size_t i : {std::size_t(0), std::size_t(1), std::size_t(37), s.size() / 2 - 1}) {
-    const double p = i * step;
-    const int i0 = int(p);
-    const double w = p - i0;
-    for (int c = 0; c < 2; ++c)
-      EXPECT_EQ(s[i * 2 + c], std::int16_t((i0 * 10 + c) * (1 - w) + ((i0 + 1) * 10 + c) * w))
-          << "frame " << i;
+// Two channels of sines: amplitude a at frequency f on the left, a at f2 on the right.
+std::vector<std::int16_t> Sines(int rate, int frames, double a, double f, double f2) {
+  std::vector<std::int16_t> s(std::size_t(frames) * 2);
+  for (int i = 0; i < frames; ++i) {
+    s[std::size_t(i) * 2] = std::int16_t(std::lround(a * std::sin(2 * M_PI * f * i / rate)));
+    s[std::size_t(i) * 2 + 1] = std::int16_t(std::lround(a * std::sin(2 * M_PI * f2 * i / rate)));
+  }
+  return s;
+}
+
+TEST(ResamplePcm16, KeepsTheBandAndRemovesWhatWouldFoldIntoIt) {
+  // Output frame n stands for source time n / target: a sine in the pass band (to 18 kHz)
+  // comes out as the same sine sampled at the new rate, undamped, and one far above the new
+  // Nyquist frequency, which would fold into the band, comes out as silence.
+  struct Case {
+    int source;
+    double frequency;
+    bool kept;
+  } cases[] = {{48000, 1000.0, true},  {48000, 15000.0, true}, {48000, 17500.0, true},
+               {22050, 5000.0, true},  {96000, 30000.0, false}, {8000, 3000.0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.source << " Hz, " << c.frequency << " Hz");
+    const int frames = c.source / 2;
+    auto s = Sines(c.source, frames, 20000.0, c.frequency, 440.0);
+    ResamplePcm16(44100, c.source, 2, s);
+    ASSERT_EQ(s.size(), std::size_t(std::int64_t(frames) * 44100 / c.source) * 2);
+    double error = 0.0, right_error = 0.0;
+    std::size_t count = 0;
+    for (std::size_t n = 2000; n + 2000 < s.size() / 2; ++n, ++count) {  // away from the edges
+      const double left = c.kept ? 20000.0 * std::sin(2 * M_PI * c.frequency * n / 44100.0) : 0.0;
+      error += std::pow(s[n * 2] - left, 2);
+      right_error += std::pow(s[n * 2 + 1] - 20000.0 * std::sin(2 * M_PI * 440.0 * n / 44100.0), 2);
+    }
+    EXPECT_LT(std::sqrt(error / count), 2.0);
+    EXPECT_LT(std::sqrt(right_error / count), 1.0);
   }
 }
 
-TEST(ResamplePcm16, UpsamplingDoublesAndRepeatsTheLastFrame) {
-  auto s = Ramp(1000, 1);
-  ResamplePcm16(44100, 22050, 1, s);
-  ASSERT_EQ(s.size(), 2000u);
-  EXPECT_EQ(s[0], 0);
-  EXPECT_EQ(s[1], 5);  // halfway between 0 and 10
-  EXPECT_EQ(s[200], 1000);
-  EXPECT_EQ(s[1998], 9990);
-  EXPECT_EQ(s[1999], 9990);  // no frame after the last to lean towards
+TEST(ResamplePcm16, LengthsConstantsAndFullScale) {
+  // 22050 Hz gives exactly twice the frames, 48000 Hz the whole frames of 44100 / 48000.
+  std::vector<std::int16_t> up(1000, 1234);
+  ResamplePcm16(44100, 22050, 1, up);
+  ASSERT_EQ(up.size(), 2000u);
+  // A constant stays exactly constant, but for the edges, beyond which is silence.
+  for (std::size_t i = 40; i < 1960; ++i) ASSERT_EQ(up[i], 1234) << i;
+  auto down = Ramp(3000, 2);
+  ResamplePcm16(44100, 48000, 2, down);
+  EXPECT_EQ(down.size(), std::size_t(3000 * 44100 / 48000) * 2);
+  // A full-scale square wave rings past full scale: clamped, never wrapped round.
+  std::vector<std::int16_t> square(4800);
+  for (std::size_t i = 0; i < square.size(); ++i) square[i] = (i / 48) % 2 ? -32768 : 32767;
+  ResamplePcm16(44100, 48000, 1, square);
+  for (std::size_t n = 20; n + 20 < square.size(); ++n) {
+    const double t = double(n) * 48000.0 / 44100.0;
+    const bool high = (std::size_t(t) / 48) % 2 == 0;
+    const double from_edge = std::min(std::fmod(t, 48.0), 48.0 - std::fmod(t, 48.0));
+    if (from_edge > 3.0) EXPECT_EQ(square[n] > 0, high) << n;
+  }
 }
 
 TEST(ResamplePcm16, EqualRatesAndBadArguments) {

@@ -119,7 +119,7 @@ TEST_F(AudioDecoding, OwnDecodersConvertTo44100HzAndTwoChannels) {
     int expect_channels, expect_frames;
   };
   const Case cases[] = {
-      {"stereo 48000 Hz", 48000, 2, 24000, 2, int(24000 / (48000.0 / 44100.0))},
+      {"stereo 48000 Hz", 48000, 2, 24000, 2, 22050},  // half a second stays half a second
       {"mono 22050 Hz doubles", 22050, 1, 1000, 1, 2000},
       {"six channels fold to two", 44100, 6, 441, 2, 441},
   };
