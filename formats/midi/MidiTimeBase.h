@@ -25,7 +25,9 @@ struct MidiTimeBase {
   int32_t ticks_per_quarter = kConstantTicksPerQuarter;
   int32_t start_offset = 0;  // fine grid steps before the start, subtracted under rounding
   double start_time = 0.0;   // the job's start time, seconds
-  std::map<double, int32_t> beat_ticks;  // beat time in seconds -> tick at which it begins
+  // Beat time in seconds -> tick at which the beat begins. When the start time falls inside
+  // the start beat, tick 0 is the start time and that beat begins at a negative tick.
+  std::map<double, int32_t> beat_ticks;
 
   // Sets the file's ticks per quarter note and writes the conductor events on its track 0.
   // export_notes is the export's own note copy, on the job's beat grid.

@@ -8,6 +8,7 @@
 
 #include "tests/formats/ProjectFixtures.h"
 #include "formats/project/Pvxd.h"
+#include "formats/sheet/SheetMusic.h"
 #include "formats/project/PvxdRecordParser.h"
 #include "model/tables/AppVersion.h"
 
@@ -154,6 +155,36 @@ TEST(ProjectFileSave, TripletsKeptThroughAGridChangeLoadBackOnTheNewGrid) {
       EXPECT_EQ(notes[size_t(i)].StartPosition().fine_index, i * grid * 2) << grid;
     }
   }
+}
+
+TEST(ProjectFileSave, NotesBeforeTheFirstBeatAreStoredAsTheyAreAndWrittenAsAPickup) {
+  // The fixture's beats a second later: its first notes now sound before the first beat.
+  auto original = MakeFixtureJob(2.0);
+  for (Beat& beat : original->beats) beat.time += 1.0;
+  original->beats_analyzer.UpdateMeasures();
+  const std::vector<Beat> beats = original->beats;
+  // The score writer leaves the job's beats and notes as they were.
+  EXPECT_FALSE(SheetMusic(original).ScoreText().isEmpty());
+  ASSERT_EQ(original->beats.size(), beats.size());
+
+  const QString path = ScratchPath("pickup.pvxd");
+  QFile::remove(path);
+  ASSERT_TRUE(SaveJob(original, path));
+  const Loaded loaded = LoadProject(path);
+  ASSERT_TRUE(loaded.messages.empty()) << loaded.messages.front();
+  ASSERT_EQ(loaded.job->beats.size(), beats.size());
+  for (size_t i = 0; i < beats.size(); ++i) {
+    EXPECT_DOUBLE_EQ(loaded.job->beats[i].time, beats[i].time);
+    EXPECT_EQ(loaded.job->beats[i].number, beats[i].number);
+  }
+  const std::vector<Note> notes = original->note_data.NotesCopy();
+  const std::vector<Note> reloaded = loaded.job->note_data.NotesCopy();
+  ASSERT_EQ(reloaded.size(), notes.size());
+  for (size_t i = 0; i < notes.size(); ++i) ExpectSameNote(reloaded[i], notes[i]);
+
+  // Notes from 0.0 s, a first beat at 1.0 s: a pickup of two beats.
+  const QByteArray score = SheetMusic(loaded.job).ScoreText();
+  EXPECT_TRUE(score.contains("<measure number=\"0\" implicit=\"yes\">")) << score.toStdString();
 }
 
 TEST(ProjectFileSave, ReplacesAnOlderLongerFileWholeAndMakesMissingFolders) {
