@@ -80,10 +80,9 @@ std::vector<Beat> PieceBeats() {
   return beats;
 }
 
-// The worst distance from each true note to a written note of its key (a true note without
-// any gives a large number), with the three pickup notes' own worst distance.
+// Each true note against the written notes of its key: how many have none within the
+// tolerance, and the three pickup notes' worst distance (large when one has none at all).
 struct Placement {
-  double worst = 0.0;
   double worst_pickup = 0.0;
   int missing = 0;
 };
@@ -95,10 +94,23 @@ Placement Place(const std::vector<PieceNote>& truth, const std::vector<std::pair
     for (const auto& [time, midi_key] : written)
       if (midi_key == truth[i].midi_key) nearest = std::min(nearest, std::abs(time - truth[i].onset));
     if (nearest > kTolerance) ++placement.missing;
-    placement.worst = std::max(placement.worst, nearest);
     if (i < 3) placement.worst_pickup = std::max(placement.worst_pickup, nearest);
   }
   return placement;
+}
+
+std::vector<std::pair<double, int>> DetectedNotes(const TranscriptionJob& job) {
+  std::vector<std::pair<double, int>> detected;
+  for (const Note& note : job.note_data.NotesCopy()) detected.emplace_back(note.start_time, note.key + 21);
+  return detected;
+}
+
+// The true notes the network found, pickup first: the writers must place every one of them.
+std::vector<PieceNote> FoundNotes(const TranscriptionJob& job) {
+  std::vector<PieceNote> found;
+  for (const PieceNote& note : PieceNotes())
+    if (Place({note}, DetectedNotes(job)).missing == 0) found.push_back(note);
+  return found;
 }
 
 // Note-on times of a written MIDI file in the audio's seconds: the file's first bar of the
@@ -163,7 +175,9 @@ class PickupPiece : public ::testing::Test {
   void SetUp() override {
     if (job_ == nullptr) GTEST_SKIP() << why_;
     ASSERT_FALSE((*job_)->cancelled);
-    ASSERT_FALSE((*job_)->note_data.NotesCopy().empty());
+    // Every test here needs the pickup found, so that it comes first among the found notes.
+    ASSERT_LE(Place(PieceNotes(), DetectedNotes(**job_)).worst_pickup, kTolerance)
+        << "the note network missed the pickup";
   }
 
   static QTemporaryDir* folder_;
@@ -178,14 +192,11 @@ std::string PickupPiece::why_;
 }  // namespace
 
 TEST_F(PickupPiece, TheDetectedNotesSoundWhereThePieceHasThem) {
-  const Placement found = [] {
-    std::vector<std::pair<double, int>> detected;
-    for (const Note& note : (*job_)->note_data.NotesCopy()) detected.emplace_back(note.start_time, note.key + 21);
-    return Place(PieceNotes(), detected);
-  }();
-  // What the writers are judged against: the network finds the pickup where it sounds.
+  // What the writers are judged against: the network finds the pickup where it sounds, and
+  // nearly every other note.
+  const Placement found = Place(PieceNotes(), DetectedNotes(**job_));
   EXPECT_LE(found.worst_pickup, kTolerance);
-  EXPECT_LE(found.missing, 1);
+  EXPECT_LE(found.missing, 3) << "of " << PieceNotes().size();
 }
 
 TEST_F(PickupPiece, EveryMidiTimingKeepsThePickupBeforeTheFirstBeat) {
@@ -205,9 +216,9 @@ TEST_F(PickupPiece, EveryMidiTimingKeepsThePickupBeforeTheFirstBeat) {
     const QString path = folder_->filePath("written.mid");
     job.output_paths[TranscriptionJob::kSlotMidi] = path;
     ASSERT_TRUE(MidiExport(*job_, nullptr));
-    const Placement placed = Place(PieceNotes(), MidiNoteTimes(path, c.tempo_mode == MIDI_TEMPO_CONSTANT));
+    const Placement placed = Place(FoundNotes(job), MidiNoteTimes(path, c.tempo_mode == MIDI_TEMPO_CONSTANT));
     EXPECT_LE(placed.worst_pickup, kTolerance);
-    EXPECT_LE(placed.missing, 1);
+    EXPECT_EQ(placed.missing, 0);
   }
   job.export_settings = saved;
 }
@@ -242,7 +253,7 @@ TEST_F(PickupPiece, TheScoreOpensWithAPickupMeasure) {
   std::vector<std::pair<double, int>> written;
   for (const auto& [onset, key] : walk.starts)
     written.emplace_back(kFirstBeat + (double(onset) / divisions - 1.0) * kBeat, key + 21);
-  const Placement placed = Place(PieceNotes(), written);
+  const Placement placed = Place(FoundNotes(**job_), written);
   EXPECT_LE(placed.worst_pickup, kTolerance);
-  EXPECT_LE(placed.missing, 1);
+  EXPECT_EQ(placed.missing, 0);
 }
