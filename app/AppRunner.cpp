@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 #include <cstring>
 #include <unistd.h>
 #include <iostream>
@@ -112,7 +114,16 @@ int AppRunner::Exec(int argc, char** argv) {
   std::unique_ptr<QObject> window = window_starter_(job_manager_, std::move(start_job_));
   // The system's requests to open a file reach the window from now on.
   app.main_window_ = window.get();
+  if (auto* widget = qobject_cast<QWidget*>(window.get())) {
+    job_manager_->SetWindowCloser([widget] { return widget->close(); });
+  }
+  JobManager* manager = job_manager_.get();
+  // Beside the window, once it shows: a slow service never keeps the window from appearing.
+  QTimer::singleShot(0, manager, [manager] { manager->RunStartupUpdateCheck(); });
+  // While the window still stands, bounded, with a note that the program is finishing.
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, manager, [manager] { manager->UploadUsageLogBeforeExit(); });
   const int code = app.exec();
+  job_manager_->SetWindowCloser(nullptr);
   app.main_window_ = nullptr;
   // The window shuts the JobManager down, while the application object still exists.
   window.reset();

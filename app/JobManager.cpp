@@ -27,6 +27,8 @@ JobManager::JobManager(bool headless, const QString& install_dir_override)
       job_processor_(&language_strings_, &preferences_, &app_paths_),
       headless_(headless) {
   job_processor_.moveToThread(&processing_thread_);
+  // With a window, the window keeps answering while the service takes its time.
+  server_api_.SetKeepEventsRunning(!headless);
   ConnectProcessor();
   FillChoreServices();
   processing_thread_.start(QThread::InheritPriority);
@@ -71,11 +73,14 @@ bool JobManager::StartupTasks() {
   crash_found_ = false;
   if (!headless_) crash_found_ = CheckCrashDumps();
   log_file_ = std::make_unique<QFile>(app_paths_.log_file);
-  if (log_file_->open(QIODevice::WriteOnly)) log_stream_ = std::make_unique<QTextStream>(log_file_.get());
-  server_api_.system_info_.EnsureCollected();
-  if (!headless_ && (crash_found_ || preferences_.check_for_updates_on_open)) {
-    if (CheckForUpdates(false)) return true;
+  if (log_file_->open(QIODevice::WriteOnly)) {
+    // The log tells what the user did and which files: theirs alone to read.
+    log_file_->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    log_stream_ = std::make_unique<QTextStream>(log_file_.get());
   }
+  server_api_.system_info_.EnsureCollected();
+  // With a window the update check of the start runs beside the window, once it shows
+  // (RunStartupUpdateCheck): a slow service never keeps the window from appearing.
   startup_done_ = true;
   const PipelineDrivers& drivers = job_processor_.Drivers();
   const bool gpu = drivers.gpu_available && drivers.gpu_available();
@@ -140,16 +145,20 @@ bool JobManager::HasOtherQueuedJobs(const std::shared_ptr<TranscriptionJob>& job
 
 void JobManager::Shutdown(std::shared_ptr<TranscriptionJob> job) {
   std::lock_guard<std::recursive_mutex> lock(jobs_mutex_);
-  if (exited_) return;
-  WriteLog(QStringLiteral("Exiting"));
+  if (exited_ || shutting_down_) return;
+  // The usage log's exchange may run events: none of them may start a second shutdown.
+  shutting_down_ = true;
+  if (!exit_upload_done_) WriteLog(QStringLiteral("Exiting"));
   // Cancelling re-enters RemoveJob, so walk a copy of the queue.
   const std::vector<std::shared_ptr<TranscriptionJob>> queued = jobs_;
   for (const auto& j : queued) j->Cancel(j);
   jobs_.clear();
   if (job) job->Cancel(job);
   if (QThread::currentThread()->eventDispatcher()) {
+    // Here the window may be half torn down: no events run during this upload.
+    server_api_.SetKeepEventsRunning(false);
     try {
-      SendUsageLog(preferences_.send_usage_information);
+      SendUsageLog(preferences_.send_usage_information && !exit_upload_done_);
     } catch (const std::bad_alloc&) {
     }
   }
@@ -191,6 +200,8 @@ void JobManager::OnMessage(const std::string& message, bool is_fatal_error) {
                .arg(is_fatal_error ? 1 : 0)
                .arg(QString::fromStdString(message)));
   QMessageBox box;
+  // Texts may carry the service's words or file names: shown as written, never as markup.
+  box.setTextFormat(Qt::PlainText);
   box.setText(QString::fromStdString(message));
   box.exec();
   if (is_fatal_error) {
@@ -211,6 +222,7 @@ bool JobManager::AskQuestion(QString text, QString title) {
   QMessageBox box;
   box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
   box.setDefaultButton(QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
   box.setText(text);
   box.setWindowTitle(title);
   return box.exec() == QMessageBox::Ok;

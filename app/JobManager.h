@@ -38,19 +38,33 @@ class JobManager : public QObject {
   ~JobManager() override;
 
   // The chores between the command line and the first job: the crash-dump check (with a
-  // window), a fresh log file, the machine facts, the update check at start (with a window),
-  // then start-up marked done and the diagnostics line logged. True when the program is to
-  // end at once because the updater was started.
+  // window), a fresh log file (its user's alone to read), the machine facts, then start-up
+  // marked done and the diagnostics line logged. The update check of the start comes later,
+  // beside the window (RunStartupUpdateCheck). Returns false: nothing here ends the program.
   bool StartupTasks();
   // With a window, before the log is opened: moves the program's dumps out of the system
-  // dump folder, offers every dump of the data folder once for upload (sent on consent,
-  // deleted either way) and adapts the viewer and thread preferences after a crash. True
-  // when there were dumps.
+  // dump folder (made when missing; nothing else is searched), offers every dump of the data
+  // folder once for upload (a declined dump is deleted, a sent one once the service took it)
+  // and adapts the viewer and thread preferences after a crash. Without a service nothing is
+  // offered: the dumps move to a folder of their own and the user is told where. True when
+  // there were dumps.
   bool CheckCrashDumps();
   // Asks the web service for an update and, on the user's consent, starts the updater (true:
   // the program is quitting) or opens the download page (http or https only).
+  // Before the updater road the window is closed through close_window (its save question
+  // first); a refused close keeps the program running. An asked-for check while another runs
+  // is passed over.
   bool CheckForUpdates(bool asked_by_user);
   void RunUpdater();
+  // With a window, once it shows: the update check of the start, when the preferences or a
+  // crash found at this start ask for one.
+  void RunStartupUpdateCheck();
+  // The window's close, with its questions about unsaved edits; true when it closed.
+  void SetWindowCloser(std::function<bool()> close_window) { close_window_ = std::move(close_window); }
+  // With a window, as the event loop ends and the window still stands: the usage log's upload,
+  // bounded, with a note that the program is finishing while it runs. Shutdown then sends
+  // nothing more.
+  void UploadUsageLogBeforeExit();
   // The feedback dialog's Send: on success the service's answer is shown and the dialog
   // is told to close.
   void SendFeedback(QString email, QString feedback);
@@ -142,6 +156,8 @@ class JobManager : public QObject {
  private:
   void ConnectProcessor();
   void FillChoreServices();
+  // The usage log's record and its upload, when allowed; SendUsageLog then closes the log.
+  void SendUsageRecord(bool send_usage_information);
 
   QString run_log_;
   std::unique_ptr<QFile> log_file_;
@@ -154,6 +170,11 @@ class JobManager : public QObject {
   std::mutex log_mutex_;
   bool headless_;
   bool exited_ = false;
+  bool shutting_down_ = false;
+  bool exit_upload_done_ = false;
+  bool update_check_running_ = false;
+  bool feedback_sending_ = false;
+  std::function<bool()> close_window_;
   PdfRenderer pdf_renderer_;
   std::function<QString()> appimage_updater_;
   int pdf_render_timeout_ms_ = 60000;

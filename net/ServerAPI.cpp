@@ -46,3 +46,8 @@ void ServerAPI::ReportFailure(bool report_failure) {
   if (!report_failure) return;
   emit Message(TextsOf(strings_)->SERVER_FAILED_TO_CONNECT, false);
 }
+
+void ServerAPI::ReportRefusedReply(bool report_failure) {
+  if (!report_failure) return;
+  emit Message(TextsOf(strings_)->SERVER_REPLY_REFUSED, false);
+}

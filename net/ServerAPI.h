@@ -2,15 +2,20 @@
 // The client of the web service: one per process, a member of the JobManager, used on the
 // main thread only. Every exchange seals its request under the installation's message key,
 // posts it to the installation's service address followed by the endpoint path, and blocks
-// the caller (without running its event loop) until the reply has arrived or the time-out
-// has passed; the network work runs on a temporary thread. Without a configured address and
+// the caller until the reply has arrived or the time-out has passed; the network work runs on
+// a temporary thread. Without a configured address and
 // key nothing is ever sent and every exchange fails at once.
 //
 // An exchange fails (false) on a time-out, a network or TLS error, an HTTP status other than
 // 2xx, an oversized, empty or unopenable reply, or a reply its decoder refuses; nothing of a
-// failed reply reaches the caller. Only a caller that passes report_failure gets a not-fatal
-// Message with the SERVER_FAILED_TO_CONNECT text, and only when the service could not be
-// reached (time-out, network, TLS or HTTP error).
+// failed reply reaches the caller. A caller that passes report_failure (the user asked for
+// this exchange) is told every failure by a not-fatal Message: SERVICE_NOT_CONFIGURED without
+// a service, SERVER_FAILED_TO_CONNECT when the service could not be reached, and
+// SERVER_REPLY_REFUSED when its reply could not be used. Exchanges nobody asked for stay silent.
+//
+// With keep_events_running set (a windowed run) the caller's events run while it waits, so
+// the window keeps answering; other slots may then run, and start exchanges of their own,
+// before Send returns.
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -43,8 +48,9 @@ class ServerAPI : public QObject {
 
   // One exchange: seals request, posts it to the service address + path and, on success,
   // replaces reply with the opened plaintext (possibly empty). On failure reply is untouched.
+  // A timeout_seconds above 0 shortens the client's time-out for this exchange.
   bool Send(std::vector<uint8_t> request, const std::string& path, bool report_failure,
-            std::vector<uint8_t>& reply);
+            std::vector<uint8_t>& reply, double timeout_seconds = 0);
 
   // Asks whether an update exists. On success writes the service's text (when message is
   // given), the download address and the flag; on failure writes nothing.
@@ -79,6 +85,10 @@ class ServerAPI : public QObject {
 
   // For tests: a shorter time-out than the 15 seconds every exchange is given.
   void SetTimeoutForTesting(double seconds) { timeout_seconds_ = seconds; }
+  // Whether the caller's events run while an exchange waits (see above); off by default.
+  void SetKeepEventsRunning(bool keep) { keep_events_running_ = keep; }
+  // The bound of the usage-log upload, which runs at exit where nobody should wait long.
+  static constexpr double kExitUploadSeconds = 3.0;
 
   // Whether the network was reported accessible when the client was made (only when a
   // service is configured); printed in failure lines, never used to skip a request.
@@ -97,6 +107,8 @@ class ServerAPI : public QObject {
  private:
   // The not-fatal SERVER_FAILED_TO_CONNECT message, when the caller asked for it.
   void ReportFailure(bool report_failure);
+  // The not-fatal SERVER_REPLY_REFUSED message, when the caller asked for it.
+  void ReportRefusedReply(bool report_failure);
 
   const StringsProvider* strings_;
   const AppPaths* paths_;
@@ -106,4 +118,5 @@ class ServerAPI : public QObject {
   // reach the log.
   ServiceSettings service_settings_;
   double timeout_seconds_ = 15.0;
+  bool keep_events_running_ = false;
 };

@@ -36,6 +36,7 @@ bool ServerAPI::SendUpdateCheck(const UpdateCheckRequest& request, const std::st
   UpdateCheckReply decoded;
   if (!UpdateCheckReply::Decode(decoded, opened)) {
     emit LogStep(QStringLiteral("Update check reply refused: its fields do not fit its length"));
+    ReportRefusedReply(report_failure);
     return false;
   }
   reply = decoded;
@@ -44,6 +45,12 @@ bool ServerAPI::SendUpdateCheck(const UpdateCheckRequest& request, const std::st
 
 void ServerAPI::UploadContribution(std::shared_ptr<TranscriptionJob> job) {
   if (!job) return;
+  if (!IsConfigured()) {
+    // Told at once, before the audio is compressed for nothing.
+    emit LogStep(QStringLiteral("Contribution not sent: no web service is configured"));
+    emit Message(TextsOf(strings_)->SERVICE_NOT_CONFIGURED, false);
+    return;
+  }
   PvxdRecord record;
   bool filled = false;
   {
@@ -57,7 +64,8 @@ void ServerAPI::UploadContribution(std::shared_ptr<TranscriptionJob> job) {
   }
   record.spectrogram_bytes.clear();
   record.spectrogram_bytes.shrink_to_fit();
-  if (!SendContribution(record, contribution_path_, false)) return;
+  // The user asked for this one: a failure is told like any other asked-for exchange.
+  if (!SendContribution(record, contribution_path_, true)) return;
   emit Message(TextsOf(strings_)->CONTRIBUTE_TRANSCRIPTION_SUCCEEDED, false);
 }
 
@@ -80,7 +88,8 @@ bool ServerAPI::SendFeedback(const FeedbackRecord& record, const std::string& pa
   if (!Send(record.Encode(), path, report_failure, opened)) return false;
   std::string text;
   if (!ReadFeedbackReply(text, opened)) {
-    emit LogStep(QStringLiteral("Feedback reply refused: its fields do not fit its length"));
+    emit LogStep(QStringLiteral("Feedback reply refused: its text runs past its end"));
+    ReportRefusedReply(report_failure);
     return false;
   }
   if (reply_text) *reply_text = text;
@@ -90,5 +99,5 @@ bool ServerAPI::SendFeedback(const FeedbackRecord& record, const std::string& pa
 bool ServerAPI::SendSessionLog(const SessionLogRecord& record, const std::string& path,
                                bool report_failure) {
   std::vector<uint8_t> ignored;
-  return Send(record.Encode(), path, report_failure, ignored);
+  return Send(record.Encode(), path, report_failure, ignored, kExitUploadSeconds);
 }

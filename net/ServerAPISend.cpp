@@ -1,13 +1,15 @@
 // ServerAPI::Send: one sealed exchange with the web service.
+#include <QCryptographicHash>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 #include <limits>
 
 #include "net/ServerAPI.h"
 #include "net/exchange/NetworkMessenger.h"
-#include "net/messages/Base64Coder.h"
+#include "model/language/StringsProvider.h"
 
 namespace {
 
@@ -16,12 +18,14 @@ QString Flag(bool value) { return value ? QStringLiteral("1") : QStringLiteral("
 }  // namespace
 
 bool ServerAPI::Send(std::vector<uint8_t> request, const std::string& path, bool report_failure,
-                     std::vector<uint8_t>& reply) {
+                     std::vector<uint8_t>& reply, double timeout_seconds) {
   const QString path_text = QString::fromUtf8(path.data(), int(path.size()));
   if (!IsConfigured()) {
     QString line = QStringLiteral("Not sent to %1: no web service is configured").arg(path_text);
     if (!settings_problem_.isEmpty()) line += QStringLiteral(" (") + settings_problem_ + QLatin1Char(')');
     emit LogStep(line);
+    // Someone who asked is told at once; nothing was sent and nothing waited.
+    if (report_failure) emit Message(TextsOf(strings_)->SERVICE_NOT_CONFIGURED, false);
     return false;
   }
 
@@ -43,12 +47,15 @@ bool ServerAPI::Send(std::vector<uint8_t> request, const std::string& path, bool
   // Qt 5's default, stated because it matters: a redirect is a failed exchange, never a
   // second request to wherever it points (perhaps without TLS).
   http_request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  // Asked for as it travels: Qt would otherwise ask for gzip and inflate a small reply into
+  // gigabytes before the size cap ever saw it.
+  http_request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
   QByteArray body(reinterpret_cast<const char*>(envelope.data()), int(envelope.size()));
   envelope.clear();
   envelope.shrink_to_fit();
 
   NetworkMessenger messenger;
-  messenger.timeout_seconds_ = timeout_seconds_;
+  messenger.timeout_seconds_ = timeout_seconds > 0 ? std::min(timeout_seconds, timeout_seconds_) : timeout_seconds_;
   messenger.request_function_ = [&messenger, http_request, body] {
     return messenger.Post(http_request, body);
   };
@@ -57,7 +64,7 @@ bool ServerAPI::Send(std::vector<uint8_t> request, const std::string& path, bool
   bool started = false;
   {
     QThread thread;
-    started = RunOnTemporaryThread(messenger, thread);
+    started = RunOnTemporaryThread(messenger, thread, keep_events_running_);
   }
   if (!started) {
     emit LogStep(QStringLiteral("Send message failed: no thread for the exchange, url=") + url_text);
@@ -84,6 +91,7 @@ bool ServerAPI::Send(std::vector<uint8_t> request, const std::string& path, bool
     emit LogStep(QStringLiteral("Send message failed: the reply is longer than %1 bytes, url=%2")
                      .arg(messenger.max_reply_bytes_)
                      .arg(url_text));
+    ReportRefusedReply(report_failure);
     return false;
   }
   // An error page, a refused connection or a failed TLS handshake is a failure, never a reply.
@@ -104,12 +112,19 @@ bool ServerAPI::Send(std::vector<uint8_t> request, const std::string& path, bool
   }
 
   const std::vector<uint8_t> bytes(received.begin(), received.end());
-  emit LogStep(QStringLiteral("Received %1 bytes in reply: ").arg(bytes.size()) +
-               QString::fromStdString(Base64Coder().Base64Encode(bytes)));
-  if (bytes.empty()) return false;
+  // The size and a short digest tell replies apart in the log without copying them into it.
+  const QByteArray digest = QCryptographicHash::hash(received, QCryptographicHash::Sha256).toHex().left(16);
+  emit LogStep(QStringLiteral("Received %1 bytes in reply, SHA-256 %2")
+                   .arg(bytes.size())
+                   .arg(QString::fromLatin1(digest)));
+  if (bytes.empty()) {
+    ReportRefusedReply(report_failure);
+    return false;
+  }
   std::vector<uint8_t> opened;
   if (!OpenReply(bytes, opened)) {
     emit LogStep(QStringLiteral("Send message failed: the reply from %1 could not be opened").arg(url_text));
+    ReportRefusedReply(report_failure);
     return false;
   }
   reply = std::move(opened);

@@ -9,10 +9,28 @@
 #include "app/JobManager.h"
 #include "model/util/SystemStatus.h"
 
+namespace {
+
+// The update tool installed beside the program, never one from elsewhere.
+QString UpdateToolPath() {
+  return QDir(QCoreApplication::applicationDirPath())
+      .absoluteFilePath(QStringLiteral("appimageupdatetool-x86_64.AppImage"));
+}
+
+// A tool others could have replaced is never run.
+bool UsableUpdateTool(const QString& tool) {
+  const QFileInfo info(tool);
+  return info.isFile() && info.isExecutable() &&
+         !(info.permissions() & (QFileDevice::WriteOther | QFileDevice::WriteGroup));
+}
+
+}  // namespace
+
 void JobManager::FillChoreServices() {
-  // Without a configured address and key the client sends nothing and each request fails
-  // quietly, as an unreachable service would.
+  // Without a configured address and key the client sends nothing, each request fails, and
+  // a user who asked for it is told.
   ServerAPI* api = &server_api_;
+  service_requests_.service_configured = [api] { return api->IsConfigured(); };
   service_requests_.send_crash_report = [api](const CrashReportRecord& record, bool report_failure) {
     return api->SendCrashReport(record, "px/c", report_failure);
   };
@@ -37,14 +55,14 @@ void JobManager::FillChoreServices() {
   desktop_actions_.open_url = [](const QString& url) {
     QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));
   };
+  desktop_actions_.can_update_image = [] {
+    const QFileInfo image(qEnvironmentVariable("APPIMAGE"));
+    return image.isAbsolute() && image.isFile() && UsableUpdateTool(UpdateToolPath());
+  };
   desktop_actions_.run_appimage_updater = []() -> QString {
     // The tool installed beside the program, never one from elsewhere.
-    const QString tool = QDir(QCoreApplication::applicationDirPath())
-                             .absoluteFilePath(QStringLiteral("appimageupdatetool-x86_64.AppImage"));
-    const QFileInfo info(tool);
-    if (!info.isFile() || (info.permissions() & (QFileDevice::WriteOther | QFileDevice::WriteGroup))) {
-      return QString();
-    }
+    const QString tool = UpdateToolPath();
+    if (!UsableUpdateTool(tool)) return QString();
     const QString image = qEnvironmentVariable("APPIMAGE");
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);

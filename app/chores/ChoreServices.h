@@ -14,7 +14,8 @@ class TranscriptionJob;
 
 struct ServiceRequests {
   // Each returns true when the service answered. Without a configured service address and
-  // key the real ones send nothing and return false.
+  // key the real ones send nothing and return false (and tell a user who asked).
+  std::function<bool()> service_configured;
   std::function<bool(const CrashReportRecord& record, bool report_failure)> send_crash_report;
   std::function<bool(const FeedbackRecord& record, std::string& answer, bool report_failure)>
       send_feedback;
@@ -33,6 +34,8 @@ struct DesktopActions {
   // Runs the AppImage update tool until it ends; returns the updated image to start again,
   // empty when the tool did not finish its update (nothing is then started).
   std::function<QString()> run_appimage_updater;
+  // Whether the program runs from an image that the update tool beside it can update.
+  std::function<bool()> can_update_image;
   // Used, available and total physical memory in MB; false when unknown.
   std::function<bool(int* used, int* available, int* total)> memory_status;
 };

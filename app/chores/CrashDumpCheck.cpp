@@ -14,6 +14,9 @@ TaggedBytes BytesOf(const QByteArray& data) { return TaggedBytes(data.begin(), d
 // Below this much free memory a crash was likely a lack of memory: one thread uses less.
 constexpr int kLowMemoryMb = 5000;
 
+// Where dumps go that no service could take: out of the way of the next start's search.
+const char* const kKeptDumpsFolder = "Crash reports";
+
 }  // namespace
 
 bool JobManager::CheckCrashDumps() {
@@ -24,16 +27,22 @@ bool JobManager::CheckCrashDumps() {
   log.close();
 
   const QString data_path = app_paths_.data_path;
+  const QDir data_dir(data_path);
+  // Only the system's dump folder is searched, made when it is missing, never whatever
+  // stands beside it.
   const QString system_path = app_paths_.crash_dumps_path;
-  if (!system_path.isEmpty() && QFileInfo(system_path).isDir()) {
+  if (!system_path.isEmpty() && QDir().mkpath(system_path) && QFileInfo(system_path).isDir()) {
     const QDir system_dir(system_path);
     for (const QString& name : system_dir.entryList(system_filter, QDir::Files, QDir::NoSort)) {
       // A rename never replaces a file of the same name: that dump stays for the next start.
-      QFile::rename(system_dir.absoluteFilePath(name), QDir(data_path).absoluteFilePath(name));
+      QFile::rename(system_dir.absoluteFilePath(name), data_dir.absoluteFilePath(name));
     }
   }
+  // What a fault inside the crash handler left half written is no dump.
+  for (const QString& name : data_dir.entryList({QStringLiteral("*.dmp.part")}, QDir::Files, QDir::NoSort)) {
+    QFile::remove(data_dir.absoluteFilePath(name));
+  }
 
-  const QDir data_dir(data_path);
   const QStringList dumps = data_dir.entryList({QStringLiteral("*.dmp")}, QDir::Files, QDir::NoSort);
   if (dumps.isEmpty()) return false;
 
@@ -57,6 +66,25 @@ bool JobManager::CheckCrashDumps() {
   PublishPreferences();
 
   const auto texts = language_strings_.Snapshot();
+  const bool has_service = service_requests_.send_crash_report &&
+                           (!service_requests_.service_configured || service_requests_.service_configured());
+  if (!has_service) {
+    // Nowhere to send them: nothing is offered, and the dumps are kept where the user can
+    // find them, told once (they leave the folder that the next start searches).
+    const QString kept_path = data_dir.absoluteFilePath(QString::fromLatin1(kKeptDumpsFolder));
+    bool all_kept = QDir().mkpath(kept_path);
+    for (const QString& name : dumps) {
+      const QString target = QDir(kept_path).absoluteFilePath(name);
+      all_kept = all_kept && !QFileInfo::exists(target) && QFile::rename(data_dir.absoluteFilePath(name), target);
+    }
+    WriteLog(QStringLiteral("Crash reports kept, no web service: %1").arg(kept_path));
+    const QString where = QDir::toNativeSeparators(all_kept ? kept_path : data_path);
+    std::string text = texts->CRASH_REPORT_KEPT + where.toStdString();
+    if (reduced) text += "\n\n" + texts->CRASH_SEND_REPORT_PROMPT_REDUCED_THREAD_COUNT;
+    OnMessage(text, false);
+    return true;
+  }
+
   const std::string prompt = reduced ? texts->CRASH_SEND_REPORT_PROMPT_REDUCED_THREAD_COUNT
                                      : texts->CRASH_SEND_REPORT_PROMPT + "\n\n" + texts->TRY_USING_BROWSER;
   const bool consent = AskQuestion(QString::fromStdString(prompt),
@@ -64,28 +92,32 @@ bool JobManager::CheckCrashDumps() {
   for (const QString& name : dumps) {
     const QString path = data_dir.absoluteFilePath(name);
     if (!consent) {
+      // Offered once: a declined dump goes.
       WriteLog(QStringLiteral("Declined to send crash report"));
-    } else {
-      QFile dump(path);
-      if (dump.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = dump.readAll();
-        SystemInfo& facts = server_api_.system_info_;
-        facts.EnsureCollected();
-        CrashReportRecord record;
-        record.version = VersionString().toStdString();
-        record.os = facts.os_;
-        record.os_name = facts.os_name_;
-        record.cpu_architecture = facts.cpu_architecture_;
-        record.machine_uuid = facts.csproduct_uuid_;
-        record.previous_log = BytesOf(previous_log);
-        record.minidump = BytesOf(bytes);
-        record.platform_tag = platform_tag.toStdString();
-        if (service_requests_.send_crash_report) service_requests_.send_crash_report(record, true);
-        dump.close();
-      }
+      QFile::remove(path);
+      continue;
     }
-    // Offered once: the dump goes whatever the answer or the upload's outcome.
-    QFile::remove(path);
+    QFile dump(path);
+    if (!dump.open(QIODevice::ReadOnly)) continue;
+    const QByteArray bytes = dump.readAll();
+    dump.close();
+    SystemInfo& facts = server_api_.system_info_;
+    facts.EnsureCollected();
+    CrashReportRecord record;
+    record.version = VersionString().toStdString();
+    record.os = facts.os_;
+    record.os_name = facts.os_name_;
+    record.cpu_architecture = facts.cpu_architecture_;
+    record.machine_uuid = facts.csproduct_uuid_;
+    record.previous_log = BytesOf(previous_log);
+    record.minidump = BytesOf(bytes);
+    record.platform_tag = platform_tag.toStdString();
+    // Deleted only once the service has it: a failed upload keeps it for the next start.
+    if (service_requests_.send_crash_report(record, true)) {
+      QFile::remove(path);
+    } else {
+      WriteLog(QStringLiteral("Crash report not taken by the service; kept: %1").arg(name));
+    }
   }
   return true;
 }

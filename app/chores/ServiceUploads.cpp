@@ -1,10 +1,30 @@
 // What the back end sends the web service itself: the run's usage log at exit, feedback
 // and contributed transcriptions.
+#include <QLabel>
+#include <QTimer>
+
 #include "app/JobManager.h"
 #include "model/tables/AppConstants.h"
 #include "model/tables/AppVersion.h"
 
+namespace {
+
+constexpr int kFinishingNoteDelayMs = 300;
+
+}  // namespace
+
 void JobManager::SendUsageLog(bool send_usage_information) {
+  SendUsageRecord(send_usage_information);
+  // The processing thread may still log through a job's note store: close under the lock.
+  std::lock_guard<std::mutex> lock(log_mutex_);
+  if (log_stream_) {
+    log_stream_.reset();
+    log_file_->close();
+    log_file_.reset();
+  }
+}
+
+void JobManager::SendUsageRecord(bool send_usage_information) {
   if (send_usage_information && !run_log_.isEmpty()) {
     // Built before the exchange: its own log lines end the file but are not uploaded.
     SessionLogRecord record;
@@ -17,13 +37,6 @@ void JobManager::SendUsageLog(bool send_usage_information) {
     record.build_os = platform_tag.toStdString();
     if (service_requests_.send_session_log) service_requests_.send_session_log(record);
     run_log_.clear();
-  }
-  // The processing thread may still log through a job's note store: close under the lock.
-  std::lock_guard<std::mutex> lock(log_mutex_);
-  if (log_stream_) {
-    log_stream_.reset();
-    log_file_->close();
-    log_file_.reset();
   }
 }
 
@@ -39,9 +52,33 @@ void JobManager::SendFeedback(QString email, QString feedback) {
   record.platform_tag = platform_tag.toStdString();
   record.version = VersionString().toStdString();
   std::string answer;
-  if (!service_requests_.send_feedback || !service_requests_.send_feedback(record, answer, true)) return;
+  // The window answers while the feedback travels: a second Send must not send it twice.
+  if (feedback_sending_ || !service_requests_.send_feedback) return;
+  feedback_sending_ = true;
+  const bool sent = service_requests_.send_feedback(record, answer, true);
+  feedback_sending_ = false;
+  if (!sent) return;
   OnMessage(language_strings_.Snapshot()->FEEDBACK_SENT_SUCCESSFUL + answer, false);
   emit CloseFeedbackDialog();
+}
+
+void JobManager::UploadUsageLogBeforeExit() {
+  if (headless_ || exit_upload_done_ || exited_) return;
+  exit_upload_done_ = true;
+  WriteLog(QStringLiteral("Exiting"));
+  const bool wanted = preferences_.send_usage_information && !run_log_.isEmpty() &&
+                      (!service_requests_.service_configured || service_requests_.service_configured());
+  if (!wanted) return;
+  // Said only when the upload takes long enough to be noticed.
+  QLabel note(QString::fromStdString(language_strings_.Snapshot()->EXIT_FINISHING_UPLOAD));
+  note.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  note.setTextFormat(Qt::PlainText);
+  note.setMargin(24);
+  note.setFrameStyle(QFrame::Panel | QFrame::Raised);
+  QTimer::singleShot(kFinishingNoteDelayMs, &note, [&note] { note.show(); });
+  // The log stays open for the rest of the teardown: Shutdown closes it.
+  SendUsageRecord(true);
+  note.hide();
 }
 
 void JobManager::ContributeJob(std::shared_ptr<TranscriptionJob> job) {

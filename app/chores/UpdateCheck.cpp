@@ -6,8 +6,34 @@
 #include "app/chores/WebAddress.h"
 #include "model/tables/AppConstants.h"
 
+namespace {
+
+// More than a screen of the service's words is never shown: a box that long is unreadable
+// and takes the window seconds to lay out.
+constexpr int kMaxShownMessageChars = 2000;
+
+std::string BoundedMessage(const std::string& message, const std::string& cut_note) {
+  const QString text = QString::fromStdString(message);
+  if (text.size() <= kMaxShownMessageChars) return message;
+  int end = kMaxShownMessageChars;
+  if (text.at(end - 1).isHighSurrogate()) --end;
+  return text.left(end).toStdString() + "\n" + cut_note;
+}
+
+}  // namespace
 
 bool JobManager::CheckForUpdates(bool asked_by_user) {
+  // The exchange keeps the window answering, so a second check could start meanwhile.
+  if (update_check_running_) {
+    WriteLog(QStringLiteral("Update check already running"));
+    return false;
+  }
+  update_check_running_ = true;
+  struct Done {
+    bool* flag;
+    ~Done() { *flag = false; }
+  } done{&update_check_running_};
+
   const auto texts = language_strings_.Snapshot();
   const QString title = QString::fromStdString(texts->GUI_WINDOW_TITLE_UPDATER_PROMPT);
   std::string message, download_url;
@@ -16,14 +42,25 @@ bool JobManager::CheckForUpdates(bool asked_by_user) {
       !service_requests_.check_for_updates(asked_by_user, message, download_url, update_available)) {
     return false;
   }
+  message = BoundedMessage(message, texts->SERVER_MESSAGE_CUT);
   if (update_available) {
     std::string question = texts->UPDATE_IS_AVAILABLE + " ";
-    const QString tool = app_paths_.updater_path;
-    const bool can_update = (!tool.isEmpty() && QFileInfo::exists(tool)) ||
-                            platform_tag == QLatin1String("linux");
+    bool can_update = false;
+    if (platform_tag == QLatin1String("linux")) {
+      // Only a program that runs from an image the tool can update takes the updater road.
+      can_update = desktop_actions_.can_update_image && desktop_actions_.can_update_image();
+    } else {
+      const QString tool = app_paths_.updater_path;
+      can_update = !tool.isEmpty() && QFileInfo::exists(tool);
+    }
     if (can_update) {
       question += texts->UPDATE_OPEN_UPDATER_PROMPT + message;
       if (!AskQuestion(QString::fromStdString(question), title)) return false;
+      // The window goes first, with its question about unsaved edits: a refusal keeps it.
+      if (close_window_ && !close_window_()) {
+        WriteLog(QStringLiteral("Update postponed: the window stayed open"));
+        return false;
+      }
       RunUpdater();
       return true;
     }
@@ -45,6 +82,11 @@ bool JobManager::CheckForUpdates(bool asked_by_user) {
     OnMessage(message, false);
   }
   return false;
+}
+
+void JobManager::RunStartupUpdateCheck() {
+  if (headless_ || !(crash_found_ || preferences_.check_for_updates_on_open)) return;
+  CheckForUpdates(false);
 }
 
 void JobManager::RunUpdater() {

@@ -29,6 +29,9 @@ AppImageUpdater::AppImageUpdater(const QString& tool_folder, QWidget* parent) : 
     QTimer::singleShot(0, this, &QWidget::close);
   }
 
+  // The tool's words as they are: output that looks like markup must not be rendered.
+  ui->label->setTextFormat(Qt::PlainText);
+
   // The label's new size reaches the scroll bar only once the layout has run, after
   // AppendOutput returns; follow the end then too, or the view lags a chunk behind.
   QScrollBar* bar = ui->scrollArea->verticalScrollBar();

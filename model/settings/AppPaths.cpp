@@ -37,8 +37,8 @@ void AppPaths::Fill() {
   const QString system_wmic = QStringLiteral("C:\\windows\\system32\\wbem\\wmic.exe");
   wmic_path = QFileInfo::exists(system_wmic) ? system_wmic : QStringLiteral("wmic.exe");
 
+  // Named whether it exists or not: a missing folder must never leave its parent in its place.
   QDir dumps_dir(data_path);
   dumps_dir.cdUp();
-  dumps_dir.cd(QStringLiteral("CrashDumps"));
-  crash_dumps_path = dumps_dir.absolutePath();
+  crash_dumps_path = dumps_dir.absoluteFilePath(QStringLiteral("CrashDumps"));
 }

@@ -23,7 +23,7 @@ class AppPaths {
   QString preferences_file;
   QString temporary_file;
   QString log_file;
-  QString crash_dumps_path;  // "CrashDumps" beside the data folder, else the data folder's parent
+  QString crash_dumps_path;  // "CrashDumps" beside the data folder, whether it exists or not
   QString wmic_path;
   QString data_dir_override;
 

@@ -8,6 +8,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -148,6 +149,7 @@ const char* SignalName(int signo) {
     case SIGFPE: return "SIGFPE";
     case SIGILL: return "SIGILL";
     case SIGABRT: return "SIGABRT";
+    case SIGTRAP: return "SIGTRAP";
     default: return "SIG?";
   }
 }
@@ -174,8 +176,15 @@ bool WriteDump(const DumpTarget& target, int signo, const siginfo_t* info, const
   at = Append(at, end, ".dmp");
   *at = '\0';
   if (path) std::memcpy(path, name, size_t(at - name) + 1);
+  // Written under a name the next start does not look for, and given its own name only when
+  // whole: a second fault inside the handler leaves no partial dump to offer.
+  char partial[4208];
+  const char* partial_end = partial + sizeof(partial) - 1;
+  char* partial_at = Append(partial, partial_end, name);
+  partial_at = Append(partial_at, partial_end, ".part");
+  *partial_at = '\0';
   // Private to the user, and never over an existing file.
-  const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int fd = open(partial, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   {
     Out out(fd);
@@ -208,8 +217,12 @@ bool WriteDump(const DumpTarget& target, int signo, const siginfo_t* info, const
     out.Text("maps:\n");
     CopyMaps(out, fd);
   }
+  const bool stored = fsync(fd) == 0 || errno == EINVAL;
   close(fd);
-  return true;
+  // A link never replaces a file of that name, unlike a rename.
+  const bool named = stored && link(partial, name) == 0;
+  unlink(partial);
+  return named;
 }
 
 }  // namespace crashdump

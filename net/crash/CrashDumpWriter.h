@@ -33,8 +33,8 @@ struct DumpTarget {
 // handler must not do.
 void PrepareBacktrace();
 
-// Creates a new "<seconds>-<pid>-<tid>.dmp" in the target folder (never replacing a file)
-// and writes the dump of one fatal signal into it. Returns false when the file could not be
+// Writes the dump of one fatal signal into "<seconds>-<pid>-<tid>.dmp.part" in the target
+// folder, then gives it the name without ".part" (never replacing a file). Returns false when the file could not be
 // created; the name written goes to path (at least 4200 bytes) when given.
 bool WriteDump(const DumpTarget& target, int signo, const siginfo_t* info, const void* ucontext,
                char* path);

@@ -12,7 +12,8 @@
 
 namespace {
 
-const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+// SIGTRAP too: GLib's fatal errors (g_error) end the process with it.
+const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP};
 
 // Read by the signal handler: filled before the handler is installed and never changed.
 crashdump::DumpTarget g_target;

@@ -1,7 +1,7 @@
 #pragma once
 // The process's crash handler: once installed, a fatal signal in any thread (segmentation
 // fault, bus error, illegal instruction, arithmetic fault, abort, which is also how an
-// uncaught C++ exception ends) writes one crash dump (CrashDumpWriter.h) into the dump
+// uncaught C++ exception ends, and trap, which is how GLib's fatal errors end) writes one crash dump (CrashDumpWriter.h) into the dump
 // folder and ends the process. The next start with a window offers the dump for upload.
 // One per process, reached through CrashHandlerInstance(); installed once at start-up and
 // removed at exit.

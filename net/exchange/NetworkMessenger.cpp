@@ -1,6 +1,8 @@
 #include "net/exchange/NetworkMessenger.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QEventLoop>
 #include <QNetworkReply>
 #include <QThread>
 #include <QTimer>
@@ -88,7 +90,41 @@ void MoveBackToThread::operator()() const {
   if (returned) returned->Set();
 }
 
-bool RunOnTemporaryThread(NetworkMessenger& messenger, QThread& thread) {
+namespace {
+
+// The window keeps answering while the service takes its time: the caller's events run in a
+// loop of their own that looks at the flag every few milliseconds; nothing on this thread
+// touches the messenger meanwhile. When the program starts to quit during the wait, the
+// exchange is cut short at once rather than holding an invisible process for its time-out.
+void WaitRunningEvents(NetworkMessenger& messenger, CompletionFlag& ended) {
+  if (ended.WaitFor(0)) return;
+  QEventLoop loop;
+  bool ended_seen = false;
+  QTimer check;
+  check.setInterval(kEventSliceMs);
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (!ended.WaitFor(0)) return;
+    ended_seen = true;
+    loop.quit();
+  });
+  check.start();
+  const int code = loop.exec();
+  if (ended_seen) return;
+  if (code == -1) {
+    // The program was quitting already (the upload at exit): its events still run, and the
+    // exchange's own, short, time-out ends the wait.
+    while (!ended.WaitFor(0)) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, kEventSliceMs);
+      ended.WaitFor(kEventSliceMs);
+    }
+    return;
+  }
+  QMetaObject::invokeMethod(&messenger, "TimedOut", Qt::QueuedConnection);
+}
+
+}  // namespace
+
+bool RunOnTemporaryThread(NetworkMessenger& messenger, QThread& thread, bool keep_events_running) {
   CompletionFlag moved;     // the messenger lives on the thread: it may post
   CompletionFlag ended;     // the reply finished or the time-out passed
   CompletionFlag returned;  // the messenger is home again
@@ -109,6 +145,7 @@ bool RunOnTemporaryThread(NetworkMessenger& messenger, QThread& thread) {
   if (!thread.isRunning()) return false;
   messenger.moveToThread(&thread);
   moved.Set();
+  if (keep_events_running) WaitRunningEvents(messenger, ended);
   ended.Wait();
   thread.quit();
   thread.wait();

@@ -72,4 +72,9 @@ struct MoveBackToThread {
 // Runs the messenger's exchange on thread (not started yet) and returns once the exchange has
 // ended and the thread has been joined, with the messenger back on the calling thread. False
 // at once, without waiting, when the thread could not be started: then nothing was posted.
-bool RunOnTemporaryThread(NetworkMessenger& messenger, QThread& thread);
+// With keep_events_running the caller's thread runs its events while it waits (a window stays
+// responsive, so its caller must expect other slots to run meanwhile); without, it blocks.
+bool RunOnTemporaryThread(NetworkMessenger& messenger, QThread& thread, bool keep_events_running = false);
+
+// How long the waiting caller goes between two rounds of its own events (ms).
+constexpr int kEventSliceMs = 10;

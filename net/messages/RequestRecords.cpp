@@ -1,6 +1,5 @@
 #include "net/messages/RequestRecords.h"
 
-#include "formats/project/QuietFieldWalk.h"
 #include "net/messages/RecordFields.h"
 
 TaggedBytes CrashReportRecord::Encode() const {
@@ -45,11 +44,23 @@ TaggedBytes SessionLogRecord::Encode() const {
 
 bool ReadFeedbackReply(std::string& text, const TaggedBytes& plaintext) {
   text.clear();
-  QuietFieldWalk walk(plaintext);
-  const bool whole = walk.Run([&](const TaggedFieldView& field) {
-    if (field.tag == 1) return walk.Text(field, text);
-    return QuietFieldWalk::Skip(field);
-  });
-  if (!whole) text.clear();
-  return whole;
+  const uint64_t size = plaintext.size();
+  if (size > tagged::kMaxPayloadLength) return false;
+  const bool big_endian_host = HostIsBigEndian();
+  uint64_t position = 0;
+  // Only a cut text makes the reply unusable: the service took the feedback either way, and
+  // refusing a reply for a stray field would have the user send it a second time.
+  while (size - position >= uint64_t(tagged::kFieldHeaderSize)) {
+    uint16_t tag = 0;
+    uint32_t length = 0;
+    const int32_t start = ReadFieldHeader(big_endian_host, plaintext, int32_t(position), tag, length);
+    if (length > size - uint64_t(start)) {
+      if (tag != 1) return true;
+      text.clear();
+      return false;
+    }
+    if (tag == 1) ReadStringValue(plaintext, length, start, text);
+    position = uint64_t(start) + length;
+  }
+  return true;
 }

@@ -48,6 +48,7 @@ struct SessionLogRecord {
 };
 
 // Replaces text with the payloads of the reply's tag-1 fields, joined in order; other tags
-// are passed over. A reply whose fields do not end exactly at its end returns false with
-// text empty. Never reads outside the reply and never throws for bad input.
+// are passed over. A tag-1 field that runs past the end of the reply returns false with text
+// empty; a field of another tag running past the end, or fewer than six bytes left, end the
+// reading with the text so far. Never reads outside the reply and never throws for bad input.
 bool ReadFeedbackReply(std::string& text, const TaggedBytes& plaintext);

@@ -4,11 +4,14 @@
 // message's own tagged fields under the installation's message key. Stateless functions; any
 // thread may call them, each builds its own cipher holder.
 //
-// Replies arrive from outside and are checked before they are trusted: a body whose fields
-// do not end exactly at its end, an IV shorter than 16 bytes, a missing or partial
-// ciphertext block, or wrong padding makes the opening fail. The envelope carries no
-// authentication tag (the service's format has none), so a reply that passes these checks is
-// still read by its decoder as untrusted input.
+// Replies arrive from outside and are checked before they are trusted: an IV or ciphertext
+// field that runs past the end of the body, an IV shorter than 16 bytes, a ciphertext that is
+// not whole blocks, or wrong padding makes the opening fail. What the service's format allows
+// opens: fields in any order, other tags, 1 to 5 stray bytes after the last field, a field of
+// another tag running past the end (the reading stops there), and a reply without ciphertext,
+// which opens to no fields. The envelope carries no authentication tag (the service's format
+// has none), so a reply that passes these checks is still read by its decoder as untrusted
+// input; the strict padding check at least refuses most damaged and wrong-key replies.
 #include <cstddef>
 #include <cstdint>
 
@@ -28,8 +31,9 @@ struct SealedEnvelope {
 
 // Empties the envelope, then appends the payloads of tag-1 fields to iv and of tag-2 fields
 // to ciphertext, in order, whichever order they come in; fields of other tags are passed over.
-// False when a field's header or payload runs past the end of the body: a cut or damaged
-// reply. Never reads outside the body.
+// Fewer than six bytes left, or a field of another tag running past the end, end the reading
+// with what was read. False when an IV or ciphertext field runs past the end of the body: a
+// cut or damaged reply. Never reads outside the body.
 bool ReadSealedEnvelope(SealedEnvelope& envelope, const TaggedBytes& body);
 
 // Replaces envelope with the sealed form of plaintext: 28 + 16 * (n / 16 + 1) bytes for n
@@ -38,6 +42,6 @@ bool ReadSealedEnvelope(SealedEnvelope& envelope, const TaggedBytes& body);
 bool SealMessage(const MessageKey& key, const TaggedBytes& plaintext, TaggedBytes& envelope);
 
 // Opens a reply body sealed under key; replaces plaintext with the reply's own tagged fields
-// (possibly none). False, with plaintext untouched, when the key is not set or the body fails
+// (none for a reply without ciphertext). False, with plaintext untouched, when the key is not set or the body fails
 // the checks above.
 bool OpenReply(const MessageKey& key, const TaggedBytes& body, TaggedBytes& plaintext);

@@ -1,9 +1,12 @@
 // Crashes on purpose for the crash-handler tests:
-//   crash_helper <dump folder> <segv|abort|fpe|throw|none> [thread]
+//   crash_helper <dump folder> <segv|abort|fpe|throw|trap|none> [thread|small-files]
 // installs the crash handler for the folder, then fails as asked, on a second thread when
-// "thread" follows. "none" installs twice and exits normally.
+// "thread" follows. "none" installs twice and exits normally. "small-files" limits the size
+// of files the process may write, so writing the dump itself faults.
 #include <QString>
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 #include <stdexcept>
 #include <thread>
 
@@ -20,6 +23,7 @@ void Fail(const char* kind) {
   if (std::strcmp(kind, "abort") == 0) std::abort();
   if (std::strcmp(kind, "fpe") == 0) g_zero = g_seven / g_zero;
   if (std::strcmp(kind, "throw") == 0) throw std::runtime_error("unhandled on purpose");
+  if (std::strcmp(kind, "trap") == 0) std::raise(SIGTRAP);
 }
 
 }  // namespace
@@ -32,6 +36,10 @@ int main(int argc, char** argv) {
     // A second installation keeps the first folder.
     handler.InitCrashHandler(QStringLiteral("/nonexistent"));
     return handler.DumpFolder() == QString::fromLocal8Bit(argv[1]) ? 0 : 3;
+  }
+  if (argc > 3 && std::strcmp(argv[3], "small-files") == 0) {
+    const rlimit limit{64, 64};
+    setrlimit(RLIMIT_FSIZE, &limit);
   }
   if (argc > 3 && std::strcmp(argv[3], "thread") == 0) {
     std::thread worker([&] { Fail(argv[2]); });

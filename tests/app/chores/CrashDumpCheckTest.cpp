@@ -1,5 +1,6 @@
 // The crash dumps of earlier runs at a start with a window: found, offered once, sent on
-// consent, always deleted, and the preferences adapted after a crash.
+// consent, deleted once declined or taken by the service, kept and pointed at without a
+// service, and the preferences adapted after a crash.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -84,7 +85,6 @@ TEST_F(CrashDumpCheckTest, ConsentSendsEachDumpWithThePreviousLogAndDeletesThemA
   WriteFile(data.filePath(QStringLiteral("b.DMP")), "second");
   WriteFile(data.filePath(QStringLiteral("empty.dmp")), "");
   WriteFile(data.filePath(QStringLiteral("keep.txt")), "not a dump");
-  service_answers = false;  // failed uploads still delete their dumps
   BoxAnswerer answerer(QMessageBox::Ok);
   EXPECT_TRUE(manager->CheckCrashDumps());
   EXPECT_EQ(answerer.seen.count, 1);
@@ -107,6 +107,80 @@ TEST_F(CrashDumpCheckTest, ConsentSendsEachDumpWithThePreviousLogAndDeletesThemA
   EXPECT_EQ(dumps, (std::set<std::string>{"first", "second", ""}));
   EXPECT_TRUE(Dumps().isEmpty());
   EXPECT_TRUE(data.exists(QStringLiteral("keep.txt")));
+}
+
+// A dump goes only once the service has it: one it did not take is offered again next time.
+TEST_F(CrashDumpCheckTest, ADumpTheServiceDidNotTakeIsKeptForTheNextStart) {
+  WriteFile(data.filePath(QStringLiteral("a.dmp")), "first");
+  service_answers = false;
+  {
+    BoxAnswerer answerer(QMessageBox::Ok);
+    EXPECT_TRUE(manager->CheckCrashDumps());
+    EXPECT_EQ(answerer.seen.count, 1);
+  }
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(Dumps(), QStringList{QStringLiteral("a.dmp")});
+  service_answers = true;
+  BoxAnswerer answerer(QMessageBox::Ok);
+  EXPECT_TRUE(manager->CheckCrashDumps());
+  EXPECT_EQ(sent.size(), 2u);
+  EXPECT_TRUE(Dumps().isEmpty());
+}
+
+// Without a service nothing is offered: the dumps are kept out of the next start's way and
+// the user is told once where they are.
+TEST_F(CrashDumpCheckTest, WithoutAServiceTheDumpsAreKeptAndTheirPlaceIsSaidOnce) {
+  ServiceRequests requests = Requests();
+  requests.service_configured = [] { return false; };
+  manager->SetServiceRequestsForTesting(requests);
+  WriteFile(data.filePath(QStringLiteral("a.dmp")), "first");
+  WriteFile(data.filePath(QStringLiteral("b.dmp")), "second");
+  const QString kept = data.filePath(QStringLiteral("Crash reports"));
+  {
+    BoxAnswerer answerer(QMessageBox::Ok);
+    EXPECT_TRUE(manager->CheckCrashDumps());
+    EXPECT_EQ(answerer.seen.count, 1);
+    const auto texts = manager->language_strings_.Snapshot();
+    ASSERT_FALSE(texts->CRASH_REPORT_KEPT.empty());
+    EXPECT_EQ(answerer.seen.text, Qs(texts->CRASH_REPORT_KEPT) + QDir::toNativeSeparators(kept));
+    EXPECT_NE(answerer.seen.title, Qs(texts->GUI_WINDOW_TITLE_SEND_CRASH_REPORT));
+  }
+  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(Dumps().isEmpty());
+  EXPECT_EQ(QDir(kept).entryList(QDir::Files), (QStringList{"a.dmp", "b.dmp"}));
+  QFile first(QDir(kept).filePath("a.dmp"));
+  ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+  EXPECT_EQ(first.readAll(), QByteArray("first"));
+  // Told once: the next start finds nothing to say.
+  BoxAnswerer again(QMessageBox::Ok);
+  EXPECT_FALSE(manager->CheckCrashDumps());
+  EXPECT_EQ(again.seen.count, 0);
+}
+
+// Without a CrashDumps folder beside the data folder, only that folder is searched (and
+// made): dumps of other programs beside it are never moved in, offered or deleted.
+TEST_F(CrashDumpCheckTest, OnlyTheDumpFolderIsSearchedEvenWhenItIsMissing) {
+  QDir parent(manager->app_paths_.data_path);
+  parent.cdUp();
+  ASSERT_FALSE(parent.exists(QStringLiteral("CrashDumps")));
+  WriteFile(parent.filePath(QStringLiteral("Partivox.exe.1.dmp")), "stray");
+  WriteFile(parent.filePath(QStringLiteral("other.dmp")), "someone else's");
+  BoxAnswerer answerer(QMessageBox::Ok);
+  EXPECT_FALSE(manager->CheckCrashDumps());
+  EXPECT_EQ(answerer.seen.count, 0);
+  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(parent.exists(QStringLiteral("Partivox.exe.1.dmp")));
+  EXPECT_TRUE(parent.exists(QStringLiteral("other.dmp")));
+  EXPECT_TRUE(QFileInfo(parent.filePath(QStringLiteral("CrashDumps"))).isDir());
+}
+
+// What a fault inside the crash handler left half written is neither offered nor kept.
+TEST_F(CrashDumpCheckTest, AHalfWrittenDumpIsNoDump) {
+  WriteFile(data.filePath(QStringLiteral("1-2-3.dmp.part")), "Partivox crash dump 1\nver");
+  BoxAnswerer answerer(QMessageBox::Ok);
+  EXPECT_FALSE(manager->CheckCrashDumps());
+  EXPECT_EQ(answerer.seen.count, 0);
+  EXPECT_FALSE(data.exists(QStringLiteral("1-2-3.dmp.part")));
 }
 
 TEST_F(CrashDumpCheckTest, DeclineSendsNothingAndStillDeletesEveryDump) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTest>
+#include <functional>
 
 #include "app/chores/ChoreTestSupport.h"
 #include "app/chores/WebAddress.h"
@@ -52,8 +55,10 @@ class ServiceChoresTest : public ::testing::Test {
     actions.open_url = [this](const QString& url) { opened.push_back(url); };
     actions.run_appimage_updater = [this] {
       ++appimage_runs;
+      events.push_back("updater");
       return restart_image;
     };
+    actions.can_update_image = [this] { return image_updatable; };
     manager->SetDesktopActionsForTesting(actions);
     texts = manager->language_strings_.Snapshot();
   }
@@ -73,9 +78,13 @@ class ServiceChoresTest : public ::testing::Test {
   int appimage_runs = 0;
   // What the update tool's run says may be started again.
   QString restart_image = QStringLiteral("/opt/Partivox-x86_64.AppImage");
+  // Whether the program runs from an image the update tool can update.
+  bool image_updatable = true;
+  std::vector<std::string> events;
 };
 
-// This build is the Linux one: an available update always takes the AppImage road.
+// This build is the Linux one: an update takes the AppImage road when the program runs from
+// an image the tool can update.
 TEST_F(ServiceChoresTest, AcceptedUpdateRunsTheAppImageToolThenRestartsAndQuits) {
   reply = {true, true, "Version 5 is out.", "https://example.org/download"};
   BoxAnswerer answerer(QMessageBox::Ok);
@@ -105,6 +114,67 @@ TEST_F(ServiceChoresTest, AnUpdateTheToolDidNotFinishRestartsNothing) {
   EXPECT_TRUE(started.empty());
   QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
   QCoreApplication::exec();
+}
+
+// Without an image the tool can update, the update is a download: the question says so and
+// OK opens the page, and the program goes on.
+TEST_F(ServiceChoresTest, WithoutAnUpdatableImageTheDownloadPageIsOffered) {
+  image_updatable = false;
+  reply = {true, true, "Version 5 is out.", "https://example.org/download"};
+  BoxAnswerer answerer(QMessageBox::Ok);
+  EXPECT_FALSE(manager->CheckForUpdates(true));
+  EXPECT_EQ(answerer.seen.count, 1);
+  EXPECT_EQ(answerer.seen.text,
+            Qs(texts->UPDATE_IS_AVAILABLE + " " + texts->UPDATE_OPEN_DOWNLOAD_PAGE + "Version 5 is out."));
+  EXPECT_EQ(opened, std::vector<QString>{"https://example.org/download"});
+  EXPECT_EQ(appimage_runs, 0);
+  EXPECT_TRUE(started.empty());
+}
+
+// The window is closed, with its save question, before the updater road ends the program;
+// a window that stays open (the user kept the edits) keeps the program running.
+TEST_F(ServiceChoresTest, TheUpdaterRoadClosesTheWindowFirstAndAnOpenWindowStopsIt) {
+  reply = {true, true, "", "https://example.org/download"};
+  for (bool closes : {false, true}) {
+    SCOPED_TRACE(closes ? "window closes" : "window stays");
+    events.clear();
+    manager->SetWindowCloser([this, closes] {
+      events.push_back("close window");
+      return closes;
+    });
+    BoxAnswerer answerer(QMessageBox::Ok);
+    EXPECT_EQ(manager->CheckForUpdates(true), closes);
+    const std::vector<std::string> expected =
+        closes ? std::vector<std::string>{"close window", "updater"} : std::vector<std::string>{"close window"};
+    EXPECT_EQ(events, expected);
+  }
+  manager->SetWindowCloser(nullptr);
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+}
+
+// Far more than a screen of the service's words is cut, with a note, and shown as the
+// characters they are, never as markup with live links.
+TEST_F(ServiceChoresTest, TheServicesWordsAreBoundedAndShownAsPlainText) {
+  const std::string link = "<a href=\"file:///etc/passwd\">details</a><img src=\"file:///etc/hostname\">";
+  reply = {true, false, link + std::string(100000, 'x'), ""};
+  QString shown;
+  bool plain = false;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    shown = box->text();
+    plain = box->textFormat() == Qt::PlainText;
+    box->accept();
+  });
+  timer.start(5);
+  EXPECT_FALSE(manager->CheckForUpdates(true));
+  ASSERT_FALSE(shown.isEmpty());
+  EXPECT_TRUE(plain);
+  EXPECT_TRUE(shown.startsWith(Qs(texts->UPDATE_NO_UPDATE_AVAILABLE + link)));
+  EXPECT_TRUE(shown.endsWith(Qs(texts->SERVER_MESSAGE_CUT)));
+  EXPECT_LT(shown.size(), 2200);
 }
 
 TEST_F(ServiceChoresTest, DeclinedUpdateStartsNothing) {
@@ -220,18 +290,44 @@ TEST_F(ServiceChoresTest, ContributionHandsTheJobOnAndIgnoresNoJob) {
   EXPECT_EQ(contributed[0], job);
 }
 
-// Without a service address and key the real requests send nothing and fail quietly.
-TEST(UnconfiguredServiceTest, NothingIsAskedOrShown) {
+// Without a service address and key the real requests send nothing: each exchange the user
+// asked for says so at once, without a wait; the start-up check and the usage log stay silent.
+TEST(UnconfiguredServiceTest, EveryAskedForExchangeSaysSoAtOnce) {
   ChoreFixture fixture;
   qputenv("PARTIVOX_SERVICE_SETTINGS", QByteArray("/nonexistent/service.ini"));
   auto manager = fixture.MakeManager();
   qunsetenv("PARTIVOX_SERVICE_SETTINGS");
-  BoxAnswerer answerer(QMessageBox::Ok);
-  EXPECT_FALSE(manager->CheckForUpdates(true));
+  const auto texts = manager->language_strings_.Snapshot();
+  ASSERT_FALSE(texts->SERVICE_NOT_CONFIGURED.empty());
   QSignalSpy close(manager.get(), &JobManager::CloseFeedbackDialog);
-  manager->SendFeedback(QString(), QStringLiteral("hello"));
-  EXPECT_EQ(answerer.seen.count, 0);
+  auto job = manager->CreateJob();
+  const struct {
+    const char* name;
+    std::function<void()> ask;
+    int boxes;
+  } cases[] = {
+      {"check from the menu", [&] { EXPECT_FALSE(manager->CheckForUpdates(true)); }, 1},
+      {"feedback", [&] { manager->SendFeedback(QString(), QStringLiteral("hello")); }, 1},
+      {"contribution", [&] { manager->ContributeJob(job); }, 1},
+      {"check at start", [&] { EXPECT_FALSE(manager->CheckForUpdates(false)); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoxAnswerer answerer(QMessageBox::Ok);
+    QElapsedTimer clock;
+    clock.start();
+    c.ask();
+    EXPECT_LT(clock.elapsed(), 100);
+    QTest::qWait(100);
+    EXPECT_EQ(answerer.seen.count, c.boxes);
+    if (c.boxes) EXPECT_EQ(answerer.seen.text, Qs(texts->SERVICE_NOT_CONFIGURED));
+  }
   EXPECT_EQ(close.count(), 0);
+  BoxAnswerer answerer(QMessageBox::Ok);
+  ASSERT_FALSE(manager->StartupTasks());
+  manager->Shutdown(nullptr);
+  QTest::qWait(50);
+  EXPECT_EQ(answerer.seen.count, 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // started again afterwards.
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -86,6 +87,19 @@ TEST_F(AppImageUpdaterTest, ShowsAllOutputWithCarriageReturnsAsLinesAndClosesAtT
   EXPECT_EQ(Label(window), QString::fromUtf8("Checking for updates\n 10%\n 50%\n100%\n\non stderr\ncaf\xc3\xa9 \nUpdate done"));
   EXPECT_TRUE(UpdateSucceeded(window.End()));
   EXPECT_EQ(RestartProgram(window.End(), window.AppImagePath()), image_);
+}
+
+// Output that looks like markup is shown as the characters it is: a rendered label would be
+// only as wide as the words between the tags.
+TEST_F(AppImageUpdaterTest, OutputThatLooksLikeMarkupIsShownAsItIs) {
+  const QString markup = QStringLiteral("<b>Done</b><img src=\"file:///etc/hostname\"><a href=\"file:///etc/passwd\">x</a>");
+  MakeTool("printf '%s' '" + markup.toUtf8() + "'\nexit 0\n");
+  AppImageUpdater window(dir_.path(), nullptr);
+  ASSERT_TRUE(window.End().started);
+  window.exec();
+  QLabel* label = window.Form()->label;
+  ASSERT_EQ(Label(window), markup);
+  EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(markup));
 }
 
 TEST_F(AppImageUpdaterTest, AGrowingOutputKeepsTheViewAtItsEnd) {

@@ -70,7 +70,8 @@ TEST(AppPaths, DataOverrideNamesEveryDataFile) {
   EXPECT_EQ(paths.preferences_file, data + "/Preferences.ini");
   EXPECT_EQ(paths.temporary_file, data + "/temporary_file.xml");
   EXPECT_EQ(paths.log_file, data + "/.temp_crash_log.dat");
-  EXPECT_EQ(paths.crash_dumps_path, root);  // no CrashDumps folder yet
+  // Named before it exists: never the data folder's parent in its place.
+  EXPECT_EQ(paths.crash_dumps_path, root + "/CrashDumps");
   EXPECT_EQ(paths.wmic_path, "wmic.exe");
 
   ASSERT_TRUE(QDir(root).mkdir("CrashDumps"));

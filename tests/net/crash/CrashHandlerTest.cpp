@@ -95,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CrashCase{"segv", true, SIGSEGV, "signal=11 SIGSEGV"},
                       CrashCase{"abort", false, SIGABRT, "signal=6 SIGABRT"},
                       CrashCase{"fpe", true, SIGFPE, "signal=8 SIGFPE"},
-                      CrashCase{"throw", true, SIGABRT, "signal=6 SIGABRT"}),
+                      CrashCase{"throw", true, SIGABRT, "signal=6 SIGABRT"},
+                      CrashCase{"trap", false, SIGTRAP, "signal=5 SIGTRAP"}),
     [](const ::testing::TestParamInfo<CrashCase>& info) {
       return std::string(info.param.kind) + (info.param.on_thread ? "OnThread" : "OnMainThread");
     });
@@ -115,6 +116,15 @@ TEST(CrashHandlerTest, MissingFolderWritesNoDumpAndStillEndsTheProcess) {
   EXPECT_EQ(run.exit_code, 128 + SIGSEGV);
   EXPECT_TRUE(run.error_output.contains("no dump written")) << run.error_output.constData();
   EXPECT_TRUE(Dumps(parent.path()).isEmpty());
+}
+
+// Writing the dump faults (the file-size limit ends the process mid-write): what was written
+// must not look like a dump that the next start would offer.
+TEST(CrashHandlerTest, AFaultWhileWritingTheDumpLeavesNoDump) {
+  QTemporaryDir folder;
+  const HelperRun run = RunHelper(folder.path(), {QStringLiteral("segv"), QStringLiteral("small-files")});
+  EXPECT_NE(run.exit_code, 4);
+  EXPECT_TRUE(Dumps(folder.path()).isEmpty()) << Dumps(folder.path()).join(' ').toStdString();
 }
 
 TEST(CrashHandlerTest, EveryThreadGetsTheSameInstance) {

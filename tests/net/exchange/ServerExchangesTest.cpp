@@ -2,6 +2,7 @@
 // what its caller gets from each kind of reply.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "formats/project/Pvxd.h"
 #include "model/tables/AppConstants.h"
 #include "model/tables/AppVersion.h"
+#include "net/crypto/AesCbc.h"
 #include "net/messages/RequestRecords.h"
 #include "net/messages/UpdateCheckRecords.h"
 #include "tests/formats/ProjectFixtures.h"
@@ -117,7 +119,8 @@ TEST(ServerExchanges, UpdateCheckRepliesWithoutFieldsOrBrokenOnes) {
     std::string message = "kept", url = "kept";
     bool available = true;
     EXPECT_EQ(client.api().CheckForUpdates(true, &message, &url, &available), c.ok);
-    EXPECT_TRUE(client.messages_.empty());  // a refused reply is never shown
+    // The user asked: a refused reply is told, never shown.
+    EXPECT_EQ(client.messages_, c.ok ? std::vector<std::string>{} : std::vector<std::string>{"SERVER_REPLY_REFUSED"});
     if (c.ok) {
       EXPECT_EQ(message, "");
       EXPECT_EQ(url, Payload(c.answer, 2) == "<absent>" ? "" : Payload(c.answer, 2));
@@ -157,6 +160,8 @@ TEST(ServerExchanges, FeedbackGivesTheAnswerTextOnlyFromAGoodReply) {
       {"two text fields", Join({Field(1, Text("Th")), Field(1, Text("anks"))}), true, "Thanks"},
       {"no text field", Field(3, Text("x")), true, ""},
       {"nothing at all", {}, true, ""},
+      // The service took the feedback: a stray field at the end must not make the user send it again.
+      {"other field runs past the end", Join({Field(1, Text("Thanks")), Field(7, Text("x"), 9)}), true, "Thanks"},
       {"text runs past the end", Field(1, Text("Tha"), 10), false, "before"},
   };
   for (const Case& c : cases) {
@@ -165,7 +170,7 @@ TEST(ServerExchanges, FeedbackGivesTheAnswerTextOnlyFromAGoodReply) {
     std::string text = "before";
     EXPECT_EQ(client.api().SendFeedback(record, client.api().feedback_path_, &text, true), c.ok);
     EXPECT_EQ(text, c.text);
-    EXPECT_TRUE(client.messages_.empty());
+    EXPECT_EQ(client.messages_, c.ok ? std::vector<std::string>{} : std::vector<std::string>{"SERVER_REPLY_REFUSED"});
   }
   for (const auto& request : service.Requests()) {
     EXPECT_EQ(request.endpoint, "px/f");
@@ -208,7 +213,51 @@ TEST(ServerExchanges, CrashReportsAndUsageLogsIgnoreWhatTheReplyHolds) {
   EXPECT_EQ(slow.messages_, std::vector<std::string>({"SERVER_FAILED_TO_CONNECT"}));
   TestClient empty(service.BaseUrl("empty"));
   EXPECT_FALSE(empty.api().SendCrashReport(crash, empty.api().crash_report_path_, true));
-  EXPECT_TRUE(empty.messages_.empty());
+  EXPECT_EQ(empty.messages_, std::vector<std::string>({"SERVER_REPLY_REFUSED"}));
+}
+
+// The usage log goes at exit, where nobody should wait: a slow service gets a few seconds.
+TEST(ServerExchanges, TheUsageLogGivesASlowServiceOnlyAFewSeconds) {
+  FakeService service;
+  REQUIRE_SERVICE(service);
+  TestClient slow(service.BaseUrl("slow-20000"));
+  SessionLogRecord usage;
+  usage.log_base64 = "bGluZQ==";
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_FALSE(slow.api().SendSessionLog(usage, slow.api().usage_log_path_, false));
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_GE(clock.elapsed(), 2500);
+  EXPECT_TRUE(slow.messages_.empty());
+}
+
+// Replies the service's format allows, as an asking user meets them through the update check.
+TEST(ServerExchanges, UpdateRepliesOfEveryAllowedShapeSayUpToDate) {
+  FakeService service;
+  REQUIRE_SERVICE(service);
+  const Bytes key = Hex(kTestKeyHex);
+  const Bytes iv(16, 0x42);
+  Bytes sealed_empty;
+  AesCbc(key, iv).Encrypt({}, sealed_empty);
+  const Bytes good = Join({Field(1, iv), Field(2, sealed_empty)});
+  const struct {
+    const char* name;
+    Bytes body;
+  } cases[] = {
+      {"IV only", Field(1, iv)},
+      {"three trailing bytes", Join({good, Hex("000102")})},
+      {"another tag running past the end", Join({good, Field(5, Hex("01"), 40)})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestClient client(service.BaseUrl(QString::fromStdString("raw-" + HexOf(c.body)).remove(' ')));
+    std::string message = "kept", url = "kept";
+    bool available = true;
+    EXPECT_TRUE(client.api().CheckForUpdates(true, &message, &url, &available)) << client.LogText().toStdString();
+    EXPECT_FALSE(available);
+    EXPECT_EQ(message + url, "");
+    EXPECT_TRUE(client.messages_.empty());
+  }
 }
 
 TEST(ServerExchanges, AContributionIsTheProjectWithoutItsSpectrogramBytes) {
@@ -256,22 +305,29 @@ TEST(ServerExchanges, AContributionIsTheProjectWithoutItsSpectrogramBytes) {
   EXPECT_FALSE(job->spectrogram.data.empty());
 }
 
-TEST(ServerExchanges, AFailedContributionSaysNoThanks) {
+// The user asked for the contribution: every failure is told, and never as thanks.
+TEST(ServerExchanges, AFailedContributionIsToldNeverThanked) {
   auto job = project_fixtures::MakeFixtureJob(0.5);
   TestClient unreachable(QString("http://127.0.0.1:%1/").arg(ClosedPort()));
   unreachable.api().UploadContribution(job);
-  EXPECT_TRUE(unreachable.messages_.empty());
+  EXPECT_EQ(unreachable.messages_, std::vector<std::string>({"SERVER_FAILED_TO_CONNECT"}));
   EXPECT_TRUE(unreachable.Logged("Send message failed."));
 
   FakeService service;
   REQUIRE_SERVICE(service);
-  for (const char* mode : {"empty", "status-503", "raw-0102"}) {
-    SCOPED_TRACE(mode);
-    TestClient client(service.BaseUrl(mode));
+  const struct {
+    const char* mode;
+    const char* told;
+  } cases[] = {{"empty", "SERVER_REPLY_REFUSED"},
+               {"status-503", "SERVER_FAILED_TO_CONNECT"},
+               {"raw-000100000010aa", "SERVER_REPLY_REFUSED"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    TestClient client(service.BaseUrl(c.mode));
     client.api().UploadContribution(job);
-    EXPECT_TRUE(client.messages_.empty());
+    EXPECT_EQ(client.messages_, std::vector<std::string>({c.told}));
   }
   auto unconfigured = TestClient::Unconfigured();
   unconfigured->api().UploadContribution(job);
-  EXPECT_TRUE(unconfigured->messages_.empty());
+  EXPECT_EQ(unconfigured->messages_, std::vector<std::string>({"SERVICE_NOT_CONFIGURED"}));
 }

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include "net/messages/SealedEnvelope.h"
 #include "tests/net/exchange/FakeService.h"
@@ -48,8 +49,10 @@ TEST(ServerSend, SealsPostsAndOpensTheReply) {
   ASSERT_GE(client.log_.size(), 2u);
   EXPECT_EQ(client.log_[0], QString("Sending %1 bytes to ").arg(envelope_size) +
                                 client.api().service_url() + "px/u");
-  EXPECT_TRUE(client.log_[1].startsWith(QString("Received %1 bytes in reply: ").arg(
-      SealedEnvelope::kOverhead + 16 * (answer.size() / 16 + 1))));
+  // The reply is logged as its size and a short digest, never its bytes.
+  const QRegularExpression received(QString("^Received %1 bytes in reply, SHA-256 [0-9a-f]{16}$")
+                                        .arg(SealedEnvelope::kOverhead + 16 * (answer.size() / 16 + 1)));
+  EXPECT_TRUE(received.match(client.log_[1]).hasMatch()) << client.log_[1].toStdString();
 }
 
 TEST(ServerSend, AReplyThatOpensToNothingIsStillAReply) {
@@ -61,30 +64,32 @@ TEST(ServerSend, AReplyThatOpensToNothingIsStillAReply) {
   EXPECT_TRUE(reply.empty());
 }
 
-// Every way an exchange can end without a usable reply. Unreachable services (network,
-// TLS and HTTP errors, time-outs) are told to a caller who asks; a service that answered
-// with nothing usable is only logged.
-TEST(ServerSend, FailuresLeaveTheReplyAloneAndAreToldOnlyWhenAsked) {
+// Every way an exchange can end without a usable reply: a caller who asked is told each one,
+// as an unreachable service (network, TLS and HTTP errors, time-outs) or as a reply that could
+// not be used; a caller who did not ask hears nothing.
+TEST(ServerSend, FailuresLeaveTheReplyAloneAndAreToldWhenAsked) {
   FakeService service;
   REQUIRE_SERVICE(service);
   struct Case {
     const char* name;
     QString url;
-    bool unreachable;     // told as SERVER_FAILED_TO_CONNECT when asked
+    const char* told;     // the message an asking caller gets
     const char* logged;   // beginning of the line that ends the exchange
     size_t delivered = 1;  // requests the service receives: never a second one
   };
+  const char* const unreachable = "SERVER_FAILED_TO_CONNECT";
+  const char* const refused = "SERVER_REPLY_REFUSED";
   const Bytes cut_envelope = Bytes(Field(2, Bytes(16, 0), 32));
   const std::vector<Case> cases = {
-      {"empty body", service.BaseUrl("empty"), false, "Received 0 bytes in reply: "},
-      {"garbage", service.BaseUrl("raw-00010000ffff1234"), false, "Send message failed: the reply"},
+      {"empty body", service.BaseUrl("empty"), refused, "Received 0 bytes in reply, SHA-256 "},
+      {"garbage", service.BaseUrl("raw-00010000ffff1234"), refused, "Send message failed: the reply"},
       {"cut envelope", service.BaseUrl(QString::fromStdString("raw-" + HexOf(cut_envelope)).remove(' ')),
-       false, "Send message failed: the reply"},
-      {"server error", service.BaseUrl("status-500"), true, "Send message failed. timed_out=0"},
-      {"not found", service.BaseUrl("status-404"), true, "Send message failed. timed_out=0"},
-      {"redirect", service.BaseUrl("redirect"), true, "Send message failed. timed_out=0"},
-      {"oversized", service.BaseUrl("big-17000000"), false, "Send message failed: the reply is longer"},
-      {"closed port", QString("http://127.0.0.1:%1/").arg(ClosedPort()), true,
+       refused, "Send message failed: the reply"},
+      {"server error", service.BaseUrl("status-500"), unreachable, "Send message failed. timed_out=0"},
+      {"not found", service.BaseUrl("status-404"), unreachable, "Send message failed. timed_out=0"},
+      {"redirect", service.BaseUrl("redirect"), unreachable, "Send message failed. timed_out=0"},
+      {"oversized", service.BaseUrl("big-17000000"), refused, "Send message failed: the reply is longer"},
+      {"closed port", QString("http://127.0.0.1:%1/").arg(ClosedPort()), unreachable,
        "Send message failed. timed_out=0", 0},
   };
   for (const Case& c : cases) {
@@ -100,13 +105,45 @@ TEST(ServerSend, FailuresLeaveTheReplyAloneAndAreToldOnlyWhenAsked) {
       EXPECT_EQ(service.Requests().size() - before, c.delivered);
       EXPECT_EQ(reply, Bytes({9, 9}));
       EXPECT_TRUE(client.Logged(c.logged)) << client.LogText().toStdString();
-      const size_t told = report && c.unreachable ? 1 : 0;
-      ASSERT_EQ(client.messages_.size(), told);
-      if (told) {
-        EXPECT_EQ(client.messages_[0], "SERVER_FAILED_TO_CONNECT");
-      }
+      EXPECT_EQ(client.messages_, report ? std::vector<std::string>{c.told} : std::vector<std::string>{});
     }
   }
+}
+
+// A compressed reply is never inflated: what arrives is what counts against the cap, so a
+// small reply cannot grow into gigabytes.
+TEST(ServerSend, ACompressedReplyIsTakenAsItTravels) {
+  FakeService service;
+  REQUIRE_SERVICE(service);
+  TestClient client(service.BaseUrl("gzip-17000000"));
+  Bytes reply;
+  client.api().Send(kRequest, "px/u", false, reply);
+  EXPECT_FALSE(client.Logged("Send message failed: the reply is longer")) << client.LogText().toStdString();
+  const QRegularExpression small("^Received (\\d+) bytes in reply");
+  bool counted = false;
+  for (const QString& line : client.log_) {
+    const auto match = small.match(line);
+    if (match.hasMatch()) counted = match.captured(1).toLongLong() < 100000;
+  }
+  EXPECT_TRUE(counted) << client.LogText().toStdString();
+}
+
+// In a windowed run the waiting caller keeps running its events: a timer due during a slow
+// exchange fires on time, not after the exchange.
+TEST(ServerSend, AWindowKeepsAnsweringWhileTheServiceIsSlow) {
+  FakeService service;
+  REQUIRE_SERVICE(service);
+  TestClient client(service.BaseUrl("slow-1500"));
+  client.api().SetKeepEventsRunning(true);
+  QElapsedTimer clock;
+  clock.start();
+  qint64 fired_at = -1;
+  QTimer::singleShot(50, [&] { fired_at = clock.elapsed(); });
+  Bytes reply;
+  EXPECT_TRUE(client.api().Send(kRequest, "px/u", true, reply)) << client.LogText().toStdString();
+  EXPECT_GE(clock.elapsed(), 1400);
+  EXPECT_GE(fired_at, 0);
+  EXPECT_LT(fired_at, 150);
 }
 
 TEST(ServerSend, TimesOutAndCountsWhatHadArrived) {
@@ -181,7 +218,7 @@ TEST(ServerSend, ACertificateThatFailsItsChecksEndsTheExchangeAtOnce) {
   EXPECT_TRUE(service.Requests().empty());
 }
 
-TEST(ServerSend, WithoutAServiceNothingIsSentAndNothingWaits) {
+TEST(ServerSend, WithoutAServiceNothingIsSentNothingWaitsAndAnAskerIsTold) {
   FakeService service;
   REQUIRE_SERVICE(service);
   // A settings file naming the running service but with a key that is not 16 bytes, one
@@ -193,22 +230,27 @@ TEST(ServerSend, WithoutAServiceNothingIsSentAndNothingWaits) {
       "[service]\nurl=http://192.0.2.1/\nmessage_key=" + QByteArray(kTestKeyHex) + "\n"));
   clients.push_back(TestClient::Unconfigured());
   for (size_t i = 0; i < clients.size(); ++i) {
-    SCOPED_TRACE(i);
-    TestClient& client = *clients[i];
-    EXPECT_FALSE(client.api().IsConfigured());
-    EXPECT_FALSE(client.api().has_internet_connection_);
-    Bytes reply = {9, 9};
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_FALSE(client.api().Send(kRequest, "px/u", true, reply));
-    EXPECT_LT(clock.elapsed(), 200);
-    EXPECT_EQ(reply, Bytes({9, 9}));
-    EXPECT_TRUE(client.messages_.empty());
-    ASSERT_EQ(client.log_.size(), 1u);
-    EXPECT_TRUE(client.log_[0].startsWith("Not sent to px/u: no web service is configured"));
-    // The complaint names the file and the fault, never the key.
-    EXPECT_FALSE(client.log_[0].contains(kTestKeyHex, Qt::CaseInsensitive));
-    EXPECT_FALSE(client.log_[0].contains("00112233"));
+    for (bool report : {false, true}) {
+      SCOPED_TRACE(std::to_string(i) + (report ? ", asked" : ", not asked"));
+      TestClient& client = *clients[i];
+      client.log_.clear();
+      client.messages_.clear();
+      EXPECT_FALSE(client.api().IsConfigured());
+      EXPECT_FALSE(client.api().has_internet_connection_);
+      Bytes reply = {9, 9};
+      QElapsedTimer clock;
+      clock.start();
+      EXPECT_FALSE(client.api().Send(kRequest, "px/u", report, reply));
+      EXPECT_LT(clock.elapsed(), 200);
+      EXPECT_EQ(reply, Bytes({9, 9}));
+      EXPECT_EQ(client.messages_,
+                report ? std::vector<std::string>{"SERVICE_NOT_CONFIGURED"} : std::vector<std::string>{});
+      ASSERT_EQ(client.log_.size(), 1u);
+      EXPECT_TRUE(client.log_[0].startsWith("Not sent to px/u: no web service is configured"));
+      // The complaint names the file and the fault, never the key.
+      EXPECT_FALSE(client.log_[0].contains(kTestKeyHex, Qt::CaseInsensitive));
+      EXPECT_FALSE(client.log_[0].contains("00112233"));
+    }
   }
   EXPECT_TRUE(clients[0]->log_[0].contains("message key"));
   EXPECT_TRUE(service.Requests().empty());

@@ -101,8 +101,9 @@ TEST(FeedbackReply, TagOneFieldsMakeTheText) {
       {"tag 256 is not tag 1", Field(256, Text("x")), true, ""},
       {"zero byte kept", Field(1, Hex("61 00 62")), true, std::string("a\0b", 3)},
       {"tag 1 past the end", Field(1, Text("ab"), 3), false, ""},
-      {"other tag past the end", Join({Field(1, Text("ab")), Field(2, Text("x"), 2)}), false, ""},
-      {"cut header", Join({Field(1, Text("ab")), Hex("00 01 00")}), false, ""},
+      {"other tag past the end", Join({Field(1, Text("ab")), Field(2, Text("x"), 2)}), true, "ab"},
+      {"other tag claiming 2^32-1 bytes", Join({Field(1, Text("ab")), Field(9, {}, 0xffffffffu)}), true, "ab"},
+      {"cut header", Join({Field(1, Text("ab")), Hex("00 01 00")}), true, "ab"},
       {"length 2^31", Field(1, Text("ab"), 0x80000000u), false, ""},
   };
   for (const Case& c : cases) {

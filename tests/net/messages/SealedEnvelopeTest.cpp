@@ -142,19 +142,13 @@ TEST(SealedEnvelope, MalformedBodiesDoNotOpen) {
     const char* what;
     Bytes body;
   } cases[] = {
-      {"empty body", {}},
-      {"IV only", Field(1, kIv)},
-      {"empty ciphertext field", Join({Field(1, kIv), Field(2, {})})},
-      {"other tags only", Join({Field(3, Hex("0102")), Field(7, {})})},
       {"no IV", Field(2, c)},
       {"short IV", Join({Field(1, Slice(kIv, 0, 15)), Field(2, c)})},
       {"ciphertext not whole blocks", Join({Field(1, kIv), Field(2, Slice(c, 0, 17))})},
       {"cut inside the ciphertext", Slice(good, 0, good.size() - 1)},
       {"cut inside the IV", Slice(good, 0, 10)},
-      {"cut inside a header", Slice(good, 0, 25)},
-      {"trailing byte", Join({good, Hex("00")})},
-      {"five trailing bytes", Join({good, Hex("0003000000")})},
-      {"other tag running past the end", Join({good, Field(3, Hex("01"), 2)})},
+      {"IV running past the end", Join({Field(2, c), Field(1, kIv, 100)})},
+      {"ciphertext running past the end", Join({Field(1, kIv), Field(2, c, c.size() + 1)})},
       {"length 4294967295", Join({Field(1, kIv), Field(2, c, 0xffffffffu)})},
       {"damaged padding", Join({Field(1, kIv), Field(2, Join({Slice(c, 0, 16), Bytes(16, 0)}))})},
       {"sealed under another key", wrong_key_reply},
@@ -166,11 +160,37 @@ TEST(SealedEnvelope, MalformedBodiesDoNotOpen) {
   }
 }
 
+// What the service's format allows around the two fields: stray bytes after the last one, a
+// field of another tag cut at the end, and a reply without ciphertext (no fields at all).
+TEST(SealedEnvelope, RepliesTheServiceMayShapeOtherwiseStillOpen) {
+  const Bytes plaintext = Plain(20);
+  const Bytes good = Join({Field(1, kIv), Field(2, CiphertextOf(plaintext))});
+  struct Case {
+    const char* what;
+    Bytes body;
+    Bytes opened;
+  } cases[] = {
+      {"one trailing byte", Join({good, Hex("00")}), plaintext},
+      {"five trailing bytes", Join({good, Hex("0003000000")}), plaintext},
+      {"other tag running past the end", Join({good, Field(3, Hex("01"), 2)}), plaintext},
+      {"other tag claiming 4294967295 bytes", Join({good, Field(9, Hex("01"), 0xffffffffu)}), plaintext},
+      {"IV only", Field(1, kIv), {}},
+      {"empty ciphertext field", Join({Field(1, kIv), Field(2, {})}), {}},
+      {"other tags only", Join({Field(3, Hex("0102")), Field(7, {})}), {}},
+      {"empty body", {}, {}},
+  };
+  for (const Case& test : cases) {
+    Bytes opened = {0xab};
+    EXPECT_TRUE(OpenReply(kKey, test.body, opened)) << test.what;
+    EXPECT_EQ(opened, test.opened) << test.what;
+  }
+}
+
 TEST(SealedEnvelope, ReadingAgainKeepsOnlyTheLastReading) {
   SealedEnvelope envelope;
   ASSERT_TRUE(ReadSealedEnvelope(envelope, Join({Field(1, kIv), Field(2, Bytes(16, 1))})));
   ASSERT_TRUE(ReadSealedEnvelope(envelope, Field(2, Bytes(32, 2))));
   EXPECT_TRUE(envelope.iv.empty());
   EXPECT_EQ(envelope.ciphertext, Bytes(32, 2));
-  EXPECT_FALSE(ReadSealedEnvelope(envelope, Hex("00 01 00")));
+  EXPECT_FALSE(ReadSealedEnvelope(envelope, Hex("00 01 00 00 00 10 aa")));
 }

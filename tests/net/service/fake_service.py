@@ -14,12 +14,16 @@ path says, so one running service serves every case of a test:
   /partial/<endpoint>     100 of 1000 announced bytes, then nothing for 30 seconds
   /big-<n>/<endpoint>     n zero bytes
   /redirect/<endpoint>    302 to /ok/<endpoint>
+  /gzip-<n>/<endpoint>    n zero bytes gzip-compressed, sent as Content-Encoding: gzip
+                          whatever the client asked for
+  /message-<n>/<endpoint> a sealed update-check reply: no update, a message of n letters
 
 Each request adds one line to the record file: the endpoint, the content type, the IV in
 hex and the opened plaintext in hex, or "BAD <endpoint> <reason>" for a request that cannot
 be opened (which gets status 400). The first line on standard output is "PORT <number>".
 """
 import argparse
+import gzip
 import http.server
 import os
 import ssl
@@ -126,6 +130,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(30)
         elif mode.startswith("big-"):
             self.answer(200, b"\0" * int(mode[4:]))
+        elif mode.startswith("gzip-"):
+            packed = gzip.compress(b"\0" * int(mode[5:]))
+            self.answer(200, packed, [("Content-Encoding", "gzip")])
+        elif mode.startswith("message-"):
+            text = (b"Hello. " * (int(mode[8:]) // 7 + 1))[:int(mode[8:])]
+            self.answer(200, seal(key, field(1, b"\0") + field(4, text)))
         elif mode == "redirect":
             self.answer(302, b"", [("Location", "/ok/" + endpoint)])
         else:

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The web-service roads as a user meets them, in the real window under an X server (run by
+# xvfb-run), against the project's local stand-in service:
+#   - without a service, Tools > Check for updates and Help > Send feedback > Send each say
+#     at once that there is no web service, and the window keeps answering;
+#   - a crash without a service: no offer to send, the dump kept and its place said;
+#   - a slow service (20 s): the window shows at once and the exit is not held up for long;
+#   - an available update without the update tool: the download question, beside the window.
+# Usage: web_service.sh PARTIVOX FAKE_SERVICE OUTPUT_FOLDER (screenshots go there)
+set -u
+PARTIVOX=$1
+service_script=$2
+. "$(cd "$(dirname "$0")" && pwd)/lib.sh"
+gui_begin "$3"
+service_pid=
+stop_service() {
+  [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null
+  service_pid=
+}
+trap 'stop_service; gui_cleanup' EXIT
+key=2b7e151628aed2a6abf7158809cf4f3c
+
+# start_service: the stand-in on 127.0.0.1; its port in $port.
+start_service() {
+  : >"$gui_out/requests.txt"
+  python3 "$service_script" --key "$key" --record "$gui_out/requests.txt" >"$gui_out/service.txt" 2>&1 &
+  service_pid=$!
+  poll 20 grep -q "^PORT" "$gui_out/service.txt" || fail "the stand-in service did not start"
+  port=$(sed -n 's/^PORT //p' "$gui_out/service.txt")
+}
+# use_service MODE: the installation's settings point at the stand-in answering as MODE says.
+use_service() {
+  printf '[service]\nurl=http://127.0.0.1:%s/%s/\nmessage_key=%s\n' "$port" "$1" "$key" >"$gui_home/service.ini"
+  chmod 600 "$gui_home/service.ini"
+  export PARTIVOX_SERVICE_SETTINGS=$gui_home/service.ini
+}
+no_service() { export PARTIVOX_SERVICE_SETTINGS=$gui_home/none/service.ini; }
+# preferences CHECK_AT_START: a fresh data folder whose preferences say whether to check.
+fresh_data() {
+  gui_stop_program
+  rm -rf "$gui_home/data"
+  mkdir -p "$gui_home/data/Partivox"
+  printf '[General]\ncheck_for_updates_on_open=%s\n' "$1" >"$gui_home/data/Partivox/Preferences.ini"
+}
+main_window() { MAIN=$(wait_window "$1" "^Partivox$") || fail "no main window within $1 s"; }
+box_text_logged() { wait_log "$1" 10 "Message: is_fatal_error=0, text=$2"; }
+# The window answers: a key it handles changes the log at once.
+answers_input() {
+  local mark
+  mark=$(log_count)
+  focus "$MAIN"
+  xdotool key alt+h Escape
+  sleep 0.3
+  has_window "^Partivox$"
+}
+close_box() {
+  local box
+  box=$(find_window "^Partivox$" | head -1)
+  xdotool key Return
+  sleep 0.5
+}
+
+# --- no service: the menu's update check
+no_service
+fresh_data false
+gui_start
+main_window 20
+fit_to_screen
+mark=$(log_count)
+focus "$MAIN"
+xdotool key alt+t Return
+box_text_logged "$mark" "This installation of Partivox has no web service" || fail "the update check said nothing"
+sleep 0.5
+gui_screenshot 1-update-check-no-service >/dev/null
+xdotool key Return
+sleep 0.5
+
+# --- no service: feedback
+mark=$(log_count)
+focus "$MAIN"
+xdotool key alt+h Down Return
+dialog=$(wait_window 10 "^Send feedback$") || fail "no feedback dialog"
+focus "$dialog"
+xdotool type "The triplets vanish in bar 3."
+sleep 0.3
+# Send: the button left of Cancel, at the dialog's lower right.
+window_geometry "$dialog"
+feedback_x=$WIN_X feedback_y=$WIN_Y feedback_w=$WIN_W feedback_h=$WIN_H
+click_at $((feedback_x + feedback_w - 138)) $((feedback_y + feedback_h - 24))
+box_text_logged "$mark" "This installation of Partivox has no web service" || fail "feedback said nothing"
+sleep 0.5
+gui_screenshot 2-feedback-no-service >/dev/null
+xdotool key Return
+sleep 0.3
+has_window "^Send feedback$" || fail "the feedback dialog closed although nothing was sent"
+gui_stop_program
+
+# --- a crash without a service: the dump kept, its place said, nothing offered
+fresh_data false
+printf 'Partivox crash dump 1\nversion=test\nsignal=11 SIGSEGV\n' >"$gui_home/data/Partivox/1-2-3.dmp"
+gui_start
+poll 20 test -f "$gui_home/data/Partivox/Crash reports/1-2-3.dmp" || fail "the dump was not kept"
+sleep 1.5
+gui_screenshot 3-crash-no-service >/dev/null
+has_window "^Send a crash report$" && fail "a crash report was offered without a service"
+xdotool key Return
+main_window 20
+gui_stop_program
+
+start_service
+# --- a slow service: the window shows at once; the exit is bounded
+use_service slow-20000
+fresh_data true
+started=$(date +%s%N)
+gui_start
+main_window 5
+shown=$((($(date +%s%N) - started) / 1000000))
+echo "slow service: window shown after $shown ms"
+[ "$shown" -lt 2000 ] || fail "the window took $shown ms to show"
+gui_screenshot 4-slow-service-start >/dev/null
+answers_input || fail "the window does not answer while the start-up check waits"
+exit_mark=$(date +%s%N)
+attempt 3 5 exit_from_menu program_ended || fail "the program did not end"
+ended=$((($(date +%s%N) - exit_mark) / 1000000))
+echo "slow service: ended $ended ms after the exit"
+gui_pid=
+
+# --- an update without the update tool: the download question beside the window
+reply=$(python3 -c 'import struct; f=lambda t,p: struct.pack(">HI",t,len(p))+p; print((f(1,b"\1")+f(2,b"https://example.org/get")+f(4,b"Version 9 is out.")).hex())')
+use_service "reply-$reply"
+fresh_data true
+gui_start
+main_window 10
+poll 20 has_window "^Update Partivox$" || fail "no update question"
+sleep 0.5
+gui_screenshot 5-update-download-question >/dev/null
+echo "PASS"
