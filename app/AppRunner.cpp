@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "app/CommandLine.h"
+#include "app/chores/WindowClose.h"
 #include "app/JobManager.h"
 #include "app/QtPartivoxApp.h"
 #include "app/QueuedTypes.h"
@@ -115,7 +116,7 @@ int AppRunner::Exec(int argc, char** argv) {
   // The system's requests to open a file reach the window from now on.
   app.main_window_ = window.get();
   if (auto* widget = qobject_cast<QWidget*>(window.get())) {
-    job_manager_->SetWindowCloser([widget] { return widget->close(); });
+    job_manager_->SetWindowCloser([widget] { return CloseWindowForUpdate(widget); });
   }
   JobManager* manager = job_manager_.get();
   // Beside the window, once it shows: a slow service never keeps the window from appearing.

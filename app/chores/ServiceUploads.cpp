@@ -72,6 +72,7 @@ void JobManager::UploadUsageLogBeforeExit() {
   // Said only when the upload takes long enough to be noticed.
   QLabel note(QString::fromStdString(language_strings_.Snapshot()->EXIT_FINISHING_UPLOAD));
   note.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  note.setWindowTitle(application_name);
   note.setTextFormat(Qt::PlainText);
   note.setMargin(24);
   note.setFrameStyle(QFrame::Panel | QFrame::Raised);

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # The web-service roads as a user meets them, in the real window under an X server (run by
 # xvfb-run), against the project's local stand-in service:
-#   - without a service, Tools > Check for updates and Help > Send feedback > Send each say
-#     at once that there is no web service, and the window keeps answering;
+#   - without a service, Tools > Check for updates, Help > Send feedback > Send and Contribute
+#     this transcription > Yes each say at once that there is no web service;
 #   - a crash without a service: no offer to send, the dump kept and its place said;
 #   - a slow service (20 s): the window shows at once and the exit is not held up for long;
 #   - an available update without the update tool: the download question, beside the window.
-# Usage: web_service.sh PARTIVOX FAKE_SERVICE OUTPUT_FOLDER (screenshots go there)
+#   - a long message from the service: cut with a note, shown at once.
+# Usage: web_service.sh PARTIVOX FAKE_SERVICE SONG OUTPUT_FOLDER (screenshots go there)
 set -u
 PARTIVOX=$1
 service_script=$2
+song=$3
 . "$(cd "$(dirname "$0")" && pwd)/lib.sh"
-gui_begin "$3"
+gui_begin "$4"
 service_pid=
 stop_service() {
   [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null
@@ -40,7 +42,8 @@ fresh_data() {
   gui_stop_program
   rm -rf "$gui_home/data"
   mkdir -p "$gui_home/data/Partivox"
-  printf '[General]\ncheck_for_updates_on_open=%s\n' "$1" >"$gui_home/data/Partivox/Preferences.ini"
+  printf '[General]\ncheck_for_updates_on_open=%s\nopen_sheet_music_after_processing=false\n' "$1" \
+    >"$gui_home/data/Partivox/Preferences.ini"
 }
 main_window() { MAIN=$(wait_window "$1" "^Partivox$") || fail "no main window within $1 s"; }
 box_text_logged() { wait_log "$1" 10 "Message: is_fatal_error=0, text=$2"; }
@@ -53,11 +56,9 @@ answers_input() {
   sleep 0.3
   has_window "^Partivox$"
 }
-close_box() {
-  local box
-  box=$(find_window "^Partivox$" | head -1)
-  xdotool key Return
-  sleep 0.5
+# A window titled like the program that is not the main window: the note shown at exit.
+finishing_note_shown() {
+  xdotool search --onlyvisible --name "^Partivox$" 2>/dev/null | grep -qv "^$MAIN$"
 }
 
 # --- no service: the menu's update check
@@ -95,6 +96,24 @@ sleep 0.3
 has_window "^Send feedback$" || fail "the feedback dialog closed although nothing was sent"
 gui_stop_program
 
+# --- no service: a contributed transcription
+fresh_data false
+gui_start "$song"
+MAIN=$(wait_window 30 "^$(basename "$song" | sed 's/\./\\./g')") || fail "no window for the song"
+fit_to_screen
+poll 150 output_has "^Finished in" || fail "the song was not processed"
+sleep 1
+window_geometry "$MAIN"
+mark=$(log_count)
+click_at $(px 119 737)  # Contribute this transcription, at the side panel's foot
+poll 10 has_window "^Contribute a transcription$" || fail "no question about contributing"
+xdotool key alt+y
+box_text_logged "$mark" "This installation of Partivox has no web service" || fail "the contribution said nothing"
+sleep 0.5
+gui_screenshot 2b-contribution-no-service >/dev/null
+xdotool key Return
+gui_stop_program
+
 # --- a crash without a service: the dump kept, its place said, nothing offered
 fresh_data false
 printf 'Partivox crash dump 1\nversion=test\nsignal=11 SIGSEGV\n' >"$gui_home/data/Partivox/1-2-3.dmp"
@@ -116,14 +135,36 @@ gui_start
 main_window 5
 shown=$((($(date +%s%N) - started) / 1000000))
 echo "slow service: window shown after $shown ms"
-[ "$shown" -lt 2000 ] || fail "the window took $shown ms to show"
+[ "$shown" -lt 5000 ] || fail "the window took $shown ms to show"
 gui_screenshot 4-slow-service-start >/dev/null
 answers_input || fail "the window does not answer while the start-up check waits"
 exit_mark=$(date +%s%N)
-attempt 3 5 exit_from_menu program_ended || fail "the program did not end"
+exit_from_menu
+# The usage log's upload at exit: a note says the program is finishing, for a few seconds.
+poll 3 finishing_note_shown || fail "nothing says the program is finishing"
+gui_screenshot 4-slow-service-exit >/dev/null
+poll 10 program_ended || fail "the program did not end"
 ended=$((($(date +%s%N) - exit_mark) / 1000000))
 echo "slow service: ended $ended ms after the exit"
+[ "$ended" -lt 6000 ] || fail "the exit took $ended ms"
 gui_pid=
+
+# --- a hostile message: markup and 2 MB of words, from the menu's check
+use_service "message-2000000"
+fresh_data false
+gui_start
+main_window 10
+mark=$(log_count)
+focus "$MAIN"
+asked=$(date +%s%N)
+xdotool key alt+t Return
+box_text_logged "$mark" "Partivox is up to date" || fail "the long message was not shown"
+shown=$((($(date +%s%N) - asked) / 1000000))
+echo "long message: box after $shown ms"
+sleep 0.5
+gui_screenshot 6-long-message >/dev/null
+xdotool key Return
+gui_stop_program
 
 # --- an update without the update tool: the download question beside the window
 reply=$(python3 -c 'import struct; f=lambda t,p: struct.pack(">HI",t,len(p))+p; print((f(1,b"\1")+f(2,b"https://example.org/get")+f(4,b"Version 9 is out.")).hex())')

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
@@ -175,6 +177,46 @@ TEST_F(ServiceChoresTest, TheServicesWordsAreBoundedAndShownAsPlainText) {
   EXPECT_TRUE(shown.startsWith(Qs(texts->UPDATE_NO_UPDATE_AVAILABLE + link)));
   EXPECT_TRUE(shown.endsWith(Qs(texts->SERVER_MESSAGE_CUT)));
   EXPECT_LT(shown.size(), 2200);
+}
+
+// The real desktop actions: this test runs from no image (APPIMAGE unset) and the update tool
+// is not beside the test program, so an update can only be downloaded.
+TEST(UpdateRoadTest, OutsideAnUpdatableImageTheRealActionsOfferTheDownload) {
+  ChoreFixture fixture;
+  const QByteArray image = qgetenv("APPIMAGE");
+  qunsetenv("APPIMAGE");
+  auto manager = fixture.MakeManager();
+  ServiceRequests requests;
+  requests.check_for_updates = [](bool, std::string& message, std::string& url, bool& available) {
+    message = "Version 9 is out.";
+    url = "https://example.org/download";
+    available = true;
+    return true;
+  };
+  manager->SetServiceRequestsForTesting(requests);
+  const auto texts = manager->language_strings_.Snapshot();
+  BoxAnswerer answerer(QMessageBox::Cancel);
+  EXPECT_FALSE(manager->CheckForUpdates(true));
+  if (!image.isEmpty()) qputenv("APPIMAGE", image);
+  EXPECT_EQ(answerer.seen.count, 1);
+  EXPECT_EQ(answerer.seen.text,
+            Qs(texts->UPDATE_IS_AVAILABLE + " " + texts->UPDATE_OPEN_DOWNLOAD_PAGE + "Version 9 is out."));
+}
+
+// The log tells what the user did and with which files: only its user may read it.
+TEST_F(ServiceChoresTest, TheLogFileIsItsUsersAlone) {
+  {
+    QFile old(manager->app_paths_.log_file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.setPermissions(old.permissions() | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+  }
+  ASSERT_FALSE(manager->StartupTasks());
+  const QFileInfo log(manager->app_paths_.log_file);
+  EXPECT_EQ(log.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                 QFileDevice::WriteOther),
+            0);
+  manager->preferences_.send_usage_information = false;
+  manager->Shutdown(nullptr);
 }
 
 TEST_F(ServiceChoresTest, DeclinedUpdateStartsNothing) {
