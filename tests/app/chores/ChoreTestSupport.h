@@ -54,6 +54,11 @@ struct ChoreFixture {
   ChoreFixture() {
     RegisterQueuedTypes();
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    // An earlier test of this process may have asked the application to quit (a headless job
+    // that ended): until the application's own loop has run once, every message box would
+    // return at once. One short run clears that.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
   }
   std::unique_ptr<JobManager> MakeManager(bool headless = false) {
     return std::make_unique<JobManager>(headless, testpaths::BinaryDir() + QStringLiteral("/bin"));
