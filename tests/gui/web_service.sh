@@ -6,6 +6,8 @@
 #   - a crash without a service: no offer to send, the dump kept and its place said;
 #   - a slow service (20 s): the window shows at once and the exit is not held up for long;
 #   - an available update without the update tool: the download question, beside the window.
+#   - replies the service's format allows (IV only, stray bytes, another tag cut at the end):
+#     "up to date";
 #   - a long message from the service: cut with a note, shown at once.
 # Usage: web_service.sh PARTIVOX FAKE_SERVICE SONG OUTPUT_FOLDER (screenshots go there)
 set -u
@@ -165,6 +167,31 @@ sleep 0.5
 gui_screenshot 6-long-message >/dev/null
 xdotool key Return
 gui_stop_program
+
+# --- replies the service's format allows, from the menu's check: each says "up to date"
+shapes=$(python3 - "$key" <<'PY'
+import os, struct, sys
+from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
+f = lambda t, p, n=None: struct.pack(">HI", t, len(p) if n is None else n) + p
+iv = os.urandom(16)
+sealed = Cipher(algorithms.AES(bytes.fromhex(sys.argv[1])), modes.CBC(iv)).encryptor().update(b"\x10" * 16)
+good = f(1, iv) + f(2, sealed)
+for body in (f(1, iv), good + b"\0\1\2", good + f(5, b"\1", 40)):
+    print(body.hex())
+PY
+)
+for shape in $shapes; do
+  use_service "raw-$shape"
+  fresh_data false
+  gui_start
+  main_window 10
+  mark=$(log_count)
+  focus "$MAIN"
+  xdotool key alt+t Return
+  box_text_logged "$mark" "Partivox is up to date" || fail "the reply $shape did not say up to date"
+  xdotool key Return
+  gui_stop_program
+done
 
 # --- an update without the update tool: the download question beside the window
 reply=$(python3 -c 'import struct; f=lambda t,p: struct.pack(">HI",t,len(p))+p; print((f(1,b"\1")+f(2,b"https://example.org/get")+f(4,b"Version 9 is out.")).hex())')
