@@ -5,7 +5,7 @@
 #     this transcription > Yes each say at once that there is no web service;
 #   - a crash without a service: no offer to send, the dump kept and its place said;
 #   - a slow service (20 s): the window shows at once and the exit is not held up for long;
-#   - an available update without the update tool: the download question, beside the window.
+#   - an available update without the update tool: the download question, beside the window;
 #   - replies the service's format allows (IV only, stray bytes, another tag cut at the end):
 #     "up to date";
 #   - a long message from the service: cut with a note, shown at once.
