@@ -17,8 +17,9 @@ LeadIn LeadInFor(const TranscriptionJob& job, const std::vector<Note>& notes,
   LeadIn lead_in;
   const std::vector<Beat>& beats = job.beats;
   const BeatsAnalyzer& analyzer = job.beats_analyzer;
-  // A measure model of another list (not yet rebuilt) gives no grid to extend.
-  if (beats.size() < 2 || analyzer.measures_.empty() ||
+  // A measure model of another list (not yet rebuilt) gives no grid to extend, and a list
+  // that does not open on a downbeat no measure to put the added beats before.
+  if (beats.size() < 2 || beats[0].number != 1 || analyzer.measures_.empty() ||
       analyzer.beat_tempos_.size() != beats.size())
     return lead_in;
   const double first = beats[0].time;
