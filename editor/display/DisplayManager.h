@@ -223,6 +223,10 @@ class DisplayManager : public QObject {
   // Abandons the run; the job is unchanged.
   void StopBeatTapping();
   bool IsTapping() const;
+  // The window restarts playback that was paused for an open run: the stop report of the
+  // output it replaces, which comes before the first position of the new playback, leaves
+  // the run open.
+  void ExpectTapPlaybackRestart();
 
   void OnNotesReady();
   // After the pitch names changed (the do_re_mi preference): relabels keys, beats and notes.
@@ -313,6 +317,8 @@ class DisplayManager : public QObject {
   int tap_beats_per_measure_ = 0;
   // The job a tapping run belongs to: it is never extended or recorded in another.
   std::weak_ptr<TranscriptionJob> tapping_job_;
+  // Set by ExpectTapPlaybackRestart until the next stop or position report.
+  bool tap_restart_pending_ = false;
   // The last playback report (position heard, rate, when it came); -1 while not playing.
   qint64 heard_position_ms_ = -1;
   double heard_rate_ = 1.0;

@@ -26,6 +26,8 @@ void DisplayManager::OnPlaybackPosition(qlonglong position_ms, qlonglong stop_ti
     OnPlaybackStopped();
     return;
   }
+  // Playback runs: any stop from now on is a real one.
+  tap_restart_pending_ = false;
   // Kept for taps while the line is off: the position then lives only in these reports.
   heard_position_ms_ = position_ms;
   heard_rate_ = playback_rate;

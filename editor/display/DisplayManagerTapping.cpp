@@ -1,11 +1,13 @@
 // Beat tapping: from the selected beat on, each tap during playback closes one measure of
 // evenly spaced beats ending on a downbeat at the tap; when playback stops the run becomes
-// one undoable replacement of the beats. Also what every stop of playback tidies.
+// one undoable replacement of the beats over the tapped span, joined onto the song's later
+// beats. Also what every stop of playback tidies.
 #include <QPropertyAnimation>
 #include <iostream>
 
 #include "editor/display/DisplayManager.h"
 #include "editor/items/PlaybackLineItem.h"
+#include "model/beats/TappedBeats.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/undo/UndoRedoAction.h"
 
@@ -20,6 +22,7 @@ void DisplayManager::StartTapDownbeats() {
   Lock lock(mutex_);
   pending_tapping_.reset();
   tapping_job_.reset();
+  tap_restart_pending_ = false;
   if (!job_ || !job_->IsEditable()) return;
   const Beat* selected = plots_manager_.SelectedMeasureBeat();
   if (!selected) return;
@@ -72,18 +75,31 @@ void DisplayManager::StopBeatTapping() {
   Lock lock(mutex_);
   pending_tapping_.reset();
   tapping_job_.reset();
+  tap_restart_pending_ = false;
   emit StoppedBeatTapping();
+}
+
+void DisplayManager::ExpectTapPlaybackRestart() {
+  Lock lock(mutex_);
+  if (pending_tapping_) tap_restart_pending_ = true;
 }
 
 bool DisplayManager::IsTapping() const { return pending_tapping_ != nullptr; }
 
 void DisplayManager::OnPlaybackStopped() {
   Lock lock(mutex_);
-  if (pending_tapping_) {
+  // The stop of the output that a restart for tapping replaced: the run goes on.
+  const bool replaced_output = tap_restart_pending_;
+  tap_restart_pending_ = false;
+  if (pending_tapping_ && !replaced_output) {
     // Recorded only in the job it was started on.
     if (job_ && tapping_job_.lock() == job_ && pending_tapping_->new_beats.size() >= 2 &&
         tap_count_ > 0) {
-      job_->actions.DoAction(std::make_shared<UndoRedoAction>(*pending_tapping_));
+      auto action = std::make_shared<UndoRedoAction>(*pending_tapping_);
+      // Only the tapped span changes: the snapshot holds the song's beats as they were.
+      action->new_beats =
+          JoinTappedBeats(pending_tapping_->new_beats, pending_tapping_->beats, kMinBeatSpacing);
+      job_->actions.DoAction(action);
       pending_tapping_.reset();
       tapping_job_.reset();
       emit StoppedBeatTapping();

@@ -197,15 +197,123 @@ TEST(PlaybackFollowTest, TappedMeasuresReplaceTheBeatsInOneUndoStep) {
   const std::vector<std::pair<int, double>> expected = {
       {1, 10.0}, {2, 10.5}, {3, 11.0}, {4, 11.5}, {1, 12.0},
       {2, 12.4}, {3, 12.8}, {4, 13.2}, {1, 13.6}};
-  ASSERT_EQ(tapped.size(), expected.size());
+  ASSERT_GE(tapped.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(tapped[i].first, expected[i].first) << i;
     EXPECT_NEAR(tapped[i].second, expected[i].second, 1e-6) << i;
   }
-  EXPECT_EQ(job->beats.size(), 21u + 8u) << "the beats after the last tap are gone";
   job->actions.Undo();
   ASSERT_EQ(job->beats.size(), before.size());
   EXPECT_DOUBLE_EQ(job->beats.back().time, before.back().time);
+}
+
+// The song after the last tap stays: one measure joins the last tap to the next downbeat of
+// the song, and every beat from that downbeat on keeps its time.
+TEST(PlaybackFollowTest, TappingReplacesTheBeatsOnlyOverTheTappedSpan) {
+  struct Case {
+    std::vector<double> taps;
+    double joined;  // the song's downbeat the last tap is joined to; 0: none is left
+  };
+  // From the downbeat at 10.0 s; the song has a downbeat every 2 s up to 20 s.
+  const Case cases[] = {
+      {{12.0, 14.2}, 16.0},        // the next downbeat is far enough for a measure of its own
+      {{11.0}, 12.0},              // a short tapped measure joins the very next downbeat
+      {{12.0, 13.6}, 16.0},        // 14.0 lies within half a measure: the tap replaced it
+      {{12.0, 14.0}, 16.0},        // a tap right on a downbeat rebuilds the song's measures
+      {{13.0, 16.0, 19.0, 20.3}, 0.0},  // tapped past the last downbeat: nothing to keep
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "last tap " << c.taps.back());
+    EditorFixture f;
+    DisplayManager& d = *f.display_;
+    auto job = ShowSong(d, {{30, 3.0}, {40, 10.75}, {50, 16.5}, {52, 19.25}});
+    d.show_playback_line_ = true;
+    const std::vector<Beat> before = job->beats;
+    std::vector<std::pair<double, double>> notes_before;
+    for (const Note& n : job->note_data.Notes()) {
+      notes_before.emplace_back(n.StartPosition().time, n.StopPosition().time);
+    }
+    d.plots_manager_.SelectMeasure(20);  // the downbeat at 10.0 s
+    d.StartTapDownbeats();
+    for (double t : c.taps) TapAt(d, t);
+    d.OnPlaybackStopped();
+
+    const std::vector<Beat>& after = job->beats;
+    for (size_t i = 1; i < after.size(); ++i) {
+      ASSERT_GE(after[i].time - after[i - 1].time, 0.01) << i;
+    }
+    // The last tap is a downbeat; the beats after it up to the joined downbeat divide that
+    // measure evenly in four.
+    const double last = c.taps.back();
+    const auto from_last = BeatsFrom(after, last);
+    ASSERT_FALSE(from_last.empty());
+    EXPECT_EQ(from_last[0].first, 1);
+    EXPECT_NEAR(from_last[0].second, last, 1e-6);
+    if (c.joined == 0.0) {
+      EXPECT_EQ(from_last.size(), 1u) << "the list ends on the last tap";
+      continue;
+    }
+    ASSERT_GE(from_last.size(), 5u);
+    for (int i = 1; i < 4; ++i) {
+      EXPECT_EQ(from_last[i].first, i + 1);
+      EXPECT_NEAR(from_last[i].second, last + i * (c.joined - last) / 4, 1e-9);
+    }
+    // From the joined downbeat on, the song's beats exactly as they were.
+    const auto kept_before = BeatsFrom(before, c.joined);
+    const auto kept_after = BeatsFrom(after, c.joined);
+    EXPECT_EQ(kept_after, kept_before);
+    EXPECT_DOUBLE_EQ(after.back().time, 20.0);
+    // No note outside the tapped span moves: the one before it and the two after it.
+    const std::vector<Note>& notes = job->note_data.Notes();
+    ASSERT_EQ(notes.size(), notes_before.size());
+    for (size_t i : {size_t(0), size_t(2), size_t(3)}) {
+      EXPECT_DOUBLE_EQ(notes[i].StartPosition().time, notes_before[i].first) << i;
+      EXPECT_DOUBLE_EQ(notes[i].StopPosition().time, notes_before[i].second) << i;
+    }
+    // The measures after the join count as before.
+    const int measures_after = static_cast<int>(job->beats_analyzer.measures_.size());
+    int tapped_measures = 0;
+    for (const auto& beat : BeatsFrom(after, 10.0)) tapped_measures += beat.first == 1 && beat.second < c.joined;
+    EXPECT_EQ(measures_after, 5 + tapped_measures + static_cast<int>((20.0 - c.joined) / 2.0 + 0.5));
+  }
+}
+
+// What the song had in force after the tapped span goes on there: here 3/4 in D major from
+// a downbeat inside the span.
+TEST(PlaybackFollowTest, TheSongAfterTheTapsKeepsItsKeyAndTimeSignature) {
+  EditorFixture f;
+  DisplayManager& d = *f.display_;
+  auto job = ShowSong(d);
+  std::vector<Beat> beats(job->beats.begin(), job->beats.begin() + 24);  // 4/4 up to 11.5 s
+  for (int i = 0; i <= 15; ++i) {
+    beats.emplace_back(i % 3 + 1, 12.0 + 0.5 * i, i == 0 ? 3 : 0, 0, 0, i == 0 ? 2 : Beat::kKeyUnchanged);
+  }
+  job->beats = beats;  // downbeats at 12.0, 13.5, 15.0, 16.5, 18.0 and 19.5 s
+  job->beats_analyzer.UpdateMeasures();
+  d.show_playback_line_ = true;
+  d.plots_manager_.SelectMeasure(20);  // 10.0 s
+  d.StartTapDownbeats();
+  TapAt(d, 12.0);
+  TapAt(d, 14.2);
+  d.OnPlaybackStopped();
+  const BeatsAnalyzer& analyzer = job->beats_analyzer;
+  auto beat_at = [&](double t) -> const Beat* {
+    for (const Beat& b : job->beats) {
+      if (std::abs(b.time - t) < 1e-6) return &b;
+    }
+    ADD_FAILURE() << "no beat at " << t;
+    return &job->beats.front();
+  };
+  // 15.0 lies within half a tapped measure of 14.2: the join is to 16.5, in three beats.
+  const auto joined = BeatsFrom(job->beats, 14.2);
+  ASSERT_GE(joined.size(), 4u);
+  EXPECT_NEAR(joined[3].second, 16.5, 1e-9);
+  for (double t : {14.2, 16.5, 19.5}) {
+    EXPECT_EQ(analyzer.TimeSignatureOfBeat(beat_at(t)).first, 3) << t;
+    EXPECT_EQ(analyzer.KeySignatureOfBeat(beat_at(t)), 2) << t;
+  }
+  EXPECT_EQ(analyzer.TimeSignatureOfBeat(beat_at(10.0)).first, 4);
+  EXPECT_EQ(analyzer.KeySignatureOfBeat(beat_at(10.0)), 0);
 }
 
 TEST(PlaybackFollowTest, InThreeFourEachTapAddsTwoBeatsAndADownbeat) {
@@ -218,7 +326,7 @@ TEST(PlaybackFollowTest, InThreeFourEachTapAddsTwoBeatsAndADownbeat) {
   TapAt(d, 4.5);
   d.OnPlaybackStopped();
   const auto tapped = BeatsFrom(job->beats, 3.0);
-  ASSERT_EQ(tapped.size(), 4u);
+  ASSERT_GE(tapped.size(), 4u);
   EXPECT_EQ(tapped[1].first, 2);
   EXPECT_NEAR(tapped[1].second, 3.5, 1e-9);
   EXPECT_EQ(tapped[2].first, 3);
@@ -245,7 +353,7 @@ TEST(PlaybackFollowTest, TapsReadTheRealPositionAndNeverBreakTheBeatOrder) {
   EXPECT_EQ(d.tap_count_, 2);
   d.OnPlaybackStopped();
   const auto tapped = BeatsFrom(job->beats, 10.0);
-  ASSERT_EQ(tapped.size(), 9u);
+  ASSERT_GE(tapped.size(), 9u);
   EXPECT_NEAR(tapped[4].second, 12.0, 0.02);
   EXPECT_NEAR(tapped[8].second, 14.0, 0.02);
   for (size_t i = 1; i < job->beats.size(); ++i) {

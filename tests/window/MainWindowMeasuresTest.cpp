@@ -335,7 +335,7 @@ TEST_F(MeasurePanel, TappingButtonsAndThePlayFromTheSelectedBeat) {
 
   // While the song plays each tap closes a measure at the playback position.
   playback.state_ = PlaybackState::Playing;
-  d.OnPlaybackPosition(6000, 10000, 1.0);
+  d.OnPlaybackPosition(6200, 10000, 1.0);
   f.tap_button->click();
   EXPECT_EQ(plays.size(), 1);
   // Done stops the playback; the stop records the run and the buttons go idle.
@@ -348,10 +348,14 @@ TEST_F(MeasurePanel, TappingButtonsAndThePlayFromTheSelectedBeat) {
   EXPECT_FALSE(d.IsTapping());
   EXPECT_TRUE(f.tap_downbeats_button->isEnabled());
   EXPECT_FALSE(f.tap_button->isEnabled());
-  ASSERT_EQ(job->beats.size(), 13u);  // the beats to 4.0 s, then 4.5 to 6.0 from the tap
-  EXPECT_DOUBLE_EQ(job->beats.back().time, 6.0);
+  // The beats to 4.0 s, the tapped measure to 6.2 s, a measure from there to the song's
+  // downbeat at 8.0 s, and the song's own beats from there.
+  ASSERT_EQ(job->beats.size(), 21u);
+  EXPECT_DOUBLE_EQ(job->beats[12].time, 6.2);
+  EXPECT_DOUBLE_EQ(job->beats[16].time, 8.0);
+  EXPECT_DOUBLE_EQ(job->beats.back().time, 10.0);
   job->actions.Undo();
-  EXPECT_EQ(job->beats.size(), 21u);
+  EXPECT_DOUBLE_EQ(job->beats[12].time, 6.0);
 
   // "Esc" drops an armed run unrecorded and stops; with nothing pending only the idle set.
   Select(8);
@@ -371,4 +375,58 @@ TEST_F(MeasurePanel, TappingButtonsAndThePlayFromTheSelectedBeat) {
   EXPECT_FALSE(d.IsTapping());
   EXPECT_TRUE(f.tap_downbeats_button->isEnabled());
   EXPECT_EQ(Measures(*job), 6);
+}
+
+// A run armed while the song is paused: the first tap plays the song again from the selected
+// beat, and the stop report of the paused output that this replaces ends nothing. Pausing
+// after taps and tapping again goes on from the pause.
+TEST_F(MeasurePanel, TapsAfterAPauseCount) {
+  MainWindow& w = MakeWindow();
+  const Ui_MainWindow& f = *w.Form();
+  QSignalSpy plays(&w, &MainWindow::Play);
+  QSignalSpy resumes(&w, &MainWindow::TogglePause);
+  auto job = ShowJob(5);
+  DisplayManager& d = *w.Display();
+  PlaybackManager& playback = *w.Playback();
+  d.show_playback_line_ = true;
+  playback.state_ = PlaybackState::Paused;
+  Select(8);
+  f.tap_downbeats_button->click();
+  ASSERT_TRUE(d.IsTapping());
+  f.tap_button->click();
+  ASSERT_EQ(plays.size(), 1);
+  EXPECT_DOUBLE_EQ(plays[0][0].toDouble(), 4.0);
+  // What the engine reports as it replaces the paused output, queued as in the window.
+  emit playback.PlaybackStopped();
+  QApplication::processEvents();
+  EXPECT_TRUE(d.IsTapping());
+  EXPECT_FALSE(f.tap_downbeats_button->isEnabled());
+
+  playback.state_ = PlaybackState::Playing;
+  d.OnPlaybackPosition(6000, 10000, 1.0);
+  f.tap_button->click();
+  EXPECT_EQ(d.tap_count_, 1);
+  // Paused after a tap: the next press resumes, and the taps after it count. The engine's
+  // thread answers the resume itself.
+  playback.state_ = PlaybackState::Paused;
+  d.OnPlaybackPaused();
+  f.tap_button->click();
+  EXPECT_EQ(plays.size(), 1);
+  EXPECT_EQ(resumes.size(), 1);
+  for (int i = 0; i < 200 && playback.state_ != PlaybackState::Playing; ++i) QTest::qWait(10);
+  ASSERT_EQ(playback.state_, PlaybackState::Playing);
+  d.OnPlaybackPosition(7800, 10000, 1.0);
+  f.tap_button->click();
+  EXPECT_EQ(d.tap_count_, 2);
+
+  f.done_tapping_button->click();
+  playback.state_ = PlaybackState::Stopped;
+  emit playback.PlaybackStopped();
+  QApplication::processEvents();
+  EXPECT_FALSE(d.IsTapping());
+  EXPECT_TRUE(f.tap_downbeats_button->isEnabled());
+  // Two tapped measures (4.0 to 6.0 to 7.8 s), joined to the song's downbeat at 10.0 s.
+  EXPECT_NEAR(job->beats[12].time, 6.0, 1e-6);
+  EXPECT_NEAR(job->beats[16].time, 7.8, 1e-6);
+  EXPECT_DOUBLE_EQ(job->beats.back().time, 10.0);
 }

@@ -28,12 +28,20 @@ void MainWindow::on_tap_button_clicked() {
     display_manager_->Tap();
     return;
   }
+  const bool paused = playback_manager_->state_ == PlaybackState::Paused;
+  // A run paused after its first taps goes on from where it was paused.
+  if (paused && display_manager_->tap_count_ > 0) {
+    emit TogglePause();
+    return;
+  }
   const Beat* beat = display_manager_->SelectedMeasureBeat();
   if (!beat) return;
   // The first tap starts the song at the selected beat, without the piano, so the taps
-  // follow what was recorded. A paused song starts again from there too.
+  // follow what was recorded. A paused song starts again from there too; the stop of the
+  // paused output then ends nothing.
   playback_manager_->play_audio_ = true;
   playback_manager_->play_notes_ = false;
+  if (paused) display_manager_->ExpectTapPlaybackRestart();
   emit Play(beat->time, current_job_->stop_time);
 }
 
