@@ -37,7 +37,7 @@ DisplayManager::DisplayManager(PlotsGraphicsView* plots_view, SideGraphicsView* 
           Qt::QueuedConnection);
   connect(plots_view_, &PlotsGraphicsView::Resized, this, &DisplayManager::UpdateLayout,
           Qt::QueuedConnection);
-  connect(plots_view_, &PlotsGraphicsView::Zoom, this, &DisplayManager::Zoom);
+  connect(plots_view_, &PlotsGraphicsView::Zoom, this, &DisplayManager::ZoomAtWheel);
   PlotsScene* plots = &plots_manager_.scene_;
   connect(plots, &SideScene::MouseDown, this, &DisplayManager::OnPlotsMouseDown);
   connect(plots, &SideScene::MouseMove, this, &DisplayManager::OnPlotsMouseMove);

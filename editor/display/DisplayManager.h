@@ -330,6 +330,9 @@ class DisplayManager : public QObject {
   int paste_grid_index_ = -1;
   ScrollAnimation* scroll_animation_ = nullptr;
   const int timeline_margin_px_ = 100;
+  // While a wheel zoom is answered: the viewport point whose time and key stay under it.
+  QPoint zoom_anchor_;
+  bool zoom_anchor_active_ = false;
 
  signals:
   void LogStep(QString message);
@@ -346,8 +349,11 @@ class DisplayManager : public QObject {
   // Plots margins in scene pixels before and after the song, from the job's beats.
   std::pair<int, int> PlotMargins();
   void StopScrollAnimation();
-  // Zooms the time axis (or the key axis) to the fraction, keeping the view centred.
+  // Zooms the time axis (or the key axis) to the fraction, keeping the time and key in the
+  // middle of the view (under the wheel, for a wheel zoom) where they are.
   void SetAxisZoom(bool time_axis, double fraction);
+  // A Ctrl+wheel step over the plots: emits Zoom with the point under the pointer kept.
+  void ZoomAtWheel(int x_degree_eighths, int y_degree_eighths);
   // The cursor over a point of the plots while no button is down.
   Qt::CursorShape HoverCursor(double x, double y);
   // The song time of a tap: the moving playback line, else the last report carried on.

@@ -183,17 +183,40 @@ void DisplayManager::SetVerticalZoom(double fraction) {
 
 void DisplayManager::SetAxisZoom(bool time_axis, double fraction) {
   Lock lock(mutex_);
+  // The point kept in place: the one under the wheel, else the middle of the view.
+  const QPoint view_point =
+      zoom_anchor_active_ ? zoom_anchor_ : plots_view_->viewport()->rect().center();
+  const QPointF before = plots_view_->mapToScene(view_point);
+  // Kept as a time and a key, not as pixels: the densities change under them.
+  const bool shown = plots_manager_.spectrogram_shown_;
+  const double time = shown ? plots_manager_.XToTime(before.x()) : 0.0;
+  const double key = shown ? plots_manager_.YToKey(before.y()) : 0.0;
   VisibleBounds visible;
   VisibleSceneRect(visible);
-  double key_centre = (visible.low + visible.high) / 2;
-  double time_centre = (visible.left + visible.right) / 2;
-  double& zoom = time_axis ? time_zoom_ : key_zoom_;
-  double& centre = time_axis ? time_centre : key_centre;
-  // The point in the middle of the view stays there through the zoom.
-  if (zoom > 0.0) centre *= fraction / zoom;
-  zoom = fraction;
+  (time_axis ? time_zoom_ : key_zoom_) = fraction;
   UpdateLayout();
-  CenterOn(key_centre, time_centre);
+  if (!shown) {
+    CenterOn((visible.low + visible.high) / 2, (visible.left + visible.right) / 2);
+    return;
+  }
+  // Scroll the view (in its own pixels, whatever its orientation) until the point is back.
+  const QPointF after(plots_manager_.TimeToX(time), plots_manager_.KeyToY(key));
+  const QPoint drift = plots_view_->mapFromScene(after) - view_point;
+  QScrollBar* across = plots_view_->horizontalScrollBar();
+  QScrollBar* down = plots_view_->verticalScrollBar();
+  across->setValue(across->value() + drift.x());
+  down->setValue(down->value() + drift.y());
+  SyncSideViews();
+}
+
+void DisplayManager::ZoomAtWheel(int x_degree_eighths, int y_degree_eighths) {
+  Lock lock(mutex_);
+  // The window answers by moving its zoom sliders at once; their zooms keep the point
+  // under the pointer.
+  zoom_anchor_ = plots_view_->ZoomPosition();
+  zoom_anchor_active_ = true;
+  emit Zoom(x_degree_eighths, y_degree_eighths);
+  zoom_anchor_active_ = false;
 }
 
 void DisplayManager::SetTimeVertical(bool time_vertical) {

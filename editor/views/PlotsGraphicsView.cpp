@@ -13,6 +13,7 @@ void PlotsGraphicsView::wheelEvent(QWheelEvent* event) {
   // Only the Ctrl bit counts: Ctrl+Shift and Ctrl+Alt zoom as well.
   if (event->modifiers() & Qt::ControlModifier) {
     event->accept();
+    zoom_position_ = event->position().toPoint();
     const QPoint delta = event->angleDelta();
     emit Zoom(delta.x(), delta.y());
     return;

@@ -1,7 +1,7 @@
 #pragma once
-// The view of the plots scene. It keeps no state: it reports resizes and scrolls (which the
-// controller answers from the event loop) and turns Ctrl+wheel into a zoom request instead
-// of scrolling. GUI thread only.
+// The view of the plots scene. It reports resizes and scrolls (which the controller answers
+// from the event loop) and turns Ctrl+wheel into a zoom request instead of scrolling; the
+// only thing it keeps is where the pointer was at that request. GUI thread only.
 #include <QGraphicsView>
 
 class PlotsGraphicsView : public QGraphicsView {
@@ -9,6 +9,8 @@ class PlotsGraphicsView : public QGraphicsView {
 
  public:
   explicit PlotsGraphicsView(QWidget* parent = nullptr);
+  // Viewport position of the pointer at the last Ctrl+wheel step.
+  QPoint ZoomPosition() const { return zoom_position_; }
 
  signals:
   void Resized();
@@ -20,4 +22,7 @@ class PlotsGraphicsView : public QGraphicsView {
   void wheelEvent(QWheelEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  QPoint zoom_position_;
 };

@@ -92,12 +92,47 @@ TEST_F(ShownJob, TheZoomLawFitsAtZeroAndReachesNinePixelsAtOne) {
   EXPECT_DOUBLE_EQ(d().pixels_per_frame_, fit);
 }
 
-TEST_F(ShownJob, ZoomingScalesTheCentreOnlyFromAZoomAboveZero) {
-  d().SetHorizontalZoom(0.2);
-  d().CenterOn((Visible().low + Visible().high) / 2, plots().TimeToX(3.0));
-  const double before = (Visible().left + Visible().right) / 2;
-  d().SetHorizontalZoom(0.4);
-  EXPECT_NEAR((Visible().left + Visible().right) / 2, 2 * before, 2.0);
+// Every zoom keeps the time and the key in the middle of the view where they were, along
+// either axis, from any fraction to any other, with time across or up the window.
+TEST_F(ShownJob, ZoomKeepsTheTimeAndKeyInTheMiddle) {
+  struct Case {
+    bool time_axis;
+    double from, to;
+  };
+  const Case cases[] = {
+      {true, 0.0, 0.3}, {true, 0.2, 0.4}, {true, 0.8, 0.3}, {true, 0.5, 1.0}, {true, 0.6, 0.0},
+      {false, 0.0, 0.4}, {false, 0.3, 0.6}, {false, 1.0, 0.5}, {false, 0.2, 0.25},
+  };
+  auto long_job = MakeShownJob(40.0);
+  d().CloseJob();
+  Show(long_job);
+  QWidget* viewport = f.plots_view_->viewport();
+  auto middle = [&] {
+    const QPointF at = f.plots_view_->mapToScene(viewport->rect().center());
+    return std::make_pair(plots().XToTime(at.x()), plots().YToKey(at.y()));
+  };
+  for (bool vertical : {false, true}) {
+    d().SetTimeVertical(vertical);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (vertical ? "time vertical, " : "time across, ")
+                                      << (c.time_axis ? "time " : "keys ") << c.from << " to " << c.to);
+      // The window's horizontal axis carries time unless time runs vertically.
+      auto zoom = [&](bool time_axis, double fraction) {
+        (time_axis != vertical ? d().SetHorizontalZoom(fraction) : d().SetVerticalZoom(fraction));
+      };
+      zoom(c.time_axis, c.from);
+      zoom(!c.time_axis, 0.5);
+      d().CenterOn(d().key_extent_px_ - plots().KeyToY(50.0), plots().TimeToX(21.0));
+      const auto [time, key] = middle();
+      zoom(c.time_axis, c.to);
+      const auto [time_after, key_after] = middle();
+      // Within a pixel or two of where they were.
+      const double px_per_second = d().pixels_per_frame_ / long_job->spectrogram.time_step;
+      const double px_per_key = d().pixels_per_bin_ * long_job->spectrogram.bins_per_key;
+      EXPECT_NEAR(time_after, time, 2.0 / px_per_second);
+      EXPECT_NEAR(key_after, key, 2.0 / px_per_key);
+    }
+  }
 }
 
 TEST_F(ShownJob, ZoomFractionForPixelsInvertsTheLaw) {
