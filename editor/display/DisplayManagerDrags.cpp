@@ -59,13 +59,13 @@ void DisplayManager::DragNotes(double x, double y) {
   if (!job_ || mouse_down_for_move_ == kNoNote) return;
   NoteData& notes = job_->note_data;
   if (!pending_note_move_) {
-    // Until a step applies, deltas count from the pressed note itself: its start jumps to
-    // the grid step under the pointer.
+    // Until a step applies, deltas count from the press, so the note keeps its offset to the
+    // pointer: grabbed anywhere on its body, it moves by the grid steps the pointer moves.
     NoteData::NoteLock lock(notes.Lock());
     const std::vector<Note>& list = notes.Notes();
     if (mouse_down_for_move_ >= list.size()) return;
     drag_key_ = list[mouse_down_for_move_].key;
-    drag_grid_index_ = list[mouse_down_for_move_].StartPosition().grid_index;
+    drag_grid_index_ = notes.PositionAtTime(plots_manager_.XToTime(press_x_), kStartMode).grid_index;
   }
   const int key = plots_manager_.YToKeyIndex(y);
   const NotePosition at = notes.PositionAtTime(plots_manager_.XToTime(x), kStartMode);

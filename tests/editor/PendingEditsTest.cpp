@@ -124,6 +124,7 @@ TEST_F(PendingEditsTest, ANoteMoveIsOneStepAndPlaysTheNewKey) {
   const std::vector<NoteRow> before = NotesOf(*job_);
   QSignalSpy played(&d_, &DisplayManager::PlayNoteSignal);
   d_.mouse_down_for_move_ = IndexOfKey(*job_, 44);
+  d_.press_x_ = static_cast<int>(X(2.0)) + 1;  // pressed at the note's start
   // Along time only: plays nothing.
   d_.DragNotes(X(2.5), Y(44));
   EXPECT_EQ(played.count(), 0);

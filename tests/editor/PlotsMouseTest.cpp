@@ -212,6 +212,52 @@ TEST_F(PlotsMouseTest, HoverCursors) {
   EXPECT_EQ(cursor_at(4.0, 60), Qt::OpenHandCursor);
 }
 
+// Dragging a note with the mouse: grabbed by its body it keeps its offset to the pointer
+// (straight down one key leaves its start alone), grabbed by an edge only that edge moves.
+TEST_F(PlotsMouseTest, ADraggedNoteKeepsItsOffsetToThePointerAndAnEdgeMovesAlone) {
+  struct Case {
+    const char* what;
+    double press;   // seconds after the start of the note 44 (2.0 to 2.5 s, 0.125 s steps)
+    double move;    // seconds the pointer moves along time
+    int keys;       // keys it moves
+    double start, stop;  // where the note ends up
+    int key;
+  };
+  const double first_edge = 0.005, last_edge = 0.495;
+  const Case cases[] = {
+      {"body straight down", 0.3, 0.004, -1, 2.0, 2.5, 43},
+      {"body from its middle, two steps on", 0.3, 0.25, 0, 2.25, 2.75, 44},
+      {"body from its first step, back one step and up", 0.06, -0.125, 2, 1.875, 2.375, 46},
+      {"start edge, two steps on", first_edge, 0.25, 0, 2.25, 2.5, 44},
+      {"stop edge, one step back", last_edge, -0.125, 0, 2.0, 2.375, 44},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t index = [&] {
+      const std::vector<Note> notes = job_->note_data.NotesCopy();
+      for (size_t i = 0; i < notes.size(); ++i) {
+        if (notes[i].key == 44) return i;
+      }
+      return size_t(0);
+    }();
+    const QPoint press = At(2.0 + c.press, 44);
+    const QPoint to = f_.plots_view_->mapFromScene(QPointF(X(2.0 + c.press + c.move), Y(44 + c.keys)));
+    QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, press);
+    // Moves with the button held, as the view delivers them: a little first, then the rest.
+    for (const QPoint& at : {press + QPoint(1, 0), to}) {
+      QMouseEvent move(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(Viewport(), &move);
+    }
+    QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    const Note note = job_->note_data.NotesCopy()[index];
+    EXPECT_EQ(note.key, c.key);
+    EXPECT_NEAR(note.StartPosition().time, c.start, 1e-9);
+    EXPECT_NEAR(note.StopPosition().time, c.stop, 1e-9);
+    job_->actions.Undo();
+    ASSERT_EQ(job_->note_data.NotesCopy()[index].StartPosition().time, 2.0);
+  }
+}
+
 TEST_F(PlotsMouseTest, ABeatDragInMeasureModeIsOneStepAndCounted) {
   d_.SetEditMode(EditMode::Measures);
   QSignalSpy log(&d_, &DisplayManager::LogStep);
