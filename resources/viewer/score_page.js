@@ -52,7 +52,23 @@
     return svgs;
   }
 
+  // The PDF writer reads font sizes only in px, em or bare numbers and gives any other unit
+  // (the tempo mark comes in pt) a size of zero. The drawn page already knows every size in
+  // px, so each one is written back in px before the pages are handed over.
+  function fontSizesInPixels(svg) {
+    var plain = /^\s*[-0-9.]+(px|em)?\s*$/;
+    svg.querySelectorAll("[font-size], [style*='font-size']").forEach(function (element) {
+      var attribute = element.getAttribute("font-size");
+      var inline = element.style && element.style.fontSize;
+      if ((attribute === null || plain.test(attribute)) && (!inline || plain.test(inline))) return;
+      var pixels = window.getComputedStyle(element).fontSize;
+      if (attribute !== null) element.setAttribute("font-size", pixels);
+      if (inline) element.style.fontSize = pixels;
+    });
+  }
+
   function buildPdf(svgs, title) {
+    svgs.forEach(fontSizesInPixels);
     var doc = new window.jspdf.jsPDF({ orientation: "portrait", unit: "mm", format: "a4" });
     doc.setProperties({ title: title, creator: "Partivox" });
     var chain = Promise.resolve();

@@ -124,6 +124,38 @@ TEST_F(ViewerTest, ScoreBecomesAnA4PdfHoldingItsTitle) {
   EXPECT_TRUE(QFile::exists(pdf));
 }
 
+// Every text of the page, as the PDF's text layer holds it: the word and its box height in pt.
+QList<QPair<QString, double>> PdfWords(const QString& pdf) {
+  QList<QPair<QString, double>> words;
+  static const QRegularExpression word(
+      "<word xMin=\"[-0-9.]+\" yMin=\"([-0-9.]+)\" xMax=\"[-0-9.]+\" yMax=\"([-0-9.]+)\">([^<]*)</word>");
+  auto it = word.globalMatch(Run("pdftotext", {"-bbox", pdf, "-"}));
+  while (it.hasNext()) {
+    const auto m = it.next();
+    words.append({m.captured(3), m.captured(2).toDouble() - m.captured(1).toDouble()});
+  }
+  return words;
+}
+
+TEST_F(ViewerTest, EveryTextOfTheScoreKeepsItsSizeInThePdf) {
+  // Title, tempo mark, text mark, part name and measure number: the page writes them with
+  // sizes in different units, and each must come out readable.
+  const QString pdf = work_.filePath("marked.pdf");
+  ViewerWidget viewer(&paths_, work_.path(), false, false, pdf, [](const QString&) {});
+  viewer.xml_path_ = testpaths::SourceDir() + "/tests/dialogs/data/marked_score.xml";
+  QSignalSpy saved(&viewer, &ViewerWidget::Saved);
+  viewer.LoadXml(false);
+  ASSERT_TRUE(saved.wait(kRenderMs));
+  const auto words = PdfWords(pdf);
+  QStringList seen;
+  for (const auto& w : words) {
+    seen << w.first;
+    EXPECT_GT(w.second, 4.0) << "\"" << w.first.toStdString() << "\" is " << w.second << " pt high";
+  }
+  for (const char* expected : {"Marked", "Minuet", "=", "97", "dolce", "Violin", "3"})
+    EXPECT_TRUE(seen.contains(expected)) << expected << " missing from " << seen.join(' ').toStdString();
+}
+
 TEST_F(ViewerTest, FileNamesWithQuotesAndMarkupReachThePageIntact) {
   // Each name would end the page's script string, or its script element, if put in raw.
   const QStringList names = {QString::fromUtf8("Étude \"1\" <b>&'x.xml"), "a<script>alert(1)<\\script>x.xml",
