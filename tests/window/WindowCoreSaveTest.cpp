@@ -249,4 +249,48 @@ TEST_F(WindowSave, ClosingAndQuittingAskAboutUnsavedChanges) {
   EXPECT_EQ(LogSince(mark), QStringList{"Closing the current file"});
 }
 
+TEST_F(WindowSave, YesWhileTheSongIsStillProcessingNeverQuitsWithoutSaving) {
+  StubProjectWriter();
+  MainWindow& w = MakeFilesWindow();
+  const QString project = root_.filePath("kept.pvxd");
+  save_accepts_ = [&](TranscriptionJob& j) {
+    j.export_format = EXPORT_PVXD;
+    j.SetOutputPath(EXPORT_PVXD, project);
+  };
+  auto job = manager_->CreateJob();
+  job->input_filename = root_.filePath("song.wav");
+  emit manager_->StartedJob(job);  // processing, not yet editable
+  job->SetHasUnsavedChanges(true, false);
+  w.show();
+  // Yes to the question; every other box is read and closed.
+  QStringList later_boxes;
+  QTimer answers;
+  answers.setInterval(5);
+  QObject::connect(&answers, &QTimer::timeout, [&]() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+      yes->click();
+    } else {
+      later_boxes << box->text();
+      box->done(QMessageBox::Ok);
+    }
+  });
+  answers.start();
+
+  EXPECT_FALSE(w.close());
+  EXPECT_TRUE(w.isVisible());
+  EXPECT_EQ(w.current_job_, job);
+  EXPECT_TRUE(job->has_unsaved_changes);
+  EXPECT_EQ(later_boxes, QStringList{QString::fromStdString(manager_->language_strings_.SAVE_AFTER_PROCESSING)});
+  EXPECT_TRUE(save_modes_.isEmpty());
+
+  // Once the song is editable, the same Yes saves and then lets the window go.
+  job->finished = true;
+  emit manager_->FinishedJob(job);
+  EXPECT_TRUE(w.close());
+  EXPECT_EQ(project_writes_tried_, 1);
+  EXPECT_TRUE(QFileInfo::exists(project));
+}
+
 }  // namespace

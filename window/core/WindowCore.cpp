@@ -57,11 +57,17 @@ bool WindowCore::AskSaveChanges() {
                                             Text(strings_->SAVE_UNSAVED_CHANGES),
                                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   if (answer == QMessageBox::Yes) {
+    if (!editing_enabled_) {
+      // Still processing: there is nothing the save dialog could write yet, and going on
+      // would drop the work the user just asked to keep.
+      Message(strings_->SAVE_AFTER_PROCESSING, false);
+      return false;
+    }
     StoreViewState();
     ShowSaveAsDialog(false, false);
     // A save that was cancelled or failed leaves the flag set: closing now would lose the
     // edits the user just asked to keep.
-    if (editing_enabled_ && current_job_->has_unsaved_changes) return false;
+    if (current_job_->has_unsaved_changes) return false;
   } else if (answer != QMessageBox::No) {
     return false;
   }

@@ -82,6 +82,9 @@ void MainWindow::on_action_preferences_triggered() {
     display_manager_->RefreshAfterPreferences();
   }
   preferences_->Save(shortcut_actions_);
+  // The processing thread works from its own copy; without this the next song would still
+  // follow the old choices (opening the viewer after processing, say) until a restart.
+  job_manager_->PublishPreferences();
 }
 
 void MainWindow::on_action_keyboard_shortcuts_triggered() {

@@ -7,6 +7,11 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <mutex>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "app/JobManager.h"
@@ -112,6 +117,30 @@ TEST_F(WindowStart, MenuCommandsRunTheRealDialogs) {
   w_->Form()->action_preferences->trigger();
   EXPECT_EQ(during, QSize(50, 50));
   EXPECT_EQ(w_->IconSize(), QSize(25, 25));
+}
+
+TEST_F(WindowStart, AnAcceptedPreferencesDialogReachesTheNextSong) {
+  std::mutex mutex;
+  std::vector<bool> seen;  // what the processing thread read, one entry per job
+  manager_->SetPipelineForTesting([&](JobProcessor& p, std::shared_ptr<TranscriptionJob>) {
+    std::lock_guard<std::mutex> lock(mutex);
+    seen.push_back(p.PreferencesInUse().open_sheet_music_after_processing);
+  });
+  const bool stored = manager_->preferences_.open_sheet_music_after_processing;
+  OnNextModal<PreferencesDialog>([&](PreferencesDialog* d) {
+    d->Form()->auto_open_sheet_music_checkbox->setChecked(!stored);
+    d->Form()->buttonBox->button(QDialogButtonBox::Ok)->click();
+  });
+  w_->Form()->action_preferences->trigger();
+  ASSERT_EQ(manager_->preferences_.open_sheet_music_after_processing, !stored);
+  manager_->AddJob(manager_->CreateJob());
+  for (int i = 0; i < 500; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!seen.empty()) break;
+  }
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_EQ(seen, std::vector<bool>{!stored});
 }
 
 TEST(WindowStartUpdater, WithoutAToolNothingIsRestarted) {
