@@ -282,21 +282,21 @@ void JobManager::RenderPdf(std::shared_ptr<TranscriptionJob> job) {
   });
 }
 
-void JobManager::SaveSheetMusic(bool open_when_done, bool print_when_done,
+bool JobManager::SaveSheetMusic(bool open_when_done, bool print_when_done,
                                 std::shared_ptr<TranscriptionJob> job) {
-  job_processor_.SaveSheetMusic(std::move(job), open_when_done, print_when_done);
+  return job_processor_.SaveSheetMusic(std::move(job), open_when_done, print_when_done);
 }
 
 bool JobManager::SaveProject(std::shared_ptr<TranscriptionJob> job) {
   return job_processor_.SaveProject(std::move(job));
 }
 
-void JobManager::SaveMidi(std::shared_ptr<TranscriptionJob> job) {
-  job_processor_.SaveMidi(std::move(job));
+bool JobManager::SaveMidi(std::shared_ptr<TranscriptionJob> job) {
+  return job_processor_.SaveMidi(std::move(job));
 }
 
-void JobManager::SaveSpectrogramCsv(std::shared_ptr<TranscriptionJob> job) {
-  job_processor_.WriteSpectrogramCsv(std::move(job));
+bool JobManager::SaveSpectrogramCsv(std::shared_ptr<TranscriptionJob> job) {
+  return job_processor_.WriteSpectrogramCsv(std::move(job));
 }
 
 QTemporaryDir* JobManager::TempDir() { return job_processor_.TempDir(); }

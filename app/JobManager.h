@@ -109,12 +109,12 @@ class JobManager : public QObject {
   void SetPdfRenderTimeoutMs(int ms) { pdf_render_timeout_ms_ = ms; }
   QTemporaryDir* TempDir();
 
-  // The window's save and export entries: each runs the processor's writer on this thread.
-  void SaveSheetMusic(bool open_when_done, bool print_when_done, std::shared_ptr<TranscriptionJob> job);
-  // False when the project file could not be written (the failure is reported as a message).
+  // The window's save and export entries: each runs the processor's writer on this thread
+  // and is false when its file could not be written (the failure is reported as a message).
+  bool SaveSheetMusic(bool open_when_done, bool print_when_done, std::shared_ptr<TranscriptionJob> job);
   bool SaveProject(std::shared_ptr<TranscriptionJob> job);
-  void SaveMidi(std::shared_ptr<TranscriptionJob> job);
-  void SaveSpectrogramCsv(std::shared_ptr<TranscriptionJob> job);
+  bool SaveMidi(std::shared_ptr<TranscriptionJob> job);
+  bool SaveSpectrogramCsv(std::shared_ptr<TranscriptionJob> job);
 
   // The exit code a headless run reports: non-zero when its job failed or any problem was
   // reported, so scripts can tell.

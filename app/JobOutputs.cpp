@@ -71,7 +71,7 @@ void JobProcessor::WaitForPdf(const std::shared_ptr<TranscriptionJob>& job) {
   }
 }
 
-void JobProcessor::SaveSheetMusic(std::shared_ptr<TranscriptionJob> job, bool open_when_done,
+bool JobProcessor::SaveSheetMusic(std::shared_ptr<TranscriptionJob> job, bool open_when_done,
                                   bool print_when_done) {
   const ExportSettings& settings = job->export_settings;
   emit LogStep(QStringLiteral("Saving sheet music: instrument=%1, pitch_shift=%2, treble_start=%3, "
@@ -88,10 +88,11 @@ void JobProcessor::SaveSheetMusic(std::shared_ptr<TranscriptionJob> job, bool op
   if (path.isEmpty()) path = TempSheetMusicPath(job);
   if (path.isEmpty()) {
     ReportWriteFailure(temp_dir_.path());
-    return;
+    return false;
   }
-  writer.WriteMusicXml(path);
+  const bool written = writer.WriteMusicXml(path);
   if (!job->cancelled) emit SheetMusicReady(open_when_done, print_when_done, path, job);
+  return written;
 }
 
 QString JobProcessor::TempSheetMusicPath(const std::shared_ptr<TranscriptionJob>& job) {
@@ -109,16 +110,16 @@ bool JobProcessor::SaveProject(std::shared_ptr<TranscriptionJob> job) {
   return written;
 }
 
-void JobProcessor::SaveMidi(std::shared_ptr<TranscriptionJob> job) {
+bool JobProcessor::SaveMidi(std::shared_ptr<TranscriptionJob> job) {
   // A file that cannot be written is reported, so no run looks successful without its file.
-  MidiExport(job, [this](const std::string& text, bool is_fatal_error) {
+  return MidiExport(job, [this](const std::string& text, bool is_fatal_error) {
     emit Message(text, is_fatal_error);
   });
 }
 
-void JobProcessor::WriteSpectrogramCsv(std::shared_ptr<TranscriptionJob> job) {
+bool JobProcessor::WriteSpectrogramCsv(std::shared_ptr<TranscriptionJob> job) {
   const QString stored = job->output_paths[TranscriptionJob::kSlotCsv];
-  if (job->cancelled || stored.isEmpty()) return;
+  if (job->cancelled || stored.isEmpty()) return false;
   MakeParentFolders({stored});
   QString path = stored;
   if (!path.toLower().endsWith(QLatin1String(".csv"))) path += QStringLiteral(".csv");
@@ -127,10 +128,12 @@ void JobProcessor::WriteSpectrogramCsv(std::shared_ptr<TranscriptionJob> job) {
   if (!file.open(QIODevice::WriteOnly)) {
     ReportWriteFailure(path);
     emit LogStep(QStringLiteral("Failed to open spectrogram file"));
-    return;
+    return false;
   }
   if (!WriteSpectrogramCsvTo(job->spectrogram, file) || !FlushAndCommit(file)) {
     ReportWriteFailure(path);
     emit LogStep(QStringLiteral("Failed to write spectrogram file"));
+    return false;
   }
+  return true;
 }

@@ -66,14 +66,13 @@ class JobProcessor : public QObject {
 
   // Output writers. SaveOutputs runs on the processing thread and may wait there for the
   // main thread to render the PDF; the others run on the caller's thread, and all report
-  // their failures through Message.
+  // their failures through Message; each writer is true when its file was written.
   void SaveOutputs(std::shared_ptr<TranscriptionJob> job);
-  void SaveSheetMusic(std::shared_ptr<TranscriptionJob> job, bool open_when_done,
+  bool SaveSheetMusic(std::shared_ptr<TranscriptionJob> job, bool open_when_done,
                       bool print_when_done);
-  // True when the project file was written.
   bool SaveProject(std::shared_ptr<TranscriptionJob> job);
-  void SaveMidi(std::shared_ptr<TranscriptionJob> job);
-  void WriteSpectrogramCsv(std::shared_ptr<TranscriptionJob> job);
+  bool SaveMidi(std::shared_ptr<TranscriptionJob> job);
+  bool WriteSpectrogramCsv(std::shared_ptr<TranscriptionJob> job);
   // How long the processing thread waits for a PDF before it gives up on it (ms).
   void SetPdfTimeoutMs(int ms) { pdf_timeout_ms_ = ms; }
   // Any thread: a PDF wait in progress, and every later one, ends at once (shutdown).

@@ -65,12 +65,19 @@ SaveAsDialog::SaveAsDialog(std::shared_ptr<TranscriptionJob> job, bool export_mo
   LoadSheetRangeAndShifts();
   sheet_range_shown_ = {ui_->lowest_note_spinbox->value(), ui_->highest_note_spinbox->value()};
   midi_range_shown_ = {ui_->midi_lowest_note_spinbox->value(), ui_->midi_highest_note_spinbox->value()};
+  string_layout_shown_ = StringLayoutShown();
   if (sheet_settings_only_) ui_->save_frame->hide();
   ui_->horizontalLayout->setAlignment(ui_->tablature_string_keys_layout, Qt::AlignHCenter);
   ApplyFormatStep();
 }
 
 SaveAsDialog::~SaveAsDialog() { delete ui_; }
+
+std::vector<int> SaveAsDialog::StringLayoutShown() const {
+  std::vector<int> layout{ui_->num_frets_spinbox->value()};
+  for (const TabStringTuning* row : string_tunings_) layout.push_back(row->KeySpinBox()->value() - 1);
+  return layout;
+}
 
 void SaveAsDialog::ApplyMode() {
   if (export_mode_) {

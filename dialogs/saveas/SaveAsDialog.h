@@ -131,5 +131,9 @@ class SaveAsDialog : public QDialog {
   // the gap) is kept on OK unless the user changed it.
   std::pair<int, int> sheet_range_shown_;
   std::pair<int, int> midi_range_shown_;
+  // The string layout the tablature boxes showed at opening (frets, then each string's key):
+  // left as it opened, the stored layout (none at all, say) stays.
+  std::vector<int> string_layout_shown_;
+  std::vector<int> StringLayoutShown() const;
   Ui_SaveAsDialog* ui_;
 };

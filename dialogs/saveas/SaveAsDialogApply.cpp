@@ -124,7 +124,9 @@ void SaveAsDialog::ApplySheetOptions(ExportSettings& s) const {
   if (s.assign_clef_by_track)
     for (const auto& [group, staff] : staff_by_group_) s.staff_by_group[group] = staff;
   s.tablature = ui_->string_format_tablature_radio_button->isChecked();
-  s.frets = ui_->num_frets_spinbox->value();
-  s.string_keys.clear();
-  for (const TabStringTuning* row : string_tunings_) s.string_keys.push_back(row->KeySpinBox()->value() - 1);
+  // A tablature needs a layout: one never stored is taken from the boxes even unchanged.
+  const std::vector<int> layout = StringLayoutShown();
+  if (layout == string_layout_shown_ && !(s.tablature && s.frets == -1)) return;
+  s.frets = layout.front();
+  s.string_keys.assign(layout.begin() + 1, layout.end());
 }

@@ -25,6 +25,14 @@ bool LooksLikeExtension(const QString& suffix) {
   return letter;
 }
 
+// The name as typed, with `extension` added when it has none of its own.
+QString WithMissingExtension(const QString& path, const QString& extension) {
+  const QString name = QFileInfo(path).fileName();
+  const int dot = name.lastIndexOf(QLatin1Char('.'));
+  if (name.isEmpty() || (dot >= 0 && LooksLikeExtension(name.mid(dot + 1)))) return path;
+  return path + (name.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + extension;
+}
+
 QString ChooserFilter(int format) {
   switch (format) {
     case EXPORT_MUSICXML: return QStringLiteral("MusicXML (*.xml)");
@@ -94,7 +102,9 @@ void SaveAsDialog::accept() {
     QDialog::accept();
     return;
   }
-  const QString path = ui_->filename_lineedit->text();
+  // A name typed without an extension gets the chosen format's, so the file opens as one.
+  const QString path = WithMissingExtension(ui_->filename_lineedit->text(), ExportTypeExtension(FormatIndex()));
+  if (path != ui_->filename_lineedit->text()) ui_->filename_lineedit->setText(path);
   const QFileInfo info(path);
   // A link counts even when it points nowhere: writing there would replace what it names.
   const bool taken = !path.isEmpty() && (info.exists() || info.isSymLink());

@@ -199,6 +199,28 @@ TEST_F(WindowSave, EachAcceptedFormatIsWrittenAndLogged) {
   EXPECT_EQ(save_modes_.size(), std::size(cases));
 }
 
+TEST_F(WindowSave, AnExportThatCouldNotBeWrittenIsNotLoggedAsSaved) {
+  CloseBoxesAsTheyCome();
+  MainWindow& w = MakeFilesWindow();
+  auto job = ShowFinishedJob(root_.filePath("song.wav"));
+  const QString blocker = Touch("a file, not a folder");
+  for (const auto& [format, word] : {std::pair{EXPORT_MUSICXML, "sheet_music"}, std::pair{EXPORT_MIDI, "midi"},
+                                     std::pair{EXPORT_CSV, "spectrogram_csv"}}) {
+    const QString path = blocker + "/out";
+    save_accepts_ = [&](TranscriptionJob& j) {
+      j.export_format = format;
+      j.SetOutputPath(format, path);
+    };
+    const int mark = LogTexts().size();
+    w.ShowSaveAsDialog(true, false);
+    Settle();
+    const QStringList lines = LogSince(mark);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Save failed: format=%1, filename=%2").arg(word, path))) << word;
+    EXPECT_TRUE(lines.filter("Saved: ").isEmpty()) << word;
+  }
+  EXPECT_EQ(box_texts_.size(), 3);
+}
+
 TEST_F(WindowSave, SettingsOnlyWritesThePreferencesAndNoFile) {
   MainWindow& w = MakeFilesWindow();
   ShowFinishedJob(root_.filePath("song.wav"));

@@ -71,21 +71,21 @@ void WindowCore::ShowSaveAsDialog(bool export_mode, bool settings_only) {
 
   const int format = job->export_format;
   const FormatRow row = RowOf(format);
+  // The PDF is written later by the page, which logs its own failure.
+  bool written = true;
   switch (format) {
-    case EXPORT_MUSICXML: job_manager_->SaveSheetMusic(false, false, job); break;
+    case EXPORT_MUSICXML: written = job_manager_->SaveSheetMusic(false, false, job); break;
     case EXPORT_PDF: job_manager_->RenderPdf(job); break;
-    case EXPORT_MIDI: job_manager_->SaveMidi(job); break;
-    case EXPORT_PVXD: {
-      const QString path = job->output_paths[TranscriptionJob::kSlotProject];
-      if (!job_manager_->SaveProject(job)) {
-        LogStep(QStringLiteral("Save failed: format=pvxd, filename=") + path);
-        return;
+    case EXPORT_MIDI: written = job_manager_->SaveMidi(job); break;
+    case EXPORT_PVXD:
+      written = job_manager_->SaveProject(job);
+      if (written) {
+        job->SetHasUnsavedChanges(false, true);
+        AddRecentFile(job->output_paths[row.slot]);
       }
-      job->SetHasUnsavedChanges(false, true);
-      AddRecentFile(path);
       break;
-    }
-    default: job_manager_->SaveSpectrogramCsv(job); break;
+    default: written = job_manager_->SaveSpectrogramCsv(job); break;
   }
-  LogStep(QStringLiteral("Saved: format=%1, filename=").arg(QLatin1String(row.word)) + job->output_paths[row.slot]);
+  const QString what = QStringLiteral("format=%1, filename=").arg(QLatin1String(row.word)) + job->output_paths[row.slot];
+  LogStep((written ? QStringLiteral("Saved: ") : QStringLiteral("Save failed: ")) + what);
 }

@@ -1,6 +1,7 @@
 // OK and Cancel: the overwrite question, and what an accepted dialog writes into the job and
 // the preferences.
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -164,6 +165,50 @@ TEST(SaveAsAccept, WhenTheQuestionIsAsked) {
   EXPECT_EQ(t.job->export_format, EXPORT_PVXD);
 }
 
+TEST(SaveAsAccept, ANameTypedWithoutAnExtensionGetsTheChosenFormats) {
+  QTemporaryDir dir;
+  struct Case {
+    int format;
+    const char* typed;
+    const char* written;
+  };
+  for (const Case& c : {Case{EXPORT_PDF, "typed name", "typed name.pdf"}, Case{EXPORT_MIDI, "take.", "take.mid"},
+                        Case{EXPORT_MUSICXML, "Op. 9", "Op. 9.xml"}, Case{EXPORT_PDF, "kept.xml", "kept.xml"},
+                        Case{EXPORT_CSV, "bins", "bins.csv"}}) {
+    SaveAsTestJob t;
+    auto dialog = t.Export();
+    dialog->show();
+    QComboBox* formats = dialog->Form().format_combobox;
+    for (int i = 0; i < formats->count() && dialog->FormatIndex() != c.format; ++i) formats->setCurrentIndex(i);
+    ASSERT_EQ(dialog->FormatIndex(), c.format) << c.typed;
+    dialog->Form().filename_lineedit->setText(dir.filePath(c.typed));
+    ClickOk(*dialog);
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << c.typed;
+    TranscriptionJob expected(&t, &t.preferences);
+    expected.SetOutputPath(c.format, dir.filePath(c.written));
+    EXPECT_EQ(t.job->output_paths, expected.output_paths) << c.typed;
+  }
+}
+
+TEST(SaveAsAccept, AnUnchangedExportLeavesASavedProjectSaved) {
+  for (int format : {EXPORT_PDF, EXPORT_MUSICXML, EXPORT_MIDI}) {
+    SaveAsTestJob t;
+    t.SetNotes({{30, 1}, {50, 2}});
+    t.job->has_unsaved_changes = false;
+    const ExportSettings stored = t.job->export_settings;
+    auto dialog = t.Export();
+    dialog->show();
+    QComboBox* formats = dialog->Form().format_combobox;
+    for (int i = 0; i < formats->count() && dialog->FormatIndex() != format; ++i) formats->setCurrentIndex(i);
+    ASSERT_EQ(dialog->FormatIndex(), format);
+    ClickOk(*dialog);
+    ASSERT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_FALSE(t.job->has_unsaved_changes) << format;
+    EXPECT_EQ(t.job->export_settings.frets, stored.frets) << format;
+    EXPECT_FALSE(ExportSettings::SheetOptionsDiffer(t.job->export_settings, stored)) << format;
+  }
+}
+
 TEST(SaveAsAccept, CancelChangesNothing) {
   SaveAsTestJob t;
   auto dialog = t.Export();
@@ -256,7 +301,7 @@ TEST(SaveAsAccept, SheetMusicValuesAsStored) {
   EXPECT_EQ(s.staff_by_group, (std::map<int32_t, int32_t>{{1, 1}, {2, 3}}));
   EXPECT_EQ(s.instrument, t.T().INSTRUMENT_PIANO);
   EXPECT_EQ(s.midi_program, 1);
-  EXPECT_EQ(s.frets, 0);
+  EXPECT_EQ(s.frets, -1);  // no tablature layout was chosen, and none is made up
   EXPECT_TRUE(s.string_keys.empty());
   EXPECT_TRUE(t.job->has_unsaved_changes);
   EXPECT_EQ(t.job->output_paths[TranscriptionJob::kSlotMusicXml], "out/prelude.xml");
