@@ -51,6 +51,11 @@ class SaveAsDialog : public QDialog {
   // without one gets it added after a dot; an empty name stays empty.
   static QString WithExtension(const QString& path, const QString& extension);
 
+ protected:
+  // A dialog that grows (advanced options, a tablature's strings) moves up and left as far
+  // as needed to stay inside the screen's available area, so OK and Cancel stay in reach.
+  void resizeEvent(QResizeEvent* event) override;
+
  private slots:
   void on_format_combobox_currentIndexChanged(int index);
   void on_filename_lineedit_textChanged(const QString& text);

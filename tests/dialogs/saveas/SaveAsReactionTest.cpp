@@ -2,6 +2,8 @@
 // note group, presets and string rows, MIDI controls, the two resets and the advanced panel.
 #include <QApplication>
 #include <QFileDialog>
+#include <QScreen>
+#include <QToolButton>
 #include <QTimer>
 #include <QSpinBox>
 #include <QTest>
@@ -310,4 +312,29 @@ TEST(SaveAsReaction, TheChooserOffersTheFormatsFilesAndMayBeCancelled) {
     EXPECT_TRUE(options & QFileDialog::DontConfirmOverwrite);
     EXPECT_EQ(f.filename_lineedit->text(), choose ? "/tmp/chosen.mid" : "/scores/song.mid");
   }
+}
+
+TEST(SaveAsReaction, ADialogThatGrowsStaysInsideTheScreen) {
+  SaveAsTestJob t;
+  auto dialog = t.Export();
+  SaveAsDialog& d = *dialog;
+  d.show();
+  const QRect area = d.screen()->availableGeometry();
+  // Closed and low on the screen, as a dialog placed over a tall window opens.
+  d.move(area.left() + 40, area.bottom() - d.frameGeometry().height() - 10);
+  QApplication::processEvents();
+  const int closed_height = d.frameGeometry().height();
+  ChooseInstrument(d, t.T().INSTRUMENT_GUITAR);
+  d.Form().string_format_tablature_radio_button->setChecked(true);
+  QTest::mouseClick(d.Form().advanced_button, Qt::LeftButton);
+  QApplication::processEvents();
+  const QRect frame = d.frameGeometry();
+  ASSERT_GT(frame.height(), closed_height);
+  if (frame.height() <= area.height()) {
+    EXPECT_TRUE(area.contains(frame)) << frame.top() << ".." << frame.bottom() << " in " << area.top() << ".."
+                                      << area.bottom();
+  } else {
+    EXPECT_EQ(frame.top(), area.top());  // taller than the screen: its top stays in reach
+  }
+  EXPECT_GE(frame.left(), area.left());
 }
