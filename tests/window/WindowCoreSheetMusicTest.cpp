@@ -1,9 +1,15 @@
 // Sheet music leaving the window: the delivery's decision table (viewer window, browser page,
 // outside program, printing), the browser page's text (script inlined, score escaped, UTF-8)
 // and the sheet-music command.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 
 #include "FilesFixture.h"
 #include "model/settings/Preferences.h"
@@ -129,9 +135,13 @@ TEST_F(WindowSheetMusic, TheDeliveryGoesWhereThePreferencesSay) {
     EXPECT_EQ(desktop.opened.size(), c.outcome == kBrowser ? 1 : 0) << c.outcome;
     if (c.outcome == kProgram) {
       // Started with the score as its one argument, spaces and all, through no shell.
+      // Its copy of the score, which outlives this run, rather than the score itself.
       for (int i = 0; i < 400 && !QFile::exists(program + ".args"); ++i) QThread::msleep(5);
       QThread::msleep(20);
-      EXPECT_EQ(Bytes(program + ".args"), (score + "\n").toUtf8());
+      const QString given = QString::fromUtf8(Bytes(program + ".args")).chopped(1);
+      EXPECT_EQ(QFileInfo(given).absolutePath(), w.OutsideViewerFolder());
+      EXPECT_TRUE(QFileInfo(given).fileName().startsWith("my score-")) << given.toStdString();
+      EXPECT_EQ(Bytes(given), Bytes(score));
     } else {
       EXPECT_FALSE(QFile::exists(program + ".args")) << c.outcome;
     }
@@ -188,6 +198,66 @@ TEST_F(WindowSheetMusic, TheBrowserPageHoldsTheScoreAsUtf8) {
   w.OpenSheetMusicInBrowser(score);
   EXPECT_EQ(desktop.opened.size(), 2);
   EXPECT_EQ(box, QString::fromStdString(manager_->language_strings_.FILE_WRITE_FAILED) + page_path);
+}
+
+TEST_F(WindowSheetMusic, AnOutsideProgramsScoreOutlivesTheRunAndOldCopiesGo) {
+  // Copies left by earlier runs: one from two days ago, one from an hour ago.
+  const QString folder = QDir(manager_->app_paths_.data_path).absoluteFilePath("ScoresForViewers");
+  const QString old_copy = folder + "/old.xml", recent_copy = folder + "/recent.xml";
+  for (const auto& [path, age_s] : {std::pair{old_copy, 2 * 86400}, std::pair{recent_copy, 3600}}) {
+    Write(path, "<score-partwise/>");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-age_s), QFileDevice::FileModificationTime));
+  }
+  MainWindow& w = MakeViewerWindow();
+  EXPECT_FALSE(QFile::exists(old_copy));
+  EXPECT_TRUE(QFile::exists(recent_copy));
+
+  // The score as the processing writes it, in the run's temporary folder.
+  const QString score = manager_->TempDir()->filePath("Song.xml");
+  Write(score, "<score-partwise>song</score-partwise>");
+  const QString program = ArgumentRecorder();
+  Preferences& p = manager_->preferences_;
+  p.use_internal_viewer = false;
+  p.use_local_browser = false;
+  p.external_viewer_path = program;
+  w.SheetMusicReady(true, false, score, manager_->CreateJob());
+  for (int i = 0; i < 400 && !QFile::exists(program + ".args"); ++i) QThread::msleep(5);
+  QThread::msleep(20);
+  const QString given = QString::fromUtf8(Bytes(program + ".args")).chopped(1);
+  ASSERT_FALSE(given.isEmpty());
+  // The run ends, its temporary folder goes; the program's file stays.
+  const QString temp = manager_->TempDir()->path();
+  window_.reset();
+  manager_.reset();
+  EXPECT_FALSE(QFileInfo::exists(temp));
+  EXPECT_EQ(Bytes(given), "<score-partwise>song</score-partwise>");
+}
+
+TEST_F(WindowSheetMusic, AScoreReadyWhileAQuestionIsOpenWaitsForItsAnswer) {
+  MainWindow& w = MakeViewerWindow();
+  w.show();
+  manager_->preferences_.use_internal_viewer = true;
+  const QString score = root_.filePath("late.xml");
+  Write(score, "<score-partwise/>");
+  QStringList seen_while_asked;
+  QTimer::singleShot(0, [&]() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    // The job ends while the question waits: its viewer must not cover the question.
+    w.SheetMusicReady(true, false, score, manager_->CreateJob());
+    QTest::qWait(400);
+    seen_while_asked = viewer_;
+    EXPECT_EQ(QApplication::activeModalWidget(), box);
+    box->button(QMessageBox::No)->click();
+  });
+  QMessageBox::question(&w, "Please confirm", "There are unsaved changes. Save them?",
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  EXPECT_TRUE(seen_while_asked.isEmpty()) << seen_while_asked.join(' ').toStdString();
+  // Answered: the score opens.
+  EXPECT_TRUE(QTest::qWaitFor([&]() { return !viewer_.isEmpty(); }, 10000));
+  EXPECT_EQ(viewer_, QStringList{"late.xml save_disabled=0 print=0"});
 }
 
 TEST_F(WindowSheetMusic, TheSheetMusicCommandWritesTheScoreAndOpensItOnceReady) {

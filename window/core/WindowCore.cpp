@@ -30,7 +30,9 @@ WindowCore::WindowCore(std::shared_ptr<JobManager> job_manager, std::shared_ptr<
       strings_(&job_manager_->language_strings_),
       paths_(&job_manager_->app_paths_),
       preferences_(&job_manager_->preferences_),
-      note_names_(preferences_) {}
+      note_names_(preferences_) {
+  RemoveOldOutsideViewerCopies();
+}
 
 WindowCore::~WindowCore() {
   // The shutdown cancels the queue, and each cancellation comes back here synchronously, so

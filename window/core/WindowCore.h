@@ -98,6 +98,12 @@ class WindowCore : public QMainWindow {
   void ShowSheetMusic();
   // The score as a self-contained page in the desktop's browser.
   void OpenSheetMusicInBrowser(const QString& sheet_music_filename);
+  // A copy of the score for an outside program, in the per-user folder of such copies,
+  // which outlives this run (empty when it could not be written; the message has been shown).
+  QString OutsideViewerCopy(const QString& sheet_music_filename);
+  // Copies for outside programs older than a day go; the programs have long read them.
+  void RemoveOldOutsideViewerCopies();
+  QString OutsideViewerFolder() const;
 
   // --- Jobs and the queue panel (WindowCoreJobs.cpp) ---
   void CancelledJob(std::shared_ptr<TranscriptionJob> job);
@@ -134,4 +140,7 @@ class WindowCore : public QMainWindow {
  private:
   // A row in the queue panel, first place in the recent files, the end of the job queue.
   void QueueJob(const std::shared_ptr<TranscriptionJob>& job);
+  // Opens the score as the preferences say, once no question is waiting for an answer.
+  void DeliverSheetMusic(bool open_when_done, bool print_when_done, const QString& sheet_music_filename,
+                         std::shared_ptr<TranscriptionJob> job);
 };

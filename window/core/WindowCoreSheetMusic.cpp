@@ -1,11 +1,15 @@
 // Sheet music: the sheet-music command, the delivery of a written score (viewer window,
 // browser page, outside program or printer) and the browser page itself.
+#include <QApplication>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/JobManager.h"
@@ -16,6 +20,13 @@
 #include "model/util/PathText.h"
 #include "window/core/BrowserSheetMusicPage.h"
 #include "window/core/WindowCore.h"
+
+namespace {
+
+// How often a score that waits for a question to be answered looks again.
+constexpr int kModalWaitMs = 200;
+
+}  // namespace
 
 void WindowCore::ShowSheetMusic() {
   LogStep(QStringLiteral("Sheet music button"));
@@ -32,6 +43,19 @@ void WindowCore::SheetMusicReady(bool open_when_done, bool print_when_done, QStr
     LogStep(QStringLiteral("Error: sheet music file not found"));
     return;
   }
+  DeliverSheetMusic(open_when_done, print_when_done, sheet_music_filename, std::move(job));
+}
+
+void WindowCore::DeliverSheetMusic(bool open_when_done, bool print_when_done, const QString& sheet_music_filename,
+                                   std::shared_ptr<TranscriptionJob> job) {
+  // A viewer opened now would cover the question the user is answering (the save question
+  // at exit, say) and the program would wait on a box nobody sees: the score waits.
+  if (QApplication::activeModalWidget()) {
+    QTimer::singleShot(kModalWaitMs, this, [=]() {
+      DeliverSheetMusic(open_when_done, print_when_done, sheet_music_filename, job);
+    });
+    return;
+  }
   if (print_when_done) {
     // Printing always goes through the viewer window, whichever viewer is chosen.
     OpenSheetMusicViewer(sheet_music_filename, job_manager_->HasOtherQueuedJobs(job), true);
@@ -43,8 +67,45 @@ void WindowCore::SheetMusicReady(bool open_when_done, bool print_when_done, QStr
   } else if (preferences_->use_local_browser || !QFileInfo::exists(preferences_->external_viewer_path)) {
     OpenSheetMusicInBrowser(sheet_music_filename);
   } else {
+    // The program may show the file long after this run has ended and taken its temporary
+    // folder along, so it gets a copy of its own.
+    const QString copy = OutsideViewerCopy(sheet_music_filename);
+    if (copy.isEmpty()) return;
     // The file as the program's one argument, never through a shell.
-    QProcess::startDetached(preferences_->external_viewer_path, {sheet_music_filename});
+    QProcess::startDetached(preferences_->external_viewer_path, {copy});
+  }
+}
+
+QString WindowCore::OutsideViewerFolder() const {
+  return QDir(paths_->data_path).absoluteFilePath(QStringLiteral("ScoresForViewers"));
+}
+
+QString WindowCore::OutsideViewerCopy(const QString& sheet_music_filename) {
+  const QString folder = OutsideViewerFolder();
+  const QString write_failed = QString::fromStdString(strings_->FILE_WRITE_FAILED);
+  if (!QDir().mkpath(folder)) {
+    Message((write_failed + folder).toStdString(), false);
+    return QString();
+  }
+  // A name of its own per copy: a program may still show an earlier one.
+  const QFileInfo score(sheet_music_filename);
+  const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmsszzz"));
+  QString copy = QDir(folder).absoluteFilePath(score.completeBaseName() + QLatin1Char('-') + stamp + QStringLiteral(".") +
+                                               score.suffix());
+  for (int n = 2; QFileInfo::exists(copy); ++n)
+    copy = QDir(folder).absoluteFilePath(QStringLiteral("%1-%2-%3.%4").arg(score.completeBaseName(), stamp).arg(n).arg(score.suffix()));
+  if (!QFile::copy(sheet_music_filename, copy)) {
+    Message((write_failed + copy).toStdString(), false);
+    return QString();
+  }
+  return copy;
+}
+
+void WindowCore::RemoveOldOutsideViewerCopies() {
+  const QDateTime day_ago = QDateTime::currentDateTimeUtc().addDays(-1);
+  QDir folder(OutsideViewerFolder());
+  for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+    if (file.lastModified().toUTC() < day_ago) QFile::remove(file.absoluteFilePath());
   }
 }
 
