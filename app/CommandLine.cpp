@@ -20,7 +20,7 @@ const OptionRow kOptions[] = {
     {"x", "musicxml", "musicXML full filename", "Save the musicXML file"},
     {"p", "pdf", "pdf full file name", "Save as PDF"},
     {"m", "midi", "midi full filename", "Save a MIDI file"},
-    {"d", "pvxd", "pvxd full filename", "Save an Partivox data file"},
+    {"d", "pvxd", "pvxd full filename", "Save a Partivox data file"},
     {"c", "spectrogram", "Spectrogram full filename", "Save the spectrogram CSV file"},
     {"a", "headless", "", "Headless (No GUI)"},
     {"n", "noNotes", "", "Don't find notes"},

@@ -83,8 +83,11 @@ void ApplyAboutDialogTexts(Ui_AboutDialog& form, QDialog& dialog, const partivox
 
 QString AboutText(const QString& product, const QString& version, bool gpu_in_use,
                   const partivox_strings::Strings& texts) {
+  // The credits stay last: the samples' and models' licences ask for them wherever the
+  // program is used.
   return product + QLatin1Char(' ') + version + QStringLiteral("\n\n") + Text(texts.USING_CUDA) +
-         QStringLiteral(": ") + Text(gpu_in_use ? texts.YES : texts.NO);
+         QStringLiteral(": ") + Text(gpu_in_use ? texts.YES : texts.NO) + QStringLiteral("\n\n") +
+         Text(texts.ABOUT_CREDITS);
 }
 
 void ApplyShortcutsDialogTexts(Ui_ShortcutsDialog& form, QDialog& dialog,

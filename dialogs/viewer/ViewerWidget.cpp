@@ -91,7 +91,16 @@ void ViewerWidget::LoadXml(bool print) {
   dir.cd(QStringLiteral("viewer"));
   const QString page_path = dir.absoluteFilePath(QStringLiteral("index.html"));
   const QUrl base_url = QUrl::fromLocalFile(page_path);
-  const QString page_text = ScorePageText(ReadTextFile(page_path), xml_path_);
+  const QString page_template = ReadTextFile(page_path);
+  if (page_template.isEmpty()) {
+    // Without its page nothing would ever answer; say so at once rather than after the
+    // render's time limit. Queued, so the caller holds the widget before it hears.
+    QTimer::singleShot(0, this, [this, page_path]() {
+      emit SaveFailed(QStringLiteral("the sheet-music page could not be read: ") + page_path);
+    });
+    return;
+  }
+  const QString page_text = ScorePageText(page_template, xml_path_);
   try {
     view_->setHtml(page_text, base_url);
   } catch (const std::exception& e) {

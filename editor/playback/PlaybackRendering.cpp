@@ -42,7 +42,12 @@ void PlaybackManager::RenderBlock() {
   }
   const QAudio::Error error = output_->Error();
   if (error == QAudio::OpenError || error == QAudio::IOError || error == QAudio::FatalError) {
-    emit Message(job_->strings->PLAYBACK_ERROR + std::to_string(static_cast<int>(error)), false);
+    // What went wrong in words, with Qt's code for whoever reads the report.
+    const char* what = error == QAudio::OpenError ? "The audio output could not be opened"
+                       : error == QAudio::IOError ? "The audio output stopped taking sound"
+                                                  : "The audio output failed";
+    emit Message(job_->strings->PLAYBACK_ERROR + what + " (error " + std::to_string(static_cast<int>(error)) + ")",
+                 false);
     Stop();
     return;
   }

@@ -2,6 +2,7 @@
 // reports and the position reports.
 #include <QBuffer>
 #include <cstdio>
+#include <string>
 
 #include "editor/playback/PlaybackManager.h"
 #include "model/job/TranscriptionJob.h"
@@ -26,7 +27,11 @@ void PlaybackManager::Play(double start_time, double stop_time) {
   }
   const QAudioFormat format = Pcm16Format(static_cast<int>(job_->sample_rate), job_->channel_count);
   if (!device_info_->IsFormatSupported(format)) {
-    emit Message(job_->strings->PLAYBACK_ERROR, false);
+    // Mostly no output device, or no sound server that answers.
+    emit Message(job_->strings->PLAYBACK_ERROR + "No audio output plays " + std::to_string(format.sampleRate()) +
+                     " Hz " + std::to_string(format.channelCount()) +
+                     "-channel sound: is an audio output device or a sound server available?",
+                 false);
     Stop();
     return;
   }

@@ -443,6 +443,7 @@ TEST_F(HeadlessRun, HelpNeedsNoDisplay) {
     const QString text = help.out.join('\n');
     EXPECT_TRUE(text.startsWith("Usage: ")) << text.toStdString();
     EXPECT_TRUE(text.contains("Partivox command line"));
+    EXPECT_TRUE(text.contains("Save a Partivox data file")) << text.toStdString();
     EXPECT_LT(text.indexOf("--musicxml <musicXML full filename>"),
               text.indexOf("--threads <Number of threads to use>"));
   }

@@ -2,6 +2,8 @@
 // reaches the status bar and the row, the end of a job removes its row and decides whether
 // editing is on, rows cancel themselves safely, and closing with jobs queued ends cleanly.
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -52,6 +54,31 @@ class WindowJobs : public WindowFixture {
     }
   }
 };
+
+TEST_F(WindowJobs, TheLogAndTheReadoutSayWhatHappenedToAJob) {
+  MainWindow& w = MakeWindow();
+  // A file name that looks like a placeholder stays as it is, and so do the fields after it.
+  auto job = Job("take %1 of %2.wav");
+  emit manager_->StartedJob(job);
+  const QStringList run = LogTexts().filter("Run job: ");
+  ASSERT_EQ(run.size(), 1);
+  EXPECT_TRUE(run[0].startsWith("Run job: input_filename=" + root_.filePath("in/take %1 of %2.wav") +
+                                ", find_notes=1, start_time=0, stop_time=0, freq_resolution=4, time_step=10, "
+                                "thread_count="))
+      << run[0].toStdString();
+  // A channel chosen while the file is open is logged; the list emptied by Close file is not.
+  job->finished = true;
+  emit manager_->FinishedJob(job);
+  w.Form()->channel_combobox->addItem("Left");
+  // The cursor readout goes with the file.
+  w.DisplayCoords(668.8, 1.476, 55, false, false);
+  ASSERT_FALSE(w.Form()->frequency_label->text().isEmpty());
+  ASSERT_TRUE(w.CloseFile());
+  for (QLabel* readout : {w.Form()->time_label, w.Form()->frequency_label, w.Form()->note_name_label})
+    EXPECT_TRUE(readout->text().isEmpty()) << readout->objectName().toStdString() << ": " << readout->text().toStdString();
+  const QStringList channels = LogTexts().filter("Select channel");
+  EXPECT_EQ(channels, QStringList{"Select channel: idx=0"});
+}
 
 TEST_F(WindowJobs, AStartedJobGetsItsRowAndTheTitleFollowsItsUnsavedFlag) {
   MainWindow& w = MakeWindow();

@@ -1,6 +1,10 @@
 // The recent-file list: newest first, at most 15, no repeats of the added path, and the
 // Recent menu's entries rebuilt from it (safely, also from inside an entry's own signal).
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QTimer>
 #include <QMenu>
 #include <QPointer>
 #include <mutex>
@@ -44,7 +48,9 @@ TEST_F(WindowFixture, AddingARecentFile) {
 }
 
 TEST_F(WindowFixture, TheRecentMenu) {
-  manager_->preferences_.recent_files = QStringList{"/home/u/Music/song one.mp3", "/scores/etude.pvxd"} + Paths(3, 20);
+  const QString etude = root_.filePath("etude.pvxd");
+  QFile(etude).open(QIODevice::WriteOnly);
+  manager_->preferences_.recent_files = QStringList{"/home/u/Music/song one.mp3", etude} + Paths(3, 20);
   MainWindow& w = MakeWindow();
   const Ui_MainWindow& f = *w.Form();
   // A stored list longer than the limit shows whole until the next addition.
@@ -81,7 +87,7 @@ TEST_F(WindowFixture, TheRecentMenu) {
   while (opened_now().isEmpty() && waited.elapsed() < 30000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
-  EXPECT_EQ(opened_now(), QStringList{"/scores/etude.pvxd"});
+  EXPECT_EQ(opened_now(), QStringList{etude});
   EXPECT_TRUE(chosen);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(chosen);
@@ -94,4 +100,26 @@ TEST_F(WindowFixture, TheRecentMenu) {
   EXPECT_TRUE(w.recent_file_actions_.empty());
   EXPECT_TRUE(f.menu_Recent->actions().isEmpty());
   EXPECT_FALSE(f.menu_Recent->isEnabled());
+}
+
+TEST_F(WindowFixture, ARecentFileThatIsGoneIsNamedAndLeavesTheMenu) {
+  const QString gone = root_.filePath("moved away/etude.pvxd");
+  manager_->preferences_.recent_files = QStringList{"/music/p1.wav", gone, "/music/p3.wav"};
+  MainWindow& w = MakeWindow();
+  manager_->SetPipelineForTesting([](JobProcessor&, std::shared_ptr<TranscriptionJob>) {
+    ADD_FAILURE() << "a missing file was queued";
+  });
+  QString box_text;
+  QTimer::singleShot(0, [&]() {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      box_text = box->text();
+      box->done(QMessageBox::Ok);
+    }
+  });
+  w.recent_file_actions_[1]->trigger();
+  EXPECT_TRUE(box_text.contains(gone)) << box_text.toStdString();
+  EXPECT_EQ(manager_->preferences_.recent_files, (QStringList{"/music/p1.wav", "/music/p3.wav"}));
+  ASSERT_EQ(w.recent_file_actions_.size(), 2u);
+  EXPECT_EQ(w.recent_file_actions_[1]->data().toString(), "/music/p3.wav");
+  EXPECT_TRUE(w.queue_items_.empty());
 }

@@ -102,13 +102,10 @@ void WindowCore::StartedJob(std::shared_ptr<TranscriptionJob> job) {
   input.replace(QLatin1Char(','), QLatin1Char('_'));
   LogStep(QStringLiteral("Run job: input_filename=%1, find_notes=%2, start_time=%3, stop_time=%4, "
                          "freq_resolution=%5, time_step=%6, thread_count=%7")
-              .arg(input)
-              .arg(job->find_notes ? 1 : 0)
-              .arg(job->start_time)
-              .arg(job->stop_time)
-              .arg(job->freq_resolution)
-              .arg(job->time_step)
-              .arg(job->thread_count));
+              // One substitution: a "%1" inside the file name must stay text.
+              .arg(input, QString::number(job->find_notes ? 1 : 0), QString::number(job->start_time),
+                   QString::number(job->stop_time), QString::number(job->freq_resolution),
+                   QString::number(job->time_step), QString::number(job->thread_count)));
   if (!job->queue_item) ShowQueueItem(job, true);
   int used = 0;
   int available = 0;

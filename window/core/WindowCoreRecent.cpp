@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QFileInfo>
 
+#include "app/language/LanguageStrings.h"
 #include "model/settings/Preferences.h"
 #include "window/core/WindowCore.h"
 
@@ -35,5 +36,14 @@ void WindowCore::OpenRecentFile() {
   auto* action = qobject_cast<QAction*>(sender());
   if (!action) return;
   const QString path = action->data().toString();
+  if (!QFileInfo::exists(path)) {
+    // Moved or deleted since: the entry would fail the same way every time.
+    LogStep(QStringLiteral("Recent file missing: ") + path);
+    preferences_->recent_files.removeAll(path);
+    RebuildRecentFiles();
+    preferences_->Save(shortcut_actions_);
+    Message(strings_->FILE_READ_FAILED + " " + path.toStdString(), false);
+    return;
+  }
   AddFiles({path});
 }

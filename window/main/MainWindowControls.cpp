@@ -175,8 +175,9 @@ void MainWindow::on_editor_tabs_currentChanged(int index) {
 }
 
 void MainWindow::on_channel_combobox_currentIndexChanged(int index) {
-  LogStep(QStringLiteral("Select channel: idx=%1").arg(index));
+  // Closing a file empties the list; with no job that is no choice worth a log line.
   if (!current_job_) return;
+  LogStep(QStringLiteral("Select channel: idx=%1").arg(index));
   if (index >= 0 && index < static_cast<int>(current_job_->gui_spectrograms.size())) {
     ShowSelectedSpectrogram(current_job_->gui_spectrograms[index]);
   }

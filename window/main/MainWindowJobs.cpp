@@ -58,6 +58,10 @@ bool MainWindow::CloseFile() {
   if (dialogs_.close_viewer) dialogs_.close_viewer();
   ui_->channel_combobox->clear();
   ui_->note_count_label->clear();
+  // The cursor readout belongs to the closed file.
+  ui_->time_label->clear();
+  ui_->frequency_label->clear();
+  ui_->note_name_label->clear();
   ShowStatusMessage(QString());
   BeatSelected();
   return true;

@@ -21,7 +21,8 @@ TEST(AboutDialog, NamesProductVersionAndThatNoGpuLibraryIsUsed) {
   AboutDialog dialog(&texts);
   // No GPU library lies beside the test program.
   EXPECT_EQ(dialog.Form()->about_label->text(),
-            application_name + " " + VersionString() + "\n\n" + Q(texts.USING_CUDA) + ": " + Q(texts.NO));
+            application_name + " " + VersionString() + "\n\n" + Q(texts.USING_CUDA) + ": " + Q(texts.NO) +
+                "\n\n" + Q(texts.ABOUT_CREDITS));
   EXPECT_EQ(dialog.windowTitle(), Q(texts.GUI_WINDOW_TITLE_ABOUT));
   const QList<QAbstractButton*> buttons = dialog.Form()->button_box->buttons();
   ASSERT_EQ(buttons.size(), 1);
@@ -35,7 +36,7 @@ TEST(AboutDialog, AnEmptyTableLeavesNoFormFallbackText) {
   AboutDialog dialog(&empty);
   EXPECT_EQ(dialog.windowTitle(), QString());
   EXPECT_FALSE(dialog.Form()->about_label->text().contains("TextLabel"));
-  EXPECT_TRUE(dialog.Form()->about_label->text().endsWith("\n\n: "));
+  EXPECT_TRUE(dialog.Form()->about_label->text().endsWith("\n\n: \n\n"));
 }
 
 TEST(AboutDialog, GrowsToALongTextAndCannotBeResized) {

@@ -178,13 +178,17 @@ TEST(FormTexts, ButtonBoxesTakeTheTableTextsEvenWhenEmpty) {
   EXPECT_EQ(QString::fromStdString(english.GUI_BUTTON_OK), "OK");
 }
 
-TEST(FormTexts, AboutTextNamesProductVersionAndGpuUse) {
+TEST(FormTexts, AboutTextNamesProductVersionGpuUseAndTheCredits) {
   const S english = EnglishTable();
+  const QString credits = QString::fromStdString(english.ABOUT_CREDITS);
   EXPECT_EQ(form_texts::AboutText("Partivox", "4.16.0", false, english),
             "Partivox 4.16.0\n\n" + QString::fromStdString(english.USING_CUDA) + ": " +
-                QString::fromStdString(english.NO));
+                QString::fromStdString(english.NO) + "\n\n" + credits);
   EXPECT_TRUE(form_texts::AboutText("Partivox", "4.16.0", true, english)
-                  .endsWith(": " + QString::fromStdString(english.YES)));
+                  .endsWith(": " + QString::fromStdString(english.YES) + "\n\n" + credits));
+  // The licences ask for the samples' and the models' credits where the program is used.
+  for (const char* credit : {"Salamander Grand Piano V3", "Alexander Holm", "CC BY 3.0", "JKU Linz", "CC BY-NC-SA 4.0"})
+    EXPECT_TRUE(credits.contains(credit)) << credit;
 }
 
 TEST(CompiledInImages, TheButtonIconsAreThere) {

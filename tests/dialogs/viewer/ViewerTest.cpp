@@ -194,6 +194,21 @@ TEST_F(ViewerTest, AScoreThePageCannotShowEndsTheLoadAsFailed) {
   }
 }
 
+TEST_F(ViewerTest, AMissingPageEndsTheLoadAsFailedAndSaysWhichFile) {
+  // An installation whose viewer folder lost its page: no page can ever answer, so the
+  // failure comes from the read itself, not from a render's time limit.
+  QTemporaryDir install;
+  QDir(install.path()).mkpath("PX_resources/viewer");
+  AppPaths broken(install.path(), data_.path());
+  ViewerWidget viewer(&broken, work_.path(), false, false, work_.filePath("never.pdf"), [](const QString&) {});
+  viewer.xml_path_ = FixtureScore();
+  QSignalSpy failed(&viewer, &ViewerWidget::SaveFailed);
+  viewer.LoadXml(false);
+  EXPECT_TRUE(failed.isEmpty());  // told later, once the caller holds the widget
+  ASSERT_TRUE(failed.wait(kRenderMs));
+  EXPECT_TRUE(failed[0][0].toString().contains("PX_resources/viewer/index.html")) << failed[0][0].toString().toStdString();
+}
+
 // Accepts the next print dialog that shows, as a person pressing Print would; counts them.
 struct PrintDialogAcceptor : QObject {
   int accepted = 0;

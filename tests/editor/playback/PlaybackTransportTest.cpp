@@ -144,7 +144,9 @@ TEST(PlaybackTransport, AFormatTheDeviceRefusesIsReportedOnce) {
   EXPECT_EQ(t.manager().state_, PlaybackState::Stopped);
   EXPECT_EQ(t.device().OutputsMade(), 0);
   ASSERT_EQ(t.offline.messages.size(), 1u);
-  EXPECT_EQ(t.offline.messages[0], "Playback failed. ");
+  EXPECT_EQ(t.offline.messages[0],
+            "Playback failed. No audio output plays 44100 Hz 1-channel sound: is an audio output device or a sound "
+            "server available?");
 }
 
 TEST(PlaybackTransport, PlayIsIgnoredWithoutAPlayableJobAndTheRunningRangeGoesOn) {
@@ -335,7 +337,7 @@ TEST(PlaybackTransport, ADeviceErrorWhileRenderingStopsWithItsCode) {
   output->SetProcessedUSecs(150000);
   emit output->Notify();
   ASSERT_EQ(t.offline.messages.size(), 1u);
-  EXPECT_EQ(t.offline.messages[0], "Playback failed. 2");
+  EXPECT_EQ(t.offline.messages[0], "Playback failed. The audio output stopped taking sound (error 2)");
   EXPECT_EQ(t.manager().state_, PlaybackState::Stopped);
 
   // An underrun is only noted; the block is still rendered.
