@@ -17,7 +17,7 @@ struct AudioClip {
 
   // Frees the samples and the codec map.
   void Clear();
-  // Decodes a file through the kit, chosen by its (case-sensitive) extension; a decode that
+  // Decodes a file through the kit, chosen by its content or its extension; a decode that
   // would take more than memory_budget_bytes fails (see DecodedAudio).
   bool LoadFile(const std::string& path, double memory_budget_bytes = 1e300);
   // Decodes bytes of the codec at codec_index in codec_names; an index not in the map throws

@@ -1,6 +1,8 @@
 #include "engine/decodekit/DecoderTable.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <iostream>
 #include <new>
 #include <stdexcept>
@@ -25,12 +27,21 @@ bool Holds(const std::uint8_t* data, std::size_t size, std::size_t within, const
   return std::search(first, first + end, text.begin(), text.end()) != first + end;
 }
 
+bool At(const std::uint8_t* data, std::size_t size, std::size_t offset, const char* text,
+        std::size_t length) {
+  return size >= offset + length && std::memcmp(data + offset, text, length) == 0;
+}
+
+constexpr std::size_t kNear = 64 * 1024;
+
 // True when the bytes plainly are a file of the extension's codec: its identification
 // header is there, near the start. A decode that fails on such a file is final; the
 // platform decoder has been seen to crash on damaged Ogg and WAV files our decoders refused.
 bool CarriesSignature(const std::string& extension, const std::uint8_t* data, std::size_t size) {
-  constexpr std::size_t kNear = 64 * 1024;
-  if (extension == "wav" || extension == "wave") return Holds(data, size, 64, "WAVEfmt ");
+  if (extension == "wav" || extension == "wave") {
+    // A damaged form type or a chunk before "fmt " leaves it a WAV file all the same.
+    return At(data, size, 0, "RIFF", 4) || At(data, size, 8, "WAVE", 4);
+  }
   if (extension == "flac") return Holds(data, size, kNear, "fLaC");
   if (extension == "ogg") return Holds(data, size, kNear, std::string("\x01vorbis", 7));
   if (extension == "opus") return Holds(data, size, kNear, "OpusHead");
@@ -41,7 +52,39 @@ bool CarriesSignature(const std::string& extension, const std::uint8_t* data, st
   return false;  // MP3 has no signature of its own
 }
 
+// Bytes of an ID3v2 tag at the start (header, body and footer), or 0.
+std::size_t Id3Length(const std::uint8_t* data, std::size_t size) {
+  if (!At(data, size, 0, "ID3", 3) || size < 10) return 0;
+  std::size_t body = 0;
+  for (int i = 6; i < 10; ++i) body = (body << 7) | (data[i] & 0x7F);
+  return 10 + body + ((data[5] & 0x10) ? 10 : 0);
+}
+
 }  // namespace
+
+std::string DecoderTable::CodecOfContent(const std::uint8_t* data, std::size_t size) {
+  if (At(data, size, 0, "RIFF", 4) && At(data, size, 8, "WAVE", 4)) return "wav";
+  if (At(data, size, 0, "OggS", 4)) {
+    // Ogg carries other codecs too (FLAC, Speex): those are not ours.
+    if (Holds(data, size, kNear, std::string("\x01vorbis", 7))) return "ogg";
+    if (Holds(data, size, kNear, "OpusHead")) return "opus";
+    return "";
+  }
+  const std::size_t tag = Id3Length(data, size);
+  if (At(data, size, tag, "fLaC", 4)) return "flac";
+  if (At(data, size, 0, "wvpk", 4)) return "wv";
+  if (At(data, size, 0, "MPCK", 4) || At(data, size, 0, "MP+", 3)) return "mpc";
+  if (tag > 0) return "mp3";
+  return "";
+}
+
+std::string DecoderTable::CodecFor(const std::string& path, const std::uint8_t* data,
+                                   std::size_t size) const {
+  const std::string content = CodecOfContent(data, size);
+  if (!content.empty()) return content;
+  const std::string extension = ExtensionOf(path);
+  return Knows(extension) ? extension : std::string();
+}
 
 DecoderTable::DecoderTable() {
   auto wav = std::make_shared<WavDecoder>();
@@ -58,8 +101,12 @@ DecoderTable::DecoderTable() {
 }
 
 std::string DecoderTable::ExtensionOf(const std::string& path) {
-  auto dot = path.find_last_of('.');
-  return dot == std::string::npos ? std::string() : path.substr(dot + 1);
+  const auto dot = path.find_last_of('.');
+  const auto slash = path.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && slash > dot)) return {};
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
 }
 
 bool DecoderTable::Knows(const std::string& extension) const {
@@ -74,7 +121,6 @@ const AudioDecoder& DecoderTable::DecoderFor(const std::string& extension) const
 }
 
 void DecoderTable::Load(DecodedAudio* out, const std::string& path) const {
-  const AudioDecoder& decoder = DecoderFor(ExtensionOf(path));
   FileBuffer file;
   try {
     file = ReadFileBytes(path);
@@ -83,13 +129,15 @@ void DecoderTable::Load(DecodedAudio* out, const std::string& path) const {
     *out = DecodedAudio();
     return;
   }
-  (void)decoder;  // known: DecoderFor threw otherwise
-  DecodeInto(out, ExtensionOf(path), file.buffer.data(), file.size, path);
+  const std::string codec = CodecFor(path, file.buffer.data(), file.size);
+  if (codec.empty()) throw std::runtime_error("no audio decoder for " + path);
+  DecodeInto(out, codec, file.buffer.data(), file.size, path);
 }
 
 void DecoderTable::Load(DecodedAudio* out, const std::string& extension,
                         const std::vector<std::uint8_t>& bytes) const {
-  DecodeInto(out, extension, bytes.data(), bytes.size(), "audio in memory (" + extension + ")");
+  DecodeInto(out, ExtensionOf("." + extension), bytes.data(), bytes.size(),
+             "audio in memory (" + extension + ")");
 }
 
 void DecoderTable::DecodeInto(DecodedAudio* out, const std::string& extension,

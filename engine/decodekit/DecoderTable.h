@@ -11,23 +11,30 @@
 
 namespace decodekit {
 
-// Picks a decoder by extension ("wav", "wave", "wv", "flac", "ogg", "opus", "mpc", "mpp",
-// "mp3"), matched exactly, so "MP3" is not known. An unknown extension throws
-// std::runtime_error to the caller; a decoder that fails inside is reported on standard
-// error and leaves the record empty (channel_count 0). Const calls are thread-safe.
+// Picks a decoder by the file's content when it opens with one of our codecs' signatures,
+// else by its extension in any case ("wav", "wave", "wv", "flac", "ogg", "opus", "mpc",
+// "mpp", "mp3"). A file neither names throws std::runtime_error to the caller; a decoder
+// that fails inside is reported on standard error and leaves the record empty
+// (channel_count 0). Const calls are thread-safe.
 class DecoderTable {
  public:
   DecoderTable();
 
-  // Reads the file through ReadFileBytes and decodes it by the text after its last ".".
+  // Reads the file through ReadFileBytes and decodes it by CodecFor.
   void Load(DecodedAudio* out, const std::string& path) const;
   // Decodes bytes in memory as the codec of the given extension.
   void Load(DecodedAudio* out, const std::string& extension,
             const std::vector<std::uint8_t>& bytes) const;
 
   bool Knows(const std::string& extension) const;
-  // The text after the last "." of a path, or "" when it has none.
+  // The text after the last "." of a path's file name, in lower case, or "" when it has none.
   static std::string ExtensionOf(const std::string& path);
+  // The codec (as its extension) whose signature opens the bytes: "wav" for RIFF WAVE,
+  // "ogg" or "opus" for an Ogg stream of Vorbis or Opus, "flac", "wv", "mpc", and "mp3" for
+  // an ID3v2 tag not followed by FLAC; "" when none does.
+  static std::string CodecOfContent(const std::uint8_t* data, std::size_t size);
+  // The content's codec, else the path's extension when we know it, else "".
+  std::string CodecFor(const std::string& path, const std::uint8_t* data, std::size_t size) const;
 
  private:
   const AudioDecoder& DecoderFor(const std::string& extension) const;

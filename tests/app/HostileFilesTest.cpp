@@ -299,19 +299,31 @@ TEST_F(HostileFiles, AudioThatOurDecoderRefusesOrThatCannotFit) {
        },
        kUnsupported},
   };
+  // Under any name our decoder's verdict holds: these names once reached the platform
+  // decoder, which crashed on them (exit 139, 133, 136).
   for (const Case& c : cases) {
     std::vector<char> bytes = song;
     c.edit(bytes);
-    ASSERT_TRUE(WriteFile(In("edited.wav"), bytes));
-    const Outcome r = RunProgram({"-a", In("edited.wav"), "-x", Out("d.xml")});
-    ExpectOutcome(r, 1, c.reason, c.name);
-    EXPECT_FALSE(QFile::exists(Out("d.xml"))) << c.name;
+    for (const char* name : {"edited.wav", "edited.WAV", "edited.OGG", "edited.aif",
+                             "edited.m4a", "edited.bin"}) {
+      ASSERT_TRUE(WriteFile(In(name), bytes));
+      const Outcome r = RunProgram({"-a", In(name), "-x", Out("d.xml")});
+      ExpectOutcome(r, 1, c.reason, (std::string(c.name) + ", " + name).c_str());
+      EXPECT_FALSE(QFile::exists(Out("d.xml"))) << c.name << ", " << name;
+    }
   }
+  // A RIFF form type of one byte changed: the platform decoder took it for video and died.
+  std::vector<char> not_wave = song;
+  not_wave[11] = 'F';
+  ASSERT_TRUE(WriteFile(In("form.wav"), not_wave));
+  ExpectOutcome(RunProgram({"-a", In("form.wav"), "-x", Out("d.xml")}), 1, kUnsupported,
+                "form type WAVF");
 
   // One note of 2.65 hours in a file of a few dozen bytes; refused before it is rendered.
   ASSERT_TRUE(WriteFile(In("long.mid"), OneNoteMidi(uint32_t(2.65 * 3600 * 240))));
   const Outcome r = RunProgram({"-a", In("long.mid"), "-x", Out("e.xml"), "-z", "4096"});
   ExpectOutcome(r, 1, kOutOfMemory, "2.65-hour note");
+
 }
 
 TEST_F(HostileFiles, ANamedPipeAsInputIsRefusedAtOnce) {

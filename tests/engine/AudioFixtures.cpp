@@ -56,6 +56,38 @@ std::vector<std::uint8_t> Wav16Bytes(int sample_rate, int channels,
   return out;
 }
 
+std::vector<std::uint8_t> Aiff16Bytes(int sample_rate, int channels,
+                                      const std::vector<std::int16_t>& samples) {
+  std::vector<std::uint8_t> out;
+  auto be = [&out](std::uint64_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out.push_back(std::uint8_t(v >> (8 * i)));
+  };
+  const std::uint32_t data_bytes = std::uint32_t(samples.size() * 2);
+  PutTag(out, "FORM");
+  be(4 + 26 + 16 + data_bytes, 4);
+  PutTag(out, "AIFF");
+  PutTag(out, "COMM");
+  be(18, 4);
+  be(std::uint32_t(channels), 2);
+  be(std::uint32_t(samples.size() / std::size_t(channels)), 4);
+  be(16, 2);
+  // The rate as an 80-bit extended float: a whole number below 2^31.
+  int exponent = 31;
+  std::uint64_t mantissa = std::uint64_t(sample_rate) << 32;
+  while (!(mantissa & (1ull << 63))) {
+    mantissa <<= 1;
+    --exponent;
+  }
+  be(std::uint64_t(16383 + exponent), 2);
+  be(mantissa, 8);
+  PutTag(out, "SSND");
+  be(8 + data_bytes, 4);
+  be(0, 4);
+  be(0, 4);
+  for (std::int16_t s : samples) be(std::uint16_t(s), 2);
+  return out;
+}
+
 void WriteBytes(const QString& path, const std::vector<std::uint8_t>& bytes) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return;

@@ -15,6 +15,10 @@ std::vector<std::int16_t> TestSignal(int sample_rate, int channels, int frames);
 std::vector<std::uint8_t> Wav16Bytes(int sample_rate, int channels,
                                      const std::vector<std::int16_t>& samples);
 
+// The bytes of a 16-bit AIFF file, a format only the platform decoder reads.
+std::vector<std::uint8_t> Aiff16Bytes(int sample_rate, int channels,
+                                      const std::vector<std::int16_t>& samples);
+
 void WriteBytes(const QString& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> ReadBytes(const QString& path);
 

@@ -97,25 +97,26 @@ TEST(AudioClip, SetSamplesScalesByPeakAndDropsPartialFrames) {
   }
 }
 
-TEST(AudioClip, LoadFileMatchesExtensionsCaseSensitively) {
+TEST(AudioClip, LoadFileKnowsOurFormatsByContentAndExtensionsInAnyCase) {
   QTemporaryDir dir;
   const auto wav = Wav16Bytes(8000, 1, TestSignal(8000, 1, 800));
-  WriteBytes(dir.filePath("tone.wav"), wav);
-  WriteBytes(dir.filePath("tone.WAV"), wav);
-  WriteBytes(dir.filePath("tone.aiff"), wav);
+  for (const char* name : {"tone.wav", "tone.WAV", "tone.aiff", "tone.bin", "tone"})
+    WriteBytes(dir.filePath(name), wav);
   WriteBytes(dir.filePath("short.wav"), std::vector<std::uint8_t>(wav.begin(), wav.begin() + 63));
 
   AudioClip clip;
-  EXPECT_FALSE(clip.LoadFile(dir.filePath("tone.WAV").toStdString()));
-  EXPECT_FALSE(clip.LoadFile(dir.filePath("tone.aiff").toStdString()));
   EXPECT_FALSE(clip.LoadFile(dir.filePath("short.wav").toStdString()));
   EXPECT_FALSE(clip.LoadFile(dir.filePath("missing.wav").toStdString()));
   EXPECT_FALSE(clip.loaded);
-  ASSERT_TRUE(clip.LoadFile(dir.filePath("tone.wav").toStdString()));
-  EXPECT_EQ(clip.sample_rate, 8000);
-  EXPECT_EQ(clip.channel_count, 1);
-  EXPECT_EQ(clip.frame_count, 800);
-  EXPECT_EQ(clip.samples, TestSignal(8000, 1, 800)) << "a 16-bit file's samples come back unchanged";
+  for (const char* name : {"tone.wav", "tone.WAV", "tone.aiff", "tone.bin", "tone"}) {
+    SCOPED_TRACE(name);
+    AudioClip named;
+    ASSERT_TRUE(named.LoadFile(dir.filePath(name).toStdString()));
+    EXPECT_EQ(named.sample_rate, 8000);
+    EXPECT_EQ(named.channel_count, 1);
+    EXPECT_EQ(named.frame_count, 800);
+    EXPECT_EQ(named.samples, TestSignal(8000, 1, 800)) << "a 16-bit file's samples come back unchanged";
+  }
 }
 
 TEST(AudioClip, OggVorbisStreamLayout) {

@@ -147,10 +147,9 @@ TEST_F(AudioDecoding, OwnDecodersConvertTo44100HzAndTwoChannels) {
   EXPECT_TRUE(messages_.empty());
 }
 
-TEST_F(AudioDecoding, UnlistedExtensionGoesThroughThePlatformDecoder) {
-  // The kit matches extensions case-sensitively, so ".WAV" is the platform decoder's.
+TEST_F(AudioDecoding, AFormatOfNoneOfOursGoesThroughThePlatformDecoder) {
   const auto signal = TestSignal(44100, 2, 22050);
-  auto job = NewJob(File("tone.WAV", Wav16Bytes(44100, 2, signal)));
+  auto job = NewJob(File("tone.aif", Aiff16Bytes(44100, 2, signal)));
   const std::string out = Decode(job);
   EXPECT_NE(out.find("Using OS audio libs\n"), std::string::npos) << out;
   ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
@@ -223,7 +222,7 @@ TEST_F(AudioDecoding, AudioLengthIsPrintedOnce) {
 }
 
 TEST_F(AudioDecoding, CancelledJobReleasesTheWaitingCaller) {
-  auto job = NewJob(File("tone.WAV", Wav16Bytes(44100, 2, TestSignal(44100, 2, 4410))));
+  auto job = NewJob(File("tone.aif", Aiff16Bytes(44100, 2, TestSignal(44100, 2, 4410))));
   job->Cancel(job);
   Decode(job);  // returns: the first buffer sees the cancel and finishes
   EXPECT_FALSE(job->audio_ready);
@@ -326,6 +325,8 @@ TEST_F(AudioDecoding, OurVerdictOnAnInvalidHeaderIsFinal) {
   // The identification packet opens the first page after its one-entry segment table.
   ASSERT_EQ(ogg[26], 1);
   ASSERT_EQ(std::string(ogg.begin() + 29, ogg.begin() + 35), "vorbis");
+  auto not_wave = wav;  // a RIFF form type of one byte changed: the platform decoder took it
+  not_wave[11] = 'F';   // for video and crashed
   auto bad_page_version = ogg;  // found by tools/fuzz: the platform decoder crashed on it
   PutLe(bad_page_version, 4, 0xffff, 2);
   PutLe(ogg, 28 + 12, 0xffffffffu, 4);
@@ -343,16 +344,26 @@ TEST_F(AudioDecoding, OurVerdictOnAnInvalidHeaderIsFinal) {
       {"65 channels.wav", channels_65, "AUDIO_FORMAT_UNSUPPORTED"},
       {"rate 0xffffffff.ogg", ogg, "INVALID_SAMPLE_RATE"},
       {"first page of version 255.ogg", bad_page_version, "AUDIO_FORMAT_UNSUPPORTED"},
+      {"form type WAVF.wav", not_wave, "AUDIO_FORMAT_UNSUPPORTED"},
+      {"form type WAVF.WAV", not_wave, "AUDIO_FORMAT_UNSUPPORTED"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    messages_.clear();
-    auto job = NewJob(File(c.name, c.bytes));
-    const std::string out = Decode(job);
-    EXPECT_EQ(out.find("Using OS audio libs"), std::string::npos) << out;
-    EXPECT_TRUE(job->cancelled);
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0].rfind(c.expect, 0), 0u) << messages_[0];
+    // The content decides, whatever the name: these names once reached the platform decoder.
+    const QString stem = QFileInfo(c.name).completeBaseName();
+    QStringList names{c.name};
+    if (stem != "form type WAVF") {
+      for (const char* suffix : {".WAV", ".OGG", ".aif", ".m4a", ".bin"}) names << stem + suffix;
+    }
+    for (const QString& name : names) {
+      SCOPED_TRACE(name.toStdString());
+      messages_.clear();
+      auto job = NewJob(File(name, c.bytes));
+      const std::string out = Decode(job);
+      EXPECT_EQ(out.find("Using OS audio libs"), std::string::npos) << out;
+      EXPECT_TRUE(job->cancelled);
+      ASSERT_EQ(messages_.size(), 1u);
+      EXPECT_EQ(messages_[0].rfind(c.expect, 0), 0u) << messages_[0];
+    }
   }
   // The floor itself is a rate recordings use.
   messages_.clear();

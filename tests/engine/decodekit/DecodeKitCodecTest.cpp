@@ -2,9 +2,11 @@
 // compared under a per-codec tolerance; then the same files damaged in every way we know.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 
 #include "tests/engine/AudioFixtures.h"
 #include "engine/audio/AudioClip.h"
@@ -124,7 +126,67 @@ TEST_F(DecodeKitCodec, KnownSignalThroughEveryCodec) {
     decodekit::DecodedAudio from_memory;
     kit.Load(&from_memory, codec.extension, ReadBytes(path));
     EXPECT_EQ(from_memory.samples, decoded.samples);
+
+    // Under any name: the extension in upper case, and a name that is not audio's at all,
+    // which only a signature in the content can place (MP3 without a tag has none).
+    const bool signed_content = std::string(codec.extension) != "mp3";
+    for (const QString& name : {QString("SIGNAL.") + QString(codec.extension).toUpper(),
+                                QString("signal-%1.bin").arg(codec.extension)}) {
+      SCOPED_TRACE(name.toStdString());
+      const QString renamed = dir_->filePath(name);
+      QFile::remove(renamed);
+      ASSERT_TRUE(QFile::copy(path, renamed));
+      decodekit::DecodedAudio again;
+      if (!signed_content && name.endsWith(".bin")) {
+        EXPECT_THROW(kit.Load(&again, renamed.toStdString()), std::runtime_error);
+        continue;
+      }
+      kit.Load(&again, renamed.toStdString());
+      EXPECT_EQ(again.samples, decoded.samples);
+    }
   }
+}
+
+TEST(DecoderTable, CodecOfContentReadsSignaturesNotNames) {
+  const auto riff = [](const char* form) {
+    std::string b = std::string("RIFF\x24\0\0\0", 8) + form + "fmt ";
+    return std::vector<std::uint8_t>(b.begin(), b.end());
+  };
+  const auto bytes = [](const std::string& text) {
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+  };
+  std::string ogg_vorbis = std::string("OggS", 4) + std::string(24, '\0') + "\x01vorbis";
+  std::string ogg_opus = std::string("OggS", 4) + std::string(24, '\0') + "OpusHead";
+  std::string ogg_flac = std::string("OggS", 4) + std::string(24, '\0') + "\x7f" "FLAC\x01\0fLaC";
+  std::string id3 = std::string("ID3\x04\0\0\0\0\0\x02", 10) + std::string(2, '\0');
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> content;
+    const char* codec;
+  };
+  const Case cases[] = {
+      {"RIFF WAVE", riff("WAVE"), "wav"},
+      {"RIFF of another form", riff("WAVF"), ""},
+      {"Ogg Vorbis", bytes(ogg_vorbis), "ogg"},
+      {"Ogg Opus", bytes(ogg_opus), "opus"},
+      {"Ogg FLAC", bytes(ogg_flac), ""},
+      {"FLAC", bytes("fLaC\0\0\0\x22"), "flac"},
+      {"FLAC after an ID3 tag", bytes(id3 + "fLaC"), "flac"},
+      {"ID3 tag", bytes(id3 + "\xff\xfb"), "mp3"},
+      {"WavPack", bytes("wvpk\x20\0\0\0"), "wv"},
+      {"Musepack 8", bytes("MPCK"), "mpc"},
+      {"Musepack 7", bytes("MP+\x07"), "mpc"},
+      {"AIFF", bytes("FORM\0\0\0\x20" "AIFF"), ""},
+      {"cut short", bytes("RIF"), ""},
+      {"empty", {}, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decodekit::DecoderTable::CodecOfContent(c.content.data(), c.content.size()),
+              c.codec)
+        << c.name;
+  }
+  EXPECT_EQ(decodekit::DecoderTable::ExtensionOf("/music/Song.MP3"), "mp3");
+  EXPECT_EQ(decodekit::DecoderTable::ExtensionOf("/music.d/song"), "");
 }
 
 // Damaged files never crash and never half-load a clip: either the clip takes a clean
