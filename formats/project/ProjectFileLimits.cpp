@@ -132,6 +132,28 @@ bool BeatsCompletable(const std::vector<Beat>& beats, int32_t meter, double star
   return std::isfinite(total) && total <= double(kMaxBeats);
 }
 
+bool BeatsNearTheAudio(const std::vector<Beat>& beats, double start_time, double stop_time) {
+  if (beats.size() < 2) return true;
+  std::vector<double> spacings;
+  spacings.reserve(beats.size() - 1);
+  int32_t meter = 1;
+  for (size_t i = 0; i < beats.size(); ++i) {
+    meter = std::max(meter, beats[i].number);
+    if (i > 0) spacings.push_back(std::fabs(beats[i].time - beats[i - 1].time));
+  }
+  // The median: a few far-off beats cannot stretch the measure they are measured by.
+  const auto middle = spacings.begin() + std::ptrdiff_t(spacings.size() / 2);
+  std::nth_element(spacings.begin(), middle, spacings.end());
+  const double measure = 2.0 * *middle * meter;
+  return std::all_of(beats.begin(), beats.end(), [&](const Beat& beat) {
+    return beat.time >= start_time - measure && beat.time <= stop_time + measure;
+  });
+}
+
+int32_t ClampMeasureDisplayOffset(int32_t offset) {
+  return std::clamp(offset, kMinMeasureDisplayOffset, kMaxMeasureDisplayOffset);
+}
+
 bool StreamHasTag(const TaggedBytes& data, uint16_t tag) {
   bool found = false;
   QuietFieldWalk walk(data);
@@ -163,6 +185,7 @@ bool CurrentRecordWithinLimits(const PvxdRecord& r) {
   if (int64_t(beat_count) > kMaxBeats) return false;
   const std::vector<Beat> beats = RecordBeats(r, true);
   if (!BeatValuesSound(beats) || !BeatNumbersSound(beats)) return false;
+  if (!BeatsNearTheAudio(beats, r.start_time, r.stop_time)) return false;
   if (!r.triplet_groups.empty() && beat_count == 0) return false;
   if (!TripletGroupsSound(r)) return false;
   if (r.smallest_notes_per_quarter > kMaxSmallestNotesPerQuarter) return false;
@@ -183,6 +206,7 @@ bool OldRecordWithinLimits(const PvxdRecord& r) {
   int32_t meter = 3;
   for (const Beat& beat : beats) meter = std::max(meter, beat.number);
   if (!BeatsCompletable(beats, meter, r.start_time, r.stop_time)) return false;
+  if (!BeatsNearTheAudio(beats, r.start_time, r.stop_time)) return false;
   return NoteArraysBacked(r, false) && SpectrogramMatchesBytes(r);
 }
 

@@ -20,6 +20,10 @@ constexpr int64_t kMaxBeats = int64_t(1) << 18;  // 13 hours at 300 beats a minu
 // Below this no recording is stored; resampling to 44100 Hz would multiply the audio.
 constexpr int32_t kLowestSampleRate = int32_t(decodekit::kMinSampleRate);
 constexpr int32_t kMaxChannels = 255;            // the most an Ogg Vorbis stream can carry
+// Every measure display offset the window's measure box can set (numbers -100..9999 on any
+// measure); beyond it the measure numbers would overflow.
+constexpr int32_t kMinMeasureDisplayOffset = -100 - 1 - int32_t(kMaxBeats);
+constexpr int32_t kMaxMeasureDisplayOffset = 9999;
 
 // The bin and frame counts that Spectrogram::Init derives from these values, computed without
 // overflow. False when they are not finite, or give no bin, or counts beyond 32 bits.
@@ -37,6 +41,13 @@ bool BeatValuesSound(const std::vector<Beat>& beats);
 // extension to the stop time short enough.
 bool BeatsCompletable(const std::vector<Beat>& beats, int32_t meter, double start_time,
                       double stop_time);
+
+// True when no beat lies more than a measure before start_time or after stop_time, a measure
+// being the list's meter at half its usual tempo (twice the median beat spacing).
+bool BeatsNearTheAudio(const std::vector<Beat>& beats, double start_time, double stop_time);
+
+// The offset clamped to kMinMeasureDisplayOffset..kMaxMeasureDisplayOffset.
+int32_t ClampMeasureDisplayOffset(int32_t offset);
 
 // Limits of a version 8 or 9 record (beats taken as stored, so they must open and close with a
 // downbeat and count 1, 2, .. within each measure).

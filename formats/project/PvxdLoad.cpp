@@ -161,7 +161,7 @@ void Pvxd::Load(const QString& path, const std::shared_ptr<TranscriptionJob>& jo
 
   job->beats = project_limits::RecordBeats(record, true);
   job->beat_drag_count = record.beat_drag_count;
-  job->measure_display_offset = record.measure_display_offset;
+  job->measure_display_offset = project_limits::ClampMeasureDisplayOffset(record.measure_display_offset);
   job->beats_analyzer.UpdateMeasures();
   job->beats_ready = true;
 

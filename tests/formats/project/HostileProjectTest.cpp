@@ -3,6 +3,7 @@
 // read them afterwards run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 
@@ -58,6 +59,22 @@ TEST(HostileProject, BeatListsThatDoNotCountFromADownbeatAreRefused) {
          r.beat_numbers.insert(r.beat_numbers.end() - 1, 63, 0);
          for (size_t i = 1; i + 1 < r.beat_numbers.size(); ++i) r.beat_numbers[i] = int32_t(i + 1);
        }},
+      // Such times load as an empty canvas: the audio is a speck at the start of the list.
+      {"last beat at 1e12 s",
+       [](PvxdRecord& r) {
+         r.beat_times.back() = 1e12;
+         r.beat_times_float.back() = 1e12f;
+       }},
+      {"first beat at -1e12 s",
+       [](PvxdRecord& r) {
+         r.beat_times.front() = -1e12;
+         r.beat_times_float.front() = -1e12f;
+       }},
+      {"every beat an hour late",
+       [](PvxdRecord& r) {
+         for (double& t : r.beat_times) t += 3600;
+         for (float& t : r.beat_times_float) t += 3600;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -70,6 +87,13 @@ TEST(HostileProject, BeatListsThatDoNotCountFromADownbeatAreRefused) {
   const Loaded intact = LoadChanged([](PvxdRecord&) {});
   EXPECT_FALSE(intact.job->cancelled);
   EXPECT_FALSE(intact.job->beats.empty());
+  // The closing measure may end after the audio, as the beat completion leaves it.
+  const Loaded closing = LoadChanged([](PvxdRecord& r) {
+    const double step = r.beat_times.back() - r.beat_times[r.beat_times.size() - 2];
+    r.beat_times.back() = std::max(r.beat_times.back(), r.stop_time) + step;
+    r.beat_times_float.back() = float(r.beat_times.back());
+  });
+  EXPECT_FALSE(closing.job->cancelled) << (closing.messages.empty() ? "" : closing.messages.back());
 }
 
 TEST(HostileProject, MeasureLookupsBeforeTheFirstDownbeatStayInTheMeasureList) {
@@ -111,6 +135,7 @@ TEST(HostileProject, SettingsBeyondTheirRangesAreClampedWhenRead) {
     m.midi_instrument = INT_MAX;
     m.midi_tempo = -1;
     m.midi_constant_volume = INT_MAX;
+    r.measure_display_offset = INT_MAX;
   });
   ASSERT_FALSE(loaded.job->cancelled);
   const ExportSettings& e = loaded.job->export_settings;
@@ -130,5 +155,13 @@ TEST(HostileProject, SettingsBeyondTheirRangesAreClampedWhenRead) {
   EXPECT_EQ(e.midi_instrument, 127);
   EXPECT_EQ(e.midi_tempo, 0);
   EXPECT_EQ(e.midi_constant_volume, 127);
+  // Measure numbers are this plus the measure's own, and must not overflow.
+  EXPECT_EQ(loaded.job->measure_display_offset, 9999);
+  EXPECT_EQ(LoadChanged([](PvxdRecord& r) { r.measure_display_offset = INT_MIN; })
+                .job->measure_display_offset,
+            -100 - 1 - (1 << 18));
+  EXPECT_EQ(LoadChanged([](PvxdRecord& r) { r.measure_display_offset = -7; })
+                .job->measure_display_offset,
+            -7);
   EXPECT_TRUE(WriteScores(loaded.job, "extreme_settings"));
 }
