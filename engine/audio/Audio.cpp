@@ -75,7 +75,7 @@ void Audio::Load(CompletionFlag* flag) {
   }
 
   AudioClip clip;
-  if (clip.LoadFile(job_->input_filename.toStdString(), job_memory::AvailableBytes())) {
+  if (clip.LoadFile(job_->input_filename.toStdString(), job_memory::UsableBytes())) {
     PrintLine("Using internal audio decoder");
     job_->sample_rate = clip.sample_rate;
     job_->channel_count = clip.channel_count;
@@ -108,7 +108,7 @@ void Audio::Load(CompletionFlag* flag) {
 void Audio::StartPlatformDecoder() {
   // The buffers and the samples gathered from them, 16 bits each, at 44100 Hz already.
   platform_sample_limit_ = std::min<std::size_t>(
-      decodekit::kMaxDecodedSamples, std::size_t(std::min(job_memory::AvailableBytes() / 4.0, 1e18)));
+      decodekit::kMaxDecodedSamples, std::size_t(std::min(job_memory::UsableBytes() / 4.0, 1e18)));
   decoder_ = std::make_unique<QAudioDecoder>();
   decoder_->setAudioFormat(DecoderFormat(decoder_channels_));
   decoder_->setSourceFilename(job_->input_filename);

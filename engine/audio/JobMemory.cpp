@@ -29,8 +29,16 @@ double AvailableBytes() {
   return double(available_mb) * kMb;
 }
 
+double UsableBytes(double available_bytes) { return available_bytes / 2.0; }
+
+double UsableBytes() { return UsableBytes(AvailableBytes()); }
+
+bool PipelineFits(double seconds, int thread_count, double available_bytes) {
+  return seconds >= 0.0 && PipelineBytes(seconds, thread_count) <= UsableBytes(available_bytes);
+}
+
 bool PipelineFits(double seconds, int thread_count) {
-  return seconds >= 0.0 && PipelineBytes(seconds, thread_count) <= AvailableBytes();
+  return PipelineFits(seconds, thread_count, AvailableBytes());
 }
 
 }  // namespace job_memory

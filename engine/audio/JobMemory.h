@@ -11,7 +11,14 @@ double PipelineBytes(double seconds, int thread_count);
 // Memory that new allocations can get now, in bytes; a large figure when it cannot be read.
 double AvailableBytes();
 
-// True when a job of this length fits in the memory available now.
+// The part of the available memory a job may plan to use: half of it, so that an estimate a
+// little short, the program itself and the rest of the machine still have room.
+double UsableBytes(double available_bytes);
+double UsableBytes();
+
+// True when a job of this length fits in the usable part of the memory available now (or of
+// available_bytes).
 bool PipelineFits(double seconds, int thread_count);
+bool PipelineFits(double seconds, int thread_count, double available_bytes);
 
 }  // namespace job_memory

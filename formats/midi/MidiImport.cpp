@@ -1,7 +1,10 @@
 #include "formats/midi/MidiImport.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <string>
 #include <limits>
 #include <vector>
 
@@ -25,6 +28,15 @@ void RenderNotes(const QString& piano_sample_prefix, const std::shared_ptr<Trans
   mixer.MixNotes(0, kRenderGain, job, job->samples, 0.0, NoteMixer::LockMode::kWait);
 }
 
+// The text with the notes' span and the longest rendering, in whole minutes (the span rounded
+// up, so that it never reads as equal to the limit).
+std::string TooLongText(std::string text, double seconds) {
+  const double minutes = std::isfinite(seconds) ? std::min(std::ceil(seconds / 60.0), 1e12) : 1e12;
+  const QString span = QString::number(minutes, 'f', 0);
+  const QString limit = QString::number(kMaxRenderSeconds / 60.0, 'f', 0);
+  return QString::fromStdString(text).arg(span, limit).toStdString();
+}
+
 }  // namespace
 
 bool MidiImport(const QString& piano_sample_prefix, int sample_rate,
@@ -46,7 +58,7 @@ bool MidiImport(const QString& piano_sample_prefix, int sample_rate,
     std::fprintf(stderr, "MIDI file %s: its notes last %.0f s, more than the %.0f s that can be rendered\n",
                  job->input_filename.toUtf8().constData(), seconds, kMaxRenderSeconds);
     job->note_data.Clear();
-    if (message) message(job->strings->FILE_READ_FAILED + " " + job->input_filename.toStdString(), false);
+    if (message) message(TooLongText(job->strings->MIDI_TOO_LONG, seconds), false);
     job->Cancel(job);
     return false;
   }

@@ -38,6 +38,10 @@ TEST(EnglishLanguageFile, TextsSuitTheirReaders) {
     EXPECT_TRUE(EndsWithSeparator(*t)) << *t;
   }
   EXPECT_NE(s.GUI_STATUS_FINISHED.find("%1"), std::string::npos);
+  for (const std::string* t : {&s.MIDI_TOO_LONG}) {
+    EXPECT_NE(t->find("%1"), std::string::npos) << *t;
+    EXPECT_NE(t->find("%2"), std::string::npos) << *t;
+  }
   // The format names are map keys: equal texts would make formats indistinguishable.
   const std::set<std::string> formats = {s.FORMAT_MUSIC_XML, s.FORMAT_PDF, s.FORMAT_MIDI,
                                          s.FORMAT_PVXD, s.FORMAT_CSV};

@@ -72,14 +72,16 @@ std::vector<char> SongWav() {
   return out;
 }
 
-// A format-0 MIDI file: middle C held for the given ticks at 120 ticks per quarter note.
-std::vector<char> OneNoteMidi(uint32_t ticks) {
+// A format-0 MIDI file: middle C held for the given ticks at the given ticks per quarter note
+// and the default tempo of 120 quarters a minute.
+std::vector<char> OneNoteMidi(uint32_t ticks, int ticks_per_quarter = 120) {
   std::string delta;
   for (int shift = 21; shift > 0; shift -= 7) delta += char(0x80 | ((ticks >> shift) & 0x7F));
   delta += char(ticks & 0x7F);
   const std::string track = std::string("\x00\x90\x3C\x50", 4) + delta + std::string("\x80\x3C\x00", 3) +
                             std::string("\x00\xFF\x2F\x00", 4);
   std::string file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x78MTrk", 18);
+  file[13] = char(ticks_per_quarter);
   for (int shift : {24, 16, 8, 0}) file += char((track.size() >> shift) & 0xFF);
   file += track;
   return std::vector<char>(file.begin(), file.end());
@@ -324,6 +326,16 @@ TEST_F(HostileFiles, AudioThatOurDecoderRefusesOrThatCannotFit) {
   const Outcome r = RunProgram({"-a", In("long.mid"), "-x", Out("e.xml"), "-z", "4096"});
   ExpectOutcome(r, 1, kOutOfMemory, "2.65-hour note");
 
+  // 524,287 ticks at 24 a quarter: 3 h 2 min, longer than any audio the program takes. It
+  // once rendered for minutes and ran to 13.7 GB; now it is refused at once by its length.
+  ASSERT_TRUE(WriteFile(In("longer.mid"), OneNoteMidi(524287, 24)));
+  const Outcome longer = RunProgram({"-a", In("longer.mid"), "-x", Out("e.xml")}, 0, 30);
+  ExpectOutcome(longer, 1,
+                "The MIDI file's notes last 183 minutes, longer than the 180 minutes that can be "
+                "transcribed.",
+                "3-hour note");
+  EXPECT_LT(longer.peak_kb, 1024L * 1024) << "refused before any rendering";
+  EXPECT_FALSE(QFile::exists(Out("e.xml")));
 }
 
 TEST_F(HostileFiles, ANamedPipeAsInputIsRefusedAtOnce) {

@@ -176,8 +176,7 @@ TEST(MidiImport, NotesTooLongToRenderCancelTheJobWithoutAllocating) {
   EXPECT_TRUE(r.job->samples.empty());
   EXPECT_FALSE(r.job->audio_ready);
   EXPECT_TRUE(r.job->note_data.NotesCopy().empty());
-  ASSERT_EQ(r.messages.size(), 1u);
-  EXPECT_NE(r.messages[0].find("long.mid"), std::string::npos);
+  EXPECT_EQ(r.messages.size(), 1u);
 }
 
 TEST(MidiImport, WhatTheExportWritesReadsBackAsTheSameNotes) {
