@@ -77,6 +77,7 @@ void Audio::Load(CompletionFlag* flag) {
   AudioClip clip;
   if (clip.LoadFile(job_->input_filename.toStdString(), job_memory::UsableBytes())) {
     PrintLine("Using internal audio decoder");
+    ReportEarlyEnd(clip.frame_count, clip.announced_frames, clip.sample_rate);
     job_->sample_rate = clip.sample_rate;
     job_->channel_count = clip.channel_count;
     job_->samples = std::move(clip.samples);
@@ -103,6 +104,16 @@ void Audio::Load(CompletionFlag* flag) {
   }
   PrintLine("Using OS audio libs");
   StartPlatformDecoder();
+}
+
+void Audio::ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, int sample_rate) {
+  // A tenth of a second of slack: codecs trim their own padding at either end.
+  if (sample_rate < 1 || announced_frames < 0 || frames + sample_rate / 10 >= announced_frames)
+    return;
+  const QString read = QString::number(double(frames) / sample_rate, 'f', 1);
+  const QString announced = QString::number(double(announced_frames) / sample_rate, 'f', 1);
+  // Not a failure: what was read is transcribed, and a headless run still reports a problem.
+  emit Message(QString::fromStdString(Texts()->AUDIO_ENDS_EARLY).arg(read, announced).toStdString());
 }
 
 void Audio::StartPlatformDecoder() {

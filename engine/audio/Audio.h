@@ -60,6 +60,8 @@ class Audio : public QObject {
   // A snapshot of the language texts, safe to read on the decoding thread.
   std::shared_ptr<const partivox_strings::Strings> Texts() const;
   void StartPlatformDecoder();
+  // Says that the file ends before the length its header announces, when it does.
+  void ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, int sample_rate);
 
   std::shared_ptr<TranscriptionJob> job_;
   bool buffer_received_ = false;

@@ -35,6 +35,7 @@ bool AudioClip::LoadFile(const std::string& path, double memory_budget_bytes) {
   rejection = decoded->rejection;
   if (decoded->channel_count == 0) return false;
   SetSamples(decoded);
+  announced_frames = decoded->announced_frames;
   return true;
 }
 

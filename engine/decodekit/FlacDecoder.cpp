@@ -83,6 +83,13 @@ FLAC__StreamDecoderWriteStatus WriteCb(const FLAC__StreamDecoder*, const FLAC__F
   return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
+void MetadataCb(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* client) {
+  auto* s = static_cast<FlacSession*>(client);
+  // A total of 0 means the encoder did not know it.
+  if (metadata->type == FLAC__METADATA_TYPE_STREAMINFO && metadata->data.stream_info.total_samples > 0)
+    s->out->announced_frames = std::int64_t(metadata->data.stream_info.total_samples);
+}
+
 void ErrorCb(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* client) {
   auto* s = static_cast<FlacSession*>(client);
   if (s->stream_error.empty()) s->stream_error = FLAC__StreamDecoderErrorStatusString[status];
@@ -99,7 +106,7 @@ void FlacDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudi
   if (!decoder) throw std::runtime_error("FLAC: cannot create a decoder");
   FlacSession session{MemoryReader(data, size), &out, {}, {}, false, {}};
   if (FLAC__stream_decoder_init_stream(decoder.get(), ReadCb, SeekCb, TellCb, LengthCb, EofCb,
-                                       WriteCb, nullptr, ErrorCb,
+                                       WriteCb, MetadataCb, ErrorCb,
                                        &session) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
     throw std::runtime_error("FLAC: cannot start the decoder");
   FLAC__stream_decoder_process_until_end_of_stream(decoder.get());

@@ -54,6 +54,9 @@ void Mp3Decoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
       if (encoding != MPG123_ENC_FLOAT_32)
         throw std::runtime_error("MP3: the decoder offers no float output");
       SetOrCheckFormat("MP3", out, channels, rate);
+      // Known only from a frame-count header (Xing, Info, VBRI); fed bytes give no estimate.
+      const off_t announced = mpg123_length(mh);
+      if (announced > 0) out.announced_frames = std::int64_t(announced);
       continue;
     }
     if (bytes > 0) {

@@ -46,6 +46,8 @@ void MusepackDecoder::Decode(const std::uint8_t* data, std::size_t size, Decoded
   mpc_streaminfo info;
   mpc_demux_get_info(demux.get(), &info);
   SetOrCheckFormat("Musepack", out, long(info.channels), long(info.sample_freq));
+  if (info.samples > info.beg_silence)
+    out.announced_frames = std::int64_t(info.samples - info.beg_silence);
 
   std::vector<MPC_SAMPLE_FORMAT> buffer(MPC_DECODER_BUFFER_LENGTH);
   for (;;) {

@@ -90,6 +90,7 @@ void WavDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   bool have_format = false;
   const std::uint8_t* audio = nullptr;
   std::size_t audio_bytes = 0;
+  std::size_t declared_audio_bytes = 0;
   std::size_t pos = 12;
   while (size - pos >= 8) {
     const std::uint8_t* header = data + pos;
@@ -104,6 +105,7 @@ void WavDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
       audio = data + body;
       // Recorders that stop abruptly leave the size unset or too large: keep what is there.
       audio_bytes = declared < present ? declared : present;
+      declared_audio_bytes = declared;
     }
     if (declared > present) break;
     std::size_t next = body + declared + (declared & 1);  // chunks are padded to even sizes
@@ -115,6 +117,9 @@ void WavDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   if (audio == nullptr) throw InvalidHeader("WAV: no data chunk");
 
   std::size_t frames = audio_bytes / format.block_align;
+  // Sizes of 0 and near 4 GiB are what recorders leave before they know the length.
+  if (declared_audio_bytes > 0 && declared_audio_bytes < 0xFFFFF000u)
+    out.announced_frames = std::int64_t(declared_audio_bytes / format.block_align);
   std::size_t count = frames * std::size_t(format.channels);
   if (count > kMaxDecodedSamples)
     throw InvalidHeader("WAV: data chunk is longer than the supported maximum");

@@ -47,6 +47,7 @@ void WavPackDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedA
   WavpackContext* wpc = context.get();
   SetOrCheckFormat("WavPack", out, WavpackGetNumChannels(wpc), long(WavpackGetSampleRate(wpc)));
   const int channels = out.channel_count;
+  out.announced_frames = WavpackGetNumSamples64(wpc);  // -1 when unknown
   const bool is_float = (WavpackGetMode(wpc) & MODE_FLOAT) != 0;
   const int bytes = WavpackGetBytesPerSample(wpc);
   if (!is_float && (bytes < 1 || bytes > 4))

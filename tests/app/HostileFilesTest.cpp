@@ -338,6 +338,15 @@ TEST_F(HostileFiles, AudioThatOurDecoderRefusesOrThatCannotFit) {
   EXPECT_FALSE(QFile::exists(Out("e.xml")));
 }
 
+TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
+  std::vector<char> song = SongWav();
+  song.resize(44 + (song.size() - 44) / 3);
+  ASSERT_TRUE(WriteFile(In("cut.wav"), song));
+  const Outcome r = RunProgram({"-a", In("cut.wav"), "-x", Out("cut.xml")});
+  ExpectOutcome(r, 1, "The file ends after 0.7 s of the 2.0 s it announces.", "cut to a third");
+  EXPECT_GT(QFileInfo(Out("cut.xml")).size(), 0) << "what was read is written";
+}
+
 TEST_F(HostileFiles, ANamedPipeAsInputIsRefusedAtOnce) {
   ASSERT_EQ(mkfifo(In("pipe.wav").toLocal8Bit().constData(), 0600), 0);
   ASSERT_EQ(mkfifo(In("pipe.pvxd").toLocal8Bit().constData(), 0600), 0);

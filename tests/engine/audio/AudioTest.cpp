@@ -41,6 +41,7 @@ class KeyTexts : public StringsProvider {
     t.AUDIO_TOO_SHORT = "AUDIO_TOO_SHORT";
     t.INVALID_SAMPLE_RATE = "INVALID_SAMPLE_RATE";
     t.OUT_OF_MEMORY = "OUT_OF_MEMORY";
+    t.AUDIO_ENDS_EARLY = "AUDIO_ENDS_EARLY %1 of %2";
   }
   std::shared_ptr<const partivox_strings::Strings> texts_;
 };
@@ -301,6 +302,26 @@ void FixOggPageCrc(std::vector<std::uint8_t>& b, std::size_t page) {
 }
 
 }  // namespace
+
+TEST_F(AudioDecoding, AFileCutShortOfItsAnnouncedLengthIsSaidAndTranscribedAsFarAsItGoes) {
+  auto wav = Wav16Bytes(44100, 1, TestSignal(44100, 1, 44100));
+  wav.resize(44 + 2 * 14700);  // a third of the second its header announces
+  auto job = NewJob(File("cut.wav", wav));
+  Decode(job);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "AUDIO_ENDS_EARLY 0.3 of 1.0");
+  EXPECT_FALSE(fatal_);
+  EXPECT_FALSE(job->cancelled);
+  EXPECT_TRUE(job->audio_ready);
+  EXPECT_EQ(job->frame_count, 14700);
+
+  // Whole, or short by less than a tenth of a second (codec padding): nothing to say.
+  messages_.clear();
+  auto nearly = Wav16Bytes(44100, 1, TestSignal(44100, 1, 44100));
+  nearly.resize(nearly.size() - 2 * 4000);
+  Decode(NewJob(File("nearly.wav", nearly)));
+  EXPECT_TRUE(messages_.empty()) << messages_[0];
+}
 
 TEST_F(AudioDecoding, OurVerdictOnAnInvalidHeaderIsFinal) {
   const auto wav = Wav16Bytes(44100, 1, TestSignal(44100, 1, 4410));

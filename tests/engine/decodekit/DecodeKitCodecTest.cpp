@@ -189,6 +189,49 @@ TEST(DecoderTable, CodecOfContentReadsSignaturesNotNames) {
   EXPECT_EQ(decodekit::DecoderTable::ExtensionOf("/music.d/song"), "");
 }
 
+// A file cut in the middle decodes as far as it goes, and the record keeps the length its
+// header announced, so the cut can be told; an intact file announces no more than it holds.
+// Ogg streams carry no length in their headers; some libraries refuse a cut file whole.
+TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
+  decodekit::DecoderTable kit;
+  const std::int64_t slack = kRate / 10;
+  for (const CodecCase& codec : kCodecs) {
+    SCOPED_TRACE(codec.extension);
+    const QString path = Encoded(codec);
+    if (path.isEmpty()) continue;
+    const bool announces = std::string(codec.extension) != "ogg" && std::string(codec.extension) != "opus";
+    decodekit::DecodedAudio whole;
+    kit.Load(&whole, path.toStdString());
+    ASSERT_EQ(whole.channel_count, kChannels);
+    const std::int64_t whole_frames = std::int64_t(whole.samples.size()) / kChannels;
+    EXPECT_LT(whole.announced_frames, whole_frames + slack);
+    if (announces) EXPECT_GT(whole.announced_frames, whole_frames - slack);
+
+    auto bytes = ReadBytes(path);
+    bytes.resize(bytes.size() / 2);
+    const QString cut = dir_->filePath(QString("cut.") + codec.extension);
+    WriteBytes(cut, bytes);
+    decodekit::DecodedAudio part;
+    kit.Load(&part, cut.toStdString());
+    if (part.channel_count == 0) {
+      // Refused whole (the WavPack and vorbisfile libraries want to read to the end):
+      // nothing half-read either.
+      std::printf("%s: a cut file is refused whole\n", codec.extension);
+      continue;
+    }
+    ASSERT_EQ(part.channel_count, kChannels);
+    const std::int64_t part_frames = std::int64_t(part.samples.size()) / kChannels;
+    EXPECT_GT(part_frames, 0);
+    EXPECT_LT(part_frames, whole_frames * 3 / 4);
+    if (announces) {
+      EXPECT_EQ(part.announced_frames, whole.announced_frames);
+      EXPECT_LT(part_frames + slack, part.announced_frames);
+    } else {
+      EXPECT_LT(part.announced_frames, part_frames + slack);
+    }
+  }
+}
+
 // Damaged files never crash and never half-load a clip: either the clip takes a clean
 // prefix of the audio or LoadFile fails and the clip keeps its earlier contents.
 TEST_F(DecodeKitCodec, DamagedFilesFailCleanlyOrKeepAPrefix) {
