@@ -70,6 +70,9 @@ std::string DecoderTable::CodecOfContent(const std::uint8_t* data, std::size_t s
     if (Holds(data, size, kNear, "OpusHead")) return "opus";
     return "";
   }
+  // An Ogg page whose capture pattern was damaged still carries its codec's header.
+  if (Holds(data, size, 64, std::string("\x01vorbis", 7))) return "ogg";
+  if (Holds(data, size, 64, "OpusHead")) return "opus";
   const std::size_t tag = Id3Length(data, size);
   if (At(data, size, tag, "fLaC", 4)) return "flac";
   if (At(data, size, 0, "wvpk", 4)) return "wv";

@@ -170,6 +170,8 @@ TEST(DecoderTable, CodecOfContentReadsSignaturesNotNames) {
       {"Ogg Vorbis", bytes(ogg_vorbis), "ogg"},
       {"Ogg Opus", bytes(ogg_opus), "opus"},
       {"Ogg FLAC", bytes(ogg_flac), ""},
+      // Found by tools/fuzz: the platform decoder crashed on it.
+      {"Ogg Vorbis, capture pattern damaged", bytes("O\0\0\0" + ogg_vorbis.substr(4)), "ogg"},
       {"FLAC", bytes("fLaC\0\0\0\x22"), "flac"},
       {"FLAC after an ID3 tag", bytes(id3 + "fLaC"), "flac"},
       {"ID3 tag", bytes(id3 + "\xff\xfb"), "mp3"},
