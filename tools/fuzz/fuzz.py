@@ -3,8 +3,12 @@
 
 Makes one valid file per reader (audio of each codec, project files of the current and the
 previous version, MIDI, the English language file, Preferences.ini), then runs the program
-on mutated copies: truncations, byte flips, extreme header and field values, and for the
-text formats deleted, doubled and extreme tokens. Seeds are fixed, so a run repeats.
+on mutated copies: truncations, byte flips, extreme header and field values, structure-aware
+edits of each format's own fields (WAV chunk sizes and form type, FLAC STREAMINFO, Ogg page
+fields and lacing with the checksum kept valid, MIDI division, track lengths, varints and
+tempos, project field lengths and values), and for the text formats deleted, doubled and
+extreme tokens. Audio variants also run under other names (upper case, .aif, .m4a, .bin,
+none). Seeds are fixed, so a run repeats.
 
 Each run is judged: a success (exit 0), a clean error (exit 1 or 2 with a reason on
 standard output), an error without a reason, a crash (a signal or a sanitizer report) or a
@@ -71,7 +75,137 @@ def preferences_ini():
             "midi_instrument=40\nmidi_tempo=2\nui_scale_factor=1.5\n").encode()
 
 
-def mutate(data, rng, text):
+def ogg_crc(page):
+    crc = 0
+    for byte in page:
+        crc ^= byte << 24
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x04C11DB7) if crc & 0x80000000 else crc << 1
+            crc &= 0xFFFFFFFF
+    return crc
+
+
+def ogg_pages(data):
+    """(offset, length) of every whole Ogg page."""
+    pages, at = [], 0
+    while at + 27 <= len(data) and data[at:at + 4] == b"OggS":
+        count = data[at + 26]
+        if at + 27 + count > len(data):
+            break
+        length = 27 + count + sum(data[at + 27:at + 27 + count])
+        pages.append((at, min(length, len(data) - at)))
+        at += length
+    return pages
+
+
+def tagged_fields(data):
+    """(offset, tag, length) of the top-level fields of a project file: tag u16, length u32."""
+    fields, at = [], 0
+    while at + 6 <= len(data):
+        tag, length = struct.unpack(">HI", bytes(data[at:at + 6]))
+        fields.append((at, tag, length))
+        if length > len(data) - at - 6:
+            break
+        at += 6 + length
+    return fields
+
+
+def put(data, at, value, width, order):
+    if at + width <= len(data):
+        fmt = order + {1: "B", 2: "H", 4: "I", 8: "Q"}[width]
+        data[at:at + width] = struct.pack(fmt, value & ((1 << (8 * width)) - 1))
+
+
+def structured(reader, data, rng):
+    """One header field, chunk or block length, lacing value or varint of the reader's own
+    layout set to an extreme value; Ogg pages keep a valid checksum."""
+    value = rng.choice(EXTREMES + [2, 3, 65, 255, 4000, 3999, 1536001])
+    if reader == "audio wav":
+        at, width = rng.choice([(4, 4), (8, 4), (16, 4), (20, 2), (22, 2), (24, 4), (28, 4),
+                                (32, 2), (34, 2), (40, 4)])
+        if at == 8:
+            data[8 + rng.randrange(4)] ^= 1 << rng.randrange(8)  # the form type
+        else:
+            put(data, at, value, width, "<")
+        return "structured wav"
+    if reader == "audio flac":
+        # STREAMINFO: block sizes, frame sizes, then rate (20 bits), channels, depth, total.
+        at, width = rng.choice([(8, 2), (10, 2), (12, 2), (15, 2), (18, 4), (21, 1), (22, 4),
+                                (4, 4)])
+        put(data, at, value, width, ">")
+        return "structured flac"
+    if reader in ("audio ogg", "audio opus"):
+        pages = ogg_pages(data)
+        if not pages:
+            return "structured ogg"
+        at, length = rng.choice(pages[:4] if rng.random() < 0.7 else pages)
+        field = rng.choice(["version", "type", "granule", "segments", "lacing", "body"])
+        if field == "version":
+            data[at + 4] = value & 0xFF
+        elif field == "type":
+            data[at + 5] = rng.choice([0, 1, 2, 4, 6, 0xFF])
+        elif field == "granule":
+            put(data, at + 6, rng.choice([0, 1, 2 ** 63 - 1, 2 ** 64 - 1, 2 ** 32]), 8, "<")
+        elif field == "segments":
+            data[at + 26] = value & 0xFF
+        elif field == "lacing" and data[at + 26]:
+            data[at + 27 + rng.randrange(data[at + 26])] = value & 0xFF
+        else:
+            # The identification header's rate and channels sit early in the first body.
+            body = at + 27 + data[at + 26]
+            put(data, body + rng.randrange(max(1, min(32, length - 27))), value,
+                rng.choice([1, 2, 4]), "<")
+        page = bytearray(data[at:at + length])
+        if len(page) >= 26:
+            page[22:26] = b"\0\0\0\0"
+            data[at + 22:at + 26] = struct.pack("<I", ogg_crc(page))
+        return "structured ogg"
+    if reader == "midi":
+        choice = rng.choice(["division", "format", "tracks", "track length", "varint", "tempo"])
+        if choice == "division":
+            put(data, 12, value, 2, ">")
+        elif choice == "format":
+            put(data, 8, value, 2, ">")
+        elif choice == "tracks":
+            put(data, 10, value, 2, ">")
+        elif choice == "track length":
+            put(data, 18, value, 4, ">")
+        elif choice == "varint":
+            at = 22 + 4 * rng.randrange(4)  # the delta before a note event
+            data[at:at + 1] = rng.choice([b"\xff\xff\xff\x7f", b"\x9f\xff\xff\x7f",
+                                          b"\x81\x80\x80\x00", b"\xff\xff\xff\xff\x7f"])
+        else:
+            tempo = rng.choice([0, 1, 0xFFFFFF, 500000, 0x7FFFFF])
+            data[22:22] = b"\x00\xff\x51\x03" + struct.pack(">I", tempo)[1:]
+        return "structured midi"
+    if reader.startswith("project"):
+        fields = tagged_fields(data)
+        if not fields:
+            return "structured project"
+        at, tag, length = rng.choice(fields)
+        if rng.random() < 0.4:
+            put(data, at + 2, value, 4, ">")  # the field's length
+        elif length:
+            put(data, at + 6 + rng.randrange(length), value, rng.choice([1, 4, 8]), ">")
+        return "structured project"
+    return None
+
+
+# Names an audio file is given besides its own: our decoders must know it by its content.
+RENAMES = [".WAV", ".OGG", ".aif", ".m4a", ".bin", ".Flac", ""]
+
+
+def mutate(data, rng, text, reader=""):
+    if not text and data and rng.random() < 0.35:
+        data = bytearray(data)
+        kind = structured(reader, data, rng)
+        if kind:
+            return bytes(data), kind
+        data = bytes(data)
+    return plain_mutation(data, rng, text)
+
+
+def plain_mutation(data, rng, text):
     data = bytearray(data)
     kind = rng.choice(["truncate", "flip", "extreme", "extreme", "splice"] +
                       (["token", "token", "token"] if text else []))
@@ -296,6 +430,8 @@ def main():
     parser.add_argument("--jobs", type=int, default=6)
     parser.add_argument("--memory-limit-mb", type=float, default=3072.0)
     parser.add_argument("--keep", default="fuzz-reproducers", help="folder for reproducers")
+    parser.add_argument("--renamed", type=int, default=100,
+                        help="variants per audio reader run again under other names")
     parser.add_argument("--readers", default="", help="comma-separated names to run (all)")
     parser.add_argument("--leaks", action="store_true", help="LeakSanitizer on (slow)")
     args = parser.parse_args()
@@ -308,8 +444,15 @@ def main():
     for reader, name, data, cmd, text in seeds:
         rng = random.Random("%d/%s" % (args.seed, reader))
         for i in range(args.variants):
-            variant, _ = mutate(data, rng, text)
+            variant, _ = mutate(data, rng, text, reader)
             jobs.append((runner, reader, name, variant, cmd, i))
+        if reader.startswith("audio") and args.renamed:
+            # The same kind of variants again under other names, counted as a reader of their own.
+            rng = random.Random("%d/%s renamed" % (args.seed, reader))
+            for i in range(args.renamed):
+                variant, _ = mutate(data, rng, text, reader)
+                renamed = "in" + rng.choice(RENAMES)
+                jobs.append((runner, reader + " renamed", renamed, variant, cmd, i))
     # Readers interleaved, so a run stopped early (SIGTERM or Ctrl-C) still covers them all.
     jobs.sort(key=lambda job: (job[5], job[1]))
     started = time.time()
@@ -345,7 +488,7 @@ def main():
     print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
     total = {k: 0 for k in ("variants", "clean error", "success", "no reason", "crash", "hang",
                             "above")}
-    for reader, _, _, _, _ in seeds:
+    for reader in [r for seed in seeds for r in (seed[0], seed[0] + " renamed")]:
         s = stats.get(reader)
         if not s:
             continue
