@@ -1,12 +1,14 @@
-// bench_editor_notes [notes] [seconds] [WxH]: the editor's note drawing for a song of that
-// length (default 300 s, 4/4 at 120 bpm) holding that many notes (default 10,000) and half as
-// many candidates, in a window of that size (default 1920x1080), offscreen. Prints, each timed
+// bench_editor_notes [notes] [seconds] [WxH], or bench_editor_notes <audio file> [WxH]: the
+// editor's note drawing for a synthetic song of that length (default 300 s, 4/4 at 120 bpm)
+// holding that many notes (default 10,000) and half as many candidates, or for a recording
+// taken through the pipeline first, in a window of that size (default 1920x1080), offscreen. Prints, each timed
 // until the window has repainted: a full redraw of the plots, the rebuild after a note edit,
 // zoom steps, scrolls, and repaints of the visible notes. Goals: a zoom step or a note edit
 // within 100 ms (no visible stall), a scroll within 16 ms (one frame at 60 Hz).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "app/language/LanguageStrings.h"
+#include "bench/common/TranscribedSong.h"
 #include "editor/display/DisplayManager.h"
 #include "editor/items/CandidateGraphicsItem.h"
 #include "editor/items/NoteGraphicsItem.h"
@@ -61,10 +64,11 @@ void Time(Timing& timing, F&& f) {
 }
 
 // Runs the event loop until the window has shown the change: the scene's deferred work
-// (polish, dirty regions, index) and the repaint of the views.
-void Settle(QApplication& app, PlotsGraphicsView& view) {
+// (polish, dirty regions, index), the queued side-view work and the repaint of the views,
+// which the event loop itself paints (a repaint() after it would paint the plots twice).
+void Settle(QApplication& app, PlotsGraphicsView&) {
   app.processEvents();
-  view.viewport()->repaint();
+  app.processEvents();
 }
 
 // A piano song: chords and runs over the middle five octaves, notes of a sixteenth to a
@@ -127,18 +131,31 @@ std::shared_ptr<TranscriptionJob> MakeSong(int note_count, double seconds) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const int note_count = argc > 1 ? std::atoi(argv[1]) : 10000;
-  const double seconds = argc > 2 ? std::atof(argv[2]) : 300.0;
+  const bool recording = argc > 1 && QFileInfo(QString::fromLocal8Bit(argv[1])).isFile();
+  const int size_arg = recording ? 2 : 3;
+  const int note_count = argc > 1 && !recording ? std::atoi(argv[1]) : 10000;
+  double seconds = argc > 2 && !recording ? std::atof(argv[2]) : 300.0;
   QSize size(1920, 1080);
-  if (argc > 3) {
-    const QStringList wh = QString(argv[3]).split('x');
+  if (argc > size_arg) {
+    const QStringList wh = QString(argv[size_arg]).split('x');
     size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
   }
   if (note_count < 1 || seconds < 10 || size.width() < 100 || size.height() < 100) {
-    std::fprintf(stderr, "usage: bench_editor_notes [notes > 0] [seconds >= 10] [WxH]\n");
+    std::fprintf(stderr,
+                 "usage: bench_editor_notes [notes > 0] [seconds >= 10] [WxH]\n"
+                 "       bench_editor_notes <audio file> [WxH]\n");
     return 2;
   }
-  auto job = MakeSong(note_count, seconds);
+  TranscribedSong song;
+  std::shared_ptr<TranscriptionJob> job;
+  if (recording) {
+    song = TranscribeSong(QString::fromLocal8Bit(argv[1]));
+    if (!song.job) return 1;
+    job = song.job;
+    seconds = job->stop_time - job->start_time;
+  } else {
+    job = MakeSong(note_count, seconds);
+  }
 
   QWidget window;
   auto* beside = new SideGraphicsView(&window);
@@ -222,6 +239,25 @@ int main(int argc, char** argv) {
     });
   }
   zoom.Print("zoom step (time 0.05 .. 0.4)");
+  // Where a layout's time goes, at the last zoom (processor time).
+  Timing keys, ruler, plot;
+  const int key_px = static_cast<int>(display.key_extent_px_);
+  const int time_px = static_cast<int>(display.time_extent_px_);
+  // The margins of the song's beats at this zoom, near enough for timing.
+  const std::pair<int, int> margins(static_cast<int>(2.0 * display.pixels_per_frame_ * 100),
+                                    static_cast<int>(15.0 * display.pixels_per_frame_ * 100));
+  for (int i = 0; i < 5; ++i) {
+    Time(keys, [&] { display.DrawKeyboard(display.keyboard_, key_px, false); });
+    Time(ruler, [&] {
+      display.DrawTimeline(display.timeline_, time_px, margins.first + 100, margins.second + 100, true,
+                           job, display.pixels_per_frame_ / job->spectrogram.time_step);
+    });
+    Time(plot, [&] { p.DrawPlots(key_px, time_px, margins.first, margins.second, false); });
+  }
+  keys.Print("  of a layout: keyboard");
+  ruler.Print("  of a layout: time ruler");
+  plot.Print("  of a layout: plots (every layer)");
+  Settle(app, *plots);
 
   display.SetHorizontalZoom(display.ZoomFractionForPixels(2.0, false));
   Settle(app, *plots);
@@ -231,7 +267,18 @@ int main(int argc, char** argv) {
       Settle(app, *plots);
     });
   }
-  scroll.Print("scroll (2 px per frame)");
+  scroll.Print("scroll, jumps of a fifteenth of the song");
+  // A hand on the scroll bar or playback following: a tenth of the view per step.
+  Timing glide;
+  const double px_per_second = display.pixels_per_frame_ / job->spectrogram.time_step;
+  const double tenth = plots->viewport()->width() / 10.0 / px_per_second;
+  for (int i = 0; i < 40; ++i) {
+    Time(glide, [&] {
+      display.CenterOnTime(seconds / 3 + i * tenth);
+      Settle(app, *plots);
+    });
+  }
+  glide.Print("scroll, a tenth of the view per step");
   for (int i = 0; i < 10; ++i) Time(paint_near, [&] { plots->viewport()->repaint(); });
   paint_near.Print("repaint (2 px per frame)");
 

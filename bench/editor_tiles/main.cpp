@@ -1,10 +1,11 @@
-// bench_editor_tiles [seconds] [WxH]: the editor's spectrogram drawing for a song of that
-// length (default 300 s, 352 bins at 10 ms) in a window of that size (default 1920x1080),
-// offscreen. Prints the tile build, the first paint, later paints of the visible tiles, and
+// bench_editor_tiles [seconds | audio file] [WxH]: the editor's spectrogram drawing for a
+// synthetic song of that length (default 300 s, 352 bins at 10 ms), or for a recording taken
+// through the pipeline first, in a window of that size (default 1920x1080), offscreen. Prints the tile build, the first paint, later paints of the visible tiles, and
 // zoom steps (layout and repaint). Goals: later paints at most 16 ms, a zoom step at most 50 ms.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "app/language/LanguageStrings.h"
+#include "bench/common/TranscribedSong.h"
 #include "editor/display/DisplayManager.h"
 #include "editor/views/PlotsGraphicsView.h"
 #include "editor/views/SideGraphicsView.h"
@@ -48,30 +50,41 @@ double PaintMs(PlotsGraphicsView& view, QImage& target) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const double seconds = argc > 1 ? std::atof(argv[1]) : 300.0;
+  const bool recording = argc > 1 && QFileInfo(QString::fromLocal8Bit(argv[1])).isFile();
+  double seconds = argc > 1 && !recording ? std::atof(argv[1]) : 300.0;
   QSize size(1920, 1080);
   if (argc > 2) {
     const QStringList wh = QString(argv[2]).split('x');
     size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
   }
   if (seconds <= 0 || size.width() < 100 || size.height() < 100) {
-    std::fprintf(stderr, "usage: bench_editor_tiles [seconds > 0] [WxH]\n");
+    std::fprintf(stderr, "usage: bench_editor_tiles [seconds > 0 | audio file] [WxH]\n");
     return 2;
   }
 
-  auto job = std::make_shared<TranscriptionJob>(nullptr, nullptr);
-  job->stop_time = seconds;
-  Spectrogram& s = job->spectrogram;
-  s.time_step = 0.01;
-  s.Init(0.0, seconds, 4.0);
-  for (int b = 0; b < s.bin_count; ++b) {
-    for (int f = 0; f < s.frame_count; ++f) {
-      s.data[b][f] = static_cast<float>(0.5 + 0.5 * std::sin(b * 0.05 + f * 0.003) *
-                                                  std::exp(-((f % 50) / 25.0)));
+  TranscribedSong song;
+  std::shared_ptr<TranscriptionJob> job;
+  if (recording) {
+    song = TranscribeSong(QString::fromLocal8Bit(argv[1]));
+    if (!song.job) return 1;
+    job = song.job;
+    seconds = job->stop_time - job->start_time;
+  } else {
+    job = std::make_shared<TranscriptionJob>(nullptr, nullptr);
+    job->stop_time = seconds;
+    Spectrogram& synthetic = job->spectrogram;
+    synthetic.time_step = 0.01;
+    synthetic.Init(0.0, seconds, 4.0);
+    for (int b = 0; b < synthetic.bin_count; ++b) {
+      for (int f = 0; f < synthetic.frame_count; ++f) {
+        synthetic.data[b][f] = static_cast<float>(
+            0.5 + 0.5 * std::sin(b * 0.05 + f * 0.003) * std::exp(-((f % 50) / 25.0)));
+      }
     }
+    synthetic.ComputeLevels();
+    job->spectrogram_ready = true;
   }
-  s.ComputeLevels();
-  job->spectrogram_ready = true;
+  Spectrogram& s = job->spectrogram;
 
   QWidget window;
   auto* beside = new SideGraphicsView(&window);
@@ -95,6 +108,7 @@ int main(int argc, char** argv) {
   DisplayManager display(plots, below, beside, spacer, &strings, &names);
   display.SetTimeVertical(false);
   display.SetLayerVisible(PlotLayer::Spectrogram, true);
+  display.SetLayerVisible(PlotLayer::Beats, true);
   display.SetJob(job);
 
   QElapsedTimer timer;
@@ -113,7 +127,7 @@ int main(int argc, char** argv) {
     display.SetHorizontalZoom(zoom);
     display.SetVerticalZoom(zoom);
     const double layout_ms = timer.nsecsElapsed() / 1e6;
-    display.CenterOnTime(seconds / 2);
+    display.CenterOnTime(job->start_time + seconds / 2);
     const double first_ms = PaintMs(*plots, target);
     std::vector<double> later, later_cpu;
     for (int i = 0; i < 15; ++i) {

@@ -98,6 +98,8 @@ class DisplayManager : public QObject {
   void ClearSideScene(TimelineSide& timeline);
   const std::vector<ColorMap>& ColorMaps();
   void CloseNoteMenu();
+  // Escape on the plots: closes the note menu and clears the note selection.
+  void OnEscape();
 
   // --- Pending edits and note commands (DisplayManagerEdits.cpp) ---
   // Finishes the pending edits and records each as one step on the job's undo queue (a
@@ -158,6 +160,18 @@ class DisplayManager : public QObject {
                     std::shared_ptr<TranscriptionJob> job, double px_per_second);
   // DrawTimeline with the geometry of the last draw.
   void RedrawTimeline(TimelineSide& timeline, std::shared_ptr<TranscriptionJob> job);
+  // Draws the ruler's ticks and labels again when the timeline view has moved past the span
+  // they cover. Called wherever the side views are positioned.
+  void FollowTimelineView(TimelineSide& timeline);
+  // The ticks and labels of the steps that reach into scene x from_x .. to_x, replacing
+  // those drawn before.
+  void DrawTimelineTicks(TimelineSide& timeline, double from_x, double to_x);
+  // Appends the step tick, its nine fine ticks and its two labels of step n (0 at the whole
+  // second at or before the start).
+  void AddTimelineStep(TimelineSide& timeline, int64_t n, std::vector<QGraphicsLineItem*>& ticks,
+                       std::vector<QGraphicsTextItem*>& labels);
+  // Scene x range the timeline view shows, widened by its width on either side.
+  std::pair<double, double> TimelineSpanToDraw();
   // Lights a key for 900 ms and asks for it to be sounded.
   void PlayKey(int key_idx);
   // The key a keyboard click at (x, y) of the keyboard scene hits: in front of the black keys

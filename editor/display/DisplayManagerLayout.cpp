@@ -147,6 +147,7 @@ void DisplayManager::CenterOn(double key_position, double x) {
   QGraphicsView* timeline_view = time_vertical_ ? beside_view_ : below_view_;
   keyboard_view->centerOn(key_position, 0);
   timeline_view->centerOn(x, 0);
+  FollowTimelineView(timeline_);
 }
 
 void DisplayManager::SyncSideViews() {
@@ -157,6 +158,7 @@ void DisplayManager::SyncSideViews() {
   QGraphicsView* timeline_view = time_vertical_ ? beside_view_ : below_view_;
   keyboard_view->centerOn((visible.low + visible.high) / 2, 0);
   timeline_view->centerOn((visible.left + visible.right) / 2, 0);
+  FollowTimelineView(timeline_);
 }
 
 void DisplayManager::CenterOnTime(double seconds) {

@@ -1,16 +1,23 @@
 // The time ruler beside the plots: a grey band with a tick and a label at every step of
 // whole or halved seconds chosen from the zoom, nine finer ticks between steps, and the
-// measure numbers at their downbeats.
+// measure numbers at their downbeats. Ticks and labels are made only around what the view
+// shows and made again when it moves on: a five-minute song at the closest zoom would
+// otherwise hold thousands of text items, rebuilt at every zoom step.
 #include <QFont>
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsTextItem>
+#include <QGraphicsView>
 #include <QPen>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "editor/display/DisplayManager.h"
 #include "editor/display/TimelineScale.h"
 #include "editor/items/BeatNumberGraphicsItem.h"
+#include "editor/items/SceneItemLists.h"
+#include "editor/views/SideGraphicsView.h"
 #include "model/job/TranscriptionJob.h"
 
 namespace {
@@ -44,30 +51,140 @@ void DisplayManager::DrawTimeline(TimelineSide& timeline, int length_px, int mar
   timeline.time_horizontal_ = time_horizontal;
   timeline.px_per_second_ = px_per_second;
   ClearSideScene(timeline);
+  timeline.ticks_from_x_ = 0.0;
+  timeline.ticks_to_x_ = -1.0;
   timeline.start_time_ = job ? job->start_time : 0.0;
   timeline.stop_time_ = job ? job->stop_time : 0.0;
 
   const double s = timeline.ui_scale_;
   const int thickness = ScaledPx(s, 55);
-  const int step_tick = ScaledPx(s, 15);
-  const int unit = ScaledPx(s, 20);
-  const int gap = ScaledPx(s, 4);
-  const int shift = ScaledPx(s, 14);
   const QRectF band(-margin_before_px, 0, length_px + margin_before_px + margin_after_px,
                     thickness);
   timeline.scene_.setSceneRect(band);
+  timeline.ruler_background_.push_back(
+      timeline.scene_.addRect(band, QPen(Qt::black), QBrush(QColor("#AAAAAA"))));
+  timeline.step_seconds_ = TimelineStepSeconds(px_per_second, 10.0 * ScaledPx(s, 20));
+  if (timeline.step_seconds_ > 0.0) {
+    const std::pair<double, double> span = TimelineSpanToDraw();
+    DrawTimelineTicks(timeline, span.first, span.second);
+  }
+
+  if (job && job->beats_ready) {
+    const bool shown = timeline.layer_visible_[PlotLayer::Beats];
+    const double start = timeline.start_time_;
+    for (const Beat& beat : job->beats) {
+      if (beat.number != 1) continue;
+      auto* number = new internal::BeatNumberGraphicsItem(
+          &beat, &job->beats_analyzer, !time_horizontal, s, job->measure_display_offset);
+      number->setPos((beat.time - start) * px_per_second, 0);
+      // Above the ticks and labels, which are drawn again as the view moves.
+      number->setZValue(1);
+      number->setVisible(shown);
+      timeline.scene_.addItem(number);
+      timeline.measure_numbers_.push_back(number);
+    }
+  }
+  timeline.scene_.update();
+}
+
+std::pair<double, double> DisplayManager::TimelineSpanToDraw() {
+  QGraphicsView* view = time_vertical_ ? beside_view_ : below_view_;
+  const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+  return {shown.left() - shown.width(), shown.right() + shown.width()};
+}
+
+void DisplayManager::FollowTimelineView(TimelineSide& timeline) {
+  if (!timeline.active_ || !(timeline.step_seconds_ > 0.0)) return;
+  QGraphicsView* view = time_vertical_ ? beside_view_ : below_view_;
+  const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+  if (shown.left() >= timeline.ticks_from_x_ && shown.right() <= timeline.ticks_to_x_) return;
+  const std::pair<double, double> span = TimelineSpanToDraw();
+  DrawTimelineTicks(timeline, span.first, span.second);
+  timeline.scene_.update();
+}
+
+namespace {
+
+// Removes and deletes the items [from, to) of a list.
+template <typename T>
+void RemoveRange(std::vector<T*>& items, size_t from, size_t to, QGraphicsScene& scene) {
+  for (size_t i = from; i < to; ++i) {
+    scene.removeItem(static_cast<QGraphicsItem*>(items[i]));
+    delete items[i];
+  }
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(from),
+              items.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+constexpr size_t kTicksPerStep = 10;
+constexpr size_t kLabelsPerStep = 2;
+
+}  // namespace
+
+void DisplayManager::DrawTimelineTicks(TimelineSide& timeline, double from_x, double to_x) {
+  const double e = timeline.px_per_second_;
+  const double step = timeline.step_seconds_;
+  const double start = timeline.start_time_;
+  const double first = std::trunc(start + 1e-8);
+  // Steps n = 0, 1 ... lie at first + n x step, up to the stop time. A step's labels and fine
+  // ticks reach up to a step to its right: begin one step early.
+  const double from_step = std::floor(((from_x / e + start) - first) / step) - 1.0;
+  const double to_step = std::min(std::floor(((to_x / e + start) - first) / step),
+                                  std::floor((timeline.stop_time_ - first) / step + 1e-9));
+  const int64_t a = from_step > 0.0 ? static_cast<int64_t>(std::min(from_step, 9e15)) : 0;
+  const int64_t b = to_step >= 0.0 ? static_cast<int64_t>(std::min(to_step, 9e15)) : -1;
+  // Steps already drawn that the new span keeps stay; only the missing ones are made, so
+  // a scroll makes a few steps at a time.
+  const int64_t old_a = timeline.first_tick_step_;
+  const int64_t old_b = old_a + static_cast<int64_t>(timeline.time_labels_.size() / kLabelsPerStep) - 1;
+  if (timeline.time_labels_.empty() || b < a || old_b < a || old_a > b) {
+    RemoveItems(timeline.time_labels_, timeline.scene_);
+    RemoveItems(timeline.tick_lines_, timeline.scene_);
+    std::vector<QGraphicsLineItem*> ticks;
+    std::vector<QGraphicsTextItem*> labels;
+    for (int64_t n = a; n <= b; ++n) AddTimelineStep(timeline, n, ticks, labels);
+    timeline.tick_lines_ = std::move(ticks);
+    timeline.time_labels_ = std::move(labels);
+    timeline.first_tick_step_ = a;
+  } else {
+    if (old_b > b) {
+      const size_t keep = static_cast<size_t>(b - old_a + 1);
+      RemoveRange(timeline.tick_lines_, keep * kTicksPerStep, timeline.tick_lines_.size(), timeline.scene_);
+      RemoveRange(timeline.time_labels_, keep * kLabelsPerStep, timeline.time_labels_.size(), timeline.scene_);
+    }
+    if (old_a < a) {
+      const size_t drop = static_cast<size_t>(a - old_a);
+      RemoveRange(timeline.tick_lines_, 0, drop * kTicksPerStep, timeline.scene_);
+      RemoveRange(timeline.time_labels_, 0, drop * kLabelsPerStep, timeline.scene_);
+    } else if (a < old_a) {
+      std::vector<QGraphicsLineItem*> ticks;
+      std::vector<QGraphicsTextItem*> labels;
+      for (int64_t n = a; n < old_a; ++n) AddTimelineStep(timeline, n, ticks, labels);
+      timeline.tick_lines_.insert(timeline.tick_lines_.begin(), ticks.begin(), ticks.end());
+      timeline.time_labels_.insert(timeline.time_labels_.begin(), labels.begin(), labels.end());
+    }
+    for (int64_t n = std::max(old_b + 1, a); n <= b; ++n) {
+      AddTimelineStep(timeline, n, timeline.tick_lines_, timeline.time_labels_);
+    }
+    timeline.first_tick_step_ = a;
+  }
+  timeline.ticks_from_x_ = from_x;
+  timeline.ticks_to_x_ = to_x;
+}
+
+void DisplayManager::AddTimelineStep(TimelineSide& timeline, int64_t n,
+                                     std::vector<QGraphicsLineItem*>& ticks,
+                                     std::vector<QGraphicsTextItem*>& labels) {
+  const double e = timeline.px_per_second_;
+  const double step = timeline.step_seconds_;
+  const double s = timeline.ui_scale_;
+  const int step_tick = ScaledPx(s, 15);
+  const int gap = ScaledPx(s, 4);
+  const int shift = ScaledPx(s, 14);
+  const bool time_horizontal = timeline.time_horizontal_;
   const QPen thin(Qt::black, 1);
   QPen thick(thin);
   thick.setWidth(2);
-  timeline.ruler_background_.push_back(
-      timeline.scene_.addRect(band, QPen(Qt::black), QBrush(QColor("#AAAAAA"))));
-
-  const double e = px_per_second;
-  const double step = TimelineStepSeconds(e, 10.0 * unit);
-  if (step <= 0.0) {
-    timeline.scene_.update();
-    return;
-  }
   QFont font = timeline.scene_.font();
   if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * s);
   const double start = timeline.start_time_;
@@ -78,38 +195,21 @@ void DisplayManager::DrawTimeline(TimelineSide& timeline, int length_px, int mar
     label->setPos(x, gap + step_tick);
     if (!time_horizontal) TurnLabel(label, turn_shift);
     timeline.scene_.addItem(label);
-    timeline.time_labels_.push_back(label);
+    labels.push_back(label);
   };
   const double fine = step / 10.0;
-  int n = 0;
-  for (double v = std::trunc(start + 1e-8); v <= timeline.stop_time_; v += step, ++n) {
-    const double x = (v - start) * e;
-    timeline.tick_lines_.push_back(timeline.scene_.addLine(x, 0, x, step_tick, thick));
-    // The first label begins at its tick; later ones are centred a little left of theirs.
-    add_label(n == 0 ? x : x - shift, v,
-              n == 0 ? static_cast<int>(-1.5 * shift) : -2.0 * shift);
-    for (int j = 1; j <= 9; ++j) {
-      const double xj = (j * fine + v - start) * e;
-      int length = static_cast<int>(0.5 * step_tick);
-      if (j == 5) {
-        add_label(xj - shift, v + 5 * fine, -2.0 * shift);
-        length = static_cast<int>(0.95 * step_tick);
-      }
-      timeline.tick_lines_.push_back(timeline.scene_.addLine(xj, 0, xj, length, thin));
+  const double v = std::trunc(start + 1e-8) + static_cast<double>(n) * step;
+  const double x = (v - start) * e;
+  ticks.push_back(timeline.scene_.addLine(x, 0, x, step_tick, thick));
+  // The song's first label begins at its tick; later ones are centred a little left of theirs.
+  add_label(n == 0 ? x : x - shift, v, n == 0 ? static_cast<int>(-1.5 * shift) : -2.0 * shift);
+  for (int j = 1; j <= 9; ++j) {
+    const double xj = (j * fine + v - start) * e;
+    int length = static_cast<int>(0.5 * step_tick);
+    if (j == 5) {
+      add_label(xj - shift, v + 5 * fine, -2.0 * shift);
+      length = static_cast<int>(0.95 * step_tick);
     }
+    ticks.push_back(timeline.scene_.addLine(xj, 0, xj, length, thin));
   }
-
-  if (job && job->beats_ready) {
-    const bool shown = timeline.layer_visible_[PlotLayer::Beats];
-    for (const Beat& beat : job->beats) {
-      if (beat.number != 1) continue;
-      auto* number = new internal::BeatNumberGraphicsItem(
-          &beat, &job->beats_analyzer, !time_horizontal, s, job->measure_display_offset);
-      number->setPos((beat.time - start) * e, 0);
-      number->setVisible(shown);
-      timeline.scene_.addItem(number);
-      timeline.measure_numbers_.push_back(number);
-    }
-  }
-  timeline.scene_.update();
 }

@@ -57,7 +57,9 @@ struct KeyboardSide {
 };
 
 // The time ruler, time along the scene's x axis on the plots' scale. Touched only under the
-// display's mutex.
+// display's mutex. Ticks and labels exist only for the span around what the view shows
+// (ticks_from_x_ .. ticks_to_x_), so a long song at a close zoom costs no more than a short
+// one; the band and the measure numbers cover the whole song.
 // Member names (others seen for the same thing in brackets): time_labels_ (label_items_),
 // tick_lines_ (tick_items_), ruler_background_ (background_items_), measure_numbers_
 // (measure_number_items_), active_ (enabled_).
@@ -82,4 +84,8 @@ struct TimelineSide {
   int margin_after_px_ = 0;
   bool time_horizontal_ = true;
   double px_per_second_ = 0.0;
+  double step_seconds_ = 0.0;  // 0: no ticks can be drawn
+  double ticks_from_x_ = 0.0;
+  double ticks_to_x_ = -1.0;  // below ticks_from_x_: no span drawn yet
+  int64_t first_tick_step_ = 0;  // the step whose items open tick_lines_ and time_labels_
 };

@@ -5,13 +5,16 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsTextItem>
 #include <QSignalSpy>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <vector>
 
 #include "editor/display/TimelineScale.h"
 #include "editor/items/BeatGraphicsItem.h"
 #include "editor/items/BeatNumberGraphicsItem.h"
+#include "editor/views/SideGraphicsView.h"
 #include "model/job/TranscriptionJob.h"
 #include "tests/editor/EditorFixture.h"
 
@@ -171,6 +174,41 @@ TEST_F(RulerTest, MeasureNumbersFollowTheBeatsLayer) {
   EXPECT_EQ(d_.timeline_.measure_numbers_.front()->style_.measure_number, 11);
   EXPECT_TRUE(d_.timeline_.measure_numbers_.front()->isVisible());
   EXPECT_EQ(d_.plots_manager_.beat_items_.front()->style_.measure_number, 11);
+}
+
+// On a five-minute song at the closest zoom the ruler holds only the steps around what its
+// view shows, and follows the view when it moves on: every step the view shows has its tick,
+// and none lies more than two view widths away.
+TEST_F(RulerTest, ALongSongHoldsTicksOnlyAroundTheView) {
+  job_ = MakeShownJob(300.0);
+  d_.SetTimeVertical(false);
+  d_.SetJob(job_);
+  d_.SetSpectrogram(&job_->spectrogram, &d_.ColorMaps()[0]);
+  d_.SetHorizontalZoom(1.0);
+  const TimelineSide& t = d_.timeline_;
+  for (double at : {150.0, 250.0, 3.0, 297.0}) {
+    SCOPED_TRACE(at);
+    d_.CenterOnTime(at);
+    QApplication::processEvents();
+    const QRectF shown =
+        f_.below_view_->mapToScene(f_.below_view_->viewport()->rect()).boundingRect();
+    ASSERT_GT(shown.width(), 100.0);
+    const double step_px = TimelineStepSeconds(t.px_per_second_, 200) * t.px_per_second_;
+    std::vector<double> steps;
+    for (const QGraphicsLineItem* tick : t.tick_lines_) {
+      if (tick->pen().width() == 2) steps.push_back(tick->line().x1());
+    }
+    ASSERT_FALSE(steps.empty());
+    for (double x : steps) {
+      EXPECT_GE(x, shown.left() - 2 * shown.width() - step_px);
+      EXPECT_LE(x, shown.right() + 2 * shown.width() + step_px);
+    }
+    for (size_t i = 1; i < steps.size(); ++i) EXPECT_NEAR(steps[i] - steps[i - 1], step_px, 1e-6);
+    EXPECT_LE(steps.front(), std::max(shown.left(), 0.0) + step_px);
+    EXPECT_GE(steps.back(), std::min(shown.right(), t.length_px_ * 1.0) - step_px);
+    // Each step keeps its two labels, the one at the song's start included.
+    EXPECT_EQ(t.time_labels_.size(), 2 * steps.size());
+  }
 }
 
 TEST_F(RulerTest, VerticalTimeTurnsEveryLabelAboutItsCentre) {
