@@ -38,6 +38,7 @@ DisplayManager::DisplayManager(PlotsGraphicsView* plots_view, SideGraphicsView* 
   connect(plots_view_, &PlotsGraphicsView::Resized, this, &DisplayManager::UpdateLayout,
           Qt::QueuedConnection);
   connect(plots_view_, &PlotsGraphicsView::Zoom, this, &DisplayManager::ZoomAtWheel);
+  connect(plots_view_, &PlotsGraphicsView::EscapePressed, this, &DisplayManager::OnEscape);
   PlotsScene* plots = &plots_manager_.scene_;
   connect(plots, &SideScene::MouseDown, this, &DisplayManager::OnPlotsMouseDown);
   connect(plots, &SideScene::MouseMove, this, &DisplayManager::OnPlotsMouseMove);
@@ -145,4 +146,13 @@ const std::vector<ColorMap>& DisplayManager::ColorMaps() {
 
 void DisplayManager::CloseNoteMenu() {
   if (note_menu_.close) note_menu_.close();
+}
+
+void DisplayManager::OnEscape() {
+  Lock lock(mutex_);
+  CloseNoteMenu();
+  if (!job_) return;
+  // Tells the window through SelectionChanged.
+  plots_manager_.ClearSelection();
+  emit LogStep(QStringLiteral("Escape: note menu closed, selection cleared"));
 }

@@ -212,7 +212,9 @@ void DisplayManager::OnPlotsMouseUp(double x, double y, Qt::MouseButton button) 
   const double t0 = plots_manager_.XToTime(press_x_);
   const double t1 = plots_manager_.XToTime(x);
   const int key0 = plots_manager_.YToKeyIndex(press_y_);
-  if (button == add_button_ && button == pressed_button_ && key == key0 && job_->beats_ready &&
+  // The click that closes the note menu does nothing else: the musician aimed at the menu.
+  if (button == add_button_ && button == pressed_button_ && !menu_was_open && key == key0 &&
+      job_->beats_ready &&
       job_->IsEditable() && !job_->beats.empty() && job_->beats.front().time <= t0 &&
       t0 < job_->beats.back().time && (click || t1 > t0)) {
     const NotePosition at = job_->note_data.PositionAtOrBefore(t0);

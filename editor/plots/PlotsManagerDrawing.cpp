@@ -35,8 +35,12 @@ void PlotsManager::BuildSpectrogramTiles(const Spectrogram* spectrogram, const C
   int frames_in_buffer = 0;
   for (int f = 0; f < frames; ++f) {
     for (int b = 0; b < bins; ++b) {
-      const std::vector<float>& row = spectrogram->data[b];
-      const float v = has_data && f < static_cast<int>(row.size()) ? row[f] : 0.0f;
+      // A record shorter than its bin count has no row b to look at.
+      float v = 0.0f;
+      if (has_data) {
+        const std::vector<float>& row = spectrogram->data[b];
+        if (f < static_cast<int>(row.size())) v = row[f];
+      }
       buffer.push_back(map->ColorOf(v, *spectrogram));
     }
     ++frames_in_buffer;

@@ -1,5 +1,6 @@
 #include "editor/views/PlotsGraphicsView.h"
 
+#include <QKeyEvent>
 #include <QWheelEvent>
 
 PlotsGraphicsView::PlotsGraphicsView(QWidget* parent) : QGraphicsView(parent) {
@@ -19,6 +20,15 @@ void PlotsGraphicsView::wheelEvent(QWheelEvent* event) {
     return;
   }
   QGraphicsView::wheelEvent(event);
+}
+
+void PlotsGraphicsView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    emit EscapePressed();
+    return;
+  }
+  QGraphicsView::keyPressEvent(event);
 }
 
 void PlotsGraphicsView::resizeEvent(QResizeEvent* event) {

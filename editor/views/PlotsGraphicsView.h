@@ -1,7 +1,8 @@
 #pragma once
 // The view of the plots scene. It reports resizes and scrolls (which the controller answers
-// from the event loop) and turns Ctrl+wheel into a zoom request instead of scrolling; the
-// only thing it keeps is where the pointer was at that request. GUI thread only.
+// from the event loop), turns Ctrl+wheel into a zoom request instead of scrolling and
+// reports Escape; the only thing it keeps is where the pointer was at a zoom request. GUI
+// thread only.
 #include <QGraphicsView>
 
 class PlotsGraphicsView : public QGraphicsView {
@@ -17,9 +18,11 @@ class PlotsGraphicsView : public QGraphicsView {
   void Scrolled();
   // The wheel's angle deltas in eighths of a degree; either may be 0.
   void Zoom(int x_degree_eighths, int y_degree_eighths);
+  void EscapePressed();
 
  protected:
   void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
 

@@ -237,6 +237,25 @@ TEST_F(ShownJob, TilesHoldAtMost910FramesAndBinZeroAtTheBottom) {
   }
 }
 
+// A record that says it has bins but holds fewer rows (none at all here) draws those
+// cells at level 0 and never reads a row that is not there.
+TEST_F(ShownJob, ARecordShorterThanItsBinCountDrawsLevelZero) {
+  Spectrogram s = job->spectrogram;
+  s.frame_count = 20;
+  for (const size_t rows : {size_t{0}, size_t{3}}) {
+    SCOPED_TRACE(rows);
+    s.data.assign(rows, std::vector<float>(20, s.max_level));
+    s.data.shrink_to_fit();
+    plots().BuildSpectrogramTiles(&s, &d().ColorMaps()[0]);
+    ASSERT_EQ(plots().tile_pixmaps_.size(), 1u);
+    const QImage tile = plots().tile_pixmaps_[0].toImage();
+    const uint32_t zero = d().ColorMaps()[0].ColorOf(0.0f, s) & 0xffffffu;
+    for (int y = 0; y < tile.height(); y += 50) {
+      EXPECT_EQ(tile.pixel(10, y) & 0xffffffu, zero) << y;
+    }
+  }
+}
+
 TEST_F(ShownJob, TilesLieSideBySideAtTheirScale) {
   d().SetHorizontalZoom(0.3);
   ASSERT_EQ(plots().tile_items_.size(), 2u);

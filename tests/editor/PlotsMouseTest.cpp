@@ -351,4 +351,40 @@ TEST_F(PlotsMouseTest, ARightClickOnANoteOpensTheMenuThroughTheHook) {
   EXPECT_EQ(closed, 2);
 }
 
+TEST_F(PlotsMouseTest, TheClickThatClosesTheNoteMenuAddsNoNote) {
+  bool open = false;
+  d_.note_menu_.open = [&](const Note*, const QString&, std::shared_ptr<TranscriptionJob>, double,
+                           const QPoint&) { open = true; };
+  d_.note_menu_.close = [&] { open = false; };
+  d_.note_menu_.is_open = [&] { return open; };
+  const size_t notes = job_->note_data.Notes().size();
+  QTest::mouseClick(Viewport(), Qt::RightButton, Qt::NoModifier, At(2.25, 44));
+  ASSERT_TRUE(open);
+  // A left click on empty space only closes the menu.
+  QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, At(6.3, 60));
+  EXPECT_FALSE(open);
+  EXPECT_EQ(job_->note_data.Notes().size(), notes);
+  // The next one adds the note.
+  QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, At(6.3, 60));
+  EXPECT_EQ(job_->note_data.Notes().size(), notes + 1);
+}
+
+TEST_F(PlotsMouseTest, EscapeClosesTheNoteMenuAndClearsTheSelection) {
+  bool open = false;
+  d_.note_menu_.open = [&](const Note*, const QString&, std::shared_ptr<TranscriptionJob>, double,
+                           const QPoint&) { open = true; };
+  d_.note_menu_.close = [&] { open = false; };
+  d_.note_menu_.is_open = [&] { return open; };
+  QTest::mouseClick(Viewport(), Qt::RightButton, Qt::NoModifier, At(2.25, 44));
+  d_.plots_manager_.SelectAll();
+  ASSERT_TRUE(open);
+  ASSERT_FALSE(d_.SelectedNotes().empty());
+  QSignalSpy changed(&d_, &DisplayManager::SelectionChanged);
+  QTest::keyClick(d_.plots_view_, Qt::Key_Escape);
+  EXPECT_FALSE(open);
+  EXPECT_TRUE(d_.SelectedNotes().empty());
+  EXPECT_TRUE(d_.plots_manager_.selection_areas_.areas.empty());
+  EXPECT_EQ(changed.count(), 1);
+}
+
 }  // namespace

@@ -200,4 +200,9 @@ TEST_F(WindowLifecycle, TheGridBoxShowsTheJobsStepAndAllowsOnlyWhatItsTimeSignat
   // The job's own change reaches the box through its signal.
   job->note_data.SetSmallestNotesPerQuarter(16);
   EXPECT_EQ(box->currentIndex(), 4);
+
+  // A language switch fills the box again and keeps the grid sizes the job rules out greyed.
+  w.SetLanguage("Testish");
+  EXPECT_EQ(box->currentIndex(), 4);
+  EXPECT_EQ(enabled(), "011111");
 }

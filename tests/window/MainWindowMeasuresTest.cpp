@@ -1,5 +1,6 @@
 // The measure panel on a shown, editable job: what it shows for the selected beat, the measure
 // buttons and value controls as undo steps, the measure numbering, and downbeat tapping.
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -429,4 +430,37 @@ TEST_F(MeasurePanel, TapsAfterAPauseCount) {
   EXPECT_NEAR(job->beats[12].time, 6.0, 1e-6);
   EXPECT_NEAR(job->beats[16].time, 7.8, 1e-6);
   EXPECT_DOUBLE_EQ(job->beats.back().time, 10.0);
+}
+
+// A tempo typed into its box is one undo step, made when the typing ends with Return (also
+// the shortcut for tapping a downbeat); the window's undo and redo keys reach the document
+// while the box still has the focus.
+TEST_F(MeasurePanel, ATypedTempoIsOneStepAndUndoKeysWorkInTheBox) {
+  MainWindow& w = MakeWindow();
+  auto job = ShowJob(5);
+  w.show();
+  QApplication::setActiveWindow(&w);
+  const Ui_MainWindow& f = *w.Form();
+  Select(8);
+  QSpinBox* tempo = f.beat_tempo_spinbox;
+  tempo->setFocus();
+  const int mark = Mark();
+  tempo->selectAll();
+  QTest::keyClicks(tempo, "96");  // the measure plays at 120
+  EXPECT_EQ(job->beats[8].tempo, Beat::kUnchanged);  // still typing
+  QTest::keyClick(tempo, Qt::Key_Return);
+  EXPECT_EQ(LogSince(mark).filter("Do/Redo"), QStringList{"Do/Redo TEMPO"});
+  EXPECT_EQ(job->beats[8].tempo, 96);
+
+  ASSERT_EQ(QApplication::focusWidget(), tempo);
+  QTest::keyClick(tempo, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(job->beats[8].tempo, Beat::kUnchanged);
+  QTest::keyClick(tempo, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(job->beats[8].tempo, 96);
+
+  // The arrows step at once, one undo step each.
+  const int arrows = Mark();
+  QTest::keyClick(tempo, Qt::Key_Up);
+  EXPECT_EQ(job->beats[8].tempo, 97);
+  EXPECT_EQ(LogSince(arrows).filter("Do/Redo"), QStringList{"Do/Redo TEMPO"});
 }

@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -125,6 +126,17 @@ int main(int argc, char** argv) {
   range.stop = job->stop_time;
   if (!ReadSeconds(parser, "start", &range.start, &error) || !ReadSeconds(parser, "stop", &range.stop, &error))
     return Fail(error);
+  // A little slack for times typed from a rounded song length.
+  const double slack = 1e-3;
+  if (range.start < job->start_time - slack || range.stop > job->stop_time + slack ||
+      range.start > job->stop_time + slack)
+    return Fail(QStringLiteral("the range %1 to %2 s lies outside the song, which runs from %3 to %4 s")
+                    .arg(range.start)
+                    .arg(range.stop)
+                    .arg(job->start_time)
+                    .arg(job->stop_time));
+  range.stop = std::min(range.stop, job->stop_time);
+  range.start = std::max(range.start, job->start_time);
   if (range.stop - range.start < PhaseVocoder::kWindowSize / job->sample_rate)
     return Fail("the range is too short to play: it must last at least 4096 frames");
 

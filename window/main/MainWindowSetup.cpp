@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSpinBox>
 #include <QToolBar>
 
 #include "editor/display/DisplayManager.h"
@@ -12,6 +13,7 @@
 #include "model/settings/Preferences.h"
 #include "window/forms/MainForm.h"
 #include "window/main/MainWindow.h"
+#include "window/main/BoxKeysFilter.h"
 
 namespace {
 
@@ -79,6 +81,10 @@ void MainWindow::InitGui() {
   toolbar2_->addAction(f.action_redo);
   toolbar2_->setStyleSheet(QStringLiteral("QToolBar QToolButton { padding: 0; margin: 0; }"));
   f.toolbar2_layout->addWidget(toolbar2_, 0);
+  auto* box_keys = new BoxKeysFilter(f.action_undo, f.action_redo, this);
+  for (QWidget* box : {f.beat_tempo_spinbox, f.beat_time_top_spinbox, f.beat_measure_spinbox}) {
+    box->installEventFilter(box_keys);
+  }
   f.side_panel_layout->setAlignment(f.toolbar2_layout, Qt::AlignLeft);
 
   // Real flat and sharp signs where the font has them; capital B stays a note name.

@@ -209,6 +209,8 @@ void MainWindow::RetranslateTexts() {
     box->setCurrentIndex(index);
     box->blockSignals(was_blocked);
   }
+  // New items come enabled: grey again those the job's time signatures rule out.
+  UpdateSmallestNoteCombo();
 
   const int color_map_idx = preferences_->color_map_idx;
   f.color_map_comboBox->clear();

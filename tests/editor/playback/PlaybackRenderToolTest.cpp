@@ -79,6 +79,10 @@ TEST(PlaybackRenderTool, RefusesBadArgumentsWithAMessage) {
       {{dir.filePath("missing.wav"), dir.filePath("o.wav")}, "no such file"},
       {{dir.filePath("tone.wav"), dir.filePath("o.wav"), "--start", "-1"}, "--start takes a time"},
       {{dir.filePath("tone.wav"), dir.filePath("o.wav"), "--start", "0.5", "--stop", "0.5"}, "too short"},
+      // The song lasts one second: a range past its end would play nothing.
+      {{dir.filePath("tone.wav"), dir.filePath("o.wav"), "--start", "30", "--stop", "40"}, "outside the song"},
+      {{dir.filePath("tone.wav"), dir.filePath("o.wav"), "--start", "0.5", "--stop", "40"}, "outside the song"},
+      {{dir.filePath("tone.wav"), dir.filePath("o.wav"), "--start", "3"}, "outside the song"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);

@@ -1,0 +1,24 @@
+#pragma once
+// Settles the keys a value box shares with the window's shortcuts. A spin box takes Ctrl+Z
+// and Ctrl+Y for the text it is editing, so with a measure-panel box focused the musician's
+// undo and redo did nothing: those go to the window. Return is the shortcut for tapping a
+// downbeat, so it never reached the box and never finished the typed value: while a box has
+// the focus, Return and Enter stay with the box. Install it on the boxes; it reads the
+// actions' shortcuts at every key, so shortcuts changed in the preferences count at once.
+#include <QObject>
+
+class QAction;
+
+class BoxKeysFilter : public QObject {
+  Q_OBJECT
+
+ public:
+  BoxKeysFilter(QAction* undo, QAction* redo, QObject* parent) : QObject(parent), undo_(undo), redo_(redo) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QAction* undo_;
+  QAction* redo_;
+};
