@@ -17,7 +17,12 @@ PlaybackManager::PlaybackManager(const QString& sample_prefix, std::shared_ptr<A
 
 PlaybackManager::~PlaybackManager() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
+  keep_output_open_ = false;
   Stop();
+  // Gone at once: no event loop may be left to delete them later.
+  if (parked_output_ && parked_output_->State() != QAudio::StoppedState) parked_output_->Stop();
+  delete parked_output_;
+  delete parked_device_;
   job_.reset();
 }
 
@@ -41,17 +46,59 @@ void PlaybackManager::ReleaseOutput() {
   note_mixer_.ResetPositions();
 }
 
+void PlaybackManager::ReleaseParkedOutput() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (parked_output_) {
+    if (parked_output_->State() != QAudio::StoppedState) parked_output_->Stop();
+    parked_output_->deleteLater();
+    parked_output_ = nullptr;
+  }
+  if (parked_device_) {
+    parked_device_->deleteLater();
+    parked_device_ = nullptr;
+  }
+}
+
+void PlaybackManager::ParkOutput() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  if (!keep_output_open_ || parked_output_ || state_ != PlaybackState::Stopped) return;
+  if (!job_ || !job_->audio_ready || job_->cancelled || job_->sample_rate <= 0) return;
+  const QAudioFormat format = Pcm16Format(static_cast<int>(job_->sample_rate), job_->channel_count);
+  // A refused format is reported when the musician plays, not here.
+  if (!device_info_->IsFormatSupported(format)) return;
+  pcm_.clear();
+  parked_device_ = new QBuffer();
+  parked_device_->setBuffer(&pcm_);
+  parked_device_->open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+  parked_output_ = device_info_->CreateOutput(format).release();
+  parked_output_->setParent(this);
+  parked_format_ = format;
+  // Started, the output is connected to the sound server; suspended, it waits silently.
+  parked_output_->Start(parked_device_);
+  parked_output_->Suspend();
+}
+
+void PlaybackManager::PrepareOutput() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  keep_output_open_ = true;
+  ParkOutput();
+}
+
 void PlaybackManager::ClosePlayback() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
+  keep_output_open_ = false;
   Stop();
+  ReleaseParkedOutput();
   job_.reset();
 }
 
 void PlaybackManager::SetJob(std::shared_ptr<TranscriptionJob> job) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   // Stopping first keeps the state honest: a new job never inherits Playing with no output.
+  keep_output_open_ = false;
   Stop();
   ReleaseOutput();
+  ReleaseParkedOutput();
   job_ = std::move(job);
 }
 
@@ -102,4 +149,9 @@ int64_t PlaybackManager::BytesHeld() const {
 bool PlaybackManager::HasOutput() const {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   return output_ != nullptr;
+}
+
+bool PlaybackManager::HasParkedOutput() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return parked_output_ != nullptr;
 }

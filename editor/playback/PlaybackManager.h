@@ -46,6 +46,11 @@ class PlaybackManager : public QObject {
   void TogglePause();
   // Stops playback, releases the output and takes the job (which may be empty).
   void SetJob(std::shared_ptr<TranscriptionJob> job);
+  // From now until the job changes, keeps an output open (connected to the sound server,
+  // paused, empty) for the job's format, so that a play sounds at once instead of first
+  // connecting, which can take most of a second. Called once the job's audio is decoded;
+  // does nothing without playable audio or when the device refuses the format.
+  void PrepareOutput();
   // Stops playback and drops the job.
   void ClosePlayback();
   // GUI thread: sounds one piano key at note_volume_ x 0.5 through a self-deleting player.
@@ -72,6 +77,8 @@ class PlaybackManager : public QObject {
   int64_t BytesAhead() const;
   int64_t BytesHeld() const;
   bool HasOutput() const;
+  // An output is open and waiting for the next play.
+  bool HasParkedOutput() const;
 
   static constexpr int32_t kNotifyIntervalMs = 150;
   static constexpr double kLeadSeconds = 0.5;
@@ -91,6 +98,9 @@ class PlaybackManager : public QObject {
   void RenderBlock();
   void Rewind();
   void ReleaseOutput();
+  // Opens the waiting output when the job is prepared and none waits yet.
+  void ParkOutput();
+  void ReleaseParkedOutput();
   // Drops the rendered audio that the output has already read.
   void DropPlayedAudio();
 
@@ -105,6 +115,12 @@ class PlaybackManager : public QObject {
   AudioOutput* output_ = nullptr;  // child of this object
   QByteArray pcm_;                 // rendered audio not yet read by the output
   QBuffer* device_ = nullptr;      // over pcm_, no parent
+  // The output waiting for the next play, started on its own empty device over pcm_ (which
+  // holds nothing while stopped) and suspended; a play takes both over.
+  AudioOutput* parked_output_ = nullptr;  // child of this object
+  QBuffer* parked_device_ = nullptr;      // no parent
+  QAudioFormat parked_format_;
+  bool keep_output_open_ = false;
   const int32_t notify_interval_ms_ = kNotifyIntervalMs;
   const double lead_seconds_ = kLeadSeconds;
   const int32_t window_size_ = PhaseVocoder::kWindowSize;

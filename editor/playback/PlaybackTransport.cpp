@@ -37,12 +37,22 @@ void PlaybackManager::Play(double start_time, double stop_time) {
   }
   vocoder_.Reset(job_->channel_count);
   pcm_.clear();
-  device_ = new QBuffer();
-  output_ = device_info_->CreateOutput(format).release();
-  output_->setParent(this);
-  device_->setBuffer(&pcm_);
-  // Unbuffered, so dropping the played front of pcm_ never leaves stale read-ahead behind.
-  device_->open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+  // The output kept open for this format is already connected: it only has to resume.
+  const bool parked = parked_output_ && parked_format_ == format;
+  if (parked) {
+    output_ = parked_output_;
+    device_ = parked_device_;
+    parked_output_ = nullptr;
+    parked_device_ = nullptr;
+  } else {
+    ReleaseParkedOutput();
+    device_ = new QBuffer();
+    output_ = device_info_->CreateOutput(format).release();
+    output_->setParent(this);
+    device_->setBuffer(&pcm_);
+    // Unbuffered, so dropping the played front of pcm_ never leaves stale read-ahead behind.
+    device_->open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+  }
   output_->SetNotifyInterval(notify_interval_ms_);
   output_->SetVolume(1.0);
   connect(output_, &AudioOutput::Notify, this, &PlaybackManager::OnNotify);
@@ -55,7 +65,13 @@ void PlaybackManager::Play(double start_time, double stop_time) {
   }
   FillBuffer();
   // Rendering may already have stopped playback (a device error).
-  if (output_) output_->Start(device_);
+  if (output_) {
+    if (parked) {
+      output_->Resume();
+    } else {
+      output_->Start(device_);
+    }
+  }
 }
 
 void PlaybackManager::Rewind() {
@@ -71,6 +87,8 @@ void PlaybackManager::Stop() {
   state_ = PlaybackState::Stopped;
   if (output_) output_->Stop();
   ReleaseOutput();
+  // Ready for the next play while the song stays loaded.
+  ParkOutput();
 }
 
 void PlaybackManager::TogglePause() {

@@ -50,6 +50,7 @@ MainWindow::MainWindow(std::shared_ptr<JobManager> job_manager, std::shared_ptr<
     connect(this, &MainWindow::Stop, playback, &PlaybackManager::Stop, Qt::QueuedConnection);
     connect(this, &MainWindow::ClosePlayback, playback, &PlaybackManager::ClosePlayback, Qt::QueuedConnection);
     connect(this, &MainWindow::SetPlaybackJob, playback, &PlaybackManager::SetJob, Qt::QueuedConnection);
+    connect(this, &MainWindow::PreparePlayback, playback, &PlaybackManager::PrepareOutput, Qt::QueuedConnection);
     playback_thread_.start(QThread::InheritPriority);
 
     // The editor's reports, handled inside its emission.

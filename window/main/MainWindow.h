@@ -139,6 +139,8 @@ class MainWindow : public WindowCore {
   void TogglePause();
   void Stop();
   void SetPlaybackJob(std::shared_ptr<TranscriptionJob>);
+  // The shown job's audio is decoded: playback opens its output ahead of the first play.
+  void PreparePlayback();
   void ClosePlayback();
   void ContributeJobUpload(std::shared_ptr<TranscriptionJob> job);
 

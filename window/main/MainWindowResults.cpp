@@ -15,6 +15,7 @@
 
 void MainWindow::AudioReady(std::shared_ptr<TranscriptionJob> job) {
   LogStep(QStringLiteral("Audio loaded: duration=%1").arg(job->duration));
+  if (job && job == current_job_) emit PreparePlayback();
   int available = -1;
   if (!MemoryStatusMb(nullptr, &available, nullptr)) return;
   const AudioMemoryCheck check = CheckAudioMemory(job->duration, available, job_manager_->crash_found_);

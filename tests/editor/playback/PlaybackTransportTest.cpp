@@ -352,3 +352,64 @@ TEST(PlaybackTransport, ADeviceErrorWhileRenderingStopsWithItsCode) {
   EXPECT_GT(u.manager().BlockCount(), blocks);
   EXPECT_EQ(u.manager().state_, PlaybackState::Playing);
 }
+
+// Once the song's audio is ready an output stays open, connected and paused: a play resumes
+// it instead of connecting a new one, and a stop opens the next one, until the job changes.
+TEST(PlaybackTransport, APreparedJobKeepsAnOutputOpenForTheNextPlay) {
+  Transport t;
+  PlaybackManager& m = t.manager();
+  t.job = MakeSilentJob(10.0, 1, 30.0);
+  m.SetJob(t.job);
+  m.PrepareOutput();
+  ASSERT_TRUE(m.HasParkedOutput());
+  ASSERT_EQ(t.device().OutputsMade(), 1);
+  OfflineAudioOutput* waiting = t.device().Latest();
+  EXPECT_EQ(waiting->State(), QAudio::SuspendedState);
+  EXPECT_FALSE(m.HasOutput());
+  EXPECT_EQ(t.stopped.count() + t.paused.count(), 0);  // waiting reports nothing
+
+  m.Play(31.0, 39.0);
+  EXPECT_EQ(t.device().OutputsMade(), 1);  // no new connection
+  EXPECT_EQ(t.output(), waiting);
+  EXPECT_EQ(waiting->resume_calls, 1);
+  EXPECT_EQ(waiting->State(), QAudio::ActiveState);
+  EXPECT_FALSE(m.HasParkedOutput());
+  EXPECT_EQ(waiting->Pull(4096), 4096);
+
+  m.Stop();
+  EXPECT_EQ(t.stopped.count(), 1);
+  EXPECT_EQ(waiting->State(), QAudio::StoppedState);
+  ASSERT_TRUE(m.HasParkedOutput());
+  EXPECT_EQ(t.device().OutputsMade(), 2);
+  EXPECT_EQ(t.device().Latest()->State(), QAudio::SuspendedState);
+  EXPECT_EQ(t.device().Latest()->Played().size(), 0);
+
+  // A new job closes it and keeps none open until its own audio is ready.
+  m.SetJob(MakeSilentJob(5.0));
+  EXPECT_FALSE(m.HasParkedOutput());
+  m.Play(1.0, 3.0);
+  m.Stop();
+  EXPECT_FALSE(m.HasParkedOutput());
+  m.ClosePlayback();
+  EXPECT_FALSE(m.HasParkedOutput());
+}
+
+TEST(PlaybackTransport, NoOutputIsKeptOpenWithoutPlayableAudio) {
+  Transport t;
+  PlaybackManager& m = t.manager();
+  m.PrepareOutput();  // no job
+  EXPECT_FALSE(m.HasParkedOutput());
+  auto job = MakeSilentJob(10.0);
+  job->audio_ready = false;
+  m.SetJob(job);
+  m.PrepareOutput();
+  EXPECT_FALSE(m.HasParkedOutput());
+  // A refused format is told when the musician plays, not while waiting.
+  job->audio_ready = true;
+  t.device().refuses = [](const QAudioFormat&) { return true; };
+  QSignalSpy messages(&m, &PlaybackManager::Message);
+  m.PrepareOutput();
+  EXPECT_FALSE(m.HasParkedOutput());
+  EXPECT_EQ(messages.count(), 0);
+  EXPECT_EQ(t.device().OutputsMade(), 0);
+}

@@ -44,9 +44,11 @@ step_playback() {
   has_sound "$heard" || fail "the null sink's monitor recorded no sound"
 }
 
-# The song plays in stereo; the keys' short streams are mono.
-playing_into_sink() { sound_streams | grep -q " 2ch "; }
-sink_silent() { [ -z "$(sound_streams)" ]; }
+# The song plays in stereo; the keys' short streams are mono. While a song is loaded the
+# program keeps a paused (corked) stream open for the next play: only uncorked ones play.
+playing_streams() { pactl list sink-inputs 2>/dev/null | awk '/Sample Specification:/ { spec = $0 } /Corked: no/ { print spec }'; }
+playing_into_sink() { playing_streams | grep -q " 2ch "; }
+sink_silent() { [ -z "$(playing_streams)" ]; }
 has_sound() {
   "$gui_python" - "$1" <<'PY'
 import sys, wave, array

@@ -1,0 +1,62 @@
+"""How long after a key the first sound reaches the test's null sink.
+
+Usage: sound_onset.py SECONDS COMMAND...
+Records the sink's monitor, runs COMMAND (the key press) half a second in, keeps recording
+for SECONDS and prints the delay in seconds from the moment the command started to the first
+sample above the noise, or "none" when nothing sounded. The recording's clock is taken from
+the arrival of its blocks: sample 0 is placed at the earliest time the blocks allow, so a late
+block never makes the sound look earlier than it was.
+"""
+import array
+import subprocess
+import sys
+import threading
+import time
+
+RATE = 44100
+
+
+def main():
+    seconds = float(sys.argv[1])
+    command = sys.argv[2:]
+    recorder = subprocess.Popen(
+        ["parec", "--device=null.monitor", "--raw", "--format=s16le", "--channels=1",
+         "--rate=%d" % RATE, "--latency-msec=10"], stdout=subprocess.PIPE)
+    data = bytearray()
+    zero = [None]
+
+    def read():
+        while True:
+            block = recorder.stdout.read1(4096)
+            if not block:
+                return
+            now = time.monotonic()
+            data.extend(block)
+            start = now - (len(data) // 2) / RATE
+            if zero[0] is None or start < zero[0]:
+                zero[0] = start
+
+    reader = threading.Thread(target=read, daemon=True)
+    reader.start()
+    time.sleep(0.5)
+    key = time.monotonic()
+    subprocess.run(command, check=True)
+    time.sleep(seconds)
+    recorder.terminate()
+    recorder.wait()
+    reader.join(2)
+    samples = array.array("h", bytes(data[: len(data) // 2 * 2]))
+    if zero[0] is None:
+        print("none")
+        return
+    key_index = max(0, int((key - zero[0]) * RATE))
+    noise = max((abs(s) for s in samples[:key_index]), default=0)
+    limit = max(300, 4 * noise)
+    for i in range(key_index, len(samples)):
+        if abs(samples[i]) > limit:
+            print("%.3f" % (zero[0] + i / RATE - key))
+            return
+    print("none")
+
+
+main()
