@@ -138,6 +138,9 @@ class DisplayManager : public QObject {
   void SetUiScale(double scale);
   VisibleBounds& VisibleSceneRect(VisibleBounds& bounds);
   void CenterOn(double key_position, double x);
+  // Moves a view (time horizontal) that stops less than a beat head's thickness below the top
+  // of the key axis up to it, so the heads never show cut; runs wherever the side views follow.
+  void KeepBeatHeadsWhole();
   void CenterOnTime(double seconds);
   double ZoomFractionForPixels(double pixels_per_unit, bool along_height);
 

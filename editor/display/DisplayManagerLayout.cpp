@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "editor/display/DisplayManager.h"
+#include "editor/items/BeatMarkerStyle.h"
 #include "editor/views/PlotsGraphicsView.h"
 #include "editor/views/SideGraphicsView.h"
 #include "model/job/TranscriptionJob.h"
@@ -159,6 +160,18 @@ void DisplayManager::SyncSideViews() {
   keyboard_view->centerOn((visible.low + visible.high) / 2, 0);
   timeline_view->centerOn((visible.left + visible.right) / 2, 0);
   FollowTimelineView(timeline_);
+  KeepBeatHeadsWhole();
+}
+
+void DisplayManager::KeepBeatHeadsWhole() {
+  // The beat heads hang from the top of the key axis: a view that stops a few pixels below
+  // it cuts them in half, so such a view moves up to show them whole.
+  if (!shown_spectrogram_ || time_vertical_) return;
+  const QRectF shown = plots_view_->mapToScene(plots_view_->viewport()->rect()).boundingRect();
+  const double top = shown.top();
+  if (!(top >= 0.5 && top < ScaledPx(ui_scale_, 20))) return;
+  QScrollBar* bar = plots_view_->verticalScrollBar();
+  bar->setValue(bar->value() - static_cast<int>(std::ceil(top)));
 }
 
 void DisplayManager::CenterOnTime(double seconds) {

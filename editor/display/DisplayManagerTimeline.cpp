@@ -72,10 +72,14 @@ void DisplayManager::DrawTimeline(TimelineSide& timeline, int length_px, int mar
   if (job && job->beats_ready) {
     const bool shown = timeline.layer_visible_[PlotLayer::Beats];
     const double start = timeline.start_time_;
+    const int head_step = internal::ThinMarkers(job->beats, px_per_second, s).head_step;
+    int measure = -1;
     for (const Beat& beat : job->beats) {
       if (beat.number != 1) continue;
+      ++measure;
       auto* number = new internal::BeatNumberGraphicsItem(
           &beat, &job->beats_analyzer, !time_horizontal, s, job->measure_display_offset);
+      number->thinned_ = measure % head_step != 0;
       number->setPos((beat.time - start) * px_per_second, 0);
       // Above the ticks and labels, which are drawn again as the view moves.
       number->setZValue(1);

@@ -68,20 +68,25 @@ void BeatGraphicsItem::FillBadge(const QRectF& ellipse, QPainter* painter) {
 
 void BeatGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
                              QWidget*) {
+  if (!show_line_) return;
   if (option) painter->setClipRect(option->exposedRect, Qt::ReplaceClip);
   painter->setRenderHint(QPainter::Antialiasing, true);
   const int w = ScaledPx(ui_scale_, 4);
   const int r = badge_radius_;
   int a = 0;
   if (!closing_marker_) {
-    painter->setPen(QColor(Qt::gray));
-    painter->setBrush(QBrush(Qt::gray, Qt::SolidPattern));
-    for (int i = 1; i < subdivision_count_; ++i) {
-      painter->drawRect(QRect(static_cast<int>(i * subdivision_spacing_ + 0.5), 0, 1, height_));
+    // Grid ticks closer than this would only grey the spectrogram over.
+    if (subdivision_spacing_ >= ScaledPx(ui_scale_, 4)) {
+      painter->setPen(QColor(Qt::gray));
+      painter->setBrush(QBrush(Qt::gray, Qt::SolidPattern));
+      for (int i = 1; i < subdivision_count_; ++i) {
+        painter->drawRect(QRect(static_cast<int>(i * subdivision_spacing_ + 0.5), 0, 1, height_));
+      }
     }
     painter->setPen(Qt::NoPen);
     painter->setBrush(Qt::NoBrush);
-
+  }
+  if (!closing_marker_ && show_head_) {
     a = style_.DrawHeadAndLabel(true, painter);
     // Tempo and key lie flat along the time axis on screen; both orientations give one picture.
     auto flat_badge = [&](int length, const QString& text) {

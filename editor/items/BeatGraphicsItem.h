@@ -50,6 +50,10 @@ class BeatGraphicsItem : public QGraphicsItem {
   bool show_key_ = false;
   bool show_tempo_ = false;
   bool closing_marker_ = false;
+  // Zoomed out, markers too close to read are thinned: without head (and badges), or without
+  // anything; grid ticks closer than a few pixels are left out.
+  bool show_head_ = true;
+  bool show_line_ = true;
 
  private:
   // Fills one badge ellipse with the head's gradient, recentred on it.

@@ -51,3 +51,13 @@ struct BeatMarkerStyle {
 
 // A whole number of pixels at the UI scale: n px at scale 1 become (int)(n * scale + 0.5).
 inline int ScaledPx(double scale, double n) { return static_cast<int>(n * scale + 0.5); }
+
+// Zoomed out, markers `spacing_px` apart would run into one another: only every k-th is
+// drawn, k the smallest power of two that puts `needed_px` between those drawn (1 when they
+// already have the room, or when there is no spacing to speak of).
+inline int ThinningStep(double spacing_px, double needed_px) {
+  if (!(spacing_px > 0.0) || !(spacing_px < needed_px)) return 1;
+  int k = 1;
+  while (k < (1 << 20) && k * spacing_px < needed_px) k *= 2;
+  return k;
+}

@@ -11,7 +11,7 @@ QRectF BeatNumberGraphicsItem::boundingRect() const {
 }
 
 void BeatNumberGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
-  style_.DrawHeadAndLabel(false, painter);
+  if (!thinned_) style_.DrawHeadAndLabel(false, painter);
 }
 
 }  // namespace internal

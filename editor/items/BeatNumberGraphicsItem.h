@@ -20,6 +20,8 @@ class BeatNumberGraphicsItem : public QGraphicsItem {
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
   BeatMarkerStyle style_;
+  // Zoomed out, a number too close to its neighbours to read is left out.
+  bool thinned_ = false;
 };
 
 }  // namespace internal

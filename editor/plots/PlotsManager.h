@@ -34,6 +34,18 @@ class CandidateGraphicsItem;
 class NoteGraphicsItem;
 class PlaybackLineItem;
 
+// Which beat markers are drawn at a zoom: zoomed out, beat lines closer than a few pixels
+// would wash the spectrogram out and measure heads closer than a head's length merge into one
+// band, so only every line_step-th measure line and every head_step-th measure head (counted
+// from the first measure) is drawn, and the other beats' lines and heads only with room.
+struct MarkerThinning {
+  int line_step = 1;
+  int head_step = 1;
+  bool beat_lines = true;
+  bool beat_heads = true;
+};
+MarkerThinning ThinMarkers(const std::vector<Beat>& beats, double pixels_per_second, double scale);
+
 // The editor's main drawing surface: the plots scene and the bookkeeping of everything drawn
 // in it, one item list per layer, the layer tables (z value, visibility, opacity), the drawing
 // geometry and the note and measure selection. Lives on the GUI thread inside the

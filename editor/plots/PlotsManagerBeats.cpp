@@ -20,6 +20,31 @@ int SubdivisionCount(int smallest_per_quarter, int bottom) {
 
 }  // namespace
 
+MarkerThinning ThinMarkers(const std::vector<Beat>& beats, double pixels_per_second,
+                           double scale) {
+  MarkerThinning thinning;
+  if (beats.size() < 2 || !(pixels_per_second > 0.0)) return thinning;
+  const double gap = ScaledPx(scale, 6);
+  const double beat_px =
+      (beats.back().time - beats.front().time) * pixels_per_second / (beats.size() - 1);
+  thinning.beat_lines = beat_px >= gap;
+  thinning.beat_heads = beat_px >= ScaledPx(scale, 30) + ScaledPx(scale, 4);
+  const Beat* first = nullptr;
+  const Beat* last = nullptr;
+  size_t downbeats = 0;
+  for (const Beat& beat : beats) {
+    if (beat.number != 1) continue;
+    if (!first) first = &beat;
+    last = &beat;
+    ++downbeats;
+  }
+  if (downbeats < 2) return thinning;
+  const double measure_px = (last->time - first->time) * pixels_per_second / (downbeats - 1);
+  thinning.line_step = ThinningStep(measure_px, gap);
+  thinning.head_step = ThinningStep(measure_px, ScaledPx(scale, 50) + ScaledPx(scale, 4));
+  return thinning;
+}
+
 double PlotsManager::PixelsPerSecond() const {
   const double step = spectrogram_ ? spectrogram_->time_step : 0.0;
   return step > 0.0 ? pixels_per_frame_ / step : 0.0;
@@ -34,7 +59,9 @@ void PlotsManager::DrawBeats() {
   const BeatsAnalyzer& analyzer = job->beats_analyzer;
   const int smallest = job->note_data.SmallestNotesPerQuarter();
   const double pps = PixelsPerSecond();
+  const MarkerThinning thinning = ThinMarkers(beats, pps, ui_scale_);
   beat_items_.reserve(beats.size());
+  int measure = -1;
   for (size_t i = 0; i < beats.size(); ++i) {
     const bool closing = i + 1 == beats.size();
     const Beat* beat = closing ? nullptr : &beats[i];
@@ -42,6 +69,12 @@ void PlotsManager::DrawBeats() {
         closing ? 0 : SubdivisionCount(smallest, analyzer.TimeSignatureOfBeat(beat).second);
     auto* item = new BeatGraphicsItem(scene_height_, time_vertical_, beat, count, pps, ui_scale_,
                                       &analyzer, job->measure_display_offset);
+    if (beats[i].number == 1) ++measure;
+    if (!closing) {
+      const bool downbeat = beats[i].number == 1;
+      item->show_line_ = downbeat ? measure % thinning.line_step == 0 : thinning.beat_lines;
+      item->show_head_ = downbeat ? measure % thinning.head_step == 0 : thinning.beat_heads;
+    }
     ApplyLayer(PlotLayer::Beats, item);
     item->setPos(TimeToX(beats[i].time), 0);
     beat_items_.push_back(item);

@@ -255,3 +255,52 @@ TEST(BeatMarkersTest, MarginsStayWhileABeatIsHeld) {
 }
 
 }  // namespace
+
+// Fully zoomed out on a five-minute song, beat lines a pixel apart and measure heads on top
+// of one another are thinned out: what is drawn keeps room to be read, on the plots and on
+// the ruler; zoomed in, every marker is drawn again.
+TEST(BeatMarkersTest, MarkersTooCloseToReadAreThinnedOut) {
+  EditorFixture f;
+  DisplayManager& d = *f.display_;
+  auto job = MakeShownJob(300.0);
+  d.SetTimeVertical(false);
+  d.SetJob(job);
+  d.SetSpectrogram(&job->spectrogram, &d.ColorMaps()[0]);
+  d.SetLayerVisible(PlotLayer::Beats, true);
+  const double head = 50 + 4;
+  for (double zoom : {0.0, 1.0}) {
+    SCOPED_TRACE(zoom);
+    d.SetHorizontalZoom(zoom);
+    const auto& items = d.plots_manager_.beat_items_;
+    ASSERT_EQ(items.size(), job->beats.size());
+    double last_head = -1e9, last_line = -1e9;
+    int heads = 0, lines = 0;
+    for (size_t i = 0; i + 1 < items.size(); ++i) {
+      const double x = items[i]->pos().x();
+      if (items[i]->show_head_) {
+        EXPECT_GE(x - last_head, job->beats[i].number == 1 ? head : 30.0) << i;
+        last_head = x;
+        ++heads;
+      }
+      if (items[i]->show_line_) {
+        EXPECT_GE(x - last_line, 6.0) << i;
+        last_line = x;
+        ++lines;
+      }
+    }
+    EXPECT_TRUE(items.front()->show_head_);  // the first measure keeps its number
+    double last_number = -1e9;
+    for (const auto* number : d.timeline_.measure_numbers_) {
+      if (number->thinned_) continue;
+      EXPECT_GE(number->pos().x() - last_number, head);
+      last_number = number->pos().x();
+    }
+    if (zoom == 0.0) {
+      EXPECT_LT(heads, 150 / 4);  // 150 measures
+      EXPECT_LT(lines, 600 / 2);
+    } else {
+      EXPECT_EQ(heads, 600);
+      EXPECT_EQ(lines, 600);
+    }
+  }
+}

@@ -256,6 +256,26 @@ TEST_F(ShownJob, ARecordShorterThanItsBinCountDrawsLevelZero) {
   }
 }
 
+// A view a few pixels below the top of the key axis cuts the beat heads hanging from it:
+// it moves up to show them whole; a view further down stays put.
+TEST_F(ShownJob, AViewJustBelowTheTopShowsTheBeatHeadsWhole) {
+  d().SetVerticalZoom(0.6);
+  d().SetHorizontalZoom(0.6);
+  QScrollBar* keys = f.plots_view_->verticalScrollBar();
+  auto top = [&] {
+    return f.plots_view_->mapToScene(f.plots_view_->viewport()->rect()).boundingRect().top();
+  };
+  keys->setValue(keys->minimum());
+  ASSERT_NEAR(top(), 0.0, 1.0);
+  keys->setValue(keys->minimum() + 8);
+  ASSERT_NEAR(top(), 8.0, 1.0);
+  d().SyncSideViews();
+  EXPECT_NEAR(top(), 0.0, 1.0);
+  keys->setValue(keys->minimum() + 60);
+  d().SyncSideViews();
+  EXPECT_NEAR(top(), 60.0, 1.0);
+}
+
 TEST_F(ShownJob, TilesLieSideBySideAtTheirScale) {
   d().SetHorizontalZoom(0.3);
   ASSERT_EQ(plots().tile_items_.size(), 2u);

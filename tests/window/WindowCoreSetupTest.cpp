@@ -8,10 +8,12 @@
 
 TEST_F(WindowFixture, StyleSheetAndPaletteOfTheApplication) {
   const QString sheet = WindowCore::ApplicationStyleSheet();
-  EXPECT_EQ(sheet.size(), 1793);
-  EXPECT_EQ(sheet.count('\n'), 70);
+  EXPECT_EQ(sheet.size(), 1824);
+  EXPECT_EQ(sheet.count('\n'), 71);
   EXPECT_TRUE(sheet.startsWith("\nQToolTip {\n  color: #000000;\n"));
-  EXPECT_TRUE(sheet.endsWith("QCheckBox::indicator:unchecked {\n    background-color: #000000;\n}\n\n\n"));
+  // An unchecked box is an outlined empty square on the dark panel, not a filled black one.
+  EXPECT_TRUE(sheet.endsWith("QCheckBox::indicator:unchecked {\n    background-color: #191919;\n"
+                             "    border: 1px solid #A0A0A0;\n}\n\n\n"));
   EXPECT_TRUE(sheet.contains("  background: QLinearGradient(x1: 0, y1: 0, x2: 0, y2: 1,\n      stop: 0 rgb(142, 142, 142),"));
   EXPECT_TRUE(sheet.contains("    background-color: QLinearGradient(x1: 0, y1: 0, x2: 1, y2: 0,\n        stop: 0 rgb(31,30,31),"));
 

@@ -97,8 +97,9 @@ QString WindowCore::ApplicationStyleSheet() {
                                                     << QStringLiteral("margin: 0 14px;") << handle_border,
                 four);
   sheet += Rule(QStringLiteral("QPushButton:disabled"), {QStringLiteral("color: #888;")}, four);
-  sheet += Rule(QStringLiteral("QCheckBox::indicator:unchecked"), {QStringLiteral("background-color: #000000;")},
-                four);
+  // An empty box: a filled black square read as a ticked one on the dark panel.
+  sheet += Rule(QStringLiteral("QCheckBox::indicator:unchecked"),
+                {QStringLiteral("background-color: #191919;"), QStringLiteral("border: 1px solid #A0A0A0;")}, four);
   return sheet + QStringLiteral("\n\n");
 }
 
