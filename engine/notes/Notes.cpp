@@ -6,6 +6,7 @@
 #include <iostream>
 #include <new>
 
+#include "engine/notes/AudibleLevel.h"
 #include "engine/notes/NoteDetections.h"
 #include "engine/workers/RunMultithread.h"
 #include "engine/notes/TripletDetection.h"
@@ -41,6 +42,8 @@ void Notes::FindNotes(std::shared_ptr<TranscriptionJob> job) {
   detections_.clear();
   if (!IsGpuHelperAvailable(gpu_library_path_) || !RunOnGpu(chunk_count)) RunOnProcessor(chunk_count);
 
+  // Before the merge, so that nothing heard can be merged away by a detection in silence.
+  DropInaudibleDetections(AudibleLevel(job->mono, job->sample_rate, job->start_time), detections_);
   SortDetections(detections_);
   MergeNearDetections(detections_);
   std::vector<Note> notes;
