@@ -7,6 +7,7 @@
 
 #include "app/RangeNotes.h"
 #include "app/language/LanguageStrings.h"
+#include "engine/audio/JobMemory.h"
 #include "model/util/PathText.h"
 #include "model/job/TranscriptionJob.h"
 
@@ -147,11 +148,16 @@ void JobProcessor::RunAudioRoad(std::shared_ptr<TranscriptionJob> job) {
   job->sheet_overrides.ApplyTo(job->export_settings);
   if (job->cancelled) return;
   emit AudioReady(job);
+  // Encoded while the analysis runs rather than after it: a long song's stream takes many
+  // seconds, and the project file would wait for them at the end.
+  if (drivers_.start_project_audio && !job->output_paths[TranscriptionJob::kSlotProject].isEmpty())
+    drivers_.start_project_audio(job);
   if (!DetectBeats(job)) return;
   if (!LoadSpectrograms(false, job)) return;
   if (job->find_notes) {
     emit LogStep(QStringLiteral("Loading notes"));
     drivers_.find_notes(*this, job);
+    job_memory::ReturnFreedMemory();
   }
   if (job->cancelled) return;
   if (job->export_settings.smallest_notes_per_quarter > 0) {

@@ -2,6 +2,7 @@
 #include <QDateTime>
 
 #include "app/JobProcessor.h"
+#include "engine/audio/JobMemory.h"
 #include "model/job/TranscriptionJob.h"
 
 bool JobProcessor::DetectBeats(std::shared_ptr<TranscriptionJob> job) {
@@ -9,6 +10,7 @@ bool JobProcessor::DetectBeats(std::shared_ptr<TranscriptionJob> job) {
   // The fraction moves to the start of beat detection before the detector's first report.
   CalculateProgress(job, JobTasks::RHYTHM, 0, drivers_.beat_progress_total);
   drivers_.detect_beats(*this, job);
+  job_memory::ReturnFreedMemory();
   if (job->cancelled) return false;
   emit LogStep(QStringLiteral("Found %1 beats, %2 measures")
                    .arg(job->beats.size())
@@ -19,6 +21,7 @@ bool JobProcessor::DetectBeats(std::shared_ptr<TranscriptionJob> job) {
 bool JobProcessor::LoadSpectrograms(bool recompute, std::shared_ptr<TranscriptionJob> job) {
   emit LogStep(QStringLiteral("Loading spectrograms"));
   drivers_.spectrograms(*this, recompute, job);
+  job_memory::ReturnFreedMemory();
   return !job->cancelled;
 }
 

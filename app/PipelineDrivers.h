@@ -32,6 +32,8 @@ struct PipelineDrivers {
   int project_current_version = 9;
   // Writes the job's project file to its project output path; false when it was not written.
   std::function<bool(std::shared_ptr<TranscriptionJob> job)> save_project;
+  // Starts encoding the decoded audio for the project file beside the analysis.
+  std::function<void(std::shared_ptr<TranscriptionJob> job)> start_project_audio;
   // The MIDI input's notes and audio rendered from them.
   JobStep import_midi;
   std::function<bool()> gpu_available;

@@ -20,4 +20,5 @@ void UseProjectFiles(PipelineDrivers& drivers) {
     Pvxd pvxd;
     return pvxd.Save(job);
   };
+  drivers.start_project_audio = [](std::shared_ptr<TranscriptionJob> job) { Pvxd::StartAudioEncoding(*job); };
 }

@@ -1,14 +1,12 @@
 #include "engine/audio/AudioClip.h"
 
-#include <vorbis/vorbisenc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <exception>
 #include <stdexcept>
 
+#include "engine/audio/OggVorbisEncode.h"
 #include "engine/decodekit/DecoderTable.h"
 
 AudioClip::AudioClip()
@@ -74,90 +72,10 @@ void AudioClip::SetSamples(const std::shared_ptr<decodekit::DecodedAudio>& decod
   loaded = true;
 }
 
-namespace {
-
-void AppendPage(const ogg_page& page, std::vector<std::uint8_t>& out) {
-  out.insert(out.end(), page.header, page.header + page.header_len);
-  out.insert(out.end(), page.body, page.body + page.body_len);
-}
-
-// Owns libvorbis/libogg encoder state so every exit path releases it.
-struct VorbisEncoderState {
-  vorbis_info info;
-  vorbis_comment comment;
-  vorbis_dsp_state dsp;
-  vorbis_block block;
-  ogg_stream_state stream;
-  bool dsp_ready = false;
-  bool stream_ready = false;
-
-  VorbisEncoderState() {
-    vorbis_info_init(&info);
-    vorbis_comment_init(&comment);
-  }
-  ~VorbisEncoderState() {
-    if (stream_ready) ogg_stream_clear(&stream);
-    if (dsp_ready) {
-      vorbis_block_clear(&block);
-      vorbis_dsp_clear(&dsp);
-    }
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-  }
-};
-
-}  // namespace
-
 bool AudioClip::EncodeOggVorbis(float quality, std::vector<std::uint8_t>& out) const {
-  if (channel_count < 1 || sample_rate < 1) return false;
-  VorbisEncoderState s;
-  // The library clamps qualities of 1.0 and more to its highest VBR setting.
-  if (vorbis_encode_init_vbr(&s.info, channel_count, sample_rate, quality) != 0) return false;
-  if (vorbis_analysis_init(&s.dsp, &s.info) != 0) return false;
-  vorbis_block_init(&s.dsp, &s.block);
-  s.dsp_ready = true;
-  std::srand(unsigned(std::time(nullptr)));
-  ogg_stream_init(&s.stream, std::rand());
-  s.stream_ready = true;
-
-  ogg_packet id, comments, codebooks;
-  vorbis_analysis_headerout(&s.dsp, &s.comment, &id, &comments, &codebooks);
-  ogg_stream_packetin(&s.stream, &id);
-  ogg_stream_packetin(&s.stream, &comments);
-  ogg_stream_packetin(&s.stream, &codebooks);
-  ogg_page page;
-  while (ogg_stream_flush(&s.stream, &page) != 0) AppendPage(page, out);  // headers apart
-
+  if (channel_count < 1) return false;
   // Never read past the samples, whatever frame_count claims.
-  const std::int32_t frames = std::int32_t(std::min<std::size_t>(
-      std::size_t(std::max(frame_count, 0)), samples.size() / std::size_t(channel_count)));
-  constexpr std::int32_t kBlockFrames = 1024;
-  bool end_of_stream = false;
-  std::int32_t done = 0;
-  for (;;) {
-    std::int32_t count = std::min(kBlockFrames, frames - done);
-    if (count > 0) {
-      float** buffer = vorbis_analysis_buffer(&s.dsp, count);
-      for (std::int32_t i = 0; i < count; ++i)
-        for (std::int32_t c = 0; c < channel_count; ++c)
-          buffer[c][i] = samples[std::size_t(done + i) * channel_count + c] / 32768.0f;
-    }
-    vorbis_analysis_wrote(&s.dsp, std::max(count, 0));  // 0 marks the end of the stream
-    done += std::max(count, 0);
-
-    while (!end_of_stream && vorbis_analysis_blockout(&s.dsp, &s.block) == 1) {
-      vorbis_analysis(&s.block, nullptr);
-      vorbis_bitrate_addblock(&s.block);
-      ogg_packet packet;
-      while (!end_of_stream && vorbis_bitrate_flushpacket(&s.dsp, &packet) == 1) {
-        ogg_stream_packetin(&s.stream, &packet);
-        while (!end_of_stream && ogg_stream_pageout(&s.stream, &page) != 0) {
-          AppendPage(page, out);
-          end_of_stream = ogg_page_eos(&page) != 0;
-        }
-      }
-    }
-    if (count <= 0) break;
-  }
-  return true;
+  const std::size_t frames = std::min<std::size_t>(std::size_t(std::max(frame_count, 0)),
+                                                   samples.size() / std::size_t(channel_count));
+  return ::EncodeOggVorbis(samples.data(), frames, channel_count, sample_rate, quality, out);
 }

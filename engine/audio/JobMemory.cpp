@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <limits>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "model/util/SystemStatus.h"
 
 namespace job_memory {
@@ -39,6 +43,12 @@ bool PipelineFits(double seconds, int thread_count, double available_bytes) {
 
 bool PipelineFits(double seconds, int thread_count) {
   return PipelineFits(seconds, thread_count, AvailableBytes());
+}
+
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace job_memory

@@ -21,4 +21,9 @@ double UsableBytes();
 bool PipelineFits(double seconds, int thread_count);
 bool PipelineFits(double seconds, int thread_count, double available_bytes);
 
+// Hands memory freed by a finished step back to the system. The worker threads' allocator
+// arenas otherwise keep it, and the next step's own memory comes on top (about 100 MB of a
+// 10-minute song's peak).
+void ReturnFreedMemory();
+
 }  // namespace job_memory

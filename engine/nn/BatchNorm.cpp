@@ -24,3 +24,7 @@ void BatchNorm::ComputeChannel(const std::vector<Tensor*>& inputs, int channel, 
     for (size_t j = 0; j < out[i].size(); ++j) dst[j] = src[j] * scale + shift;
   }
 }
+
+void BatchNorm::RunInPlace(Tensor& tensor) {
+  for (int c = 0; c < static_cast<int>(tensor.data.size()); ++c) ComputeChannel({&tensor}, c, &tensor);
+}

@@ -11,6 +11,8 @@ class BatchNorm : public Layer {
             const std::vector<float>& beta, float epsilon);
 
   void ComputeChannel(const std::vector<Tensor*>& inputs, int channel, Tensor* output) override;
+  // The same values written over the input: no second tensor of its size.
+  void RunInPlace(Tensor& tensor);
 
  private:
   float epsilon_;

@@ -1,5 +1,7 @@
 #include "engine/nn/NormConvBlock.h"
 
+#include <utility>
+
 namespace {
 std::variant<Conv, FFTConv> MakeConv(const ConvKernel& kernel, const std::vector<float>& bias, int activation,
                                      bool same, bool fft) {
@@ -20,5 +22,13 @@ NormConvBlock::NormConvBlock(const std::vector<float>& gain, const std::vector<f
 
 Tensor NormConvBlock::Forward(const std::vector<Tensor*>& inputs, int threads) {
   Tensor normalised = std::visit([&](auto& norm) { return norm.Run(inputs, threads); }, norm_);
+  return std::visit([&](auto& conv) { return conv.Run({&normalised}, threads); }, conv_);
+}
+
+Tensor NormConvBlock::Forward(Tensor&& input, int threads) {
+  BatchNorm* batch = std::get_if<BatchNorm>(&norm_);
+  if (batch == nullptr) return Forward(std::vector<Tensor*>{&input}, threads);
+  Tensor normalised = std::move(input);
+  batch->RunInPlace(normalised);
   return std::visit([&](auto& conv) { return conv.Run({&normalised}, threads); }, conv_);
 }

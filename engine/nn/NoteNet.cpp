@@ -1,6 +1,7 @@
 #include "engine/nn/NoteNet.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "engine/nn/Activation.h"
 
@@ -52,11 +53,11 @@ NoteNet::NoteNet(const NoteNetParameters& parameters, int frames, int unit, int 
 
 Tensor NoteNet::Forward(const Tensor* input, int threads) {
   Tensor x = block1_.Forward({const_cast<Tensor*>(input)}, threads);
-  x = block2_.Forward({&x}, threads);
+  x = block2_.Forward(std::move(x), threads);
   x = pool1_.Run({&x}, threads);
   Tensor s = x;
-  x = block3_.Forward({&x}, threads);
-  x = block4_.Forward({&x}, threads);
+  x = block3_.Forward(std::move(x), threads);
+  x = block4_.Forward(std::move(x), threads);
   // The 25-channel shortcut is repeated over the 50 channels of the block output.
   x = sum1_.Run({&s, &x}, threads);
   x = pool2_.Run({&x}, threads);
@@ -71,11 +72,11 @@ Tensor NoteNet::Forward(const Tensor* input, int threads) {
                     {block9_, block10_, sum4_},
                     {block11_, block12_, sum5_}};
   for (Stage& stage : stages) {
-    x = stage.along_rows.Forward({&x}, threads);
-    x = stage.along_columns.Forward({&x}, threads);
+    x = stage.along_rows.Forward(std::move(x), threads);
+    x = stage.along_columns.Forward(std::move(x), threads);
     x = stage.join.Run({&s, &x}, threads);
     s = x;
   }
-  x = block13_.Forward({&x}, threads);
+  x = block13_.Forward(std::move(x), threads);
   return slice_.Run({&x}, threads);
 }

@@ -34,6 +34,11 @@ class Pvxd : public QObject {
   // Fills a freshly made record from the job. False when the audio could not be compressed
   // (the record then has no audio and must not be stored as a project).
   bool FillRecord(const std::shared_ptr<TranscriptionJob>& job, PvxdRecord& record);
+  // Starts encoding the job's decoded audio for its project file on a thread of its own
+  // (TranscriptionJob::early_audio), which FillRecord then waits for instead of encoding. Does
+  // nothing for a job that keeps a stream from its project file or has one started already.
+  // The samples must not change until the encoding ends; it stops when the job is cancelled.
+  static void StartAudioEncoding(TranscriptionJob& job);
 
   // Reads a project file of any version into a job that has not been processed yet. Failure
   // shows as a message and a cancelled job; what was stored before the failure stays.

@@ -1,8 +1,12 @@
 // Pvxd::FillRecord: what a project file holds, converted from the job.
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <future>
+#include <system_error>
 #include <unordered_map>
 
-#include "engine/audio/AudioClip.h"
+#include "engine/audio/OggVorbisEncode.h"
 #include "formats/project/Pvxd.h"
 #include "model/tables/AppVersion.h"
 #include "model/util/InterleaveToInt16.h"
@@ -14,28 +18,48 @@ constexpr float kVorbisQuality = 3.0f;  // above 1.0: the encoder's highest VBR 
 
 std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
+// The rate a project record stores: out-of-range rates cannot come from decoding; clamped
+// only to keep the conversion defined.
+int32_t RecordRate(double sample_rate) {
+  return std::isfinite(sample_rate) && std::fabs(sample_rate) < 2.1e9 ? int32_t(sample_rate) : 0;
+}
+
+// The job's audio as the project stores it: its channels, or their mono mix.
+bool EncodeJobAudio(const TranscriptionJob& job, bool mono, const std::atomic<bool>* stop,
+                    std::vector<uint8_t>& out) {
+  const int32_t rate = RecordRate(job.sample_rate);
+  const size_t frame_count = size_t(std::max(job.frame_count, 0));
+  if (mono) {
+    std::vector<int16_t> samples;
+    InterleaveToInt16({job.mono}, samples);
+    return EncodeOggVorbis(samples.data(), std::min(frame_count, samples.size()), 1, rate,
+                           kVorbisQuality, out, stop);
+  }
+  if (job.channel_count < 1) return false;
+  // Never read past the samples, whatever frame_count claims.
+  const size_t frames = std::min(frame_count, job.samples.size() / size_t(job.channel_count));
+  return EncodeOggVorbis(job.samples.data(), frames, job.channel_count, rate, kVorbisQuality, out,
+                         stop);
+}
+
 // The project keeps one compressed stream: a job opened from a project writes that stream
-// back unchanged instead of compressing its samples again.
+// back unchanged instead of compressing its samples again, and one encoded beside the
+// analysis is taken as it is when it holds the channels asked for.
 bool FillAudio(const TranscriptionJob& job, PvxdRecord& record) {
   if (!job.encoded_audio.empty()) {
     record.audio_bytes = job.encoded_audio;
     record.channel_count = job.channel_count;
     return true;
   }
-  AudioClip clip;
-  clip.sample_rate = record.sample_rate;
-  clip.frame_count = job.frame_count;
-  if (job.mono_audio) {
-    record.channel_count = 1;
-    InterleaveToInt16({job.mono}, clip.samples);
-  } else {
-    record.channel_count = job.channel_count;
-    clip.samples = job.samples;
+  record.channel_count = job.mono_audio ? 1 : job.channel_count;
+  if (job.early_audio.valid() && job.early_audio_mono == job.mono_audio) {
+    const std::vector<uint8_t>& early = job.early_audio.get();
+    if (!early.empty()) {
+      record.audio_bytes = early;
+      return true;
+    }
   }
-  clip.channel_count = record.channel_count;
-  const bool encoded = clip.EncodeOggVorbis(kVorbisQuality, record.audio_bytes);
-  clip.Clear();
-  return encoded;
+  return EncodeJobAudio(job, job.mono_audio, nullptr, record.audio_bytes);
 }
 
 // One byte per magnitude, bin by bin: 255 * log2(1 + (x - min) / range), rounded half up.
@@ -156,10 +180,7 @@ bool Pvxd::FillRecord(const std::shared_ptr<TranscriptionJob>& job_pointer, Pvxd
   record.title = Utf8(job.title);
   record.start_time = job.start_time;
   record.stop_time = job.stop_time;
-  // Out-of-range rates cannot come from decoding; clamped only to keep the conversion defined.
-  record.sample_rate = std::isfinite(job.sample_rate) && std::fabs(job.sample_rate) < 2.1e9
-                           ? int32_t(job.sample_rate)
-                           : 0;
+  record.sample_rate = RecordRate(job.sample_rate);
   record.frame_count = job.frame_count;
   record.whole_song = job.whole_song;
   record.view_centre_x = job.view_centre_x;
@@ -177,4 +198,20 @@ bool Pvxd::FillRecord(const std::shared_ptr<TranscriptionJob>& job_pointer, Pvxd
   record.measure_display_offset = job.measure_display_offset;
   FillSettings(job.export_settings, record);
   return audio_encoded;
+}
+
+void Pvxd::StartAudioEncoding(TranscriptionJob& job) {
+  if (!job.encoded_audio.empty() || job.early_audio.valid()) return;
+  job.early_audio_mono = job.mono_audio;
+  const TranscriptionJob* source = &job;
+  try {
+    job.early_audio = std::async(std::launch::async, [source] {
+                        std::vector<uint8_t> bytes;
+                        if (!EncodeJobAudio(*source, source->early_audio_mono, &source->cancelled, bytes))
+                          bytes.clear();
+                        return bytes;
+                      }).share();
+  } catch (const std::system_error&) {
+    // No thread to be had: the project file encodes the audio itself when it is written.
+  }
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,6 +140,12 @@ class TranscriptionJob : public QObject {
   std::atomic<bool> closed{false};
   std::atomic<bool> has_unsaved_changes{false};
   std::atomic<bool> cancelled{false};
+  // The project file's Ogg Vorbis stream of the decoded audio (of the mono mix when
+  // early_audio_mono), encoded on a thread of its own beside the analysis when the job is to
+  // be saved as a project; empty when that encoding failed or stopped. Declared last: its
+  // destruction waits for the encoding, which reads the samples and the flags above.
+  bool early_audio_mono = false;
+  std::shared_future<std::vector<uint8_t>> early_audio;
 
  signals:
   void Cancelled(std::shared_ptr<TranscriptionJob> job);

@@ -55,6 +55,9 @@ class JobPipelineTest : public ::testing::Test {
       Record("save project", job);
       return project_write_ok_;
     };
+    drivers.start_project_audio = [this](std::shared_ptr<TranscriptionJob> job) {
+      Record("project audio", job);
+    };
     drivers.gpu_available = [this] {
       ++gpu_probes_;
       return gpu_;
@@ -207,6 +210,18 @@ TEST_F(JobPipelineTest, AudioRoadRunsEveryStepInOrder) {
   EXPECT_GT(job->finished_ms, 0.0);
   EXPECT_GE(job->finished_ms, job->started_ms);
   EXPECT_EQ(job->export_settings.smallest_notes_per_quarter, 8);
+}
+
+TEST_F(JobPipelineTest, AProjectOutputHasItsAudioEncodedFromTheStartOfTheAnalysis) {
+  auto job = MakeJob(dir_.filePath("song.wav"));
+  job->SetOutputPath(EXPORT_PVXD, dir_.filePath("song.pvxd"));
+  processor_.ProcessJob(job);
+  EXPECT_EQ(Only({"decode", "project audio", "beats", "save project"}),
+            (Events{"decode", "project audio", "beats", "save project"}));
+  events_.clear();
+  // Without a project file there is nothing to encode.
+  processor_.ProcessJob(MakeJob(dir_.filePath("other.wav")));
+  EXPECT_EQ(Only({"decode", "project audio", "beats"}), (Events{"decode", "beats"}));
 }
 
 TEST_F(JobPipelineTest, CancellingAtEachStepStopsTheRunThere) {

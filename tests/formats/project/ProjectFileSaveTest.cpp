@@ -273,6 +273,47 @@ TEST(ProjectFileRecord, AudioIsKeptOrEncodedAsTheJobAsks) {
   EXPECT_EQ(loaded.job->frame_count, mono->frame_count);
 }
 
+TEST(ProjectFileRecord, AudioEncodedBesideTheAnalysisIsTheOneStored) {
+  auto job = MakeFixtureJob(2.0);
+  Pvxd::StartAudioEncoding(*job);
+  ASSERT_TRUE(job->early_audio.valid());
+  PvxdRecord record;
+  EXPECT_TRUE(Pvxd().FillRecord(job, record));
+  const std::vector<uint8_t>& early = job->early_audio.get();
+  ASSERT_FALSE(early.empty());
+  EXPECT_EQ(record.audio_bytes, TaggedBytes(early.begin(), early.end()));
+  EXPECT_EQ(record.channel_count, 2);
+  // It loads back as the job's audio.
+  const QString path = ScratchPath("early.pvxd");
+  WriteBytes(path, WritePvxdRecord(record));
+  Loaded loaded = LoadProject(path);
+  EXPECT_FALSE(loaded.job->cancelled);
+  EXPECT_EQ(loaded.job->channel_count, 2);
+  EXPECT_EQ(loaded.job->frame_count, job->frame_count);
+
+  // Mono asked for after the encoding began: that stream has the wrong channels.
+  job->mono_audio = true;
+  PvxdRecord mono;
+  EXPECT_TRUE(Pvxd().FillRecord(job, mono));
+  EXPECT_EQ(mono.channel_count, 1);
+  EXPECT_NE(mono.audio_bytes, record.audio_bytes);
+
+  // A cancelled job stops its encoding; saving it anyway encodes afresh.
+  auto cancelled = MakeFixtureJob(2.0);
+  cancelled->Cancel(cancelled);
+  Pvxd::StartAudioEncoding(*cancelled);
+  EXPECT_TRUE(cancelled->early_audio.get().empty());
+  PvxdRecord fresh;
+  EXPECT_TRUE(Pvxd().FillRecord(cancelled, fresh));
+  EXPECT_FALSE(fresh.audio_bytes.empty());
+
+  // A stream kept from a project file is never encoded again.
+  auto kept = MakeFixtureJob(0.05);
+  kept->encoded_audio = {1, 2, 3};
+  Pvxd::StartAudioEncoding(*kept);
+  EXPECT_FALSE(kept->early_audio.valid());
+}
+
 TEST(ProjectFileRecord, DecodeAmplitudesInvertsTheByteScale) {
   Pvxd pvxd;
   std::vector<std::vector<float>> out = {{9.0f, 9.0f, 9.0f, 9.0f}, {9.0f}, {9.0f}, {9.0f}};
