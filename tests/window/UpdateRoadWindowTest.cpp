@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <memory>
 
 #include "WindowFixture.h"
 #include "app/chores/WindowClose.h"
@@ -52,6 +53,18 @@ class UpdateRoadWindowTest : public WindowFixture {
     timer_.start(5);
   }
 
+  // A finished song with unsaved edits in w, which the update road closes through its own
+  // close handling.
+  std::shared_ptr<TranscriptionJob> ShowFinishedJobWithEdits(MainWindow& w) {
+    manager_->SetWindowCloser([&w] { return CloseWindowForUpdate(&w); });
+    auto job = manager_->CreateJob();
+    job->input_filename = root_.filePath("in/song.wav");
+    emit manager_->StartedJob(job);
+    emit manager_->FinishedJob(job);
+    job->SetHasUnsavedChanges(true, false);
+    return job;
+  }
+
   int updater_runs_ = 0;
   int save_questions_ = 0;
   QTimer timer_;
@@ -61,12 +74,7 @@ class UpdateRoadWindowTest : public WindowFixture {
 TEST_F(UpdateRoadWindowTest, TheSaveQuestionComesFirstAndKeepingTheEditsKeepsTheProgram) {
   MainWindow& w = MakeWindow();
   w.show();
-  manager_->SetWindowCloser([&w] { return CloseWindowForUpdate(&w); });
-  auto job = manager_->CreateJob();
-  job->input_filename = root_.filePath("in/song.wav");
-  emit manager_->StartedJob(job);
-  emit manager_->FinishedJob(job);
-  job->SetHasUnsavedChanges(true, false);
+  auto job = ShowFinishedJobWithEdits(w);
 
   AnswerBoxes(QMessageBox::Cancel);
   EXPECT_FALSE(manager_->CheckForUpdates(true));
@@ -88,12 +96,7 @@ TEST_F(UpdateRoadWindowTest, DroppingTheEditsClosesTheWindowBeforeTheUpdater) {
     return QString();
   };
   manager_->SetDesktopActionsForTesting(actions);
-  manager_->SetWindowCloser([&w] { return CloseWindowForUpdate(&w); });
-  auto job = manager_->CreateJob();
-  job->input_filename = root_.filePath("in/song.wav");
-  emit manager_->StartedJob(job);
-  emit manager_->FinishedJob(job);
-  job->SetHasUnsavedChanges(true, false);
+  auto job = ShowFinishedJobWithEdits(w);
 
   AnswerBoxes(QMessageBox::No);
   EXPECT_TRUE(manager_->CheckForUpdates(true));
