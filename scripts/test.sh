@@ -22,6 +22,30 @@ build="${PARTIVOX_BUILD_DIR:-$root/build}"
 cd "$build"
 status=0
 QT_QPA_PLATFORM=offscreen ctest -j"$(nproc)" --output-on-failure --timeout 300 -LE "bench|gui" || status=1
+# Each test executable once more as one process, its tests in a random order: a test that
+# leaves something behind for the ones after it fails here. The order's seed is printed.
+shuffled=$(mktemp -d)
+for program in "$build"/tests/test_*; do
+  [ -f "$program" ] && [ -x "$program" ] || continue
+  name=$(basename "$program")
+  (cd "$build/tests" && QT_QPA_PLATFORM=offscreen timeout 900 "$program" --gtest_shuffle \
+     >"$shuffled/$name.txt" 2>&1
+   echo $? >"$shuffled/$name.code") &
+done
+wait
+for code_file in "$shuffled"/*.code; do
+  name=$(basename "$code_file" .code)
+  if [ "$(cat "$code_file")" != 0 ]; then
+    echo "$name in one process, shuffled, failed (exit code $(cat "$code_file")):"
+    grep -E "Randomizing|^\[  FAILED|Failure|left a program" "$shuffled/$name.txt" | head -60
+    tail -30 "$shuffled/$name.txt"
+    status=1
+  else
+    echo "$name in one process, shuffled: $(grep -o "Randomizing tests' orders with a seed of [0-9]*" "$shuffled/$name.txt" | head -1), passed"
+  fi
+done
+[ "$(ls "$shuffled"/*.code | wc -l)" -eq "$(ls "$shuffled"/*.txt | wc -l)" ] || { echo "a shuffled run left no exit code"; status=1; }
+rm -rf "$shuffled"
 # The real window, each test under an X server of its own (xvfb-run), one at a time so that
 # none waits on a machine busy with the rest; it runs even when a test above failed.
 ctest -j1 --output-on-failure --timeout 300 -L gui --no-tests=ignore || status=1

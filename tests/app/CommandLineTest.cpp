@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/JobManager.h"
 #include "app/QueuedTypes.h"
+#include "common/TestHome.h"
 #include "model/job/TranscriptionJob.h"
 
 namespace {
@@ -14,7 +15,6 @@ class CommandLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterQueuedTypes();
-    qputenv("XDG_DATA_HOME", data_.path().toUtf8());
     manager_ = std::make_unique<JobManager>(true, QString());
   }
 
@@ -30,7 +30,7 @@ class CommandLineTest : public ::testing::Test {
     return result_ == StartJobResult::kStart;
   }
 
-  QTemporaryDir data_;
+  TestHome home_;
   std::unique_ptr<JobManager> manager_;
   std::shared_ptr<TranscriptionJob> job_;
   std::string output_;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/FileBytes.h"
+#include "common/TestHome.h"
 #include "common/TestPaths.h"
 #include "tests/formats/MusicXmlValidation.h"
 
@@ -118,6 +119,7 @@ class HeadlessRun : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(root_.isValid());
     for (const char* sub : {"in", "out", "home", "tmp", "in/some_folder"}) QDir(root_.path()).mkpath(sub);
+    TestHome::Prepare(root_.path() + "/home");
     const QString in = In();
     ASSERT_TRUE(WriteFile(in + "/song.wav", Wav(kRate, Arpeggio())));
     ASSERT_TRUE(WriteFile(in + "/rate0.wav", Wav(0, std::vector<std::int16_t>(1000))));

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "common/FileBytes.h"
+#include "common/TestHome.h"
 #include "common/TestPaths.h"
 #include "formats/project/PvxdRecord.h"
 #include "formats/project/PvxdRecordParser.h"
@@ -103,6 +104,7 @@ class HostileFiles : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(root_.isValid());
     for (const char* sub : {"in", "out", "home", "tmp"}) QDir(root_.path()).mkpath(sub);
+    TestHome::Prepare(root_.path() + "/home");
     ASSERT_TRUE(WriteFile(In("song.wav"), SongWav()));
   }
 

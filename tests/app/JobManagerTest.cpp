@@ -4,24 +4,26 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 
 #include "app/JobManager.h"
 #include "app/QueuedTypes.h"
+#include "common/TestHome.h"
 #include "model/job/TranscriptionJob.h"
 
 namespace {
 
-// Each test gets its own per-user data folder, so nothing touches the real one.
+// Each test gets its own home, so nothing touches the real one.
 class JobManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterQueuedTypes();
-    ASSERT_TRUE(data_.isValid());
-    qputenv("XDG_DATA_HOME", data_.path().toUtf8());
+    ASSERT_TRUE(home_.IsValid());
   }
 
   // Runs the event loop until `done` or a generous limit.
@@ -34,7 +36,7 @@ class JobManagerTest : public ::testing::Test {
     }
   }
 
-  QTemporaryDir data_;
+  TestHome home_;
 };
 
 // A pipeline that reports the usual steps and finishes.
@@ -195,9 +197,20 @@ TEST_F(JobManagerTest, HeadlessExitCodeFollowsTheJob) {
     job->print_audio_length = c.print_audio_length;
     job->audio_ready = c.audio_ready;
     if (c.cancel) job->Cancel(job);
-    manager.QuitWhenJobDone(job);
+    // Inside the application's loop, as the program runs it: the loop ends with the job's code.
+    // Outside one, the exit would stay pending and end the next test's first modal box at once.
+    QTimer::singleShot(0, &manager, [&manager, job] { manager.QuitWhenJobDone(job); });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(-100); });
+    limit.start(10000);
+    EXPECT_EQ(QCoreApplication::exec(), c.exit_code) << c.name;
     EXPECT_EQ(manager.HeadlessExitCode(), c.exit_code) << c.name;
   }
+  // No exit is left pending: a loop started now runs until it is ended.
+  QEventLoop loop;
+  QTimer::singleShot(20, &loop, [&loop] { loop.exit(7); });
+  EXPECT_EQ(loop.exec(), 7);
 }
 
 TEST_F(JobManagerTest, LogLinesRoundTripAndTheRunEndsWithExiting) {

@@ -18,6 +18,7 @@
 #include "app/SpectrogramCsv.h"
 #include "app/StartupDiagnostics.h"
 #include "app/language/LanguageStrings.h"
+#include "common/TestHome.h"
 #include "common/TestPaths.h"
 #include "model/settings/AppPaths.h"
 #include "model/settings/Preferences.h"
@@ -172,8 +173,8 @@ class HeadlessBackEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterQueuedTypes();
-    qputenv("XDG_DATA_HOME", data_.path().toUtf8());
   }
+  TestHome home_;
   QTemporaryDir data_;
 };
 

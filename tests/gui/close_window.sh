@@ -4,12 +4,14 @@
 # transcription, No ends the program with exit code 0, and the preferences are written.
 # Usage: close_window.sh PARTIVOX SONG
 set -u
+. "$(cd "$(dirname "$0")" && pwd)/home.sh"
 prog=$1
 song=$2
 home=$(mktemp -d)
 pid=
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  gui_outside_check "$home" >/dev/null
   rm -rf "$home"
 }
 trap cleanup EXIT
@@ -19,7 +21,7 @@ fail() {
   cat "$home/out.txt"
   exit 1
 }
-export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config
+gui_fixed_home "$home"
 unset QT_QPA_PLATFORM
 
 # Prints the first window whose title matches, waiting up to $2 tenths of a second.
@@ -65,5 +67,7 @@ wait "$pid"
 code=$?
 pid=
 [ "$code" -eq 0 ] || fail "exit code $code"
-ls "$home"/data/*/Preferences.ini >/dev/null 2>&1 || fail "no preferences written"
+# The window's place is among what the program writes at its end.
+grep -q "^mainWindowGeometry=" "$home"/data/Partivox/Preferences.ini 2>/dev/null || fail "no preferences written"
+why=$(gui_outside_check "$home") || fail "$why"
 echo "PASS"

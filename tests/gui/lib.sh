@@ -5,6 +5,7 @@
 set -u
 
 here_gui="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+. "$here_gui/home.sh"
 # Debian's own Python: a user's version manager in front of it would slow every log read.
 gui_python=/usr/bin/python3
 [ -x "$gui_python" ] || gui_python=python3
@@ -13,13 +14,14 @@ gui_sound_pid=
 gui_home=
 gui_out=
 
-# gui_begin OUTPUT_FOLDER: a fresh home, the output folder emptied, cleanup on exit.
+# gui_begin OUTPUT_FOLDER: a fresh home with fixed preferences, the output folder emptied,
+# cleanup on exit.
 gui_begin() {
   gui_out=$1
   rm -rf "$gui_out"
   mkdir -p "$gui_out"
   gui_home=$(mktemp -d)
-  export HOME=$gui_home XDG_DATA_HOME=$gui_home/data XDG_CONFIG_HOME=$gui_home/config
+  gui_fixed_home "$gui_home"
   export XDG_RUNTIME_DIR=$gui_home/runtime
   mkdir -p "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
@@ -29,15 +31,29 @@ gui_begin() {
 
 gui_cleanup() {
   gui_stop_program
-  [ -n "$gui_sound_pid" ] && kill "$gui_sound_pid" 2>/dev/null && wait "$gui_sound_pid" 2>/dev/null
+  gui_stop_sound
+  [ -n "$gui_home" ] && gui_outside_check "$gui_home" >/dev/null
   [ -n "$gui_home" ] && rm -rf "$gui_home"
+}
+gui_stop_sound() {
+  [ -n "$gui_sound_pid" ] && kill "$gui_sound_pid" 2>/dev/null && wait "$gui_sound_pid" 2>/dev/null
+  gui_sound_pid=
+}
+
+# gui_end: the program and the sound server ended; nothing started from the test's home
+# still runs and nothing went to an outside program. Then PASS.
+gui_end() {
+  gui_stop_program
+  gui_stop_sound
+  local why
+  why=$(gui_outside_check "$gui_home") || fail "$why"
+  echo "PASS"
 }
 
 # A sound server of the test's own (in its private runtime folder) whose only output is a
 # null sink named "null": the program plays into it as into a sound card, and its monitor can
 # be recorded. Start it before the program, which picks its output device when it starts.
-# A machine where no sound server can run at all plays nothing: gui_sound stays empty and
-# the playback step says it was skipped.
+# A machine where no sound server can run fails the test: the playback step cannot be checked.
 gui_sound=
 start_null_sink() {
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
@@ -48,7 +64,7 @@ start_null_sink() {
   if null_sink_ready; then
     gui_sound=null
   else
-    echo "no sound server could start here: $(tail -3 "$gui_out/sound-server.txt")"
+    fail "no sound server could start here: $(tail -3 "$gui_out/sound-server.txt")"
   fi
 }
 sound_server_ready_or_ended() { null_sink_ready || ! kill -0 "$gui_sound_pid" 2>/dev/null; }

@@ -1,13 +1,18 @@
 // Building and taking down the main window: the order of its steps, its tables, the playback
 // thread, the editor and the job wiring, and what the teardown leaves behind.
+#include <QAction>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QSettings>
 #include <QSlider>
 #include <QStatusBar>
 
+#include <map>
+
 #include "WindowFixture.h"
 #include "editor/display/DisplayManager.h"
 #include "editor/playback/PlaybackManager.h"
+#include "model/settings/ShortcutKeys.h"
 #include "window/forms/MainForm.h"
 
 TEST_F(WindowFixture, ConstructionStepsTablesAndThreads) {
@@ -54,6 +59,17 @@ TEST_F(WindowFixture, ConstructionStepsTablesAndThreads) {
 TEST_F(WindowFixture, TeardownSavesThePreferencesAndShutsTheQueueDown) {
   manager_->preferences_.volume = 40;
   MainWindow& w = MakeWindow();
+  // One shortcut changed from its default: what is stored is each action's own shortcut.
+  auto* undo = w.findChild<QAction*>(QStringLiteral("action_undo"));
+  ASSERT_NE(undo, nullptr);
+  undo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+U")));
+  const QString undo_key = ShortcutKeyOf(*undo);
+  std::map<QString, QString> shortcuts;  // key -> the action's shortcut
+  for (const ShortcutKey& entry : ShortcutKeyTable()) {
+    auto* action = w.findChild<QAction*>(QLatin1String(entry.action_name));
+    ASSERT_NE(action, nullptr) << entry.action_name;
+    shortcuts[QLatin1String(entry.key)] = action->shortcut().toString(QKeySequence::PortableText);
+  }
   w.show();
   w.close();
   const QString ini = manager_->app_paths_.preferences_file;
@@ -63,7 +79,12 @@ TEST_F(WindowFixture, TeardownSavesThePreferencesAndShutsTheQueueDown) {
   ASSERT_TRUE(QFileInfo::exists(ini));
   QSettings stored(ini, QSettings::IniFormat);
   EXPECT_EQ(stored.value("volume").toInt(), 40);
-  // Every shortcut action has its key, and the window's place is kept for the next start.
+  for (const auto& [key, shortcut] : shortcuts) {
+    ASSERT_TRUE(stored.contains(key)) << key.toStdString();
+    EXPECT_EQ(stored.value(key).toString(), shortcut) << key.toStdString();
+  }
+  EXPECT_EQ(stored.value(undo_key).toString(), "Ctrl+Alt+U");
+  // The window's place is kept for the next start.
   EXPECT_TRUE(stored.contains("mainWindowGeometry"));
   EXPECT_FALSE(manager_->preferences_.mainWindowGeometry.isEmpty());
 }

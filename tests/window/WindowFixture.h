@@ -1,6 +1,6 @@
 #pragma once
-// A real main window over a JobManager of its own: preferences and log in a scratch data
-// folder, an install folder with the English language file and a small second language
+// A real main window over a JobManager of its own: preferences and log in a home of its
+// own, an install folder with the English language file and a small second language
 // ("Testish"), no web service and no update check. Tests set preferences before MakeWindow.
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +11,7 @@
 
 #include "app/JobManager.h"
 #include "app/QueuedTypes.h"
+#include "common/TestHome.h"
 #include "common/TestPaths.h"
 #include "window/main/MainWindow.h"
 
@@ -18,7 +19,6 @@ class WindowFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(root_.isValid());
-    qputenv("XDG_DATA_HOME", root_.filePath("data").toLocal8Bit());
     QCoreApplication::setApplicationName(QStringLiteral("Partivox"));
     RegisterQueuedTypes();
     const QString languages = root_.filePath("install/languages");
@@ -57,6 +57,7 @@ class WindowFixture : public ::testing::Test {
     return texts;
   }
 
+  TestHome home_;
   QTemporaryDir root_;
   std::shared_ptr<JobManager> manager_;
   std::unique_ptr<MainWindow> window_;

@@ -10,6 +10,7 @@
 
 #include "app/JobManager.h"
 #include "app/QueuedTypes.h"
+#include "common/TestHome.h"
 #include "common/TestPaths.h"
 
 namespace chore_test {
@@ -49,11 +50,10 @@ class BoxAnswerer {
   QMessageBox* last_ = nullptr;
 };
 
-// A windowed back end over a fresh data folder, with the program's language files.
+// A windowed back end in a home of its own, with the program's language files.
 struct ChoreFixture {
   ChoreFixture() {
     RegisterQueuedTypes();
-    qputenv("XDG_DATA_HOME", data.path().toUtf8());
     // An earlier test of this process may have asked the application to quit (a headless job
     // that ended): until the application's own loop has run once, every message box would
     // return at once. One short run clears that.
@@ -63,7 +63,7 @@ struct ChoreFixture {
   std::unique_ptr<JobManager> MakeManager(bool headless = false) {
     return std::make_unique<JobManager>(headless, testpaths::BinaryDir() + QStringLiteral("/bin"));
   }
-  QTemporaryDir data;
+  TestHome home;
 };
 
 inline QString Qs(const std::string& text) { return QString::fromStdString(text); }

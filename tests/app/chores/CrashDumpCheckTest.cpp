@@ -68,14 +68,18 @@ class CrashDumpCheckTest : public ::testing::Test {
 };
 
 TEST_F(CrashDumpCheckTest, NoDumpsMeansNoQuestionAndNoChange) {
+  // A last line and a memory figure that would change both settings after a crash.
   WriteFile(manager->app_paths_.log_file, LogOf({QStringLiteral("Sheet music ready")}));
   manager->preferences_.thread_count = 4;
   available_mb = 10;
-  BoxAnswerer answerer(QMessageBox::Ok);
-  EXPECT_FALSE(manager->CheckCrashDumps());
-  EXPECT_EQ(answerer.seen.count, 0);
-  EXPECT_TRUE(manager->preferences_.use_internal_viewer);
-  EXPECT_EQ(manager->preferences_.thread_count, 4);
+  for (const bool internal_viewer : {true, false}) {
+    manager->preferences_.use_internal_viewer = internal_viewer;
+    BoxAnswerer answerer(QMessageBox::Ok);
+    EXPECT_FALSE(manager->CheckCrashDumps());
+    EXPECT_EQ(answerer.seen.count, 0);
+    EXPECT_EQ(manager->preferences_.use_internal_viewer, internal_viewer);
+    EXPECT_EQ(manager->preferences_.thread_count, 4);
+  }
 }
 
 TEST_F(CrashDumpCheckTest, ConsentSendsEachDumpWithThePreviousLogAndDeletesThemAll) {

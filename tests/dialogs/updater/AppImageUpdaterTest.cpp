@@ -107,7 +107,8 @@ TEST_F(AppImageUpdaterTest, AGrowingOutputKeepsTheViewAtItsEnd) {
       "i=0; while [ $i -lt 100 ]; do echo \"line $i\"; i=$((i+1)); done\n"
       "sleep 0.3\n"
       "i=100; while [ $i -lt 200 ]; do echo \"line $i\"; i=$((i+1)); done\n"
-      "sleep 5\n");
+      // The wait is the tool itself, so the window's kill at its end leaves nothing running.
+      "exec sleep 5\n");
   AppImageUpdater window(dir_.path(), nullptr);
   QScrollBar* bar = window.Form()->scrollArea->verticalScrollBar();
   modal::Run(window, [&] {

@@ -3,9 +3,12 @@
 // dialogs run from the menus, and the updater window's answer when no tool is there.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -16,6 +19,7 @@
 
 #include "app/JobManager.h"
 #include "app/QueuedTypes.h"
+#include "common/TestHome.h"
 #include "common/TestPaths.h"
 #include "dialogs/about/AboutDialog.h"
 #include "dialogs/feedback/FeedbackDialog.h"
@@ -40,7 +44,6 @@ void OnNextModal(std::function<void(T*)> step) {
 class WindowStart : public ::testing::Test {
  protected:
   void SetUp() override {
-    qputenv("XDG_DATA_HOME", data_.path().toLocal8Bit());
     QCoreApplication::setApplicationName(QStringLiteral("Partivox"));
     RegisterQueuedTypes();
     manager_ = std::make_shared<JobManager>(false, testpaths::BinaryDir() + "/bin");
@@ -57,7 +60,7 @@ class WindowStart : public ::testing::Test {
     manager_.reset();
   }
 
-  QTemporaryDir data_;
+  TestHome home_;
   std::shared_ptr<JobManager> manager_;
   std::unique_ptr<QObject> window_;
   MainWindow* w_ = nullptr;
@@ -144,6 +147,36 @@ TEST_F(WindowStart, AnAcceptedPreferencesDialogReachesTheNextSong) {
 }
 
 TEST(WindowStartUpdater, WithoutAToolNothingIsRestarted) {
-  qunsetenv("APPIMAGE");
-  EXPECT_TRUE(RunAppImageUpdater().isEmpty());
+  // An image that could be restarted, and notes it when it is; no update tool beside the
+  // program: the updater's run ends by itself and neither restarts nor starts the image.
+  QTemporaryDir dir;
+  const QString image = dir.filePath("Partivox.AppImage");
+  QFile file(image);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(dir.filePath("started")).toUtf8());
+  file.close();
+  file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+  ASSERT_FALSE(QFileInfo::exists(QCoreApplication::applicationDirPath() + "/appimageupdatetool-x86_64.AppImage"));
+  const bool had_image = qEnvironmentVariableIsSet("APPIMAGE");
+  const QByteArray old_image = qgetenv("APPIMAGE");
+  qputenv("APPIMAGE", image.toUtf8());
+  bool closed_by_the_test = false;
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [&closed_by_the_test] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      closed_by_the_test = true;
+      modal->close();
+    }
+  });
+  guard.start(5000);
+  const QString restart = RunAppImageUpdater();
+  if (had_image) {
+    qputenv("APPIMAGE", old_image);
+  } else {
+    qunsetenv("APPIMAGE");
+  }
+  EXPECT_FALSE(closed_by_the_test);
+  EXPECT_TRUE(restart.isEmpty()) << restart.toStdString();
+  QThread::msleep(200);
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath("started")));
 }

@@ -25,7 +25,7 @@ step_close_unsaved() {
   local code=$?
   gui_pid=
   [ "$code" -eq 0 ] || fail "exit code $code"
-  ls "$gui_home"/data/*/Preferences.ini >/dev/null 2>&1 || fail "no preferences written"
+  grep -q "^mainWindowGeometry=" "$gui_home"/data/Partivox/Preferences.ini 2>/dev/null || fail "no preferences written"
 }
 
 question_shown() { has_window "^Please confirm$"; }

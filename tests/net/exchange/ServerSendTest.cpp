@@ -174,12 +174,20 @@ TEST(ServerSend, TimesOutAndCountsWhatHadArrived) {
 }
 
 TEST(ServerSend, TheFifteenSecondLimitIsTheDefault) {
-  // Not waited for: a service that answers after 1 s is within the default limit.
+  // A client as the program makes one, with no limit of the test's own, and a service that
+  // answers after 17 s: the exchange gives up at 15 s, neither much sooner nor at the answer.
   FakeService service;
   REQUIRE_SERVICE(service);
-  TestClient client(service.BaseUrl("slow-1000"));
-  Bytes reply;
-  EXPECT_TRUE(client.api().Send(kRequest, "px/u", true, reply)) << client.LogText().toStdString();
+  const auto client = TestClient::WithSettingsText("[service]\nurl=" + service.BaseUrl("slow-17000").toUtf8() +
+                                                   "\nmessage_key=" + kTestKeyHex + "\n");
+  Bytes reply = {9, 9};
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_FALSE(client->api().Send(kRequest, "px/u", false, reply));
+  EXPECT_GE(clock.elapsed(), 14500);
+  EXPECT_LT(clock.elapsed(), 16500);
+  EXPECT_TRUE(client->Logged("Send message failed. timed_out=1")) << client->LogText().toStdString();
+  EXPECT_EQ(reply, Bytes({9, 9}));
 }
 
 namespace {

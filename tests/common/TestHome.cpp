@@ -1,0 +1,71 @@
+#include "common/TestHome.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+namespace {
+
+// The program's application name, which names its data folder.
+const QString kProgramName = QStringLiteral("Partivox");
+
+void WriteFixedPreferences(const QString& home, const QString& application) {
+  const QString path = TestHome::PreferencesFileOf(home, application);
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QSettings file(path, QSettings::IniFormat);
+  file.setValue(QStringLiteral("use_internal_viewer"), true);
+  file.setValue(QStringLiteral("use_local_browser"), false);
+  file.setValue(QStringLiteral("external_viewer_path"), TestHome::NoViewerOf(home));
+  file.sync();
+}
+
+}  // namespace
+
+TestHome::TestHome() {
+  const QString home = Path();
+  mine_ = {{"HOME", home.toLocal8Bit()},
+           {"XDG_DATA_HOME", DataHomeOf(home).toLocal8Bit()},
+           {"XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toLocal8Bit()},
+           {"XDG_CACHE_HOME", (home + QStringLiteral("/cache")).toLocal8Bit()}};
+  for (const auto& [name, value] : mine_) {
+    saved_.emplace_back(name, qEnvironmentVariableIsSet(name.constData()) ? qgetenv(name.constData())
+                                                                          : QByteArray());
+    qputenv(name.constData(), value);
+  }
+  QStringList applications;
+  if (QCoreApplication::instance()) applications << QCoreApplication::applicationName();
+  Prepare(home, applications);
+}
+
+TestHome::~TestHome() {
+  for (const auto& [name, value] : saved_) {
+    if (value.isNull()) {
+      qunsetenv(name.constData());
+    } else {
+      qputenv(name.constData(), value);
+    }
+  }
+}
+
+QProcessEnvironment TestHome::Environment() const {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const auto& [name, value] : mine_) env.insert(QString::fromLatin1(name), QString::fromLocal8Bit(value));
+  return env;
+}
+
+void TestHome::Prepare(const QString& home, const QStringList& applications) {
+  for (const char* sub : {"data", "config", "cache"}) QDir(home).mkpath(QLatin1String(sub));
+  QFile placeholder(NoViewerOf(home));
+  if (placeholder.open(QIODevice::WriteOnly)) placeholder.write("not a program\n");
+  WriteFixedPreferences(home, kProgramName);
+  for (const QString& application : applications) {
+    if (!application.isEmpty() && application != kProgramName) WriteFixedPreferences(home, application);
+  }
+}
+
+QString TestHome::PreferencesFileOf(const QString& home, const QString& application) {
+  // Where Qt puts an application's data on Linux: no organization name is set.
+  return DataHomeOf(home) + QLatin1Char('/') + (application.isEmpty() ? kProgramName : application) +
+         QStringLiteral("/Preferences.ini");
+}

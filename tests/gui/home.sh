@@ -1,0 +1,50 @@
+# A home of the test's own for the real program, sourced by the gui tests. gui_fixed_home HOME
+# points HOME and the XDG folders into it and writes a Preferences.ini that fixes the
+# built-in viewer and names as outside viewer a file that is no program, so no notation
+# program or browser the machine has installed starts. The desktop's openers are stood in for
+# by scripts that only note what they were asked to open, in HOME/opened.txt.
+gui_fixed_home() {
+  local home=$1 opener
+  export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache
+  mkdir -p "$XDG_DATA_HOME/Partivox" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$home/bin"
+  echo "not a program" >"$home/no-outside-viewer"
+  printf '[General]\nuse_internal_viewer=true\nuse_local_browser=false\nexternal_viewer_path=%s\n' \
+    "$home/no-outside-viewer" >"$XDG_DATA_HOME/Partivox/Preferences.ini"
+  for opener in xdg-open x-www-browser sensible-browser; do
+    printf '#!/bin/sh\necho "%s $*" >>"%s/opened.txt"\n' "$opener" "$home" >"$home/bin/$opener"
+    chmod +x "$home/bin/$opener"
+  done
+  export PATH=$home/bin:$PATH BROWSER=$home/bin/x-www-browser
+}
+
+# gui_outside_check HOME: fails (prints why) when a program started from this home still
+# runs outside this shell's own children (a program started detached is no child of ours),
+# ending those programs, or when anything was handed to the desktop's openers.
+gui_outside_check() {
+  local home=$1 dir pid left=
+  for dir in /proc/[0-9]*; do
+    pid=${dir#/proc/}
+    [ "$pid" = "$$" ] && continue
+    tr '\0' '\n' 2>/dev/null <"$dir/environ" | grep -qxF "HOME=$home" || continue
+    gui_descends_from_shell "$pid" && continue
+    left="$left $pid ($(cat "$dir/comm" 2>/dev/null))"
+    kill -9 "$pid" 2>/dev/null
+  done
+  if [ -n "$left" ]; then
+    echo "programs left running:$left"
+    return 1
+  fi
+  if [ -s "$home/opened.txt" ]; then
+    echo "an outside program was asked to open: $(tr '\n' ';' <"$home/opened.txt")"
+    return 1
+  fi
+  return 0
+}
+gui_descends_from_shell() {
+  local p=$1
+  while [ -n "$p" ] && [ "$p" -gt 1 ]; do
+    [ "$p" = "$$" ] && return 0
+    p=$(sed 's/.*) [A-Za-z] \([0-9]*\) .*/\1/' "/proc/$p/stat" 2>/dev/null) || return 1
+  done
+  return 1
+}
