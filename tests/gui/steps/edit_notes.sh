@@ -18,6 +18,8 @@ step_edit_notes() {
   key_b=$ADDED_KEY time_b=$ADDED_TIME
   [ "$key_b" -lt "$key_a" ] || fail "a lower click gave key $key_b, the first $key_a"
   awk -v a="$time_a" -v b="$time_b" 'BEGIN { exit !(b > a) }' || fail "a later click gave time $time_b, the first $time_a"
+  # The plots' time scale, from two clicks 300 thousandths of the window's width apart.
+  SECONDS_PER_PX=$(awk -v a="$time_a" -v b="$time_b" -v w="$WIN_W" 'BEGIN { printf "%.6f", (b - a) / (w * 300 / 1000) }')
   # Apart from the first by more than a double-click's interval.
   sleep 0.8
   mark=$(log_count)

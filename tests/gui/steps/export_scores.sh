@@ -1,6 +1,7 @@
 # Step: Ctrl+E exports MusicXML, MIDI and PDF through the export dialog, the format chosen in
 # its combo box from the keyboard (the file name it offers follows the format): all three
-# files exist, the MusicXML validates against the 3.0 schema and the PDF's pages are A4.
+# files exist, the MusicXML validates against the 3.0 schema, the MIDI holds as many notes as
+# the project saved before (no edit since), and the PDF's pages are A4.
 step_export_scores() {
   export_as 0 sheet_music
   export_as 2 midi
@@ -9,12 +10,20 @@ step_export_scores() {
   xml=$(saved_path sheet_music) mid=$(saved_path midi) pdf=$(saved_path pdf)
   [ -s "$xml" ] || fail "no MusicXML at '$xml'"
   [ -s "$mid" ] || fail "no MIDI at '$mid'"
+  poll 60 pdf_ready "$pdf" || fail "no readable PDF at '$pdf'"
+  cp "$xml" "$mid" "$pdf" "$gui_out/"
   xmllint --noout --nonet --schema "$SCHEMA" "$xml" >"$gui_out/xmllint.txt" 2>&1 ||
     fail "the MusicXML does not validate: $(tail -5 "$gui_out/xmllint.txt")"
   [ "$(head -c 4 "$mid")" = "MThd" ] || fail "the MIDI file has no MIDI header"
-  poll 60 pdf_ready "$pdf" || fail "no readable PDF at '$pdf'"
+  local midi_notes project_notes
+  midi_notes=$("$gui_python" -c '
+import sys, mido
+print(sum(1 for m in mido.MidiFile(sys.argv[1]) if m.type == "note_on" and m.velocity > 0))' "$mid") ||
+    fail "the MIDI file could not be read"
+  project_notes=$("$PROJECT_FACTS" "$PROJECT" | sed -n 's/^notes //p')
+  [ -n "$project_notes" ] && [ "$midi_notes" -eq "$project_notes" ] ||
+    fail "the MIDI file holds $midi_notes notes, the project '$project_notes'"
   pdfinfo "$pdf" | grep -q "^Page size:.*(A4)" || fail "the PDF is not A4: $(pdfinfo "$pdf" | grep '^Page size')"
-  cp "$xml" "$mid" "$pdf" "$gui_out/"
 }
 
 # export_as INDEX FORMAT: the export dialog with the format at INDEX of its box, then OK.

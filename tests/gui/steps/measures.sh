@@ -1,6 +1,7 @@
 # Step: measure mode (key 2) selects the first measure, whose time signature the measure panel
 # changes from 4/4 to 3/4 with the spin box's down arrow; then a beat found under the pointer
-# is dragged to the right, one undo step. Key 1 returns to note mode.
+# is dragged to the right, one undo step (the saving step finds that beat, and only it, later
+# by the drag's length in the saved project). Key 1 returns to note mode.
 step_measures() {
   focus "$MAIN"
   local mark
@@ -35,7 +36,8 @@ step_measures() {
   done
   [ -n "$found" ] || fail "no beat found under the pointer to the right of the plots' middle"
   mark=$(log_count)
-  drag_at "$found" "$y" $((found + 30)) "$y"
+  BEAT_DRAG_PX=30
+  drag_at "$found" "$y" $((found + BEAT_DRAG_PX)) "$y"
   # had_actions=1: the move was recorded as one undo step.
   wait_log "$mark" 20 "Plots mouse up: had_mouse_down_beat=1, had_actions=1" || fail "the beat drag was not recorded"
   sleep 0.3  # only for the picture

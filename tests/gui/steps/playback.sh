@@ -1,12 +1,9 @@
 # Step: the speed slider's handle dragged to half speed, the song played with the Q key into the
-# test's null sink for two seconds, and Space to stop. The sound server shows the program's
+# test's null sink for five seconds, and Space to stop. The sound server shows the program's
 # stream while it plays and none after the stop, and the sink's monitor, recorded meanwhile,
-# holds sound.
+# follows the song at half its speed (its onsets against the song's) at the song's pitch.
 step_playback() {
-  if [ -z "$gui_sound" ]; then
-    echo "SKIPPED: playback, for want of a sound server"
-    return 0
-  fi
+  [ -n "$gui_sound" ] || fail "no sound server to play into"
   focus "$MAIN"
   window_geometry "$MAIN"
   local mark line value handle target
@@ -32,8 +29,10 @@ step_playback() {
   mark=$(log_count)
   xdotool key q
   wait_log "$mark" 20 "Playing section: start=.*audio=1, notes=0" || { kill $recorder; fail "Q did not play the song"; }
+  local start
+  start=$(log_since "$mark" | sed -n 's/.*Playing section: start=\([0-9.e+-]*\),.*/\1/p' | head -1)
   poll 20 playing_into_sink || { kill $recorder; fail "no sound stream reached the null sink"; }
-  sleep 2
+  sleep 5
   mark=$(log_count)
   xdotool key space
   wait_log "$mark" 20 "Play/Stop shortcut" || { kill $recorder; fail "Space reached no shortcut"; }
@@ -41,7 +40,18 @@ step_playback() {
   poll 20 sink_silent || { kill $recorder; fail "the song still plays after Space: $(sound_streams)"; }
   kill $recorder
   wait $recorder 2>/dev/null
-  has_sound "$heard" || fail "the null sink's monitor recorded no sound"
+  local figures rate pitch
+  figures=$("$gui_python" "$here_gui/heard_speed.py" "$heard" "$DEMO" "${start:-0}") ||
+    fail "the null sink's monitor: $figures"
+  echo "heard: $figures (song from ${start:-0} s)"
+  rate=$(sed -n 's/.*rate=\([0-9.]*\).*/\1/p' <<<"$figures")
+  pitch=$(sed -n 's/.*pitch_shift=\([0-9.-]*\).*/\1/p' <<<"$figures")
+  # The slider's 43 to 47 play at 48% to 52%, and the match allows a step either side; the
+  # song's notes lie where they were, give or take a semitone, not an octave lower.
+  awk -v r="$rate" 'BEGIN { exit !(r >= 0.45 && r <= 0.55) }' ||
+    fail "what was heard followed the song at $rate of its speed, not at half"
+  awk -v s="$pitch" 'BEGIN { exit !(s >= -1 && s <= 1) }' ||
+    fail "what was heard is $pitch semitones off the song's pitch"
 }
 
 # The song plays in stereo; the keys' short streams are mono. While a song is loaded the
@@ -49,14 +59,6 @@ step_playback() {
 playing_streams() { pactl list sink-inputs 2>/dev/null | awk '/Sample Specification:/ { spec = $0 } /Corked: no/ { print spec }'; }
 playing_into_sink() { playing_streams | grep -q " 2ch "; }
 sink_silent() { [ -z "$(playing_streams)" ]; }
-has_sound() {
-  "$gui_python" - "$1" <<'PY'
-import sys, wave, array
-with wave.open(sys.argv[1]) as w:
-    samples = array.array("h", w.readframes(w.getnframes()))
-sys.exit(0 if samples and max(abs(s) for s in samples) > 100 else 1)
-PY
-}
 
 # The screen x of the speed slider's handle: on the slider's row, the groove's filled part
 # (blue) runs from its start to the handle, which is 15 px wide.

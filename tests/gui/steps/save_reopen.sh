@@ -2,7 +2,8 @@
 # offered: the demo's folder, a project file), the title loses its "*", Exit then asks
 # nothing, and the project reopened in the window shows no "*". The notes the mouse step left
 # above the demo's highest key and the measure step's 3/4 are in the file (read back as MIDI
-# by the headless road).
+# by the headless road), and so is the beat the measure step dragged: of the beats the
+# demo's own transcription finds, that one alone, later by the drag's length.
 step_save_reopen() {
   local mark
   mark=$(log_count)
@@ -62,4 +63,38 @@ PY
   local want
   want=$(printf '%s\n' "$EDITED_KEY_ADDED" "$EDITED_KEY_MOVED" | sort -n -u | tr '\n' ' ' | sed 's/ $//')
   [ "$high" = "$want" ] || fail "keys above the demo's in the saved project: '$high', the edits left '$want'"
+  check_moved_beat "$1"
+}
+
+check_moved_beat() {
+  wait "$ORIGINAL_PID" || fail "the demo's headless transcription failed: $(cat "$gui_out/original.txt")"
+  "$PROJECT_FACTS" "$1" >"$gui_out/saved-facts.txt" || fail "the saved project could not be read"
+  "$PROJECT_FACTS" "$ORIGINAL_PROJECT" >"$gui_out/original-facts.txt" || fail "the demo's project could not be read"
+  local verdict
+  verdict=$("$gui_python" - "$gui_out/original-facts.txt" "$gui_out/saved-facts.txt" \
+    "$(awk -v s="$SECONDS_PER_PX" -v p="$BEAT_DRAG_PX" 'BEGIN { printf "%.6f", s * p }')" <<'PY'
+import sys
+def beats(path):
+    for line in open(path):
+        if line.startswith("beats"):
+            return [float(t) for t in line.split()[1:]]
+    return []
+def refuse(text):
+    print(text)
+    sys.exit(1)
+before, after, expected = beats(sys.argv[1]), beats(sys.argv[2]), float(sys.argv[3])
+# The window's measures run on to the song's end: beats may follow the demo's last one.
+if len(after) < len(before) or not before:
+    refuse(f"the demo has {len(before)} beats, the saved project {len(after)}")
+moved = [(i, b, a) for i, (b, a) in enumerate(zip(before, after)) if abs(a - b) > 0.002]
+if len(moved) != 1:
+    refuse(f"{len(moved)} beats moved: {moved[:5]}")
+i, b, a = moved[0]
+if not 0.5 * expected <= a - b <= 1.5 * expected:
+    refuse(f"beat {i} moved from {b:.3f} s to {a:.3f} s, the drag was {expected:.3f} s")
+print(f"beat {i} moved from {b:.3f} s to {a:.3f} s (the drag: {expected:.3f} s)")
+PY
+) || fail "the dragged beat in the saved project: $verdict"
+  echo "$verdict"
+  grep -q "^beat_drags [1-9]" "$gui_out/saved-facts.txt" || fail "the saved project counts no beat drag"
 }
