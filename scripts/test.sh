@@ -28,9 +28,10 @@ shuffled=$(mktemp -d)
 for program in "$build"/tests/test_*; do
   [ -f "$program" ] && [ -x "$program" ] || continue
   name=$(basename "$program")
-  (cd "$build/tests" && QT_QPA_PLATFORM=offscreen timeout 900 "$program" --gtest_shuffle \
-     >"$shuffled/$name.txt" 2>&1
-   echo $? >"$shuffled/$name.code") &
+  (code=0
+   cd "$build/tests"
+   QT_QPA_PLATFORM=offscreen timeout 900 "$program" --gtest_shuffle >"$shuffled/$name.txt" 2>&1 || code=$?
+   echo "$code" >"$shuffled/$name.code") &
 done
 wait
 for code_file in "$shuffled"/*.code; do

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <cmath>
@@ -270,9 +272,15 @@ TEST(GpuLibrary, ProbeAnswersForEachKindOfLibrary) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(IsGpuHelperAvailable(Build("/no-such-folder/nvcalc")));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  // A copy of its own: the answer for a path holds for the whole process, so another test
+  // that probed the stub itself has had the one message already.
+  QTemporaryDir copy;
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(StubLibrary("missing_symbol")).replace("/nvcalc", "/libnvcalc.so"),
+                          copy.filePath("libnvcalc.so")));
+  const std::string broken = copy.filePath("nvcalc").toStdString();
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(IsGpuHelperAvailable(StubLibrary("missing_symbol")));
-  EXPECT_FALSE(IsGpuHelperAvailable(StubLibrary("missing_symbol")));
+  EXPECT_FALSE(IsGpuHelperAvailable(broken));
+  EXPECT_FALSE(IsGpuHelperAvailable(broken));
   const std::string errors = testing::internal::GetCapturedStdout();
   EXPECT_NE(errors.find("RunNet"), std::string::npos) << errors;
   EXPECT_EQ(errors.find("RunNet"), errors.rfind("RunNet")) << errors;
