@@ -7,14 +7,20 @@ gui_fixed_home() {
   local home=$1 opener
   export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache
   mkdir -p "$XDG_DATA_HOME/Partivox" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$home/bin"
-  echo "not a program" >"$home/no-outside-viewer"
-  printf '[General]\nuse_internal_viewer=true\nuse_local_browser=false\nexternal_viewer_path=%s\n' \
-    "$home/no-outside-viewer" >"$XDG_DATA_HOME/Partivox/Preferences.ini"
+  echo "[General]" >"$XDG_DATA_HOME/Partivox/Preferences.ini"
+  gui_fixed_preferences "$XDG_DATA_HOME/Partivox/Preferences.ini"
   for opener in xdg-open x-www-browser sensible-browser; do
     printf '#!/bin/sh\necho "%s $*" >>"%s/opened.txt"\n' "$opener" "$home" >"$home/bin/$opener"
     chmod +x "$home/bin/$opener"
   done
   export PATH=$home/bin:$PATH BROWSER=$home/bin/x-www-browser
+}
+
+# gui_fixed_preferences FILE: the viewer choices appended to FILE's [General] part (HOME set).
+gui_fixed_preferences() {
+  echo "not a program" >"$HOME/no-outside-viewer"
+  printf 'use_internal_viewer=true\nuse_local_browser=false\nexternal_viewer_path=%s\n' \
+    "$HOME/no-outside-viewer" >>"$1"
 }
 
 # gui_outside_check HOME: fails (prints why) when a program started from this home still

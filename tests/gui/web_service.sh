@@ -46,6 +46,7 @@ fresh_data() {
   mkdir -p "$gui_home/data/Partivox"
   printf '[General]\ncheck_for_updates_on_open=%s\nopen_sheet_music_after_processing=false\n' "$1" \
     >"$gui_home/data/Partivox/Preferences.ini"
+  gui_fixed_preferences "$gui_home/data/Partivox/Preferences.ini"
 }
 main_window() { MAIN=$(wait_window "$1" "^Partivox$") || fail "no main window within $1 s"; }
 box_text_logged() { wait_log "$1" 10 "Message: is_fatal_error=0, text=$2"; }
@@ -202,4 +203,5 @@ main_window 10
 poll 20 has_window "^Update Partivox$" || fail "no update question"
 sleep 0.5
 gui_screenshot 5-update-download-question >/dev/null
-echo "PASS"
+stop_service
+gui_end
