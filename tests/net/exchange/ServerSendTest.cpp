@@ -184,7 +184,7 @@ TEST(ServerSend, TheFifteenSecondLimitIsTheDefault) {
   QElapsedTimer clock;
   clock.start();
   EXPECT_FALSE(client->api().Send(kRequest, "px/u", false, reply));
-  EXPECT_GE(clock.elapsed(), 14500);
+  EXPECT_GE(clock.elapsed(), 14000);  // a coarse timer may fire up to 5% early
   EXPECT_LT(clock.elapsed(), 16500);
   EXPECT_TRUE(client->Logged("Send message failed. timed_out=1")) << client->LogText().toStdString();
   EXPECT_EQ(reply, Bytes({9, 9}));
