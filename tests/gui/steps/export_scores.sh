@@ -1,7 +1,8 @@
 # Step: Ctrl+E exports MusicXML, MIDI and PDF through the export dialog, the format chosen in
 # its combo box from the keyboard (the file name it offers follows the format): all three
 # files exist, the MusicXML validates against the 3.0 schema, the MIDI holds as many notes as
-# the project saved before (no edit since), and the PDF's pages are A4.
+# the project saved before (no edit since), and the PDF's pages are A4 with the MusicXML's
+# tempo mark, number and all, in their text.
 step_export_scores() {
   export_as 0 sheet_music
   export_as 2 midi
@@ -24,6 +25,12 @@ print(sum(1 for m in mido.MidiFile(sys.argv[1]) if m.type == "note_on" and m.vel
   [ -n "$project_notes" ] && [ "$midi_notes" -eq "$project_notes" ] ||
     fail "the MIDI file holds $midi_notes notes, the project '$project_notes'"
   pdfinfo "$pdf" | grep -q "^Page size:.*(A4)" || fail "the PDF is not A4: $(pdfinfo "$pdf" | grep '^Page size')"
+  local tempo
+  tempo=$(sed -n 's:.*<per-minute>\([0-9.]*\)</per-minute>.*:\1:p' "$xml" | head -1)
+  [ -n "$tempo" ] || fail "the MusicXML has no tempo mark"
+  pdftotext -layout "$pdf" "$gui_out/pdf.txt" || fail "pdftotext could not read the PDF"
+  grep -Eq "= *$tempo([^0-9.]|$)" "$gui_out/pdf.txt" ||
+    fail "the PDF's text lacks the tempo mark '= $tempo': $(head -c 300 "$gui_out/pdf.txt" | tr -s ' \n' '  ')"
 }
 
 # export_as INDEX FORMAT: the export dialog with the format at INDEX of its box, then OK.
