@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "WindowFixture.h"
+#include "common/UpdateOffer.h"
 #include "app/chores/WindowClose.h"
 #include "model/job/TranscriptionJob.h"
 
@@ -16,14 +17,7 @@ class UpdateRoadWindowTest : public WindowFixture {
  protected:
   void SetUp() override {
     WindowFixture::SetUp();
-    ServiceRequests requests;
-    requests.check_for_updates = [](bool, std::string& message, std::string& url, bool& available) {
-      message = "Version 9 is out.";
-      url = "https://example.org/download";
-      available = true;
-      return true;
-    };
-    manager_->SetServiceRequestsForTesting(requests);
+    manager_->SetServiceRequestsForTesting(UpdateAlwaysOffered());
     DesktopActions actions;
     actions.can_update_image = [] { return true; };
     actions.run_appimage_updater = [this] {

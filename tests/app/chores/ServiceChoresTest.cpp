@@ -13,6 +13,7 @@
 #include "app/chores/ChoreTestSupport.h"
 #include "app/chores/WebAddress.h"
 #include "model/tables/AppVersion.h"
+#include "common/UpdateOffer.h"
 
 using namespace chore_test;
 
@@ -186,14 +187,7 @@ TEST(UpdateRoadTest, OutsideAnUpdatableImageTheRealActionsOfferTheDownload) {
   const QByteArray image = qgetenv("APPIMAGE");
   qunsetenv("APPIMAGE");
   auto manager = fixture.MakeManager();
-  ServiceRequests requests;
-  requests.check_for_updates = [](bool, std::string& message, std::string& url, bool& available) {
-    message = "Version 9 is out.";
-    url = "https://example.org/download";
-    available = true;
-    return true;
-  };
-  manager->SetServiceRequestsForTesting(requests);
+  manager->SetServiceRequestsForTesting(UpdateAlwaysOffered());
   const auto texts = manager->language_strings_.Snapshot();
   BoxAnswerer answerer(QMessageBox::Cancel);
   EXPECT_FALSE(manager->CheckForUpdates(true));
