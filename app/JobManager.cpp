@@ -23,7 +23,7 @@ JobManager::JobManager(bool headless, const QString& install_dir_override)
       app_paths_(install_dir_override, QString()),
       preferences_(Preferences::Load(app_paths_.preferences_file)),
       language_strings_(app_paths_.languages_dir, preferences_.language_string),
-      server_api_(&language_strings_, &app_paths_, headless),
+      server_api_(&language_strings_, &app_paths_),
       job_processor_(&language_strings_, &preferences_, &app_paths_),
       headless_(headless) {
   job_processor_.moveToThread(&processing_thread_);

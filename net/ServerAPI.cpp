@@ -18,12 +18,9 @@ bool NetworkReportedAccessible() {
 
 }  // namespace
 
-ServerAPI::ServerAPI(const StringsProvider* strings, const AppPaths* paths, bool headless,
-                     QObject* parent)
+ServerAPI::ServerAPI(const StringsProvider* strings, const AppPaths* paths, QObject* parent)
     : QObject(parent),
       strings_(strings),
-      paths_(paths),
-      headless_(headless),
       service_settings_(LoadServiceSettings(
           ServiceSettingsPath(paths ? paths->install_path : QString()), &settings_problem_)) {
   // Asked only when there is a service to reach: an installation without one spends nothing

@@ -42,8 +42,7 @@ class ServerAPI : public QObject {
  public:
   // Reads the installation's service settings (see ServiceSettings). strings must outlive
   // the client. Sends nothing, starts no thread and emits nothing.
-  ServerAPI(const StringsProvider* strings, const AppPaths* paths, bool headless,
-            QObject* parent = nullptr);
+  ServerAPI(const StringsProvider* strings, const AppPaths* paths, QObject* parent = nullptr);
   ~ServerAPI() override;
 
   // One exchange: seals request, posts it to the service address + path and, on success,
@@ -111,8 +110,6 @@ class ServerAPI : public QObject {
   void ReportRefusedReply(bool report_failure);
 
   const StringsProvider* strings_;
-  const AppPaths* paths_;
-  bool headless_;
   QString settings_problem_;
   // Read once at construction and never changed; the key has no text form, so it cannot
   // reach the log.

@@ -32,18 +32,18 @@ void JobManager::FillChoreServices() {
   ServerAPI* api = &server_api_;
   service_requests_.service_configured = [api] { return api->IsConfigured(); };
   service_requests_.send_crash_report = [api](const CrashReportRecord& record, bool report_failure) {
-    return api->SendCrashReport(record, "px/c", report_failure);
+    return api->SendCrashReport(record, api->crash_report_path_, report_failure);
   };
   service_requests_.send_feedback = [api](const FeedbackRecord& record, std::string& answer,
                                           bool report_failure) {
-    return api->SendFeedback(record, "px/f", &answer, report_failure);
+    return api->SendFeedback(record, api->feedback_path_, &answer, report_failure);
   };
   service_requests_.check_for_updates = [api](bool asked_by_user, std::string& message,
                                               std::string& download_url, bool& update_available) {
     return api->CheckForUpdates(asked_by_user, &message, &download_url, &update_available);
   };
   service_requests_.send_session_log = [api](const SessionLogRecord& record) {
-    return api->SendSessionLog(record, "px/r", false);
+    return api->SendSessionLog(record, api->usage_log_path_, false);
   };
   service_requests_.upload_contribution = [api](std::shared_ptr<TranscriptionJob> job) {
     api->UploadContribution(std::move(job));

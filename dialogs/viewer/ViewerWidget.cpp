@@ -73,7 +73,7 @@ ViewerWidget::ViewerWidget(AppPaths* app_paths, const QString& temp_dir, bool vi
   setMaximumWidth(1024);
   if (!visible) setWindowOpacity(0.0);
   log(QStringLiteral("Clearing"));
-  if (visible && pdf_path.isEmpty()) view_->setHtml(QString::fromLatin1(kBlankPage), QUrl());
+  if (visible && pdf_path.isEmpty()) Clear();
   log(QStringLiteral("Finished creating QWebEngineView"));
 }
 

@@ -149,7 +149,9 @@ class HeadlessRun : public ::testing::Test {
     install_dir_ = root_.path() + "/install";
     QDir().mkpath(install_dir_);
     const QString copy = install_dir_ + "/partivox";
-    if (!QFile::exists(copy)) EXPECT_TRUE(QFile::copy(built, copy));
+    if (!QFile::exists(copy)) {
+      EXPECT_TRUE(QFile::copy(built, copy));
+    }
     if (setting.language == "broken") {
       QDir().mkpath(install_dir_ + "/languages");
       EXPECT_TRUE(WriteFile(install_dir_ + "/languages/English.json", Bytes("{\"LANGUAGE\": \"E\", oops")));

@@ -14,7 +14,7 @@ TEST(ServerApiSettings, SealsOnlyWithTheInstallationsKey) {
   QTemporaryDir data;
   const AppPaths paths(install.path(), data.path());
   {
-    const ServerAPI bare(nullptr, &paths, true);
+    const ServerAPI bare(nullptr, &paths);
     EXPECT_FALSE(bare.IsConfigured());
     EXPECT_TRUE(bare.settings_problem().isEmpty());
     std::vector<uint8_t> envelope;
@@ -24,7 +24,7 @@ TEST(ServerApiSettings, SealsOnlyWithTheInstallationsKey) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("[service]\nurl=http://127.0.0.1:9/\nmessage_key=000102030405060708090a0b0c0d0e0f\n");
   file.close();
-  const ServerAPI client(nullptr, &paths, true);
+  const ServerAPI client(nullptr, &paths);
   EXPECT_TRUE(client.IsConfigured()) << client.settings_problem().toStdString();
   EXPECT_EQ(client.service_url(), "http://127.0.0.1:9/");
   const std::vector<uint8_t> request = {0, 1, 0, 0, 0, 1, 'x'};

@@ -1,20 +1,16 @@
 #include "window/web/OpenWebPage.h"
 
 #include <QDesktopServices>
+#include <QUrl>
 
-bool IsWebAddress(const QUrl& url) {
-  const QString scheme = url.scheme().toLower();
-  return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-         !url.host().isEmpty();
-}
+#include "app/chores/WebAddress.h"
 
 bool OpenWebPage(const QString& url, const std::function<void(const QString&)>& log) {
   log(QStringLiteral("Visit site: url=") + url);
-  const QUrl address(url, QUrl::TolerantMode);
-  if (!IsWebAddress(address)) {
+  if (!IsWebAddress(url)) {
     log(QStringLiteral("Not a web address, not opened"));
     return false;
   }
-  QDesktopServices::openUrl(address);
+  QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));
   return true;
 }

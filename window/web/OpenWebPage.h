@@ -3,11 +3,7 @@
 // the desktop: any other scheme (file, a custom handler, a bare path) could open a local
 // file or start a program, so it is logged and refused. Main thread only.
 #include <QString>
-#include <QUrl>
 #include <functional>
-
-// True for a valid http or https address with a host.
-bool IsWebAddress(const QUrl& url);
 
 // Logs "Visit site: url=" with url exactly as given, then asks the desktop to open it when
 // it is a web address (parsed tolerantly); returns whether it was handed on. A refused

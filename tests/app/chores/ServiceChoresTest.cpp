@@ -356,7 +356,9 @@ TEST(UnconfiguredServiceTest, EveryAskedForExchangeSaysSoAtOnce) {
     EXPECT_LT(clock.elapsed(), 100);
     QTest::qWait(100);
     EXPECT_EQ(answerer.seen.count, c.boxes);
-    if (c.boxes) EXPECT_EQ(answerer.seen.text, Qs(texts->SERVICE_NOT_CONFIGURED));
+    if (c.boxes) {
+      EXPECT_EQ(answerer.seen.text, Qs(texts->SERVICE_NOT_CONFIGURED));
+    }
   }
   EXPECT_EQ(close.count(), 0);
   BoxAnswerer answerer(QMessageBox::Ok);

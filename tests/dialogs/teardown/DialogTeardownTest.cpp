@@ -36,7 +36,9 @@ TEST(DialogTeardown, OpenDialogReleasesItsShareOfTheJobWhateverTheResult) {
     }
     EXPECT_EQ(job.use_count(), 1) << button;
     EXPECT_EQ(job->cancelled.load(), button == QDialogButtonBox::Cancel);
-    if (button == QDialogButtonBox::Ok) EXPECT_EQ(job->input_filename, song);
+    if (button == QDialogButtonBox::Ok) {
+      EXPECT_EQ(job->input_filename, song);
+    }
     job.reset();
     EXPECT_TRUE(watch.expired());
   }

@@ -72,7 +72,9 @@ TEST(ResamplePcm16, LengthsConstantsAndFullScale) {
     const double t = double(n) * 48000.0 / 44100.0;
     const bool high = (std::size_t(t) / 48) % 2 == 0;
     const double from_edge = std::min(std::fmod(t, 48.0), 48.0 - std::fmod(t, 48.0));
-    if (from_edge > 3.0) EXPECT_EQ(square[n] > 0, high) << n;
+    if (from_edge > 3.0) {
+      EXPECT_EQ(square[n] > 0, high) << n;
+    }
   }
 }
 

@@ -81,7 +81,9 @@ TEST(BeatHMMSolver, PeaksEveryHalfSecondDecodeToFourFour) {
   EXPECT_NEAR(beats[0].time, 1.2, 1e-9);  // frame 20 after the start time
   for (size_t i = 0; i < beats.size(); ++i) {
     EXPECT_EQ(beats[i].number, static_cast<int>(i % 4) + 1) << i;
-    if (i > 0) EXPECT_NEAR(beats[i].time - beats[i - 1].time, 0.5, 1e-9) << i;
+    if (i > 0) {
+      EXPECT_NEAR(beats[i].time - beats[i - 1].time, 0.5, 1e-9) << i;
+    }
   }
   EXPECT_GT(beats.back().time, 12.0);
   EXPECT_EQ(beats.back().number, 1);

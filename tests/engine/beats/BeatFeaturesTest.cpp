@@ -97,9 +97,11 @@ TEST(BeatFeatures, RowsAre314WideWithDifferencesAfterTheirLag) {
     }
   }
   // Noise fills every band of the middle rows.
-  for (int column = 0; column < 314; ++column)
-    if (column < 21 || (column >= 42 && column < 87) || (column >= 132 && column < 223))
+  for (int column = 0; column < 314; ++column) {
+    if (column < 21 || (column >= 42 && column < 87) || (column >= 132 && column < 223)) {
       EXPECT_GT(rows[10][column], 0.0f) << column;
+    }
+  }
 
   const Tensor silent = Detector().Features(std::vector<int>(441 * 5, 0));
   for (const auto& row : silent.data[0])

@@ -207,7 +207,9 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
     ASSERT_EQ(whole.channel_count, kChannels);
     const std::int64_t whole_frames = std::int64_t(whole.samples.size()) / kChannels;
     EXPECT_LT(whole.announced_frames, whole_frames + slack);
-    if (announces) EXPECT_GT(whole.announced_frames, whole_frames - slack);
+    if (announces) {
+      EXPECT_GT(whole.announced_frames, whole_frames - slack);
+    }
 
     auto bytes = ReadBytes(path);
     bytes.resize(bytes.size() / 2);

@@ -133,7 +133,7 @@ void TestClient::Make(const QByteArray* ini) {
     if (file.open(QIODevice::WriteOnly)) file.write(*ini);
   }
   paths_ = std::make_unique<AppPaths>(install_.path(), data_.path());
-  api_ = std::make_unique<ServerAPI>(&texts_, paths_.get(), true);
+  api_ = std::make_unique<ServerAPI>(&texts_, paths_.get());
   QObject::connect(api_.get(), &ServerAPI::Message,
                    [this](std::string message, bool fatal) {
                      messages_.push_back(fatal ? "FATAL " + message : message);

@@ -50,7 +50,9 @@ TEST(ReplyOpeningFuzz, EveryTruncationFailsOrOpensToNothing) {
     const bool opened = OpenReply(kKey, cut, plaintext);
     const bool inside_a_payload = (size >= 6 && size < 22) || size >= 28;
     EXPECT_EQ(opened, !inside_a_payload) << size;
-    if (opened) EXPECT_TRUE(plaintext.empty()) << size;
+    if (opened) {
+      EXPECT_TRUE(plaintext.empty()) << size;
+    }
     OpenAndDecode(cut);
   }
 }

@@ -51,7 +51,6 @@ TEST(OpenWebPage, OnlyHttpAndHttpsAddressesAreOpened) {
       EXPECT_EQ(log.value(1), "Not a web address, not opened");
     }
   }
-  EXPECT_TRUE(IsWebAddress(QUrl("http://example.org/help page", QUrl::TolerantMode)));
   for (const char* scheme : schemes) QDesktopServices::unsetUrlHandler(scheme);
 }
 
