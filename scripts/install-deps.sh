@@ -30,7 +30,7 @@ BUILD_PACKAGES=(
 )
 # Tools: rendering fixtures and the demo, training and evaluating the note network (timidity
 # with freepats renders the held-out piano, never used for training), and the manual check of
-# playback through a PulseAudio null sink (README, Playback).
+# playback through a PulseAudio null sink (docs/playback.md).
 TOOL_PACKAGES=(
   python3 python3-numpy python3-mido python3-mir-eval python3-torch
   fluidsynth fluid-soundfont-gm csound-soundfont

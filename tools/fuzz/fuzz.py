@@ -17,7 +17,7 @@ crash, hang, unexplained error and run above the memory limit are kept.
 
     python3 tools/fuzz/fuzz.py --program build-asan/bin/partivox --variants 300
 
-Not part of the test suite: it takes minutes, and its figures go in the README.
+Not part of the test suite: it takes minutes, and its figures go in docs/hostile-files.md.
 """
 import argparse
 import concurrent.futures
@@ -265,7 +265,7 @@ class Runner:
         env = {"HOME": home, "XDG_DATA_HOME": home + "/data", "XDG_CONFIG_HOME": home + "/config",
                "XDG_CACHE_HOME": home + "/cache", "TMPDIR": home + "/tmp",
                "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "QT_QPA_PLATFORM": "offscreen",
-               # Leaks are checked by a run of their own (README); full stacks for the
+               # Leaks are checked by a run of their own (docs/testing.md); full stacks for the
                # suppressions would make every allocation here several times slower.
                "ASAN_OPTIONS": "exitcode=86:detect_leaks=%d:allocator_may_return_null=1" %
                                (1 if self.args.leaks else 0),

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates params/ from the UNTRAINED stand-in weights (fixed seed), for checking the
 # generator and the runtime apart from training. The program ships the trained export:
-# generate_note_net_params.py tools/notenet/note_net_weights.npz params (see the README).
+# generate_note_net_params.py tools/notenet/note_net_weights.npz params (see docs/note-network.md).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 tmp="$(mktemp -d)"
