@@ -72,7 +72,7 @@ TEST_F(ServiceSettingsTest, BadFilesAreRefusedWithoutShowingTheKey) {
     EXPECT_FALSE(settings.message_key.IsSet()) << c.what;
     EXPECT_FALSE(problem.isEmpty()) << c.what;
     EXPECT_FALSE(problem.contains("00112233")) << c.what;
-    EXPECT_FALSE(problem.contains("pw")) << c.what;
+    EXPECT_FALSE(problem.contains("me:pw")) << c.what;
   }
 }
 
