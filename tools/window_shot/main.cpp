@@ -19,7 +19,7 @@
 #include "app/CommandLine.h"
 #include "app/JobManager.h"
 #include "app/QueuedTypes.h"
-#include "dialogs/wiring/MainWindowStart.h"
+#include "desktop/MainWindowStart.h"
 #include "editor/display/DisplayManager.h"
 #include "model/job/TranscriptionJob.h"
 #include "params/NoteNetWeights.h"

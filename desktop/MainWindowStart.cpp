@@ -1,10 +1,11 @@
-#include "dialogs/wiring/MainWindowStart.h"
+#include "desktop/MainWindowStart.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
 #include <vector>
 
 #include "app/JobManager.h"
+#include "desktop/FileDialogsWiring.h"
 #include "dialogs/about/AboutDialog.h"
 #include "dialogs/feedback/FeedbackDialog.h"
 #include "dialogs/notemenu/NoteMenuKeeper.h"
@@ -14,7 +15,6 @@
 #include "dialogs/updater/UpdateRestart.h"
 #include "dialogs/viewer/Viewer.h"
 #include "dialogs/viewer/ViewerKeeper.h"
-#include "dialogs/wiring/FileDialogsWiring.h"
 #include "editor/display/DisplayManager.h"
 #include "window/main/MainWindow.h"
 

@@ -1,4 +1,4 @@
-#include "dialogs/wiring/FileDialogsWiring.h"
+#include "desktop/FileDialogsWiring.h"
 
 #include "app/JobManager.h"
 #include "dialogs/bulk/BulkOutputPaths.h"

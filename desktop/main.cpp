@@ -4,8 +4,8 @@
 #include <QString>
 
 #include "app/AppRunner.h"
+#include "desktop/MainWindowStart.h"
 #include "dialogs/viewer/ViewerPdfRenderer.h"
-#include "dialogs/wiring/MainWindowStart.h"
 
 int main(int argc, char** argv) {
   AppRunner runner{QString(), &RenderPdfThroughViewer, &StartMainWindow};

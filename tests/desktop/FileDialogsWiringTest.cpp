@@ -11,13 +11,13 @@
 #include <QTimer>
 #include <mutex>
 
-#include "../driving/ModalDriver.h"
 #include "app/PipelineDrivers.h"
+#include "desktop/FileDialogsWiring.h"
 #include "dialogs/bulk/BulkProcessDialog.h"
+#include "dialogs/driving/ModalDriver.h"
 #include "dialogs/forms/Forms.h"
 #include "dialogs/open/OpenDialog.h"
 #include "dialogs/saveas/SaveAsDialog.h"
-#include "dialogs/wiring/FileDialogsWiring.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/settings/Preferences.h"
 #include "window/WindowFixture.h"

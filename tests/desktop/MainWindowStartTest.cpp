@@ -21,15 +21,15 @@
 #include "app/QueuedTypes.h"
 #include "common/TestHome.h"
 #include "common/TestPaths.h"
+#include "desktop/MainWindowStart.h"
 #include "dialogs/about/AboutDialog.h"
 #include "dialogs/feedback/FeedbackDialog.h"
+#include "dialogs/forms/Forms.h"
 #include "dialogs/preferences/PreferencesDialog.h"
 #include "dialogs/viewer/Viewer.h"
 #include "editor/display/DisplayManager.h"
-#include "dialogs/wiring/MainWindowStart.h"
 #include "window/forms/MainForm.h"
 #include "window/main/MainWindow.h"
-#include "dialogs/forms/Forms.h"
 
 namespace {
 
