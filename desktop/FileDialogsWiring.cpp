@@ -1,6 +1,6 @@
 #include "desktop/FileDialogsWiring.h"
 
-#include "app/JobManager.h"
+#include "app/manager/JobManager.h"
 #include "dialogs/bulk/BulkOutputPaths.h"
 #include "dialogs/bulk/BulkProcessDialog.h"
 #include "dialogs/open/OpenDialog.h"

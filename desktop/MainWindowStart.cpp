@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <vector>
 
-#include "app/JobManager.h"
+#include "app/manager/JobManager.h"
 #include "desktop/FileDialogsWiring.h"
 #include "dialogs/about/AboutDialog.h"
 #include "dialogs/feedback/FeedbackDialog.h"

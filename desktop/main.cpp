@@ -3,7 +3,7 @@
 // which the core below them cannot name.
 #include <QString>
 
-#include "app/AppRunner.h"
+#include "app/start/AppRunner.h"
 #include "desktop/MainWindowStart.h"
 #include "dialogs/viewer/ViewerPdfRenderer.h"
 

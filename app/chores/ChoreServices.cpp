@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QUrl>
 
-#include "app/JobManager.h"
+#include "app/manager/JobManager.h"
 #include "model/util/SystemStatus.h"
 
 namespace {

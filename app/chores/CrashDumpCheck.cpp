@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/JobManager.h"
+#include "app/manager/JobManager.h"
 #include "model/tables/AppConstants.h"
 #include "model/tables/AppVersion.h"
 

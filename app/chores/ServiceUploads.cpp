@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QTimer>
 
-#include "app/JobManager.h"
+#include "app/manager/JobManager.h"
 #include "model/tables/AppConstants.h"
 #include "model/tables/AppVersion.h"
 

@@ -2,8 +2,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include "app/JobManager.h"
 #include "app/chores/WebAddress.h"
+#include "app/manager/JobManager.h"
 #include "model/tables/AppConstants.h"
 
 namespace {

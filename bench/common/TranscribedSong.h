@@ -4,7 +4,7 @@
 #include <QString>
 #include <memory>
 
-#include "app/JobManager.h"
+#include "app/manager/JobManager.h"
 
 class TranscriptionJob;
 

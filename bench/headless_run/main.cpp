@@ -12,10 +12,10 @@
 #include <ctime>
 #include <map>
 
-#include "app/JobManager.h"
-#include "app/QueuedTypes.h"
-#include "model/tables/AppVersion.h"
+#include "app/manager/JobManager.h"
+#include "app/start/QueuedTypes.h"
 #include "model/job/TranscriptionJob.h"
+#include "model/tables/AppVersion.h"
 #include "params/NoteNetWeights.h"
 
 int main(int argc, char** argv) {

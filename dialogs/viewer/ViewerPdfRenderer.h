@@ -1,7 +1,7 @@
 #pragma once
 // The PDF renderer of the job manager (PdfRenderer): a hidden ViewerWidget loads the score,
 // and its page hands the PDF back. GUI thread only.
-#include "app/PdfRenderer.h"
+#include "app/outputs/PdfRenderer.h"
 
 // The widget is never shown: its page renders without a view on screen, so no window
 // flashes up and no display is needed. It deletes itself once the render has ended.

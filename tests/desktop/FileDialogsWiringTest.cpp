@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <mutex>
 
-#include "app/PipelineDrivers.h"
+#include "app/processor/PipelineDrivers.h"
 #include "desktop/FileDialogsWiring.h"
 #include "dialogs/bulk/BulkProcessDialog.h"
 #include "dialogs/driving/ModalDriver.h"

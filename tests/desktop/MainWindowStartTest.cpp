@@ -17,8 +17,8 @@
 #include <vector>
 #include <gtest/gtest.h>
 
-#include "app/JobManager.h"
-#include "app/QueuedTypes.h"
+#include "app/manager/JobManager.h"
+#include "app/start/QueuedTypes.h"
 #include "common/TestHome.h"
 #include "common/TestPaths.h"
 #include "desktop/MainWindowStart.h"

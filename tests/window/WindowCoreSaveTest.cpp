@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "FilesFixture.h"
-#include "app/PipelineDrivers.h"
+#include "app/processor/PipelineDrivers.h"
 #include "model/settings/Preferences.h"
 #include "window/forms/MainForm.h"
 

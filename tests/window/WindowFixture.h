@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "app/JobManager.h"
-#include "app/QueuedTypes.h"
+#include "app/manager/JobManager.h"
+#include "app/start/QueuedTypes.h"
 #include "common/TestHome.h"
 #include "common/TestPaths.h"
 #include "window/main/MainWindow.h"

@@ -27,8 +27,8 @@
 #include <set>
 #include <vector>
 
-#include "app/JobManager.h"
-#include "app/QueuedTypes.h"
+#include "app/manager/JobManager.h"
+#include "app/start/QueuedTypes.h"
 #include "editor/display/DisplayManager.h"
 #include "editor/views/PlotsGraphicsView.h"
 #include "model/job/TranscriptionJob.h"

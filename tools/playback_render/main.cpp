@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/JobManager.h"
-#include "app/QueuedTypes.h"
+#include "app/manager/JobManager.h"
+#include "app/start/QueuedTypes.h"
 #include "editor/playback/OfflinePlayback.h"
 #include "editor/playback/PlaybackManager.h"
 #include "model/job/TranscriptionJob.h"

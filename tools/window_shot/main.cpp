@@ -16,9 +16,9 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "app/CommandLine.h"
-#include "app/JobManager.h"
-#include "app/QueuedTypes.h"
+#include "app/manager/JobManager.h"
+#include "app/start/CommandLine.h"
+#include "app/start/QueuedTypes.h"
 #include "desktop/MainWindowStart.h"
 #include "editor/display/DisplayManager.h"
 #include "model/job/TranscriptionJob.h"

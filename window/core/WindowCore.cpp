@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "app/JobManager.h"
+#include "app/manager/JobManager.h"
 #include "model/job/FileQueueItem.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/util/SystemStatus.h"

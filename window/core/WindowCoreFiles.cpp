@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFileDialog>
 
-#include "app/JobManager.h"
 #include "app/language/LanguageStrings.h"
+#include "app/manager/JobManager.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/settings/Preferences.h"
 #include "model/tables/FileTypes.h"

@@ -1,6 +1,6 @@
 // The queue rows and the job manager's cancel and progress reports.
-#include "app/JobManager.h"
 #include "app/language/LanguageStrings.h"
+#include "app/manager/JobManager.h"
 #include "model/job/FileQueueItem.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/util/SystemStatus.h"

@@ -2,7 +2,7 @@
 // accepted choice handed to the matching writer.
 #include <QFileInfo>
 
-#include "app/JobManager.h"
+#include "app/manager/JobManager.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/settings/Preferences.h"
 #include "model/tables/FileTypes.h"

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QStyleFactory>
 
-#include "app/JobManager.h"
+#include "app/manager/JobManager.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/tables/AppConstants.h"
 #include "window/core/WindowCore.h"

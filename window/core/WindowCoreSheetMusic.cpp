@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "app/JobManager.h"
 #include "app/language/LanguageStrings.h"
+#include "app/manager/JobManager.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/settings/AppPaths.h"
 #include "model/settings/Preferences.h"

@@ -2,7 +2,7 @@
 // The dialogs live above the window and are reached through its WindowDialogs.
 #include <QDir>
 
-#include "app/JobManager.h"
+#include "app/manager/JobManager.h"
 #include "editor/display/DisplayManager.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/settings/Preferences.h"

@@ -3,7 +3,7 @@
 #include <QMessageBox>
 #include <cmath>
 
-#include "app/JobManager.h"
+#include "app/manager/JobManager.h"
 #include "editor/display/DisplayManager.h"
 #include "editor/playback/PlaybackManager.h"
 #include "model/job/TranscriptionJob.h"

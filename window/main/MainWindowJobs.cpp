@@ -5,7 +5,7 @@
 #include <QStatusBar>
 #include <iostream>
 
-#include "app/JobManager.h"
+#include "app/manager/JobManager.h"
 #include "editor/display/DisplayManager.h"
 #include "model/job/FileQueueItem.h"
 #include "model/job/TranscriptionJob.h"

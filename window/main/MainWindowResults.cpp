@@ -4,8 +4,8 @@
 #include <QMessageBox>
 #include <QSlider>
 
-#include "app/JobManager.h"
 #include "app/language/LanguageStrings.h"
+#include "app/manager/JobManager.h"
 #include "editor/display/DisplayManager.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/util/SystemStatus.h"

@@ -5,7 +5,7 @@
 #include <QScrollBar>
 #include <QToolBar>
 
-#include "app/JobManager.h"
+#include "app/manager/JobManager.h"
 #include "editor/display/DisplayManager.h"
 #include "window/forms/MainForm.h"
 #include "window/main/MainWindow.h"

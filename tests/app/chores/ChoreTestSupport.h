@@ -8,8 +8,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/JobManager.h"
-#include "app/QueuedTypes.h"
+#include "app/manager/JobManager.h"
+#include "app/start/QueuedTypes.h"
 #include "common/TestHome.h"
 #include "common/TestPaths.h"
 

@@ -24,8 +24,8 @@
 #include <QWebEnginePage>
 #include <QWidget>
 
-#include "app/JobManager.h"
 #include "app/language/LanguageStrings.h"
+#include "app/manager/JobManager.h"
 #include "common/TestPaths.h"
 #include "dialogs/forms/Forms.h"
 #include "dialogs/viewer/Viewer.h"

@@ -1,4 +1,4 @@
-#include "app/SpectrogramCsv.h"
+#include "app/outputs/SpectrogramCsv.h"
 
 #include <QBuffer>
 #include <QString>

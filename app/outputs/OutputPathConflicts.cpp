@@ -1,4 +1,4 @@
-#include "app/OutputPathConflicts.h"
+#include "app/outputs/OutputPathConflicts.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/PipelineDrivers.h"
+#include "app/processor/PipelineDrivers.h"
 #include "model/job/JobTasks.h"
 #include "model/settings/Preferences.h"
 

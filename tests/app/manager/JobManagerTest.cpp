@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <atomic>
 
-#include "app/JobManager.h"
-#include "app/QueuedTypes.h"
+#include "app/manager/JobManager.h"
+#include "app/start/QueuedTypes.h"
 #include "common/TestHome.h"
 #include "model/job/TranscriptionJob.h"
 

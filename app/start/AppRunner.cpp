@@ -1,4 +1,4 @@
-#include "app/AppRunner.h"
+#include "app/start/AppRunner.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -8,14 +8,14 @@
 #include <unistd.h>
 #include <iostream>
 
-#include "app/CommandLine.h"
 #include "app/chores/WindowClose.h"
-#include "app/JobManager.h"
-#include "app/QtPartivoxApp.h"
-#include "app/QueuedTypes.h"
+#include "app/manager/JobManager.h"
+#include "app/start/CommandLine.h"
+#include "app/start/QtPartivoxApp.h"
+#include "app/start/QueuedTypes.h"
+#include "model/job/TranscriptionJob.h"
 #include "model/tables/AppConstants.h"
 #include "model/tables/AppVersion.h"
-#include "model/job/TranscriptionJob.h"
 #include "net/crash/CrashHandler.h"
 #include "params/NoteNetWeights.h"
 

@@ -3,9 +3,9 @@
 
 #include <QTemporaryDir>
 
-#include "app/CommandLine.h"
-#include "app/JobManager.h"
-#include "app/QueuedTypes.h"
+#include "app/manager/JobManager.h"
+#include "app/start/CommandLine.h"
+#include "app/start/QueuedTypes.h"
 #include "common/TestHome.h"
 #include "model/job/TranscriptionJob.h"
 

@@ -1,4 +1,4 @@
-#include "app/JobManager.h"
+#include "app/manager/JobManager.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -10,13 +10,13 @@
 #include <iostream>
 #include <new>
 
-#include "app/StartupDiagnostics.h"
 #include "app/log/LogLine.h"
+#include "app/start/StartupDiagnostics.h"
 #include "engine/workers/CompletionFlag.h"
 #include "formats/sheet/SheetMusic.h"
-#include "model/tables/AppVersion.h"
 #include "model/job/MetaTypes.h"
 #include "model/job/TranscriptionJob.h"
+#include "model/tables/AppVersion.h"
 
 JobManager::JobManager(bool headless, const QString& install_dir_override)
     : QObject(nullptr),

@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <thread>
 
-#include "app/JobManager.h"
-#include "app/JobProcessor.h"
+#include "app/manager/JobManager.h"
+#include "app/processor/JobProcessor.h"
 #include "engine/workers/CompletionFlag.h"
 #include "model/beats/Beat.h"
 #include "model/job/TranscriptionJob.h"

@@ -9,14 +9,14 @@
 #include <cmath>
 #include <new>
 
-#include "app/JobProcessor.h"
-#include "app/QueuedTypes.h"
 #include "app/language/LanguageStrings.h"
+#include "app/processor/JobProcessor.h"
+#include "app/start/QueuedTypes.h"
 #include "common/TestPaths.h"
 #include "engine/workers/CompletionFlag.h"
+#include "model/job/TranscriptionJob.h"
 #include "model/settings/AppPaths.h"
 #include "model/settings/Preferences.h"
-#include "model/job/TranscriptionJob.h"
 
 namespace {
 

@@ -12,17 +12,17 @@
 #include <atomic>
 #include <map>
 
-#include "app/JobManager.h"
-#include "app/JobProcessor.h"
-#include "app/QueuedTypes.h"
-#include "app/SpectrogramCsv.h"
-#include "app/StartupDiagnostics.h"
 #include "app/language/LanguageStrings.h"
+#include "app/manager/JobManager.h"
+#include "app/outputs/SpectrogramCsv.h"
+#include "app/processor/JobProcessor.h"
+#include "app/start/QueuedTypes.h"
+#include "app/start/StartupDiagnostics.h"
 #include "common/TestHome.h"
 #include "common/TestPaths.h"
+#include "model/job/TranscriptionJob.h"
 #include "model/settings/AppPaths.h"
 #include "model/settings/Preferences.h"
-#include "model/job/TranscriptionJob.h"
 #include "net/SystemInfo.h"
 
 namespace {

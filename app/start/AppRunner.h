@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/PdfRenderer.h"
-#include "app/WindowStarter.h"
+#include "app/outputs/PdfRenderer.h"
+#include "app/start/WindowStarter.h"
 
 class JobManager;
 class QCoreApplication;

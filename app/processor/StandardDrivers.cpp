@@ -2,18 +2,18 @@
 #include <QObject>
 #include <QThread>
 
-#include "app/JobProcessor.h"
-#include "app/PipelineDrivers.h"
+#include "app/processor/JobProcessor.h"
+#include "app/processor/PipelineDrivers.h"
 #include "engine/audio/Audio.h"
-#include "engine/spectrogram/AutoFocusSpectrogram.h"
-#include "engine/workers/CompletionFlag.h"
+#include "engine/beats/DownbeatDetector.h"
 #include "engine/gpu/GpuHelper.h"
 #include "engine/notes/MusicAnalysis.h"
 #include "engine/notes/Notes.h"
-#include "engine/beats/DownbeatDetector.h"
+#include "engine/spectrogram/AutoFocusSpectrogram.h"
+#include "engine/workers/CompletionFlag.h"
 #include "formats/midi/MidiImport.h"
-#include "model/settings/AppPaths.h"
 #include "model/job/TranscriptionJob.h"
+#include "model/settings/AppPaths.h"
 #include "params/BeatNetWeights.h"
 #include "params/NoteNetWeights.h"
 

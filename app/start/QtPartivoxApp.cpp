@@ -1,4 +1,4 @@
-#include "app/QtPartivoxApp.h"
+#include "app/start/QtPartivoxApp.h"
 
 #include <QEvent>
 

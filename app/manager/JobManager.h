@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "app/JobProcessor.h"
-#include "app/PdfRenderer.h"
 #include "app/chores/ChoreServices.h"
 #include "app/language/LanguageStrings.h"
-#include "model/settings/AppPaths.h"
+#include "app/outputs/PdfRenderer.h"
+#include "app/processor/JobProcessor.h"
 #include "model/job/JobTasks.h"
+#include "model/settings/AppPaths.h"
 #include "model/settings/Preferences.h"
 #include "net/ServerAPI.h"
 

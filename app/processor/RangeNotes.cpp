@@ -1,4 +1,4 @@
-#include "app/RangeNotes.h"
+#include "app/processor/RangeNotes.h"
 
 #include <cmath>
 

@@ -5,8 +5,8 @@
 #include <QFile>
 #include <set>
 
-#include "model/language/Strings.h"
 #include "common/TestPaths.h"
+#include "model/language/Strings.h"
 
 namespace {
 partivox_strings::Strings LoadEnglish() {

@@ -1,8 +1,8 @@
 // Project files in the pipeline: reading and writing through Pvxd.
 #include <QObject>
 
-#include "app/JobProcessor.h"
-#include "app/PipelineDrivers.h"
+#include "app/processor/JobProcessor.h"
+#include "app/processor/PipelineDrivers.h"
 #include "formats/project/Pvxd.h"
 #include "model/job/TranscriptionJob.h"
 

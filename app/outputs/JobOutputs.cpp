@@ -5,16 +5,16 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "app/JobProcessor.h"
-#include "app/SpectrogramCsv.h"
 #include "app/language/LanguageStrings.h"
+#include "app/outputs/SpectrogramCsv.h"
+#include "app/processor/JobProcessor.h"
 #include "engine/workers/CompletionFlag.h"
 #include "formats/midi/MidiExport.h"
 #include "formats/sheet/SheetMusic.h"
+#include "model/job/TranscriptionJob.h"
+#include "model/settings/Preferences.h"
 #include "model/util/PathText.h"
 #include "model/util/SaveFileCommit.h"
-#include "model/settings/Preferences.h"
-#include "model/job/TranscriptionJob.h"
 
 void JobProcessor::ReportWriteFailure(const QString& path) {
   emit Message(language_strings_->Snapshot()->FILE_WRITE_FAILED + path.toStdString(), false);

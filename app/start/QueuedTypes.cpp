@@ -1,12 +1,12 @@
-#include "app/QueuedTypes.h"
+#include "app/start/QueuedTypes.h"
 
 #include <QDataStream>
 #include <QList>
 #include <memory>
 
 #include "model/job/MetaTypes.h"
-#include "model/notes/SpectrogramArea.h"
 #include "model/job/TranscriptionJob.h"
+#include "model/notes/SpectrogramArea.h"
 
 void RegisterQueuedTypes() {
   qRegisterMetaType<JobTasks::Tasks>("JobTasks::Tasks");

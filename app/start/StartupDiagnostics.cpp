@@ -1,15 +1,15 @@
-#include "app/StartupDiagnostics.h"
+#include "app/start/StartupDiagnostics.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 
-#include "model/tables/AppConstants.h"
 #include "model/settings/AppPaths.h"
+#include "model/settings/Preferences.h"
+#include "model/tables/AppConstants.h"
 #include "model/tables/AppVersion.h"
 #include "model/util/PathText.h"
-#include "model/settings/Preferences.h"
 #include "net/SystemInfo.h"
 
 namespace {

@@ -1,15 +1,15 @@
-#include "app/JobProcessor.h"
+#include "app/processor/JobProcessor.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QStringList>
 #include <new>
 
-#include "app/RangeNotes.h"
 #include "app/language/LanguageStrings.h"
+#include "app/processor/RangeNotes.h"
 #include "engine/audio/JobMemory.h"
-#include "model/util/PathText.h"
 #include "model/job/TranscriptionJob.h"
+#include "model/util/PathText.h"
 
 namespace {
 

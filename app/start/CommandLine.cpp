@@ -1,10 +1,10 @@
-#include "app/CommandLine.h"
+#include "app/start/CommandLine.h"
 
 #include <QFileInfo>
 #include <iostream>
 
-#include "app/JobManager.h"
-#include "app/OutputPathConflicts.h"
+#include "app/manager/JobManager.h"
+#include "app/outputs/OutputPathConflicts.h"
 #include "model/job/TranscriptionJob.h"
 
 namespace {

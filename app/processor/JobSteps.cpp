@@ -1,7 +1,7 @@
 // The beat, spectrogram, project-loading and completion steps of JobProcessor.
 #include <QDateTime>
 
-#include "app/JobProcessor.h"
+#include "app/processor/JobProcessor.h"
 #include "engine/audio/JobMemory.h"
 #include "model/job/TranscriptionJob.h"
 
