@@ -1,7 +1,8 @@
 #include "engine/audio/Audio.h"
 
-#include <QAudioFormat>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +11,8 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioConversion.h"
+#include "engine/audio/DecodeHelperProcess.h"
+#include "engine/audio/DecodeHelperStream.h"
 #include "engine/audio/JobMemory.h"
 #include "engine/workers/CompletionFlag.h"
 #include "engine/decodekit/DecodeLimits.h"
@@ -19,18 +22,8 @@
 
 namespace {
 
-constexpr int kTargetRate = 44100;
-
-QAudioFormat DecoderFormat(int channels) {
-  QAudioFormat format;
-  format.setChannelCount(channels);
-  format.setCodec("audio/pcm");
-  format.setSampleType(QAudioFormat::SignedInt);
-  format.setSampleRate(kTargetRate);
-  format.setSampleSize(16);
-  format.setByteOrder(QAudioFormat::LittleEndian);
-  return format;
-}
+constexpr int kTargetRate = 44100;  // the helper's output too: 16-bit stereo at this rate
+constexpr char kHelperName[] = "partivox-decode";
 
 void PrintLine(const char* text) {
   std::printf("%s\n", text);
@@ -41,7 +34,7 @@ void PrintLine(const char* text) {
 
 Audio::Audio(std::shared_ptr<TranscriptionJob> job) : job_(std::move(job)) {}
 
-Audio::~Audio() = default;
+Audio::~Audio() { StopHelper(); }
 
 std::shared_ptr<const partivox_strings::Strings> Audio::Texts() const {
   return job_->strings.Get();
@@ -117,87 +110,91 @@ void Audio::ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, i
 }
 
 void Audio::StartPlatformDecoder() {
-  // The buffers and the samples gathered from them, 16 bits each, at 44100 Hz already.
-  platform_sample_limit_ = std::min<std::size_t>(
+  // The samples gathered, 16 bits each, at 44100 Hz already.
+  std::size_t sample_limit = std::min<std::size_t>(
       decodekit::kMaxDecodedSamples, std::size_t(std::min(job_memory::UsableBytes() / 4.0, 1e18)));
-  decoder_ = std::make_unique<QAudioDecoder>();
-  decoder_->setAudioFormat(DecoderFormat(decoder_channels_));
-  decoder_->setSourceFilename(job_->input_filename);
-  connect(decoder_.get(), &QAudioDecoder::bufferReady, this, &Audio::ReadBuffer);
-  connect(decoder_.get(), &QAudioDecoder::finished, this, &Audio::OnDecodeFinished);
-  connect(decoder_.get(), QOverload<QAudioDecoder::Error>::of(&QAudioDecoder::error), this,
-          &Audio::OnDecodeError);
+  if (helper_settings_.max_samples > 0) sample_limit = std::min(sample_limit, helper_settings_.max_samples);
+  stream_ = std::make_unique<decode_helper::StreamReader>(kTargetRate, decoder_channels_, sample_limit);
+  job_->samples.clear();
   buffer_received_ = false;
-  timeout_timer_ = new QTimer(this);
-  timeout_timer_->setSingleShot(true);
-  connect(timeout_timer_, &QTimer::timeout, this, &Audio::OnDecodeTimeout);
-  timeout_timer_->start(timeout_ms_);
-  decoder_->start();
+
+  QString program = helper_settings_.program;
+  if (program.isEmpty()) program = QCoreApplication::applicationDirPath() + "/" + kHelperName;
+  helper_time_limit_ms_ = helper_settings_.time_limit_ms > 0
+                              ? helper_settings_.time_limit_ms
+                              : 60000 + 2 * (QFileInfo(job_->input_filename).size() / 1000);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers reserve terabytes of address space up front: a limit stops them at start.
+  const std::uint64_t memory_bytes = 0;
+#else
+  const std::uint64_t memory_bytes = helper_settings_.memory_bytes;
+#endif
+  helper_ = new DecodeHelperProcess(memory_bytes, this);
+  helper_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // The platform's plugin scanner loads plugins that start a BLAS thread per core at load,
+  // each with buffers that a memory limit would refuse.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("OPENBLAS_NUM_THREADS", "1");
+  helper_->setProcessEnvironment(environment);
+  connect(helper_, &QProcess::readyReadStandardOutput, this, &Audio::ReadBuffer);
+  connect(helper_, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+          &Audio::OnHelperEnded);
+  connect(helper_, &QProcess::errorOccurred, this, &Audio::OnHelperError);
+  watch_timer_ = new QTimer(this);
+  connect(watch_timer_, &QTimer::timeout, this, &Audio::Watch);
+  watch_timer_->start(100);
+  helper_clock_.start();
+  helper_->start(program, {QFileInfo(job_->input_filename).absoluteFilePath()}, QIODevice::ReadWrite);
+  if (helper_ && helper_->state() != QProcess::NotRunning) helper_->closeWriteChannel();
 }
 
 void Audio::ReadBuffer() {
-  buffer_received_ = true;
-  if (finished_ || !decoder_) return;
+  if (finished_ || !helper_) return;
   if (job_->cancelled) {
-    decoder_->stop();
     Finish();
     return;
   }
-  QAudioBuffer buffer = decoder_->read();
-  if (!buffer.isValid()) return;
-  const QAudioFormat format = buffer.format();
-  if (format.sampleSize() != 16 || format.sampleType() != QAudioFormat::SignedInt ||
-      format.channelCount() != decoder_channels_ || format.sampleRate() != kTargetRate) {
-    // The copy below takes 16-bit frames of decoder_channels_ at 44100 Hz; anything else
-    // would be noise or play at the wrong speed.
-    decoder_->stop();
-    Fail(Texts()->AUDIO_FORMAT_UNSUPPORTED);
-    Finish();
-    return;
-  }
-  const std::size_t count = std::size_t(buffer.sampleCount());
-  if (count > platform_sample_limit_ - buffered_samples_) {
-    decoder_->stop();
-    Fail(Texts()->OUT_OF_MEMORY);
-    Finish();
-    return;
-  }
+  using State = decode_helper::StreamReader::State;
+  State state = stream_->state();
   try {
-    buffers_.push_back(buffer);
+    while (state == State::Reading && helper_->bytesAvailable() > 0) {
+      const QByteArray bytes = helper_->read(1 << 20);
+      state = stream_->Feed(bytes.constData(), std::size_t(bytes.size()), job_->samples);
+    }
   } catch (const std::bad_alloc&) {
-    decoder_->stop();
+    job_->samples = {};
     Fail(Texts()->OUT_OF_MEMORY, true);
     Finish();
     return;
   }
-  buffered_samples_ += count;
+  buffer_received_ = stream_->format_seen();
+  switch (state) {
+    case State::Reading:
+      return;
+    case State::Done:
+      OnDecodeFinished();
+      return;
+    case State::DecoderError:
+      OnDecodeError(QAudioDecoder::Error(stream_->error_code()));
+      return;
+    case State::TooLong:
+      job_->samples = {};
+      Fail(Texts()->OUT_OF_MEMORY);
+      Finish();
+      return;
+    case State::Invalid:
+      FailHelper(("sent " + stream_->problem()).c_str());
+      return;
+  }
 }
 
 void Audio::OnDecodeFinished() {
   if (finished_) return;
+  StopHelper();
   if (!job_->cancelled) {
-    bool gathered = true;
-    try {
-      job_->samples.resize(buffered_samples_);
-    } catch (const std::bad_alloc&) {
-      Fail(Texts()->OUT_OF_MEMORY, true);
-      job_->channel_count = 0;
-      job_->frame_count = 0;
-      gathered = false;
-    }
-    if (gathered) {
-      std::size_t at = 0;
-      for (const QAudioBuffer& buffer : buffers_) {
-        const std::size_t count = std::size_t(buffer.sampleCount());
-        const qint16* data = buffer.constData<qint16>();
-        std::copy(data, data + count, job_->samples.begin() + std::ptrdiff_t(at));
-        at += count;
-      }
-      buffers_.clear();
-      if (ConvertFormat()) {
-        CropToRange();
-        MakeMono();
-      }
+    if (ConvertFormat()) {
+      CropToRange();
+      MakeMono();
     }
   }
   Finish();
@@ -205,6 +202,7 @@ void Audio::OnDecodeFinished() {
 
 void Audio::OnDecodeError(QAudioDecoder::Error code) {
   if (finished_) return;
+  StopHelper();
   const auto texts = Texts();
   switch (code) {
     case QAudioDecoder::ResourceError:
@@ -230,8 +228,54 @@ void Audio::OnDecodeError(QAudioDecoder::Error code) {
 
 void Audio::OnDecodeTimeout() {
   if (finished_ || buffer_received_) return;
+  FailHelper("sent no audio in time");
+}
+
+void Audio::OnHelperEnded() {
+  if (finished_ || !helper_) return;
+  ReadBuffer();  // what it wrote before it ended
+  if (finished_) return;
+  const QString how = helper_->exitStatus() == QProcess::CrashExit
+                          ? QStringLiteral("crashed")
+                          : QStringLiteral("ended with exit code %1").arg(helper_->exitCode());
+  FailHelper(how.toUtf8().constData());
+}
+
+void Audio::OnHelperError(QProcess::ProcessError error) {
+  if (finished_ || error != QProcess::FailedToStart) return;
+  std::fprintf(stderr, "%s could not be started: %s\n", kHelperName,
+               helper_->errorString().toLocal8Bit().constData());
+  StopHelper();
+  Fail(Texts()->AUDIO_SERVICE_MISSING);
+  Finish();
+}
+
+void Audio::Watch() {
+  if (finished_ || !helper_) return;
+  if (job_->cancelled) {
+    Finish();
+  } else if (!buffer_received_ && helper_clock_.elapsed() >= helper_settings_.first_data_ms) {
+    OnDecodeTimeout();
+  } else if (helper_clock_.elapsed() >= helper_time_limit_ms_) {
+    FailHelper("took longer than its time limit");
+  }
+}
+
+void Audio::FailHelper(const char* what) {
+  // Whatever went wrong inside the platform decoder, for the user it is a file it cannot read;
+  // the details are for whoever reads standard error.
+  std::fprintf(stderr, "%s %s\n", kHelperName, what);
+  StopHelper();
+  job_->samples = {};
   Fail(Texts()->AUDIO_FORMAT_UNSUPPORTED);
   Finish();
+}
+
+void Audio::StopHelper() {
+  if (watch_timer_) watch_timer_->stop();
+  if (!helper_) return;
+  helper_->disconnect(this);
+  helper_->Stop();
 }
 
 bool Audio::ConvertFormat() {
@@ -294,7 +338,7 @@ void Audio::MakeMono() {
 void Audio::Finish() {
   if (finished_) return;
   finished_ = true;
-  if (timeout_timer_) timeout_timer_->stop();
+  StopHelper();
   if (job_->print_audio_length) {
     const long long ms = job_->cancelled ? -1 : (long long)(job_->duration * 1000.0 + 0.5);
     std::printf("AUDIO_LENGTH=%lld ms\n", ms);

@@ -2,20 +2,37 @@
 // Turns a job's input file into its decoded audio: 16-bit samples at 44100 Hz, at most two
 // channels, cropped to the job's range, and the mono signal the analysis steps read.
 #include <QAudioDecoder>
+#include <QElapsedTimer>
 #include <QObject>
+#include <QProcess>
+#include <QString>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <QAudioBuffer>
-
 struct CompletionFlag;
+class DecodeHelperProcess;
 class QTimer;
 class TranscriptionJob;
 namespace partivox_strings {
 struct Strings;
 }
+namespace decode_helper {
+class StreamReader;
+}
+
+// How the platform decoder runs: a helper program of ours in a process of its own, so that
+// a crash or a runaway allocation in the platform's codecs ends that process, not ours.
+struct DecodeHelperSettings {
+  QString program;  // empty: "partivox-decode" beside the running program
+  std::uint64_t memory_bytes = std::uint64_t(1) << 30;  // data memory the helper may use
+  int first_data_ms = 10000;  // the format must arrive by then
+  // The whole decode's bound: fixed when above 0, else a minute plus two seconds per MB.
+  qint64 time_limit_ms = 0;
+  // Samples accepted, when above 0 and below the longest audio the program takes.
+  std::size_t max_samples = 0;
+};
 
 // Lives on the processing thread's stack and runs on a temporary decoding thread: Load and
 // every handler run there, and the caller waits on the CompletionFlag, which Finish sets
@@ -28,9 +45,11 @@ class Audio : public QObject {
   explicit Audio(std::shared_ptr<TranscriptionJob> job);
   ~Audio() override;
 
-  // Decodes the job's input file with our own decoders, or else with the platform decoder,
-  // whose buffers then arrive through this thread's event loop.
+  // Decodes the job's input file with our own decoders, or else with the platform decoder's
+  // helper, whose output then arrives through this thread's event loop.
   void Load(CompletionFlag* flag);
+  // Call before Load.
+  void SetDecodeHelper(const DecodeHelperSettings& settings) { helper_settings_ = settings; }
   // For audio already in the job's samples, sample_rate and channel_count: with cropping
   // (audio rendered from MIDI notes) or without (audio read from a project file).
   void ProcessDecoded();
@@ -42,8 +61,8 @@ class Audio : public QObject {
   bool ConvertFormat();
   void CropToRange();
   void MakeMono();
-  // Prints the audio length when asked and releases the waiting caller; runs once, so an
-  // error followed by the decoder's finish reports and releases only once.
+  // Ends the helper, prints the audio length when asked and releases the waiting caller;
+  // runs once, so an error followed by the decoder's finish reports and releases only once.
   void Finish();
 
  signals:
@@ -54,6 +73,9 @@ class Audio : public QObject {
   void OnDecodeFinished();
   void OnDecodeError(QAudioDecoder::Error code);
   void OnDecodeTimeout();
+  void OnHelperEnded();
+  void OnHelperError(QProcess::ProcessError error);
+  void Watch();
 
  private:
   void Fail(const std::string& text, bool is_fatal_error = false);
@@ -63,16 +85,20 @@ class Audio : public QObject {
   // Says that the file ends before the length its header announces, when it does.
   void ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, int sample_rate);
 
+  // Stops the helper and every signal from it.
+  void StopHelper();
+  void FailHelper(const char* what);
+
   std::shared_ptr<TranscriptionJob> job_;
   bool buffer_received_ = false;
-  std::unique_ptr<QAudioDecoder> decoder_;
-  std::vector<QAudioBuffer> buffers_;
-  std::size_t buffered_samples_ = 0;
-  std::size_t platform_sample_limit_ = 0;
+  DecodeHelperSettings helper_settings_;
+  DecodeHelperProcess* helper_ = nullptr;  // children of this object, on the decoding thread
+  QTimer* watch_timer_ = nullptr;
+  std::unique_ptr<decode_helper::StreamReader> stream_;
+  QElapsedTimer helper_clock_;
+  qint64 helper_time_limit_ms_ = 0;
   int32_t decoder_channels_ = 2;
-  int32_t timeout_ms_ = 10000;
   int32_t target_channels_ = 2;
   CompletionFlag* done_flag_ = nullptr;
-  QTimer* timeout_timer_ = nullptr;  // child of this object, on the decoding thread
   bool finished_ = false;
 };

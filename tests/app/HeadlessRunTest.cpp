@@ -111,6 +111,7 @@ struct Result {
 struct Setting {
   QString display;   // a DISPLAY to set (none by default)
   QString language;  // "missing" or "broken": run a copy of the program with such a folder
+  QString helper;    // a test program to run in a copy as the platform decoder's helper
 };
 
 // One folder per case: inputs, outputs, and the program's own home and temporary folders.
@@ -124,6 +125,7 @@ class HeadlessRun : public ::testing::Test {
     ASSERT_TRUE(WriteFile(in + "/song.wav", Wav(kRate, Arpeggio())));
     ASSERT_TRUE(WriteFile(in + "/rate0.wav", Wav(0, std::vector<std::int16_t>(1000))));
     ASSERT_TRUE(WriteFile(in + "/notes.txt", Bytes("Bring the sheet music on Tuesday.\n")));
+    ASSERT_TRUE(WriteFile(in + "/crash.m4a", Bytes("crash")));  // tells the stand-in helper to crash
     const std::vector<char> midi = MidiFile();
     ASSERT_TRUE(WriteFile(in + "/tune.mid", midi));
     ASSERT_TRUE(WriteFile(in + "/noheader.mid", std::vector<char>(midi.begin() + 14, midi.end())));
@@ -144,13 +146,19 @@ class HeadlessRun : public ::testing::Test {
 
   QString Program(const Setting& setting) {
     const QString built = testpaths::BinaryDir() + "/bin/partivox";
-    if (setting.language.isEmpty()) return built;
-    // The program finds its language files beside itself: a copy with its own folder.
+    if (setting.language.isEmpty() && setting.helper.isEmpty()) return built;
+    // The program finds its language files and its decoding helper beside itself: a copy
+    // with its own folder.
     install_dir_ = root_.path() + "/install";
     QDir().mkpath(install_dir_);
     const QString copy = install_dir_ + "/partivox";
     if (!QFile::exists(copy)) {
       EXPECT_TRUE(QFile::copy(built, copy));
+    }
+    const QString helper = setting.helper.isEmpty() ? testpaths::BinaryDir() + "/bin/partivox-decode"
+                                                    : testpaths::BinaryDir() + "/tests/" + setting.helper;
+    if (!QFile::exists(install_dir_ + "/partivox-decode")) {
+      EXPECT_TRUE(QFile::copy(helper, install_dir_ + "/partivox-decode"));
     }
     if (setting.language == "broken") {
       QDir().mkpath(install_dir_ + "/languages");
@@ -321,6 +329,10 @@ std::vector<Case> Cases() {
       // Without usable language files every text is still English; a broken file is named once.
       {"no language files", {"-a", "{in}/notes.txt", "-x", "{out}/o.xml"}, 1,
        {"Could not find language English in {bin}/languages", os_decoder, kUnsupported}, {}, {{}, "missing"}},
+      // The platform decoder's crash ends its helper, not the program.
+      {"platform decoder crashes", {"-a", "{in}/crash.m4a", "-x", "{out}/o.xml"}, 1,
+       {"Could not find language English in {bin}/languages", os_decoder, kUnsupported}, {},
+       {{}, {}, "decode_stand_in"}},
       {"broken language file", {"-a", "{in}/garbage.pvxd", "-x", "{out}/o.xml"}, 1,
        {"Error loading language file \"English\": [json.exception.parse_error*", kDamagedProject}, {},
        {{}, "broken"}},

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstring>
 #include <mutex>
+#include <thread>
+#include <unistd.h>
 
 #include "tests/engine/AudioFixtures.h"
 #include "engine/audio/AudioClip.h"
@@ -16,6 +21,7 @@
 #include "model/job/TranscriptionJob.h"
 #include "model/language/Strings.h"
 #include "model/language/StringsProvider.h"
+#include "common/TestPaths.h"
 
 using namespace audiofixtures;
 
@@ -78,6 +84,7 @@ class AudioDecoding : public ::testing::Test {
     testing::internal::CaptureStdout();
     {
       Audio audio(job);
+      audio.SetDecodeHelper(helper_);
       Collect(audio);
       QThread thread;
       CompletionFlag done;
@@ -104,6 +111,7 @@ class AudioDecoding : public ::testing::Test {
   }
 
   KeyTexts texts_;
+  DecodeHelperSettings helper_;  // the real helper beside the test program
   QTemporaryDir dir_;
   std::mutex mutex_;
   std::vector<std::string> messages_;
@@ -227,6 +235,101 @@ TEST_F(AudioDecoding, CancelledJobReleasesTheWaitingCaller) {
   job->Cancel(job);
   Decode(job);  // returns: the first buffer sees the cancel and finishes
   EXPECT_FALSE(job->audio_ready);
+}
+
+namespace {
+
+// Processes other than this one that carry the test run's mark: what this test started.
+std::vector<QString> MarkedProcesses() {
+  const QByteArray mark = "PX_TEST_RUN=" + qgetenv("PX_TEST_RUN");
+  std::vector<QString> found;
+  for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+    bool number = false;
+    const int pid = entry.toInt(&number);
+    if (!number || pid == int(getpid())) continue;
+    QFile environ("/proc/" + entry + "/environ");
+    if (!environ.open(QIODevice::ReadOnly) || !environ.readAll().split('\0').contains(mark)) continue;
+    QFile comm("/proc/" + entry + "/comm");
+    comm.open(QIODevice::ReadOnly);
+    found.push_back(entry + " " + QString::fromUtf8(comm.readAll()).trimmed());
+  }
+  return found;
+}
+
+std::string Joined(const std::vector<QString>& list) {
+  QStringList all;
+  for (const QString& item : list) all << item;
+  return all.join(", ").toStdString();
+}
+
+}  // namespace
+
+TEST_F(AudioDecoding, WhateverBecomesOfThePlatformDecoderIsAMessageAndNoProcessIsLeft) {
+  const QString stand_in = testpaths::BinaryDir() + "/tests/decode_stand_in";
+  ASSERT_TRUE(QFileInfo(stand_in).isExecutable()) << stand_in.toStdString();
+  struct Case {
+    const char* word;  // what the stand-in does
+    const char* expect;
+    bool memory_limit_needed;
+  };
+  const Case cases[] = {
+      {"crash", "AUDIO_FORMAT_UNSUPPORTED", false},
+      {"allocate", "AUDIO_FORMAT_UNSUPPORTED", true},  // 16 GB asked, 256 MB allowed
+      {"silent", "AUDIO_FORMAT_UNSUPPORTED", false},   // no format in time
+      {"stall", "AUDIO_FORMAT_UNSUPPORTED", false},    // past the time limit
+      {"spawn", "AUDIO_FORMAT_UNSUPPORTED", false},    // and its child goes with it
+      {"garbage", "AUDIO_FORMAT_UNSUPPORTED", false},
+      {"cut", "AUDIO_FORMAT_UNSUPPORTED", false},
+      {"exit", "AUDIO_FORMAT_UNSUPPORTED", false},
+      {"flood", "OUT_OF_MEMORY", false},  // more than the longest audio taken
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    if (c.memory_limit_needed) continue;  // sanitizer builds run the helper without a limit
+#endif
+    messages_.clear();
+    helper_ = {};
+    helper_.program = stand_in;
+    helper_.memory_bytes = std::uint64_t(256) << 20;
+    helper_.first_data_ms = 1000;
+    helper_.time_limit_ms = 2000;
+    helper_.max_samples = 1 << 20;
+    auto job = NewJob(File(QString(c.word) + ".m4a", std::vector<std::uint8_t>(c.word, c.word + std::strlen(c.word))));
+    const std::string out = Decode(job);
+    EXPECT_NE(out.find("Using OS audio libs\n"), std::string::npos) << out;
+    EXPECT_FALSE(job->audio_ready);
+    EXPECT_TRUE(job->cancelled);
+    EXPECT_TRUE(job->samples.empty());
+    EXPECT_EQ(messages_, std::vector<std::string>{c.expect});
+    EXPECT_TRUE(MarkedProcesses().empty()) << Joined(MarkedProcesses());
+  }
+}
+
+TEST_F(AudioDecoding, ACancelWhileThePlatformDecoderRunsEndsItsHelper) {
+  helper_.program = testpaths::BinaryDir() + "/tests/decode_stand_in";
+  for (const char* word : {"stall", "spawn"}) {
+    SCOPED_TRACE(word);
+    messages_.clear();
+    auto job = NewJob(File(QString(word) + ".m4a", std::vector<std::uint8_t>(word, word + std::strlen(word))));
+    std::thread canceller([job] {
+      QThread::msleep(500);
+      job->Cancel(job);
+    });
+    Decode(job);  // the helper would run for its time limit, a minute, without the cancel
+    canceller.join();
+    EXPECT_FALSE(job->audio_ready);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(MarkedProcesses().empty()) << Joined(MarkedProcesses());
+  }
+}
+
+TEST_F(AudioDecoding, AMissingHelperSaysThatNoDecoderIsAvailable) {
+  helper_.program = dir_.filePath("no such helper");
+  auto job = NewJob(File("tone.aif", Aiff16Bytes(44100, 2, TestSignal(44100, 2, 4410))));
+  Decode(job);
+  EXPECT_FALSE(job->audio_ready);
+  EXPECT_EQ(messages_, std::vector<std::string>{"AUDIO_SERVICE_MISSING"});
 }
 
 TEST_F(AudioDecoding, AudioFromOtherRoadsIsConvertedCroppedAndChecked) {

@@ -1,0 +1,127 @@
+#include "engine/audio/DecodeHelperStream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace decode_helper {
+namespace {
+
+constexpr std::size_t kHeaderSize = 5;
+
+void PutU32(char* at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = char((value >> (8 * i)) & 0xFF);
+}
+
+std::uint32_t GetU32(const char* at) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= std::uint32_t(std::uint8_t(at[i])) << (8 * i);
+  return value;
+}
+
+}  // namespace
+
+std::string Record(char tag, const void* payload, std::uint32_t size) {
+  std::string out(kHeaderSize + size, '\0');
+  out[0] = tag;
+  PutU32(&out[1], size);
+  if (size) std::memcpy(&out[kHeaderSize], payload, size);
+  return out;
+}
+
+std::string FormatRecord(std::int32_t rate, std::int32_t channels, std::int32_t bits) {
+  char payload[12];
+  PutU32(payload, std::uint32_t(rate));
+  PutU32(payload + 4, std::uint32_t(channels));
+  PutU32(payload + 8, std::uint32_t(bits));
+  return Record(kFormat, payload, sizeof payload);
+}
+
+std::string ErrorRecord(std::int32_t code) {
+  char payload[4];
+  PutU32(payload, std::uint32_t(code));
+  return Record(kError, payload, sizeof payload);
+}
+
+StreamReader::StreamReader(std::int32_t rate, std::int32_t channels, std::size_t sample_limit)
+    : rate_(rate), channels_(channels), sample_limit_(sample_limit) {}
+
+StreamReader::State StreamReader::Fail(const char* why) {
+  problem_ = why;
+  pending_.clear();
+  state_ = State::Invalid;
+  return state_;
+}
+
+StreamReader::State StreamReader::Feed(const char* data, std::size_t size,
+                                       std::vector<std::int16_t>& samples) {
+  if (state_ == State::Invalid || state_ == State::TooLong) return state_;
+  if (state_ != State::Reading) return size ? Fail("bytes after the end") : state_;
+  pending_.append(data, size);
+  std::size_t at = 0;
+  if (!magic_seen_) {
+    const std::size_t have = std::min(pending_.size(), kMagicSize);
+    if (pending_.compare(0, have, kMagic, have) != 0) return Fail("not a sample stream");
+    if (have < kMagicSize) return state_;
+    magic_seen_ = true;
+    at = kMagicSize;
+  }
+  while (state_ == State::Reading && pending_.size() - at >= kHeaderSize) {
+    const char tag = pending_[at];
+    const std::uint32_t length = GetU32(&pending_[at + 1]);
+    if (length > kMaxPayload) return Fail("record too long");
+    if (pending_.size() - at - kHeaderSize < length) break;
+    TakeRecord(tag, &pending_[at + kHeaderSize], length, samples);
+    at += kHeaderSize + length;
+  }
+  if (state_ == State::Invalid || state_ == State::TooLong) return state_;
+  if (state_ != State::Reading && at < pending_.size()) return Fail("bytes after the end");
+  pending_.erase(0, at);
+  return state_;
+}
+
+StreamReader::State StreamReader::TakeRecord(char tag, const char* payload, std::uint32_t size,
+                                             std::vector<std::int16_t>& samples) {
+  switch (tag) {
+    case kFormat: {
+      if (size != 12) return Fail("format record of the wrong size");
+      if (std::int32_t(GetU32(payload)) != rate_ || std::int32_t(GetU32(payload + 4)) != channels_ ||
+          GetU32(payload + 8) != 16)
+        return Fail("a format other than the one asked for");
+      format_seen_ = true;
+      return state_;
+    }
+    case kSamples: {
+      if (!format_seen_) return Fail("samples before a format");
+      const std::size_t frame_bytes = 2 * std::size_t(channels_);
+      if (size % frame_bytes != 0) return Fail("a part of a frame");
+      const std::size_t count = size / 2;
+      if (count > sample_limit_ - std::min(sample_limit_, samples.size())) {
+        pending_.clear();
+        state_ = State::TooLong;
+        return state_;
+      }
+      const std::size_t needed = samples.size() + count;
+      if (needed > samples.capacity()) {
+        // Doubling, but never past the limit: the limit is what may be held.
+        samples.reserve(std::min(sample_limit_, std::max(needed, samples.capacity() * 2)));
+      }
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(payload);
+      for (std::size_t i = 0; i < count; ++i)
+        samples.push_back(std::int16_t(std::uint16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8))));
+      return state_;
+    }
+    case kError:
+      if (size != 4) return Fail("error record of the wrong size");
+      error_code_ = std::int32_t(GetU32(payload));
+      state_ = State::DecoderError;
+      return state_;
+    case kDone:
+      if (size != 0) return Fail("end record with a payload");
+      state_ = State::Done;
+      return state_;
+    default:
+      return Fail("unknown record");
+  }
+}
+
+}  // namespace decode_helper

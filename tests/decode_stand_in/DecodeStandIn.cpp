@@ -1,0 +1,94 @@
+// Stands in for partivox-decode in the decoding tests: the first word of the file says how
+// it misbehaves.
+//   crash     writes the stream's start, then dies of a segmentation fault
+//   allocate  reserves 16 GB, 64 MB at a time, and aborts when an allocation fails, as the
+//             platform's allocator does; only when all of it succeeds does it send a valid
+//             second of audio
+//   silent    sends nothing and never ends
+//   stall     sends the start and a format, then nothing, and never ends
+//   spawn     starts a child that sleeps, then sends nothing and never ends
+//   garbage   sends bytes that are no stream
+//   cut       sends the start, a format and half a record, and exits 0
+//   flood     sends valid samples without end
+//   exit      ends with exit code 3 without a word
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/audio/DecodeHelperStream.h"
+
+namespace {
+
+int* volatile g_null = nullptr;
+
+void Send(const std::string& bytes) {
+  if (::write(STDOUT_FILENO, bytes.data(), bytes.size()) != ssize_t(bytes.size())) std::_Exit(4);
+}
+
+void Start() {
+  Send(std::string(decode_helper::kMagic, decode_helper::kMagicSize));
+  Send(decode_helper::FormatRecord(44100, 2, 16));
+}
+
+std::string Samples(std::size_t frames) {
+  std::vector<char> bytes(frames * 4, 1);
+  return decode_helper::Record(decode_helper::kSamples, bytes.data(), std::uint32_t(bytes.size()));
+}
+
+[[noreturn]] void Forever() {
+  for (;;) ::pause();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  std::signal(SIGPIPE, SIG_DFL);
+  char word[16] = {};
+  if (FILE* file = std::fopen(argv[1], "rb")) {
+    if (std::fscanf(file, "%15s", word) != 1) word[0] = '\0';
+    std::fclose(file);
+  }
+  const std::string mode = word;
+  if (mode == "crash") {
+    Start();
+    *g_null = 1;
+  } else if (mode == "allocate") {
+    std::vector<void*> blocks;
+    for (int i = 0; i < 256; ++i) {
+      void* block = std::malloc(std::size_t(64) << 20);
+      if (!block) std::abort();
+      blocks.push_back(block);
+    }
+    Start();
+    Send(Samples(44100));
+    Send(decode_helper::Record(decode_helper::kDone, nullptr, 0));
+    for (void* block : blocks) std::free(block);
+  } else if (mode == "silent") {
+    Forever();
+  } else if (mode == "stall") {
+    Start();
+    Forever();
+  } else if (mode == "spawn") {
+    if (::fork() == 0) Forever();
+    Forever();
+  } else if (mode == "garbage") {
+    std::string noise;
+    for (int i = 0; i < 5000; ++i) noise += char((i * 37 + 11) & 0xFF);
+    Send(noise);
+  } else if (mode == "cut") {
+    Start();
+    Send(Samples(1000).substr(0, 2000));
+  } else if (mode == "flood") {
+    Start();
+    const std::string part = Samples(16384);
+    for (;;) Send(part);
+  } else if (mode == "exit") {
+    return 3;
+  }
+  return 0;
+}
