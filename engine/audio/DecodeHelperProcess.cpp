@@ -12,10 +12,13 @@ DecodeHelperProcess::~DecodeHelperProcess() { Stop(); }
 
 void DecodeHelperProcess::Stop() {
   if (state() == QProcess::NotRunning) return;
-  const qint64 id = processId();
-  if (id > 0) ::kill(-pid_t(id), SIGKILL);
+  const pid_t group = pid_t(processId());
+  if (group > 0) ::kill(-group, SIGKILL);
   kill();
   waitForFinished(10000);
+  // A killed process takes a moment to go; whatever the helper started is gone before Stop
+  // returns, or after two seconds at most, when nobody reaps it.
+  for (int wait = 0; group > 0 && wait < 200 && ::kill(-group, 0) == 0; ++wait) ::usleep(10000);
 }
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
