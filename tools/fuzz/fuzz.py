@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Bounded mutation runs of every reader through the real program.
 
-Makes one valid file per reader (audio of each codec, project files of the current and the
+Makes one valid file per reader (audio of each codec, AIFF and M4A for the platform decoder's
+helper process, project files of the current and the
 previous version, MIDI, the English language file, Preferences.ini), then runs the program
 on mutated copies: truncations, byte flips, extreme header and field values, structure-aware
 edits of each format's own fields (WAV chunk sizes and form type, FLAC STREAMINFO, Ogg page
@@ -13,7 +14,8 @@ none). Seeds are fixed, so a run repeats.
 Each run is judged: a success (exit 0), a clean error (exit 1 or 2 with a reason on
 standard output), an error without a reason, a crash (a signal or a sanitizer report) or a
 hang (no end within the time limit). Peak memory comes from wait4. Reproducers of every
-crash, hang, unexplained error and run above the memory limit are kept.
+crash, hang, unexplained error, run above the memory limit and run whose platform-decoder
+helper failed (crashed, ran out of memory or time, sent no valid stream) are kept.
 
     python3 tools/fuzz/fuzz.py --program build-asan/bin/partivox --variants 300
 
@@ -39,6 +41,8 @@ PROGRESS = re.compile(r"^(Using internal audio decoder|Using OS audio libs|AUDIO
                       r"Warning: could not find input file .*|)$")
 SANITIZER = re.compile(r"ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer|"
                        r"ThreadSanitizer|AddressSanitizer:DEADLYSIGNAL")
+# What the program writes on standard error when the platform decoder's helper failed.
+HELPER_FAILED = re.compile(r"^partivox-decode (crashed|ended with|took longer|sent)", re.M)
 EXTREMES = [0, 1, 16, 0x7F, 0xFF, 0x7FFF, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF]
 
 
@@ -304,7 +308,9 @@ class Runner:
         result.append(("audio wav", "in.wav", open(wav, "rb").read(), audio_args, False))
         codecs = [("flac", ["-c:a", "flac"]), ("ogg", ["-c:a", "libvorbis", "-q:a", "2"]),
                   ("opus", ["-c:a", "libopus", "-b:a", "24k"]), ("mp3", ["-c:a", "libmp3lame"]),
-                  ("wv", ["-c:a", "wavpack"])]
+                  ("wv", ["-c:a", "wavpack"]),
+                  # None of ours: these go to the platform decoder's helper process.
+                  ("aiff", ["-c:a", "pcm_s16be"]), ("m4a", ["-c:a", "aac", "-b:a", "64k"])]
         for ext, codec in codecs:
             path = os.path.join(seed_dir, "seed." + ext)
             made = subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", wav] + codec + [path],
@@ -339,12 +345,17 @@ class Runner:
     def install_copy(self, folder):
         """A program beside its own language folder, for the language-file reader."""
         os.makedirs(os.path.join(folder, "languages"), exist_ok=True)
-        target = os.path.join(folder, "partivox")
-        try:
-            os.link(self.program, target)
-        except OSError:
-            shutil.copy2(self.program, target)
-        return target
+        for name in ("partivox", "partivox-decode"):
+            source = os.path.join(os.path.dirname(self.program), name)
+            if name == "partivox":
+                source = self.program
+            if not os.path.exists(source):
+                continue
+            try:
+                os.link(source, os.path.join(folder, name))
+            except OSError:
+                shutil.copy2(source, os.path.join(folder, name))
+        return os.path.join(folder, "partivox")
 
 
 def run_one(job):
@@ -407,10 +418,13 @@ def run_one(job):
     else:
         verdict = "no reason"
     peak_mb = usage.ru_maxrss / 1024.0
+    helper_failed = bool(HELPER_FAILED.search(err))
     kept = None
-    if verdict in ("crash", "hang", "no reason") or peak_mb > runner.args.memory_limit_mb:
-        kept = os.path.join(runner.keep, "%s-%04d-%s" % (reader.replace(" ", "_"), index,
-                                                         verdict.replace(" ", "_")))
+    if verdict in ("crash", "hang", "no reason") or peak_mb > runner.args.memory_limit_mb or \
+            helper_failed:
+        kept = os.path.join(runner.keep, "%s-%04d-%s" % (
+            reader.replace(" ", "_"), index,
+            verdict.replace(" ", "_") + ("-helper" if helper_failed else "")))
         os.makedirs(kept, exist_ok=True)
         with open(os.path.join(kept, name), "wb") as f:
             f.write(data)
@@ -418,7 +432,7 @@ def run_one(job):
             f.write("command: %s\nexit: %s\npeak: %.0f MB\n--- stdout\n%s\n--- stderr\n%s\n" %
                     (" ".join(argv), code, peak_mb, out, err[-20000:]))
     shutil.rmtree(folder, ignore_errors=True)
-    return reader, verdict, peak_mb, time.time() - started, kept
+    return reader, verdict, peak_mb, time.time() - started, kept, helper_failed
 
 
 def main():
@@ -467,11 +481,12 @@ def main():
     futures = [pool.submit(run_one, job) for job in jobs]
     try:
         for future in concurrent.futures.as_completed(futures):
-            reader, verdict, peak, seconds, kept = future.result()
+            reader, verdict, peak, seconds, kept, helper_failed = future.result()
             s = stats.setdefault(reader, {"variants": 0, "success": 0, "clean error": 0,
                                           "no reason": 0, "crash": 0, "hang": 0, "peak": 0.0,
-                                          "above": 0})
+                                          "above": 0, "helper": 0})
             s["variants"] += 1
+            s["helper"] += helper_failed
             s[verdict] += 1
             s["peak"] = max(s["peak"], peak)
             s["above"] += peak > args.memory_limit_mb
@@ -484,22 +499,22 @@ def main():
     pool.shutdown(wait=not stopped)
     shutil.rmtree(runner.work, ignore_errors=True)
     print("| reader | variants | clean errors | successes | no reason | crashes | hangs | "
-          "peak memory | above %.0f MB |" % args.memory_limit_mb)
-    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+          "peak memory | above %.0f MB | decoder helper failed |" % args.memory_limit_mb)
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     total = {k: 0 for k in ("variants", "clean error", "success", "no reason", "crash", "hang",
-                            "above")}
+                            "above", "helper")}
     for reader in [r for seed in seeds for r in (seed[0], seed[0] + " renamed")]:
         s = stats.get(reader)
         if not s:
             continue
         for k in total:
             total[k] += s[k]
-        print("| %s | %d | %d | %d | %d | %d | %d | %.0f MB | %d |" % (
+        print("| %s | %d | %d | %d | %d | %d | %d | %.0f MB | %d | %d |" % (
             reader, s["variants"], s["clean error"], s["success"], s["no reason"], s["crash"],
-            s["hang"], s["peak"], s["above"]))
-    print("| all | %d | %d | %d | %d | %d | %d | | %d |" % (
+            s["hang"], s["peak"], s["above"], s["helper"]))
+    print("| all | %d | %d | %d | %d | %d | %d | | %d | %d |" % (
         total["variants"], total["clean error"], total["success"], total["no reason"],
-        total["crash"], total["hang"], total["above"]))
+        total["crash"], total["hang"], total["above"], total["helper"]))
     print("%d runs in %.0f s, seed %d, program %s%s" % (
         total["variants"], time.time() - started, args.seed, args.program,
         " (stopped early)" if stopped else ""))
