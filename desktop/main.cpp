@@ -5,9 +5,11 @@
 
 #include "app/start/AppRunner.h"
 #include "desktop/MainWindowStart.h"
+#include "engine/audio/JobMemory.h"
 #include "dialogs/viewer/ViewerPdfRenderer.h"
 
 int main(int argc, char** argv) {
+  job_memory::ReturnFreedMemoryPromptly();
   AppRunner runner{QString(), &RenderPdfThroughViewer, &StartMainWindow};
   runner.SetAppImageUpdater(&RunAppImageUpdater);
   return runner.Exec(argc, argv);

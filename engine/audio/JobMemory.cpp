@@ -51,4 +51,17 @@ void ReturnFreedMemory() {
 #endif
 }
 
+void ReturnFreedMemoryPromptly() {
+#if defined(__GLIBC__)
+  // By default the allocator raises its trim threshold to twice the largest block it has
+  // unmapped (up to 64 MB), and a worker thread's arena returns its free top only above that,
+  // which malloc_trim does not touch either: each beat and note worker kept 40 MB or more
+  // after its step, some 100 to 150 MB of a 10-minute song's peak. Fixed figures: an arena's
+  // free top above 16 MB goes back at once; blocks of 32 MB and more (where the default ends
+  // up) are mapped on their own.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 16 << 20);
+#endif
+}
+
 }  // namespace job_memory

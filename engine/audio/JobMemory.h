@@ -26,4 +26,7 @@ bool PipelineFits(double seconds, int thread_count, double available_bytes);
 // 10-minute song's peak).
 void ReturnFreedMemory();
 
+// Has the allocator give memory back as it is freed, from any thread; called once at the start.
+void ReturnFreedMemoryPromptly();
+
 }  // namespace job_memory

@@ -10,11 +10,16 @@ std::vector<int> BiLSTM::OutputShape(const std::vector<Tensor*>& inputs) {
 
 void BiLSTM::ComputeChannel(const std::vector<Tensor*>& inputs, int channel, Tensor* output) {
   const auto& sequence = inputs.at(0)->data.at(channel);
-  forward_.Run(sequence);
-  backward_.Run(sequence);
   auto& rows = output->data.at(0);
-  for (size_t t = 0; t < rows.size(); ++t) {
-    std::copy(forward_.outputs[t].begin(), forward_.outputs[t].end(), rows[t].begin());
-    std::copy(backward_.outputs[t].begin(), backward_.outputs[t].end(), rows[t].begin() + forward_.units);
+  // One direction's states at a time, dropped once copied: a long song's states of every
+  // direction of every layer of the eight parallel ensemble members would otherwise all be
+  // held at once (about 300 MB for ten minutes).
+  int column = 0;
+  for (LstmDirection* direction : {&forward_, &backward_}) {
+    direction->Run(sequence);
+    for (size_t t = 0; t < rows.size(); ++t)
+      std::copy(direction->outputs[t].begin(), direction->outputs[t].end(), rows[t].begin() + column);
+    column += direction->units;
+    std::vector<std::vector<float>>().swap(direction->outputs);
   }
 }

@@ -4,8 +4,9 @@
 #include "engine/nn/Layer.h"
 #include "engine/nn/LstmDirection.h"
 
-// Keeps the state of its last run in its directions, so one run at a time; its output has one
-// channel, so Layer::Run never splits it over threads. Weights are filled after construction.
+// Its directions are its working state (their outputs are emptied once copied), so one run at a
+// time; its output has one channel, so Layer::Run never splits it over threads. Weights are
+// filled after construction.
 class BiLSTM : public Layer {
  public:
   BiLSTM(int units, int activation);

@@ -62,23 +62,55 @@ void Conv::ComputeChannel(const std::vector<Tensor*>& inputs, int channel, Tenso
 // [O][I*KH*KW] with a column matrix whose rows are plain copies of the padded input. The
 // Wp - Wout positions at the end of each row are computed and thrown away.
 bool Conv::ComputeAllChannels(const std::vector<Tensor*>& inputs, Tensor* output) {
-  if (stride_[0] != 1 || stride_[1] != 1) return false;
   const Tensor& input = *inputs.at(0);
-  const int out_channels = dims_[0], in_channels = dims_[1], kh = dims_[2], kw = dims_[3];
-  if (input.shape.at(0) < in_channels) throw std::out_of_range("Conv input has too few channels");
-  const int height = input.shape[1], width = input.shape[2];
-  const int out_rows = output->shape[1], out_columns = output->shape[2];
-  if (out_rows <= 0 || out_columns <= 0 || out_channels == 0) return true;
+  if (!Batched(input)) return false;
+  if (output->shape[1] <= 0 || output->shape[2] <= 0 || dims_[0] == 0) return true;
+  MultiplyPadded(PadInput(input, output->shape[1]), output);
+  return true;
+}
 
-  const int padded_width = width + 2 * padding_[1];
+Tensor Conv::Run(Tensor&& input, int threads) {
+  if (threads != 1 || !Batched(input)) return Layer::Run({&input}, threads);
+  const std::vector<int> shape = OutputShape({&input});
+  if (shape[1] <= 0 || shape[2] <= 0 || shape[0] == 0) return Layer::Run({&input}, threads);
+  const Padded padded = PadInput(input, shape[1]);
+  input = Tensor();
+  Tensor output(shape);
+  MultiplyPadded(padded, &output);
+  ApplyActivation(output);
+  return output;
+}
+
+bool Conv::Batched(const Tensor& input) const {
+  if (stride_[0] != 1 || stride_[1] != 1) return false;
+  if (input.shape.at(0) < dims_[1]) throw std::out_of_range("Conv input has too few channels");
+  return true;
+}
+
+Conv::Padded Conv::PadInput(const Tensor& input, int out_rows) const {
+  const int in_channels = dims_[1], kh = dims_[2], kw = dims_[3];
+  const int height = input.shape[1], width = input.shape[2];
+  Padded padded;
+  padded.padded_width = width + 2 * padding_[1];
   const int padded_height = std::max(height + 2 * padding_[0], out_rows + kh - 1);
-  const size_t channel_stride = static_cast<size_t>(padded_height) * padded_width + kw;
-  float* padded = ScratchFloats(0, channel_stride * in_channels);
-  std::fill(padded, padded + channel_stride * in_channels, 0.0f);
+  padded.channel_stride = static_cast<size_t>(padded_height) * padded.padded_width + kw;
+  float* values = ScratchFloats(0, padded.channel_stride * in_channels);
+  std::fill(values, values + padded.channel_stride * in_channels, 0.0f);
   for (int ci = 0; ci < in_channels; ++ci)
     for (int r = 0; r < height; ++r)
-      std::memcpy(&padded[ci * channel_stride + static_cast<size_t>(r + padding_[0]) * padded_width + padding_[1]],
+      std::memcpy(&values[ci * padded.channel_stride +
+                          static_cast<size_t>(r + padding_[0]) * padded.padded_width + padding_[1]],
                   input.data[ci][r].data(), sizeof(float) * width);
+  padded.values = values;
+  return padded;
+}
+
+void Conv::MultiplyPadded(const Padded& in, Tensor* output) const {
+  const int out_channels = dims_[0], in_channels = dims_[1], kh = dims_[2], kw = dims_[3];
+  const int out_rows = output->shape[1], out_columns = output->shape[2];
+  const int padded_width = in.padded_width;
+  const size_t channel_stride = in.channel_stride;
+  const float* padded = in.values;
 
   const int taps = in_channels * kh * kw;
   std::vector<float> weights(static_cast<size_t>(out_channels) * taps);
@@ -117,5 +149,4 @@ bool Conv::ComputeAllChannels(const std::vector<Tensor*>& inputs, Tensor* output
       p += run;
     }
   }
-  return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Direct two-dimensional convolution (cross-correlation) with stride and optional same padding.
+#include <cstddef>
 #include <vector>
 
 #include "engine/nn/Layer.h"
@@ -16,10 +17,26 @@ class Conv : public Layer {
   std::vector<int> OutputShape(const std::vector<Tensor*>& inputs) override;
   void ComputeChannel(const std::vector<Tensor*>& inputs, int channel, Tensor* output) override;
 
+  // Run on an input the caller gives up. The batched path frees it once it is laid out padded,
+  // before the output is made, so the two are never held at once; the values are Run's.
+  Tensor Run(Tensor&& input, int threads);
+  using Layer::Run;
+
  protected:
   bool ComputeAllChannels(const std::vector<Tensor*>& inputs, Tensor* output) override;
 
  private:
+  // The batched path's padded input: each channel flat at `channel_stride` floats, rows of
+  // `padded_width`, in per-thread scratch.
+  struct Padded {
+    const float* values = nullptr;
+    std::size_t channel_stride = 0;
+    int padded_width = 0;
+  };
+  bool Batched(const Tensor& input) const;
+  Padded PadInput(const Tensor& input, int out_rows) const;
+  void MultiplyPadded(const Padded& padded, Tensor* output) const;
+
   const ConvKernel* kernel_;
   const std::vector<float>* bias_;
   std::vector<int> dims_;  // {out channels, in channels, kernel rows, kernel columns}

@@ -30,5 +30,6 @@ Tensor NormConvBlock::Forward(Tensor&& input, int threads) {
   if (batch == nullptr) return Forward(std::vector<Tensor*>{&input}, threads);
   Tensor normalised = std::move(input);
   batch->RunInPlace(normalised);
-  return std::visit([&](auto& conv) { return conv.Run({&normalised}, threads); }, conv_);
+  if (Conv* conv = std::get_if<Conv>(&conv_)) return conv->Run(std::move(normalised), threads);
+  return std::get<FFTConv>(conv_).Run({&normalised}, threads);
 }

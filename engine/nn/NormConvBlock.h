@@ -22,8 +22,9 @@ class NormConvBlock {
 
   // Runs the normalisation, then the convolution on its result, both with `threads`.
   Tensor Forward(const std::vector<Tensor*>& inputs, int threads);
-  // The same on an input the caller gives up: a batch normalisation overwrites it, so the
-  // block holds one tensor of the input's size fewer (the network's peak memory per thread).
+  // The same on an input the caller gives up: a batch normalisation overwrites it, and a
+  // direct convolution frees it once padded, so the block holds one or two tensors of the
+  // input's size fewer (the network's peak memory per thread).
   Tensor Forward(Tensor&& input, int threads);
 
  private:

@@ -1,6 +1,14 @@
 // The memory a job may plan on: half of what is available, whatever the machine.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "engine/audio/JobMemory.h"
 
 namespace {
@@ -31,3 +39,31 @@ TEST(JobMemory, AJobPlansOnAtMostHalfTheAvailableMemory) {
   }
   EXPECT_DOUBLE_EQ(job_memory::UsableBytes(8 * kGb), 4 * kGb);
 }
+
+#if defined(__GLIBC__)
+TEST(JobMemory, AWorkerThreadsFreedMemoryGoesBackAtOnce) {
+  // A freed 20 MB block, as a decoded song's buffers are, raises the allocator's default trim
+  // threshold to 40 MB: a worker's 30 MB freed would then stay with its arena.
+  void* decoded = std::malloc(20u << 20);
+  ASSERT_NE(decoded, nullptr);
+  static_cast<volatile char*>(decoded)[0] = 1;
+  std::free(decoded);
+  job_memory::ReturnFreedMemoryPromptly();
+
+  size_t held = 0, after = 0;
+  std::thread worker([&] {
+    // Reserved first, so that no block of its own sits between the freed ones and the top.
+    std::vector<void*> blocks;
+    blocks.reserve(7500);
+    for (int k = 0; k < 7500; ++k) {
+      blocks.push_back(std::malloc(4096));
+      static_cast<volatile char*>(blocks.back())[0] = 1;
+    }
+    held = mallinfo2().arena;
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) std::free(*it);
+    after = mallinfo2().arena;
+  });
+  worker.join();
+  EXPECT_LT(after + (8u << 20), held) << "held " << (held >> 20) << " MB, after " << (after >> 20) << " MB";
+}
+#endif

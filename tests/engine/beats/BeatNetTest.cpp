@@ -110,6 +110,33 @@ TEST(BiLSTM, BackwardHalfIsTheForwardRunOverTheReversedSequence) {
   EXPECT_EQ(lstm.Run({&input}, 1).data, out.data);
 }
 
+TEST(BiLSTM, HoldsNoDirectionStatesOnceItsOutputIsMade) {
+  // The eight ensemble members run at once over a whole song: states kept per direction and
+  // layer would all be held together (hundreds of MB for ten minutes).
+  std::mt19937 rng(3);
+  BiLSTM lstm(4, 0);
+  SizeDirection(lstm.forward_, 3, 0.0f);
+  SizeDirection(lstm.backward_, 3, 0.0f);
+  for (LstmDirection* direction : {&lstm.forward_, &lstm.backward_})
+    for (LstmGate* g : {&direction->cell_gate, &direction->input_gate, &direction->forget_gate,
+                        &direction->output_gate})
+      Randomise(*g, rng);
+  Tensor input = RandomTensor(rng, 1, 50, 3);
+  const Tensor out = lstm.Run({&input}, 1);
+  EXPECT_TRUE(lstm.forward_.outputs.empty());
+  EXPECT_TRUE(lstm.backward_.outputs.empty());
+  // Each half is still its direction's own run.
+  LstmDirection forward = lstm.forward_;
+  LstmDirection backward = lstm.backward_;
+  forward.Run(input.data[0]);
+  backward.Run(input.data[0]);
+  for (int t = 0; t < 50; ++t)
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(out.data[0][t][k], forward.outputs[t][k]) << t;
+      EXPECT_EQ(out.data[0][t][4 + k], backward.outputs[t][k]) << t;
+    }
+}
+
 TEST(BiBeatNetEnsemble, AveragesItsMembersWhateverTheThreads) {
   std::mt19937 rng(3);
   Tensor features = RandomTensor(rng, 1, 12, 314);

@@ -46,6 +46,33 @@ TEST(Conv, BatchedPathEqualsPlainForm) {
   }
 }
 
+TEST(Conv, ARunOnAGivenUpInputFreesItAndKeepsEveryValue) {
+  // The note network's second block: its input is freed before its output (twice the size)
+  // is made, on each of the worker threads at once.
+  const ConvCase cases[] = {
+      {4, 3, 1, 7, 6, 17, true, {1, 1}}, {3, 2, 5, 1, 11, 4, true, {1, 1}},
+      {3, 2, 3, 3, 8, 7, false, {1, 1}}, {2, 2, 3, 3, 9, 8, true, {2, 2}},
+  };
+  std::mt19937 rng(12);
+  for (const ConvCase& c : cases) {
+    const ConvKernel kernel = RandomKernel(rng, c.out, c.in, c.rows, c.columns);
+    const std::vector<float> bias = RandomVector(rng, c.out, -1.0f, 1.0f);
+    Conv conv(kernel, bias, 1, c.same, c.stride);
+    const Tensor input = RandomTensor(rng, c.in, c.height, c.width);
+    for (int threads : {1, 3}) {
+      Tensor kept = input;
+      const Tensor expected = conv.Run({&kept}, threads);
+      Tensor given = input;
+      const Tensor taken = conv.Run(std::move(given), threads);
+      EXPECT_EQ(taken.shape, expected.shape);
+      EXPECT_EQ(taken.data, expected.data) << c.rows << "x" << c.columns << ", " << threads;
+      if (threads == 1 && c.stride[0] == 1) {
+        EXPECT_TRUE(given.data.empty()) << c.rows << "x" << c.columns;
+      }
+    }
+  }
+}
+
 TEST(Conv, ShapesAndEdges) {
   const ConvKernel kernel = MakeConvKernel(1, 1, 7, 1);
   const std::vector<float> bias = {0.0f};
