@@ -464,3 +464,41 @@ TEST_F(MeasurePanel, ATypedTempoIsOneStepAndUndoKeysWorkInTheBox) {
   EXPECT_EQ(job->beats[8].tempo, 97);
   EXPECT_EQ(LogSince(arrows).filter("Do/Redo"), QStringList{"Do/Redo TEMPO"});
 }
+
+// The side panel is as wide as the page in front needs: back on the narrower notes page it
+// narrows again. Within a page it keeps the widest that page has needed, so that a beat with
+// a shorter label does not move the plots sideways under the pointer.
+TEST_F(MeasurePanel, TheSidePanelWidthFollowsThePageInFront) {
+  MainWindow& w = MakeWindow();
+  auto job = ShowJob(5);
+  const Ui_MainWindow& f = *w.Form();
+  w.resize(1400, 900);
+  w.show();
+  Select(0);
+  auto shown_width = [&] {
+    QApplication::processEvents();
+    return f.side_panel_scroll_area->width();
+  };
+  const int measures = shown_width();
+  EXPECT_GE(f.measures_tab->width(), f.measures_tab->minimumSizeHint().width());
+  auto* wide_row = new QWidget;
+  wide_row->setFixedSize(measures + 100, 4);
+  f.measures_tab->layout()->addWidget(wide_row);
+  wide_row->show();
+  w.FitSidePanelWidth();
+  const int wide = shown_width();
+  EXPECT_GT(wide, measures);
+  delete wide_row;
+  w.FitSidePanelWidth();
+  EXPECT_EQ(shown_width(), wide);
+
+  f.editor_tabs->setCurrentWidget(f.notes_tab);
+  const int notes = shown_width();
+  EXPECT_LT(notes, measures);
+  // Every control of the page in front has its room.
+  EXPECT_GE(f.notes_tab->width(), f.notes_tab->minimumSizeHint().width());
+  f.editor_tabs->setCurrentWidget(f.measures_tab);
+  EXPECT_EQ(shown_width(), wide);
+  f.editor_tabs->setCurrentWidget(f.notes_tab);
+  EXPECT_EQ(shown_width(), notes);
+}

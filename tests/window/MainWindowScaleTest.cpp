@@ -1,8 +1,10 @@
 // The UI scale turned into icon, button and label sizes, the window's own style sheet and the
-// side panel's spacing; the side panel's width only ever grows until the texts change.
+// side panel's spacing and width.
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QToolBar>
 
@@ -60,30 +62,23 @@ TEST_F(WindowFixture, UiScaleSizesFollowTheRoundedIconSide) {
   }
 }
 
-TEST_F(WindowFixture, SidePanelWidthGrowsUntilTheTextsChange) {
+// The preferences preview a larger interface size, then Cancel sends the old one back: the
+// side panel is as wide again as that size gives, and every control of the page has its room.
+TEST_F(WindowFixture, ACancelledSizePreviewLeavesTheSidePanelWidth) {
   MainWindow& w = MakeWindow();
   w.SetLanguage("English");
   const Ui_MainWindow& f = *w.Form();
-  const int start = w.SideTabWidth();
-  EXPECT_GE(start, f.notes_tab->minimumSizeHint().width());
-  EXPECT_GE(start, f.measures_tab->minimumSizeHint().width());
-  EXPECT_EQ(f.editor_tabs->currentWidget()->minimumWidth(), start);
-  EXPECT_EQ(f.editor_tabs->currentWidget()->maximumWidth(), start);
-
-  // A wider control widens the panel, and later fits keep that width once it is narrow again.
-  auto* wide_row = new QWidget;
-  wide_row->setFixedSize(400, 4);
-  f.notes_tab->layout()->addWidget(wide_row);
-  w.FitSidePanelWidth();
-  const int wide = w.SideTabWidth();
-  EXPECT_GT(wide, start);
-  delete wide_row;
-  f.editor_tabs->setCurrentIndex(1);
-  f.editor_tabs->setCurrentIndex(0);
-  EXPECT_EQ(w.SideTabWidth(), wide);
-  EXPECT_EQ(f.notes_tab->minimumWidth(), wide);
-  // New texts measure both pages afresh, so the panel narrows again.
-  w.RetranslateTexts();
-  EXPECT_LT(w.SideTabWidth(), wide);
-  EXPECT_GE(w.SideTabWidth(), f.measures_tab->minimumSizeHint().width());
+  w.resize(1400, 900);
+  w.show();
+  auto shown_width = [&] {
+    QCoreApplication::processEvents();
+    return f.side_panel_scroll_area->width();
+  };
+  const int before = shown_width();
+  w.SetUiScale(2.5);
+  EXPECT_GT(shown_width(), before);
+  EXPECT_GE(f.notes_tab->width(), f.notes_tab->minimumSizeHint().width());
+  w.SetUiScale(1.0);
+  EXPECT_EQ(shown_width(), before);
+  EXPECT_GE(f.notes_tab->width(), f.notes_tab->minimumSizeHint().width());
 }

@@ -313,5 +313,7 @@ class MainWindow : public WindowCore {
   QLabel* upload_label_ = nullptr;
   QPixmap upload_pixmap_;
   int side_tab_width_ = 0;
+  // The widest each side-panel page has needed at this scale and in these texts.
+  int tab_page_widths_[2] = {0, 0};
   Ui_MainWindow* ui_;
 };

@@ -4,6 +4,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolBar>
+#include <algorithm>
 
 #include "app/manager/JobManager.h"
 #include "editor/display/DisplayManager.h"
@@ -116,6 +117,7 @@ void MainWindow::ApplyUiScale() {
                     .arg(radius));
   f.side_panel->setStyleSheet(QString());
   f.side_panel->layout()->setSpacing(Round(2 * s));
+  tab_page_widths_[0] = tab_page_widths_[1] = 0;
   FitSidePanelWidth();
 }
 
@@ -123,14 +125,19 @@ void MainWindow::FitSidePanelWidth() {
   Ui_MainWindow& f = *ui_;
   f.main_toolbar->setMinimumWidth(0);
   f.side_panel->adjustSize();
-  // A page's fixed width from the last fit would cap what it asks for now, so its controls
-  // could never get more room: free it while measuring.
-  QWidget* current = f.editor_tabs->currentWidget();
-  current->setMinimumWidth(0);
-  current->setMaximumWidth(QWIDGETSIZE_MAX);
+  // Only the page in front sets the width. A fixed width left on any page by an earlier fit
+  // (another page, a larger scale) would hold the tabs that wide, so every page is freed
+  // before the one in front is measured.
   for (QWidget* page : {f.notes_tab, f.measures_tab}) {
-    side_tab_width_ = std::max(side_tab_width_, page->minimumSizeHint().width());
+    page->setMinimumWidth(0);
+    page->setMaximumWidth(QWIDGETSIZE_MAX);
   }
+  QWidget* current = f.editor_tabs->currentWidget();
+  // Within a page the width only grows: a beat with a shorter label would otherwise move
+  // the plots sideways under the pointer.
+  const int index = std::clamp(f.editor_tabs->currentIndex(), 0, 1);
+  tab_page_widths_[index] = std::max(tab_page_widths_[index], current->minimumSizeHint().width());
+  side_tab_width_ = tab_page_widths_[index];
   current->setMinimumWidth(side_tab_width_);
   current->setMaximumWidth(side_tab_width_);
   f.editor_tabs->setMinimumWidth(f.editor_tabs->minimumSizeHint().width());
@@ -138,6 +145,7 @@ void MainWindow::FitSidePanelWidth() {
   f.side_panel->setMinimumWidth(f.side_panel->minimumSizeHint().width());
   f.scrollAreaWidgetContents_2->setMinimumWidth(f.scrollAreaWidgetContents_2->minimumSizeHint().width());
   f.side_panel_scroll_area->setMinimumWidth(SidePanelAreaWidth(f));
+  f.side_panel_scroll_area->setMaximumWidth(SidePanelAreaWidth(f));
 }
 
 void MainWindow::ApplyPanelLayout() {

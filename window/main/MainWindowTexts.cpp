@@ -222,6 +222,6 @@ void MainWindow::RetranslateTexts() {
   if (map_index < f.color_map_comboBox->count()) f.color_map_comboBox->setCurrentIndex(map_index);
 
   BeatSelected();
-  side_tab_width_ = 0;
+  tab_page_widths_[0] = tab_page_widths_[1] = 0;
   ApplyPanelLayout();
 }
