@@ -132,7 +132,7 @@ void DisplayManager::CloseJob() {
 }
 
 void DisplayManager::ClearSideScene(TimelineSide& timeline) {
-  RemoveItems(timeline.time_labels_, timeline.scene_);
+  timeline.ParkLabels(0, timeline.time_labels_.size());
   RemoveItems(timeline.tick_lines_, timeline.scene_);
   RemoveItems(timeline.ruler_background_, timeline.scene_);
   RemoveItems(timeline.measure_numbers_, timeline.scene_);

@@ -209,8 +209,10 @@ void DisplayManager::SetAxisZoom(bool time_axis, double fraction) {
   VisibleBounds visible;
   VisibleSceneRect(visible);
   (time_axis ? time_zoom_ : key_zoom_) = fraction;
+  timeline_.ticks_held_ = true;
   UpdateLayout();
   if (!shown) {
+    timeline_.ticks_held_ = false;
     CenterOn((visible.low + visible.high) / 2, (visible.left + visible.right) / 2);
     return;
   }
@@ -221,6 +223,7 @@ void DisplayManager::SetAxisZoom(bool time_axis, double fraction) {
   QScrollBar* down = plots_view_->verticalScrollBar();
   across->setValue(across->value() + drift.x());
   down->setValue(down->value() + drift.y());
+  timeline_.ticks_held_ = false;
   SyncSideViews();
 }
 

@@ -16,6 +16,7 @@
 #include "editor/display/DisplayManager.h"
 #include "editor/display/TimelineScale.h"
 #include "editor/items/BeatNumberGraphicsItem.h"
+#include "editor/items/FixedLineItem.h"
 #include "editor/items/SceneItemLists.h"
 #include "editor/views/SideGraphicsView.h"
 #include "model/job/TranscriptionJob.h"
@@ -64,7 +65,7 @@ void DisplayManager::DrawTimeline(TimelineSide& timeline, int length_px, int mar
   timeline.ruler_background_.push_back(
       timeline.scene_.addRect(band, QPen(Qt::black), QBrush(QColor("#AAAAAA"))));
   timeline.step_seconds_ = TimelineStepSeconds(px_per_second, 10.0 * ScaledPx(s, 20));
-  if (timeline.step_seconds_ > 0.0) {
+  if (timeline.step_seconds_ > 0.0 && !timeline.ticks_held_) {
     const std::pair<double, double> span = TimelineSpanToDraw();
     DrawTimelineTicks(timeline, span.first, span.second);
   }
@@ -98,7 +99,7 @@ std::pair<double, double> DisplayManager::TimelineSpanToDraw() {
 }
 
 void DisplayManager::FollowTimelineView(TimelineSide& timeline) {
-  if (!timeline.active_ || !(timeline.step_seconds_ > 0.0)) return;
+  if (!timeline.active_ || !(timeline.step_seconds_ > 0.0) || timeline.ticks_held_) return;
   QGraphicsView* view = time_vertical_ ? beside_view_ : below_view_;
   const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
   if (shown.left() >= timeline.ticks_from_x_ && shown.right() <= timeline.ticks_to_x_) return;
@@ -122,8 +123,44 @@ void RemoveRange(std::vector<T*>& items, size_t from, size_t to, QGraphicsScene&
 
 constexpr size_t kTicksPerStep = 10;
 constexpr size_t kLabelsPerStep = 2;
+// More than three view widths of labels at any zoom; beyond, spares are deleted.
+constexpr size_t kSpareLabels = 256;
 
 }  // namespace
+
+void TimelineSide::ParkLabels(size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) {
+    QGraphicsTextItem* label = time_labels_[i];
+    scene_.removeItem(label);
+    if (spare_labels_.size() < kSpareLabels) {
+      spare_labels_.push_back(label);
+      spare_texts_.push_back(label->toPlainText());
+    } else {
+      delete label;
+    }
+  }
+  time_labels_.erase(time_labels_.begin() + static_cast<std::ptrdiff_t>(from),
+                     time_labels_.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+QGraphicsTextItem* TimelineSide::TakeSpareLabel(const QString& text) {
+  if (spare_labels_.empty()) return nullptr;
+  size_t i = spare_labels_.size() - 1;
+  for (size_t j = 0; j < spare_texts_.size(); ++j) {
+    if (spare_texts_[j] == text) {
+      i = j;
+      break;
+    }
+  }
+  QGraphicsTextItem* label = spare_labels_[i];
+  const bool same = spare_texts_[i] == text;
+  spare_labels_[i] = spare_labels_.back();
+  spare_texts_[i] = spare_texts_.back();
+  spare_labels_.pop_back();
+  spare_texts_.pop_back();
+  if (!same) label->setPlainText(text);
+  return label;
+}
 
 void DisplayManager::DrawTimelineTicks(TimelineSide& timeline, double from_x, double to_x) {
   const double e = timeline.px_per_second_;
@@ -142,7 +179,7 @@ void DisplayManager::DrawTimelineTicks(TimelineSide& timeline, double from_x, do
   const int64_t old_a = timeline.first_tick_step_;
   const int64_t old_b = old_a + static_cast<int64_t>(timeline.time_labels_.size() / kLabelsPerStep) - 1;
   if (timeline.time_labels_.empty() || b < a || old_b < a || old_a > b) {
-    RemoveItems(timeline.time_labels_, timeline.scene_);
+    timeline.ParkLabels(0, timeline.time_labels_.size());
     RemoveItems(timeline.tick_lines_, timeline.scene_);
     std::vector<QGraphicsLineItem*> ticks;
     std::vector<QGraphicsTextItem*> labels;
@@ -154,12 +191,12 @@ void DisplayManager::DrawTimelineTicks(TimelineSide& timeline, double from_x, do
     if (old_b > b) {
       const size_t keep = static_cast<size_t>(b - old_a + 1);
       RemoveRange(timeline.tick_lines_, keep * kTicksPerStep, timeline.tick_lines_.size(), timeline.scene_);
-      RemoveRange(timeline.time_labels_, keep * kLabelsPerStep, timeline.time_labels_.size(), timeline.scene_);
+      timeline.ParkLabels(keep * kLabelsPerStep, timeline.time_labels_.size());
     }
     if (old_a < a) {
       const size_t drop = static_cast<size_t>(a - old_a);
       RemoveRange(timeline.tick_lines_, 0, drop * kTicksPerStep, timeline.scene_);
-      RemoveRange(timeline.time_labels_, 0, drop * kLabelsPerStep, timeline.scene_);
+      timeline.ParkLabels(0, drop * kLabelsPerStep);
     } else if (a < old_a) {
       std::vector<QGraphicsLineItem*> ticks;
       std::vector<QGraphicsTextItem*> labels;
@@ -193,9 +230,18 @@ void DisplayManager::AddTimelineStep(TimelineSide& timeline, int64_t n,
   if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * s);
   const double start = timeline.start_time_;
   auto add_label = [&](double x, double seconds, double turn_shift) {
-    auto* label = new QGraphicsTextItem(TimelineTimeText(seconds));
-    label->setFont(font);
-    label->setDefaultTextColor(Qt::black);
+    const QString text = TimelineTimeText(seconds);
+    QGraphicsTextItem* label = timeline.TakeSpareLabel(text);
+    if (!label) {
+      label = new QGraphicsTextItem(text);
+      label->setFont(font);
+      label->setDefaultTextColor(Qt::black);
+    } else {
+      if (label->font() != font) label->setFont(font);
+      label->setRotation(0);
+      label->setTransformOriginPoint(QPointF());
+      label->setTransform(QTransform());
+    }
     label->setPos(x, gap + step_tick);
     if (!time_horizontal) TurnLabel(label, turn_shift);
     timeline.scene_.addItem(label);
@@ -204,7 +250,12 @@ void DisplayManager::AddTimelineStep(TimelineSide& timeline, int64_t n,
   const double fine = step / 10.0;
   const double v = std::trunc(start + 1e-8) + static_cast<double>(n) * step;
   const double x = (v - start) * e;
-  ticks.push_back(timeline.scene_.addLine(x, 0, x, step_tick, thick));
+  auto add_tick = [&](double at, int length, const QPen& pen) {
+    auto* tick = new internal::FixedLineItem(QLineF(at, 0, at, length), pen);
+    timeline.scene_.addItem(tick);
+    ticks.push_back(tick);
+  };
+  add_tick(x, step_tick, thick);
   // The song's first label begins at its tick; later ones are centred a little left of theirs.
   add_label(n == 0 ? x : x - shift, v, n == 0 ? static_cast<int>(-1.5 * shift) : -2.0 * shift);
   for (int j = 1; j <= 9; ++j) {
@@ -214,6 +265,6 @@ void DisplayManager::AddTimelineStep(TimelineSide& timeline, int64_t n,
       add_label(xj - shift, v + 5 * fine, -2.0 * shift);
       length = static_cast<int>(0.95 * step_tick);
     }
-    ticks.push_back(timeline.scene_.addLine(xj, 0, xj, length, thin));
+    add_tick(xj, length, thin);
   }
 }

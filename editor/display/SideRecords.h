@@ -65,12 +65,23 @@ struct KeyboardSide {
 // (measure_number_items_), active_ (enabled_).
 struct TimelineSide {
   TimelineSide() = default;
-  ~TimelineSide() { QObject::disconnect(&scene_, nullptr, nullptr, nullptr); }
+  ~TimelineSide() {
+    QObject::disconnect(&scene_, nullptr, nullptr, nullptr);
+    for (QGraphicsTextItem* label : spare_labels_) delete label;
+  }
   TimelineSide(const TimelineSide&) = delete;
   TimelineSide& operator=(const TimelineSide&) = delete;
 
   SideScene scene_;
   std::vector<QGraphicsTextItem*> time_labels_;
+  // Labels taken off the ruler, out of its scene, with their texts: a text item costs far
+  // more to make than to move, and a zoom step shows most of the same times again.
+  std::vector<QGraphicsTextItem*> spare_labels_;
+  std::vector<QString> spare_texts_;
+  // Takes time_labels_ [from, to) off the ruler into the spares.
+  void ParkLabels(size_t from, size_t to);
+  // A spare label out of the scene, one showing `text` if there is one, else null.
+  QGraphicsTextItem* TakeSpareLabel(const QString& text);
   std::vector<QGraphicsLineItem*> tick_lines_;
   std::vector<QGraphicsRectItem*> ruler_background_;
   std::vector<internal::BeatNumberGraphicsItem*> measure_numbers_;
@@ -88,4 +99,7 @@ struct TimelineSide {
   double ticks_from_x_ = 0.0;
   double ticks_to_x_ = -1.0;  // below ticks_from_x_: no span drawn yet
   int64_t first_tick_step_ = 0;  // the step whose items open tick_lines_ and time_labels_
+  // While a zoom moves the view back to its kept point: ticks drawn where the view was
+  // would be thrown away at once.
+  bool ticks_held_ = false;
 };

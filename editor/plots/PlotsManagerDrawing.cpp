@@ -12,6 +12,7 @@
 #include "editor/colors/ColorMap.h"
 #include "editor/items/BeatGraphicsItem.h"
 #include "editor/items/CandidateGraphicsItem.h"
+#include "editor/items/FixedLineItem.h"
 #include "editor/items/NoteGraphicsItem.h"
 #include "editor/items/PlaybackLineItem.h"
 #include "editor/plots/PlotsManager.h"
@@ -160,8 +161,8 @@ void PlotsManager::DrawNoteLines() {
   key_pen.setDashPattern({6, 4});
   for (int key = 0; key < 88; ++key) {
     const double y = KeyToY(key - 0.5);
-    QGraphicsLineItem* line =
-        scene_.addLine(0, y, scene_width_, y, key % 12 == 3 ? octave_pen : key_pen);
+    auto* line = new FixedLineItem(QLineF(0, y, scene_width_, y), key % 12 == 3 ? octave_pen : key_pen);
+    scene_.addItem(line);
     ApplyLayer(PlotLayer::NoteLines, line);
     note_line_items_.push_back(line);
   }
