@@ -1,14 +1,46 @@
 #include "editor/items/BeatGraphicsItem.h"
 
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <algorithm>
+#include <cmath>
 
 #include "model/beats/Beat.h"
 #include "model/beats/BeatsAnalyzer.h"
 
 namespace internal {
+
+namespace {
+
+// Below the head, a beat's ticks and line look the same on every row of the screen but the
+// first and the last. Filled row by row down the whole plots they took most of a zoom step's
+// paint, so on a screen that only shifts the scene they are painted once, at the item's own
+// sub-pixel offset, into a strip this many rows high, and its rows are stretched down.
+constexpr int kStripRows = 4;
+
+// Draws the strip's first row at device row y0, its second over the rows between and its
+// last at row y0 + rows - 1 (rows >= 3), from device column x0.
+void PutStrip(QPainter* painter, const QImage& strip, int x0, int y0, int rows) {
+  const int width = strip.width();
+  painter->drawImage(QPoint(x0, y0), strip, QRect(0, 0, width, 1));
+  painter->drawImage(QRect(x0, y0 + 1, width, rows - 2), strip, QRect(0, 1, width, 1));
+  painter->drawImage(QPoint(x0, y0 + rows - 1), strip, QRect(0, kStripRows - 1, width, 1));
+}
+
+// A painter for `strip`, cleared, that draws item coordinates shifted right by `shift`, at
+// the opacity of `screen`: the strip goes on the screen at full opacity, so that a tick's
+// fill and outline add up there as they would drawn one after the other.
+void BeginStrip(QImage& strip, QPainter& painter, double shift, const QPainter* screen) {
+  strip.fill(Qt::transparent);
+  painter.begin(&strip);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setOpacity(screen->opacity());
+  painter.translate(shift, 0);
+}
+
+}  // namespace
 
 BeatGraphicsItem::BeatGraphicsItem(int height, bool time_vertical, const Beat* beat,
                                    int subdivision_count, double pixels_per_second,
@@ -73,14 +105,44 @@ void BeatGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
   painter->setRenderHint(QPainter::Antialiasing, true);
   const int w = ScaledPx(ui_scale_, 4);
   const int r = badge_radius_;
+  // The strips need a screen that only shifts the scene, by whole rows down.
+  const QTransform device = painter->transform();
+  const bool strips = device.type() <= QTransform::TxTranslate && device.dy() == std::floor(device.dy()) &&
+                      height_ >= kStripRows;
+  const int column = static_cast<int>(std::floor(device.dx()));
+  const double offset = device.dx() - column;
+  const int top = static_cast<int>(device.dy());
+  const bool smooth = painter->testRenderHint(QPainter::SmoothPixmapTransform);
+  const double opacity = painter->opacity();
   int a = 0;
   if (!closing_marker_) {
     // Grid ticks closer than this would only grey the spectrogram over.
     if (subdivision_spacing_ >= ScaledPx(ui_scale_, 4)) {
-      painter->setPen(QColor(Qt::gray));
-      painter->setBrush(QBrush(Qt::gray, Qt::SolidPattern));
-      for (int i = 1; i < subdivision_count_; ++i) {
-        painter->drawRect(QRect(static_cast<int>(i * subdivision_spacing_ + 0.5), 0, 1, height_));
+      auto draw_tick = [](QPainter* on, int x, int rows) {
+        on->setPen(QColor(Qt::gray));
+        on->setBrush(QBrush(Qt::gray, Qt::SolidPattern));
+        on->drawRect(QRect(x, 0, 1, rows));
+      };
+      if (strips) {
+        // Every tick lies a whole number of pixels from the item's origin: one strip for all.
+        QImage strip(4, kStripRows, QImage::Format_ARGB32_Premultiplied);
+        QPainter on;
+        BeginStrip(strip, on, 1 + offset, painter);
+        draw_tick(&on, 0, kStripRows);
+        on.end();
+        painter->resetTransform();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter->setOpacity(1.0);
+        for (int i = 1; i < subdivision_count_; ++i) {
+          PutStrip(painter, strip, column + static_cast<int>(i * subdivision_spacing_ + 0.5) - 1, top, height_);
+        }
+        painter->setOpacity(opacity);
+        painter->setTransform(device);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+      } else {
+        for (int i = 1; i < subdivision_count_; ++i) {
+          draw_tick(painter, static_cast<int>(i * subdivision_spacing_ + 0.5), height_);
+        }
       }
     }
     painter->setPen(Qt::NoPen);
@@ -122,13 +184,31 @@ void BeatGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
     }
   }
   // The line: plain colour at its edges, lightest along its middle.
-  QLinearGradient bar(-(w / 2), 0, 0, 0);
-  bar.setColorAt(0, style_.base_color);
-  bar.setColorAt(1, style_.light_color);
-  bar.setSpread(QGradient::ReflectSpread);
-  painter->setPen(Qt::NoPen);
-  painter->setBrush(QBrush(bar));
-  painter->drawRect(QRect(-(w / 2), a, w, height_ - a));
+  auto draw_line = [&](QPainter* on, int from, int rows) {
+    QLinearGradient bar(-(w / 2), 0, 0, 0);
+    bar.setColorAt(0, style_.base_color);
+    bar.setColorAt(1, style_.light_color);
+    bar.setSpread(QGradient::ReflectSpread);
+    on->setPen(Qt::NoPen);
+    on->setBrush(QBrush(bar));
+    on->drawRect(QRect(-(w / 2), from, w, rows));
+  };
+  if (!strips || height_ - a < kStripRows) {
+    draw_line(painter, a, height_ - a);
+    return;
+  }
+  QImage strip(w + 3, kStripRows, QImage::Format_ARGB32_Premultiplied);
+  QPainter on;
+  BeginStrip(strip, on, w / 2 + 1 + offset, painter);
+  draw_line(&on, 0, kStripRows);
+  on.end();
+  painter->resetTransform();
+  painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter->setOpacity(1.0);
+  PutStrip(painter, strip, column - w / 2 - 1, top + a, height_ - a);
+  painter->setOpacity(opacity);
+  painter->setTransform(device);
+  painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
 }  // namespace internal
