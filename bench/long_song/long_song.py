@@ -56,7 +56,7 @@ def run(partivox, song, threads, with_project):
         wall = time.monotonic() - start
         if status != 0 or (with_project and not os.path.exists(os.path.join(scratch, "out.pvxd"))):
             raise SystemExit(f"partivox failed on {song} (status {status}):\n" + open(log).read()[-2000:])
-        return wall, usage.ru_maxrss / 1024.0  # MB
+        return wall, usage.ru_maxrss / 1024.0  # MiB
 
 
 def main():
@@ -68,7 +68,7 @@ def main():
     ap.add_argument("--repeat", type=int, default=1, help="runs of each kind; the fastest counts")
     args = ap.parse_args()
     os.makedirs(args.work, exist_ok=True)
-    print(f"{'song':>8} {'outputs':>12} {'wall s':>8} {'peak MB':>8}")
+    print(f"{'song':>8} {'outputs':>12} {'wall s':>8} {'peak MiB':>8}")
     for minutes in args.minutes:
         song = make_song(minutes, args.work)
         walls = {}
