@@ -37,9 +37,7 @@ JobManager::JobManager(bool headless, const QString& install_dir_override)
 JobManager::~JobManager() { Shutdown(nullptr); }
 
 void JobManager::PublishPreferences() {
-  const Preferences copy = preferences_;
-  QMetaObject::invokeMethod(
-      &job_processor_, [this, copy] { job_processor_.UsePreferences(copy); }, Qt::QueuedConnection);
+  job_processor_.PublishPreferences(preferences_);
 }
 
 void JobManager::ConnectProcessor() {
@@ -164,8 +162,7 @@ void JobManager::Shutdown(std::shared_ptr<TranscriptionJob> job) {
   }
   // A PDF render needs this thread's event loop, which runs no more: release the processor.
   job_processor_.AbandonPdfWaits();
-  processing_thread_.quit();
-  processing_thread_.wait();
+  processing_thread_.Join();
   exited_ = true;
 }
 

@@ -19,6 +19,7 @@
 #include "app/language/LanguageStrings.h"
 #include "app/outputs/PdfRenderer.h"
 #include "app/processor/JobProcessor.h"
+#include "engine/workers/EventLoopThread.h"
 #include "model/job/JobTasks.h"
 #include "model/settings/AppPaths.h"
 #include "model/settings/Preferences.h"
@@ -164,7 +165,7 @@ class JobManager : public QObject {
   std::unique_ptr<QTextStream> log_stream_;
   mutable std::recursive_mutex jobs_mutex_;
   std::vector<std::shared_ptr<TranscriptionJob>> jobs_;
-  QThread processing_thread_;
+  EventLoopThread processing_thread_;
   ServerAPI server_api_;
   JobProcessor job_processor_;
   std::mutex log_mutex_;

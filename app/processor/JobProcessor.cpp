@@ -25,7 +25,23 @@ JobProcessor::JobProcessor(LanguageStrings* language_strings, const Preferences*
       app_paths_(app_paths),
       drivers_(PipelineDrivers::Standard(app_paths)) {}
 
+void JobProcessor::PublishPreferences(const Preferences& copy) {
+  auto published = std::make_unique<Preferences>(copy);
+  std::lock_guard<std::mutex> lock(published_mutex_);
+  published_ = std::move(published);
+}
+
+void JobProcessor::TakePublishedPreferences() {
+  std::unique_ptr<Preferences> published;
+  {
+    std::lock_guard<std::mutex> lock(published_mutex_);
+    published = std::move(published_);
+  }
+  if (published) preferences_ = std::move(*published);
+}
+
 void JobProcessor::ProcessJob(std::shared_ptr<TranscriptionJob> job) {
+  TakePublishedPreferences();
   if (!job || job->cancelled) return;
   const double now = NowMs();
   job->started_ms = now;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,12 @@ class JobProcessor : public QObject {
   JobProcessor(LanguageStrings* language_strings, const Preferences* preferences, AppPaths* app_paths);
 
   // Processing thread (or before the processor moves there): the preferences the pipeline
-  // reads from now on. JobManager::PublishPreferences hands them over between two jobs.
+  // reads from now on.
   void UsePreferences(const Preferences& copy) { preferences_ = copy; }
+  // Any thread (JobManager::PublishPreferences): the preferences the pipeline reads from its
+  // next job on. A std::mutex hands them over, which race checkers can follow, unlike a
+  // queued call through Qt's event loop.
+  void PublishPreferences(const Preferences& copy);
   const Preferences& PreferencesInUse() const { return preferences_; }
 
   QTemporaryDir* TempDir() { return &temp_dir_; }
@@ -118,11 +123,15 @@ class JobProcessor : public QObject {
   // SaveOutputs; false when a requested project file could not be written.
   bool WriteOutputs(std::shared_ptr<TranscriptionJob> job);
   void ReportWriteFailure(const QString& path);
+  // Before each job: the preferences published since the last one, if any.
+  void TakePublishedPreferences();
 
   QTemporaryDir temp_dir_;
   std::vector<TaskWeight> task_weights_;
   LanguageStrings* language_strings_;
   Preferences preferences_;
+  std::mutex published_mutex_;
+  std::unique_ptr<Preferences> published_;
   AppPaths* app_paths_;
   Pipeline pipeline_;
   PipelineDrivers drivers_;

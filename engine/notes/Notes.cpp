@@ -1,6 +1,5 @@
 #include "engine/notes/Notes.h"
 
-#include <QMutexLocker>
 #include <algorithm>
 #include <array>
 #include <iostream>
@@ -175,7 +174,7 @@ void Notes::StoreChunkOutput(const ChunkOutput& output, int chunk) {
       found.push_back(std::move(detection));
     }
   }
-  QMutexLocker lock(&detections_mutex_);
+  std::lock_guard<std::mutex> lock(detections_mutex_);
   detections_.insert(detections_.end(), std::make_move_iterator(found.begin()),
                      std::make_move_iterator(found.end()));
 }

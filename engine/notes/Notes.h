@@ -5,10 +5,10 @@
 // notes and candidates in the job's NoteData, volumes estimated and triplets found.
 // One object serves one FindNotes call on the processing thread; ProgressUpdate and Message
 // may come from worker threads (connect directly).
-#include <QMutex>
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -79,7 +79,8 @@ class Notes : public QObject {
   const int context_before_ = 7;
   const int context_after_ = 7;
   std::shared_ptr<TranscriptionJob> job_;
-  QMutex detections_mutex_;
+  // A std::mutex: ThreadSanitizer follows it, not a contended QMutex.
+  std::mutex detections_mutex_;
   std::vector<Note> detections_;
   std::vector<NoteNet> nets_;
 
