@@ -124,7 +124,8 @@ class HostileFiles : public ::testing::Test {
                                    "XDG_CACHE_HOME=" + home + "/cache",
                                    "TMPDIR=" + (root_.path() + "/tmp").toStdString(),
                                    "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
-    for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    // A sanitizer build's options, with their suppressions, reach the program too.
+    for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
       if (const char* v = std::getenv(keep)) env_s.push_back(std::string(keep) + "=" + v);
     }
     std::vector<char*> argv, envp;
