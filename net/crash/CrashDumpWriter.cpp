@@ -53,16 +53,23 @@ class Out {
     size_t done = 0;
     while (done < used_) {
       const ssize_t n = write(fd_, buffer_ + done, used_ - done);
-      if (n <= 0) break;
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        failed_ = true;
+        break;
+      }
       done += size_t(n);
     }
     used_ = 0;
   }
+  // A write fell short (a full disk, a file-size limit whose signal is ignored).
+  bool Failed() const { return failed_; }
 
  private:
   int fd_;
   char buffer_[1024];
   size_t used_ = 0;
+  bool failed_ = false;
 };
 
 // Appends text to a fixed buffer; returns the new end.
@@ -122,22 +129,29 @@ void WriteRegisters(Out& out, const void* ucontext) {
   out.Char('\n');
 }
 
-void CopyMaps(Out& out, int fd) {
+// False when a write to fd fell short.
+bool CopyMaps(Out& out, int fd) {
   const int maps = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-  if (maps < 0) return;
+  if (maps < 0) return true;
   out.Flush();
   char block[4096];
-  for (;;) {
+  bool copied = true;
+  while (copied) {
     const ssize_t n = read(maps, block, sizeof(block));
     if (n <= 0) break;
     ssize_t done = 0;
     while (done < n) {
       const ssize_t w = write(fd, block + done, size_t(n - done));
-      if (w <= 0) break;
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        copied = false;
+        break;
+      }
       done += w;
     }
   }
   close(maps);
+  return copied;
 }
 
 }  // namespace
@@ -186,6 +200,7 @@ bool WriteDump(const DumpTarget& target, int signo, const siginfo_t* info, const
   // Private to the user, and never over an existing file.
   const int fd = open(partial, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
+  bool whole = false;
   {
     Out out(fd);
     out.Text(kDumpHeader);
@@ -215,9 +230,12 @@ bool WriteDump(const DumpTarget& target, int signo, const siginfo_t* info, const
     const int count = backtrace(frames, 64);
     backtrace_symbols_fd(frames, count, fd);
     out.Text("maps:\n");
-    CopyMaps(out, fd);
+    const bool maps_copied = CopyMaps(out, fd);
+    out.Flush();
+    // A write that fell short leaves a cut-off dump: it is never offered as a whole one.
+    whole = maps_copied && !out.Failed();
   }
-  const bool stored = fsync(fd) == 0 || errno == EINVAL;
+  const bool stored = whole && (fsync(fd) == 0 || errno == EINVAL);
   close(fd);
   // A link never replaces a file of that name, unlike a rename.
   const bool named = stored && link(partial, name) == 0;

@@ -1,8 +1,9 @@
 // Crashes on purpose for the crash-handler tests:
-//   crash_helper <dump folder> <segv|abort|fpe|throw|trap|none> [thread|small-files]
+//   crash_helper <dump folder> <segv|abort|fpe|throw|trap|none> [thread|small-files|full-disk]
 // installs the crash handler for the folder, then fails as asked, on a second thread when
 // "thread" follows. "none" installs twice and exits normally. "small-files" limits the size
-// of files the process may write, so writing the dump itself faults.
+// of files the process may write, so writing the dump itself faults; "full-disk" ignores the
+// limit's signal too, so the writes fail without one, as on a full disk.
 #include <QString>
 #include <csignal>
 #include <cstring>
@@ -37,7 +38,9 @@ int main(int argc, char** argv) {
     handler.InitCrashHandler(QStringLiteral("/nonexistent"));
     return handler.DumpFolder() == QString::fromLocal8Bit(argv[1]) ? 0 : 3;
   }
-  if (argc > 3 && std::strcmp(argv[3], "small-files") == 0) {
+  const bool full_disk = argc > 3 && std::strcmp(argv[3], "full-disk") == 0;
+  if (full_disk || (argc > 3 && std::strcmp(argv[3], "small-files") == 0)) {
+    if (full_disk) std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{64, 64};
     setrlimit(RLIMIT_FSIZE, &limit);
   }

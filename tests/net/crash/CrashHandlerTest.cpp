@@ -118,13 +118,16 @@ TEST(CrashHandlerTest, MissingFolderWritesNoDumpAndStillEndsTheProcess) {
   EXPECT_TRUE(Dumps(parent.path()).isEmpty());
 }
 
-// Writing the dump faults (the file-size limit ends the process mid-write): what was written
-// must not look like a dump that the next start would offer.
-TEST(CrashHandlerTest, AFaultWhileWritingTheDumpLeavesNoDump) {
-  QTemporaryDir folder;
-  const HelperRun run = RunHelper(folder.path(), {QStringLiteral("segv"), QStringLiteral("small-files")});
-  EXPECT_NE(run.exit_code, 4);
-  EXPECT_TRUE(Dumps(folder.path()).isEmpty()) << Dumps(folder.path()).join(' ').toStdString();
+// Writing the dump faults (the file-size limit ends the process mid-write) or its writes fail
+// (a full disk): what was written must not look like a dump that the next start would offer.
+TEST(CrashHandlerTest, AFaultOrAFullDiskWhileWritingTheDumpLeavesNoDump) {
+  for (const char* limit : {"small-files", "full-disk"}) {
+    SCOPED_TRACE(limit);
+    QTemporaryDir folder;
+    const HelperRun run = RunHelper(folder.path(), {QStringLiteral("segv"), QString::fromLatin1(limit)});
+    EXPECT_NE(run.exit_code, 4);
+    EXPECT_TRUE(Dumps(folder.path()).isEmpty()) << Dumps(folder.path()).join(' ').toStdString();
+  }
 }
 
 TEST(CrashHandlerTest, EveryThreadGetsTheSameInstance) {
