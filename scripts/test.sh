@@ -15,7 +15,8 @@ if [ "${PARTIVOX_SANITIZE:-0}" = "1" ]; then
 elif [ "${PARTIVOX_TSAN:-0}" = "1" ]; then
   export PARTIVOX_BUILD_DIR="${PARTIVOX_BUILD_DIR:-$root/build-tsan}"
   extra+=(-DPARTIVOX_TSAN=ON)
-  export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$root/scripts/tsan-suppressions.txt}"
+  # A failed allocation is the program's to handle (hostile files ask for absurd sizes).
+  export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$root/scripts/tsan-suppressions.txt:allocator_may_return_null=1}"
 fi
 bash "$root/scripts/build.sh" "${extra[@]}"
 build="${PARTIVOX_BUILD_DIR:-$root/build}"

@@ -11,6 +11,7 @@
 #include "engine/notes/Notes.h"
 #include "engine/spectrogram/AutoFocusSpectrogram.h"
 #include "engine/workers/CompletionFlag.h"
+#include "engine/workers/EventLoopThread.h"
 #include "formats/midi/MidiImport.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/settings/AppPaths.h"
@@ -28,7 +29,7 @@ void DecodeAudio(JobProcessor& processor, std::shared_ptr<TranscriptionJob> job)
   // ends with it.
   QObject::connect(&audio, &Audio::Message, &processor, &JobProcessor::Message, Qt::DirectConnection);
   QThread* const home = audio.thread();
-  QThread thread;
+  EventLoopThread thread;
   CompletionFlag done;
   QObject::connect(&thread, &QThread::started, &thread, [&audio, &done] { audio.Load(&done); },
                    Qt::DirectConnection);
@@ -38,8 +39,7 @@ void DecodeAudio(JobProcessor& processor, std::shared_ptr<TranscriptionJob> job)
   audio.moveToThread(&thread);
   thread.start(QThread::InheritPriority);
   done.Wait();
-  thread.quit();
-  thread.wait();
+  thread.Join();
 }
 
 void DetectBeats(JobProcessor& processor, std::shared_ptr<TranscriptionJob> job) {

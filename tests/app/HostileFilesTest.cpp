@@ -337,7 +337,12 @@ TEST_F(HostileFiles, AudioThatOurDecoderRefusesOrThatCannotFit) {
                 "The MIDI file's notes last 183 minutes, longer than the 180 minutes that can be "
                 "transcribed.",
                 "3-hour note");
-  EXPECT_LT(longer.peak_kb, 1024L * 1024) << "refused before any rendering";
+#ifdef __SANITIZE_THREAD__
+  const long peak_limit_kb = 3L * 1024 * 1024;  // the race checker's shadow of the start-up counts too
+#else
+  const long peak_limit_kb = 1024L * 1024;
+#endif
+  EXPECT_LT(longer.peak_kb, peak_limit_kb) << "refused before any rendering";
   EXPECT_FALSE(QFile::exists(Out("e.xml")));
 }
 

@@ -17,6 +17,7 @@
 #include "tests/engine/AudioFixtures.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/workers/CompletionFlag.h"
+#include "engine/workers/EventLoopThread.h"
 #include "model/util/PathText.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/language/Strings.h"
@@ -86,7 +87,7 @@ class AudioDecoding : public ::testing::Test {
       Audio audio(job);
       audio.SetDecodeHelper(helper_);
       Collect(audio);
-      QThread thread;
+      EventLoopThread thread;
       CompletionFlag done;
       audio.moveToThread(&thread);
       QObject::connect(&thread, &QThread::started, &audio, [&] { audio.Load(&done); });
@@ -96,8 +97,7 @@ class AudioDecoding : public ::testing::Test {
         QMetaObject::invokeMethod(
             &audio, [&] { after(audio); }, Qt::BlockingQueuedConnection);
       }
-      thread.quit();
-      thread.wait();
+      thread.Join();
     }
     return testing::internal::GetCapturedStdout();
   }
