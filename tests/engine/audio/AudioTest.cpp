@@ -94,8 +94,17 @@ class AudioDecoding : public ::testing::Test {
       thread.start();
       done.Wait();
       if (after) {
+        // Queued, with a flag of ours: the call and its end are ordered for the race checker,
+        // which cannot see the wait of a blocking queued call.
+        CompletionFlag called;
         QMetaObject::invokeMethod(
-            &audio, [&] { after(audio); }, Qt::BlockingQueuedConnection);
+            &audio,
+            [&] {
+              after(audio);
+              called.Set();
+            },
+            Qt::QueuedConnection);
+        called.Wait();
       }
       thread.Join();
     }
