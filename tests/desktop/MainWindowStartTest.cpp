@@ -3,6 +3,7 @@
 // dialogs run from the menus, and the updater window's answer when no tool is there.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -137,10 +138,15 @@ TEST_F(WindowStart, AnAcceptedPreferencesDialogReachesTheNextSong) {
   w_->Form()->action_preferences->trigger();
   ASSERT_EQ(manager_->preferences_.open_sheet_music_after_processing, !stored);
   manager_->AddJob(manager_->CreateJob());
-  for (int i = 0; i < 500; ++i) {
+  // Bounded by time, not by rounds: with nothing queued a round returns at once, and a busy
+  // machine may take seconds to start the processing thread.
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 30000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     std::lock_guard<std::mutex> lock(mutex);
     if (!seen.empty()) break;
+    QThread::msleep(2);
   }
   std::lock_guard<std::mutex> lock(mutex);
   EXPECT_EQ(seen, std::vector<bool>{!stored});

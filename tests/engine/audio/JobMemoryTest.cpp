@@ -42,6 +42,9 @@ TEST(JobMemory, AJobPlansOnAtMostHalfTheAvailableMemory) {
 
 #if defined(__GLIBC__)
 TEST(JobMemory, AWorkerThreadsFreedMemoryGoesBackAtOnce) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's own allocator replaces the C library's, whose figures this reads";
+#endif
   // A freed 20 MB block, as a decoded song's buffers are, raises the allocator's default trim
   // threshold to 40 MB: a worker's 30 MB freed would then stay with its arena.
   void* decoded = std::malloc(20u << 20);
