@@ -16,6 +16,8 @@ struct ServiceRequests {
   // Each returns true when the service answered. Without a configured service address and
   // key the real ones send nothing and return false (and tell a user who asked).
   std::function<bool()> service_configured;
+  // Without the question (tests that fill in only some requests) a service counts as there.
+  bool HasService() const { return !service_configured || service_configured(); }
   std::function<bool(const CrashReportRecord& record, bool report_failure)> send_crash_report;
   std::function<bool(const FeedbackRecord& record, std::string& answer, bool report_failure)>
       send_feedback;

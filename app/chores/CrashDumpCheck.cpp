@@ -66,8 +66,7 @@ bool JobManager::CheckCrashDumps() {
   PublishPreferences();
 
   const auto texts = language_strings_.Snapshot();
-  const bool has_service = service_requests_.send_crash_report &&
-                           (!service_requests_.service_configured || service_requests_.service_configured());
+  const bool has_service = service_requests_.send_crash_report && service_requests_.HasService();
   if (!has_service) {
     // Nowhere to send them: nothing is offered, and the dumps are kept where the user can
     // find them, told once (they leave the folder that the next start searches).

@@ -66,8 +66,8 @@ void JobManager::UploadUsageLogBeforeExit() {
   if (headless_ || exit_upload_done_ || exited_) return;
   exit_upload_done_ = true;
   WriteLog(QStringLiteral("Exiting"));
-  const bool wanted = preferences_.send_usage_information && !run_log_.isEmpty() &&
-                      (!service_requests_.service_configured || service_requests_.service_configured());
+  const bool wanted =
+      preferences_.send_usage_information && !run_log_.isEmpty() && service_requests_.HasService();
   if (!wanted) return;
   // Said only when the upload takes long enough to be noticed.
   QLabel note(QString::fromStdString(language_strings_.Snapshot()->EXIT_FINISHING_UPLOAD));

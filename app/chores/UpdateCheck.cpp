@@ -1,6 +1,7 @@
 // The update check, at start-up or from the menu, and the start of the updater.
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include "app/chores/WebAddress.h"
 #include "app/manager/JobManager.h"
@@ -29,10 +30,7 @@ bool JobManager::CheckForUpdates(bool asked_by_user) {
     return false;
   }
   update_check_running_ = true;
-  struct Done {
-    bool* flag;
-    ~Done() { *flag = false; }
-  } done{&update_check_running_};
+  const auto done = qScopeGuard([this] { update_check_running_ = false; });
 
   const auto texts = language_strings_.Snapshot();
   const QString title = QString::fromStdString(texts->GUI_WINDOW_TITLE_UPDATER_PROMPT);

@@ -110,17 +110,6 @@ void DisplayManager::FollowTimelineView(TimelineSide& timeline) {
 
 namespace {
 
-// Removes and deletes the items [from, to) of a list.
-template <typename T>
-void RemoveRange(std::vector<T*>& items, size_t from, size_t to, QGraphicsScene& scene) {
-  for (size_t i = from; i < to; ++i) {
-    scene.removeItem(static_cast<QGraphicsItem*>(items[i]));
-    delete items[i];
-  }
-  items.erase(items.begin() + static_cast<std::ptrdiff_t>(from),
-              items.begin() + static_cast<std::ptrdiff_t>(to));
-}
-
 constexpr size_t kTicksPerStep = 10;
 constexpr size_t kLabelsPerStep = 2;
 // More than three view widths of labels at any zoom; beyond, spares are deleted.
@@ -190,12 +179,13 @@ void DisplayManager::DrawTimelineTicks(TimelineSide& timeline, double from_x, do
   } else {
     if (old_b > b) {
       const size_t keep = static_cast<size_t>(b - old_a + 1);
-      RemoveRange(timeline.tick_lines_, keep * kTicksPerStep, timeline.tick_lines_.size(), timeline.scene_);
+      RemoveItemRange(timeline.tick_lines_, keep * kTicksPerStep, timeline.tick_lines_.size(),
+                      timeline.scene_);
       timeline.ParkLabels(keep * kLabelsPerStep, timeline.time_labels_.size());
     }
     if (old_a < a) {
       const size_t drop = static_cast<size_t>(a - old_a);
-      RemoveRange(timeline.tick_lines_, 0, drop * kTicksPerStep, timeline.scene_);
+      RemoveItemRange(timeline.tick_lines_, 0, drop * kTicksPerStep, timeline.scene_);
       timeline.ParkLabels(0, drop * kLabelsPerStep);
     } else if (a < old_a) {
       std::vector<QGraphicsLineItem*> ticks;

@@ -40,6 +40,15 @@ void BeginStrip(QImage& strip, QPainter& painter, double shift, const QPainter* 
   painter.translate(shift, 0);
 }
 
+// Saves the screen painter's state and sets it up for putting strips in device pixels, as
+// they are; painter->restore() gives the state back.
+void BeginPutting(QPainter* painter) {
+  painter->save();
+  painter->resetTransform();
+  painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  painter->setOpacity(1.0);
+}
+
 }  // namespace
 
 BeatGraphicsItem::BeatGraphicsItem(int height, bool time_vertical, const Beat* beat,
@@ -112,8 +121,6 @@ void BeatGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
   const int column = static_cast<int>(std::floor(device.dx()));
   const double offset = device.dx() - column;
   const int top = static_cast<int>(device.dy());
-  const bool smooth = painter->testRenderHint(QPainter::SmoothPixmapTransform);
-  const double opacity = painter->opacity();
   int a = 0;
   if (!closing_marker_) {
     // Grid ticks closer than this would only grey the spectrogram over.
@@ -130,15 +137,11 @@ void BeatGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
         BeginStrip(strip, on, 1 + offset, painter);
         draw_tick(&on, 0, kStripRows);
         on.end();
-        painter->resetTransform();
-        painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter->setOpacity(1.0);
+        BeginPutting(painter);
         for (int i = 1; i < subdivision_count_; ++i) {
           PutStrip(painter, strip, column + static_cast<int>(i * subdivision_spacing_ + 0.5) - 1, top, height_);
         }
-        painter->setOpacity(opacity);
-        painter->setTransform(device);
-        painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        painter->restore();
       } else {
         for (int i = 1; i < subdivision_count_; ++i) {
           draw_tick(painter, static_cast<int>(i * subdivision_spacing_ + 0.5), height_);
@@ -202,13 +205,9 @@ void BeatGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
   BeginStrip(strip, on, w / 2 + 1 + offset, painter);
   draw_line(&on, 0, kStripRows);
   on.end();
-  painter->resetTransform();
-  painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
-  painter->setOpacity(1.0);
+  BeginPutting(painter);
   PutStrip(painter, strip, column - w / 2 - 1, top + a, height_ - a);
-  painter->setOpacity(opacity);
-  painter->setTransform(device);
-  painter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+  painter->restore();
 }
 
 }  // namespace internal

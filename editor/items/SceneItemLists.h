@@ -7,16 +7,23 @@
 #include <QGraphicsScene>
 #include <vector>
 
+// Removes and deletes the items [from, to) of a list, and takes them out of it.
+template <typename T>
+void RemoveItemRange(std::vector<T*>& items, size_t from, size_t to, QGraphicsScene& scene) {
+  for (size_t i = from; i < to; ++i) {
+    if (!items[i]) continue;
+    // A static conversion, so that items whose QGraphicsItem base is not the first base
+    // (text items, the playback line) are removed by the right address.
+    scene.removeItem(static_cast<QGraphicsItem*>(items[i]));
+    delete items[i];
+  }
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(from),
+              items.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
 // Removes each item of `items` from `scene`, deletes it (the whole object, a QObject side
 // included, through the virtual destructor) and leaves the list empty with its storage kept.
 template <typename T>
 void RemoveItems(std::vector<T*>& items, QGraphicsScene& scene) {
-  for (T* item : items) {
-    if (!item) continue;
-    // A static conversion, so that items whose QGraphicsItem base is not the first base
-    // (text items, the playback line) are removed by the right address.
-    scene.removeItem(static_cast<QGraphicsItem*>(item));
-    delete item;
-  }
-  items.clear();
+  RemoveItemRange(items, 0, items.size(), scene);
 }

@@ -26,37 +26,37 @@ PlaybackManager::~PlaybackManager() {
   job_.reset();
 }
 
+namespace {
+
+// Stops an output and lets it and its device go through this thread's event loop: a release
+// can come from inside the output's own state report, and the output belongs to this (the
+// playback) thread. Never lets an output go while the sound card still pulls from it.
+void ReleaseLater(AudioOutput*& output, QBuffer*& device) {
+  if (output) {
+    if (output->State() != QAudio::StoppedState) output->Stop();
+    output->deleteLater();
+    output = nullptr;
+  }
+  if (device) {
+    device->deleteLater();
+    device = nullptr;
+  }
+}
+
+}  // namespace
+
 void PlaybackManager::ReleaseOutput() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  if (output_) {
-    // Late reports of a released output would only confuse the transport.
-    disconnect(output_, nullptr, this, nullptr);
-    // Never let an output go while the sound card still pulls from it.
-    if (output_->State() != QAudio::StoppedState) output_->Stop();
-    // Deleted by this thread's event loop: a release can come from inside the output's own
-    // state report, and the output belongs to this (the playback) thread.
-    output_->deleteLater();
-    output_ = nullptr;
-  }
-  if (device_) {
-    device_->deleteLater();
-    device_ = nullptr;
-  }
+  // Late reports of a released output would only confuse the transport.
+  if (output_) disconnect(output_, nullptr, this, nullptr);
+  ReleaseLater(output_, device_);
   pcm_.clear();
   note_mixer_.ResetPositions();
 }
 
 void PlaybackManager::ReleaseParkedOutput() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  if (parked_output_) {
-    if (parked_output_->State() != QAudio::StoppedState) parked_output_->Stop();
-    parked_output_->deleteLater();
-    parked_output_ = nullptr;
-  }
-  if (parked_device_) {
-    parked_device_->deleteLater();
-    parked_device_ = nullptr;
-  }
+  ReleaseLater(parked_output_, parked_device_);
 }
 
 void PlaybackManager::ParkOutput() {

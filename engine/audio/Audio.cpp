@@ -22,7 +22,8 @@
 
 namespace {
 
-constexpr int kTargetRate = 44100;  // the helper's output too: 16-bit stereo at this rate
+constexpr int kTargetRate = 44100;
+static_assert(kTargetRate == decode_helper::kStreamRate, "the helper sends audio at the rate the program works at");
 constexpr char kHelperName[] = "partivox-decode";
 
 void PrintLine(const char* text) {
@@ -226,11 +227,6 @@ void Audio::OnDecodeError(QAudioDecoder::Error code) {
   Finish();
 }
 
-void Audio::OnDecodeTimeout() {
-  if (finished_ || buffer_received_) return;
-  FailHelper("sent no audio in time");
-}
-
 void Audio::OnHelperEnded() {
   if (finished_ || !helper_) return;
   ReadBuffer();  // what it wrote before it ended
@@ -255,7 +251,7 @@ void Audio::Watch() {
   if (job_->cancelled) {
     Finish();
   } else if (!buffer_received_ && helper_clock_.elapsed() >= helper_settings_.first_data_ms) {
-    OnDecodeTimeout();
+    FailHelper("sent no audio in time");
   } else if (helper_clock_.elapsed() >= helper_time_limit_ms_) {
     FailHelper("took longer than its time limit");
   }

@@ -71,8 +71,6 @@ class Audio : public QObject {
  private slots:
   void ReadBuffer();
   void OnDecodeFinished();
-  void OnDecodeError(QAudioDecoder::Error code);
-  void OnDecodeTimeout();
   void OnHelperEnded();
   void OnHelperError(QProcess::ProcessError error);
   void Watch();
@@ -88,6 +86,8 @@ class Audio : public QObject {
   // Stops the helper and every signal from it.
   void StopHelper();
   void FailHelper(const char* what);
+  // The platform decoder's own error, as the helper sent it.
+  void OnDecodeError(QAudioDecoder::Error code);
 
   std::shared_ptr<TranscriptionJob> job_;
   bool buffer_received_ = false;

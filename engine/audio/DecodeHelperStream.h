@@ -15,6 +15,9 @@ namespace decode_helper {
 constexpr char kMagic[] = "PVXPCM1\n";
 constexpr std::size_t kMagicSize = sizeof(kMagic) - 1;
 constexpr std::uint32_t kMaxPayload = 1u << 20;
+// What the helper asks the platform decoder for: 16-bit stereo at this rate.
+constexpr int kStreamRate = 44100;
+constexpr int kStreamChannels = 2;
 
 enum RecordTag : char { kFormat = 'F', kSamples = 'S', kError = 'E', kDone = 'D' };
 

@@ -14,7 +14,7 @@ class TranscriptionJob;
 // piano_sample_prefix: the path before "<key>.ogg" of the 88 piano samples; sample_rate:
 // frames per second of the rendering (44100). Problems of the audio steps (too short) reach
 // message. A file that is missing or damaged cancels the job, message receives the
-// // FILE_READ_FAILED text and the reason (which names the file), and the result is false. A
+// FILE_READ_FAILED text and the reason (which names the file), and the result is false. A
 // file whose notes span more than kMaxRenderSeconds is not rendered: the job is cancelled,
 // message receives the MIDI_TOO_LONG text with both spans, and the result is false; so is one
 // whose analysis would need more than the usable memory (OUT_OF_MEMORY).

@@ -31,7 +31,7 @@ bool EncodeJobAudio(const TranscriptionJob& job, bool mono, const std::atomic<bo
   const size_t frame_count = size_t(std::max(job.frame_count, 0));
   if (mono) {
     std::vector<int16_t> samples;
-    InterleaveToInt16({job.mono}, samples);
+    ToInt16(job.mono, samples);
     return EncodeOggVorbis(samples.data(), std::min(frame_count, samples.size()), 1, rate,
                            kVorbisQuality, out, stop);
   }

@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// Clamped first: converting an out-of-range float to an integer is undefined.
+int16_t ClampToInt16(float value) { return static_cast<int16_t>(std::clamp(value, -32768.0f, 32767.0f)); }
+
+}  // namespace
+
 void InterleaveToInt16(const std::vector<std::vector<float>>& channels,
                        std::vector<int16_t>& output) {
   const size_t channel_count = channels.size();
@@ -12,9 +19,12 @@ void InterleaveToInt16(const std::vector<std::vector<float>>& channels,
     // A shorter channel would be a caller's fault; its missing frames stay silent.
     const size_t available = std::min(frames, channel.size());
     for (size_t i = 0; i < frames; ++i) {
-      // Clamped first: converting an out-of-range float to an integer is undefined.
-      const float value = i < available ? std::clamp(channel[i], -32768.0f, 32767.0f) : 0.0f;
-      output[i * channel_count + c] = static_cast<int16_t>(value);
+      output[i * channel_count + c] = i < available ? ClampToInt16(channel[i]) : 0;
     }
   }
+}
+
+void ToInt16(const std::vector<float>& channel, std::vector<int16_t>& output) {
+  output.resize(channel.size());
+  std::transform(channel.begin(), channel.end(), output.begin(), ClampToInt16);
 }

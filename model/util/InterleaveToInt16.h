@@ -8,3 +8,6 @@
 // value is truncated toward zero. No channels gives an empty output.
 void InterleaveToInt16(const std::vector<std::vector<float>>& channels,
                        std::vector<int16_t>& output);
+
+// One channel the same way, without copying it into a list of channels first.
+void ToInt16(const std::vector<float>& channel, std::vector<int16_t>& output);

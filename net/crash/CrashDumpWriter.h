@@ -34,8 +34,9 @@ struct DumpTarget {
 void PrepareBacktrace();
 
 // Writes the dump of one fatal signal into "<seconds>-<pid>-<tid>.dmp.part" in the target
-// folder, then gives it the name without ".part" (never replacing a file). Returns false when the file could not be
-// created; the name written goes to path (at least 4200 bytes) when given.
+// folder, then gives it the name without ".part" (never replacing a file). Returns false when
+// the dump could not be written whole or given its name; the name written goes to path (at
+// least 4200 bytes) when given.
 bool WriteDump(const DumpTarget& target, int signo, const siginfo_t* info, const void* ucontext,
                char* path);
 

@@ -54,18 +54,13 @@ gui_end() {
 # null sink named "null": the program plays into it as into a sound card, and its monitor can
 # be recorded. Start it before the program, which picks its output device when it starts.
 # A machine where no sound server can run fails the test: the playback step cannot be checked.
-gui_sound=
 start_null_sink() {
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
     --load="module-null-sink sink_name=null" --load=module-native-protocol-unix \
     >"$gui_out/sound-server.txt" 2>&1 &
   gui_sound_pid=$!
   poll 20 sound_server_ready_or_ended
-  if null_sink_ready; then
-    gui_sound=null
-  else
-    fail "no sound server could start here: $(tail -3 "$gui_out/sound-server.txt")"
-  fi
+  null_sink_ready || fail "no sound server could start here: $(tail -3 "$gui_out/sound-server.txt")"
 }
 sound_server_ready_or_ended() { null_sink_ready || ! kill -0 "$gui_sound_pid" 2>/dev/null; }
 null_sink_ready() { pactl list short sinks 2>/dev/null | grep -q "^[0-9]*[[:space:]]null[[:space:]]"; }

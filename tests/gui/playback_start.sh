@@ -6,31 +6,15 @@
 # Usage: playback_start.sh PARTIVOX DEMO_MAKER OUTPUT_FOLDER
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib.sh"
+. "$here/steps/open_demo.sh"
 PARTIVOX=$1
 gui_begin "$3"
 bash "$2" "$gui_home/demo" >/dev/null || fail "the demo recording could not be made"
 DEMO=$gui_home/demo/demo.wav
 limit=0.2
 
-processed_or_ended() { output_has "^Finished in" || program_ended; }
-close_viewer() {
-  focus "$(find_window "^Sheet music$")"
-  xdotool key Escape
-}
-viewer_gone() { lacks_window "^Sheet music$"; }
-
 start_null_sink
-if [ -z "$gui_sound" ]; then
-  echo "SKIPPED: no sound server can run here"
-  exit 0
-fi
-
-gui_start "$DEMO"
-MAIN=$(wait_window 60 "^demo\.wav") || fail "no window titled demo.wav"
-poll 150 processed_or_ended
-output_has "^Finished in" || fail "the demo recording was not processed"
-fit_to_screen
-wait_window 90 "^Sheet music$" >/dev/null || fail "the score did not open in the viewer"
+open_demo_until_viewer
 attempt 3 10 close_viewer viewer_gone || fail "the viewer did not close on Escape"
 wait_log 0 30 "Notes ready" || fail "the notes were not shown"
 # The keys played by the notes' first drawing have had their streams end.

@@ -40,10 +40,10 @@ int main(int argc, char** argv) {
   }
   QCoreApplication app(argc, argv);
   QAudioFormat wanted;
-  wanted.setChannelCount(2);
+  wanted.setChannelCount(decode_helper::kStreamChannels);
   wanted.setCodec("audio/pcm");
   wanted.setSampleType(QAudioFormat::SignedInt);
-  wanted.setSampleRate(44100);
+  wanted.setSampleRate(decode_helper::kStreamRate);
   wanted.setSampleSize(16);
   wanted.setByteOrder(QAudioFormat::LittleEndian);
   QAudioDecoder decoder;

@@ -220,7 +220,6 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
     if (part.channel_count == 0) {
       // Refused whole (the WavPack and vorbisfile libraries want to read to the end):
       // nothing half-read either.
-      std::printf("%s: a cut file is refused whole\n", codec.extension);
       continue;
     }
     ASSERT_EQ(part.channel_count, kChannels);

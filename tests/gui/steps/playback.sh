@@ -3,7 +3,6 @@
 # stream while it plays and none after the stop, and the sink's monitor, recorded meanwhile,
 # follows the song at half its speed (its onsets against the song's) at the song's pitch.
 step_playback() {
-  [ -n "$gui_sound" ] || fail "no sound server to play into"
   focus "$MAIN"
   window_geometry "$MAIN"
   local mark line value handle target
