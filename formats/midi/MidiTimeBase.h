@@ -2,7 +2,9 @@
 // The timing of one MIDI export: ticks per quarter note, the time-signature and tempo events
 // on track 0, and the tick of every exported note's start and stop. Built once per export on
 // the exporting thread and read-only afterwards. Ticks are not clamped here: a time before
-// the export's start gives a negative tick and a time outside the beats gives -1.
+// the export's start gives a negative tick and a time outside the beats gives -1. A start time
+// inside a bar opens the file with a short bar that ends at the next downbeat, so that every
+// bar line of the file falls on a downbeat of the song.
 #include <cstdint>
 #include <map>
 

@@ -139,7 +139,8 @@ TEST(MidiExport, AutomaticTempoMapFollowsTheBeatsAndClampsTicksAfterThem) {
 
 TEST(MidiExport, StartInsideABeatPutsTheStartTimeAtTickZero) {
   // 24 ticks per quarter; beats 10.0, 10.5, 11.0 s; the song starts at 10.25 s, half a beat in.
-  // The half beat before the start lies before tick 0, in the map as on the grid.
+  // The half beat before the start lies before tick 0, in the map as on the grid. The file
+  // opens with the 7/8 left of the bar, so that its next bar line is the downbeat at 12.0 s.
   std::vector<Beat> beats = {Beat(1, 10.0, 4, 4, 120), Beat(2, 10.5), Beat(3, 11.0), Beat(4, 11.5),
                              Beat(1, 12.0)};
   auto job = MakeJob(beats, MIDI_TEMPO_ANNOTATED, {MakeNote(39, 10.25, 10.75)});
@@ -147,8 +148,11 @@ TEST(MidiExport, StartInsideABeatPutsTheStartTimeAtTickZero) {
   Exported out = Export(job, "inside.mid");
   ASSERT_TRUE(out.ok);
   EXPECT_EQ(out.mido, std::string("type=1 ticks_per_beat=24 tracks=2\n"
-                                   "track 0\n") +
-                          kConductor44At120 + "0 end_of_track\ntrack 1\n" + kPianoTrackStart +
+                                   "track 0\n"
+                                   "0 time_signature clocks_per_click=24 denominator=8 notated_32nd_notes_per_beat=8 numerator=7\n"
+                                   "0 set_tempo tempo=500000\n"
+                                   "84 time_signature clocks_per_click=24 denominator=4 notated_32nd_notes_per_beat=8 numerator=4\n"
+                                   "84 end_of_track\ntrack 1\n") + kPianoTrackStart +
                           "0 note_on channel=0 note=60 velocity=100\n"
                           "24 note_off channel=0 note=60 velocity=0\n"
                           "24 end_of_track\n");
@@ -190,8 +194,10 @@ TEST(MidiExport, RecordedAndRoundedTimingAgreeOnGridNotesWhereverTheStartFalls) 
     const MidiTimeBase rounded = MidiTimeBase::Build(*job, copy, rounded_file);
     for (const Note& note : placed) {
       EXPECT_EQ(recorded.StartTick(note), rounded.StartTick(note)) << note.start_time;
-      // A tick is 1/48 s at 120 quarter notes per minute, counted from the start time.
-      EXPECT_NEAR(recorded.StartTick(note), (note.start_time - start) * 48.0, 0.5 + 1e-9) << note.start_time;
+      // A tick is 1/48 s at 120 quarter notes per minute, counted from the start time. The part
+      // of the start beat before the start is a whole number of 32nds (3 ticks), so that the
+      // first bar has a time signature: up to half of one off.
+      EXPECT_NEAR(recorded.StartTick(note), (note.start_time - start) * 48.0, 1.5 + 1e-9) << note.start_time;
     }
   }
 }
