@@ -284,8 +284,9 @@ bool JobManager::SaveSheetMusic(bool open_when_done, bool print_when_done,
   return job_processor_.SaveSheetMusic(std::move(job), open_when_done, print_when_done);
 }
 
-bool JobManager::SaveProject(std::shared_ptr<TranscriptionJob> job) {
-  return job_processor_.SaveProject(std::move(job));
+bool JobManager::SaveProject(std::shared_ptr<TranscriptionJob> job,
+                             const JobProcessor::SlowStepRunner& run_slow) {
+  return job_processor_.SaveProject(std::move(job), run_slow);
 }
 
 bool JobManager::SaveMidi(std::shared_ptr<TranscriptionJob> job) {

@@ -113,7 +113,9 @@ class JobManager : public QObject {
   // The window's save and export entries: each runs the processor's writer on this thread
   // and is false when its file could not be written (the failure is reported as a message).
   bool SaveSheetMusic(bool open_when_done, bool print_when_done, std::shared_ptr<TranscriptionJob> job);
-  bool SaveProject(std::shared_ptr<TranscriptionJob> job);
+  // The project's slow half may go through run_slow (JobProcessor::SaveProject).
+  bool SaveProject(std::shared_ptr<TranscriptionJob> job,
+                   const JobProcessor::SlowStepRunner& run_slow = nullptr);
   bool SaveMidi(std::shared_ptr<TranscriptionJob> job);
   bool SaveSpectrogramCsv(std::shared_ptr<TranscriptionJob> job);
 

@@ -104,9 +104,12 @@ QString JobProcessor::TempSheetMusicPath(const std::shared_ptr<TranscriptionJob>
   return folder + QLatin1Char('/') + base + QStringLiteral(".xml");
 }
 
-bool JobProcessor::SaveProject(std::shared_ptr<TranscriptionJob> job) {
-  const bool written = drivers_.save_project(job);
-  if (!written) ReportWriteFailure(job->output_paths[TranscriptionJob::kSlotProject]);
+bool JobProcessor::SaveProject(std::shared_ptr<TranscriptionJob> job, const SlowStepRunner& run_slow) {
+  const QString path = job->output_paths[TranscriptionJob::kSlotProject];
+  const PipelineDrivers::ProjectWrite write = drivers_.save_project(job);
+  const bool written = write && (run_slow ? run_slow(write) : write());
+  // Reported here, on the caller's thread, whichever thread wrote.
+  if (!written) ReportWriteFailure(path);
   return written;
 }
 

@@ -75,7 +75,11 @@ class JobProcessor : public QObject {
   void SaveOutputs(std::shared_ptr<TranscriptionJob> job);
   bool SaveSheetMusic(std::shared_ptr<TranscriptionJob> job, bool open_when_done,
                       bool print_when_done);
-  bool SaveProject(std::shared_ptr<TranscriptionJob> job);
+  // The project file's slow half (audio, spectrogram, the file write) goes through run_slow
+  // when one is given, which may run it on another thread and returns its result.
+  using SlowStep = std::function<bool()>;
+  using SlowStepRunner = std::function<bool(const SlowStep& step)>;
+  bool SaveProject(std::shared_ptr<TranscriptionJob> job, const SlowStepRunner& run_slow = nullptr);
   bool SaveMidi(std::shared_ptr<TranscriptionJob> job);
   bool WriteSpectrogramCsv(std::shared_ptr<TranscriptionJob> job);
   // How long the processing thread waits for a PDF before it gives up on it (ms).

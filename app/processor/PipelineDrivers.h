@@ -30,8 +30,12 @@ struct PipelineDrivers {
   std::function<int(JobProcessor& processor, const QString& path, std::shared_ptr<TranscriptionJob> job)>
       load_project;
   int project_current_version = 9;
-  // Writes the job's project file to its project output path; false when it was not written.
-  std::function<bool(std::shared_ptr<TranscriptionJob> job)> save_project;
+  // Saving the job's project file to its project output path, in two halves: the driver
+  // copies what editing changes on the calling thread and returns the write of the file,
+  // which reads only what editing leaves alone, so it may run on another thread; the write is
+  // false when the file was not written.
+  using ProjectWrite = std::function<bool()>;
+  std::function<ProjectWrite(std::shared_ptr<TranscriptionJob> job)> save_project;
   // Starts encoding the decoded audio for the project file beside the analysis.
   std::function<void(std::shared_ptr<TranscriptionJob> job)> start_project_audio;
   // The MIDI input's notes and audio rendered from them.

@@ -16,9 +16,10 @@ void UseProjectFiles(PipelineDrivers& drivers) {
     return static_cast<int>(pvxd.file_version);
   };
   drivers.project_current_version = Pvxd().current_version;
-  drivers.save_project = [](std::shared_ptr<TranscriptionJob> job) {
-    Pvxd pvxd;
-    return pvxd.Save(job);
+  drivers.save_project = [](std::shared_ptr<TranscriptionJob> job) -> PipelineDrivers::ProjectWrite {
+    std::shared_ptr<PvxdPendingSave> pending = Pvxd().PrepareSave(job);
+    if (!pending) return [] { return false; };
+    return [pending] { return Pvxd().WritePrepared(*pending); };
   };
   drivers.start_project_audio = [](std::shared_ptr<TranscriptionJob> job) { Pvxd::StartAudioEncoding(*job); };
 }

@@ -28,21 +28,33 @@ void Pvxd::EmitNotice(const TranscriptionJob& job, std::string partivox_strings:
 }
 
 bool Pvxd::Save(const std::shared_ptr<TranscriptionJob>& job) {
+  const std::shared_ptr<PvxdPendingSave> pending = PrepareSave(job);
+  return pending && WritePrepared(*pending);
+}
+
+std::shared_ptr<PvxdPendingSave> Pvxd::PrepareSave(const std::shared_ptr<TranscriptionJob>& job) const {
   const QString path = job->output_paths[TranscriptionJob::kSlotProject];
-  if (path.isEmpty()) return false;
-  MakeParentFolders(QStringList{path});
+  if (path.isEmpty()) return nullptr;
+  auto pending = std::make_shared<PvxdPendingSave>();
+  pending->path = path;
+  pending->job = job;
+  FillEditedParts(*job, pending->record);
+  return pending;
+}
+
+bool Pvxd::WritePrepared(PvxdPendingSave& pending) {
+  MakeParentFolders(QStringList{pending.path});
   // The old file is replaced only by a complete new one: a full disk or a failure while the
   // record is built leaves it as it was.
-  QSaveFile file(path);
+  QSaveFile file(pending.path);
   if (!file.open(QIODevice::WriteOnly)) return false;
-  PvxdRecord record;
-  if (!FillRecord(job, record)) {
+  if (!FillSoundParts(*pending.job, pending.record)) {
     // A project without its audio could not be opened again; keep the old file instead.
-    Emit(*job, &partivox_strings::Strings::PVXD_WRITE_AUDIO_FAILED);
+    Emit(*pending.job, &partivox_strings::Strings::PVXD_WRITE_AUDIO_FAILED);
     file.cancelWriting();
     return false;
   }
-  const TaggedBytes bytes = WritePvxdRecord(record);
+  const TaggedBytes bytes = WritePvxdRecord(pending.record);
   const qint64 size = qint64(bytes.size());
   if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
     file.cancelWriting();

@@ -19,6 +19,14 @@
 class QFile;
 class TranscriptionJob;
 
+// A project save whose edited parts were copied (Pvxd::PrepareSave) and whose file is still
+// to be written.
+struct PvxdPendingSave {
+  QString path;
+  std::shared_ptr<TranscriptionJob> job;  // kept alive for its samples and spectrogram
+  PvxdRecord record;
+};
+
 class Pvxd : public QObject {
   Q_OBJECT
 
@@ -31,9 +39,20 @@ class Pvxd : public QObject {
   // written or the audio could not be compressed; the old file is then kept as it was. The
   // caller reports FILE_WRITE_FAILED with the path.
   bool Save(const std::shared_ptr<TranscriptionJob>& job);
+  // Save in two halves, so that the slow half can leave the editing thread. PrepareSave, on
+  // the thread that edits the job, copies into the record what editing changes (notes,
+  // beats, settings, view state) and the output path; WritePrepared, on any thread, adds
+  // the audio stream and the spectrogram bytes, which editing never changes, and writes the
+  // file as Save does. Edits made after PrepareSave go into the next save.
+  std::shared_ptr<PvxdPendingSave> PrepareSave(const std::shared_ptr<TranscriptionJob>& job) const;
+  bool WritePrepared(PvxdPendingSave& pending);
   // Fills a freshly made record from the job. False when the audio could not be compressed
   // (the record then has no audio and must not be stored as a project).
   bool FillRecord(const std::shared_ptr<TranscriptionJob>& job, PvxdRecord& record);
+  // The two halves of FillRecord: what editing changes, then the audio and spectrogram
+  // (false when the audio could not be compressed).
+  void FillEditedParts(const TranscriptionJob& job, PvxdRecord& record) const;
+  bool FillSoundParts(const TranscriptionJob& job, PvxdRecord& record) const;
   // Starts encoding the job's decoded audio for its project file on a thread of its own
   // (TranscriptionJob::early_audio), which FillRecord then waits for instead of encoding. Does
   // nothing for a job that keeps a stream from its project file or has one started already.

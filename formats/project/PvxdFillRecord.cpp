@@ -172,7 +172,11 @@ void FillSettings(const ExportSettings& e, PvxdRecord& record) {
 
 bool Pvxd::FillRecord(const std::shared_ptr<TranscriptionJob>& job_pointer, PvxdRecord& record) {
   const std::shared_ptr<TranscriptionJob> hold = job_pointer;
-  const TranscriptionJob& job = *hold;
+  FillEditedParts(*hold, record);
+  return FillSoundParts(*hold, record);
+}
+
+void Pvxd::FillEditedParts(const TranscriptionJob& job, PvxdRecord& record) const {
   record.version = current_version;
   record.created_version = job.creator_version;
   record.program_version = Utf8(VersionString());
@@ -187,8 +191,6 @@ bool Pvxd::FillRecord(const std::shared_ptr<TranscriptionJob>& job_pointer, Pvxd
   record.view_centre_y = job.view_centre_y;
   record.time_zoom = job.time_zoom_fraction;
   record.key_zoom = job.key_zoom_fraction;
-  const bool audio_encoded = FillAudio(job, record);
-  if (!job.compact_project) FillSpectrogram(job.spectrogram, byte_scale, record);
   record.volume_scale = job.volume_scale;
   FillNotes(job.AllNotes(), record);
   record.smallest_notes_per_quarter = job.note_data.SmallestNotesPerQuarter();
@@ -197,6 +199,11 @@ bool Pvxd::FillRecord(const std::shared_ptr<TranscriptionJob>& job_pointer, Pvxd
   record.beat_drag_count = job.beat_drag_count;
   record.measure_display_offset = job.measure_display_offset;
   FillSettings(job.export_settings, record);
+}
+
+bool Pvxd::FillSoundParts(const TranscriptionJob& job, PvxdRecord& record) const {
+  const bool audio_encoded = FillAudio(job, record);
+  if (!job.compact_project) FillSpectrogram(job.spectrogram, byte_scale, record);
   return audio_encoded;
 }
 

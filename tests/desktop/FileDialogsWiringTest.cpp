@@ -128,10 +128,12 @@ TEST_F(FileDialogsWiring, TheSaveDialogsNameIsWrittenAsTheProject) {
   // The project writer itself has its own tests; here it only records where it wrote.
   QStringList written;
   PipelineDrivers drivers = PipelineDrivers::Standard(&manager_->app_paths_);
-  drivers.save_project = [&written](std::shared_ptr<TranscriptionJob> job) {
-    written << job->output_paths[TranscriptionJob::kSlotProject];
-    QFile file(written.last());
-    return file.open(QIODevice::WriteOnly) && file.write("pvxd") == 4;
+  drivers.save_project = [&written](std::shared_ptr<TranscriptionJob> job) -> PipelineDrivers::ProjectWrite {
+    return [&written, job] {
+      written << job->output_paths[TranscriptionJob::kSlotProject];
+      QFile file(written.last());
+      return file.open(QIODevice::WriteOnly) && file.write("pvxd") == 4;
+    };
   };
   manager_->SetDriversForTesting(drivers);
   MainWindow& w = MakeWiredWindow();

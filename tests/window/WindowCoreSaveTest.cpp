@@ -17,11 +17,13 @@ class WindowSave : public FilesFixture {
   // The project writer: records, and writes only while project_writes_ is set.
   void StubProjectWriter() {
     PipelineDrivers drivers = PipelineDrivers::Standard(&manager_->app_paths_);
-    drivers.save_project = [this](std::shared_ptr<TranscriptionJob> job) {
-      ++project_writes_tried_;
-      if (!project_writes_) return false;
-      QFile file(job->output_paths[TranscriptionJob::kSlotProject]);
-      return file.open(QIODevice::WriteOnly) && file.write("pvxd") == 4;
+    drivers.save_project = [this](std::shared_ptr<TranscriptionJob> job) -> PipelineDrivers::ProjectWrite {
+      return [this, job] {
+        ++project_writes_tried_;
+        if (!project_writes_) return false;
+        QFile file(job->output_paths[TranscriptionJob::kSlotProject]);
+        return file.open(QIODevice::WriteOnly) && file.write("pvxd") == 4;
+      };
     };
     manager_->SetDriversForTesting(drivers);
   }

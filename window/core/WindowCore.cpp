@@ -153,6 +153,13 @@ bool WindowCore::event(QEvent* event) {
 }
 
 void WindowCore::closeEvent(QCloseEvent* event) {
+  if (saving_) {
+    // The file being written is finished first; the window closes (or asks) right after.
+    close_after_save_ = true;
+    SaveNotUnderWay();
+    event->ignore();
+    return;
+  }
   if (!AskSaveChanges()) {
     event->ignore();
     return;

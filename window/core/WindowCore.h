@@ -92,6 +92,11 @@ class WindowCore : public QMainWindow {
   // The save dialog in its save-as, export or sheet-music-settings mode, and the accepted
   // choice written. Nothing without a current job or while editing is off.
   void ShowSaveAsDialog(bool export_mode, bool settings_only);
+  // The job's project file, its slow half beside the window's events; the unsaved mark goes
+  // when the file was written and nothing was edited meanwhile.
+  bool WriteProject(const std::shared_ptr<TranscriptionJob>& job);
+  // False, with the status line saying so, while a project file is being written.
+  bool SaveNotUnderWay();
 
   // --- Sheet music (WindowCoreSheetMusic.cpp) ---
   // The sheet-music command: the current job's score written, to be opened once ready.
@@ -121,6 +126,8 @@ class WindowCore : public QMainWindow {
   AppPaths* const paths_;
   Preferences* const preferences_;
   bool editing_enabled_ = false;
+  bool saving_ = false;             // a project file is being written (WriteProject)
+  bool close_after_save_ = false;   // the window was asked to close meanwhile
   int last_progress_ = 0;
   std::set<FileQueueItem*> queue_items_;
   std::vector<std::shared_ptr<QAction>> recent_file_actions_;

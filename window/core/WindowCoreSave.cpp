@@ -1,11 +1,13 @@
 // Save, Save as, and the save dialog's modes (save as, export, sheet-music settings) with the
 // accepted choice handed to the matching writer.
 #include <QFileInfo>
+#include <QTimer>
 
 #include "app/manager/JobManager.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/settings/Preferences.h"
 #include "model/tables/FileTypes.h"
+#include "window/core/StepBesideEvents.h"
 #include "window/core/WindowCore.h"
 
 namespace {
@@ -28,8 +30,37 @@ FormatRow RowOf(int format) {
 
 }  // namespace
 
+bool WindowCore::SaveNotUnderWay() {
+  if (!saving_) return true;
+  ShowStatusMessage(QString::fromStdString(strings_->GUI_STATUS_SAVING_FILE));
+  return false;
+}
+
+bool WindowCore::WriteProject(const std::shared_ptr<TranscriptionJob>& job) {
+  // The audio compression, the spectrogram bytes and the file write take seconds on a long
+  // song: they run beside the window's events, which go on (scrolling, playback, painting).
+  // The edits were copied before, so an edit made meanwhile goes into the next save and
+  // keeps the unsaved mark.
+  saving_ = true;
+  bool edited = false;
+  const QMetaObject::Connection watch =
+      connect(job.get(), &TranscriptionJob::NewHasUnsavedChanges, this, [&edited] { edited = true; });
+  ShowStatusMessage(QString::fromStdString(strings_->GUI_STATUS_SAVING_FILE));
+  const bool written = job_manager_->SaveProject(job, RunStepBesideEvents);
+  disconnect(watch);
+  saving_ = false;
+  ShowStatusMessage(QString());
+  if (written && !edited) job->SetHasUnsavedChanges(false, true);
+  if (close_after_save_) {
+    // The window was asked to close while the file was being written: ask again now.
+    close_after_save_ = false;
+    QTimer::singleShot(0, this, &QWidget::close);
+  }
+  return written;
+}
+
 void WindowCore::Save() {
-  if (!current_job_ || !editing_enabled_) return;
+  if (!current_job_ || !editing_enabled_ || !SaveNotUnderWay()) return;
   LogStep(QStringLiteral("Save"));
   const QString project_path = current_job_->output_paths[TranscriptionJob::kSlotProject];
   const bool usable = !project_path.isEmpty() && QFileInfo::exists(project_path);
@@ -41,11 +72,10 @@ void WindowCore::Save() {
   std::shared_ptr<TranscriptionJob> job = current_job_;
   // A failed write keeps the unsaved mark: the writer's message says what went wrong, and
   // nothing may suggest the edits are stored.
-  if (!job_manager_->SaveProject(job)) {
+  if (!WriteProject(job)) {
     LogStep(QStringLiteral("Save failed: format=pvxd, filename=") + project_path);
     return;
   }
-  job->SetHasUnsavedChanges(false, true);
   AddRecentFile(project_path);
   LogStep(QStringLiteral("Saved: format=pvxd, filename=") + project_path);
 }
@@ -56,7 +86,7 @@ void WindowCore::SaveAs() {
 }
 
 void WindowCore::ShowSaveAsDialog(bool export_mode, bool settings_only) {
-  if (!current_job_ || !editing_enabled_) return;
+  if (!current_job_ || !editing_enabled_ || !SaveNotUnderWay()) return;
   if (!settings_only) LogStep(QStringLiteral("Save as"));
   // The dialog's choices go into this job; it stays alive and is written even if the
   // window's current job changes while the dialog runs.
@@ -78,11 +108,8 @@ void WindowCore::ShowSaveAsDialog(bool export_mode, bool settings_only) {
     case EXPORT_PDF: job_manager_->RenderPdf(job); break;
     case EXPORT_MIDI: written = job_manager_->SaveMidi(job); break;
     case EXPORT_PVXD:
-      written = job_manager_->SaveProject(job);
-      if (written) {
-        job->SetHasUnsavedChanges(false, true);
-        AddRecentFile(job->output_paths[row.slot]);
-      }
+      written = WriteProject(job);
+      if (written) AddRecentFile(job->output_paths[row.slot]);
       break;
     default: written = job_manager_->SaveSpectrogramCsv(job); break;
   }

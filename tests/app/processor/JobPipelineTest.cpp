@@ -51,9 +51,11 @@ class JobPipelineTest : public ::testing::Test {
       Record("load project", job);
       return 7;
     };
-    drivers.save_project = [this](std::shared_ptr<TranscriptionJob> job) {
-      Record("save project", job);
-      return project_write_ok_;
+    drivers.save_project = [this](std::shared_ptr<TranscriptionJob> job) -> PipelineDrivers::ProjectWrite {
+      return [this, job] {
+        Record("save project", job);
+        return project_write_ok_;
+      };
     };
     drivers.start_project_audio = [this](std::shared_ptr<TranscriptionJob> job) {
       Record("project audio", job);
@@ -345,10 +347,12 @@ TEST_F(JobPipelineTest, OutputsAreWrittenInOrderAndAPdfIsAwaited) {
     return names;
   };
   PipelineDrivers drivers = processor_.Drivers();
-  drivers.save_project = [&](std::shared_ptr<TranscriptionJob>) {
-    files_at_project = existing();
-    events_.push_back("save project");
-    return true;
+  drivers.save_project = [&](std::shared_ptr<TranscriptionJob>) -> PipelineDrivers::ProjectWrite {
+    return [&] {
+      files_at_project = existing();
+      events_.push_back("save project");
+      return true;
+    };
   };
   processor_.SetDrivers(drivers);
   QObject::connect(&processor_, &JobProcessor::SavePdf, [&](std::shared_ptr<TranscriptionJob> j) {
