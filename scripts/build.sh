@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (or $PARTIVOX_BUILD_DIR). Extra arguments go to cmake.
+# PARTIVOX_BUILD_TARGETS names the targets to build (default: everything, tests and tools too).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${PARTIVOX_BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="${PARTIVOX_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+targets=()
+for target in ${PARTIVOX_BUILD_TARGETS:-}; do targets+=(--target "$target"); done
+cmake --build "$build" -j"$(nproc)" "${targets[@]}"

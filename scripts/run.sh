@@ -6,7 +6,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh"
+# Only the program and what it reads beside itself (the decoding helper, language files, piano
+# samples, sheet-music page): the tests, benchmarks and tools are scripts/test.sh's to build.
+PARTIVOX_BUILD_TARGETS=partivox bash "$root/scripts/build.sh"
 build="${PARTIVOX_BUILD_DIR:-$root/build}"
 if [ $# -gt 0 ]; then
   exec "$build/bin/partivox" "$@"

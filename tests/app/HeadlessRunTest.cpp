@@ -108,10 +108,11 @@ struct Result {
 };
 
 // What a case sets up beside its arguments.
+// Members left out of a case's braces are empty.
 struct Setting {
-  QString display;   // a DISPLAY to set (none by default)
-  QString language;  // "missing" or "broken": run a copy of the program with such a folder
-  QString helper;    // a test program to run in a copy as the platform decoder's helper
+  QString display = {};   // a DISPLAY to set (none by default)
+  QString language = {};  // "missing" or "broken": run a copy of the program with such a folder
+  QString helper = {};    // a test program to run in a copy as the platform decoder's helper
 };
 
 // One folder per case: inputs, outputs, and the program's own home and temporary folders.
@@ -257,7 +258,7 @@ struct Case {
   int exit_code;
   QStringList out;
   QStringList written;  // the files that must be in {out} afterwards, and no others
-  Setting setting;
+  Setting setting = {};
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
