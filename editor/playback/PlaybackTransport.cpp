@@ -123,7 +123,7 @@ void PlaybackManager::OnStateChanged(QAudio::State state) {
     if (state == QAudio::IdleState && read_frame_ >= end_frame_) {
       Stop();
     } else if ((state == QAudio::IdleState || state == QAudio::StoppedState) && underrun) {
-      std::fputs("Audio buffer underrun error", stdout);
+      std::fputs("Audio buffer underrun error\n", stdout);
       std::fflush(stdout);
       Stop();
     }

@@ -26,9 +26,9 @@ constexpr int kTargetRate = 44100;
 static_assert(kTargetRate == decode_helper::kStreamRate, "the helper sends audio at the rate the program works at");
 constexpr char kHelperName[] = "partivox-decode";
 
-void PrintLine(const char* text) {
-  std::printf("%s\n", text);
-  std::fflush(stdout);
+void PrintLine(std::FILE* stream, const char* text) {
+  std::fprintf(stream, "%s\n", text);
+  std::fflush(stream);
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ void Audio::Load(CompletionFlag* flag) {
 
   AudioClip clip;
   if (clip.LoadFile(job_->input_filename.toStdString(), job_memory::UsableBytes())) {
-    PrintLine("Using internal audio decoder");
+    PrintLine(notice_stream_, "Using internal audio decoder");
     ReportEarlyEnd(clip.frame_count, clip.announced_frames, clip.sample_rate);
     job_->sample_rate = clip.sample_rate;
     job_->channel_count = clip.channel_count;
@@ -96,7 +96,7 @@ void Audio::Load(CompletionFlag* flag) {
     Finish();
     return;
   }
-  PrintLine("Using OS audio libs");
+  PrintLine(notice_stream_, "Using OS audio libs");
   StartPlatformDecoder();
 }
 

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QString>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ class Audio : public QObject {
   void Load(CompletionFlag* flag);
   // Call before Load.
   void SetDecodeHelper(const DecodeHelperSettings& settings) { helper_settings_ = settings; }
+  // Where the line naming the decoder in use goes (standard output unless set): tools whose
+  // standard output is their data send it to standard error. Call before Load.
+  void SetNoticeStream(std::FILE* stream) { notice_stream_ = stream; }
   // For audio already in the job's samples, sample_rate and channel_count: with cropping
   // (audio rendered from MIDI notes) or without (audio read from a project file).
   void ProcessDecoded();
@@ -101,4 +105,5 @@ class Audio : public QObject {
   int32_t target_channels_ = 2;
   CompletionFlag* done_flag_ = nullptr;
   bool finished_ = false;
+  std::FILE* notice_stream_ = stdout;
 };

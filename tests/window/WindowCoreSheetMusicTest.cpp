@@ -90,10 +90,12 @@ class WindowSheetMusic : public FilesFixture {
     w.SetDialogs(dialogs);
     return w;
   }
-  // An outside program that writes the arguments it was given, one a line.
+  // An outside program that says something on both its output streams, then writes the
+  // arguments it was given, one a line, into a file that appears whole.
   QString ArgumentRecorder() {
     const QString program = root_.filePath("bin/notation program");
-    Write(program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
+    Write(program, "#!/bin/sh\necho \"viewer's own words\"\necho \"viewer's own warning\" >&2\n"
+                   "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\"\nmv \"$0.part\" \"$0.args\"\n");
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return program;
   }
@@ -233,6 +235,27 @@ TEST_F(WindowSheetMusic, AnOutsideProgramsScoreOutlivesTheRunAndOldCopiesGo) {
   manager_.reset();
   EXPECT_FALSE(QFileInfo::exists(temp));
   EXPECT_EQ(Bytes(given), "<score-partwise>song</score-partwise>");
+}
+
+TEST_F(WindowSheetMusic, AnOutsideProgramsMessagesStayOutOfOurOutput) {
+  MainWindow& w = MakeViewerWindow();
+  const QString score = root_.filePath("quiet.xml");
+  Write(score, "<score-partwise/>");
+  const QString program = ArgumentRecorder();
+  Preferences& p = manager_->preferences_;
+  p.use_internal_viewer = false;
+  p.use_local_browser = false;
+  p.external_viewer_path = program;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  w.SheetMusicReady(true, false, score, manager_->CreateJob());
+  // The program speaks before it writes its arguments' file.
+  for (int i = 0; i < 1000 && !QFile::exists(program + ".args"); ++i) QThread::msleep(5);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  const std::string warned = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(QFile::exists(program + ".args")) << "the outside program did not run";
+  EXPECT_EQ(printed.find("viewer's own"), std::string::npos) << printed;
+  EXPECT_EQ(warned.find("viewer's own"), std::string::npos) << warned;
 }
 
 TEST_F(WindowSheetMusic, AScoreReadyWhileAQuestionIsOpenWaitsForItsAnswer) {

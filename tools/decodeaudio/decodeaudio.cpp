@@ -1,7 +1,7 @@
 // Decodes one audio file the way the pipeline does and prints what came out:
 //   decodeaudio FILE [--start SECONDS --stop SECONDS] [--length]
-// The decoder in use announces itself ("Using internal audio decoder" or "Using OS audio
-// libs"); messages the user would see are printed as "message: ...".
+// The decoder in use announces itself on standard error ("Using internal audio decoder" or
+// "Using OS audio libs"); messages the user would see are printed as "message: ...".
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>

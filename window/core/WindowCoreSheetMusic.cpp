@@ -71,8 +71,15 @@ void WindowCore::DeliverSheetMusic(bool open_when_done, bool print_when_done, co
     // folder along, so it gets a copy of its own.
     const QString copy = OutsideViewerCopy(sheet_music_filename);
     if (copy.isEmpty()) return;
-    // The file as the program's one argument, never through a shell.
-    QProcess::startDetached(preferences_->external_viewer_path, {copy});
+    // The file as the program's one argument, never through a shell. Its messages are its
+    // own: they would land among this program's lines, so it gets none of our streams.
+    QProcess viewer;
+    viewer.setProgram(preferences_->external_viewer_path);
+    viewer.setArguments({copy});
+    viewer.setStandardInputFile(QProcess::nullDevice());
+    viewer.setStandardOutputFile(QProcess::nullDevice());
+    viewer.setStandardErrorFile(QProcess::nullDevice());
+    viewer.startDetached();
   }
 }
 

@@ -259,7 +259,7 @@ TEST(PlaybackTransport, TheOutputsStateReportsFollowTheTable) {
     EXPECT_EQ(t.manager().state_, c.after);
     EXPECT_EQ(t.stopped.count(), c.stopped_signals);
     EXPECT_EQ(t.paused.count(), c.paused_signals);
-    EXPECT_EQ(printed, c.underrun_text ? "Audio buffer underrun error" : "");
+    EXPECT_EQ(printed, c.underrun_text ? "Audio buffer underrun error\n" : "");  // a line of its own
   }
 }
 
