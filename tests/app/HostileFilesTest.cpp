@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegExp>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <csignal>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -115,7 +117,8 @@ class HostileFiles : public ::testing::Test {
   // fail as on a full disk), killed after timeout_s; fork and exec so the limit is the
   // child's alone and wait4 gives its peak memory.
   Outcome RunProgram(const QStringList& args, long file_limit = 0, int timeout_s = 60) {
-    const std::string program = (testpaths::BinaryDir() + "/bin/partivox").toStdString();
+    const std::string program =
+        (run_as_nobody_ ? root_.path() : testpaths::BinaryDir()).toStdString() + "/bin/partivox";
     std::vector<std::string> argv_s{program};
     for (const QString& a : args) argv_s.push_back(a.toStdString());
     const std::string home = (root_.path() + "/home").toStdString();
@@ -143,6 +146,11 @@ class HostileFiles : public ::testing::Test {
       close(pipe_fds[0]);
       const int null_fd = open("/dev/null", O_WRONLY);
       if (null_fd >= 0) dup2(null_fd, STDERR_FILENO);
+      // No way back to root: a failure here ends the child before the program runs.
+      if (run_as_nobody_ && (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+                             setresuid(kNobody, kNobody, kNobody) != 0)) {
+        _exit(126);
+      }
       if (file_limit > 0) {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{rlim_t(file_limit), rlim_t(file_limit)};
@@ -185,6 +193,33 @@ class HostileFiles : public ::testing::Test {
     return r;
   }
 
+  // From now on the program runs as the unprivileged user "nobody" (a test run by root
+  // would otherwise read every file): the test's folders become that user's, and the program
+  // and its language files are linked (or copied) into the test's own bin/, since the build
+  // folder may lie where that user cannot go.
+  void RunAsNobody() {
+    const QByteArray top = QFile::encodeName(root_.path());
+    ASSERT_EQ(lchown(top.constData(), kNobody, kNobody), 0) << std::strerror(errno);
+    QDirIterator it(root_.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QByteArray path = QFile::encodeName(it.next());
+      ASSERT_EQ(lchown(path.constData(), kNobody, kNobody), 0) << path.constData() << ": " << std::strerror(errno);
+    }
+    const QString from = testpaths::BinaryDir() + "/bin";
+    const QString to = root_.path() + "/bin";
+    ASSERT_TRUE(QDir().mkpath(to + "/languages"));
+    QStringList names{"partivox"};
+    for (const QString& name : QDir(from + "/languages").entryList(QDir::Files)) names << "languages/" + name;
+    for (const QString& name : names) {
+      const QByteArray source = QFile::encodeName(from + "/" + name), target = QFile::encodeName(to + "/" + name);
+      if (link(source.constData(), target.constData()) != 0) {
+        ASSERT_TRUE(QFile::copy(from + "/" + name, to + "/" + name)) << name.toStdString();
+      }
+    }
+    run_as_nobody_ = true;
+  }
+
   // A project of the song written by the program, as its record.
   PvxdRecord ValidProject() {
     const Outcome r = RunProgram({"-a", In("song.wav"), "-d", In("song.pvxd")});
@@ -207,6 +242,8 @@ class HostileFiles : public ::testing::Test {
   }
 
   QTemporaryDir root_;
+  bool run_as_nobody_ = false;
+  static constexpr uid_t kNobody = 65534;
 };
 
 // Each case: the program ends by itself with its exit code (no signal, no hang), prints the
@@ -365,8 +402,8 @@ TEST_F(HostileFiles, ANamedPipeAsInputIsRefusedAtOnce) {
 }
 
 TEST_F(HostileFiles, AnUnreadableFileIsNotCalledMissing) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   ASSERT_TRUE(QFile::copy(In("song.wav"), In("locked.wav")));
+  if (geteuid() == 0) RunAsNobody();  // root reads every file
   ASSERT_EQ(chmod(In("locked.wav").toLocal8Bit().constData(), 0), 0);
   ExpectOutcome(RunProgram({"-a", In("locked.wav"), "-x", Out("l.xml")}), 1, kNotRead, "mode 000");
 }
