@@ -19,7 +19,9 @@ volatile int g_zero = 0;
 volatile int g_seven = 7;  // 1 / x compiles without a division, so not 1
 int* volatile g_null = nullptr;
 
-void Fail(const char* kind) {
+// The faults are the point: UndefinedBehaviorSanitizer, in the sanitizer build, would stop the
+// process at the null store or the division with a report of its own before the signal came.
+__attribute__((no_sanitize("undefined"))) void Fail(const char* kind) {
   if (std::strcmp(kind, "segv") == 0) *g_null = 1;
   if (std::strcmp(kind, "abort") == 0) std::abort();
   if (std::strcmp(kind, "fpe") == 0) g_zero = g_seven / g_zero;
