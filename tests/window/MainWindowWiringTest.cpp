@@ -3,6 +3,11 @@
 #include <QLabel>
 #include <QSlider>
 #include <QStatusBar>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "WindowFixture.h"
 #include "editor/display/DisplayManager.h"
@@ -104,15 +109,29 @@ TEST_F(WindowFixture, CursorReadout) {
 
 TEST_F(WindowFixture, PlaybackCommandsRunOnThePlaybackThreadInOrder) {
   MainWindow& w = MakeWindow();
-  std::vector<QThread*> threads;
-  QObject::connect(&w, &MainWindow::Stop, w.Playback(), [&threads]() { threads.push_back(QThread::currentThread()); },
-                   Qt::QueuedConnection);
+  // Where the first and the last command ran, noted on the playback thread under a lock:
+  // the last one noted, the commands before it have run too.
+  std::mutex lock;
+  std::condition_variable noted;
+  std::vector<std::pair<const char*, QThread*>> ran;
+  auto note = [&](const char* command) {
+    return [&, command]() {
+      std::lock_guard<std::mutex> hold(lock);
+      ran.emplace_back(command, QThread::currentThread());
+      noted.notify_all();
+    };
+  };
+  QObject::connect(&w, &MainWindow::Stop, w.Playback(), note("stop"), Qt::QueuedConnection);
+  QObject::connect(&w, &MainWindow::Play, w.Playback(), note("play"), Qt::QueuedConnection);
   emit w.SetPlaybackJob(nullptr);
   emit w.Stop();
   emit w.TogglePause();
   emit w.Play(0.0, 1.0);  // no job: nothing plays, nothing is said
-  for (int i = 0; i < 100 && threads.empty(); ++i) QThread::msleep(10);
-  ASSERT_EQ(threads.size(), 1u);
-  EXPECT_EQ(threads[0], w.PlaybackThread());
+  std::unique_lock<std::mutex> hold(lock);
+  ASSERT_TRUE(noted.wait_for(hold, std::chrono::seconds(60), [&] { return ran.size() == 2; }));
+  EXPECT_STREQ(ran[0].first, "stop");
+  EXPECT_STREQ(ran[1].first, "play");
+  EXPECT_EQ(ran[0].second, w.PlaybackThread());
+  EXPECT_EQ(ran[1].second, w.PlaybackThread());
   EXPECT_EQ(w.Playback()->state_, PlaybackState::Stopped);
 }
