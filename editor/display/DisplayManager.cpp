@@ -150,9 +150,20 @@ void DisplayManager::CloseNoteMenu() {
 
 void DisplayManager::OnEscape() {
   Lock lock(mutex_);
-  CloseNoteMenu();
-  if (!job_) return;
+  // One thing per press, the most recent first: the open menu, then a paste still following
+  // the mouse, then the selection.
+  if (note_menu_.is_open && note_menu_.is_open()) {
+    CloseNoteMenu();
+    emit LogStep(QStringLiteral("Escape: note menu closed"));
+    return;
+  }
+  if (IsPastePending()) {
+    CancelPaste();
+    emit LogStep(QStringLiteral("Escape: paste cancelled"));
+    return;
+  }
+  if (!job_ || (!HasSelectionBox() && SelectedNotes().empty())) return;
   // Tells the window through SelectionChanged.
   plots_manager_.ClearSelection();
-  emit LogStep(QStringLiteral("Escape: note menu closed, selection cleared"));
+  emit LogStep(QStringLiteral("Escape: selection cleared"));
 }

@@ -98,7 +98,8 @@ class DisplayManager : public QObject {
   void ClearSideScene(TimelineSide& timeline);
   const std::vector<ColorMap>& ColorMaps();
   void CloseNoteMenu();
-  // Escape on the plots: closes the note menu and clears the note selection.
+  // Escape: closes the note menu, or else cancels the pending paste, or else clears the
+  // selection; one of them per call.
   void OnEscape();
 
   // --- Pending edits and note commands (DisplayManagerEdits.cpp) ---

@@ -150,8 +150,9 @@ void DisplayManager::FollowPaste(double x) {
 
 void DisplayManager::CancelPaste() {
   Lock lock(mutex_);
-  if (!pending_paste_ || moved_notes_.empty() || !job_) return;
-  job_->note_data.RemoveNotes(moved_notes_, false);
+  if (!pending_paste_) return;
+  // A paste that placed no note still ends, or it would stay pending for good.
+  if (job_ && !moved_notes_.empty()) job_->note_data.RemoveNotes(moved_notes_, false);
   pending_paste_.reset();
   moved_notes_.clear();
   paste_grid_index_ = -1;

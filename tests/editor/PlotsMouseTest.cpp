@@ -369,7 +369,8 @@ TEST_F(PlotsMouseTest, TheClickThatClosesTheNoteMenuAddsNoNote) {
   EXPECT_EQ(job_->note_data.Notes().size(), notes + 1);
 }
 
-TEST_F(PlotsMouseTest, EscapeClosesTheNoteMenuAndClearsTheSelection) {
+// One step per press: the open menu first, the selection with the next press.
+TEST_F(PlotsMouseTest, EscapeClosesTheNoteMenuThenClearsTheSelection) {
   bool open = false;
   d_.note_menu_.open = [&](const Note*, const QString&, std::shared_ptr<TranscriptionJob>, double,
                            const QPoint&) { open = true; };
@@ -382,8 +383,14 @@ TEST_F(PlotsMouseTest, EscapeClosesTheNoteMenuAndClearsTheSelection) {
   QSignalSpy changed(&d_, &DisplayManager::SelectionChanged);
   QTest::keyClick(d_.plots_view_, Qt::Key_Escape);
   EXPECT_FALSE(open);
+  EXPECT_FALSE(d_.SelectedNotes().empty());
+  EXPECT_EQ(changed.count(), 0);
+  QTest::keyClick(d_.plots_view_, Qt::Key_Escape);
   EXPECT_TRUE(d_.SelectedNotes().empty());
   EXPECT_TRUE(d_.plots_manager_.selection_areas_.areas.empty());
+  EXPECT_EQ(changed.count(), 1);
+  // Nothing left to take back: no further report.
+  QTest::keyClick(d_.plots_view_, Qt::Key_Escape);
   EXPECT_EQ(changed.count(), 1);
 }
 

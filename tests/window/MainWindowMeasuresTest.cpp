@@ -434,7 +434,7 @@ TEST_F(MeasurePanel, TapsAfterAPauseCount) {
 
 // A tempo typed into its box is one undo step, made when the typing ends with Return (also
 // the shortcut for tapping a downbeat); the window's undo and redo keys reach the document
-// while the box still has the focus.
+// while the box has the focus.
 TEST_F(MeasurePanel, ATypedTempoIsOneStepAndUndoKeysWorkInTheBox) {
   MainWindow& w = MakeWindow();
   auto job = ShowJob(5);
@@ -452,6 +452,8 @@ TEST_F(MeasurePanel, ATypedTempoIsOneStepAndUndoKeysWorkInTheBox) {
   EXPECT_EQ(LogSince(mark).filter("Do/Redo"), QStringList{"Do/Redo TEMPO"});
   EXPECT_EQ(job->beats[8].tempo, 96);
 
+  // Return handed the focus to the plots; back in the box, its undo keys are the window's.
+  tempo->setFocus(Qt::MouseFocusReason);
   ASSERT_EQ(QApplication::focusWidget(), tempo);
   QTest::keyClick(tempo, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(job->beats[8].tempo, Beat::kUnchanged);

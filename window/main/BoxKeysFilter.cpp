@@ -1,8 +1,10 @@
 #include "window/main/BoxKeysFilter.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QWidget>
 
 namespace {
 
@@ -12,6 +14,16 @@ bool IsShortcutOf(const QAction* action, const QKeyEvent* key) {
     if (shortcut.matches(pressed) == QKeySequence::ExactMatch) return true;
   }
   return false;
+}
+
+bool IsPlain(const QKeyEvent* key) { return (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier; }
+
+bool IsReturn(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
+
+// Return, Enter, Tab and Shift+Tab (Backtab).
+bool EndsEdit(const QKeyEvent* key) {
+  if (key->key() == Qt::Key_Backtab) return true;
+  return IsPlain(key) && (IsReturn(key) || key->key() == Qt::Key_Tab);
 }
 
 }  // namespace
@@ -25,11 +37,17 @@ bool BoxKeysFilter::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     // Taking it keeps the key with the box, whatever shortcut it also is.
-    const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+    if (IsPlain(key) && IsReturn(key)) {
       event->accept();
       return true;
     }
+  }
+  if (event->type() == QEvent::KeyPress && home_ && EndsEdit(static_cast<QKeyEvent*>(event))) {
+    // The typed value first, as the box takes it on Return; the focus change then finds
+    // nothing left to take.
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(watched)) box->interpretText();
+    home_->setFocus(Qt::OtherFocusReason);
+    return true;
   }
   return QObject::eventFilter(watched, event);
 }

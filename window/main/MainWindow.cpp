@@ -61,7 +61,7 @@ MainWindow::MainWindow(std::shared_ptr<JobManager> job_manager, std::shared_ptr<
     connect(display, &DisplayManager::BeatSelected, this, &MainWindow::BeatSelected);
     connect(display, &DisplayManager::LogStep, this, &WindowCore::LogStep);
     connect(display, &DisplayManager::Zoom, this, &MainWindow::Zoom);
-    connect(display, &DisplayManager::StoppedBeatTapping, this, [this]() { SetTappingButtons(true); });
+    connect(display, &DisplayManager::StoppedBeatTapping, this, [this]() { EndTappingRun(); });
 
     InitWindow();
   } catch (...) {

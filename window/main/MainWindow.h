@@ -106,6 +106,9 @@ class MainWindow : public WindowCore {
   void HalveMeasures(int measure_idx);
   // --- Downbeat tapping (MainWindowTapping.cpp) ---
   void SetTappingButtons(bool idle);
+  // The end of a run: the idle buttons, and the focus back on the plots (the tap button it
+  // was on is disabled, and Qt would hand it to the next control).
+  void EndTappingRun();
 
   // For tests and the start-up: the form and the parts the window owns.
   Ui_MainWindow* Form() const { return ui_; }

@@ -1,6 +1,7 @@
 // Completing the form once it is built: toolbars, views, the editor, controls from the
 // preferences and the shortcut actions.
 #include <QApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSpinBox>
@@ -81,10 +82,6 @@ void MainWindow::InitGui() {
   toolbar2_->addAction(f.action_redo);
   toolbar2_->setStyleSheet(QStringLiteral("QToolBar QToolButton { padding: 0; margin: 0; }"));
   f.toolbar2_layout->addWidget(toolbar2_, 0);
-  auto* box_keys = new BoxKeysFilter(f.action_undo, f.action_redo, this);
-  for (QWidget* box : {f.beat_tempo_spinbox, f.beat_time_top_spinbox, f.beat_measure_spinbox}) {
-    box->installEventFilter(box_keys);
-  }
   f.side_panel_layout->setAlignment(f.toolbar2_layout, Qt::AlignLeft);
 
   // Real flat and sharp signs where the font has them; capital B stays a note name.
@@ -147,6 +144,21 @@ void MainWindow::InitGui() {
   f.view_layout->addWidget(plots_view);
   f.horizontal_layout->addWidget(bottom_view);
   f.verticalLayout_2->setAlignment(f.file_queue_layout, Qt::AlignTop);
+
+  // A finished box edit hands the focus back to the plots, where single keys are commands.
+  auto* box_keys = new BoxKeysFilter(f.action_undo, f.action_redo, plots_view, this);
+  for (QWidget* box : std::initializer_list<QWidget*>{f.beat_tempo_spinbox, f.beat_time_top_spinbox,
+                                                      f.beat_measure_spinbox, f.playback_offset_spinbox}) {
+    box->installEventFilter(box_keys);
+  }
+  for (QComboBox* box : {f.beat_key_combobox, f.beat_time_bottom_combobox, f.playback_region_combobox,
+                         f.midi_voice_combobox, f.smallest_note_combobox, f.color_map_comboBox,
+                         f.channel_combobox}) {
+    box->installEventFilter(box_keys);
+    // A choice from the list ends the edit as well.
+    connect(box, QOverload<int>::of(&QComboBox::activated), plots_view,
+            [plots_view]() { plots_view->setFocus(Qt::OtherFocusReason); });
+  }
 
   LogStep(QStringLiteral("Creating DisplayManager"));
   display_manager_ = std::make_shared<DisplayManager>(plots_view, bottom_view, left_view, f.display_spacer, strings_,

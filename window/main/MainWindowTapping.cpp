@@ -3,6 +3,7 @@
 // (dropped). The buttons switch between an idle and a tapping set.
 #include "editor/display/DisplayManager.h"
 #include "editor/playback/PlaybackManager.h"
+#include "editor/views/PlotsGraphicsView.h"
 #include "model/job/TranscriptionJob.h"
 #include "window/forms/MainForm.h"
 #include "window/main/MainWindow.h"
@@ -12,6 +13,11 @@ void MainWindow::SetTappingButtons(bool idle) {
   ui_->tap_button->setEnabled(!idle);
   ui_->cancel_tapping_button->setEnabled(!idle);
   ui_->done_tapping_button->setEnabled(!idle);
+}
+
+void MainWindow::EndTappingRun() {
+  SetTappingButtons(true);
+  display_manager_->plots_view_->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::on_tap_downbeats_button_clicked() {
@@ -54,7 +60,16 @@ void MainWindow::on_cancel_tapping_button_clicked() {
     emit Stop();
   }
   if (display_manager_->IsPastePending()) display_manager_->CancelPaste();
-  SetTappingButtons(true);
+  EndTappingRun();
 }
 
-void MainWindow::on_action_cancel_triggered() { on_cancel_tapping_button_clicked(); }
+void MainWindow::on_action_cancel_triggered() {
+  // The key takes Escape before any widget, the plots included: a tapping run (or the
+  // tapping buttons switched without one) ends first, otherwise the editor's Escape does
+  // its one step.
+  if (display_manager_->IsTapping() || !ui_->tap_downbeats_button->isEnabled()) {
+    on_cancel_tapping_button_clicked();
+    return;
+  }
+  display_manager_->OnEscape();
+}

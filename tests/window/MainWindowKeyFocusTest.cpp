@@ -1,0 +1,195 @@
+// Where single keys go in the window, typed through the window as a person types them (the
+// key goes to the focused widget, past the window's shortcuts): a finished box edit and the
+// end of a tapping run hand the focus back to the plots, so that the next single key is a
+// command and not text for a box; Escape takes one step back per press, wherever the focus is.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <QWindow>
+#include <functional>
+
+#include "EditableJobFixture.h"
+#include "editor/display/DisplayManager.h"
+#include "editor/playback/PlaybackManager.h"
+#include "editor/views/PlotsGraphicsView.h"
+#include "model/job/TranscriptionJob.h"
+#include "window/forms/MainForm.h"
+
+namespace {
+
+class KeyFocus : public EditableJobFixture {
+ protected:
+  // The editable job (4/4 at 120 bpm, a beat every 0.5 s) in front, in measure mode with the
+  // downbeat at 4.0 s selected.
+  std::shared_ptr<TranscriptionJob> ShowMeasures(MainWindow& w) {
+    auto job = ShowJob(w, {{40, 1.0, 0.9f}, {44, 2.0, 0.9f}, {47, 3.0, 0.9f}});
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.Form()->editor_tabs->setCurrentWidget(w.Form()->measures_tab);
+    w.Display()->plots_manager_.SelectMeasure(8);
+    QApplication::processEvents();
+    return job;
+  }
+
+  // A key pressed on the window: it goes where the focus is, through the window's shortcuts.
+  static void Type(MainWindow& w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(w.windowHandle(), key, modifiers);
+    QApplication::processEvents();
+  }
+
+  static std::string NameOf(const QWidget* widget) {
+    if (!widget) return "none";
+    return widget->objectName().toStdString() + " (" + widget->metaObject()->className() + ")";
+  }
+  static std::string FocusName() { return NameOf(QApplication::focusWidget()); }
+  static std::string PlotsName(MainWindow& w) { return NameOf(w.Display()->plots_view_); }
+};
+
+}  // namespace
+
+// A value typed into a measure-panel box and finished with Return or Tab is taken, and the
+// focus is back on the plots: the mode key `1` then switches to note mode instead of
+// replacing the value just typed.
+TEST_F(KeyFocus, AFinishedBoxEditHandsTheFocusBackToThePlots) {
+  MainWindow& w = MakeTextedWindow();
+  auto job = ShowMeasures(w);
+  const Ui_MainWindow& f = *w.Form();
+  struct Case {
+    const char* name;
+    QSpinBox* box;
+    Qt::Key end;
+    std::function<int()> taken;  // the value the document holds
+  };
+  const std::vector<Case> cases = {
+      {"tempo, Return", f.beat_tempo_spinbox, Qt::Key_Return, [&] { return job->beats[8].tempo; }},
+      {"tempo, Tab", f.beat_tempo_spinbox, Qt::Key_Tab, [&] { return job->beats[8].tempo; }},
+      {"time top, Return", f.beat_time_top_spinbox, Qt::Key_Return,
+       [&] { return job->beats_analyzer.TimeSignatureOfBeat(&job->beats[8]).first; }},
+      {"measure number, Tab", f.beat_measure_spinbox, Qt::Key_Tab,
+       [&] { return job->measure_display_offset + 3; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.editor_tabs->setCurrentWidget(f.measures_tab);
+    w.Display()->plots_manager_.SelectMeasure(8);
+    QApplication::processEvents();
+    QTest::mouseClick(c.box, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), c.box);
+    c.box->selectAll();
+    const int typed = c.box->value() == 3 ? 6 : 3;
+    Type(w, static_cast<Qt::Key>(Qt::Key_0 + typed));
+    Type(w, c.end);
+    EXPECT_EQ(c.taken(), typed);
+    EXPECT_EQ(FocusName(), PlotsName(w));
+    Type(w, Qt::Key_1);
+    EXPECT_EQ(f.editor_tabs->currentIndex(), 0) << "the mode key did not switch the mode";
+    EXPECT_EQ(c.box->value(), typed);
+    EXPECT_EQ(c.taken(), typed);
+  }
+}
+
+// A key chosen in the measure panel's list box ends that edit too: the next key is a command.
+TEST_F(KeyFocus, AChoiceInAListBoxHandsTheFocusBackToThePlots) {
+  MainWindow& w = MakeTextedWindow();
+  auto job = ShowMeasures(w);
+  const Ui_MainWindow& f = *w.Form();
+  QComboBox* key = f.beat_key_combobox;
+  key->setFocus(Qt::MouseFocusReason);
+  const int before = key->currentIndex();
+  Type(w, Qt::Key_Down);
+  EXPECT_EQ(key->currentIndex(), before + 1);
+  EXPECT_EQ(FocusName(), PlotsName(w));
+  Type(w, Qt::Key_2);  // measure mode again: nothing for the box
+  EXPECT_EQ(key->currentIndex(), before + 1);
+}
+
+// However a tapping run ends, the focus is on the plots afterwards, not on the control Qt
+// picks when the focused tap button is disabled: Space then stops playback and leaves the
+// grid box alone.
+TEST_F(KeyFocus, TheEndOfATappingRunHandsTheFocusBackToThePlots) {
+  MainWindow& w = MakeTextedWindow();
+  auto job = ShowMeasures(w);
+  const Ui_MainWindow& f = *w.Form();
+  DisplayManager& d = *w.Display();
+  struct Case {
+    const char* name;
+    std::function<void()> end;
+  };
+  const std::vector<Case> cases = {
+      {"Done, then the stop's report", [&] {
+         f.done_tapping_button->click();
+         d.OnPlaybackStopped();
+       }},
+      {"Cancel", [&] { QTest::mouseClick(f.cancel_tapping_button, Qt::LeftButton); }},
+      {"Escape", [&] { Type(w, Qt::Key_Escape); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    w.Display()->plots_manager_.SelectMeasure(8);
+    f.tap_downbeats_button->click();
+    ASSERT_TRUE(d.IsTapping());
+    // The musician's clicks on Tap left the focus there.
+    f.tap_button->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), f.tap_button);
+    c.end();
+    QApplication::processEvents();
+    EXPECT_FALSE(d.IsTapping());
+    EXPECT_FALSE(f.tap_button->isEnabled());
+    EXPECT_EQ(FocusName(), PlotsName(w));
+
+    QSignalSpy stops(f.action_play_stop, &QAction::triggered);
+    const int grid = f.smallest_note_combobox->currentIndex();
+    Type(w, Qt::Key_Space);
+    EXPECT_EQ(stops.count(), 1);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(f.smallest_note_combobox->currentIndex(), grid);
+  }
+}
+
+// Escape takes one step per press, whatever has the focus inside the window: it closes the
+// note menu, then cancels the paste following the mouse, then clears the selection.
+TEST_F(KeyFocus, EscapeTakesOneStepBackPerPressWhereverTheFocusIs) {
+  MainWindow& w = MakeTextedWindow();
+  auto job = ShowJob(w, {{40, 1.0, 0.9f}, {44, 2.0, 0.9f}, {47, 3.0, 0.9f}});
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  const Ui_MainWindow& f = *w.Form();
+  DisplayManager& d = *w.Display();
+  bool menu_open = false;
+  d.note_menu_.open = [&](const Note*, const QString&, std::shared_ptr<TranscriptionJob>, double,
+                          const QPoint&) { menu_open = true; };
+  d.note_menu_.close = [&] { menu_open = false; };
+  d.note_menu_.is_open = [&] { return menu_open; };
+  const size_t notes = job->note_data.Notes().size();
+
+  for (QWidget* focus : std::initializer_list<QWidget*>{d.plots_view_, f.playback_offset_spinbox,
+                                                        f.smallest_note_combobox, f.note_lines_checkbox}) {
+    SCOPED_TRACE(focus->objectName().toStdString() + " " + focus->metaObject()->className());
+    d.plots_view_->setFocus(Qt::MouseFocusReason);
+    Type(w, Qt::Key_A, Qt::ControlModifier);
+    Type(w, Qt::Key_C, Qt::ControlModifier);
+    Type(w, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(d.IsPastePending());
+    ASSERT_EQ(job->note_data.Notes().size(), 2 * notes);
+    Type(w, Qt::Key_A, Qt::ControlModifier);
+    menu_open = true;
+    focus->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), focus);
+
+    Type(w, Qt::Key_Escape);
+    EXPECT_FALSE(menu_open);
+    EXPECT_TRUE(d.IsPastePending());
+    EXPECT_FALSE(d.SelectedNotes().empty());
+
+    Type(w, Qt::Key_Escape);
+    EXPECT_FALSE(d.IsPastePending());
+    EXPECT_EQ(job->note_data.Notes().size(), notes);
+
+    Type(w, Qt::Key_Escape);
+    EXPECT_TRUE(d.SelectedNotes().empty());
+    EXPECT_FALSE(d.HasSelectionBox());
+  }
+}
