@@ -215,7 +215,7 @@ void DisplayManager::OnPlotsMouseUp(double x, double y, Qt::MouseButton button) 
   // The click that closes the note menu does nothing else: the musician aimed at the menu.
   if (button == add_button_ && button == pressed_button_ && !menu_was_open && key == key0 &&
       job_->beats_ready &&
-      job_->IsEditable() && !job_->beats.empty() && job_->beats.front().time <= t0 &&
+      job_->IsEditable() && !job_->beats.empty() && job_->note_data.FirstPosition().time <= t0 &&
       t0 < job_->beats.back().time && (click || t1 > t0)) {
     const NotePosition at = job_->note_data.PositionAtOrBefore(t0);
     handled = true;

@@ -1,6 +1,7 @@
 // Note and candidate items: rebuilt whole when the job's notes change, or note by note after
 // a beat move. Every pass over a note list holds the note lock for the whole pass.
 #include <QGraphicsScene>
+#include <algorithm>
 
 #include "editor/items/CandidateGraphicsItem.h"
 #include "editor/items/NoteGraphicsItem.h"
@@ -16,7 +17,8 @@ std::string PlotsManager::NoteName(const Note& note) {
   int fifths = 0;
   if (job_) {
     const std::vector<int32_t>& keys = job_->beats_analyzer.measure_key_signatures_;
-    const int measure = note.StartPosition().measure;
+    // A note before the first beat (measure -1) is spelled in the first measure's key.
+    const int measure = std::max(0, note.StartPosition().measure);
     if (measure >= 0 && measure < static_cast<int>(keys.size())) {
       fifths = keys[measure];
     } else {

@@ -4,7 +4,7 @@ TranscriptionJob::TranscriptionJob(const StringsProvider* strings,
                                    Preferences* preferences)
     : strings(strings),
       beats_analyzer(this),
-      note_data(this),
+      note_data(this, NoteData::BeforeFirstBeat::kLeadIn),
       actions(this),
       preferences(preferences) {
   export_settings.smallest_notes_per_quarter = note_data.SmallestNotesPerQuarter();

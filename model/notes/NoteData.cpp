@@ -8,7 +8,15 @@
 
 #include "model/job/TranscriptionJob.h"
 
-NoteData::NoteData(TranscriptionJob* job) : job_(job) {}
+namespace {
+
+// As far back as the score writers extend the beats: about half an hour at the slowest tempos.
+constexpr int kMaxLeadInBeats = 4096;
+
+}  // namespace
+
+NoteData::NoteData(TranscriptionJob* job, BeforeFirstBeat before_first_beat)
+    : before_first_beat_(before_first_beat), job_(job) {}
 
 NoteData::~NoteData() = default;
 
@@ -224,6 +232,27 @@ void NoteData::UpdateBeatGrid() {
   RecomputePositions(SpectrogramArea());
 }
 
+int NoteData::LeadInSteps() const {
+  NoteLock lock(mutex_);
+  if (before_first_beat_ != BeforeFirstBeat::kLeadIn || !HasGrid()) return 0;
+  const std::vector<Beat>& beats = *JobBeats();
+  if (beats.front().number != 1 || job_->beats_analyzer.measures_.empty()) return 0;
+  const Beat* first = &beats.front();
+  const double step = StepSeconds(first, first + 1);
+  const double reach = first->time - job_->start_time;
+  if (!(step > 0.0) || !(reach > 0.0)) return 0;
+  // Down to the grid point at or before the start time, so that a note at the start has one
+  // to round to.
+  const double most = double(kMaxLeadInBeats) * (Grid(first + 1) - Grid(first));
+  return int(std::min(std::ceil(reach / step - 1e-9), most));
+}
+
+NotePosition NoteData::FirstPosition() const {
+  NoteLock lock(mutex_);
+  if (!HasGrid()) return NotePosition();
+  return PositionAtGrid(-LeadInSteps(), &JobBeats()->front());
+}
+
 NotePosition NoteData::EndPosition() const {
   NoteLock lock(mutex_);
   const std::vector<Beat>* beats = JobBeats();
@@ -267,6 +296,12 @@ NotePosition NoteData::PositionAtGrid(int grid_index, const Beat* from) const {
   while (Grid(b) > grid_index && b != first) --b;
   while (b != last && Grid(b + 1) <= grid_index) ++b;
   const double step = b != last ? StepSeconds(b, b + 1) : 0.0;
+  // Before the first beat: the lead-in, at the first beat's step, counted from its first point.
+  if (grid_index < 0) {
+    const int lowest = -LeadInSteps();
+    return NotePosition(first->time + grid_index * step, -1, grid_index - std::min(lowest, grid_index),
+                        step, grid_index, int64_t(grid_index) * fine_steps_per_step_);
+  }
 
   const BeatsAnalyzer& analyzer = job_->beats_analyzer;
   const size_t beat_idx = size_t(b - first);
@@ -286,15 +321,29 @@ NotePosition NoteData::PositionAtTime(double time, int mode, const Beat** beat_o
   if (!HasGrid()) return NotePosition();
   const std::vector<Beat>& beats = *JobBeats();
   const double first_time = beats.front().time;
-  if (std::isnan(time) || time < first_time) time = first_time;
+  const double round = mode == 2 ? 0.0 : 0.5;
+  const int lowest = -LeadInSteps();
+  if (std::isnan(time)) time = first_time;
+  if (time < first_time && lowest < 0) {
+    // A grid point of the lead-in, unless the time rounds to the first beat.
+    const Beat* first = &beats.front();
+    const double steps = std::floor((time - first_time) / StepSeconds(first, first + 1) + round);
+    int grid = int(std::max(double(lowest), steps));
+    if (mode == 1 && grid <= lowest) grid = lowest + 1;
+    if (grid < 0) {
+      if (beat_out) *beat_out = first;
+      return PositionAtGrid(grid, first);
+    }
+  }
+  if (time < first_time) time = first_time;
   const double clamped = std::min(time, EndPosition().time);
   const Beat* b = BeatAtTime(clamped);
   const double step = StepSeconds(b, b + 1);
-  const double round = mode == 2 ? 0.0 : 0.5;
   int grid = Grid(b);
   if (step > 0.0) grid += int(std::trunc((clamped - b->time) / step + round));
   if (mode == 0 && grid == Grid(&beats.back())) grid -= 1;
-  if (mode == 1 && grid == 0) grid = 1;
+  // A stop never on the first grid point, where nothing can start before it.
+  if (mode == 1 && grid <= lowest) grid = lowest + 1;
   if (beat_out) *beat_out = b;
   return PositionAtGrid(grid, b);
 }

@@ -44,7 +44,14 @@ class NoteData : public QObject {
   static constexpr int fine_steps_per_step_ = 6;
   static constexpr float user_probability_ = 2.0f;
 
-  explicit NoteData(TranscriptionJob* job);
+  // What a time before the job's first beat maps to. kClamp: the first beat. kLeadIn (the
+  // job's own notes, which the editor shows): a grid point of the lead-in, the first beat's
+  // interval repeated back to the job's start time, the grid the score writers extend the beats
+  // with; only before a list that opens on a downbeat, else as kClamp. Such positions have
+  // negative grid indices and measure -1.
+  enum class BeforeFirstBeat { kClamp, kLeadIn };
+
+  explicit NoteData(TranscriptionJob* job, BeforeFirstBeat before_first_beat = BeforeFirstBeat::kClamp);
   ~NoteData() override;
 
   // Locking for readers outside the operations below.
@@ -81,6 +88,10 @@ class NoteData : public QObject {
   // Grid index of a beat of the job's current list; -1 for one the grid does not know.
   int GridIndexOfBeat(const Beat* beat) const;
   NotePosition EndPosition() const;
+  // The earliest position a note can start at: the lead-in's first grid point, else the first beat.
+  NotePosition FirstPosition() const;
+  // Grid steps of the lead-in before the first beat; 0 without one.
+  int LeadInSteps() const;
   const Beat* BeatAtTime(double time) const;
   double StepSeconds(const Beat* beat, const Beat* next) const;
   NotePosition PositionAtGrid(int grid_index, const Beat* from) const;
@@ -171,6 +182,7 @@ class NoteData : public QObject {
   const std::vector<Beat>* JobBeats() const;
   bool HasGrid() const;
 
+  BeforeFirstBeat before_first_beat_;
   bool threshold_drag_active_ = false;
   int current_group_ = 1;
   mutable std::recursive_mutex mutex_;

@@ -22,6 +22,7 @@ bool NoteData::NotesCanMove(const std::set<size_t>& indices, int key_delta, int 
   if (!clone)
     for (size_t i : indices) left_out.insert(&notes_[i]);
   const int64_t end = EndPosition().fine_index;
+  const int64_t first = -int64_t(LeadInSteps()) * fine_steps_per_step_;  // 0 without a lead-in
   const int64_t fine_delta = int64_t(grid_delta) * fine_steps_per_step_;
 
   for (size_t i : indices) {
@@ -33,7 +34,7 @@ bool NoteData::NotesCanMove(const std::set<size_t>& indices, int key_delta, int 
         fine_delta + (note.InTriplet()
                           ? note.StopPosition().fine_index
                           : int64_t(note.StartPosition().grid_index + 1) * fine_steps_per_step_);
-    if (fine_start < 0 || fine_stop > end) return false;
+    if (fine_start < first || fine_stop > end) return false;
     NoteCoverage coverage;
     CoverageInRange(key, fine_start, fine_stop, left_out, &coverage);
     if (!coverage.starting.empty() || !coverage.in_triplet.empty()) return false;
@@ -46,6 +47,7 @@ std::vector<Note> NoteData::ShiftNotes(const std::vector<Note>& copies, int key_
   NoteLock lock(mutex_);
   if (!HasGrid()) return copies;
   const int last_start = Grid(&JobBeats()->back()) - 1;
+  const int first_stop = 1 - LeadInSteps();
   // The position grid_delta steps from p, clamped to [lowest, highest] grid steps; the time
   // estimate only picks the beat the search starts from.
   auto shifted = [&](const NotePosition& p, int lowest, int highest) {
@@ -63,7 +65,7 @@ std::vector<Note> NoteData::ShiftNotes(const std::vector<Note>& copies, int key_
     note.locked = false;
     note.start = shifted(copy.StartPosition(), -kNoLimit, last_start);
     note.start_time = note.start.time;
-    note.stop = shifted(copy.StopPosition(), 1, kNoLimit);
+    note.stop = shifted(copy.StopPosition(), first_stop, kNoLimit);
     if (copy.stop_time != 0.0) note.stop_time = note.stop.time;
     result.push_back(note);
   }
@@ -73,7 +75,7 @@ std::vector<Note> NoteData::ShiftNotes(const std::vector<Note>& copies, int key_
   for (auto& group : GroupByTriplet(moved)) {
     const Triplet::Part span = group.first->Span();
     auto triplet = std::make_shared<Triplet>(shifted(span.first, -kNoLimit, last_start),
-                                             shifted(span.second, 1, kNoLimit),
+                                             shifted(span.second, first_stop, kNoLimit),
                                              fine_steps_per_step_);
     // A drag keeps a broken triplet (it may fit again further on); the final move drops it.
     const bool drop = !triplet->valid && final;

@@ -144,6 +144,7 @@ std::pair<NotePosition, NotePosition> NoteData::EdgeDragLimits(const Note& note,
   if (beats && beats->size() >= 2) {
     const Beat* first = &beats->front();
     lowest = NotePosition(first->time, 0, 0, StepSeconds(first, first + 1), 0, 0);
+    if (LeadInSteps() > 0) lowest = FirstPosition();
   }
   for (const auto& entry : key_notes) {
     const Note* other = entry.second;
