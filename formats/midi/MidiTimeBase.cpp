@@ -144,7 +144,7 @@ MidiTimeBase MidiTimeBase::Build(const TranscriptionJob& job, const NoteData& ex
       // although its ticks were rounded to bar units.
       const double after_seconds = (1.0 - before) * start_beat_seconds;
       const int32_t after_ticks = RoundTicks(tpq * start_quarters) - before_ticks;
-      if (is_start && before_ticks > 0 && after_ticks > 0 && after_seconds > 0.0)
+      if (is_start && before > 0.0 && after_ticks > 0 && after_seconds > 0.0)
         bpm = after_ticks / tpq / after_seconds * 60.0;
       if (bpm > 0.0) file.AddTempo(kConductorTrack, at, bpm);
     }

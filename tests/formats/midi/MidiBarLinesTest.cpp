@@ -16,10 +16,12 @@
 
 namespace {
 
-constexpr double kBeat = 0.5;  // 120 quarter notes per minute, in 4/4
-// The files count ticks from the start time; a musician hears a bar line 20 ms off a downbeat
-// as on it, and one a beat off as wrong.
-constexpr double kTolerance = 0.02;
+constexpr double kBeat = 0.5;  // 120 quarter notes per minute, in 4/4: 48 ticks per second
+// Detected tempos keep the audio's times. Annotated ones count from a start time rounded to a
+// bar unit (3 ticks) within the start beat: up to 1.5 ticks off, which a musician still hears
+// as on the downbeat (a beat off is what was wrong).
+constexpr double kAutoTolerance = 0.001;
+constexpr double kAnnotatedTolerance = 1.5 / 48 + 1e-6;
 
 // 4/4 beats from a downbeat at `first` to a closing downbeat `count` beats later.
 std::vector<Beat> FourFour(double first, int count) {
@@ -108,6 +110,8 @@ TEST(MidiBarLines, FallOnTheDownbeatsWhereverTheStartTimeLiesInABar) {
       {"pickup before 0 s", FourFour(0.74, 16), 0.0, {0.02, 0.24, 0.74, 2.74, 4.74}},
       // A start on a downbeat needs no short bar.
       {"start on a downbeat", FourFour(1.0, 12), 3.0, {3.0, 5.0}},
+      // Just after one: the start beat's part before the start rounds to no tick at all.
+      {"start 30 ms after a downbeat", FourFour(10.0, 12), 10.03, {10.03, 12.0, 14.0}},
   };
   struct Timing {
     int tempo_mode;
@@ -136,18 +140,19 @@ TEST(MidiBarLines, FallOnTheDownbeatsWhereverTheStartTimeLiesInABar) {
       job->output_paths[TranscriptionJob::kSlotMidi] = path;
       ASSERT_TRUE(MidiExport(job, nullptr));
 
+      const double tolerance = timing.tempo_mode == MIDI_TEMPO_AUTO ? kAutoTolerance : kAnnotatedTolerance;
       const WrittenFile file = ReadBack(path, piece.start_time);
       ASSERT_TRUE(file.error.empty()) << file.error;
       ASSERT_FALSE(file.bar_ticks.empty());
       // Every bar line lies on a downbeat, and every downbeat the file reaches has one.
       std::vector<double> downbeats;
       for (const Beat& beat : piece.beats)
-        if (beat.number == 1 && beat.time > piece.start_time + kTolerance &&
-            beat.time <= file.bar_seconds.back() + kTolerance)
+        if (beat.number == 1 && beat.time > piece.start_time + tolerance &&
+            beat.time <= file.bar_seconds.back() + tolerance)
           downbeats.push_back(beat.time);
       ASSERT_EQ(file.bar_seconds.size(), downbeats.size()) << ::testing::PrintToString(file.bar_seconds);
       for (size_t i = 0; i < downbeats.size(); ++i)
-        EXPECT_NEAR(file.bar_seconds[i], downbeats[i], kTolerance) << "bar line " << i;
+        EXPECT_NEAR(file.bar_seconds[i], downbeats[i], tolerance) << "bar line " << i;
       // A note on a downbeat starts on that bar line.
       for (double at : piece.notes) {
         for (size_t i = 0; i < downbeats.size(); ++i) {
