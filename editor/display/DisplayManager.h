@@ -145,6 +145,22 @@ class DisplayManager : public QObject {
   void CenterOnTime(double seconds);
   double ZoomFractionForPixels(double pixels_per_unit, bool along_height);
 
+  // --- Where a song's view begins (DisplayManagerFirstView.cpp) ---
+  // The first view of a song: its start at the left edge, after half a measure number's
+  // width so that the number of a measure opening at the start shows whole; key 44 mid-height.
+  void ShowSongStart();
+  // The time at the view's start (its left edge, or top with time vertical), and the view
+  // moved along the time axis to begin at a time, the keys kept.
+  double TimeAtViewStart();
+  void BeginViewAt(double seconds);
+  // Pixels along the key axis that the view shows; scene positions of a key's lower and upper
+  // edge on that axis, as VisibleBounds::low and high count them.
+  int KeyAxisPixels() const;
+  double KeyLowerEdge(int key);
+  double KeyUpperEdge(int key);
+  // Pixels per spectrogram bin along the key axis now.
+  double PixelsPerBin() const { return pixels_per_bin_; }
+
   // --- Spectrograms (DisplayManagerSpectrogram.cpp) ---
   // Shows a spectrogram of the job in a colour map; both must stay alive while shown. Running
   // out of memory is reported through Message and leaves the old picture.

@@ -27,17 +27,7 @@ void DisplayManager::SetSpectrogram(const Spectrogram* spectrogram, const ColorM
     ClearSideScene(timeline_);
     timeline_.active_ = true;
     UpdateLayout();
-    if (!old_spectrogram) {
-      // The first spectrogram of a job: the song's start near the left edge, key 44
-      // mid-height. The view begins half a measure number before the start, so that the
-      // number of a measure opening at the start shows whole on the ruler.
-      VisibleBounds visible;
-      VisibleSceneRect(visible);
-      const int lead = ScaledPx(ui_scale_, 50) / 2 + ScaledPx(ui_scale_, 4);
-      plots_view_->centerOn(plots_manager_.TimeToX(spectrogram->start_time) - lead +
-                                0.5 * (visible.right - visible.left),
-                            plots_manager_.KeyToY(44.0));
-    }
+    if (!old_spectrogram) ShowSongStart();
   } catch (const std::bad_alloc&) {
     shown_spectrogram_ = old_spectrogram;
     bin_count_ = old_bins;

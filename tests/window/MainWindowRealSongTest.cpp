@@ -106,3 +106,35 @@ TEST_F(WindowRealSong, ARecordingIsShownAndEditableAndItsProjectReopensWithTheSa
   EXPECT_TRUE(w.editing_enabled_);
   EXPECT_EQ(w.windowTitle(), "clip.pvxd");
 }
+
+TEST_F(WindowRealSong, ARecordingOpensAtItsStartWithTheKeysOfItsNotesInView) {
+  InitNoteNetWeights();
+  manager_->preferences_.open_sheet_music_after_processing = false;
+  MainWindow& w = MakeWindow();
+  w.SetLanguage("English");
+  w.resize(1600, 1000);
+  w.show();
+  const QString song = testpaths::SharedDir() + "/fixtures/beats/beat_clip_72.flac";
+  auto job = Process(w, song);
+  ASSERT_TRUE(job);
+  ASSERT_GT(job->note_data.Notes().size(), 10u);
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+
+  DisplayManager& display = *w.Display();
+  VisibleBounds view;
+  display.VisibleSceneRect(view);
+  // The start at the left edge (the view begins a measure number's half-width before it).
+  const double left_time = display.plots_manager_.XToTime(view.left);
+  EXPECT_LE(left_time, job->start_time + 0.01);
+  EXPECT_GE(left_time, job->start_time - 0.5);
+  // Every key a note uses, lowest and highest, lies within the view.
+  int lowest = 87, highest = 0;
+  for (const Note& note : job->note_data.Notes()) {
+    lowest = std::min(lowest, int(note.key));
+    highest = std::max(highest, int(note.key));
+  }
+  auto position = [&](int key) { return display.key_extent_px_ - display.plots_manager_.KeyToY(key); };
+  EXPECT_GE(position(lowest), view.low) << "lowest key " << lowest;
+  EXPECT_LE(position(highest), view.high) << "highest key " << highest;
+}
+

@@ -82,6 +82,9 @@ class MainWindow : public WindowCore {
   // Logs the song's length and ends the program when there is too little memory for it.
   void AudioReady(std::shared_ptr<TranscriptionJob> job);
   void ShowSelectedSpectrogram(const Spectrogram* spectrogram);
+  // Once a recording's notes are found: when the view misses some of the keys they use, the
+  // keys are zoomed out until those keys fit and the view is centred on them.
+  void ShowKeysOfNotes();
 
   // --- Reports of the editor (MainWindowEditor.cpp) ---
   void PlayNote(int key_idx);

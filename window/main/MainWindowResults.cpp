@@ -33,6 +33,8 @@ void MainWindow::SpectrogramReady(bool display_to_user, bool add_to_gui, const S
   const bool was_empty = channels->count() == 0;
   if (add_to_gui) channels->addItem(spectrogram->name);
   if (!display_to_user) return;
+  const bool first_picture = display_manager_->shown_spectrogram_ == nullptr;
+  const double view_start = first_picture ? 0.0 : display_manager_->TimeAtViewStart();
   if (add_to_gui && channels->isVisible()) {
     channels->setCurrentIndex(channels->count() - 1);
   } else {
@@ -44,6 +46,13 @@ void MainWindow::SpectrogramReady(bool display_to_user, bool add_to_gui, const S
     // The first picture of a file opens at two pixels per frame.
     const double f = display_manager_->ZoomFractionForPixels(2.0, time_vertical);
     time_slider->setValue(static_cast<int>(time_slider->maximum() * f));
+    // The zoom keeps the view's middle in place; the song's view begins at its start, and a
+    // picture that replaces the first one begins where the view began.
+    if (first_picture) {
+      display_manager_->ShowSongStart();
+    } else {
+      display_manager_->BeginViewAt(view_start);
+    }
   }
   // A finer spectrogram has more cells: scale the sliders down so the view keeps its size.
   if (!current_job_ || !current_job_->find_notes) return;
@@ -68,6 +77,7 @@ void MainWindow::ShowSelectedSpectrogram(const Spectrogram* spectrogram) {
 void MainWindow::NotesReady(std::shared_ptr<TranscriptionJob>) {
   LogStep(QStringLiteral("Notes ready"));
   display_manager_->OnNotesReady();
+  ShowKeysOfNotes();
   // From the moment the notes can be edited, the editor draws the candidates the slider shows.
   ApplyCandidateThreshold();
   UpdateNoteCount();

@@ -1,0 +1,44 @@
+// Where a song's view begins: its start at the left edge, and the view moved along the time
+// axis only.
+#include <QGraphicsView>
+
+#include "editor/display/DisplayManager.h"
+#include "editor/items/BeatMarkerStyle.h"
+#include "editor/views/PlotsGraphicsView.h"
+
+void DisplayManager::ShowSongStart() {
+  Lock lock(mutex_);
+  if (!shown_spectrogram_) return;
+  VisibleBounds visible;
+  VisibleSceneRect(visible);
+  const int lead = ScaledPx(ui_scale_, 50) / 2 + ScaledPx(ui_scale_, 4);
+  plots_view_->centerOn(plots_manager_.TimeToX(shown_spectrogram_->start_time) - lead +
+                            0.5 * (visible.right - visible.left),
+                        plots_manager_.KeyToY(44.0));
+  SyncSideViews();
+}
+
+double DisplayManager::TimeAtViewStart() {
+  Lock lock(mutex_);
+  VisibleBounds visible;
+  VisibleSceneRect(visible);
+  return plots_manager_.XToTime(visible.left);
+}
+
+void DisplayManager::BeginViewAt(double seconds) {
+  Lock lock(mutex_);
+  if (!shown_spectrogram_) return;
+  VisibleBounds visible;
+  VisibleSceneRect(visible);
+  CenterOn((visible.low + visible.high) / 2,
+           plots_manager_.TimeToX(seconds) + 0.5 * (visible.right - visible.left));
+}
+
+int DisplayManager::KeyAxisPixels() const {
+  const QWidget* viewport = plots_view_->viewport();
+  return time_vertical_ ? viewport->width() : viewport->height();
+}
+
+double DisplayManager::KeyLowerEdge(int key) { return key_extent_px_ - plots_manager_.KeyToY(key); }
+
+double DisplayManager::KeyUpperEdge(int key) { return key_extent_px_ - plots_manager_.KeyToY(key + 1); }
