@@ -6,6 +6,12 @@
 step_edit_notes() {
   focus "$MAIN"
   local mark key_a time_a key_b time_b
+  # The first view shows the keys the demo's notes use; the empty register above them is
+  # reached by scrolling up with the wheel, to the top of the keyboard.
+  move_to $(at 550 400)
+  sleep 0.1
+  xdotool click --repeat 20 --delay 20 4
+  sleep 0.3
   # A note added with a click.
   click_adds_note $(at 550 100) "a click in the plots added no note"
   key_a=$ADDED_KEY time_a=$ADDED_TIME
