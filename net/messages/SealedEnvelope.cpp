@@ -51,13 +51,15 @@ bool OpenReply(const MessageKey& key, const TaggedBytes& body, TaggedBytes& plai
   if (!key.IsSet()) return false;
   SealedEnvelope sealed;
   if (!ReadSealedEnvelope(sealed, body)) return false;
-  // A reply without ciphertext (only the IV, say) carries no fields: an answer with nothing in it.
+  // Every reply the service seals starts from its IV. A body without one is no envelope at
+  // all (an error page, a login page, noise), never an empty answer. A longer IV field is the
+  // service's concern; its first 16 bytes are the chaining value.
+  if (sealed.iv.size() < SealedEnvelope::kIvSize) return false;
+  // An IV without ciphertext carries no fields: an answer with nothing in it.
   if (sealed.ciphertext.empty()) {
     plaintext.clear();
     return true;
   }
-  // A longer IV field is the service's concern; its first 16 bytes are the chaining value.
-  if (sealed.iv.size() < SealedEnvelope::kIvSize) return false;
   const AesCbc cipher(key.Bytes(), sealed.iv);
   return cipher.Decrypt(sealed.ciphertext, plaintext);
 }

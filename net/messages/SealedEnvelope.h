@@ -4,12 +4,13 @@
 // message's own tagged fields under the installation's message key. Stateless functions; any
 // thread may call them, each builds its own cipher holder.
 //
-// Replies arrive from outside and are checked before they are trusted: an IV or ciphertext
-// field that runs past the end of the body, an IV shorter than 16 bytes, a ciphertext that is
-// not whole blocks, or wrong padding makes the opening fail. What the service's format allows
-// opens: fields in any order, other tags, 1 to 5 stray bytes after the last field, a field of
-// another tag running past the end (the reading stops there), and a reply without ciphertext,
-// which opens to no fields. The envelope carries no authentication tag (the service's format
+// Replies arrive from outside and are checked before they are trusted: a body without an IV
+// field (whatever else it holds: an HTML page, random or compressed bytes, a single byte), an
+// IV or ciphertext field that runs past the end of the body, an IV shorter than 16 bytes, a
+// ciphertext that is not whole blocks, or wrong padding makes the opening fail. What the
+// service's format allows opens: fields in any order, other tags, 1 to 5 stray bytes after the
+// last field, a field of another tag running past the end (the reading stops there), and a
+// reply with its IV but without ciphertext, which opens to no fields. The envelope carries no authentication tag (the service's format
 // has none), so a reply that passes these checks is still read by its decoder as untrusted
 // input; the strict padding check at least refuses most damaged and wrong-key replies.
 #include <cstddef>
@@ -42,6 +43,6 @@ bool ReadSealedEnvelope(SealedEnvelope& envelope, const TaggedBytes& body);
 bool SealMessage(const MessageKey& key, const TaggedBytes& plaintext, TaggedBytes& envelope);
 
 // Opens a reply body sealed under key; replaces plaintext with the reply's own tagged fields
-// (none for a reply without ciphertext). False, with plaintext untouched, when the key is not set or the body fails
-// the checks above.
+// (none for a reply of an IV without ciphertext). False, with plaintext untouched, when the
+// key is not set or the body fails the checks above.
 bool OpenReply(const MessageKey& key, const TaggedBytes& body, TaggedBytes& plaintext);

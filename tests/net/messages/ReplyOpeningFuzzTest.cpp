@@ -39,8 +39,8 @@ bool OpenAndDecode(const Bytes& body) {
 
 }  // namespace
 
-// A cut reply never opens to a part of its plaintext: cut inside a field it fails, cut
-// before the ciphertext field's payload it holds no fields at all.
+// A cut reply never opens to a part of its plaintext: cut before its IV is whole or inside
+// the ciphertext it fails; cut between the two it holds no fields at all.
 TEST(ReplyOpeningFuzz, EveryTruncationFailsOrOpensToNothing) {
   const Bytes reply = SealedReply();
   ASSERT_TRUE(OpenAndDecode(reply));
@@ -48,8 +48,8 @@ TEST(ReplyOpeningFuzz, EveryTruncationFailsOrOpensToNothing) {
     const Bytes cut(reply.begin(), reply.begin() + size);
     Bytes plaintext = {7};
     const bool opened = OpenReply(kKey, cut, plaintext);
-    const bool inside_a_payload = (size >= 6 && size < 22) || size >= 28;
-    EXPECT_EQ(opened, !inside_a_payload) << size;
+    const bool iv_whole_and_no_ciphertext = size >= 22 && size < 28;
+    EXPECT_EQ(opened, iv_whole_and_no_ciphertext) << size;
     if (opened) {
       EXPECT_TRUE(plaintext.empty()) << size;
     }

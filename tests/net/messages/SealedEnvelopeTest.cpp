@@ -152,6 +152,15 @@ TEST(SealedEnvelope, MalformedBodiesDoNotOpen) {
       {"length 4294967295", Join({Field(1, kIv), Field(2, c, 0xffffffffu)})},
       {"damaged padding", Join({Field(1, kIv), Field(2, Join({Slice(c, 0, 16), Bytes(16, 0)}))})},
       {"sealed under another key", wrong_key_reply},
+      // Bodies that are no envelope at all: without an IV nothing was sealed for us.
+      {"empty body", {}},
+      {"one byte", Hex("3c")},
+      {"five bytes", Text("OK\r\n\r")},
+      {"an HTML page", Text("<html><head><title>Sign in</title></head><body>Please sign in.</body></html>")},
+      {"gzip bytes", Hex("1f8b080000000000020363601805a360140c77000080170b06e8030000")},
+      {"other tags only", Join({Field(3, Hex("0102")), Field(7, {})})},
+      {"other tag running past the end first", Join({Field(9, Hex("01"), 40), Field(1, kIv)})},
+      {"ciphertext without IV", Field(2, c)},
   };
   for (const Case& test : cases) {
     Bytes opened = {0xab};
@@ -161,7 +170,7 @@ TEST(SealedEnvelope, MalformedBodiesDoNotOpen) {
 }
 
 // What the service's format allows around the two fields: stray bytes after the last one, a
-// field of another tag cut at the end, and a reply without ciphertext (no fields at all).
+// field of another tag cut at the end, and an IV without ciphertext (no fields at all).
 TEST(SealedEnvelope, RepliesTheServiceMayShapeOtherwiseStillOpen) {
   const Bytes plaintext = Plain(20);
   const Bytes good = Join({Field(1, kIv), Field(2, CiphertextOf(plaintext))});
@@ -176,8 +185,7 @@ TEST(SealedEnvelope, RepliesTheServiceMayShapeOtherwiseStillOpen) {
       {"other tag claiming 4294967295 bytes", Join({good, Field(9, Hex("01"), 0xffffffffu)}), plaintext},
       {"IV only", Field(1, kIv), {}},
       {"empty ciphertext field", Join({Field(1, kIv), Field(2, {})}), {}},
-      {"other tags only", Join({Field(3, Hex("0102")), Field(7, {})}), {}},
-      {"empty body", {}, {}},
+      {"IV among other tags", Join({Field(3, Hex("0102")), Field(1, kIv), Field(7, {})}), {}},
   };
   for (const Case& test : cases) {
     Bytes opened = {0xab};
