@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include "app/chores/ServiceText.h"
 #include "app/manager/JobManager.h"
 #include "model/tables/AppConstants.h"
 #include "model/tables/AppVersion.h"
@@ -58,7 +59,8 @@ void JobManager::SendFeedback(QString email, QString feedback) {
   const bool sent = service_requests_.send_feedback(record, answer, true);
   feedback_sending_ = false;
   if (!sent) return;
-  OnMessage(language_strings_.Snapshot()->FEEDBACK_SENT_SUCCESSFUL + answer, false);
+  const auto texts = language_strings_.Snapshot();
+  OnMessage(texts->FEEDBACK_SENT_SUCCESSFUL + BoundedServiceText(answer, texts->SERVER_MESSAGE_CUT), false);
   emit CloseFeedbackDialog();
 }
 

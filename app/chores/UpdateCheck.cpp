@@ -3,25 +3,10 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include "app/chores/ServiceText.h"
 #include "app/chores/WebAddress.h"
 #include "app/manager/JobManager.h"
 #include "model/tables/AppConstants.h"
-
-namespace {
-
-// More than a screen of the service's words is never shown: a box that long is unreadable
-// and takes the window seconds to lay out.
-constexpr int kMaxShownMessageChars = 2000;
-
-std::string BoundedMessage(const std::string& message, const std::string& cut_note) {
-  const QString text = QString::fromStdString(message);
-  if (text.size() <= kMaxShownMessageChars) return message;
-  int end = kMaxShownMessageChars;
-  if (text.at(end - 1).isHighSurrogate()) --end;
-  return text.left(end).toStdString() + "\n" + cut_note;
-}
-
-}  // namespace
 
 bool JobManager::CheckForUpdates(bool asked_by_user) {
   // The exchange keeps the window answering, so a second check could start meanwhile.
@@ -40,7 +25,7 @@ bool JobManager::CheckForUpdates(bool asked_by_user) {
       !service_requests_.check_for_updates(asked_by_user, message, download_url, update_available)) {
     return false;
   }
-  message = BoundedMessage(message, texts->SERVER_MESSAGE_CUT);
+  message = BoundedServiceText(message, texts->SERVER_MESSAGE_CUT);
   if (update_available) {
     std::string question = texts->UPDATE_IS_AVAILABLE + " ";
     bool can_update = false;

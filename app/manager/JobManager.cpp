@@ -1,16 +1,19 @@
 #include "app/manager/JobManager.h"
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <iostream>
 #include <new>
 
 #include "app/log/LogLine.h"
+#include "app/manager/ScreenFitText.h"
 #include "app/start/StartupDiagnostics.h"
 #include "engine/workers/CompletionFlag.h"
 #include "formats/sheet/SheetMusic.h"
@@ -199,7 +202,7 @@ void JobManager::OnMessage(const std::string& message, bool is_fatal_error) {
   QMessageBox box;
   // Texts may carry the service's words or file names: shown as written, never as markup.
   box.setTextFormat(Qt::PlainText);
-  box.setText(QString::fromStdString(message));
+  box.setText(BoxText(QString::fromStdString(message), box.font()));
   box.exec();
   if (is_fatal_error) {
     WriteLog(QStringLiteral("Error exit"));
@@ -215,12 +218,20 @@ void JobManager::OnNotice(const std::string& message) {
   OnMessage(message, false);
 }
 
+QString JobManager::BoxText(const QString& text, const QFont& font) const {
+  const QWidget* window = QApplication::activeWindow();
+  const QScreen* screen = window ? window->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return text;
+  return ScreenFitText(text, font, screen->availableGeometry(),
+                       QString::fromStdString(language_strings_.Snapshot()->MESSAGE_CUT));
+}
+
 bool JobManager::AskQuestion(QString text, QString title) {
   QMessageBox box;
   box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
   box.setDefaultButton(QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
-  box.setText(text);
+  box.setText(BoxText(text, box.font()));
   box.setWindowTitle(title);
   return box.exec() == QMessageBox::Ok;
 }

@@ -25,6 +25,7 @@
 #include "model/settings/Preferences.h"
 #include "net/ServerAPI.h"
 
+class QFont;
 class QTemporaryDir;
 struct Spectrogram;
 class TranscriptionJob;
@@ -158,6 +159,8 @@ class JobManager : public QObject {
 
  private:
   void ConnectProcessor();
+  // A message box's text as the screen can hold it (see ScreenFitText).
+  QString BoxText(const QString& text, const QFont& font) const;
   void FillChoreServices();
   // The usage log's record and its upload, when allowed; SendUsageLog then closes the log.
   void SendUsageRecord(bool send_usage_information);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QScreen>
 #include <QTest>
 #include <functional>
 
@@ -175,9 +176,69 @@ TEST_F(ServiceChoresTest, TheServicesWordsAreBoundedAndShownAsPlainText) {
   EXPECT_FALSE(manager->CheckForUpdates(true));
   ASSERT_FALSE(shown.isEmpty());
   EXPECT_TRUE(plain);
-  EXPECT_TRUE(shown.startsWith(Qs(texts->UPDATE_NO_UPDATE_AVAILABLE + link)));
-  EXPECT_TRUE(shown.endsWith(Qs(texts->SERVER_MESSAGE_CUT)));
+  // The markup as characters; the rest is cut to what the screen holds (next test).
+  EXPECT_TRUE(shown.startsWith(Qs(texts->UPDATE_NO_UPDATE_AVAILABLE + "<a href=\"file:///etc/passwd\">")));
+  EXPECT_TRUE(shown.endsWith(Qs(texts->SERVER_MESSAGE_CUT)) || shown.endsWith(Qs(texts->MESSAGE_CUT)));
   EXPECT_LT(shown.size(), 2200);
+}
+
+// Every text of the service that a box shows, the update check's and the feedback's answer,
+// is cut the same way, and its box fits the screen with its buttons, however the text runs.
+TEST_F(ServiceChoresTest, EveryServiceTextIsCutAndItsBoxFitsTheScreen) {
+  std::string short_lines;
+  for (int i = 0; i < 1000; ++i) short_lines += "a\n";
+  struct Road {
+    const char* name;
+    std::function<void(const std::string&)> run;
+    std::string prefix;
+  } roads[] = {
+      {"update check",
+       [this](const std::string& text) {
+         reply = {true, false, text, ""};
+         manager->CheckForUpdates(true);
+       },
+       texts->UPDATE_NO_UPDATE_AVAILABLE},
+      {"feedback",
+       [this](const std::string& text) {
+         feedback_answer = text;
+         manager->SendFeedback(QString(), QStringLiteral("hello"));
+       },
+       texts->FEEDBACK_SENT_SUCCESSFUL},
+  };
+  const struct {
+    const char* name;
+    std::string text;
+  } answers[] = {{"a megabyte of one word", std::string(1 << 20, 'w')},
+                 {"a megabyte of words", [] { std::string t; while (t.size() < (1 << 20)) t += "Hello. "; return t; }()},
+                 {"2000 characters of short lines", short_lines}};
+  for (const auto& road : roads) {
+    for (const auto& answer : answers) {
+      SCOPED_TRACE(std::string(road.name) + " / " + answer.name);
+      QString shown;
+      QSize box_size;
+      QRect screen;
+      QTimer timer;
+      QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        shown = box->text();
+        box_size = box->frameGeometry().size().expandedTo(box->sizeHint());
+        screen = box->screen()->availableGeometry();
+        box->accept();
+      });
+      timer.start(5);
+      road.run(answer.text);
+      timer.stop();
+      ASSERT_FALSE(shown.isEmpty());
+      EXPECT_TRUE(shown.startsWith(Qs(road.prefix)));
+      EXPECT_TRUE(shown.endsWith(Qs(texts->SERVER_MESSAGE_CUT)) || shown.endsWith(Qs(texts->MESSAGE_CUT)));
+      EXPECT_LE(shown.size(), int(road.prefix.size() + 2001 + texts->SERVER_MESSAGE_CUT.size()));
+      EXPECT_LE(box_size.height(), screen.height());
+      EXPECT_LE(box_size.width(), screen.width());
+    }
+  }
+  // The log holds what the box showed, never the whole answer.
+  EXPECT_LT(manager->RunLogForTesting().size(), 40000);
 }
 
 // The real desktop actions: this test runs from no image (APPIMAGE unset) and the update tool
