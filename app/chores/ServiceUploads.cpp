@@ -65,6 +65,9 @@ void JobManager::SendFeedback(QString email, QString feedback) {
 }
 
 void JobManager::UploadUsageLogBeforeExit() {
+  // The window has gone: what an exchange cut short by the exit still has to say is logged,
+  // never put in a box that nobody would see.
+  window_closed_ = true;
   if (headless_ || exit_upload_done_ || exited_) return;
   exit_upload_done_ = true;
   WriteLog(QStringLiteral("Exiting"));

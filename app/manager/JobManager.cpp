@@ -196,6 +196,13 @@ void JobManager::OnMessage(const std::string& message, bool is_fatal_error) {
     PrintLine(message);
     return;
   }
+  if (window_closed_) {
+    // Nobody is there to answer: a box now would keep the process alive until clicked.
+    WriteLog(QStringLiteral("Message not shown, the window has closed: is_fatal_error=%1, text=%2")
+                 .arg(is_fatal_error ? 1 : 0)
+                 .arg(QString::fromStdString(message)));
+    return;
+  }
   WriteLog(QStringLiteral("Message: is_fatal_error=%1, text=%2")
                .arg(is_fatal_error ? 1 : 0)
                .arg(QString::fromStdString(message)));
@@ -227,6 +234,10 @@ QString JobManager::BoxText(const QString& text, const QFont& font) const {
 }
 
 bool JobManager::AskQuestion(QString text, QString title) {
+  if (window_closed_) {
+    WriteLog(QStringLiteral("Question not asked, the window has closed: ") + title);
+    return false;
+  }
   QMessageBox box;
   box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
   box.setDefaultButton(QMessageBox::Ok);

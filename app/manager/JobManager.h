@@ -65,7 +65,7 @@ class JobManager : public QObject {
   void SetWindowCloser(std::function<bool()> close_window) { close_window_ = std::move(close_window); }
   // With a window, as the event loop ends and the window still stands: the usage log's upload,
   // bounded, with a note that the program is finishing while it runs. Shutdown then sends
-  // nothing more.
+  // nothing more. From here on no message box and no question is shown (they are logged).
   void UploadUsageLogBeforeExit();
   // The feedback dialog's Send: on success the service's answer is shown and the dialog
   // is told to close.
@@ -93,7 +93,8 @@ class JobManager : public QObject {
 
   // Headless, both print at once on the sender's thread, so nothing said is lost when the
   // run ends; a message makes the run fail, a notice (a note on what was done) does not.
-  // With a window they run on the main thread and show a message box.
+  // With a window they run on the main thread and show a message box, until the window has
+  // closed (UploadUsageLogBeforeExit): then they are logged and AskQuestion answers no.
   void OnMessage(const std::string& message, bool is_fatal_error);
   void OnNotice(const std::string& message);
   bool AskQuestion(QString text, QString title);
@@ -180,6 +181,7 @@ class JobManager : public QObject {
   bool exit_upload_done_ = false;
   bool update_check_running_ = false;
   bool feedback_sending_ = false;
+  bool window_closed_ = false;
   std::function<bool()> close_window_;
   PdfRenderer pdf_renderer_;
   std::function<QString()> appimage_updater_;

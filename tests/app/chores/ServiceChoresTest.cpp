@@ -379,6 +379,40 @@ TEST_F(ServiceChoresTest, FailedFeedbackShowsNothingAndLeavesTheDialogOpen) {
   EXPECT_EQ(close.count(), 0);
 }
 
+// An asked-for exchange cut short by the exit says so through a queued message, which the
+// exit's upload would run while it waits: once the window has gone, nothing is shown or asked,
+// so nothing keeps the process alive waiting for a click.
+TEST_F(ServiceChoresTest, OnceTheWindowHasGoneNothingIsShownOrAsked) {
+  ServiceRequests requests;
+  int uploads = 0;
+  requests.send_session_log = [&](const SessionLogRecord&) {
+    ++uploads;
+    // The exit upload keeps the events running while it waits.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return false;
+  };
+  manager->SetServiceRequestsForTesting(requests);
+  manager->preferences_.send_usage_information = true;
+  manager->StartupTasks();
+  BoxAnswerer answerer(QMessageBox::Ok);
+  JobManager* m = manager.get();
+  QMetaObject::invokeMethod(
+      m, [m] { m->OnMessage("Could not reach the server.", false); }, Qt::QueuedConnection);
+  manager->UploadUsageLogBeforeExit();
+  EXPECT_EQ(uploads, 1);
+  EXPECT_FALSE(manager->AskQuestion(QStringLiteral("Open the download page?"), QStringLiteral("Update")));
+  manager->OnMessage("Partivox is up to date.", false);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(answerer.seen.count, 0);
+  QFile file(manager->app_paths_.log_file);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QStringList lines;
+  for (const QByteArray& line : file.readAll().split('\n')) lines << JobManager::DecodeLastLogLine(QString::fromLatin1(line));
+  const QString log = lines.join(QLatin1Char('\n'));
+  EXPECT_EQ(log.count(QStringLiteral("Message not shown, the window has closed")), 2) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("Question not asked, the window has closed: Update")));
+}
+
 TEST_F(ServiceChoresTest, ContributionHandsTheJobOnAndIgnoresNoJob) {
   manager->ContributeJob(nullptr);
   auto job = manager->CreateJob();

@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# How the web service's failures reach a user in the real window, under an X server (run by
+# xvfb-run), against the project's local stand-in service:
+#   - an HTTP 200 whose body is a login page, not the service's envelope: Tools > Check for
+#     updates says the answer could not be read (never "up to date"), and Help > Send feedback
+#     says so too and keeps the dialog open with the typed text;
+#   - a feedback answer of 2000 characters in short lines: its box fits the screen, buttons
+#     and all;
+#   - File > Exit while an asked-for update check waits on a slow service: no box is left
+#     over the closed window and the program ends within the exit's bound.
+# Usage: web_service_failures.sh PARTIVOX FAKE_SERVICE OUTPUT_FOLDER (screenshots go there)
+set -u
+PARTIVOX=$1
+service_script=$2
+. "$(cd "$(dirname "$0")" && pwd)/lib.sh"
+gui_begin "$3"
+service_pid=
+stop_service() {
+  [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null && wait "$service_pid" 2>/dev/null
+  service_pid=
+}
+trap 'stop_service; gui_cleanup' EXIT
+key=2b7e151628aed2a6abf7158809cf4f3c
+
+: >"$gui_out/requests.txt"
+python3 "$service_script" --key "$key" --record "$gui_out/requests.txt" >"$gui_out/service.txt" 2>&1 &
+service_pid=$!
+poll 20 grep -q "^PORT" "$gui_out/service.txt" || fail "the stand-in service did not start"
+port=$(sed -n 's/^PORT //p' "$gui_out/service.txt")
+
+# use_service MODE: the installation's settings point at the stand-in answering as MODE says.
+use_service() {
+  printf '[service]\nurl=http://127.0.0.1:%s/%s/\nmessage_key=%s\n' "$port" "$1" "$key" >"$gui_home/service.ini"
+  chmod 600 "$gui_home/service.ini"
+  export PARTIVOX_SERVICE_SETTINGS=$gui_home/service.ini
+}
+# A fresh data folder whose preferences check for nothing at the start.
+fresh_data() {
+  gui_stop_program
+  rm -rf "$gui_home/data"
+  mkdir -p "$gui_home/data/Partivox"
+  printf '[General]\ncheck_for_updates_on_open=false\nopen_sheet_music_after_processing=false\n' \
+    >"$gui_home/data/Partivox/Preferences.ini"
+  gui_fixed_preferences "$gui_home/data/Partivox/Preferences.ini"
+}
+main_window() { MAIN=$(wait_window "$1" "^Partivox$") || fail "no main window within $1 s"; }
+box_text_logged() { wait_log "$1" 10 "Message: is_fatal_error=0, text=$2"; }
+# The program's visible window titled like it that is not the main window: the message box.
+message_box() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$gui_pid" 2>/dev/null); do
+    [ "$id" != "$MAIN" ] && [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "Partivox" ] && { echo "$id"; return 0; }
+  done
+  return 1
+}
+has_message_box() { [ -n "$(message_box)" ]; }
+# open_feedback TEXT: Help > Send feedback with TEXT typed; its window in $dialog.
+open_feedback() {
+  focus "$MAIN"
+  xdotool key Escape alt+h Down Return
+  dialog=$(wait_window 10 "^Send feedback$") || fail "no feedback dialog"
+  focus "$dialog"
+  xdotool type "$1"
+  sleep 0.3
+}
+# The dialog's Send: the button left of Cancel, at its lower right.
+press_send() {
+  window_geometry "$dialog"
+  click_at $((WIN_X + WIN_W - 138)) $((WIN_Y + WIN_H - 24))
+}
+not_read="The server's answer could not be read"
+
+# --- a login page instead of the envelope: the menu's check and feedback
+page=$(printf '<html><head><title>Sign in</title></head><body><form>Log in!</form></body></html>\r\n' | od -An -tx1 | tr -d ' \n')
+[ "${#page}" -eq 166 ] || fail "the login page is not 83 bytes"
+use_service "raw-$page"
+fresh_data
+gui_start
+main_window 20
+fit_to_screen
+mark=$(log_count)
+focus "$MAIN"
+xdotool key alt+t Return
+box_text_logged "$mark" "$not_read" || fail "the check of a login page did not say the answer could not be read"
+log_since_has "$mark" "is up to date" && fail "a login page was taken as up to date"
+sleep 0.5
+gui_screenshot 1-login-page-update-check >/dev/null
+xdotool key Return
+sleep 0.5
+mark=$(log_count)
+open_feedback "The triplets vanish in bar 3."
+press_send
+box_text_logged "$mark" "$not_read" || fail "feedback answered by a login page did not say the answer could not be read"
+log_since_has "$mark" "Thank you for your feedback" && fail "a login page was taken as thanks"
+xdotool key Return
+sleep 0.5
+has_window "^Send feedback$" || fail "the feedback dialog closed although the service never took it"
+gui_screenshot 2-login-page-feedback-kept >/dev/null
+gui_stop_program
+
+# --- an answer of 2000 characters in short lines: the box fits the screen
+lines=$(python3 -c 'import struct; t=b"a\n"*1000; print((struct.pack(">HI",1,len(t))+t).hex())')
+use_service "reply-$lines"
+fresh_data
+gui_start
+main_window 20
+fit_to_screen
+mark=$(log_count)
+open_feedback "Thanks for the program."
+press_send
+box_text_logged "$mark" "Thank you for your feedback" || fail "the feedback's answer was not shown"
+poll 10 has_message_box || fail "no box for the feedback's answer"
+# The box is laid out once it shows: its geometry, once it holds still.
+box=$(message_box)
+window_geometry "$box"
+for _ in $(seq 1 20); do
+  sleep 0.5
+  before="$WIN_X $WIN_Y $WIN_W $WIN_H"
+  window_geometry "$box"
+  [ "$before" = "$WIN_X $WIN_Y $WIN_W $WIN_H" ] && break
+done
+echo "answer of short lines: box at $WIN_X,$WIN_Y, $WIN_W x $WIN_H"
+read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+[ "$WIN_Y" -ge 0 ] && [ $((WIN_Y + WIN_H)) -le "$screen_h" ] || fail "the box is $WIN_H px tall at $WIN_Y on a $screen_h px screen"
+[ "$WIN_X" -ge 0 ] && [ $((WIN_X + WIN_W)) -le "$screen_w" ] || fail "the box is $WIN_W px wide at $WIN_X on a $screen_w px screen"
+gui_screenshot 3-short-lines-answer >/dev/null
+xdotool key Return
+gui_stop_program
+
+# --- File > Exit while an asked-for check waits: no box afterwards, a bounded end
+use_service slow-20000
+fresh_data
+gui_start
+main_window 20
+mark=$(log_count)
+focus "$MAIN"
+xdotool key alt+t Return
+wait_log "$mark" 10 "Sending [0-9]* bytes to .*px/u" || fail "the check was not sent"
+sleep 1
+exit_mark=$(date +%s%N)
+exit_from_menu
+poll 12 program_ended || {
+  gui_screenshot 4-exit-while-checking >/dev/null
+  fail "the program still runs $(( ($(date +%s%N) - exit_mark) / 1000000 )) ms after the exit"
+}
+ended=$((($(date +%s%N) - exit_mark) / 1000000))
+echo "exit while checking: ended $ended ms after the exit"
+[ "$ended" -lt 8000 ] || fail "the exit took $ended ms"
+log_since_has "$mark" "Message: is_fatal_error" && fail "a box was shown after the window had gone"
+gui_pid=
+
+stop_service
+gui_end
