@@ -15,6 +15,19 @@ namespace {
 
 QString Flag(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
 
+// An error text carries the server's reason phrase, which may run to megabytes: the log gets
+// its first line, cut short.
+QString OneLine(const QString& text) {
+  constexpr int kMaxChars = 200;
+  int end = 0;
+  while (end < text.size() && end < kMaxChars && text.at(end) != QLatin1Char('\n') &&
+         text.at(end) != QLatin1Char('\r')) {
+    ++end;
+  }
+  if (end > 0 && text.at(end - 1).isHighSurrogate()) --end;
+  return end < text.size() ? text.left(end) + QStringLiteral("...") : text;
+}
+
 }  // namespace
 
 bool ServerAPI::Send(std::vector<uint8_t> request, const std::string& path, bool report_failure,
@@ -106,7 +119,7 @@ bool ServerAPI::Send(std::vector<uint8_t> request, const std::string& path, bool
                      .arg(Flag(has_internet_connection_))
                      .arg(url_text)
                      .arg(status)
-                     .arg(network_reply ? network_reply->errorString() : QString()));
+                     .arg(network_reply ? OneLine(network_reply->errorString()) : QString()));
     ReportFailure(report_failure);
     return false;
   }

@@ -28,10 +28,10 @@ bool JobManager::CheckCrashDumps() {
 
   const QString data_path = app_paths_.data_path;
   const QDir data_dir(data_path);
-  // Only the system's dump folder is searched, made when it is missing, never whatever
-  // stands beside it.
+  // Only the system's dump folder is searched, never whatever stands beside it. It lies
+  // outside the data folder, so a missing one is not made: nothing of ours goes there.
   const QString system_path = app_paths_.crash_dumps_path;
-  if (!system_path.isEmpty() && QDir().mkpath(system_path) && QFileInfo(system_path).isDir()) {
+  if (!system_path.isEmpty() && QFileInfo(system_path).isDir()) {
     const QDir system_dir(system_path);
     for (const QString& name : system_dir.entryList(system_filter, QDir::Files, QDir::NoSort)) {
       // A rename never replaces a file of the same name: that dump stays for the next start.

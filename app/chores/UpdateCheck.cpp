@@ -55,6 +55,8 @@ bool JobManager::CheckForUpdates(bool asked_by_user) {
         if (desktop_actions_.open_url) desktop_actions_.open_url(address);
       } else {
         WriteLog(QStringLiteral("Download address refused: not an http or https address"));
+        // The user said yes and waits for a page: say why none opens.
+        OnMessage(texts->UPDATE_DOWNLOAD_ADDRESS_REFUSED, false);
       }
     }
     return false;

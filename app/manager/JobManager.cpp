@@ -79,6 +79,17 @@ bool JobManager::StartupTasks() {
     log_file_->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     log_stream_ = std::make_unique<QTextStream>(log_file_.get());
   }
+  {
+    std::lock_guard<std::mutex> lock(log_mutex_);
+    log_opened_ = true;
+    for (const QString& plain : early_log_) {
+      const QString line = QString::fromLatin1(logline::EncodeLine(plain));
+      run_log_ += line;
+      if (log_stream_) *log_stream_ << line;
+    }
+    if (log_stream_) log_stream_->flush();
+    early_log_.clear();
+  }
   server_api_.system_info_.EnsureCollected();
   // With a window the update check of the start runs beside the window, once it shows
   // (RunStartupUpdateCheck): a slow service never keeps the window from appearing.
@@ -171,7 +182,14 @@ void JobManager::Shutdown(std::shared_ptr<TranscriptionJob> job) {
 
 void JobManager::WriteLog(QString message) {
   std::lock_guard<std::mutex> lock(log_mutex_);
-  if (!log_stream_) return;
+  if (!log_stream_) {
+    // The crash check runs before the log is opened (it reads the last run's): what it says
+    // waits for the new log. Nothing is kept once the log has been opened and closed again.
+    if (!log_opened_ && early_log_.size() < kMaxEarlyLogLines) {
+      early_log_ << logline::PlainLine(QDateTime::currentMSecsSinceEpoch(), message);
+    }
+    return;
+  }
   const QString plain = logline::PlainLine(QDateTime::currentMSecsSinceEpoch(), message);
   const QByteArray line = logline::EncodeLine(plain);
   *log_stream_ << QString::fromLatin1(line);

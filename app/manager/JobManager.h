@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTextStream>
 #include <QThread>
 #include <atomic>
@@ -44,8 +45,9 @@ class JobManager : public QObject {
   // marked done and the diagnostics line logged. The update check of the start comes later,
   // beside the window (RunStartupUpdateCheck). Returns false: nothing here ends the program.
   bool StartupTasks();
-  // With a window, before the log is opened: moves the program's dumps out of the system
-  // dump folder (made when missing; nothing else is searched), offers every dump of the data
+  // With a window, before the log is opened (its log lines wait for it): moves the program's
+  // dumps out of the system dump folder (when there is one; nothing else is searched and
+  // nothing is made there), offers every dump of the data
   // folder once for upload (a declined dump is deleted, a sent one once the service took it)
   // and adapts the viewer and thread preferences after a crash. Without a service nothing is
   // offered: the dumps move to a folder of their own and the user is told where. True when
@@ -169,6 +171,10 @@ class JobManager : public QObject {
   QString run_log_;
   std::unique_ptr<QFile> log_file_;
   std::unique_ptr<QTextStream> log_stream_;
+  // Lines logged before the log was first opened (the crash check's), written into it then.
+  static constexpr int kMaxEarlyLogLines = 1000;
+  QStringList early_log_;
+  bool log_opened_ = false;
   mutable std::recursive_mutex jobs_mutex_;
   std::vector<std::shared_ptr<TranscriptionJob>> jobs_;
   EventLoopThread processing_thread_;

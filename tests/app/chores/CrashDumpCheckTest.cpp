@@ -161,8 +161,43 @@ TEST_F(CrashDumpCheckTest, WithoutAServiceTheDumpsAreKeptAndTheirPlaceIsSaidOnce
   EXPECT_EQ(again.seen.count, 0);
 }
 
-// Without a CrashDumps folder beside the data folder, only that folder is searched (and
-// made): dumps of other programs beside it are never moved in, offered or deleted.
+// The crash check runs before the new log is opened: its lines still reach that log.
+TEST_F(CrashDumpCheckTest, TheCrashChecksLogLinesReachTheNewLog) {
+  struct Case {
+    const char* name;
+    bool configured;
+    const char* line;
+  } cases[] = {
+      {"no service", false, "Crash reports kept, no web service: "},
+      {"a service that refuses", true, "Crash report not taken by the service; kept: a.dmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    manager = fixture.MakeManager();
+    ServiceRequests requests = Requests();
+    requests.service_configured = [&c] { return c.configured; };
+    manager->SetServiceRequestsForTesting(requests);
+    service_answers = false;
+    QDir(manager->app_paths_.data_path).removeRecursively();
+    QDir().mkpath(manager->app_paths_.data_path);
+    WriteFile(data.filePath(QStringLiteral("a.dmp")), "first");
+    BoxAnswerer answerer(QMessageBox::Ok);
+    EXPECT_FALSE(manager->StartupTasks());
+    QFile log(manager->app_paths_.log_file);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    QStringList lines;
+    for (const QByteArray& line : log.readAll().split('\n')) lines << JobManager::DecodeLastLogLine(QString::fromLatin1(line));
+    const QStringList said = lines.filter(QString::fromLatin1(c.line));
+    ASSERT_EQ(said.size(), 1) << lines.join('\n').toStdString();
+    // In their place: before the start's own summary line.
+    const QStringList started = lines.filter(QStringLiteral("Completed JobManager::StartupTasks()"));
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_LT(lines.indexOf(said[0]), lines.indexOf(started[0]));
+  }
+}
+
+// Without a CrashDumps folder beside the data folder, nothing beside the data folder is
+// searched or made: dumps of other programs there are never moved in, offered or deleted.
 TEST_F(CrashDumpCheckTest, OnlyTheDumpFolderIsSearchedEvenWhenItIsMissing) {
   QDir parent(manager->app_paths_.data_path);
   parent.cdUp();
@@ -175,7 +210,7 @@ TEST_F(CrashDumpCheckTest, OnlyTheDumpFolderIsSearchedEvenWhenItIsMissing) {
   EXPECT_TRUE(sent.empty());
   EXPECT_TRUE(parent.exists(QStringLiteral("Partivox.exe.1.dmp")));
   EXPECT_TRUE(parent.exists(QStringLiteral("other.dmp")));
-  EXPECT_TRUE(QFileInfo(parent.filePath(QStringLiteral("CrashDumps"))).isDir());
+  EXPECT_FALSE(QFileInfo::exists(parent.filePath(QStringLiteral("CrashDumps"))));
 }
 
 // What a fault inside the crash handler left half written is neither offered nor kept.

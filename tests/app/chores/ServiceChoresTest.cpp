@@ -135,6 +135,21 @@ TEST_F(ServiceChoresTest, WithoutAnUpdatableImageTheDownloadPageIsOffered) {
   EXPECT_TRUE(started.empty());
 }
 
+// A download address that is no web page is never opened, and the user who said yes is told.
+TEST_F(ServiceChoresTest, ARefusedDownloadAddressIsToldNeverOpened) {
+  image_updatable = false;
+  for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/get", ""}) {
+    SCOPED_TRACE(address);
+    reply = {true, true, "Version 5 is out.", address};
+    opened.clear();
+    BoxAnswerer answerer(QMessageBox::Ok);
+    EXPECT_FALSE(manager->CheckForUpdates(true));
+    EXPECT_EQ(answerer.seen.count, 2);
+    EXPECT_EQ(answerer.seen.text, Qs(texts->UPDATE_DOWNLOAD_ADDRESS_REFUSED));
+    EXPECT_TRUE(opened.empty());
+  }
+}
+
 // The window is closed, with its save question, before the updater road ends the program;
 // a window that stays open (the user kept the edits) keeps the program running.
 TEST_F(ServiceChoresTest, TheUpdaterRoadClosesTheWindowFirstAndAnOpenWindowStopsIt) {

@@ -218,7 +218,7 @@ TEST_F(JobManagerTest, LogLinesRoundTripAndTheRunEndsWithExiting) {
   {
     JobManager manager(true, QString());
     log_path = manager.app_paths_.log_file;
-    manager.WriteLog("dropped before start-up");
+    manager.WriteLog("said before start-up");
     manager.StartupTasks();
     manager.WriteLog(QString::fromUtf8("Früh: ♫ first\nsecond"));
     manager.WriteLog(QString());
@@ -230,18 +230,20 @@ TEST_F(JobManagerTest, LogLinesRoundTripAndTheRunEndsWithExiting) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray bytes = file.readAll();
   const QList<QByteArray> lines = bytes.split('\n');
-  // The diagnostics line, three entries, the usage-log exchange's own lines (which end the
-  // file but are not uploaded) and the empty part after the last line feed.
-  ASSERT_GE(lines.size(), 5);
+  // The line said before the log opened, the diagnostics line, three entries, the usage-log
+  // exchange's own lines (which end the file but are not uploaded) and the empty part after
+  // the last line feed.
+  ASSERT_GE(lines.size(), 6);
   EXPECT_FALSE(bytes.contains('\r'));
   auto text_of = [](const QByteArray& line) {
     const QString plain = JobManager::DecodeLastLogLine(QString::fromLatin1(line));
     return plain.mid(plain.indexOf(": ") + 2);
   };
-  EXPECT_TRUE(text_of(lines[0]).startsWith("Completed JobManager::StartupTasks(): version="));
-  EXPECT_EQ(text_of(lines[1]), QString::fromUtf8("Früh: ♫ first\\nsecond"));
-  EXPECT_EQ(text_of(lines[2]), QString());
-  EXPECT_EQ(text_of(lines[3]), "Exiting");
+  EXPECT_EQ(text_of(lines[0]), "said before start-up");
+  EXPECT_TRUE(text_of(lines[1]).startsWith("Completed JobManager::StartupTasks(): version="));
+  EXPECT_EQ(text_of(lines[2]), QString::fromUtf8("Früh: ♫ first\\nsecond"));
+  EXPECT_EQ(text_of(lines[3]), QString());
+  EXPECT_EQ(text_of(lines[4]), "Exiting");
   EXPECT_EQ(JobManager::DecodeLastLogLine(QString::fromLatin1(bytes + "\n\n")),
             JobManager::DecodeLastLogLine(QString::fromLatin1(lines[lines.size() - 2])));
   EXPECT_EQ(JobManager::DecodeLastLogLine(QString()), QString());

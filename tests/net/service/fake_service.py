@@ -17,6 +17,7 @@ path says, so one running service serves every case of a test:
   /gzip-<n>/<endpoint>    n zero bytes gzip-compressed, sent as Content-Encoding: gzip
                           whatever the client asked for
   /message-<n>/<endpoint> a sealed update-check reply: no update, a message of n letters
+  /reason-<n>/<endpoint>  status 503 with a reason phrase of n letters
 
 Each request adds one line to the record file: the endpoint, the content type, the IV in
 hex and the opened plaintext in hex, or "BAD <endpoint> <reason>" for a request that cannot
@@ -136,6 +137,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif mode.startswith("message-"):
             text = (b"Hello. " * (int(mode[8:]) // 7 + 1))[:int(mode[8:])]
             self.answer(200, seal(key, field(1, b"\0") + field(4, text)))
+        elif mode.startswith("reason-"):
+            self.send_response(503, "Busy " * (int(mode[7:]) // 5))
+            self.send_header("Content-Length", "0")
+            self.end_headers()
         elif mode == "redirect":
             self.answer(302, b"", [("Location", "/ok/" + endpoint)])
         else:
