@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "editor/playback/PlaybackManager.h"
+#include "engine/workers/EventLoopThread.h"
 
 class PlaybackThread {
  public:
@@ -21,6 +22,6 @@ class PlaybackThread {
   QThread* Thread() { return &thread_; }
 
  private:
-  QThread thread_;
+  EventLoopThread thread_;  // renders the sound, so it flushes subnormal floats
   std::unique_ptr<PlaybackManager> manager_;
 };

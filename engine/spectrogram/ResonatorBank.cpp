@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <new>
 #include <vector>
+
+#include "engine/workers/SubnormalFlush.h"
 #if defined(__SSE__)
 #include <xmmintrin.h>
 #endif
@@ -332,6 +334,9 @@ bool ComputeResonatorBins(const MonoSignal& signal, Spectrogram& target, const S
   }
   const bool usable_rate = signal.sample_rate > 0.0 && std::isfinite(signal.sample_rate);
   if (bin_count <= 0 || target.frame_count < 2 || signal.count < 3 || !usable_rate) return true;
+  // A resonator decaying in silence after loud input would otherwise run among subnormal
+  // values for as long as the silence lasts, at many times the cost, on any caller's thread.
+  const SubnormalsFlushedScope flushed;
   try {
     BinGroup group(signal, target, q_map, first_bin, bin_count);
     group.Run();

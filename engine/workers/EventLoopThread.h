@@ -1,9 +1,12 @@
 #pragma once
 // A thread that runs an event loop until Join. Qt's own join goes through futexes race
 // checkers cannot see; the flag that run sets last and Join reads after the wait orders
-// everything the thread did before whatever its owner does next (destroying it).
+// everything the thread did before whatever its owner does next (destroying it). The thread
+// flushes subnormal floats to zero (SubnormalFlush.h): the threads made this way compute.
 #include <QThread>
 #include <atomic>
+
+#include "engine/workers/SubnormalFlush.h"
 
 class EventLoopThread : public QThread {
  public:
@@ -17,6 +20,7 @@ class EventLoopThread : public QThread {
 
  protected:
   void run() override {
+    FlushSubnormalsOnThisThread();
     QThread::run();
     ended_.store(true, std::memory_order_release);
   }

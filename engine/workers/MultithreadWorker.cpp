@@ -2,11 +2,14 @@
 
 #include <new>
 
+#include "engine/workers/SubnormalFlush.h"
+
 MultithreadWorker::MultithreadWorker(int thread_index, TakeNextFunction take_next,
                                      WorkFunction work)
     : thread_index_(thread_index), take_next_(std::move(take_next)), work_(std::move(work)) {}
 
 void MultithreadWorker::run() {
+  FlushSubnormalsOnThisThread();
   int index = -1;
   while (take_next_(index)) {
     try {

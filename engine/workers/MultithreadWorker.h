@@ -1,7 +1,8 @@
 #pragma once
 // One thread of a RunMultithread pool: takes item indices until none is left and runs the
 // work function on each. std::bad_alloc from a work call ends this worker after emitting
-// OutOfMemory on its own thread; any other exception is a programming error.
+// OutOfMemory on its own thread; any other exception is a programming error. The thread
+// flushes subnormal floats to zero (SubnormalFlush.h).
 #include <QThread>
 #include <atomic>
 #include <functional>

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/workers/EventLoopThread.h"
 #include "model/undo/UndoRedoAction.h"
 #include "window/core/WindowCore.h"
 #include "window/main/WindowDialogs.h"
@@ -305,7 +306,7 @@ class MainWindow : public WindowCore {
   bool feedback_open_ = false;
   // Members in the order of construction; destroyed in reverse, so the playback engine goes
   // before its thread.
-  QThread playback_thread_;
+  EventLoopThread playback_thread_;  // renders the sound, so it flushes subnormal floats
   std::unique_ptr<PlaybackManager> playback_manager_;
   std::shared_ptr<DisplayManager> display_manager_;
   const std::vector<int> key_signature_fifths_;

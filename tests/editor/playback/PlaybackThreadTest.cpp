@@ -8,6 +8,7 @@
 
 #include "editor/playback/OfflineAudioDevice.h"
 #include "editor/playback/PlaybackThread.h"
+#include "engine/workers/SubnormalFlush.h"
 #include "tests/editor/playback/PlaybackFixtures.h"
 
 using namespace playback_fixtures;
@@ -39,4 +40,13 @@ TEST(PlaybackThread, ClosingStopsAndDestroysTheOutputOnThePlaybackThread) {
   }
   EXPECT_EQ(destroyed_on.load(), playback_thread);
   EXPECT_EQ(state_at_destruction.load(), static_cast<int>(QAudio::StoppedState));
+}
+
+TEST(PlaybackThread, RendersWithSubnormalsFlushed) {
+  PlaybackThread playback(NoSamples(), std::make_shared<OfflineAudioDevice>());
+  bool flushed = false;
+  QMetaObject::invokeMethod(
+      playback.Manager(), [&] { flushed = SubnormalsFlushedOnThisThread(); },
+      Qt::BlockingQueuedConnection);
+  EXPECT_TRUE(flushed);
 }

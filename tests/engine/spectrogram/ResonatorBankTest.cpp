@@ -171,3 +171,28 @@ TEST(ResonatorBank, DegenerateInputsGiveZeroRows) {
   for (const auto& row : short_signal.data)
     EXPECT_EQ(row, std::vector<float>(short_signal.frame_count, 0.0f));
 }
+
+TEST(ResonatorBank, SilenceAfterLoudMusicDecaysToZeroNotSubnormals) {
+  // A loud low chord, then digital silence long enough for every resonator's ring to fall
+  // below the normal float range; computed on this thread, whatever its mode.
+  std::vector<float> x = Sine(55.0, 0.5, 20000.0f);
+  const std::vector<float> high = Sine(1760.0, 0.5, 10000.0f);
+  for (size_t k = 0; k < x.size(); ++k) x[k] += high[k];
+  // The lowest key's ring (27.5 Hz at Q 12) takes about 14 s to fall past the normal range.
+  x.resize(static_cast<size_t>(16.5 * 44100), 0.0f);
+  Spectrogram t = Target(16.5, 0.5, 0.01, 2, 12);
+  ComputeAll(x, t, nullptr);
+  int subnormal = 0;
+  float loudest_end = 0.0f;
+  for (const auto& row : t.data) {
+    for (float v : row) subnormal += std::fpclassify(v) == FP_SUBNORMAL;
+    loudest_end = std::max(loudest_end, row.back());
+  }
+  EXPECT_EQ(subnormal, 0);
+  EXPECT_LT(loudest_end, 1e-30f);
+  // The ring still shows right after the music.
+  int a1 = 0;
+  for (int b = 0; b < t.bin_count; ++b)
+    if (std::fabs(t.frequencies[b] - 55.0) < std::fabs(t.frequencies[a1] - 55.0)) a1 = b;
+  EXPECT_GT(t.data[a1][55], 1000.0f);
+}
