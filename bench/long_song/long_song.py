@@ -7,7 +7,10 @@ fluidsynth and encoded as Ogg Vorbis, as a user's recording would come; they are
 into the work folder. Each run is one partivox process with a home folder of its own; its
 peak resident memory is the kernel's figure for that process.
 
-Usage: long_song.py [--partivox build/bin/partivox] [--minutes 10 14] [--threads 8]
+Several thread counts give the peaks of every pair of length and thread count, the figures the
+memory estimate before a run (engine/audio/JobMemory.cpp) is fitted to.
+
+Usage: long_song.py [--partivox build/bin/partivox] [--minutes 10 14] [--threads 8 [15 ...]]
                     [--work /tmp/partivox_long_song] [--repeat 1]
 """
 import argparse
@@ -63,23 +66,24 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--partivox", default=os.path.join(ROOT, "build", "bin", "partivox"))
     ap.add_argument("--minutes", type=float, nargs="+", default=[10, 14])
-    ap.add_argument("--threads", type=int, default=8)
+    ap.add_argument("--threads", type=int, nargs="+", default=[8])
     ap.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "partivox_long_song"))
     ap.add_argument("--repeat", type=int, default=1, help="runs of each kind; the fastest counts")
     args = ap.parse_args()
     os.makedirs(args.work, exist_ok=True)
-    print(f"{'song':>8} {'outputs':>12} {'wall s':>8} {'peak MiB':>8}")
+    print(f"{'song':>8} {'threads':>7} {'outputs':>12} {'wall s':>8} {'peak MiB':>8}")
     for minutes in args.minutes:
         song = make_song(minutes, args.work)
-        walls = {}
-        for with_project in (False, True):
-            results = [run(args.partivox, song, args.threads, with_project) for _ in range(args.repeat)]
-            wall = min(r[0] for r in results)
-            peak = max(r[1] for r in results)
-            walls[with_project] = wall
-            label = "xml mid pvxd" if with_project else "xml mid"
-            print(f"{minutes:>6g} m {label:>12} {wall:8.1f} {peak:8.0f}", flush=True)
-        print(f"{'':>8} -d adds {100.0 * (walls[True] / walls[False] - 1.0):+.1f} %", flush=True)
+        for threads in args.threads:
+            walls = {}
+            for with_project in (False, True):
+                results = [run(args.partivox, song, threads, with_project) for _ in range(args.repeat)]
+                wall = min(r[0] for r in results)
+                peak = max(r[1] for r in results)
+                walls[with_project] = wall
+                label = "xml mid pvxd" if with_project else "xml mid"
+                print(f"{minutes:>6g} m {threads:>7} {label:>12} {wall:8.1f} {peak:8.0f}", flush=True)
+            print(f"{'':>16} -d adds {100.0 * (walls[True] / walls[False] - 1.0):+.1f} %", flush=True)
     return 0
 
 

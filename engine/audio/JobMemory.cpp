@@ -14,17 +14,20 @@ namespace job_memory {
 namespace {
 
 constexpr double kMb = 1024.0 * 1024.0;
-// Measured: about 1 MB per second with one thread, 8.4 MB with fifteen.
-constexpr double kBytesPerSecond = 1.2 * kMb;
-constexpr double kBytesPerSecondPerThread = 0.55 * kMb;
-// The models, tables and buffers every run holds whatever the length.
-constexpr double kFixedBytes = 256.0 * kMb;
+// Fitted to the peak resident memory of whole headless runs (bench/long_song.py, generated
+// piano songs of 1 to 20 minutes on 1 to 15 threads, MusicXML, MIDI and project outputs): the
+// estimate stands 4 to 47 % above every peak measured. The decoded audio and each step's
+// per-second data grow with the length; each worker thread holds its own buffers and
+// allocator arena (and up to eight beat members at once their states).
+constexpr double kFixedBytes = 120.0 * kMb;
+constexpr double kBytesPerSecond = 0.85 * kMb;
+constexpr double kBytesPerThread = 52.0 * kMb;
 
 }  // namespace
 
 double PipelineBytes(double seconds, int thread_count) {
   const double threads = std::max(1, thread_count);
-  return kFixedBytes + seconds * (kBytesPerSecond + threads * kBytesPerSecondPerThread);
+  return kFixedBytes + seconds * kBytesPerSecond + threads * kBytesPerThread;
 }
 
 double AvailableBytes() {
@@ -38,7 +41,8 @@ double UsableBytes(double available_bytes) { return available_bytes / 2.0; }
 double UsableBytes() { return UsableBytes(AvailableBytes()); }
 
 bool PipelineFits(double seconds, int thread_count, double available_bytes) {
-  return seconds >= 0.0 && PipelineBytes(seconds, thread_count) <= UsableBytes(available_bytes);
+  // The estimate already stands above what the run will take: only what cannot fit is refused.
+  return seconds >= 0.0 && PipelineBytes(seconds, thread_count) <= available_bytes;
 }
 
 bool PipelineFits(double seconds, int thread_count) {

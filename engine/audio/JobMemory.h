@@ -4,20 +4,21 @@
 // the system ends the program. Figures measured on whole headless runs, with room to spare.
 namespace job_memory {
 
-// Bytes a transcription of this many seconds of audio needs beyond the program itself
-// (beats, spectrograms, notes and outputs); the note stage grows with the thread count.
+// Bytes a transcription of this many seconds of audio takes at its peak, the program included
+// (decoding, beats, spectrograms, notes and outputs): a little above the measured peaks, a
+// part growing with the length and one with the thread count.
 double PipelineBytes(double seconds, int thread_count);
 
 // Memory that new allocations can get now, in bytes; a large figure when it cannot be read.
 double AvailableBytes();
 
-// The part of the available memory a job may plan to use: half of it, so that an estimate a
-// little short, the program itself and the rest of the machine still have room.
+// The part of the available memory a decoder may plan to use: half of it, so that what
+// follows the decoding and the rest of the machine still have room.
 double UsableBytes(double available_bytes);
 double UsableBytes();
 
-// True when a job of this length fits in the usable part of the memory available now (or of
-// available_bytes).
+// True when a job of this length fits in the memory available now (or in available_bytes):
+// since the estimate stands above the real peak, only what cannot fit is refused.
 bool PipelineFits(double seconds, int thread_count);
 bool PipelineFits(double seconds, int thread_count, double available_bytes);
 

@@ -1,4 +1,5 @@
-// The memory a job may plan on: half of what is available, whatever the machine.
+// The memory estimate before a run against measured peaks, what it refuses, and the allocator
+// giving freed memory back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,10 +13,31 @@
 #include "engine/audio/JobMemory.h"
 
 namespace {
-constexpr double kGb = 1024.0 * 1024.0 * 1024.0;
+constexpr double kMib = 1024.0 * 1024.0;
+constexpr double kGb = 1024.0 * kMib;
 }
 
-TEST(JobMemory, AJobPlansOnAtMostHalfTheAvailableMemory) {
+TEST(JobMemory, TheEstimateStandsAboveMeasuredPeaksAndNotFarAbove) {
+  // Peak resident memory of whole runs (partivox -a -z THREADS -x -m -d) on generated piano
+  // songs, measured once with bench/long_song/long_song.py.
+  struct Peak {
+    double minutes;
+    int threads;
+    double mib;
+  };
+  const Peak peaks[] = {
+      {1, 1, 178},   {1, 8, 484},   {1, 15, 649},  {5, 1, 331},   {5, 4, 499},
+      {5, 8, 709},   {5, 15, 1058}, {10, 1, 558},  {10, 8, 882},  {10, 15, 1248},
+      {20, 1, 1037}, {20, 4, 1154}, {20, 8, 1446}, {20, 15, 1567},
+  };
+  for (const Peak& p : peaks) {
+    const double estimate = job_memory::PipelineBytes(p.minutes * 60, p.threads) / kMib;
+    EXPECT_GT(estimate, p.mib) << p.minutes << " min, " << p.threads << " threads";
+    EXPECT_LT(estimate, 1.5 * p.mib) << p.minutes << " min, " << p.threads << " threads";
+  }
+}
+
+TEST(JobMemory, OnlyWhatCannotFitIsRefused) {
   struct Case {
     const char* name;
     double seconds;
@@ -23,20 +45,26 @@ TEST(JobMemory, AJobPlansOnAtMostHalfTheAvailableMemory) {
     double available_gb;
     bool fits;
   };
-  // A one-note MIDI file of a few hundred bytes asks for 2 h 59 min (estimated 18.6 GB), a
-  // variant for 41 minutes (4.5 GB); both once fitted the free memory and ran for minutes.
   const Case cases[] = {
-      {"2 h 59 min, 24 GB free", 179 * 60, 1, 24, false},
-      {"2 h 59 min, 40 GB free", 179 * 60, 1, 40, true},
-      {"41 min, 8 GB free", 41 * 60, 1, 8, false},
-      {"41 min, 10 GB free", 41 * 60, 1, 10, true},
-      {"3 min, 2 GB free", 3 * 60, 1, 2, true},
-      {"3 min, 15 threads, 2 GB free", 3 * 60, 15, 2, false},
+      // Refused before at 17.9 GB available, though its peak is 1.5 GiB.
+      {"20 min, 15 threads, 17.9 GB free", 20 * 60, 15, 17.9, true},
+      {"20 min, 15 threads, 2 GB free", 20 * 60, 15, 2, true},
+      {"14 min, 8 threads, 1.5 GB free", 14 * 60, 8, 1.5, true},
+      {"20 min, 15 threads, 1.5 GB free", 20 * 60, 15, 1.5, false},
+      {"3 h, 1 thread, 8 GB free", 3 * 3600, 1, 8, false},
+      {"3 h, 1 thread, 12 GB free", 3 * 3600, 1, 12, true},
+      {"3 min, 15 threads, 0.5 GB free", 3 * 60, 15, 0.5, false},
       {"negative length", -1, 1, 100, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(job_memory::PipelineFits(c.seconds, c.threads, c.available_gb * kGb), c.fits) << c.name;
   }
+  // The estimate does not grow with the song per thread: doubling the length adds the same
+  // whatever the thread count.
+  const double one = job_memory::PipelineBytes(1200, 1) - job_memory::PipelineBytes(600, 1);
+  const double fifteen = job_memory::PipelineBytes(1200, 15) - job_memory::PipelineBytes(600, 15);
+  EXPECT_DOUBLE_EQ(one, fifteen);
+  // A decoder still plans on half of what is available.
   EXPECT_DOUBLE_EQ(job_memory::UsableBytes(8 * kGb), 4 * kGb);
 }
 
