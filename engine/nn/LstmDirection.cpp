@@ -6,12 +6,11 @@
 
 #include "engine/nn/Activation.h"
 #include "engine/nn/DenseKernels.h"
+#include "engine/nn/FastActivations.h"
 
 namespace {
 
 constexpr int kBlockSteps = 256;  // time steps whose input projections are one sgemm
-
-float Sigmoid(float x) { return 1.0f / (std::exp(-x) + 1.0f); }
 
 bool GateFits(const LstmGate& gate, int units, size_t inputs, bool peephole) {
   if (static_cast<int>(gate.bias.size()) != units || gate.input_weights.size() != inputs) return false;
@@ -89,7 +88,7 @@ void LstmDirection::Run(const std::vector<std::vector<float>>& sequence) {
   outputs.assign(steps, std::vector<float>(units, 0.0f));
   const int block = std::min(steps, kBlockSteps);
   std::vector<float> x(static_cast<size_t>(block) * in), z(static_cast<size_t>(block) * width);
-  std::vector<float> h(units, 0.0f), c(units, 0.0f), rec(width);
+  std::vector<float> h(units, 0.0f), c(units, 0.0f), rec(width), cell_tanh(units);
   float* i_out = input_gate.output.data();
   float* f_out = forget_gate.output.data();
   float* g_out = cell_gate.output.data();
@@ -111,14 +110,24 @@ void LstmDirection::Run(const std::vector<std::vector<float>>& sequence) {
         const float* row = r.data() + static_cast<size_t>(j) * width;
         for (int i = 0; i < width; ++i) rec[i] += row[i] * hj;
       }
+      // Each activation over all units at once, in vector lanes: the input and forget gates
+      // and the candidate from the old cell state, the output gate from the new one.
+      float* pre = rec.data();
       for (int k = 0; k < units; ++k) {
-        i_out[k] = Sigmoid(zt[k] + rec[k] + c[k] * peep_i[k]);
-        f_out[k] = Sigmoid(zt[units + k] + rec[units + k] + c[k] * peep_f[k]);
-        g_out[k] = std::tanh(zt[2 * units + k] + rec[2 * units + k]);
-        c[k] = f_out[k] * c[k] + g_out[k] * i_out[k];
-        o_out[k] = Sigmoid(zt[3 * units + k] + rec[3 * units + k] + c[k] * peep_o[k]);
-        h[k] = std::tanh(c[k]) * o_out[k];
+        pre[k] = zt[k] + rec[k] + c[k] * peep_i[k];
+        pre[units + k] = zt[units + k] + rec[units + k] + c[k] * peep_f[k];
+        pre[2 * units + k] = zt[2 * units + k] + rec[2 * units + k];
       }
+      SigmoidArray(pre, i_out, units);
+      SigmoidArray(pre + units, f_out, units);
+      TanhArray(pre + 2 * units, g_out, units);
+      for (int k = 0; k < units; ++k) {
+        c[k] = f_out[k] * c[k] + g_out[k] * i_out[k];
+        pre[3 * units + k] = zt[3 * units + k] + rec[3 * units + k] + c[k] * peep_o[k];
+      }
+      SigmoidArray(pre + 3 * units, o_out, units);
+      TanhArray(c.data(), cell_tanh.data(), units);
+      for (int k = 0; k < units; ++k) h[k] = cell_tanh[k] * o_out[k];
       std::copy(h.begin(), h.end(), outputs[t].begin());
     }
   }

@@ -10,10 +10,12 @@ struct LstmDirection {
   LstmDirection(int units, bool reverse);
 
   // Runs over the rows of `sequence` (one row per time step) and fills `outputs` [T][units].
-  // The input projections of a block of steps are one matrix product; a direction whose
+  // The input projections of a block of steps are one matrix product, and each step's gate
+  // activations run over all units in vector lanes (FastActivations.h); a direction whose
   // weights do not match the rows or the usual gate activations runs RunPlain instead.
   void Run(const std::vector<std::vector<float>>& sequence);
-  // The same, one gate Compute at a time: the slow twin the batched form is tested against.
+  // The same, one gate Compute at a time with libm's functions: the slow twin the batched
+  // form is tested against.
   void RunPlain(const std::vector<std::vector<float>>& sequence);
 
   int units;
