@@ -115,9 +115,11 @@ int main(int argc, char** argv) {
 
   DownbeatDetector detector(BeatNetParameterSet());
   Tensor features;
+  const double feature_cpu_start = ProcessSeconds();
   const double feature_time = Seconds([&] {
-    features = detector.Features(DownbeatDetector::IntegerSignal(mono, 44100.0));
+    features = detector.Features(DownbeatDetector::IntegerSignal(mono, 44100.0), threads);
   });
+  const double feature_cpu = ProcessSeconds() - feature_cpu_start;
   const int frames = features.shape[1];
 
   BiBeatNetEnsemble ensemble(BeatNetParameterSet());
@@ -130,7 +132,7 @@ int main(int argc, char** argv) {
   const double macs_per_frame = 8.0 * 25 * (314 + 25) + 2 * 8.0 * 25 * (50 + 25) + 50 * 3;
   const double total_macs = macs_per_frame * frames * 8;
   std::printf("audio %.0f s, %d frames, %d threads\n", seconds, frames, threads);
-  std::printf("features (one thread)     %8.3f s\n", feature_time);
+  std::printf("features                  %8.3f s  (%.3f s processor time)\n", feature_time, feature_cpu);
   std::printf("ensemble (8 members)      %8.3f s  (goal for 60 s on 8 threads: 1 s)\n", ensemble_time);
   std::printf("ensemble processor time   %8.3f s  (%.3f s per member)\n", ensemble_cpu, ensemble_cpu / 8);
   std::printf("ensemble multiply-adds    %8.2f G  -> %.1f GFLOP/s of processor time\n", total_macs / 1e9,

@@ -1,5 +1,7 @@
 // The beat features of DownbeatDetector: filterbanks, band spectrograms and differences.
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <new>
@@ -7,13 +9,15 @@
 #include "engine/beats/DownbeatDetector.h"
 #include "engine/beats/FrameSignal.h"
 #include "engine/nn/RealFft.h"
+#include "engine/workers/RunMultithread.h"
 
 namespace {
 
 constexpr double kReferenceFrequency = 440.0;  // Hz
 constexpr double kBinRate = 44100.0;           // bin frequencies always assume 44100 Hz
 constexpr double kSampleScale = 32767.0;       // the signal is in 16-bit sample units
-constexpr int kFramesPerBlock = 2048;          // frames held at once while framing
+// Frames one worker frames and transforms at once: 4 MB of 4096-sample frames.
+constexpr int kFramesPerBlock = 256;
 constexpr double kPi = 3.14159265358979323846;
 
 int NearestBin(const std::vector<double>& bin_frequencies, double f) {
@@ -50,15 +54,19 @@ void DownbeatDetector::BuildFilterbank(int frame_size, int bands_per_octave,
 
 void DownbeatDetector::BandSpectrogram(int bands_per_octave, const std::vector<std::vector<int>>& frames,
                                        std::vector<std::vector<float>>& band_rows) {
+  if (!BandRows(bands_per_octave, frames, band_rows)) emit Message(OutOfMemoryText(), true);
+}
+
+bool DownbeatDetector::BandRows(int bands_per_octave, const std::vector<std::vector<int>>& frames,
+                                std::vector<std::vector<float>>& band_rows) {
   band_rows.assign(frames.size(), {});
-  if (frames.empty()) return;
+  if (frames.empty()) return true;
   const int n = static_cast<int>(frames[0].size());
   std::unique_ptr<RealFft> fft;
   try {
     fft = std::make_unique<RealFft>(n, false);
   } catch (const std::bad_alloc&) {
-    emit Message(OutOfMemoryText(), true);
-    return;
+    return false;
   }
   std::vector<double> window(n);
   for (int i = 0; i < n; ++i) window[i] = (0.5 - 0.5 * std::cos((i * 2.0 * kPi) / (n - 1))) / kSampleScale;
@@ -86,6 +94,7 @@ void DownbeatDetector::BandSpectrogram(int bands_per_octave, const std::vector<s
       row[f] = static_cast<float>(std::log10(static_cast<double>(sum) + 1.0));
     }
   }
+  return true;
 }
 
 void DownbeatDetector::StackDifferences(const std::vector<std::vector<float>>& band_rows,
@@ -116,29 +125,48 @@ std::vector<int> DownbeatDetector::IntegerSignal(const std::vector<float>& mono,
   return signal;
 }
 
-Tensor DownbeatDetector::Features(const std::vector<int>& signal) {
+Tensor DownbeatDetector::Features(const std::vector<int>& signal, int threads) {
   const int frames = FrameCount(kHop, signal.size());
   Tensor features({1, frames, kFeatureCount});
-  int offset = 0;
-  for (const Resolution& resolution : kResolutions) {
-    // Framing a block at a time keeps the 4096-sample frames of a long song from being held
-    // all at once; the band rows are small, and the differences need all of them.
-    std::vector<std::vector<float>> band_rows;
-    band_rows.reserve(frames);
-    bool failed = false;
-    for (int first = 0; first < frames && !failed; first += kFramesPerBlock) {
+  constexpr int kResolutionCount = 3;
+  // Every block of frames of every resolution is one item of the worker pool: framed,
+  // transformed and dropped by one worker, so that only a few blocks' frames are held at once.
+  // Each frame's row is the same whichever block or thread makes it.
+  std::array<std::vector<std::vector<float>>, kResolutionCount> band_rows;
+  for (auto& rows : band_rows) rows.resize(frames);
+  std::array<std::atomic<bool>, kResolutionCount> failed{};
+  std::atomic<bool> out_of_memory{false};
+  const int blocks = (frames + kFramesPerBlock - 1) / kFramesPerBlock;
+  {
+    RunMultithread pool(blocks * kResolutionCount, std::max(1, threads), [&](int item, int) {
+      // The long frames first, so that the last items to finish are short ones.
+      const int r = kResolutionCount - 1 - item / blocks;
+      const int first = (item % blocks) * kFramesPerBlock;
+      if (failed[r]) return;
       std::vector<std::vector<int>> block;
-      FrameSignalRange(resolution.frame_size, kHop, signal, first, kFramesPerBlock, block);
+      FrameSignalRange(kResolutions[r].frame_size, kHop, signal, first, kFramesPerBlock, block);
       std::vector<std::vector<float>> block_rows;
-      BandSpectrogram(resolution.bands_per_octave, block, block_rows);
-      failed = !block_rows.empty() && block_rows[0].empty();
-      for (auto& row : block_rows) band_rows.push_back(std::move(row));
-    }
+      if (!BandRows(kResolutions[r].bands_per_octave, block, block_rows)) {
+        failed[r] = true;
+        return;
+      }
+      for (size_t i = 0; i < block_rows.size(); ++i) band_rows[r][first + i] = std::move(block_rows[i]);
+    });
+    connect(&pool, &RunMultithread::OutOfMemory, this, [&out_of_memory] { out_of_memory = true; },
+            Qt::DirectConnection);
+    pool.Run();
+  }
+  if (out_of_memory) throw std::bad_alloc();
+  int offset = 0;
+  for (int r = 0; r < kResolutionCount; ++r) {
     // A resolution whose FFT could not be made contributes no values at all.
-    if (failed) band_rows.assign(frames, {});
+    if (failed[r]) {
+      emit Message(OutOfMemoryText(), true);
+      band_rows[r].assign(frames, {});
+    }
     std::vector<std::vector<float>> feature_rows;
-    StackDifferences(band_rows, feature_rows);
-    band_rows.clear();
+    StackDifferences(band_rows[r], feature_rows);
+    band_rows[r].clear();
     size_t width = 0;
     for (size_t t = 0; t < feature_rows.size(); ++t) {
       const std::vector<float>& row = feature_rows[t];

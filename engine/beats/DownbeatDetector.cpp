@@ -47,7 +47,7 @@ void DownbeatDetector::Run(std::shared_ptr<TranscriptionJob> job) {
     job_.reset();
     return;
   }
-  const Tensor features = Features(IntegerSignal(job_->mono, job_->sample_rate));
+  const Tensor features = Features(IntegerSignal(job_->mono, job_->sample_rate), std::max(1, job_->thread_count));
   // A job cancelled meanwhile (by the user or for lack of memory) goes no further.
   std::vector<ActivationRow> activations;
   if (!job_->cancelled) activations = Activations(features);

@@ -42,8 +42,9 @@ class DownbeatDetector : public QObject {
   // The mono signal as the integers the features frame: the last sample dropped, values
   // truncated toward zero, and doubled by midpoints for rates that round to half 44100 Hz.
   static std::vector<int> IntegerSignal(const std::vector<float>& mono, double sample_rate);
-  // All three resolutions side by side: [1][frames][314].
-  Tensor Features(const std::vector<int>& signal);
+  // All three resolutions side by side: [1][frames][314], made on `threads` worker threads
+  // (the same values whatever the count). std::bad_alloc from a worker is thrown here.
+  Tensor Features(const std::vector<int>& signal, int threads = 1);
 
   // The centre frequencies between min_frequency_ and max_frequency_ at `bands_per_octave`,
   // mapped to distinct bins of a frame_size FFT, as overlapping triangles.
@@ -64,6 +65,10 @@ class DownbeatDetector : public QObject {
 
  private:
   std::string OutOfMemoryText() const;
+  // BandSpectrogram without the message: false (every row empty) when no FFT can be made.
+  // Safe on several threads at once.
+  bool BandRows(int bands_per_octave, const std::vector<std::vector<int>>& frames,
+                std::vector<std::vector<float>>& band_rows);
   // The ensemble's beat and downbeat activations; none after an out-of-memory report.
   std::vector<ActivationRow> Activations(const Tensor& features);
 

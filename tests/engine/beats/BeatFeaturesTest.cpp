@@ -122,6 +122,14 @@ TEST(BeatFeatures, BlockwiseFramingMatchesTheWholeSignal) {
   EXPECT_EQ(features.data[0][2048][132 + 91], std::max(0.0f, bands[8][0] - bands[6][0]));
 }
 
+TEST(BeatFeatures, TheSameOnAnyNumberOfThreads) {
+  // Several framing blocks of every resolution, a last one cut short.
+  const std::vector<int> signal = NoiseSignal(441 * 1100 + 17, 4);
+  const Tensor one = Detector().Features(signal, 1);
+  ASSERT_EQ(one.shape, (std::vector<int>{1, 1101, 314}));
+  for (int threads : {2, 5, 16}) EXPECT_EQ(Detector().Features(signal, threads).data, one.data) << threads;
+}
+
 TEST(BeatFeatures, IntegerSignalTruncatesAndDoublesHalfRate) {
   const std::vector<float> mono = {-0.9f, 1.9f, -2.5f, 4.0f, 7.0f};
   EXPECT_EQ(DownbeatDetector::IntegerSignal(mono, 44100.0), (std::vector<int>{0, 1, -2, 4}));
