@@ -63,32 +63,40 @@ int main() {
   InitNoteNetWeights();
   const NoteNetParameters parameters = NoteNetParameterSet();
 
-  // Block n: group n's kernel over the block's input size; FFT blocks as in the network.
+  // Block n: group n's kernel over the block's input size, in the kind the network uses; the
+  // residual blocks' kernels (5 to 12) timed both ways, which is how each block's kind is chosen.
   struct Block {
     int group, height, width;
     bool fft;
   };
   const Block blocks[] = {{1, 352, 720, false}, {2, 352, 720, false}, {3, 176, 360, false}, {4, 176, 360, false},
                           {5, 88, 180, false},  {6, 88, 180, false},  {7, 88, 180, true},   {8, 88, 180, false},
-                          {9, 88, 180, true},   {10, 88, 180, true},  {11, 88, 180, true},  {12, 88, 180, true},
+                          {9, 88, 180, true},   {10, 88, 180, false}, {11, 88, 180, true},  {12, 88, 180, false},
                           {13, 88, 180, false}};
   double total_macs = 0.0;
-  std::printf("%-6s %-16s %-6s %10s %12s %10s\n", "block", "kernel", "kind", "cpu ms", "G mult-add", "GFLOP/s*");
+  std::printf("%-6s %-16s %-6s %10s %10s %12s %10s\n", "block", "kernel", "kind", "direct ms", "fft ms", "G mult-add",
+              "GFLOP/s*");
   for (const Block& b : blocks) {
     const NoteNetGroup& g = parameters.groups[b.group - 1];
     const std::vector<int> dims = KernelDims(*g.kernel);
     Tensor input = RandomInput(dims[1], b.height, b.width, b.group);
     Conv conv(*g.kernel, *g.bias, 0, true, {1, 1});
     FFTConv fft(*g.kernel, *g.bias, 0, true);
-    Layer& layer = b.fft ? static_cast<Layer&>(fft) : conv;
-    layer.Run({&input}, 1);
-    const double seconds = Median(3, [&] { layer.Run({&input}, 1); }).cpu;
+    auto time_layer = [&](Layer& layer) {
+      layer.Run({&input}, 1);
+      return Median(3, [&] { layer.Run({&input}, 1); }).cpu;
+    };
+    const double direct_seconds = time_layer(conv);
+    const bool both = b.group >= 5 && b.group <= 12;
+    const double fft_seconds = both ? time_layer(fft) : 0.0;
+    const double seconds = b.fft ? fft_seconds : direct_seconds;
     const double macs = static_cast<double>(dims[0]) * dims[1] * dims[2] * dims[3] * b.height * b.width;
     total_macs += macs;
-    char kernel[32];
+    char kernel[32], fft_ms[32];
     std::snprintf(kernel, sizeof kernel, "%dx%dx%dx%d", dims[0], dims[1], dims[2], dims[3]);
-    std::printf("%-6d %-16s %-6s %10.1f %12.3f %10.1f\n", b.group, kernel, b.fft ? "fft" : "direct", seconds * 1e3,
-                macs / 1e9, 2.0 * macs / seconds / 1e9);
+    std::snprintf(fft_ms, sizeof fft_ms, both ? "%.1f" : "-", fft_seconds * 1e3);
+    std::printf("%-6d %-16s %-6s %10.1f %10s %12.3f %10.1f\n", b.group, kernel, b.fft ? "fft" : "direct",
+                direct_seconds * 1e3, fft_ms, macs / 1e9, 2.0 * macs / seconds / 1e9);
   }
   std::printf("(* direct-convolution multiply-adds per second, for the FFT blocks too)\n\n");
 

@@ -43,10 +43,10 @@ NoteNet::NoteNet(const NoteNetParameters& parameters, int frames, int unit, int 
       block8_(BatchBlock(parameters, 8, kActivationIdentity, false)),
       sum3_(kActivationRelu),
       block9_(BatchBlock(parameters, 9, kActivationRelu, true)),
-      block10_(BatchBlock(parameters, 10, kActivationIdentity, true)),
+      block10_(BatchBlock(parameters, 10, kActivationIdentity, false)),
       sum4_(kActivationRelu),
       block11_(BatchBlock(parameters, 11, kActivationRelu, true)),
-      block12_(BatchBlock(parameters, 12, kActivationIdentity, true)),
+      block12_(BatchBlock(parameters, 12, kActivationIdentity, false)),
       sum5_(kActivationRelu),
       block13_(BatchBlock(parameters, 13, kActivationSigmoid, false)),
       slice_(OutputSlice(frames, unit, context_before, context_after)) {}
