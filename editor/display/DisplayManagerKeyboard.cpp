@@ -73,7 +73,6 @@ void DisplayManager::DrawKeyboard(KeyboardSide& keyboard, int length_px, bool ti
 
   keyboard.key_items_.reserve(88);
   keyboard.key_highlight_items_.reserve(88);
-  const bool solfege = keyboard.note_names_ && keyboard.note_names_->UsesSolfege();
   // Stacked in creation order, key by key: the key, its highlight, its label.
   for (int key = 0; key < 88; ++key) {
     const QPolygonF& shape = keyboard.key_shapes_[ShapeOf(key)];
@@ -88,14 +87,10 @@ void DisplayManager::DrawKeyboard(KeyboardSide& keyboard, int length_px, bool ti
     keyboard.key_highlight_items_.push_back(light);
     if (key % 12 != 3 || key == 87) continue;
 
-    // C1 to C7 carry their names; with solfege the octave number alone.
-    const QString octave = QString::number(NoteNames::Octave(key));
-    QString text = octave;
-    if (!solfege) {
-      text = JoinText(keyboard.note_names_ ? keyboard.note_names_->PitchName(key)
-                                           : QStringLiteral("C"),
-                      octave);
-    }
+    // C1 to C7 carry their names, letters or syllables, with the octave.
+    const QString text = JoinText(
+        keyboard.note_names_ ? keyboard.note_names_->PitchName(key) : QStringLiteral("C"),
+        QString::number(NoteNames::Octave(key)));
     auto* label = new QGraphicsTextItem(text);
     label->setDefaultTextColor(Qt::black);
     keyboard.key_labels_.push_back(label);
@@ -107,7 +102,7 @@ void DisplayManager::DrawKeyboard(KeyboardSide& keyboard, int length_px, bool ti
     } else {
       // The view turns the scene a quarter: the label turns back so that it reads upright.
       label->setRotation(90);
-      label->setPos(solfege ? x - p / 2 + 0.9 * t : x + p / 4 + t / 2, depth - w);
+      label->setPos(x + p / 4 + t / 2, depth - w);
     }
   }
   keyboard.scene_.setSceneRect(-keyboard.margin_px_, 0, length_px + 2 * keyboard.margin_px_, depth);

@@ -4,6 +4,7 @@
 // shows and made again when it moves on: a five-minute song at the closest zoom would
 // otherwise hold thousands of text items, rebuilt at every zoom step.
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsTextItem>
@@ -32,6 +33,22 @@ void TurnLabel(QGraphicsTextItem* label, double shift) {
   turn.translate(shift, 0);
   label->setTransform(turn);
   label->setRotation(270);
+}
+
+// The labels' font: the ruler scene's, at the UI scale.
+QFont LabelFont(const TimelineSide& timeline) {
+  QFont font = timeline.scene_.font();
+  if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * timeline.ui_scale_);
+  return font;
+}
+
+// The room one label needs along the ruler: the widest text of a fine step near the song's
+// end ("151.875"), with a gap to the next.
+double TimelineLabelRoom(const TimelineSide& timeline) {
+  const double last = std::trunc(std::max(std::fabs(timeline.start_time_), std::fabs(timeline.stop_time_)));
+  const QString widest = (timeline.start_time_ < 0.0 ? QStringLiteral("-") : QString()) +
+                         TimelineTimeText(last + 0.875);
+  return QFontMetricsF(LabelFont(timeline)).horizontalAdvance(widest) + ScaledPx(timeline.ui_scale_, 8);
 }
 
 }  // namespace
@@ -64,7 +81,8 @@ void DisplayManager::DrawTimeline(TimelineSide& timeline, int length_px, int mar
   timeline.scene_.setSceneRect(band);
   timeline.ruler_background_.push_back(
       timeline.scene_.addRect(band, QPen(Qt::black), QBrush(QColor("#AAAAAA"))));
-  timeline.step_seconds_ = TimelineStepSeconds(px_per_second, 10.0 * ScaledPx(s, 20));
+  timeline.step_seconds_ =
+      TimelineStepSeconds(px_per_second, 10.0 * ScaledPx(s, 20), TimelineLabelRoom(timeline));
   if (timeline.step_seconds_ > 0.0 && !timeline.ticks_held_) {
     const std::pair<double, double> span = TimelineSpanToDraw();
     DrawTimelineTicks(timeline, span.first, span.second);
@@ -216,8 +234,7 @@ void DisplayManager::AddTimelineStep(TimelineSide& timeline, int64_t n,
   const QPen thin(Qt::black, 1);
   QPen thick(thin);
   thick.setWidth(2);
-  QFont font = timeline.scene_.font();
-  if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * s);
+  const QFont font = LabelFont(timeline);
   const double start = timeline.start_time_;
   auto add_label = [&](double x, double seconds, double turn_shift) {
     const QString text = TimelineTimeText(seconds);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-double TimelineStepSeconds(double px_per_second, double target_px) {
+double TimelineStepSeconds(double px_per_second, double target_px, double label_px) {
   // No step exists without a positive, finite scale; the ruler then shows its band only.
   if (!(px_per_second > 0.0) || !std::isfinite(px_per_second) || !(target_px > 0.0)) return 0.0;
   double step = 1.0;
@@ -19,6 +19,7 @@ double TimelineStepSeconds(double px_per_second, double target_px) {
     }
   } else if (px_per_second > target_px) {
     while (step * px_per_second > target_px) step *= 0.5;
+    while (step < 1.0 && 0.5 * step * px_per_second < label_px) step *= 2.0;
   }
   return step;
 }

@@ -37,7 +37,8 @@ class PlaybackLineItem;
 // Which beat markers are drawn at a zoom: zoomed out, beat lines closer than a few pixels
 // would wash the spectrogram out and measure heads closer than a head's length merge into one
 // band, so only every line_step-th measure line and every head_step-th measure head (counted
-// from the first measure) is drawn, and the other beats' lines and heads only with room.
+// from the first measure) is drawn, and the other beats' lines and heads only with room. A
+// measure line is drawn only with its head, unless beat lines have room.
 struct MarkerThinning {
   int line_step = 1;
   int head_step = 1;

@@ -72,8 +72,11 @@ void PlotsManager::DrawBeats() {
     if (beats[i].number == 1) ++measure;
     if (!closing) {
       const bool downbeat = beats[i].number == 1;
-      item->show_line_ = downbeat ? measure % thinning.line_step == 0 : thinning.beat_lines;
       item->show_head_ = downbeat ? measure % thinning.head_step == 0 : thinning.beat_heads;
+      // A measure whose head is thinned out draws no line of its own either: the line would
+      // cross the heads that are drawn. Where beat lines have room it is one of them.
+      item->show_line_ = downbeat ? (item->show_head_ && measure % thinning.line_step == 0) || thinning.beat_lines
+                                  : thinning.beat_lines;
     }
     ApplyLayer(PlotLayer::Beats, item);
     item->setPos(TimeToX(beats[i].time), 0);

@@ -284,6 +284,9 @@ TEST(BeatMarkersTest, MarkersTooCloseToReadAreThinnedOut) {
       }
       if (items[i]->show_line_) {
         EXPECT_GE(x - last_line, 6.0) << i;
+        // A line without its head would cross the heads that are drawn (beat lines, which
+        // need no head, have no room at either zoom).
+        EXPECT_TRUE(items[i]->show_head_) << i;
         last_line = x;
         ++lines;
       }

@@ -86,7 +86,8 @@ TEST(KeyboardTest, KeysTakeTheirOutlinesAndTheCKeysTheirNames) {
   EXPECT_EQ(k.key_labels_[3]->pos(), QPointF(390 + 2.5 + r.height() / 2, 80 - r.width()));
 }
 
-TEST(KeyboardTest, SolfegeKeysShowTheirOctaveAlone) {
+// The syllable and the octave, as letter names show the letter and the octave.
+TEST(KeyboardTest, SolfegeKeysShowTheirNameAndOctave) {
   Preferences preferences;
   preferences.do_re_mi = true;
   NoteNames names(&preferences);
@@ -95,8 +96,13 @@ TEST(KeyboardTest, SolfegeKeysShowTheirOctaveAlone) {
                                                 f.spacer_, &f.strings_, &names);
   const std::vector<QGraphicsTextItem*>& labels = f.display_->keyboard_.key_labels_;
   ASSERT_EQ(labels.size(), 7u);
-  EXPECT_EQ(labels[0]->toPlainText(), QStringLiteral("1"));
-  EXPECT_EQ(labels[6]->toPlainText(), QStringLiteral("7"));
+  EXPECT_EQ(labels[0]->toPlainText(), QStringLiteral("DO1"));
+  EXPECT_EQ(labels[6]->toPlainText(), QStringLiteral("DO7"));
+  // Turned (time across): the whole name stands within the keyboard's depth.
+  f.display_->DrawKeyboard(f.display_->keyboard_, 870, false);
+  for (const QGraphicsTextItem* label : labels) {
+    EXPECT_GE(label->pos().y(), 0.0) << label->toPlainText().toStdString();
+  }
 }
 
 TEST(KeyboardTest, KeysStayLevelWithTheirNoteRowsAtEveryZoomScaleAndOrientation) {

@@ -320,7 +320,7 @@ TEST(PlotsNotesTest, PitchNamesFollowTheKeySignatureAndThePreferences) {
   d.RefreshAfterPreferences();
   ASSERT_EQ(p.note_items_.size(), 2u);
   EXPECT_EQ(p.note_items_[1]->label_, "SOL");
-  EXPECT_EQ(d.keyboard_.key_labels_[3]->toPlainText(), QStringLiteral("4")) << "solfege keys show the octave";
+  EXPECT_EQ(d.keyboard_.key_labels_[3]->toPlainText(), QStringLiteral("DO4"));
 }
 
 }  // namespace

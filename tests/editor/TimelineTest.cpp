@@ -1,6 +1,8 @@
 // The time ruler: its step and label texts, where ticks and labels go, its sizes at a UI
 // scale, turned labels for vertical time, the measure numbers and the ruler's mouse.
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QTextDocument>
 #include <QGraphicsLineItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsTextItem>
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 #include "editor/display/TimelineScale.h"
@@ -32,6 +35,12 @@ TEST(TimelineScaleTest, StepsFromTheZoom) {
   }
   // A step as wide as 400 px at scale 2.
   EXPECT_DOUBLE_EQ(TimelineStepSeconds(250, 400), 2.0);
+  // A halved step stays wide enough for its labels half a step apart; whole seconds stay.
+  const std::tuple<double, double, double> roomy[] = {
+      {450, 56, 0.25}, {450, 60, 0.5}, {1000, 70, 0.25}, {1000, 200, 0.5}, {1000, 600, 1}, {100, 120, 2}};
+  for (const auto& [px_per_second, label_px, step] : roomy) {
+    EXPECT_DOUBLE_EQ(TimelineStepSeconds(px_per_second, 200, label_px), step) << px_per_second << " " << label_px;
+  }
 }
 
 TEST(TimelineScaleTest, NoStepWithoutAPositiveFiniteScale) {
@@ -81,9 +90,33 @@ class RulerTest : public ::testing::Test {
 TEST_F(RulerTest, LabelsAtStepsAndHalfSteps) {
   Show(0.0, 6.0, 100.0);
   EXPECT_EQ(Labels(), QStringList({"0.0", "1.0", "2.0", "3.0", "4.0", "5.0", "6.0", "7.0"}));
-  Show(10.0, 1.0, 450.0);
+  Show(10.0, 1.0, 700.0);
   EXPECT_EQ(Labels().mid(0, 6),
             QStringList({"10.0", "10.125", "10.25", "10.375", "10.5", "10.625"}));
+}
+
+// At every zoom, near the start and deep into a long song (longer texts), each label's text
+// ends before the next one begins: "150.875151.0" is never drawn.
+TEST_F(RulerTest, LabelsNeverRunTogether) {
+  for (double start : {0.0, 150.0}) {
+    for (double e : {100.0, 300.0, 450.0, 700.0, 1000.0, 1600.0, 3000.0}) {
+      SCOPED_TRACE(testing::Message() << "start " << start << " s at " << e << " px/s");
+      Show(start, 3.0, e);
+      std::vector<const QGraphicsTextItem*> labels(d_.timeline_.time_labels_.begin(),
+                                                   d_.timeline_.time_labels_.end());
+      ASSERT_GE(labels.size(), 4u);
+      std::sort(labels.begin(), labels.end(),
+                [](const QGraphicsTextItem* a, const QGraphicsTextItem* b) { return a->pos().x() < b->pos().x(); });
+      for (size_t i = 1; i < labels.size(); ++i) {
+        const QGraphicsTextItem* left = labels[i - 1];
+        const double margin = left->document()->documentMargin();
+        const double text_end =
+            left->pos().x() + margin + QFontMetricsF(left->font()).horizontalAdvance(left->toPlainText());
+        EXPECT_GE(labels[i]->pos().x() + margin - text_end, 2.0)
+            << left->toPlainText().toStdString() << " runs into " << labels[i]->toPlainText().toStdString();
+      }
+    }
+  }
 }
 
 TEST_F(RulerTest, TheFirstTickIsTheWholeSecondAtOrBeforeTheStart) {
@@ -193,7 +226,7 @@ TEST_F(RulerTest, ALongSongHoldsTicksOnlyAroundTheView) {
     const QRectF shown =
         f_.below_view_->mapToScene(f_.below_view_->viewport()->rect()).boundingRect();
     ASSERT_GT(shown.width(), 100.0);
-    const double step_px = TimelineStepSeconds(t.px_per_second_, 200) * t.px_per_second_;
+    const double step_px = t.step_seconds_ * t.px_per_second_;
     std::vector<double> steps;
     for (const QGraphicsLineItem* tick : t.tick_lines_) {
       if (tick->pen().width() == 2) steps.push_back(tick->line().x1());
