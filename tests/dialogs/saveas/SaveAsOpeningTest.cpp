@@ -94,6 +94,28 @@ TEST(SaveAsOpening, TheFileLastExportedIsMarkedAsReplacedWithoutAsking) {
   EXPECT_EQ(save_as->Form().filename_label->text(), Q(t.T().GUI_SAVE_FILENAME));
 }
 
+// The next export offers the name the last one was given, in the format it opens with;
+// Save as still offers the song's own name.
+TEST(SaveAsOpening, TheNextExportOffersTheLastNameUsed) {
+  SaveAsTestJob t;
+  {
+    auto first = t.Export();
+    EXPECT_EQ(first->Form().filename_lineedit->text(), "/scores/song.xml");
+    first->Form().filename_lineedit->setText(QStringLiteral("/takes/Song, second take.xml"));
+    first->accept();
+  }
+  ASSERT_EQ(t.job->last_export_path, "/takes/Song, second take.xml");
+  const std::pair<int, const char*> rows[] = {{EXPORT_MUSICXML, "/takes/Song, second take.xml"},
+                                             {EXPORT_MIDI, "/takes/Song, second take.mid"}};
+  for (const auto& [format, offered] : rows) {
+    t.job->export_format = format;
+    auto next = t.Export();
+    EXPECT_EQ(next->Form().filename_lineedit->text(), offered);
+  }
+  // (in the folder the export made the default)
+  EXPECT_EQ(t.SaveAs()->Form().filename_lineedit->text(), "/takes/song.pvxd");
+}
+
 TEST(SaveAsOpening, FormatsAreFoundByTheirTexts) {
   SaveAsTestJob t;
   auto dialog = t.Export();

@@ -90,6 +90,7 @@ TEST(SaveAsReaction, TheLabelTellsWhenTheNameIsTheOneReplacedWithoutAsking) {
   const Ui_SaveAsDialog& f = dialog->Form();
   dialog->show();
   const QString plain = Q(t.T().GUI_SAVE_FILENAME), marked = Q(t.T().GUI_SAVE_FILENAME_AUTO_OVERWRITE);
+  f.filename_lineedit->setText(QStringLiteral("/scores/song.xml"));
   EXPECT_EQ(f.filename_label->text(), plain);  // letter case counts
   f.filename_lineedit->selectAll();
   QTest::keyClicks(f.filename_lineedit, "/scores/Song.xml");
