@@ -100,6 +100,12 @@ QString WindowCore::ApplicationStyleSheet() {
   // An empty box: a filled black square read as a ticked one on the dark panel.
   sheet += Rule(QStringLiteral("QCheckBox::indicator:unchecked"),
                 {QStringLiteral("background-color: #191919;"), QStringLiteral("border: 1px solid #A0A0A0;")}, four);
+  // A ticked box in the same outlined square: the style's own tick square had no border and
+  // came out smaller than the empty one beside it.
+  sheet += Rule(QStringLiteral("QCheckBox::indicator:checked"),
+                {QStringLiteral("background-color: #191919;"), QStringLiteral("border: 1px solid #A0A0A0;"),
+                 QStringLiteral("image: url(:/images/check);")},
+                four);
   return sheet + QStringLiteral("\n\n");
 }
 
