@@ -16,13 +16,8 @@ constexpr int kFinishingNoteDelayMs = 300;
 
 void JobManager::SendUsageLog(bool send_usage_information) {
   SendUsageRecord(send_usage_information);
-  // The processing thread may still log through a job's note store: close under the lock.
-  std::lock_guard<std::mutex> lock(log_mutex_);
-  if (log_stream_) {
-    log_stream_.reset();
-    log_file_->close();
-    log_file_.reset();
-  }
+  // The processing thread may still log through a job's note store: closed under the lock.
+  CloseLog();
 }
 
 void JobManager::SendUsageRecord(bool send_usage_information) {

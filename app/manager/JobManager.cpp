@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -37,7 +38,10 @@ JobManager::JobManager(bool headless, const QString& install_dir_override)
   processing_thread_.start(QThread::InheritPriority);
 }
 
-JobManager::~JobManager() { Shutdown(nullptr); }
+JobManager::~JobManager() {
+  Shutdown(nullptr);
+  CloseLog();
+}
 
 void JobManager::PublishPreferences() {
   job_processor_.PublishPreferences(preferences_);
@@ -73,7 +77,8 @@ bool JobManager::StartupTasks() {
   // The crash check reads the previous run's log, so it comes before the log is emptied.
   crash_found_ = false;
   if (!headless_) crash_found_ = CheckCrashDumps();
-  log_file_ = std::make_unique<QFile>(app_paths_.log_file);
+  log_path_ = OwnLogPath();
+  log_file_ = std::make_unique<QFile>(log_path_);
   if (log_file_->open(QIODevice::WriteOnly)) {
     // The log tells what the user did and which files: theirs alone to read.
     log_file_->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -102,6 +107,36 @@ bool JobManager::StartupTasks() {
                  .arg(key));
   }
   return false;
+}
+
+QString JobManager::OwnLogPath() {
+  // One log per running program. The window reads the log of its last run when it reports
+  // that run's crash, so a headless run started beside the window must not empty the
+  // window's log: the data folder's log file belongs to the run holding its lock (a lock
+  // left by a program that died is taken over), and a run started while another holds it
+  // writes a file of its own, removed when its log closes.
+  log_lock_ = std::make_unique<QLockFile>(app_paths_.log_file + QStringLiteral(".lock"));
+  log_lock_->setStaleLockTime(0);  // only a dead holder's lock is stale, however old
+  if (log_lock_->tryLock(0)) return app_paths_.log_file;
+  log_lock_.reset();
+  static std::atomic<int> runs{0};
+  const QFileInfo shared(app_paths_.log_file);
+  return shared.absoluteDir().absoluteFilePath(QStringLiteral("%1.%2-%3.%4")
+                                                   .arg(shared.completeBaseName())
+                                                   .arg(QCoreApplication::applicationPid())
+                                                   .arg(++runs)
+                                                   .arg(shared.suffix()));
+}
+
+void JobManager::CloseLog() {
+  std::lock_guard<std::mutex> lock(log_mutex_);
+  if (log_stream_) {
+    log_stream_.reset();
+    log_file_->close();
+    log_file_.reset();
+    if (log_path_ != app_paths_.log_file) QFile::remove(log_path_);
+  }
+  log_lock_.reset();
 }
 
 std::shared_ptr<TranscriptionJob> JobManager::CreateJob() {

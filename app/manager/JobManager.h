@@ -4,6 +4,7 @@
 // JobProcessor on its own thread, and is the one object through which the rest of the
 // program sees the pipeline: it re-emits the processor's signals on the main thread.
 #include <QFile>
+#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -168,7 +169,16 @@ class JobManager : public QObject {
   // The usage log's record and its upload, when allowed; SendUsageLog then closes the log.
   void SendUsageRecord(bool send_usage_information);
 
+  // The file this run logs to: the data folder's log file for the run holding its lock, else
+  // one of the run's own (see OwnLogPath).
+  QString OwnLogPath();
+  // Closes the log (later entries are dropped), removes a log file of the run's own and
+  // gives the lock back; nothing the second time.
+  void CloseLog();
+
   QString run_log_;
+  std::unique_ptr<QLockFile> log_lock_;
+  QString log_path_;
   std::unique_ptr<QFile> log_file_;
   std::unique_ptr<QTextStream> log_stream_;
   // Lines logged before the log was first opened (the crash check's), written into it then.

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -259,4 +261,62 @@ TEST_F(JobManagerTest, OutOfMemoryInThePipelineCancelsTheJob) {
   manager.AddJob(job);
   SpinUntil([&] { return !manager.HasQueuedJobs(); });
   EXPECT_TRUE(job->cancelled);
+}
+
+namespace {
+
+QStringList LogTextsOf(const QString& path) {
+  QFile file(path);
+  QStringList texts;
+  if (!file.open(QIODevice::ReadOnly)) return texts;
+  for (const QByteArray& line : file.readAll().split('\n')) {
+    if (line.isEmpty()) continue;
+    const QString plain = JobManager::DecodeLastLogLine(QString::fromLatin1(line));
+    texts << plain.mid(plain.indexOf(": ") + 2);
+  }
+  return texts;
+}
+
+}  // namespace
+
+// One log per running program: a headless run started while the window runs logs to a file
+// of its own, so the window's log, which its crash report carries, stays whole; the run's own
+// file goes when it ends, and the next start takes the data folder's log again.
+TEST_F(JobManagerTest, AHeadlessRunBesideTheWindowKeepsToItsOwnLog) {
+  auto window = std::make_unique<JobManager>(false, QString());
+  window->preferences_.send_usage_information = false;
+  window->preferences_.check_for_updates_on_open = false;
+  ASSERT_FALSE(window->StartupTasks());
+  window->WriteLog("the window's step");
+  const QString window_log = window->app_paths_.log_file;
+  QString headless_log;
+  {
+    JobManager headless(true, QString());
+    headless.preferences_.send_usage_information = false;
+    ASSERT_FALSE(headless.StartupTasks());
+    headless.WriteLog("the headless run's step");
+    const QStringList data = QDir(QFileInfo(window_log).absolutePath())
+                                 .entryList({".temp_crash_log*.dat"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(data.size(), 2) << data.join(' ').toStdString();
+    for (const QString& name : data) {
+      if (!window_log.endsWith("/" + name)) headless_log = QFileInfo(window_log).absoluteDir().filePath(name);
+    }
+    EXPECT_TRUE(LogTextsOf(headless_log).contains("the headless run's step"));
+    headless.Shutdown(nullptr);
+  }
+  EXPECT_FALSE(QFileInfo::exists(headless_log));
+  window->WriteLog("the window's next step");
+  const QStringList texts = LogTextsOf(window_log);
+  EXPECT_TRUE(texts.contains("the window's step")) << texts.join('\n').toStdString();
+  EXPECT_TRUE(texts.contains("the window's next step"));
+  EXPECT_FALSE(texts.contains("the headless run's step"));
+
+  // Once the window has ended, a later run logs to the data folder's file again.
+  window->Shutdown(nullptr);
+  window.reset();
+  JobManager later(true, QString());
+  later.preferences_.send_usage_information = false;
+  ASSERT_FALSE(later.StartupTasks());
+  later.WriteLog("a later run");
+  EXPECT_TRUE(LogTextsOf(window_log).contains("a later run"));
 }
