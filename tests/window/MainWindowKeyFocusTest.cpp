@@ -92,6 +92,28 @@ TEST_F(KeyFocus, AFinishedBoxEditHandsTheFocusBackToThePlots) {
   }
 }
 
+// A click on a box's arrow is a whole edit as well: the next `1` switches the mode and is no
+// text for the time signature.
+TEST_F(KeyFocus, AClickOnABoxArrowHandsTheFocusBackToThePlots) {
+  MainWindow& w = MakeTextedWindow();
+  auto job = ShowMeasures(w);
+  const Ui_MainWindow& f = *w.Form();
+  QSpinBox* top = f.beat_time_top_spinbox;
+  ASSERT_EQ(top->value(), 4);
+  const QPoint down_arrow(top->width() - 4, top->height() * 3 / 4);
+  QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, down_arrow);
+  EXPECT_EQ(job->beats_analyzer.TimeSignatureOfBeat(&job->beats[8]).first, 3);
+  EXPECT_EQ(FocusName(), PlotsName(w));
+  Type(w, Qt::Key_1);
+  EXPECT_EQ(f.editor_tabs->currentIndex(), 0);
+  EXPECT_EQ(top->value(), 3);
+  // A click into its text is the start of typing: the box keeps the focus.
+  f.editor_tabs->setCurrentWidget(f.measures_tab);
+  QApplication::processEvents();
+  QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, QPoint(4, top->height() / 2));
+  EXPECT_EQ(QApplication::focusWidget(), top);
+}
+
 // A key chosen in the measure panel's list box ends that edit too: the next key is a command.
 TEST_F(KeyFocus, AChoiceInAListBoxHandsTheFocusBackToThePlots) {
   MainWindow& w = MakeTextedWindow();

@@ -2,8 +2,11 @@
 
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QWidget>
 
 namespace {
@@ -39,6 +42,21 @@ bool BoxKeysFilter::eventFilter(QObject* watched, QEvent* event) {
     // Taking it keeps the key with the box, whatever shortcut it also is.
     if (IsPlain(key) && IsReturn(key)) {
       event->accept();
+      return true;
+    }
+  }
+  // A click on a spin box's arrows is a whole edit too, not the start of typing: the next
+  // single key is a command, not text for the box (a stray `1` landed in the time signature).
+  if (event->type() == QEvent::MouseButtonRelease && home_ && !delivering_) {
+    auto* box = qobject_cast<QAbstractSpinBox*>(watched);
+    const QLineEdit* text = box ? box->findChild<QLineEdit*>() : nullptr;
+    const QPoint at = static_cast<QMouseEvent*>(event)->pos();
+    if (text && box->rect().contains(at) && !text->geometry().contains(at)) {
+      // After the box has seen the release, which ends its stepping.
+      delivering_ = true;
+      QCoreApplication::sendEvent(box, event);
+      delivering_ = false;
+      home_->setFocus(Qt::OtherFocusReason);
       return true;
     }
   }

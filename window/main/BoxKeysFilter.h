@@ -6,9 +6,10 @@
 // the focus, Return and Enter stay with the box. Install it on the boxes; it reads the
 // actions' shortcuts at every key, so shortcuts changed in the preferences count at once.
 //
-// Return, Enter and Tab end the edit: the box takes its typed value and the focus goes back
-// to `home` (the plots), so that the next single key is a command again and not text for
-// the box (a mode key `1` used to replace the tempo just typed).
+// Return, Enter and Tab end the edit, as a click on a spin box's arrows does: the box takes
+// its typed value and the focus goes back to `home` (the plots), so that the next single key
+// is a command again and not text for the box (a mode key `1` used to replace the tempo just
+// typed).
 #include <QObject>
 
 class QAction;
@@ -28,4 +29,5 @@ class BoxKeysFilter : public QObject {
   QAction* undo_;
   QAction* redo_;
   QWidget* home_;
+  bool delivering_ = false;  // while the filter hands a release on to the box itself
 };
