@@ -96,6 +96,11 @@ class PlaybackManager : public QObject {
 
  private:
   void RenderBlock();
+  // The output has played the whole range: everything rendered, read and sounded.
+  bool PlayedToTheEnd() const;
+  static bool IsOutputFailure(QAudio::Error error);
+  // Tells the musician why playback stops, in words and with Qt's code.
+  void ReportOutputError(QAudio::Error error);
   void Rewind();
   void ReleaseOutput();
   // Opens the waiting output when the job is prepared and none waits yet.

@@ -25,6 +25,19 @@ void PlaybackManager::FillBuffer() {
   for (int64_t i = 0; i < missing; ++i) RenderBlock();
 }
 
+bool PlaybackManager::IsOutputFailure(QAudio::Error error) {
+  return error == QAudio::OpenError || error == QAudio::IOError || error == QAudio::FatalError;
+}
+
+void PlaybackManager::ReportOutputError(QAudio::Error error) {
+  // What went wrong in words, with Qt's code for whoever reads the report.
+  const char* what = error == QAudio::OpenError ? "The audio output could not be opened"
+                     : error == QAudio::IOError ? "The audio output stopped taking sound"
+                                                : "The audio output failed";
+  emit Message(job_->strings->PLAYBACK_ERROR + what + " (error " + std::to_string(static_cast<int>(error)) + ")",
+               false);
+}
+
 void PlaybackManager::DropPlayedAudio() {
   // The output reads pcm_ from the front and never goes back, so what it has read is gone
   // for good; keeping it would grow the buffer for as long as a range plays or loops.
@@ -41,13 +54,8 @@ void PlaybackManager::RenderBlock() {
     Rewind();
   }
   const QAudio::Error error = output_->Error();
-  if (error == QAudio::OpenError || error == QAudio::IOError || error == QAudio::FatalError) {
-    // What went wrong in words, with Qt's code for whoever reads the report.
-    const char* what = error == QAudio::OpenError ? "The audio output could not be opened"
-                       : error == QAudio::IOError ? "The audio output stopped taking sound"
-                                                  : "The audio output failed";
-    emit Message(job_->strings->PLAYBACK_ERROR + what + " (error " + std::to_string(static_cast<int>(error)) + ")",
-                 false);
+  if (IsOutputFailure(error)) {
+    ReportOutputError(error);
     Stop();
     return;
   }

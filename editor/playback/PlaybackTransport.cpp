@@ -117,15 +117,37 @@ void PlaybackManager::OnNotify() {
 }
 
 void PlaybackManager::OnStateChanged(QAudio::State state) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (!output_ || state == QAudio::ActiveState) return;
   if (state_ == PlaybackState::Playing) {
-    const bool underrun = output_->Error() == QAudio::UnderrunError;
-    if (state == QAudio::IdleState && read_frame_ >= end_frame_) {
+    const QAudio::Error error = output_->Error();
+    if (state == QAudio::IdleState) {
+      // A sound server reports idle whenever it finds nothing new to play, which a busy
+      // machine makes happen mid-song; it pulls again by itself. Only an output that has
+      // played everything the range asked for has ended.
+      if (IsOutputFailure(error)) {
+        ReportOutputError(error);
+      } else if (!PlayedToTheEnd()) {
+        if (error == QAudio::UnderrunError) {
+          std::fputs("Audio buffer underrun error\n", stdout);
+          std::fflush(stdout);
+        }
+        FillBuffer();
+        return;
+      }
       Stop();
-    } else if ((state == QAudio::IdleState || state == QAudio::StoppedState) && underrun) {
-      std::fputs("Audio buffer underrun error\n", stdout);
-      std::fflush(stdout);
+    } else if (state == QAudio::StoppedState) {
+      // The output stopped by itself (our own stops set the state first): nothing more sounds.
+      if (error == QAudio::UnderrunError) {
+        std::fputs("Audio buffer underrun error\n", stdout);
+        std::fflush(stdout);
+      } else if (IsOutputFailure(error)) {
+        ReportOutputError(error);
+      }
       Stop();
+    } else {
+      // Suspended or interrupted by someone else: the song is not over, so nothing is told.
+      return;
     }
   }
   if (state_ == PlaybackState::Paused) {
@@ -133,4 +155,9 @@ void PlaybackManager::OnStateChanged(QAudio::State state) {
   } else {
     emit PlaybackStopped();
   }
+}
+
+bool PlaybackManager::PlayedToTheEnd() const {
+  // Looping renders the range again, so only a range that is not looped runs out.
+  return !loop_ && read_frame_ >= end_frame_ && BytesAhead() == 0 && output_->State() == QAudio::IdleState;
 }

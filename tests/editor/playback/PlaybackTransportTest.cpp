@@ -220,47 +220,104 @@ TEST(PlaybackTransport, PauseResumeAndStopFollowTheStateTable) {
   EXPECT_NE(t.output(), paused);
 }
 
+// Only a stop, a pause, a range played to its very end or a failed output end the song for
+// the editor. An idle report before that is a sound server that found nothing new for a
+// moment: playback goes on, and nothing tells the editor it stopped.
 TEST(PlaybackTransport, TheOutputsStateReportsFollowTheTable) {
-  enum class At { kEnd, kBeforeEnd };
+  // kRendered: the whole range rendered but not yet played; kPlayedOut: played as well.
+  enum class At { kBeforeEnd, kRendered, kPlayedOut };
   struct Case {
     const char* name;
     At at;
     bool paused;
+    bool loop;
     QAudio::State reported;
     QAudio::Error error;
     PlaybackState after;
     int stopped_signals;
     int paused_signals;
     bool underrun_text;
+    const char* message;
   };
+  const char* kIoMessage = "Playback failed. The audio output stopped taking sound (error 2)";
   const std::vector<Case> cases = {
-      {"active", At::kBeforeEnd, false, QAudio::ActiveState, QAudio::UnderrunError, PlaybackState::Playing, 0, 0, false},
-      {"idle at the end", At::kEnd, false, QAudio::IdleState, QAudio::UnderrunError, PlaybackState::Stopped, 2, 0, false},
-      {"idle early, underrun", At::kBeforeEnd, false, QAudio::IdleState, QAudio::UnderrunError, PlaybackState::Stopped, 2, 0, true},
-      {"idle early, no error", At::kBeforeEnd, false, QAudio::IdleState, QAudio::NoError, PlaybackState::Playing, 1, 0, false},
+      {"active", At::kBeforeEnd, false, false, QAudio::ActiveState, QAudio::UnderrunError, PlaybackState::Playing, 0, 0, false, nullptr},
+      {"idle, played out", At::kPlayedOut, false, false, QAudio::IdleState, QAudio::UnderrunError, PlaybackState::Stopped, 2, 0, false, nullptr},
+      {"idle, played out, no error", At::kPlayedOut, false, false, QAudio::IdleState, QAudio::NoError, PlaybackState::Stopped, 2, 0, false, nullptr},
+      {"idle, rendered but not played", At::kRendered, false, false, QAudio::IdleState, QAudio::UnderrunError, PlaybackState::Playing, 0, 0, true, nullptr},
+      {"idle, played out, looping", At::kPlayedOut, false, true, QAudio::IdleState, QAudio::UnderrunError, PlaybackState::Playing, 0, 0, true, nullptr},
+      {"idle early, underrun", At::kBeforeEnd, false, false, QAudio::IdleState, QAudio::UnderrunError, PlaybackState::Playing, 0, 0, true, nullptr},
+      {"idle early, no error", At::kBeforeEnd, false, false, QAudio::IdleState, QAudio::NoError, PlaybackState::Playing, 0, 0, false, nullptr},
+      {"idle early, output failed", At::kBeforeEnd, false, false, QAudio::IdleState, QAudio::IOError, PlaybackState::Stopped, 2, 0, false, kIoMessage},
       // An output that already reports stopped says nothing more when it is stopped.
-      {"stopped, underrun", At::kBeforeEnd, false, QAudio::StoppedState, QAudio::UnderrunError, PlaybackState::Stopped, 1, 0, true},
-      {"stopped, other error", At::kBeforeEnd, false, QAudio::StoppedState, QAudio::IOError, PlaybackState::Playing, 1, 0, false},
-      {"suspended", At::kBeforeEnd, false, QAudio::SuspendedState, QAudio::NoError, PlaybackState::Playing, 1, 0, false},
-      {"interrupted", At::kBeforeEnd, false, QAudio::InterruptedState, QAudio::NoError, PlaybackState::Playing, 1, 0, false},
-      {"idle while paused", At::kBeforeEnd, true, QAudio::IdleState, QAudio::UnderrunError, PlaybackState::Paused, 0, 1, false},
+      {"stopped, underrun", At::kBeforeEnd, false, false, QAudio::StoppedState, QAudio::UnderrunError, PlaybackState::Stopped, 1, 0, true, nullptr},
+      {"stopped, output failed", At::kBeforeEnd, false, false, QAudio::StoppedState, QAudio::IOError, PlaybackState::Stopped, 1, 0, false, kIoMessage},
+      {"suspended", At::kBeforeEnd, false, false, QAudio::SuspendedState, QAudio::NoError, PlaybackState::Playing, 0, 0, false, nullptr},
+      {"interrupted", At::kBeforeEnd, false, false, QAudio::InterruptedState, QAudio::NoError, PlaybackState::Playing, 0, 0, false, nullptr},
+      {"idle while paused", At::kBeforeEnd, true, false, QAudio::IdleState, QAudio::UnderrunError, PlaybackState::Paused, 0, 1, false, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Transport t;
     // 4096 frames render whole in the first fill, so the read position is at the end.
-    t.Start(31.0, c.at == At::kEnd ? 31.0 + 4095 / 44100.0 : 39.0);
-    ASSERT_EQ(t.manager().ReadFrame() >= t.manager().EndFrame(), c.at == At::kEnd);
+    t.Start(31.0, c.at == At::kBeforeEnd ? 39.0 : 31.0 + 4095 / 44100.0);
+    ASSERT_EQ(t.manager().ReadFrame() >= t.manager().EndFrame(), c.at != At::kBeforeEnd);
+    if (c.at == At::kPlayedOut) {
+      ASSERT_EQ(t.output()->Pull(4096), 4096);
+      ASSERT_EQ(t.manager().BytesAhead(), 0);
+    }
+    // Looping turned on as the last block plays: the range starts again.
+    t.manager().loop_ = c.loop;
     if (c.paused) t.manager().TogglePause();
+    OfflineAudioOutput* output = t.output();
     t.ClearSpies();
     testing::internal::CaptureStdout();
-    t.output()->Report(c.reported, c.error);
+    output->Report(c.reported, c.error);
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(t.manager().state_, c.after);
     EXPECT_EQ(t.stopped.count(), c.stopped_signals);
     EXPECT_EQ(t.paused.count(), c.paused_signals);
     EXPECT_EQ(printed, c.underrun_text ? "Audio buffer underrun error\n" : "");  // a line of its own
+    if (c.message) {
+      EXPECT_EQ(t.offline.messages, std::vector<std::string>{c.message});
+    } else {
+      EXPECT_TRUE(t.offline.messages.empty());
+    }
+    // Playing on, the output still has the song to pull, and it sounds again.
+    if (c.after == PlaybackState::Playing && c.reported == QAudio::IdleState) {
+      EXPECT_GT(output->Pull(1024), 0);
+      EXPECT_EQ(output->State(), QAudio::ActiveState);
+    }
   }
+}
+
+// A sound server on a busy machine: it reports idle now and then while the song plays, with
+// or without an underrun error, and once it even pulls the buffer dry. The song plays on to
+// the end of its range, whole and in one piece, and the editor hears of one stop only, there.
+TEST(PlaybackTransport, AnIdleReportMidSongKeepsThePlaybackGoing) {
+  Transport t;
+  t.Start(31.0, 33.0);
+  OfflineAudioOutput* output = t.output();
+  QSignalSpy stopped(&t.manager(), &PlaybackManager::PlaybackStopped);
+  testing::internal::CaptureStdout();
+  int64_t frames = 0;
+  int pulls = 0;
+  int stops_before_end = -1;
+  while (output->State() != QAudio::StoppedState && frames < 5 * 44100) {
+    ++pulls;
+    if (pulls % 7 == 0) output->Report(QAudio::IdleState, pulls % 14 == 0 ? QAudio::UnderrunError : QAudio::NoError);
+    // Once, a pull that asks for more than was rendered ahead: the device runs dry.
+    const int64_t ask = pulls == 30 ? 44100 : 1024;
+    frames += output->Pull(ask);
+    if (frames < 2 * 44100 - 2 * 2048) stops_before_end = stopped.count();
+  }
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(stops_before_end, 0);
+  EXPECT_EQ(t.manager().state_, PlaybackState::Stopped);
+  EXPECT_GE(stopped.count(), 1);
+  EXPECT_TRUE(t.offline.messages.empty());
+  // Two seconds of song, give or take the last block, and nothing played twice.
+  EXPECT_NEAR(frames / 44100.0, 2.0, 2 * 2048 / 44100.0);
 }
 
 TEST(PlaybackTransport, TheRangePlaysOutAndStops) {
