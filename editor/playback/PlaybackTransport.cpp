@@ -85,10 +85,12 @@ void PlaybackManager::Stop() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (state_ == PlaybackState::Stopped) return;
   state_ = PlaybackState::Stopped;
+  // Ready for the next play while the song stays loaded, and opened before the playing output
+  // goes: a sound server left without any output for a moment plays far ahead on silence,
+  // and the next play would wait behind it.
+  ParkOutput();
   if (output_) output_->Stop();
   ReleaseOutput();
-  // Ready for the next play while the song stays loaded.
-  ParkOutput();
 }
 
 void PlaybackManager::TogglePause() {

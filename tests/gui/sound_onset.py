@@ -1,7 +1,8 @@
 """How long after a key the first sound reaches the test's null sink.
 
-Usage: sound_onset.py SECONDS COMMAND...
-Records the sink's monitor, runs COMMAND (the key press) half a second in, keeps recording
+Usage: sound_onset.py SECONDS [--lead LEAD] COMMAND...
+Records the sink's monitor, runs COMMAND (the key press) LEAD seconds in (half a second
+unless told), keeps recording
 for SECONDS and prints the delay in seconds from the moment the command started to the first
 sample above the noise, or "none" when nothing sounded. The recording's clock is taken from
 the arrival of its blocks: sample 0 is placed at the earliest time the blocks allow, so a late
@@ -19,6 +20,10 @@ RATE = 44100
 def main():
     seconds = float(sys.argv[1])
     command = sys.argv[2:]
+    lead = 0.5
+    if command[:1] == ["--lead"]:
+        lead = float(command[1])
+        command = command[2:]
     recorder = subprocess.Popen(
         ["parec", "--device=null.monitor", "--raw", "--format=s16le", "--channels=1",
          "--rate=%d" % RATE, "--latency-msec=10"], stdout=subprocess.PIPE)
@@ -38,7 +43,7 @@ def main():
 
     reader = threading.Thread(target=read, daemon=True)
     reader.start()
-    time.sleep(0.5)
+    time.sleep(lead)
     key = time.monotonic()
     subprocess.run(command, check=True)
     time.sleep(seconds)

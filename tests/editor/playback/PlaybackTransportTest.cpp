@@ -433,7 +433,14 @@ TEST(PlaybackTransport, APreparedJobKeepsAnOutputOpenForTheNextPlay) {
   EXPECT_FALSE(m.HasParkedOutput());
   EXPECT_EQ(waiting->Pull(4096), 4096);
 
+  // The next output is open before the playing one stops: a sound server left without any
+  // output of ours for a moment runs far ahead on silence, and the next play waits behind it.
+  int open_when_stopped = 0;
+  QObject::connect(waiting, &AudioOutput::StateChanged, [&](QAudio::State state) {
+    if (state == QAudio::StoppedState) open_when_stopped = t.device().OutputsMade();
+  });
   m.Stop();
+  EXPECT_EQ(open_when_stopped, 2);
   EXPECT_EQ(t.stopped.count(), 1);
   EXPECT_EQ(waiting->State(), QAudio::StoppedState);
   ASSERT_TRUE(m.HasParkedOutput());
