@@ -48,7 +48,7 @@ for code_file in "$shuffled"/*.code; do
 done
 [ "$(ls "$shuffled"/*.code | wc -l)" -eq "$(ls "$shuffled"/*.txt | wc -l)" ] || { echo "a shuffled run left no exit code"; status=1; }
 rm -rf "$shuffled"
-# The real window, each test under an X server of its own (xvfb-run), one at a time so that
-# none waits on a machine busy with the rest; it runs even when a test above failed.
+# The real window, each test under an X server of its own (tests/gui/in_xvfb.sh), one at a
+# time so that none waits on a machine busy with the rest; it runs even when a test above failed.
 ctest -j1 --output-on-failure --timeout 300 -L gui --no-tests=ignore || status=1
 exit "$status"

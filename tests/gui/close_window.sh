@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The real program as a user meets it, under an X server (run by xvfb-run): `partivox SONG`
+# The real program as a user meets it, under an X server (in_xvfb.sh): `partivox SONG`
 # opens the window and processes the song in it; File > Exit asks about the unsaved
 # transcription, No ends the program with exit code 0, and the preferences are written.
 # Usage: close_window.sh PARTIVOX SONG

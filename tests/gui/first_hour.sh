@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A musician's first hour with the real program, under an X server (run by xvfb-run): one
+# A musician's first hour with the real program, under an X server (in_xvfb.sh): one
 # session of the window on the demo recording, step by step, each step in steps/ of its own.
 # Screenshots go into the output folder.
 # Usage: first_hour.sh PARTIVOX DEMO_MAKER MUSICXML_SCHEMA OUTPUT_FOLDER PROJECT_FACTS

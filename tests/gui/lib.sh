@@ -1,5 +1,5 @@
 # Shared by the gui tests: each runs the real program in a home folder of its own under an X
-# server (xvfb-run), finds its windows by title, drives them with xdotool and waits for what
+# server (in_xvfb.sh), finds its windows by title, drives them with xdotool and waits for what
 # it expects by polling the program's output, its log and its windows, with generous limits
 # for a loaded machine. Source it, then call gui_begin.
 set -u

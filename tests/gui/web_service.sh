@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The web-service roads as a user meets them, in the real window under an X server (run by
-# xvfb-run), against the project's local stand-in service:
+# in_xvfb.sh), against the project's local stand-in service:
 #   - without a service, Tools > Check for updates, Help > Send feedback > Send and Contribute
 #     this transcription > Yes each say at once that there is no web service;
 #   - a crash without a service: no offer to send, the dump kept and its place said;
