@@ -25,6 +25,8 @@ class AudioOutput : public QObject {
   virtual void Resume() = 0;
   // Microseconds of audio processed since Start.
   virtual int64_t ProcessedUSecs() const = 0;
+  // Microseconds of the processed audio that the sound server holds and has not played yet.
+  virtual int64_t QueuedUSecs() const = 0;
   virtual QAudio::Error Error() const = 0;
   virtual QAudio::State State() const = 0;
   virtual void SetNotifyInterval(int milliseconds) = 0;

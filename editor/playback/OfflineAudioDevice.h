@@ -22,6 +22,7 @@ class OfflineAudioOutput : public AudioOutput {
   void Suspend() override;
   void Resume() override;
   int64_t ProcessedUSecs() const override;
+  int64_t QueuedUSecs() const override { return queued_us_; }
   QAudio::Error Error() const override { return error_; }
   QAudio::State State() const override { return state_; }
   void SetNotifyInterval(int milliseconds) override { notify_interval_ms_ = milliseconds; }
@@ -34,6 +35,8 @@ class OfflineAudioOutput : public AudioOutput {
   void Report(QAudio::State state, QAudio::Error error);
   // Makes the processed time read as if `usecs` had played (position reports).
   void SetProcessedUSecs(int64_t usecs) { processed_override_us_ = usecs; }
+  // Makes that much of the processed audio wait in the sound server, not yet heard.
+  void SetQueuedUSecs(int64_t usecs) { queued_us_ = usecs; }
 
   const QByteArray& Played() const { return played_; }
   const QAudioFormat& Format() const { return format_; }
@@ -54,6 +57,7 @@ class OfflineAudioOutput : public AudioOutput {
   int64_t played_frames_ = 0;
   int64_t next_notify_us_ = 0;
   int64_t processed_override_us_ = -1;
+  int64_t queued_us_ = 0;
   int notify_interval_ms_ = 1000;
   double volume_ = 1.0;
   QAudio::State state_ = QAudio::StoppedState;

@@ -1,6 +1,7 @@
 // The transport of PlaybackManager: starting a range, stopping, pausing, the output's state
 // reports and the position reports.
 #include <QBuffer>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -111,7 +112,10 @@ void PlaybackManager::OnNotify() {
     return;
   }
   if (!output_) return;
-  const int64_t played = PlayedFrames(job_->sample_rate, output_->ProcessedUSecs());
+  // The song where it is heard: what the sound server still holds has not sounded yet, and
+  // the line and the taps follow the ear.
+  const int64_t heard_us = std::max<int64_t>(0, output_->ProcessedUSecs() - output_->QueuedUSecs());
+  const int64_t played = PlayedFrames(job_->sample_rate, heard_us);
   const double song_time = SongTimeAt(block_times_, played);
   const int64_t position_ms = static_cast<int64_t>(song_time * 1000.0);
   emit PositionChanged(position_ms, ReportedStopMs(job_->stop_time, position_ms), playback_rate_);

@@ -32,6 +32,11 @@ void QtAudioOutput::Stop() { output_->stop(); }
 void QtAudioOutput::Suspend() { output_->suspend(); }
 void QtAudioOutput::Resume() { output_->resume(); }
 int64_t QtAudioOutput::ProcessedUSecs() const { return output_->processedUSecs(); }
+int64_t QtAudioOutput::QueuedUSecs() const {
+  // The server's buffer less the room left in it.
+  const int queued = output_->bufferSize() - output_->bytesFree();
+  return queued > 0 ? output_->format().durationForBytes(queued) : 0;
+}
 QAudio::Error QtAudioOutput::Error() const { return output_->error(); }
 QAudio::State QtAudioOutput::State() const { return output_->state(); }
 void QtAudioOutput::SetNotifyInterval(int milliseconds) { output_->setNotifyInterval(milliseconds); }

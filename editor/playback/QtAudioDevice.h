@@ -18,6 +18,7 @@ class QtAudioOutput : public AudioOutput {
   void Suspend() override;
   void Resume() override;
   int64_t ProcessedUSecs() const override;
+  int64_t QueuedUSecs() const override;
   QAudio::Error Error() const override;
   QAudio::State State() const override;
   void SetNotifyInterval(int milliseconds) override;

@@ -60,7 +60,7 @@ again_after() {
   local name=$1 gap=$2 key=$3 before lead
   before=$(date +%s.%N)
   xdotool key "$key"
-  lead=$(awk -v g="$gap" -v b="$before" -v n="$(date +%s.%N)" 'BEGIN { l = g - (n - b); printf "%.3f", l < 0.05 ? 0.05 : l }')
+  lead=$(awk -v g="$gap" -v b="$before" -v n="$(date +%s.%N)" 'BEGIN { l = g - (n - b); printf "%.3f", (l < 0.05 ? 0.05 : l) }')
   onset "$name" --lead "$lead" xdotool key "$key"
 }
 

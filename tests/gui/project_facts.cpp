@@ -2,6 +2,7 @@
 //   notes N          the notes (candidates left out)
 //   beat_drags N     the editor gestures that dragged beats
 //   beats T1 T2 ...  the beat times in seconds
+//   downbeats T1 ... the times of the beats that begin a measure
 // Usage: gui_project_facts FILE.pvxd; exit code 1 when the file cannot be read.
 #include <QFile>
 #include <cstdio>
@@ -31,6 +32,10 @@ int main(int argc, char** argv) {
   }
   std::printf("notes %zu\nbeat_drags %d\nbeats", notes, int(record.beat_drag_count));
   for (double t : record.beat_times) std::printf(" %.6f", t);
+  std::printf("\ndownbeats");
+  for (size_t i = 0; i < record.beat_times.size() && i < record.beat_numbers.size(); ++i) {
+    if (record.beat_numbers[i] == 1) std::printf(" %.6f", record.beat_times[i]);
+  }
   std::printf("\n");
   return 0;
 }

@@ -1,10 +1,11 @@
 """How long after a key the first sound reaches the test's null sink.
 
-Usage: sound_onset.py SECONDS [--lead LEAD] COMMAND...
+Usage: sound_onset.py SECONDS [--lead LEAD] [--clock] COMMAND...
 Records the sink's monitor, runs COMMAND (the key press) LEAD seconds in (half a second
 unless told), keeps recording
 for SECONDS and prints the delay in seconds from the moment the command started to the first
-sample above the noise, or "none" when nothing sounded. The recording's clock is taken from
+sample above the noise, or "none" when nothing sounded; with --clock, after it, the time of
+that sample on the system clock (seconds since 1970), to set against times the command took. The recording's clock is taken from
 the arrival of its blocks: sample 0 is placed at the earliest time the blocks allow, so a late
 block never makes the sound look earlier than it was.
 """
@@ -24,6 +25,9 @@ def main():
     if command[:1] == ["--lead"]:
         lead = float(command[1])
         command = command[2:]
+    clock = command[:1] == ["--clock"]
+    if clock:
+        command = command[1:]
     recorder = subprocess.Popen(
         ["parec", "--device=null.monitor", "--raw", "--format=s16le", "--channels=1",
          "--rate=%d" % RATE, "--latency-msec=10"], stdout=subprocess.PIPE)
@@ -45,6 +49,7 @@ def main():
     reader.start()
     time.sleep(lead)
     key = time.monotonic()
+    wall_offset = time.time() - key
     subprocess.run(command, check=True)
     time.sleep(seconds)
     recorder.terminate()
@@ -59,7 +64,11 @@ def main():
     limit = max(300, 4 * noise)
     for i in range(key_index, len(samples)):
         if abs(samples[i]) > limit:
-            print("%.3f" % (zero[0] + i / RATE - key))
+            heard = zero[0] + i / RATE
+            if clock:
+                print("%.3f %.3f" % (heard - key, heard + wall_offset))
+            else:
+                print("%.3f" % (heard - key))
             return
     print("none")
 

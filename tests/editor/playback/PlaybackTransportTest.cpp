@@ -350,6 +350,14 @@ TEST(PlaybackTransport, PositionReportsAndACancelledJob) {
   EXPECT_EQ(report[1].toLongLong(), 40000);
   EXPECT_EQ(report[2].toDouble(), 0.5);
 
+  // What the sound server still holds has not been heard: the report names what has.
+  t.output()->SetProcessedUSecs(23220 + 200000);
+  t.output()->SetQueuedUSecs(200000);
+  emit t.output()->Notify();
+  ASSERT_EQ(t.positions.count(), 1);
+  EXPECT_EQ(t.positions.takeFirst()[0].toLongLong(), report[0].toLongLong());
+  t.output()->SetQueuedUSecs(0);
+
   t.job->cancelled = true;
   const int blocks = t.manager().BlockCount();
   emit t.output()->Notify();

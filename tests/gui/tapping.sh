@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Downbeat tapping in the real program on the demo recording, as a musician taps: the song
+# just processed in the window and stopped, measure mode, the first measure selected, Tap
+# downbeats armed; the first Return starts the song at that measure's downbeat and each
+# further Return marks a downbeat where the song is; Space stops and records the run. The
+# saved project holds the three tapped downbeats where they were tapped (within 50 ms of
+# the song's place at each press, told by the sink's monitor and the press times) and the
+# song's later beats as the demo's own transcription has them. Under an X server
+# (in_xvfb.sh), playing into a sound server of the test's own.
+# Usage: tapping.sh PARTIVOX DEMO_MAKER OUTPUT_FOLDER PROJECT_FACTS
+here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/lib.sh"
+. "$here/steps/open_demo.sh"
+. "$here/steps/playback.sh"
+. "$here/steps/save_reopen.sh"
+PARTIVOX=$1
+PROJECT_FACTS=$4
+gui_begin "$3"
+bash "$2" "$gui_home/demo" >/dev/null || fail "the demo recording could not be made"
+DEMO=$gui_home/demo/demo.wav
+ORIGINAL_PROJECT=$gui_home/original.pvxd
+(gui_fixed_home "$gui_home/original-home"
+ exec "$PARTIVOX" -a "$DEMO" -d "$ORIGINAL_PROJECT") >"$gui_out/original.txt" 2>&1 &
+ORIGINAL_PID=$!
+
+start_null_sink
+open_demo_until_viewer
+attempt 3 10 close_viewer viewer_gone || fail "the viewer did not close on Escape"
+wait_log 0 30 "Notes ready" || fail "the notes were not shown"
+poll 20 sink_silent || fail "streams still played before tapping: $(sound_streams)"
+wait "$ORIGINAL_PID" || fail "the demo's headless transcription failed: $(cat "$gui_out/original.txt")"
+"$PROJECT_FACTS" "$ORIGINAL_PROJECT" >"$gui_out/original-facts.txt" || fail "the demo's project could not be read"
+
+# Measure mode selects the first measure; the panel's Tap downbeats button (at 1280x800, UI
+# scale 1) arms a run there.
+focus "$MAIN"
+window_geometry "$MAIN"
+mark=$(log_count)
+xdotool key 2
+wait_log "$mark" 20 "Measure Mode" || fail "key 2 did not enter measure mode"
+poll 20 output_has "Finished in" || fail "the window never finished processing"
+click_at $(px 102 570)
+gui_screenshot 1-armed >/dev/null || fail "no screenshot"
+focus "$MAIN"
+
+# Return four times, a measure (2.5 s at the demo's 96 beats a minute) apart: the first
+# starts the song, the others tap. The monitor's recording tells when the song started.
+presses=$gui_out/presses.txt
+read -r delay heard < <("$gui_python" "$here/sound_onset.py" 1 --clock bash "$here/tap_keys.sh" "$presses" Return 0 2.5 5 7.5)
+[ -n "$heard" ] || fail "the first Return played nothing (was the run armed?)"
+echo "the song sounded $delay s after the first Return"
+taps_logged() { [ "$(grep -c "^Tapped: " "$gui_out/output.txt")" -ge 3 ]; }
+poll 20 taps_logged || fail "three taps were not taken: $(grep "^Tapped: " "$gui_out/output.txt" | tr '\n' ' ')"
+gui_screenshot 2-tapped >/dev/null || fail "no screenshot"
+mark=$(log_count)
+xdotool key space
+wait_log "$mark" 20 "Play/Stop shortcut" || fail "Space did not stop the song"
+wait_log "$mark" 20 ": Do/Redo SET_BEATS$" || fail "the stop recorded no tapping run: $(log_since "$mark" | tail -5)"
+
+mark=$(log_count)
+attempt 3 10 press_save save_dialog_shown || fail "Ctrl+S showed no save dialog"
+attempt 3 10 accept_save_dialog saved_since_mark || fail "the save dialog's OK saved no project"
+PROJECT=$(log_since "$mark" | sed -n 's/.*Saved: format=pvxd, filename=//p' | head -1)
+[ -s "$PROJECT" ] || fail "no project file at '$PROJECT'"
+"$PROJECT_FACTS" "$PROJECT" >"$gui_out/saved-facts.txt" || fail "the saved project could not be read"
+
+verdict=$("$gui_python" - "$gui_out/original-facts.txt" "$gui_out/saved-facts.txt" "$presses" "$heard" <<'PY'
+import sys
+def facts(path, name):
+    for line in open(path):
+        if line.split()[:1] == [name]:
+            return [float(t) for t in line.split()[1:]]
+    return []
+def refuse(text):
+    print(text)
+    sys.exit(1)
+original, saved = sys.argv[1], sys.argv[2]
+presses = [float(line) for line in open(sys.argv[3])]
+heard = float(sys.argv[4])
+start = facts(original, "downbeats")[0]
+# The song's place at each tap: the first press started it at the first downbeat, heard at
+# `heard` (both on the system clock).
+expected = [start + p - heard for p in presses[1:]]
+new = [t for t in facts(saved, "downbeats") if t > start + 0.1 and t < expected[-1] + 1.0]
+if len(new) != 3:
+    refuse(f"{len(new)} downbeats after the first one up to the last tap, not 3: {new}, the taps were at {expected}")
+off = [n - e for n, e in zip(new, expected)]
+if max(abs(o) for o in off) > 0.05:
+    refuse(f"the tapped downbeats {new} lie {off} s from where the song was at the presses, {expected}")
+# From the first downbeat after the last tap's measure on, the beats are the song's own.
+later = [t for t in facts(original, "downbeats") if t > new[-1] + 1.25]
+if not later:
+    refuse("the demo has no downbeat after the tapped span")
+before = [t for t in facts(original, "beats") if t >= later[0] - 0.001]
+after = [t for t in facts(saved, "beats") if t >= later[0] - 0.001][: len(before)]
+if len(after) != len(before) or max(abs(a - b) for a, b in zip(after, before)) > 0.002:
+    refuse(f"the beats from {later[0]:.3f} s on changed: {before[:6]} became {after[:6]}")
+print("tapped downbeats at " + " ".join(f"{n:.3f}" for n in new) + " s, "
+      + " ".join(f"{o * 1000:+.0f}" for o in off) + f" ms from the song's place; {len(before)} later beats unchanged")
+PY
+) || fail "the tapped project: $verdict"
+echo "$verdict"
+gui_end
