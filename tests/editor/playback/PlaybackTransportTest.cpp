@@ -277,7 +277,8 @@ TEST(PlaybackTransport, TheOutputsStateReportsFollowTheTable) {
     EXPECT_EQ(t.manager().state_, c.after);
     EXPECT_EQ(t.stopped.count(), c.stopped_signals);
     EXPECT_EQ(t.paused.count(), c.paused_signals);
-    EXPECT_EQ(printed, c.underrun_text ? "Audio buffer underrun error\n" : "");  // a line of its own
+    // A line of its own, first; the blocks rendered after it say "Underrun Error" themselves.
+    EXPECT_EQ(printed.rfind("Audio buffer underrun error\n", 0) == 0, c.underrun_text) << printed;
     if (c.message) {
       EXPECT_EQ(t.offline.messages, std::vector<std::string>{c.message});
     } else {
