@@ -26,6 +26,10 @@ void MainWindow::on_tap_downbeats_button_clicked() {
   // buttons still switch, and only Cancel brings them back.
   display_manager_->StartTapDownbeats();
   SetTappingButtons(false);
+  // The button just clicked is disabled, and the focus would pass to a box of the panel,
+  // which takes the first Return as the end of an edit: with the plots focused that Return
+  // is the first tap.
+  display_manager_->plots_view_->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::on_tap_button_clicked() {
