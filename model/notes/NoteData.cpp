@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -490,7 +491,9 @@ std::set<size_t> NoteData::NotesNearBeats(const std::set<size_t>& beat_idxs) {
   const size_t low = *beat_idxs.begin();
   const size_t high = *beat_idxs.rbegin();
   (void)beats->at(high);
-  const double t0 = (*beats)[low == 0 ? 0 : low - 1].time;
+  // The lead-in's grid hangs on the first beat interval: its notes move with either beat.
+  const double t0 = low <= 1 && LeadInSteps() > 0 ? -std::numeric_limits<double>::infinity()
+                                                  : (*beats)[low == 0 ? 0 : low - 1].time;
   const double t1 = (*beats)[high + 1 < beats->size() ? high + 1 : high].time;
   for (size_t i = 0; i < notes_.size(); ++i) {
     const double start = notes_[i].StartPosition().time;

@@ -2,6 +2,7 @@
 // beat at the first beat's step, back to the start time, so such notes keep their own times.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "model/job/TranscriptionJob.h"
@@ -115,4 +116,17 @@ TEST(NoteLeadIn, NotesMoveIntoTheLeadInButNotBeforeIt) {
   // The earliest place its start edge can be dragged to is the lead-in's first point.
   EXPECT_EQ(data.EdgeDragLimits(moved, false).first.grid_index, -9);
   fixtures::ExpectConsistent(*job);
+}
+
+TEST(NoteLeadIn, DraggingEitherBeatOfTheFirstIntervalRepositionsTheLeadInsNotes) {
+  auto job = LateFirstBeatJob();
+  NoteData& data = job->note_data;
+  data.SetNotes({}, {MakeNote(44, 0.02, 0.20), MakeNote(40, 2.18, 2.5)});
+  EXPECT_EQ(data.NotesNearBeats({0}), (std::set<size_t>{0}));
+  EXPECT_EQ(data.NotesNearBeats({1}), (std::set<size_t>{0}));
+  EXPECT_EQ(data.NotesNearBeats({4}), (std::set<size_t>{1}));
+  // A live drag of the second beat stretches the first interval, and so the lead-in's steps.
+  job->beats_analyzer.MoveBeats(1, kFirstBeat + 0.40, false, {kFirstBeat, kFirstBeat + 2 * kBeat}, {1},
+                                data.NotesNearBeats({1}), false);
+  EXPECT_NEAR(data.NotesCopy()[0].StartPosition().time, kFirstBeat - 7 * 0.10, 1e-9);
 }
