@@ -14,6 +14,7 @@
 #include <new>
 
 #include "app/log/LogLine.h"
+#include "app/manager/QueuedRange.h"
 #include "app/manager/ScreenFitText.h"
 #include "app/start/StartupDiagnostics.h"
 #include "engine/workers/CompletionFlag.h"
@@ -157,6 +158,7 @@ void JobManager::AddJob(std::shared_ptr<TranscriptionJob> job) {
   connect(job.get(), &TranscriptionJob::Cancelled, this, &JobManager::QuitWhenJobDone,
           Qt::QueuedConnection);
   for (const auto& queued : jobs_) queued->Close();
+  KeepQueuedRange(*job);
   jobs_.push_back(job);
   if (startup_done_) emit NewPendingJob(job);
 }

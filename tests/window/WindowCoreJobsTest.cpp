@@ -80,6 +80,28 @@ TEST_F(WindowJobs, TheLogAndTheReadoutSayWhatHappenedToAJob) {
   EXPECT_EQ(channels, QStringList{"Select channel: idx=0"});
 }
 
+// The decoding thread fits the job's range to the audio while the window takes in the start:
+// the window's line names the range as it was asked for and reads nothing being rewritten.
+TEST_F(WindowJobs, TheRunJobLineNamesTheRangeAsAsked) {
+  manager_->SetPipelineForTesting([](JobProcessor& processor, std::shared_ptr<TranscriptionJob> job) {
+    job->start_time = 1.5;  // as the decoding fits them to a 12-second song
+    job->stop_time = 12.0;
+    RunUntilCancelled(processor, job);
+  });
+  MainWindow& w = MakeWindow();
+  auto job = Job("song.wav");
+  job->whole_song = false;
+  job->start_time = 1.5;
+  job->stop_time = 900.0;
+  manager_->AddJob(job);
+  WaitFor([&]() { return w.current_job_ == job; });
+  ASSERT_EQ(w.current_job_, job);
+  const QStringList run = LogTexts().filter("Run job: ");
+  ASSERT_EQ(run.size(), 1);
+  EXPECT_TRUE(run[0].contains(", start_time=1.5, stop_time=900, ")) << run[0].toStdString();
+  job->Cancel(job);
+}
+
 TEST_F(WindowJobs, AStartedJobGetsItsRowAndTheTitleFollowsItsUnsavedFlag) {
   MainWindow& w = MakeWindow();
   auto job = Job("Prelude, in C.mp3");

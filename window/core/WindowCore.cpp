@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "app/manager/JobManager.h"
+#include "app/manager/QueuedRange.h"
 #include "model/job/FileQueueItem.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/util/SystemStatus.h"
@@ -100,11 +101,13 @@ void WindowCore::StartedJob(std::shared_ptr<TranscriptionJob> job) {
   connect(job.get(), &TranscriptionJob::NewHasUnsavedChanges, this, &WindowCore::UpdateWindowTitle);
   QString input = job->input_filename;
   input.replace(QLatin1Char(','), QLatin1Char('_'));
+  const RequestedRange asked = QueuedRangeOf(*job);
   LogStep(QStringLiteral("Run job: input_filename=%1, find_notes=%2, start_time=%3, stop_time=%4, "
                          "freq_resolution=%5, time_step=%6, thread_count=%7")
-              // One substitution: a "%1" inside the file name must stay text.
-              .arg(input, QString::number(job->find_notes ? 1 : 0), QString::number(job->start_time),
-                   QString::number(job->stop_time), QString::number(job->freq_resolution),
+              // One substitution: a "%1" inside the file name must stay text. The range as asked:
+              // the decoding thread is fitting the job's own to the audio meanwhile.
+              .arg(input, QString::number(job->find_notes ? 1 : 0), QString::number(asked.start_time),
+                   QString::number(asked.stop_time), QString::number(job->freq_resolution),
                    QString::number(job->time_step), QString::number(job->thread_count)));
   if (!job->queue_item) ShowQueueItem(job, true);
   int used = 0;
