@@ -17,6 +17,25 @@ constexpr int kLowMemoryMb = 5000;
 // Where dumps go that no service could take: out of the way of the next start's search.
 const char* const kKeptDumpsFolder = "Crash reports";
 
+// After this many starts whose upload of a dump failed, the dump is kept and no longer offered.
+constexpr int kMaxCrashReportTries = 3;
+
+// Beside each dump whose upload failed: how many starts have tried it.
+QString TriesFile(const QString& dump_path) { return dump_path + QStringLiteral(".tries"); }
+
+int ReadTries(const QString& dump_path) {
+  QFile file(TriesFile(dump_path));
+  if (!file.open(QIODevice::ReadOnly)) return 0;
+  bool ok = false;
+  const int tries = QString::fromLatin1(file.read(16)).trimmed().toInt(&ok);
+  return ok && tries > 0 ? tries : 0;
+}
+
+void WriteTries(const QString& dump_path, int tries) {
+  QFile file(TriesFile(dump_path));
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(QByteArray::number(tries));
+}
+
 }  // namespace
 
 bool JobManager::CheckCrashDumps() {
@@ -75,6 +94,7 @@ bool JobManager::CheckCrashDumps() {
     for (const QString& name : dumps) {
       const QString target = QDir(kept_path).absoluteFilePath(name);
       all_kept = all_kept && !QFileInfo::exists(target) && QFile::rename(data_dir.absoluteFilePath(name), target);
+      QFile::remove(TriesFile(data_dir.absoluteFilePath(name)));
     }
     WriteLog(QStringLiteral("Crash reports kept, no web service: %1").arg(kept_path));
     const QString where = QDir::toNativeSeparators(all_kept ? kept_path : data_path);
@@ -94,8 +114,27 @@ bool JobManager::CheckCrashDumps() {
       // Offered once: a declined dump goes.
       WriteLog(QStringLiteral("Declined to send crash report"));
       QFile::remove(path);
+      QFile::remove(TriesFile(path));
       continue;
     }
+    // Sent once the window shows (SendConsentedCrashReports): a slow service never keeps
+    // the window from appearing.
+    consented_dumps_ << path;
+  }
+  if (consent) previous_log_ = previous_log;
+  return true;
+}
+
+void JobManager::SendConsentedCrashReports() {
+  const QStringList paths = consented_dumps_;
+  consented_dumps_.clear();
+  const QByteArray previous_log = previous_log_;
+  previous_log_.clear();
+  if (paths.isEmpty() || !service_requests_.send_crash_report) return;
+  const QString kept_path = QDir(app_paths_.data_path).absoluteFilePath(QString::fromLatin1(kKeptDumpsFolder));
+  int not_sent = 0;
+  int kept = 0;
+  for (const QString& path : paths) {
     QFile dump(path);
     if (!dump.open(QIODevice::ReadOnly)) continue;
     const QByteArray bytes = dump.readAll();
@@ -111,12 +150,37 @@ bool JobManager::CheckCrashDumps() {
     record.previous_log = BytesOf(previous_log);
     record.minidump = BytesOf(bytes);
     record.platform_tag = platform_tag.toStdString();
-    // Deleted only once the service has it: a failed upload keeps it for the next start.
-    if (service_requests_.send_crash_report(record, true)) {
+    const QString name = QFileInfo(path).fileName();
+    // Silent each: one message below speaks for all of them.
+    if (service_requests_.send_crash_report(record, false)) {
+      // Deleted only once the service has it.
       QFile::remove(path);
-    } else {
+      QFile::remove(TriesFile(path));
+      continue;
+    }
+    const int tries = ReadTries(path) + 1;
+    if (tries < kMaxCrashReportTries) {
+      // Offered again at the next start.
+      WriteTries(path, tries);
       WriteLog(QStringLiteral("Crash report not taken by the service; kept: %1").arg(name));
+      ++not_sent;
+      continue;
+    }
+    // Refused start after start: kept where the user can find it, out of the next start's way.
+    const QString target = QDir(kept_path).absoluteFilePath(name);
+    if (QDir().mkpath(kept_path) && !QFileInfo::exists(target) && QFile::rename(path, target)) {
+      QFile::remove(TriesFile(path));
+      WriteLog(QStringLiteral("Crash report not taken at %1 starts; kept: %2").arg(tries).arg(target));
+      ++kept;
+    } else {
+      WriteTries(path, tries);
+      ++not_sent;
     }
   }
-  return true;
+  const auto texts = language_strings_.Snapshot();
+  if (kept > 0) {
+    OnMessage(texts->CRASH_REPORT_KEPT_NOT_TAKEN + QDir::toNativeSeparators(kept_path).toStdString(), false);
+  } else if (not_sent > 0) {
+    OnMessage(texts->CRASH_REPORTS_NOT_SENT, false);
+  }
 }

@@ -48,12 +48,16 @@ class JobManager : public QObject {
   bool StartupTasks();
   // With a window, before the log is opened (its log lines wait for it): moves the program's
   // dumps out of the system dump folder (when there is one; nothing else is searched and
-  // nothing is made there), offers every dump of the data
-  // folder once for upload (a declined dump is deleted, a sent one once the service took it)
-  // and adapts the viewer and thread preferences after a crash. Without a service nothing is
+  // nothing is made there), offers every dump of the data folder once for upload (a declined
+  // dump is deleted; consented ones wait for SendConsentedCrashReports) and adapts the viewer
+  // and thread preferences after a crash. Without a service nothing is
   // offered: the dumps move to a folder of their own and the user is told where. True when
   // there were dumps.
   bool CheckCrashDumps();
+  // With a window, once it shows: the dumps the user agreed to send at this start, each
+  // deleted once the service took it. Told once for all of them when some were not sent;
+  // a dump whose upload failed at 3 starts in a row is moved to "Crash reports", said once.
+  void SendConsentedCrashReports();
   // Asks the web service for an update and, on the user's consent, starts the updater (true:
   // the program is quitting) or opens the download page (http or https only).
   // Before the updater road the window is closed through close_window (its save question
@@ -185,6 +189,9 @@ class JobManager : public QObject {
   static constexpr int kMaxEarlyLogLines = 1000;
   QStringList early_log_;
   bool log_opened_ = false;
+  // The dumps consented to at this start, with the last run's log, until they are sent.
+  QStringList consented_dumps_;
+  QByteArray previous_log_;
   mutable std::recursive_mutex jobs_mutex_;
   std::vector<std::shared_ptr<TranscriptionJob>> jobs_;
   EventLoopThread processing_thread_;

@@ -120,6 +120,7 @@ int AppRunner::Exec(int argc, char** argv) {
   }
   JobManager* manager = job_manager_.get();
   // Beside the window, once it shows: a slow service never keeps the window from appearing.
+  QTimer::singleShot(0, manager, [manager] { manager->SendConsentedCrashReports(); });
   QTimer::singleShot(0, manager, [manager] { manager->RunStartupUpdateCheck(); });
   // While the window still stands, bounded, with a note that the program is finishing.
   QObject::connect(&app, &QCoreApplication::aboutToQuit, manager, [manager] { manager->UploadUsageLogBeforeExit(); });

@@ -7,7 +7,9 @@
 #   - a feedback answer of 2000 characters in short lines: its box fits the screen, buttons
 #     and all;
 #   - File > Exit while an asked-for update check waits on a slow service: no box is left
-#     over the closed window and the program ends within the exit's bound.
+#     over the closed window and the program ends within the exit's bound;
+#   - three crash dumps and the user's consent: the window shows at once however slow the
+#     service, and a service that refuses them all is told once.
 # Usage: web_service_failures.sh PARTIVOX FAKE_SERVICE OUTPUT_FOLDER (screenshots go there)
 set -u
 PARTIVOX=$1
@@ -148,6 +150,45 @@ echo "exit while checking: ended $ended ms after the exit"
 [ "$ended" -lt 8000 ] || fail "the exit took $ended ms"
 log_since_has "$mark" "Message: is_fatal_error" && fail "a box was shown after the window had gone"
 gui_pid=
+
+# --- three dumps and consent: the window comes at once, the reports go beside it, and a
+# service that refuses them is told once for all three
+dumps() {
+  for n in 1 2 3; do
+    printf 'Partivox crash dump 1\nversion=test\nsignal=11 SIGSEGV\n' >"$gui_home/data/Partivox/$n-2-3.dmp"
+  done
+}
+use_service slow-20000
+fresh_data
+dumps
+gui_start
+poll 20 has_window "^Send a crash report$" || fail "no crash report question"
+focus "$(find_window "^Send a crash report$")"
+consented=$(date +%s%N)
+xdotool key Return
+main_window 10
+shown=$((($(date +%s%N) - consented) / 1000000))
+echo "three dumps, slow service: window $shown ms after consent"
+[ "$shown" -lt 5000 ] || fail "the window came $shown ms after consent"
+gui_screenshot 5-dumps-slow-service >/dev/null
+gui_stop_program
+ls "$gui_home/data/Partivox/"*.dmp >/dev/null 2>&1 || fail "dumps not sent were not kept"
+
+use_service status-503
+fresh_data
+dumps
+gui_start
+poll 20 has_window "^Send a crash report$" || fail "no crash report question"
+focus "$(find_window "^Send a crash report$")"
+mark=$(log_count)
+xdotool key Return
+main_window 10
+box_text_logged "$mark" "The crash report could not be sent now" || fail "the refused reports were not told"
+sleep 2
+[ "$(log_since "$mark" | grep -c "Message: is_fatal_error")" -eq 1 ] || fail "more than one message for the refused reports"
+gui_screenshot 6-dumps-refused-told-once >/dev/null
+xdotool key Return
+gui_stop_program
 
 stop_service
 gui_end

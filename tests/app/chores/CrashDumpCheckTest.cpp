@@ -51,7 +51,8 @@ class CrashDumpCheckTest : public ::testing::Test {
     ServiceRequests requests;
     requests.send_crash_report = [this](const CrashReportRecord& record, bool report_failure) {
       sent.push_back(record);
-      EXPECT_TRUE(report_failure);
+      // Silent each: one message speaks for all the dumps of a start.
+      EXPECT_FALSE(report_failure);
       return service_answers;
     };
     return requests;
@@ -91,6 +92,9 @@ TEST_F(CrashDumpCheckTest, ConsentSendsEachDumpWithThePreviousLogAndDeletesThemA
   WriteFile(data.filePath(QStringLiteral("keep.txt")), "not a dump");
   BoxAnswerer answerer(QMessageBox::Ok);
   EXPECT_TRUE(manager->CheckCrashDumps());
+  // Nothing is sent before the window: a slow service must not keep it from showing.
+  EXPECT_TRUE(sent.empty());
+  manager->SendConsentedCrashReports();
   EXPECT_EQ(answerer.seen.count, 1);
   const auto texts = manager->language_strings_.Snapshot();
   ASSERT_FALSE(texts->CRASH_SEND_REPORT_PROMPT.empty());
@@ -113,22 +117,64 @@ TEST_F(CrashDumpCheckTest, ConsentSendsEachDumpWithThePreviousLogAndDeletesThemA
   EXPECT_TRUE(data.exists(QStringLiteral("keep.txt")));
 }
 
-// A dump goes only once the service has it: one it did not take is offered again next time.
+// A dump goes only once the service has it: one it did not take is offered again next time,
+// and the user hears of it once for all the dumps.
 TEST_F(CrashDumpCheckTest, ADumpTheServiceDidNotTakeIsKeptForTheNextStart) {
   WriteFile(data.filePath(QStringLiteral("a.dmp")), "first");
+  WriteFile(data.filePath(QStringLiteral("b.dmp")), "second");
   service_answers = false;
+  const auto texts = manager->language_strings_.Snapshot();
   {
     BoxAnswerer answerer(QMessageBox::Ok);
     EXPECT_TRUE(manager->CheckCrashDumps());
-    EXPECT_EQ(answerer.seen.count, 1);
+    manager->SendConsentedCrashReports();
+    EXPECT_EQ(answerer.seen.count, 2);
+    EXPECT_EQ(answerer.seen.text, Qs(texts->CRASH_REPORTS_NOT_SENT));
   }
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(Dumps(), QStringList{QStringLiteral("a.dmp")});
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(Dumps(), (QStringList{QStringLiteral("a.dmp"), QStringLiteral("b.dmp")}));
   service_answers = true;
   BoxAnswerer answerer(QMessageBox::Ok);
   EXPECT_TRUE(manager->CheckCrashDumps());
-  EXPECT_EQ(sent.size(), 2u);
+  manager->SendConsentedCrashReports();
+  EXPECT_EQ(answerer.seen.count, 1);
+  EXPECT_EQ(sent.size(), 4u);
   EXPECT_TRUE(Dumps().isEmpty());
+  EXPECT_TRUE(data.entryList({QStringLiteral("*.tries")}, QDir::Files).isEmpty());
+}
+
+// A dump the service refuses start after start is not offered for ever: at the third start
+// it joins the kept reports, which the user is told once.
+TEST_F(CrashDumpCheckTest, ADumpRefusedAtThreeStartsInARowIsKeptAndSaidOnce) {
+  WriteFile(data.filePath(QStringLiteral("a.dmp")), "first");
+  WriteFile(data.filePath(QStringLiteral("b.dmp")), "second");
+  service_answers = false;
+  const auto texts = manager->language_strings_.Snapshot();
+  const QString kept = data.filePath(QStringLiteral("Crash reports"));
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE(start);
+    BoxAnswerer answerer(QMessageBox::Ok);
+    EXPECT_TRUE(manager->CheckCrashDumps());
+    manager->SendConsentedCrashReports();
+    // The question, then one message for both dumps.
+    EXPECT_EQ(answerer.seen.count, 2);
+    EXPECT_EQ(sent.size(), size_t(2 * start));
+    if (start < 3) {
+      EXPECT_EQ(answerer.seen.text, Qs(texts->CRASH_REPORTS_NOT_SENT));
+      EXPECT_EQ(Dumps().size(), 2);
+    } else {
+      EXPECT_EQ(answerer.seen.text, Qs(texts->CRASH_REPORT_KEPT_NOT_TAKEN) + QDir::toNativeSeparators(kept));
+    }
+  }
+  EXPECT_TRUE(Dumps().isEmpty());
+  EXPECT_EQ(QDir(kept).entryList(QDir::Files), (QStringList{"a.dmp", "b.dmp"}));
+  EXPECT_TRUE(data.entryList({QStringLiteral("*.tries")}, QDir::Files).isEmpty());
+  // Said once: the next start has nothing to offer or say.
+  BoxAnswerer again(QMessageBox::Ok);
+  EXPECT_FALSE(manager->CheckCrashDumps());
+  manager->SendConsentedCrashReports();
+  EXPECT_EQ(again.seen.count, 0);
+  EXPECT_EQ(sent.size(), 6u);
 }
 
 // Without a service nothing is offered: the dumps are kept out of the next start's way and
@@ -169,7 +215,7 @@ TEST_F(CrashDumpCheckTest, TheCrashChecksLogLinesReachTheNewLog) {
     const char* line;
   } cases[] = {
       {"no service", false, "Crash reports kept, no web service: "},
-      {"a service that refuses", true, "Crash report not taken by the service; kept: a.dmp"},
+      {"a declined report", true, "Declined to send crash report"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,7 +227,7 @@ TEST_F(CrashDumpCheckTest, TheCrashChecksLogLinesReachTheNewLog) {
     QDir(manager->app_paths_.data_path).removeRecursively();
     QDir().mkpath(manager->app_paths_.data_path);
     WriteFile(data.filePath(QStringLiteral("a.dmp")), "first");
-    BoxAnswerer answerer(QMessageBox::Ok);
+    BoxAnswerer answerer(c.configured ? QMessageBox::Cancel : QMessageBox::Ok);
     EXPECT_FALSE(manager->StartupTasks());
     QFile log(manager->app_paths_.log_file);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -248,6 +294,7 @@ TEST_F(CrashDumpCheckTest, SystemDumpsOfThisProgramAreMovedInButNeverOverwrite) 
   WriteFile(data.filePath(QStringLiteral("Partivox.exe.200.dmp")), "data copy");
   BoxAnswerer answerer(QMessageBox::Ok);
   EXPECT_TRUE(manager->CheckCrashDumps());
+  manager->SendConsentedCrashReports();
   std::set<std::string> dumps;
   for (const auto& record : sent) dumps.insert(std::string(record.minidump.begin(), record.minidump.end()));
   EXPECT_EQ(dumps, (std::set<std::string>{"moved", "data copy"}));
@@ -317,6 +364,7 @@ TEST_F(CrashDumpCheckTest, ARealCrashLeavesOneDumpThatTheNextWindowedStartOffers
   BoxAnswerer answerer(QMessageBox::Ok);
   EXPECT_TRUE(manager->StartupTasks() == false);
   EXPECT_TRUE(manager->crash_found_);
+  manager->SendConsentedCrashReports();
   ASSERT_EQ(sent.size(), 1u);
   const std::string dump(sent[0].minidump.begin(), sent[0].minidump.end());
   EXPECT_EQ(dump.rfind(crashdump::kDumpHeader, 0), 0u);
