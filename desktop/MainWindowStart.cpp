@@ -93,8 +93,14 @@ std::unique_ptr<QObject> StartMainWindow(std::shared_ptr<JobManager> job_manager
   return window;
 }
 
-QString RunAppImageUpdater() {
+UpdateToolRun RunAppImageUpdater() {
   AppImageUpdater updater;
   updater.exec();
-  return RestartProgram(updater.End(), updater.AppImagePath());
+  const UpdateToolEnd& end = updater.End();
+  UpdateToolRun run;
+  run.restart = RestartProgram(end, updater.AppImagePath());
+  // A tool the user stopped did not fail; one that could not start or ended badly did.
+  run.failed = !end.started || (end.finished && !UpdateSucceeded(end));
+  run.last_lines = LastLines(updater.Output(), kUpdateFailureLines);
+  return run;
 }

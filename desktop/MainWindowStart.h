@@ -8,11 +8,13 @@
 #include <QString>
 #include <memory>
 
+#include "app/chores/UpdateToolRun.h"
+
 class JobManager;
 class TranscriptionJob;
 
 std::unique_ptr<QObject> StartMainWindow(std::shared_ptr<JobManager> job_manager,
                                          std::shared_ptr<TranscriptionJob> startup_job);
 
-// The updater window run to its end; returns the updated image to start again, or nothing.
-QString RunAppImageUpdater();
+// The updater window run to its end: the updated image to start again, or how it failed.
+UpdateToolRun RunAppImageUpdater();

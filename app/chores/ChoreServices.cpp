@@ -59,19 +59,25 @@ void JobManager::FillChoreServices() {
     const QFileInfo image(qEnvironmentVariable("APPIMAGE"));
     return image.isAbsolute() && image.isFile() && UsableUpdateTool(UpdateToolPath());
   };
-  desktop_actions_.run_appimage_updater = []() -> QString {
+  desktop_actions_.run_appimage_updater = []() -> UpdateToolRun {
+    UpdateToolRun run;
+    run.failed = true;
     // The tool installed beside the program, never one from elsewhere.
     const QString tool = UpdateToolPath();
-    if (!UsableUpdateTool(tool)) return QString();
+    if (!UsableUpdateTool(tool)) return run;
     const QString image = qEnvironmentVariable("APPIMAGE");
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(tool, {image});
-    if (!process.waitForStarted(30000) || !process.waitForFinished(-1)) return QString();
+    const bool ended = process.waitForStarted(30000) && process.waitForFinished(-1);
+    run.last_lines = LastLines(QString::fromUtf8(process.readAll()), kUpdateFailureLines);
+    if (!ended) return run;
     // The tool checks what it downloaded: only an update it completed is started again.
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return QString();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return run;
+    run.failed = false;
     const QFileInfo updated(image);
-    return updated.isAbsolute() && updated.isFile() && updated.isExecutable() ? image : QString();
+    if (updated.isAbsolute() && updated.isFile() && updated.isExecutable()) run.restart = image;
+    return run;
   };
   desktop_actions_.memory_status = [](int* used, int* available, int* total) {
     return MemoryStatusMb(used, available, total);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/chores/UpdateToolRun.h"
 #include "net/messages/RequestRecords.h"
 
 class TranscriptionJob;
@@ -33,9 +34,9 @@ struct DesktopActions {
   // Starts a program that outlives this one; arguments as a list, never a shell line.
   std::function<void(const QString& program, const QStringList& arguments)> start_detached;
   std::function<void(const QString& url)> open_url;
-  // Runs the AppImage update tool until it ends; returns the updated image to start again,
-  // empty when the tool did not finish its update (nothing is then started).
-  std::function<QString()> run_appimage_updater;
+  // Runs the AppImage update tool until it ends; tells the updated image to start again
+  // (empty when the tool did not finish its update: nothing is then started) or its failure.
+  std::function<UpdateToolRun()> run_appimage_updater;
   // Whether the program runs from an image that the update tool beside it can update.
   std::function<bool()> can_update_image;
   // Used, available and total physical memory in MB; false when unknown.

@@ -1,5 +1,6 @@
 // The update check, at start-up or from the menu, and the start of the updater.
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -44,8 +45,7 @@ bool JobManager::CheckForUpdates(bool asked_by_user) {
         WriteLog(QStringLiteral("Update postponed: the window stayed open"));
         return false;
       }
-      RunUpdater();
-      return true;
+      return RunUpdater();
     }
     question += texts->UPDATE_OPEN_DOWNLOAD_PAGE + message;
     if (AskQuestion(QString::fromStdString(question), title)) {
@@ -74,17 +74,33 @@ void JobManager::RunStartupUpdateCheck() {
   CheckForUpdates(false);
 }
 
-void JobManager::RunUpdater() {
+bool JobManager::RunUpdater() {
   // Only tools installed with the program run here; nothing the service sends is executed.
   if (platform_tag == QLatin1String("linux")) {
     WriteLog(QStringLiteral("Run appimage update"));
+    // The window is closed already: the tool's own window closing must not end the program
+    // before the outcome is known.
+    const bool quit_on_close = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     // The updated image, once the tool has finished with it; inside an AppImage the running
     // program's own path is its mount point, which goes away.
-    const QString restart = appimage_updater_ ? appimage_updater_()
-                            : desktop_actions_.run_appimage_updater ? desktop_actions_.run_appimage_updater()
-                                                                    : QString();
-    if (!restart.isEmpty() && desktop_actions_.start_detached) {
-      desktop_actions_.start_detached(restart, QStringList());
+    const UpdateToolRun run = appimage_updater_ ? appimage_updater_()
+                              : desktop_actions_.run_appimage_updater ? desktop_actions_.run_appimage_updater()
+                                                                      : UpdateToolRun();
+    if (run.failed && run.restart.isEmpty()) {
+      // The program stays as it was: the window comes back and says why nothing changed.
+      WriteLog(QStringLiteral("Update failed: ") + run.last_lines);
+      if (reopen_window_) reopen_window_();
+      QGuiApplication::setQuitOnLastWindowClosed(quit_on_close);
+      const auto texts = language_strings_.Snapshot();
+      std::string text = texts->UPDATE_FAILED;
+      if (!run.last_lines.isEmpty()) text += "\n\n" + run.last_lines.toStdString();
+      OnMessage(text, false);
+      return false;
+    }
+    QGuiApplication::setQuitOnLastWindowClosed(quit_on_close);
+    if (!run.restart.isEmpty() && desktop_actions_.start_detached) {
+      desktop_actions_.start_detached(run.restart, QStringList());
     }
   } else {
     WriteLog(QStringLiteral("Open updater"));
@@ -93,4 +109,5 @@ void JobManager::RunUpdater() {
     }
   }
   QCoreApplication::quit();
+  return true;
 }

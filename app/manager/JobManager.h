@@ -64,12 +64,16 @@ class JobManager : public QObject {
   // first); a refused close keeps the program running. An asked-for check while another runs
   // is passed over.
   bool CheckForUpdates(bool asked_by_user);
-  void RunUpdater();
+  // True when the program is quitting (an updated image was started, or the user stopped the
+  // tool); false when the tool failed: the window is back and the failure said.
+  bool RunUpdater();
   // With a window, once it shows: the update check of the start, when the preferences or a
   // crash found at this start ask for one.
   void RunStartupUpdateCheck();
   // The window's close, with its questions about unsaved edits; true when it closed.
   void SetWindowCloser(std::function<bool()> close_window) { close_window_ = std::move(close_window); }
+  // Shows the window again after the updater road closed it and the update failed.
+  void SetWindowReopener(std::function<void()> reopen_window) { reopen_window_ = std::move(reopen_window); }
   // With a window, as the event loop ends and the window still stands: the usage log's upload,
   // bounded, with a note that the program is finishing while it runs. Shutdown then sends
   // nothing more. From here on no message box and no question is shown (they are logged).
@@ -114,7 +118,7 @@ class JobManager : public QObject {
   void SetPdfRenderer(PdfRenderer renderer) { pdf_renderer_ = std::move(renderer); }
   // The updater window of the dialogs, which replaces the plain tool run: runs the update tool
   // and returns the image to start again (empty: nothing). Installed before the start-up chores.
-  void SetAppImageUpdater(std::function<QString()> updater) { appimage_updater_ = std::move(updater); }
+  void SetAppImageUpdater(std::function<UpdateToolRun()> updater) { appimage_updater_ = std::move(updater); }
   // How long a render may take before it is given up (ms).
   void SetPdfRenderTimeoutMs(int ms) { pdf_render_timeout_ms_ = ms; }
   QTemporaryDir* TempDir();
@@ -206,8 +210,9 @@ class JobManager : public QObject {
   bool feedback_sending_ = false;
   bool window_closed_ = false;
   std::function<bool()> close_window_;
+  std::function<void()> reopen_window_;
   PdfRenderer pdf_renderer_;
-  std::function<QString()> appimage_updater_;
+  std::function<UpdateToolRun()> appimage_updater_;
   int pdf_render_timeout_ms_ = 60000;
   int pdf_render_count_ = 0;
   ServiceRequests service_requests_;

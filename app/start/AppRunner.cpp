@@ -117,6 +117,7 @@ int AppRunner::Exec(int argc, char** argv) {
   app.main_window_ = window.get();
   if (auto* widget = qobject_cast<QWidget*>(window.get())) {
     job_manager_->SetWindowCloser([widget] { return CloseWindowForUpdate(widget); });
+    job_manager_->SetWindowReopener([widget] { widget->show(); });
   }
   JobManager* manager = job_manager_.get();
   // Beside the window, once it shows: a slow service never keeps the window from appearing.
@@ -126,6 +127,7 @@ int AppRunner::Exec(int argc, char** argv) {
   QObject::connect(&app, &QCoreApplication::aboutToQuit, manager, [manager] { manager->UploadUsageLogBeforeExit(); });
   const int code = app.exec();
   job_manager_->SetWindowCloser(nullptr);
+  job_manager_->SetWindowReopener(nullptr);
   app.main_window_ = nullptr;
   // The window shuts the JobManager down, while the application object still exists.
   window.reset();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/chores/UpdateToolRun.h"
 #include "app/outputs/PdfRenderer.h"
 #include "app/start/WindowStarter.h"
 
@@ -24,7 +25,7 @@ class AppRunner {
 
   // The dialogs' updater window, handed to the JobManager before the start-up chores (whose
   // update check may start it): runs the update tool, returns the image to start again.
-  void SetAppImageUpdater(std::function<QString()> updater) { appimage_updater_ = std::move(updater); }
+  void SetAppImageUpdater(std::function<UpdateToolRun()> updater) { appimage_updater_ = std::move(updater); }
 
   // Runs the whole program and returns the process exit code: 0 when everything asked for
   // was done, 1 when a run reported a problem, 2 when the command line was refused.
@@ -43,7 +44,7 @@ class AppRunner {
   QString install_dir_override_;
   PdfRenderer pdf_renderer_;
   WindowStarter window_starter_;
-  std::function<QString()> appimage_updater_;
+  std::function<UpdateToolRun()> appimage_updater_;
   bool headless_ = false;
   // No window this run: headless asked for, no window to build, or no display to show it on.
   bool windowless_ = true;

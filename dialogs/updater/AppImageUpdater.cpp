@@ -62,5 +62,8 @@ void AppImageUpdater::OnProcessFinished(int exit_code, QProcess::ExitStatus exit
   end_.finished = true;
   end_.exit_code = exit_code;
   end_.exit_status = exit_status;
-  close();
+  // A failed update stays on screen, its error readable, until the user closes the window.
+  if (UpdateSucceeded(end_)) close();
 }
+
+QString AppImageUpdater::Output() const { return ui->label->text(); }

@@ -1,8 +1,9 @@
 #pragma once
 // The Linux updater window: runs the AppImage update tool from the program's folder on the
 // image the program runs from (APPIMAGE, one argument, never through a shell) and shows
-// everything the tool prints. The window closes when the tool ends, whatever its exit code;
-// a tool that cannot be started ends the modal run at once. Destroying the window kills a
+// everything the tool prints. The window closes when the tool has updated the image; after a
+// failure (an error exit, a crash) it stays, the tool's words readable, until the user closes
+// it. A tool that cannot be started ends the modal run at once. Destroying the window kills a
 // tool that still runs and waits for it. After exec, End() tells how the tool ended and
 // RestartProgram(End(), AppImagePath()) what may be started. GUI thread only.
 #include <QProcess>
@@ -26,6 +27,8 @@ class AppImageUpdater : public TextDisplay {
   const UpdateToolEnd& End() const { return end_; }
   const QString& AppImagePath() const { return app_image_path_; }
   const QString& ToolPath() const { return tool_path_; }
+  // Everything the tool printed so far.
+  QString Output() const;
 
  private:
   void AppendOutput();

@@ -175,7 +175,8 @@ TEST(WindowStartUpdater, WithoutAToolNothingIsRestarted) {
     }
   });
   guard.start(5000);
-  const QString restart = RunAppImageUpdater();
+  const UpdateToolRun run = RunAppImageUpdater();
+  const QString restart = run.restart;
   if (had_image) {
     qputenv("APPIMAGE", old_image);
   } else {

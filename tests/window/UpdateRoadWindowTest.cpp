@@ -22,7 +22,7 @@ class UpdateRoadWindowTest : public WindowFixture {
     actions.can_update_image = [] { return true; };
     actions.run_appimage_updater = [this] {
       ++updater_runs_;
-      return QString();
+      return UpdateToolRun();
     };
     manager_->SetDesktopActionsForTesting(actions);
   }
@@ -87,7 +87,7 @@ TEST_F(UpdateRoadWindowTest, DroppingTheEditsClosesTheWindowBeforeTheUpdater) {
   actions.run_appimage_updater = [this, &w, &window_open_at_update] {
     ++updater_runs_;
     window_open_at_update = w.isVisible();
-    return QString();
+    return UpdateToolRun();
   };
   manager_->SetDesktopActionsForTesting(actions);
   auto job = ShowFinishedJobWithEdits(w);

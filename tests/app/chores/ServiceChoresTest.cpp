@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
 #include <functional>
@@ -60,7 +61,11 @@ class ServiceChoresTest : public ::testing::Test {
     actions.run_appimage_updater = [this] {
       ++appimage_runs;
       events.push_back("updater");
-      return restart_image;
+      UpdateToolRun run;
+      run.restart = restart_image;
+      run.failed = tool_failed;
+      run.last_lines = tool_lines;
+      return run;
     };
     actions.can_update_image = [this] { return image_updatable; };
     manager->SetDesktopActionsForTesting(actions);
@@ -82,6 +87,9 @@ class ServiceChoresTest : public ::testing::Test {
   int appimage_runs = 0;
   // What the update tool's run says may be started again.
   QString restart_image = QStringLiteral("/opt/Partivox-x86_64.AppImage");
+  // Whether the tool failed, and its last lines then.
+  bool tool_failed = false;
+  QString tool_lines;
   // Whether the program runs from an image the update tool can update.
   bool image_updatable = true;
   std::vector<std::string> events;
@@ -118,6 +126,30 @@ TEST_F(ServiceChoresTest, AnUpdateTheToolDidNotFinishRestartsNothing) {
   EXPECT_TRUE(started.empty());
   QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
   QCoreApplication::exec();
+}
+
+// A tool that fails (an error, exit code 3) leaves the program running: the window the road
+// closed comes back and the user reads why, in the tool's own last lines.
+TEST_F(ServiceChoresTest, AFailedUpdateToolKeepsTheProgramAndSaysWhy) {
+  reply = {true, true, "", "https://example.org/download"};
+  restart_image.clear();
+  tool_failed = true;
+  tool_lines = QStringLiteral("Downloading...\nError: the signature does not match");
+  int closed = 0;
+  int reopened = 0;
+  manager->SetWindowCloser([&closed] { return ++closed > 0; });
+  manager->SetWindowReopener([&reopened] { ++reopened; });
+  BoxAnswerer answerer(QMessageBox::Ok);
+  EXPECT_FALSE(manager->CheckForUpdates(true));
+  manager->SetWindowCloser(nullptr);
+  manager->SetWindowReopener(nullptr);
+  EXPECT_EQ(appimage_runs, 1);
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(reopened, 1);
+  EXPECT_TRUE(started.empty());
+  EXPECT_EQ(answerer.seen.count, 2);
+  EXPECT_EQ(answerer.seen.text, Qs(texts->UPDATE_FAILED) + "\n\n" + tool_lines);
+  EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
 }
 
 // Without an image the tool can update, the update is a download: the question says so and

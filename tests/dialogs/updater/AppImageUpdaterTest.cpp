@@ -154,19 +154,28 @@ TEST_F(AppImageUpdaterTest, TheImagePathReachesTheToolWholeAsItsOneArgument) {
   }
 }
 
-TEST_F(AppImageUpdaterTest, AFailedOrCrashedUpdateClosesTheWindowButStartsNothing) {
+// A failed update's error stays on screen until the user has read it and closes the window.
+TEST_F(AppImageUpdaterTest, AFailedOrCrashedUpdateStaysReadableUntilClosedAndStartsNothing) {
   struct Case {
     const char* what;
     QByteArray body;
   } cases[] = {
-      {"exit code 1", "echo 'signature check failed'\nexit 1\n"},
+      {"exit code 3", "echo 'Checking'\necho 'Error: signature check failed' >&2\nexit 3\n"},
       {"killed by a signal", "echo 'going down'\nkill -9 $$\n"},
   };
   for (const Case& c : cases) {
     MakeTool(c.body);
     AppImageUpdater window(dir_.path(), nullptr);
-    EXPECT_EQ(window.exec(), QDialog::Rejected) << c.what;
+    const int result = modal::Run(window, [&] {
+      for (int i = 0; i < 1000 && !window.End().finished; ++i) QTest::qWait(10);
+      ASSERT_TRUE(window.End().finished);
+      QTest::qWait(100);
+      EXPECT_TRUE(window.isVisible()) << c.what;
+      QTest::keyClick(&window, Qt::Key_Escape);
+    });
+    EXPECT_EQ(result, QDialog::Rejected) << c.what;
     EXPECT_FALSE(Label(window).isEmpty()) << c.what;
+    EXPECT_EQ(window.Output(), Label(window)) << c.what;
     EXPECT_TRUE(window.End().finished) << c.what;
     EXPECT_FALSE(UpdateSucceeded(window.End())) << c.what;
     EXPECT_EQ(RestartProgram(window.End(), window.AppImagePath()), QString()) << c.what;
