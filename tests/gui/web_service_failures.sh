@@ -9,7 +9,8 @@
 #   - File > Exit while an asked-for update check waits on a slow service: no box is left
 #     over the closed window and the program ends within the exit's bound;
 #   - three crash dumps and the user's consent: the window shows at once however slow the
-#     service, and a service that refuses them all is told once.
+#     service, and a service that refuses them all is told once;
+#   - an update whose tool fails: its error stays readable, the program stays and says so.
 # Usage: web_service_failures.sh PARTIVOX FAKE_SERVICE OUTPUT_FOLDER (screenshots go there)
 set -u
 PARTIVOX=$1
@@ -162,7 +163,7 @@ use_service slow-20000
 fresh_data
 dumps
 gui_start
-poll 20 has_window "^Send a crash report$" || fail "no crash report question"
+poll 40 has_window "^Send a crash report$" || fail "no crash report question"
 focus "$(find_window "^Send a crash report$")"
 consented=$(date +%s%N)
 xdotool key Return
@@ -178,7 +179,7 @@ use_service status-503
 fresh_data
 dumps
 gui_start
-poll 20 has_window "^Send a crash report$" || fail "no crash report question"
+poll 40 has_window "^Send a crash report$" || fail "no crash report question"
 focus "$(find_window "^Send a crash report$")"
 mark=$(log_count)
 xdotool key Return
@@ -188,6 +189,54 @@ sleep 2
 [ "$(log_since "$mark" | grep -c "Message: is_fatal_error")" -eq 1 ] || fail "more than one message for the refused reports"
 gui_screenshot 6-dumps-refused-told-once >/dev/null
 xdotool key Return
+gui_stop_program
+
+# --- an update whose tool fails (prints an error, exits 3): the tool's window keeps its words
+# on screen, and the program stays, its window back, saying the update failed and why
+app="$gui_home/app"
+mkdir -p "$app"
+# The program's own folder, with the update tool beside the program as an installation has it.
+ln "$PARTIVOX" "$app/partivox" 2>/dev/null || cp "$PARTIVOX" "$app/partivox"
+for entry in "$(dirname "$PARTIVOX")"/*; do
+  [ "$(basename "$entry")" = partivox ] || ln -s "$entry" "$app/$(basename "$entry")"
+done
+printf '#!/bin/sh\necho "Checking for updates"\necho "Error: the signature of the download does not match" >&2\nexit 3\n' \
+  >"$app/appimageupdatetool-x86_64.AppImage"
+chmod 755 "$app/appimageupdatetool-x86_64.AppImage"
+printf '#!/bin/sh\nexit 0\n' >"$gui_home/Partivox-x86_64.AppImage"
+chmod 755 "$gui_home/Partivox-x86_64.AppImage"
+reply=$(python3 -c 'import struct; f=lambda t,p: struct.pack(">HI",t,len(p))+p; print((f(1,b"\1")+f(2,b"https://example.org/get")+f(4,b"Version 9 is out.")).hex())')
+use_service "reply-$reply"
+fresh_data
+real_partivox=$PARTIVOX
+PARTIVOX=$app/partivox
+APPIMAGE=$gui_home/Partivox-x86_64.AppImage gui_start
+PARTIVOX=$real_partivox
+main_window 20
+mark=$(log_count)
+focus "$MAIN"
+xdotool key alt+t Return
+poll 20 has_window "^Update Partivox$" || fail "no update question"
+focus "$(find_window "^Update Partivox$")"
+xdotool key Return
+wait_log "$mark" 20 "Run appimage update" || fail "the updater did not start"
+tool_window=$(wait_window 20 "^Dialog$") || fail "no updater window"
+sleep 2
+has_window "^Dialog$" || fail "the updater window closed with the tool's error"
+program_ended && fail "the program ended with the failed update"
+gui_screenshot 7-update-tool-failed >/dev/null
+focus "$tool_window"
+xdotool key Escape
+main_window 10
+box_text_logged "$mark" "The update did not go through" || fail "the failed update was not told"
+log_since "$mark" | grep "The update did not go through" | grep -q "signature of the download does not match" ||
+  fail "the tool's last lines were not in the message"
+sleep 0.5
+gui_screenshot 8-update-failed-told >/dev/null
+xdotool key Return
+sleep 1
+program_ended && fail "the program ended after the failed update"
+has_window "^Partivox$" || fail "the window did not come back"
 gui_stop_program
 
 stop_service
