@@ -90,7 +90,8 @@ bool AudioHeaderSound(const PvxdRecord& r) {
   return r.channel_count >= 1 && r.channel_count <= kMaxChannels &&
          r.sample_rate >= kLowestSampleRate && r.frame_count >= 0 &&
          ResampledAudioFits(r.frame_count, r.channel_count, r.sample_rate) &&
-         std::isfinite(r.start_time) && std::isfinite(r.stop_time);
+         std::isfinite(r.start_time) && std::isfinite(r.stop_time) &&
+         RangeInOrder(r.start_time, r.stop_time);
 }
 
 }  // namespace
@@ -149,6 +150,16 @@ bool BeatsNearTheAudio(const std::vector<Beat>& beats, double start_time, double
     return beat.time >= start_time - measure && beat.time <= stop_time + measure;
   });
 }
+
+void CountBeatsInOrder(std::vector<Beat>& beats, int32_t meter) {
+  for (size_t i = 1; i < beats.size(); ++i) {
+    const int32_t next = beats[i - 1].number + 1;
+    if (beats[i].number == 1 || beats[i].number == next) continue;
+    beats[i].number = next > meter ? 1 : next;
+  }
+}
+
+bool RangeInOrder(double start_time, double stop_time) { return !(stop_time < start_time); }
 
 int32_t ClampMeasureDisplayOffset(int32_t offset) {
   return std::clamp(offset, kMinMeasureDisplayOffset, kMaxMeasureDisplayOffset);

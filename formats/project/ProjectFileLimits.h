@@ -46,8 +46,16 @@ bool BeatsCompletable(const std::vector<Beat>& beats, int32_t meter, double star
 // being the list's meter at half its usual tempo (twice the median beat spacing).
 bool BeatsNearTheAudio(const std::vector<Beat>& beats, double start_time, double stop_time);
 
+// Numbers every beat that does not follow the one before it (a skipped count, such as 1 then
+// 9) as the one before plus one, or 1 where that passes meter, keeping the stored downbeats:
+// the list then counts the way the measure model and today's files require.
+void CountBeatsInOrder(std::vector<Beat>& beats, int32_t meter);
+
 // The offset clamped to kMinMeasureDisplayOffset..kMaxMeasureDisplayOffset.
 int32_t ClampMeasureDisplayOffset(int32_t offset);
+
+// A processed range that ends before it starts comes from no recording: the file is damaged.
+bool RangeInOrder(double start_time, double stop_time);
 
 // Limits of a version 8 or 9 record (beats taken as stored, so they must open and close with a
 // downbeat and count 1, 2, .. within each measure).

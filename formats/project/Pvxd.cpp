@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include "formats/project/ProjectFileLimits.h"
 #include "model/util/PathText.h"
 #include "model/util/SaveFileCommit.h"
 #include "model/job/TranscriptionJob.h"
@@ -51,6 +52,11 @@ bool Pvxd::WritePrepared(PvxdPendingSave& pending) {
   if (!FillSoundParts(*pending.job, pending.record)) {
     // A project without its audio could not be opened again; keep the old file instead.
     Emit(*pending.job, &partivox_strings::Strings::PVXD_WRITE_AUDIO_FAILED);
+    file.cancelWriting();
+    return false;
+  }
+  // Never a file that opening would refuse in place of one that opens: the reader's own checks.
+  if (!project_limits::CurrentRecordWithinLimits(pending.record)) {
     file.cancelWriting();
     return false;
   }

@@ -36,8 +36,9 @@ class Pvxd : public QObject {
 
   // Writes the job's project file (its project output path) through a temporary file that
   // replaces the old one only when everything was written. False when the file could not be
-  // written or the audio could not be compressed; the old file is then kept as it was. The
-  // caller reports FILE_WRITE_FAILED with the path.
+  // written, the audio could not be compressed or the record would not pass the reader's
+  // checks; the old file is then kept as it was. The caller reports FILE_WRITE_FAILED with
+  // the path.
   bool Save(const std::shared_ptr<TranscriptionJob>& job);
   // Save in two halves, so that the slow half can leave the editing thread. PrepareSave, on
   // the thread that edits the job, copies into the record what editing changes (notes,

@@ -88,6 +88,11 @@ void Pvxd::LoadOldFormat(const QString& path, const std::shared_ptr<Transcriptio
   job->beats = project_limits::RecordBeats(record, false);
   int32_t meter = kLeastBeatsPerMeasure;
   for (const Beat& beat : job->beats) meter = std::max(meter, beat.number);
+  // Counted on from the beat before, as today's files must be; a skipped count no longer
+  // widens the measure.
+  project_limits::CountBeatsInOrder(job->beats, meter);
+  meter = kLeastBeatsPerMeasure;
+  for (const Beat& beat : job->beats) meter = std::max(meter, beat.number);
   CompleteBeatList(meter, job->beats, job->start_time, job->stop_time);
   job->beat_drag_count = record.beat_drag_count;
   job->beats_analyzer.UpdateMeasures();

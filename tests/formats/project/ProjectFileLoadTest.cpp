@@ -111,6 +111,7 @@ TEST(ProjectFileLoad, DamagedFilesAreRejectedAsInvalid) {
        [](PvxdRecord& r) { r.note_start_times[0] = std::nan(""); }},
       {"a triplet time that is not a number",
        [](PvxdRecord& r) { r.triplet_groups[0].stop_time = INFINITY; }},
+      {"a range that ends before it starts", [](PvxdRecord& r) { r.stop_time = r.start_time - 0.05; }},
       {"a time-signature bottom out of range",
        [](PvxdRecord& r) { r.beat_time_signature_bottoms[0] = -4; }},
   };

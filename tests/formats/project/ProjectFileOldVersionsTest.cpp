@@ -7,6 +7,8 @@
 #include "tests/formats/ProjectFixtures.h"
 #include "formats/project/Pvxd.h"
 
+#include <QFile>
+
 using namespace project_fixtures;
 
 namespace {
@@ -254,4 +256,106 @@ TEST(ProjectFileVersion1To5, DamagedFilesAreRejected) {
   Loaded zero = LoadEarly([](EarlySpec& s) { s.version = -3; });
   EXPECT_FALSE(zero.job->cancelled);
   EXPECT_EQ(zero.file_version, -3);
+}
+
+namespace {
+
+// Saves what was opened as a current project file and opens that file again.
+Loaded SavedAndReopened(const Loaded& opened) {
+  const QString path = ScratchPath("reopened.pvxd");
+  QFile::remove(path);
+  opened.job->SetOutputPath(EXPORT_PVXD, path);
+  Pvxd pvxd;
+  if (!pvxd.Save(opened.job)) return Loaded();
+  return LoadProject(path);
+}
+
+std::vector<std::pair<int32_t, double>> NumbersAndTimes(const std::vector<Beat>& beats) {
+  std::vector<std::pair<int32_t, double>> out;
+  for (const Beat& beat : beats) out.emplace_back(beat.number, beat.time);
+  return out;
+}
+
+}  // namespace
+
+// Whatever an early or old file opens into saves as a current file that opens again into
+// the same project; what today's files may not hold is counted right while reading, or the
+// file is refused at once as damaged.
+TEST(ProjectFileOldVersions, WhatOpensSavesAsAFileThatOpensAgain) {
+  struct Case {
+    const char* name;
+    std::function<Loaded()> open;
+    std::vector<int32_t> numbers;  // the beats as opened, when the case says
+  };
+  const auto early = [](std::function<void(EarlySpec&)> change) { return [change] { return LoadEarly(change); }; };
+  const std::vector<Case> cases = {
+      {"version 5 as written", early([](EarlySpec&) {}), {1, 2, 3, 4, 1}},
+      {"version 1", early([](EarlySpec& s) { s.version = 1; }), {}},
+      {"version 3", early([](EarlySpec& s) { s.version = 3; }), {}},
+      {"stop at start",
+       early([](EarlySpec& s) {
+         s.start_ms = 500;
+         s.stop_ms = 500;
+       }),
+       {}},
+      {"stop at 0 ms", early([](EarlySpec& s) { s.stop_ms = 0; }), {}},
+      {"stop at 3 ms", early([](EarlySpec& s) { s.stop_ms = 3; }), {}},
+      {"a beat numbered past its meter, counted on",
+       early([](EarlySpec& s) { s.beats = {{1, 0}, {2, 500}, {3, 1000}, {4, 1500}, {5, 2000}, {1, 2500}}; }),
+       {1, 2, 3, 4, 5, 1}},
+      {"a skipped count", early([](EarlySpec& s) { s.beats = {{1, 0}, {2, 500}, {3, 1000}, {6, 1500}, {1, 2000}}; }),
+       {1, 2, 3, 4, 1}},
+      {"beats 1 and 9 under 4/4, version 3",
+       early([](EarlySpec& s) {
+         s.version = 3;
+         s.beats = {{1, 0}, {9, 500}};
+       }),
+       {1, 2, 3, 4, 1}},
+      {"version 6 with a skipped count",
+       [] { return LoadOld([](PvxdRecord& r) { r.beat_numbers = {1, 3, 1}; }); }, {1, 2, 1, 2, 3, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Loaded opened = c.open();
+    if (opened.job->cancelled) {
+      ADD_FAILURE() << "not opened: " << (opened.messages.empty() ? "" : opened.messages[0]);
+      continue;
+    }
+    if (!c.numbers.empty()) {
+      std::vector<int32_t> numbers;
+      for (const Beat& beat : opened.job->beats) numbers.push_back(beat.number);
+      EXPECT_EQ(numbers, c.numbers);
+    }
+    const Loaded again = SavedAndReopened(opened);
+    if (!again.job || again.job->cancelled || again.job->beats.empty()) {
+      ADD_FAILURE() << "not saved, or not opened again: "
+                    << (again.messages.empty() ? "" : again.messages[0]);
+      continue;
+    }
+    EXPECT_TRUE(again.messages.empty());
+    EXPECT_EQ(again.file_version, 9);
+    EXPECT_EQ(again.job->start_time, opened.job->start_time);
+    EXPECT_EQ(again.job->stop_time, opened.job->stop_time);
+    EXPECT_EQ(NumbersAndTimes(again.job->beats), NumbersAndTimes(opened.job->beats));
+    EXPECT_EQ(again.job->beats[0].time_signature_top, opened.job->beats[0].time_signature_top);
+    EXPECT_EQ(again.job->note_data.Notes().size(), opened.job->note_data.Notes().size());
+  }
+}
+
+// What today's files may not hold and no reading could mend: refused at once, as damaged.
+TEST(ProjectFileOldVersions, WhatCouldNotBeSavedIsRefusedAsDamaged) {
+  const std::vector<std::pair<const char*, std::function<Loaded()>>> cases = {
+      {"stop before start", [] { return LoadEarly([](EarlySpec& s) { s.start_ms = 900, s.stop_ms = 200; }); }},
+      {"start 150 ms after stop 100 ms, version 3",
+       [] { return LoadEarly([](EarlySpec& s) { s.version = 3, s.start_ms = 150, s.stop_ms = 100; }); }},
+      {"beats long after the stop",
+       [] { return LoadEarly([](EarlySpec& s) { s.beats = {{1, 8000}, {2, 8500}, {3, 9000}}; }); }},
+      {"version 6, stop before start", [] { return LoadOld([](PvxdRecord& r) { r.stop_time = r.start_time - 0.05; }); }},
+  };
+  for (const auto& [name, open] : cases) {
+    const Loaded loaded = open();
+    EXPECT_EQ(loaded.messages, kInvalid) << name;
+    EXPECT_TRUE(loaded.job->cancelled) << name;
+    EXPECT_TRUE(loaded.notices.empty()) << name;
+  }
 }

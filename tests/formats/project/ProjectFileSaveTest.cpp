@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include <QDir>
 #include <QFileInfo>
@@ -218,6 +219,25 @@ TEST(ProjectFileSave, FailuresReturnFalseAndKeepWhatWasThere) {
   EXPECT_FALSE(SaveJob(broken, path, &messages));
   EXPECT_EQ(messages, std::vector<std::string>{"PVXD_WRITE_AUDIO_FAILED"});
   EXPECT_EQ(ReadBytes(path), before);
+}
+
+// A job whose record opening would refuse is not written: the file that opens stays.
+TEST(ProjectFileSave, WhatOpeningWouldRefuseNeverReplacesAFile) {
+  const std::vector<std::pair<const char*, std::function<void(TranscriptionJob&)>>> cases = {
+      {"stop before start", [](TranscriptionJob& j) { j.stop_time = j.start_time - 0.05; }},
+      {"a beat that skips a count", [](TranscriptionJob& j) { j.beats[1].number = 3; }},
+      {"a beat list that ends inside a measure", [](TranscriptionJob& j) { j.beats.back().number = 2; }},
+  };
+  const QString path = ScratchPath("readable.pvxd");
+  ASSERT_TRUE(SaveJob(MakeFixtureJob(0.1), path));
+  const std::vector<uint8_t> before = ReadBytes(path);
+  for (const auto& [name, change] : cases) {
+    auto job = MakeFixtureJob(0.1);
+    change(*job);
+    EXPECT_FALSE(SaveJob(job, path)) << name;
+    EXPECT_EQ(ReadBytes(path), before) << name;
+  }
+  EXPECT_FALSE(LoadProject(path).job->cancelled);
 }
 
 TEST(ProjectFileRecord, SpectrogramBytesFollowTheLogarithmicScale) {
