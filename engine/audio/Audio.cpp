@@ -145,7 +145,7 @@ void Audio::StartPlatformDecoder() {
   connect(watch_timer_, &QTimer::timeout, this, &Audio::Watch);
   watch_timer_->start(100);
   helper_clock_.start();
-  helper_->start(program, {QFileInfo(job_->input_filename).absoluteFilePath()}, QIODevice::ReadWrite);
+  helper_->Start(program, {QFileInfo(job_->input_filename).absoluteFilePath()}, QIODevice::ReadWrite);
   if (helper_ && helper_->state() != QProcess::NotRunning) helper_->closeWriteChannel();
 }
 

@@ -6,19 +6,34 @@
 #include <unistd.h>
 
 DecodeHelperProcess::DecodeHelperProcess(std::uint64_t memory_bytes, QObject* parent)
-    : QProcess(parent), memory_bytes_(memory_bytes) {}
+    : QProcess(parent), memory_bytes_(memory_bytes) {
+  // The helper's children go the moment it does, whoever stops it, and later.
+  connect(this, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+          [this] { KillGroup(); });
+}
 
 DecodeHelperProcess::~DecodeHelperProcess() { Stop(); }
 
+void DecodeHelperProcess::Start(const QString& program, const QStringList& arguments,
+                                QIODevice::OpenMode mode) {
+  start(program, arguments, mode);
+  if (state() != QProcess::NotRunning) group_ = pid_t(processId());
+}
+
+void DecodeHelperProcess::KillGroup() const {
+  if (group_ > 0) ::kill(-group_, SIGKILL);
+}
+
 void DecodeHelperProcess::Stop() {
-  if (state() == QProcess::NotRunning) return;
-  const pid_t group = pid_t(processId());
-  if (group > 0) ::kill(-group, SIGKILL);
-  kill();
-  waitForFinished(10000);
+  KillGroup();
+  if (state() != QProcess::NotRunning) {
+    kill();
+    waitForFinished(10000);
+  }
   // A killed process takes a moment to go; whatever the helper started is gone before Stop
   // returns, or after two seconds at most, when nobody reaps it.
-  for (int wait = 0; group > 0 && wait < 200 && ::kill(-group, 0) == 0; ++wait) ::usleep(10000);
+  for (int wait = 0; group_ > 0 && wait < 200 && ::kill(-group_, 0) == 0; ++wait) ::usleep(10000);
+  group_ = 0;
 }
 
 // Runs in the child between fork and exec: only async-signal-safe calls.

@@ -11,6 +11,8 @@
 //   cut       sends the start, a format and half a record, and exits 0
 //   flood     sends valid samples without end
 //   exit      ends with exit code 3 without a word
+//   leave     starts `sleep 300`, then ends with exit code 3
+//   leave-crash  starts `sleep 300`, then dies of a segmentation fault
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -89,6 +91,13 @@ int main(int argc, char** argv) {
     for (;;) Send(part);
   } else if (mode == "exit") {
     return 3;
+  } else if (mode == "leave" || mode == "leave-crash") {
+    if (::fork() == 0) {
+      ::execlp("sleep", "sleep", "300", static_cast<char*>(nullptr));
+      std::_Exit(5);
+    }
+    if (mode == "leave") return 3;
+    *g_null = 1;
   }
   return 0;
 }

@@ -290,6 +290,8 @@ TEST_F(AudioDecoding, WhateverBecomesOfThePlatformDecoderIsAMessageAndNoProcessI
       {"garbage", "AUDIO_FORMAT_UNSUPPORTED", false},
       {"cut", "AUDIO_FORMAT_UNSUPPORTED", false},
       {"exit", "AUDIO_FORMAT_UNSUPPORTED", false},
+      {"leave", "AUDIO_FORMAT_UNSUPPORTED", false},        // ends, its `sleep 300` with it
+      {"leave-crash", "AUDIO_FORMAT_UNSUPPORTED", false},  // crashes, the same
       {"flood", "OUT_OF_MEMORY", false},  // more than the longest audio taken
   };
   for (const Case& c : cases) {
