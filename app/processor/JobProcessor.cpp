@@ -107,7 +107,7 @@ void JobProcessor::CalculateProgress(std::shared_ptr<TranscriptionJob> job, JobT
 }
 
 void JobProcessor::RunPipeline(std::shared_ptr<TranscriptionJob> job) {
-  job->input_type = FileTypeFromName(job->input_filename);
+  job->input_type = FileTypeOfFile(job->input_filename);
   if (!InputIsReadable(job)) return;
   QStringList folders;
   for (const QString& path : job->OutputPaths()) folders << path;

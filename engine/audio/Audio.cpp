@@ -9,6 +9,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "engine/audio/AnnouncedAudio.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioConversion.h"
 #include "engine/audio/DecodeHelperProcess.h"
@@ -97,7 +98,42 @@ void Audio::Load(CompletionFlag* flag) {
     return;
   }
   PrintLine(notice_stream_, "Using OS audio libs");
+  if (!AnnouncementFits()) {
+    Finish();
+    return;
+  }
   StartPlatformDecoder();
+}
+
+std::size_t Audio::PlatformSampleLimit() const {
+  // The samples gathered, 16 bits each, at 44100 Hz already.
+  std::size_t sample_limit = std::min<std::size_t>(
+      decodekit::kMaxDecodedSamples, std::size_t(std::min(job_memory::UsableBytes() / 4.0, 1e18)));
+  if (helper_settings_.max_samples > 0) sample_limit = std::min(sample_limit, helper_settings_.max_samples);
+  return sample_limit;
+}
+
+bool Audio::AnnouncementFits() {
+  const AnnouncedAudio announced = ReadAnnouncedAudio(job_->input_filename);
+  if (!announced.known) return true;
+  const auto texts = Texts();
+  if (!(announced.sample_rate >= decodekit::kMinSampleRate &&
+        announced.sample_rate <= decodekit::kMaxSampleRate)) {
+    Fail(texts->INVALID_SAMPLE_RATE);
+    return false;
+  }
+  // As the program's own decoders say it of a header that announces too much.
+  const double samples = AnnouncedSeconds(announced) * kTargetRate * decoder_channels_;
+  if (samples > double(decodekit::kMaxDecodedSamples)) {
+    Fail(texts->AUDIO_FORMAT_UNSUPPORTED + " (decoded audio is longer than the supported maximum of " +
+         std::to_string(decodekit::kMaxDecodedSamples) + " samples)");
+    return false;
+  }
+  if (samples > double(PlatformSampleLimit())) {
+    Fail(texts->OUT_OF_MEMORY);
+    return false;
+  }
+  return true;
 }
 
 void Audio::ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, int sample_rate) {
@@ -111,11 +147,7 @@ void Audio::ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, i
 }
 
 void Audio::StartPlatformDecoder() {
-  // The samples gathered, 16 bits each, at 44100 Hz already.
-  std::size_t sample_limit = std::min<std::size_t>(
-      decodekit::kMaxDecodedSamples, std::size_t(std::min(job_memory::UsableBytes() / 4.0, 1e18)));
-  if (helper_settings_.max_samples > 0) sample_limit = std::min(sample_limit, helper_settings_.max_samples);
-  stream_ = std::make_unique<decode_helper::StreamReader>(kTargetRate, decoder_channels_, sample_limit);
+  stream_ = std::make_unique<decode_helper::StreamReader>(kTargetRate, decoder_channels_, PlatformSampleLimit());
   job_->samples.clear();
   buffer_received_ = false;
 

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -84,6 +85,11 @@ class Audio : public QObject {
   // A snapshot of the language texts, safe to read on the decoding thread.
   std::shared_ptr<const partivox_strings::Strings> Texts() const;
   void StartPlatformDecoder();
+  // The most samples the platform decoder's output may grow to.
+  std::size_t PlatformSampleLimit() const;
+  // False, after the message, when the file's header announces a rate or a length that the
+  // platform decoder's output could never hold: refused before anything is decoded.
+  bool AnnouncementFits();
   // Says that the file ends before the length its header announces, when it does.
   void ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, int sample_rate);
 

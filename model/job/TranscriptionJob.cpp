@@ -62,6 +62,7 @@ bool TranscriptionJob::IsPvxdFile() const {
 }
 
 bool TranscriptionJob::IsMidiFile() const {
+  if (input_type == INPUT_MIDI) return true;
   const QString name = input_filename.toLower();
   return name.endsWith(QLatin1String(".mid")) || name.endsWith(QLatin1String(".midi"));
 }

@@ -68,6 +68,7 @@ class TranscriptionJob : public QObject {
   void SetOutputPath(int format, const QString& path);
   std::vector<QString> OutputPaths() const;
   bool IsPvxdFile() const;
+  // A MIDI input: by its name, or by its content once the pipeline has set input_type.
   bool IsMidiFile() const;
   // Copies of every note, then every candidate, taken under one hold of the note lock.
   std::vector<NoteEntry> AllNotes() const;

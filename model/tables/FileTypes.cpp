@@ -1,5 +1,7 @@
 #include "model/tables/FileTypes.h"
 
+#include <QFile>
+
 QString ExportTypeExtension(int format) {
   switch (format) {
     case EXPORT_MUSICXML: return QStringLiteral("xml");
@@ -18,4 +20,12 @@ InputFileType FileTypeFromName(const QString& path) {
   if (name.endsWith(QLatin1String(".mid")) || name.endsWith(QLatin1String(".midi")))
     return INPUT_MIDI;
   return INPUT_AUDIO;
+}
+
+InputFileType FileTypeOfFile(const QString& path) {
+  const InputFileType named = FileTypeFromName(path);
+  if (named != INPUT_AUDIO) return named;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return named;
+  return file.read(4) == QByteArrayLiteral("MThd") ? INPUT_MIDI : named;
 }

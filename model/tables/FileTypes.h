@@ -13,7 +13,8 @@ enum ExportFormat : int32_t {
   EXPORT_CSV = 4,
 };
 
-// What an input file holds, told from its name alone.
+// What an input file holds, told from its name (FileTypeFromName) or from its name and its
+// first bytes (FileTypeOfFile).
 enum InputFileType : int32_t {
   INPUT_AUDIO = 0,
   INPUT_PVXD = 1,
@@ -26,3 +27,8 @@ QString ExportTypeExtension(int format);
 
 // The input kind from the lower-cased ending of a path; anything unrecognised is audio.
 InputFileType FileTypeFromName(const QString& path);
+// As FileTypeFromName, except that a file whose name says audio but whose bytes begin with a
+// Standard MIDI File's header ("MThd") is MIDI: whatever its name, it takes the MIDI road
+// and its limits, never the platform decoder. Reads four bytes; a file that cannot be read
+// keeps the kind of its name.
+InputFileType FileTypeOfFile(const QString& path);

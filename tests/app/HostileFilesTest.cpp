@@ -368,19 +368,50 @@ TEST_F(HostileFiles, AudioThatOurDecoderRefusesOrThatCannotFit) {
 
   // 524,287 ticks at 24 a quarter: 3 h 2 min, longer than any audio the program takes. It
   // once rendered for minutes and ran to 13.7 GB; now it is refused at once by its length.
-  ASSERT_TRUE(WriteFile(In("longer.mid"), OneNoteMidi(524287, 24)));
-  const Outcome longer = RunProgram({"-a", In("longer.mid"), "-x", Out("e.xml")}, 0, 30);
-  ExpectOutcome(longer, 1,
-                "The MIDI file's notes last 183 minutes, longer than the 180 minutes that can be "
-                "transcribed.",
-                "3-hour note");
+  // Known by its content under any name: under others it once reached the platform decoder.
 #ifdef __SANITIZE_THREAD__
   const long peak_limit_kb = 3L * 1024 * 1024;  // the race checker's shadow of the start-up counts too
 #else
   const long peak_limit_kb = 1024L * 1024;
 #endif
-  EXPECT_LT(longer.peak_kb, peak_limit_kb) << "refused before any rendering";
-  EXPECT_FALSE(QFile::exists(Out("e.xml")));
+  for (const char* name : {"longer.mid", "longer.MPC", "longer.mp3", "longer"}) {
+    ASSERT_TRUE(WriteFile(In(name), OneNoteMidi(524287, 24)));
+    const Outcome longer = RunProgram({"-a", In(name), "-x", Out("e.xml")}, 0, 30);
+    ExpectOutcome(longer, 1,
+                  "The MIDI file's notes last 183 minutes, longer than the 180 minutes that can be "
+                  "transcribed.",
+                  (std::string("3-hour note, ") + name).c_str());
+    EXPECT_LT(longer.peak_kb, peak_limit_kb) << "refused before any rendering, " << name;
+    EXPECT_FALSE(QFile::exists(Out("e.xml"))) << name;
+  }
+}
+
+// An AIFF of 88 KB at 1 Hz would come back from the platform decoder as 12 hours at 44100 Hz:
+// its header's rate is refused before anything is decoded.
+TEST_F(HostileFiles, APlatformDecoderFileIsBoundedByItsHeader) {
+  std::vector<char> aiff;
+  auto be = [&aiff](uint64_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) aiff.push_back(char((v >> (8 * i)) & 0xFF));
+  };
+  const uint32_t frames = 44000;
+  aiff.insert(aiff.end(), {'F', 'O', 'R', 'M'});
+  be(4 + 26 + 16 + frames * 2, 4);
+  aiff.insert(aiff.end(), {'A', 'I', 'F', 'F', 'C', 'O', 'M', 'M'});
+  be(18, 4);
+  be(1, 2);
+  be(frames, 4);
+  be(16, 2);
+  be(16383, 2);  // 1 Hz: exponent 0, mantissa 1.0
+  be(uint64_t(1) << 63, 8);
+  aiff.insert(aiff.end(), {'S', 'S', 'N', 'D'});
+  be(8 + frames * 2, 4);
+  be(0, 8);
+  aiff.resize(aiff.size() + frames * 2, 0);
+  ASSERT_TRUE(WriteFile(In("slow.aif"), aiff));
+  const Outcome r = RunProgram({"-a", In("slow.aif"), "-x", Out("f.xml")}, 0, 30);
+  ExpectOutcome(r, 1, kBadRate, "88 KB AIFF at 1 Hz");
+  EXPECT_LT(r.peak_kb, 1024L * 1024) << "refused before any decoding";
+  EXPECT_FALSE(QFile::exists(Out("f.xml")));
 }
 
 TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {

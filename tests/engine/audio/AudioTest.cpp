@@ -176,6 +176,39 @@ TEST_F(AudioDecoding, AFormatOfNoneOfOursGoesThroughThePlatformDecoder) {
   EXPECT_EQ(job->samples, signal);
 }
 
+// A header that announces more than the platform decoder's output could ever hold is refused
+// before the decoder starts: the helper named here does not exist, so any start would say so.
+TEST_F(AudioDecoding, WhatAHeaderAnnouncesIsBoundedBeforeThePlatformDecoderStarts) {
+  std::vector<std::uint8_t> endless = Aiff16Bytes(8000, 1, TestSignal(8000, 1, 800));
+  for (int i = 22; i < 26; ++i) endless[size_t(i)] = 0xFF;  // 2^32 - 1 frames: 149 hours
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::size_t max_samples;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {"88 KB at 1 Hz", Aiff16Bytes(1, 1, TestSignal(44100, 1, 44000)), 0, "INVALID_SAMPLE_RATE"},
+      {"2 MHz", Aiff16Bytes(2000000, 1, TestSignal(44100, 1, 4410)), 0, "INVALID_SAMPLE_RATE"},
+      {"149 hours announced", endless, 0,
+       "AUDIO_FORMAT_UNSUPPORTED (decoded audio is longer than the supported maximum of 1073741824 samples)"},
+      {"more than memory allows", Aiff16Bytes(44100, 2, TestSignal(44100, 2, 44100)), 1000, "OUT_OF_MEMORY"},
+      {"within every bound", Aiff16Bytes(44100, 2, TestSignal(44100, 2, 4410)), 0, "AUDIO_SERVICE_MISSING"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.clear();
+    helper_ = {};
+    helper_.program = dir_.filePath("no such helper");
+    helper_.max_samples = c.max_samples;
+    auto job = NewJob(File("announced.aif", c.bytes));
+    Decode(job);
+    EXPECT_TRUE(job->cancelled);
+    EXPECT_TRUE(job->samples.empty());
+    EXPECT_EQ(messages_, std::vector<std::string>{c.expect});
+  }
+}
+
 TEST_F(AudioDecoding, BrokenFilesGiveAMessageAndCancelTheJob) {
   auto wav = Wav16Bytes(44100, 1, TestSignal(44100, 1, 4410));
   auto zero_rate = wav;

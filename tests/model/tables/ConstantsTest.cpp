@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFont>
+#include <QTemporaryDir>
 
 #include "model/pitch/AccidentalSymbols.h"
 #include "model/tables/AppConstants.h"
@@ -57,6 +59,35 @@ TEST(FileTypes, FileTypeFromNameLooksOnlyAtTheEnding) {
       {"", INPUT_AUDIO},
   };
   for (const auto& [name, type] : cases) EXPECT_EQ(FileTypeFromName(name), type) << name;
+}
+
+// A Standard MIDI File is MIDI under any name that would send it to the audio decoders;
+// a name that says project or score keeps its kind, and an unreadable file its name's.
+TEST(FileTypes, FileTypeOfFileKnowsMidiByItsHeader) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    InputFileType type;
+  } cases[] = {
+      {"tune.mp3", QByteArray("MThd\0\0\0\6", 8), INPUT_MIDI},
+      {"tune.MPC", QByteArray("MThd\0\0\0\6", 8), INPUT_MIDI},
+      {"tune", QByteArray("MThd"), INPUT_MIDI},
+      {"tune.mid", QByteArray("RIFF"), INPUT_MIDI},
+      {"song.wav", QByteArray("RIFF\0\0\0\0WAVE"), INPUT_AUDIO},
+      {"short.wav", QByteArray("MTh"), INPUT_AUDIO},
+      {"take.pvxd", QByteArray("MThd"), INPUT_PVXD},
+      {"score.xml", QByteArray("MThd"), INPUT_MUSICXML},
+  };
+  for (const auto& c : cases) {
+    QFile file(dir.filePath(c.name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.bytes);
+    file.close();
+    EXPECT_EQ(FileTypeOfFile(file.fileName()), c.type) << c.name;
+  }
+  EXPECT_EQ(FileTypeOfFile(dir.filePath("missing.mp3")), INPUT_AUDIO);
 }
 
 TEST(AccidentalSymbols, EachSymbolFallsBackOnItsOwn) {
