@@ -42,6 +42,14 @@ std::string ErrorRecord(std::int32_t code) {
   return Record(kError, payload, sizeof payload);
 }
 
+std::string LengthRecord(std::int64_t milliseconds) {
+  char payload[8];
+  const auto value = std::uint64_t(milliseconds);
+  PutU32(payload, std::uint32_t(value & 0xFFFFFFFFu));
+  PutU32(payload + 4, std::uint32_t(value >> 32));
+  return Record(kLength, payload, sizeof payload);
+}
+
 StreamReader::StreamReader(std::int32_t rate, std::int32_t channels, std::size_t sample_limit)
     : rate_(rate), channels_(channels), sample_limit_(sample_limit) {}
 
@@ -108,6 +116,16 @@ StreamReader::State StreamReader::TakeRecord(char tag, const char* payload, std:
       const auto* bytes = reinterpret_cast<const std::uint8_t*>(payload);
       for (std::size_t i = 0; i < count; ++i)
         samples.push_back(std::int16_t(std::uint16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8))));
+      return state_;
+    }
+    case kLength: {
+      if (size != 8) return Fail("length record of the wrong size");
+      const std::uint64_t ms = GetU32(payload) | std::uint64_t(GetU32(payload + 4)) << 32;
+      const double announced = double(ms) / 1000.0 * rate_ * channels_;
+      if (announced > double(sample_limit_)) {
+        pending_.clear();
+        state_ = State::TooLong;
+      }
       return state_;
     }
     case kError:

@@ -3,6 +3,8 @@
 // records of a tag byte, a little-endian 32-bit payload length and the payload.
 //   'F' format: rate, channels and bits per sample (int32 each; bits 16 = signed 16-bit)
 //   'S' samples: interleaved signed 16-bit little-endian samples of the last format
+//   'L' length: the duration the platform decoder announces, in milliseconds (two uint32,
+//       low half first); samples beyond what it announces are still taken
 //   'E' error: the platform decoder's error code (int32); the stream ends
 //   'D' done: the decoder finished; the stream ends
 #include <cstddef>
@@ -19,17 +21,19 @@ constexpr std::uint32_t kMaxPayload = 1u << 20;
 constexpr int kStreamRate = 44100;
 constexpr int kStreamChannels = 2;
 
-enum RecordTag : char { kFormat = 'F', kSamples = 'S', kError = 'E', kDone = 'D' };
+enum RecordTag : char { kFormat = 'F', kSamples = 'S', kLength = 'L', kError = 'E', kDone = 'D' };
 
 // The record bytes, header included, for the writer.
 std::string Record(char tag, const void* payload, std::uint32_t size);
 std::string FormatRecord(std::int32_t rate, std::int32_t channels, std::int32_t bits);
 std::string ErrorRecord(std::int32_t code);
+std::string LengthRecord(std::int64_t milliseconds);
 
 // Reads the stream as it arrives, in pieces of any size, appending the samples to a vector
 // that never grows past sample_limit. Anything off the format (wrong magic, an unknown tag,
 // a length out of range, samples before a format, a format other than the one asked for,
-// bytes after the end) makes it Invalid, and it reads no further.
+// bytes after the end) makes it Invalid, and it reads no further. An announced length whose
+// samples would pass sample_limit makes it TooLong at once, before the samples come.
 class StreamReader {
  public:
   enum class State { Reading, Done, DecoderError, Invalid, TooLong };

@@ -11,6 +11,7 @@
 //   cut       sends the start, a format and half a record, and exits 0
 //   flood     sends valid samples without end
 //   exit      ends with exit code 3 without a word
+//   announce  sends the start, a format and a length of four hours, then nothing, and never ends
 //   leave     starts `sleep 300`, then ends with exit code 3
 //   leave-crash  starts `sleep 300`, then dies of a segmentation fault
 #include <csignal>
@@ -89,6 +90,10 @@ int main(int argc, char** argv) {
     Start();
     const std::string part = Samples(16384);
     for (;;) Send(part);
+  } else if (mode == "announce") {
+    Start();
+    Send(decode_helper::LengthRecord(std::int64_t(4) * 3600 * 1000));
+    Forever();
   } else if (mode == "exit") {
     return 3;
   } else if (mode == "leave" || mode == "leave-crash") {

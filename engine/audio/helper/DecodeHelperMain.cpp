@@ -72,6 +72,10 @@ int main(int argc, char** argv) {
       left -= part;
     }
   });
+  // The length, once the decoder knows it: the program refuses at once what it could not hold.
+  QObject::connect(&decoder, &QAudioDecoder::durationChanged, [](qint64 milliseconds) {
+    if (milliseconds > 0) Send(decode_helper::LengthRecord(milliseconds));
+  });
   // The end is said at once and the process leaves without tearing the decoder down: the
   // samples are what counts.
   QObject::connect(&decoder, &QAudioDecoder::finished, [] {

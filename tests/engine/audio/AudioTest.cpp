@@ -326,6 +326,7 @@ TEST_F(AudioDecoding, WhateverBecomesOfThePlatformDecoderIsAMessageAndNoProcessI
       {"leave", "AUDIO_FORMAT_UNSUPPORTED", false},        // ends, its `sleep 300` with it
       {"leave-crash", "AUDIO_FORMAT_UNSUPPORTED", false},  // crashes, the same
       {"flood", "OUT_OF_MEMORY", false},  // more than the longest audio taken
+      {"announce", "OUT_OF_MEMORY", false},  // as much, announced: refused before its time limit
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);

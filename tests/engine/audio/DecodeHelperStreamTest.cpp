@@ -65,6 +65,13 @@ TEST(DecodeHelperStream, AnythingOffTheFormatEndsTheReading) {
       {"half a frame", Magic() + format + SamplesRecord({1, 2, 3}), State::Invalid},
       {"bytes after the end", Magic() + format + four + Done() + "x", State::Invalid},
       {"more than the limit", Magic() + format + four + four + four, State::TooLong},
+      {"more than the limit announced", Magic() + format + decode_helper::LengthRecord(1) + four,
+       State::TooLong},
+      {"four hours announced", Magic() + format + decode_helper::LengthRecord(4LL * 3600 * 1000),
+       State::TooLong},
+      {"nothing announced", Magic() + format + decode_helper::LengthRecord(0) + four, State::Reading},
+      {"a length of the wrong size", Magic() + format + decode_helper::Record('L', "abcd", 4),
+       State::Invalid},
       {"the decoder's error", Magic() + format + decode_helper::ErrorRecord(2), State::DecoderError},
       {"cut in a record", Magic() + format + four.substr(0, 6), State::Reading},
   };
