@@ -1,6 +1,8 @@
 #include "dialogs/viewer/ViewerWidget.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
@@ -129,8 +131,13 @@ void ViewerWidget::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event
 void ViewerWidget::OnDownloadRequested(QWebEngineDownloadItem* download) {
   if (download->page() != page_.get() || download->state() != QWebEngineDownloadItem::DownloadRequested)
     return;
-  connect(download, &QWebEngineDownloadItem::finished, this, [this, download]() {
+  // The engine writes "<name>.download" and renames it once whole; an interrupted download
+  // (a full disk) leaves it behind. Removed then, unless a file of that name was there before.
+  const QString partial = pdf_path_ + QStringLiteral(".download");
+  const bool partial_is_ours = !QFileInfo(partial).exists() && !QFileInfo(partial).isSymLink();
+  connect(download, &QWebEngineDownloadItem::finished, this, [this, download, partial, partial_is_ours]() {
     const bool completed = download->state() == QWebEngineDownloadItem::DownloadCompleted;
+    if (!completed && partial_is_ours) QFile::remove(partial);
     OnDownloadFinished(completed, completed ? QString() : download->interruptReasonString());
   });
   // The whole path at once: the page's suggested name does not count.

@@ -116,10 +116,13 @@ class HostileFiles : public ::testing::Test {
   // The program run with a file-size limit when file_limit > 0 (SIGXFSZ ignored, so writes
   // fail as on a full disk), killed after timeout_s; fork and exec so the limit is the
   // child's alone and wait4 gives its peak memory.
-  Outcome RunProgram(const QStringList& args, long file_limit = 0, int timeout_s = 60) {
+  // A wrapper, when given, is started instead, with the program and its arguments after it.
+  Outcome RunProgram(const QStringList& args, long file_limit = 0, int timeout_s = 60,
+                     const std::vector<std::string>& wrapper = {}) {
     const std::string program =
         (run_as_nobody_ ? root_.path() : testpaths::BinaryDir()).toStdString() + "/bin/partivox";
-    std::vector<std::string> argv_s{program};
+    std::vector<std::string> argv_s = wrapper;
+    argv_s.push_back(program);
     for (const QString& a : args) argv_s.push_back(a.toStdString());
     const std::string home = (root_.path() + "/home").toStdString();
     std::vector<std::string> env_s{"HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
@@ -448,6 +451,26 @@ TEST_F(HostileFiles, AFailedWriteKeepsTheOldOutputs) {
   ExpectOutcome(r, 1, kNotWritten, "file-size limit");
   EXPECT_EQ(ReadFile(Out("g.xml")), old_xml);
   EXPECT_EQ(ReadFile(Out("g.mid")), old_mid);
+}
+
+// A PDF export to a full disk (a 64 KB file system of its own, in a mount namespace of the
+// run's own, filled to 40 KB) fails with its message and leaves no partial download behind.
+TEST_F(HostileFiles, APdfExportToAFullDiskLeavesNoPartialFile) {
+  const QString disk = Out("full");
+  ASSERT_TRUE(QDir().mkpath(disk));
+  const std::vector<std::string> on_full_disk = {
+      "/usr/bin/unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "-c",
+      "disk=$1; shift; mount -t tmpfs -o size=64k tmpfs \"$disk\" && "
+      "head -c 40960 /dev/zero > \"$disk/fill\" || exit 90; "
+      "\"$@\"; code=$?; ls -A \"$disk\"; exit $code",
+      "sh", disk.toStdString()};
+  const Outcome r = RunProgram({"-a", In("song.wav"), "-p", disk + "/g.pdf"}, 0, 120, on_full_disk);
+  if (r.exit_code == 90 || r.out.isEmpty())
+    GTEST_SKIP() << "no file system of its own can be mounted here";
+  ExpectOutcome(r, 1, kNotWritten, "PDF to a full disk");
+  EXPECT_TRUE(r.out.contains("fill")) << r.out.join('\n').toStdString();
+  EXPECT_FALSE(r.out.contains("g.pdf.download")) << r.out.join('\n').toStdString();
+  EXPECT_FALSE(r.out.contains("g.pdf"));
 }
 
 TEST_F(HostileFiles, OutputsOverTheInputOrOverEachOtherAreRefused) {
