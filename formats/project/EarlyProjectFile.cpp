@@ -55,6 +55,7 @@ bool ReadAudio(BigEndianReader& in, EarlyProject& p) {
   p.frame_count = in.Int32();
   if (p.channel_count < 1 || p.channel_count > 2 || p.frame_count < 0) return false;
   if (p.sample_rate < project_limits::kLowestSampleRate ||
+      p.sample_rate > project_limits::kHighestSampleRate ||
       !project_limits::ResampledAudioFits(p.frame_count, p.channel_count, p.sample_rate)) {
     return false;
   }

@@ -88,7 +88,8 @@ bool BeatNumbersSound(const std::vector<Beat>& beats) {
 
 bool AudioHeaderSound(const PvxdRecord& r) {
   return r.channel_count >= 1 && r.channel_count <= kMaxChannels &&
-         r.sample_rate >= kLowestSampleRate && r.frame_count >= 0 &&
+         r.sample_rate >= kLowestSampleRate && r.sample_rate <= kHighestSampleRate &&
+         r.frame_count >= 0 &&
          ResampledAudioFits(r.frame_count, r.channel_count, r.sample_rate) &&
          std::isfinite(r.start_time) && std::isfinite(r.stop_time) &&
          RangeInOrder(r.start_time, r.stop_time);

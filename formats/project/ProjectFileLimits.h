@@ -19,6 +19,8 @@ constexpr int32_t kMaxSmallestNotesPerQuarter = 64;
 constexpr int64_t kMaxBeats = int64_t(1) << 18;  // 13 hours at 300 beats a minute
 // Below this no recording is stored; resampling to 44100 Hz would multiply the audio.
 constexpr int32_t kLowestSampleRate = int32_t(decodekit::kMinSampleRate);
+// Above this no decoder takes audio: no version of the program stored such a rate.
+constexpr int32_t kHighestSampleRate = int32_t(decodekit::kMaxSampleRate);
 constexpr int32_t kMaxChannels = 255;            // the most an Ogg Vorbis stream can carry
 // Every measure display offset the window's measure box can set (numbers -100..9999 on any
 // measure); beyond it the measure numbers would overflow.

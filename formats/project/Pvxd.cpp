@@ -87,6 +87,13 @@ void Pvxd::FailInvalidFormat(const std::shared_ptr<TranscriptionJob>& job) {
   job->Cancel(job);
 }
 
+bool Pvxd::FailUnsupportedRate(int64_t sample_rate, const std::shared_ptr<TranscriptionJob>& job) {
+  if (sample_rate <= project_limits::kHighestSampleRate) return false;
+  Emit(*job, &partivox_strings::Strings::INVALID_SAMPLE_RATE);
+  job->Cancel(job);
+  return true;
+}
+
 void Pvxd::DecodeAmplitudes(int32_t rows, int32_t columns, const std::vector<uint8_t>& bytes,
                             float min, float max, std::vector<std::vector<float>>& out) const {
   float range = max - min;

@@ -70,6 +70,8 @@ class Pvxd : public QObject {
 
   // Emits PVXD_READ_INVALID_FORMAT, then cancels the job (once).
   void FailInvalidFormat(const std::shared_ptr<TranscriptionJob>& job);
+  // For a stored rate above any decoder's: INVALID_SAMPLE_RATE, the job cancelled, true.
+  bool FailUnsupportedRate(int64_t sample_rate, const std::shared_ptr<TranscriptionJob>& job);
 
   // out = rows x columns magnitudes from the logarithmic bytes (bin by bin): byte b gives
   // (2^(b/255) - 1) * max(1e-10, max - min) + min. Throws std::out_of_range when bytes holds

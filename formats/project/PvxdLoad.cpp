@@ -134,6 +134,7 @@ void Pvxd::Load(const QString& path, const std::shared_ptr<TranscriptionJob>& jo
     return;
   }
   // Everything is checked before the job changes: a damaged file leaves a clean job behind.
+  if (complete && FailUnsupportedRate(record.sample_rate, job)) return;
   if (!complete || !project_limits::CurrentRecordWithinLimits(record)) {
     FailInvalidFormat(job);
     return;

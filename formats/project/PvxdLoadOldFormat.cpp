@@ -73,6 +73,7 @@ void Pvxd::LoadOldFormat(const QString& path, const std::shared_ptr<Transcriptio
   const bool complete = ParsePvxdRecord(record, bytes);
   bytes = TaggedBytes();
   // Everything is checked before the job changes: counts, audio size and beat order.
+  if (complete && FailUnsupportedRate(record.sample_rate, job)) return;
   if (!complete || !project_limits::OldRecordWithinLimits(record)) {
     FailInvalidFormat(job);
     return;

@@ -108,8 +108,10 @@ Preferences Preferences::Load(const QString& path, const QStringList& viewer_pla
 
   const std::vector<PreferenceKey>& keys = PreferenceKeyTable();
   for (size_t i = kViewerAndFolderKeyCount; i < keys.size(); ++i) ReadKey(file, p, keys[i]);
-  // A hand-edited 0 or negative count would leave new jobs without a worker thread.
-  p.thread_count = std::max(p.thread_count, 1);
+  // A hand-edited 0 or negative count would leave new jobs without a worker thread; one
+  // beyond the machine's cores would give every job a worker and a network copy per count
+  // (100000 of them ran every job out of memory).
+  p.thread_count = std::clamp(p.thread_count, 1, std::max(QThread::idealThreadCount(), 1));
   p.export_settings.ClampToRanges();
   return p;
 }

@@ -280,6 +280,16 @@ TEST_F(HostileFiles, ProjectsWithoutDownbeatsOrWithExtremeSettings) {
   ExpectOutcome(r, 1, kDamagedProject, "beat numbers all 0");
   EXPECT_FALSE(QFile::exists(Out("a.mid")));
 
+  // A rate no recording has: said as a rate, where it once ran out of memory.
+  for (const int32_t rate : {INT32_MAX, 1536001}) {
+    PvxdRecord fast = valid;
+    fast.sample_rate = rate;
+    WriteProject(In("fast.pvxd"), fast);
+    r = RunProgram({"-a", In("fast.pvxd"), "-x", Out("f.xml")});
+    ExpectOutcome(r, 1, kBadRate, ("sample rate " + std::to_string(rate)).c_str());
+    EXPECT_FALSE(QFile::exists(Out("f.xml")));
+  }
+
   PvxdRecord extreme = valid;
   extreme.sheet_settings.octave_shift = INT_MIN;
   extreme.sheet_settings.semitone_shift = INT_MAX;

@@ -123,6 +123,26 @@ TEST(ProjectFileLoad, DamagedFilesAreRejectedAsInvalid) {
   }
 }
 
+// A rate above any decoder's is said as a rate where a field holds it, and refused as damage in
+// the early layout, whose fields a damaged count shifts; it once ran out of memory.
+TEST(ProjectFileLoad, ARateNoDecoderTakesIsSaidAsARate) {
+  for (const int32_t rate : {INT32_MAX, 1536001}) {
+    SCOPED_TRACE(rate);
+    const Loaded current = LoadChanged([rate](PvxdRecord& r) { r.sample_rate = rate; });
+    PvxdRecord old = OldFixtureRecord();
+    old.sample_rate = rate;
+    const Loaded older = LoadProjectBytes(OldLayoutFile(6, old));
+    EarlySpec spec;
+    spec.sample_rate = rate;
+    const Loaded early = LoadProjectBytes(EarlyFile(spec));
+    for (const Loaded* loaded : {&current, &older, &early}) {
+      EXPECT_EQ(loaded->messages, loaded == &early ? Strings{"PVXD_READ_INVALID_FORMAT"} : Strings{"INVALID_SAMPLE_RATE"});
+      EXPECT_TRUE(loaded->job->cancelled);
+      EXPECT_TRUE(loaded->job->samples.empty());
+    }
+  }
+}
+
 TEST(ProjectFileLoad, TruncatedAndUnreadableFiles) {
   const TaggedBytes whole = WritePvxdRecord(FixtureRecord());
   // Cut inside a field, and cut exactly before the last field.

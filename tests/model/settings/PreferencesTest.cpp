@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <QAction>
 #include <QDir>
@@ -233,6 +236,17 @@ TEST_F(PreferencesFileTest, BadValuesReadAsEmptyValues) {
   EXPECT_EQ(p.export_settings.frets, 0);
   EXPECT_TRUE(p.export_settings.string_keys.empty());
   EXPECT_EQ(p.note_volume, 75);  // absent keys keep their defaults
+}
+
+// A hand-edited worker count is kept within one and the machine's cores.
+TEST_F(PreferencesFileTest, TheThreadCountIsClampedToTheMachine) {
+  const int cores = std::max(1, QThread::idealThreadCount());
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"100000", cores}, {"2147483647", cores}, {"-5", 1}, {"1", 1}, {std::to_string(cores), cores}};
+  for (const auto& [stored, expected] : cases) {
+    WriteIni(QByteArray("[General]\nthread_count=") + stored.c_str() + "\n");
+    EXPECT_EQ(Preferences::Load(paths_.preferences_file, {}).thread_count, expected) << stored;
+  }
 }
 
 TEST_F(PreferencesFileTest, OutsideViewerDetection) {
