@@ -67,30 +67,32 @@ bool ServerAPI::Send(std::vector<uint8_t> request, const std::string& path, bool
   envelope.clear();
   envelope.shrink_to_fit();
 
-  NetworkMessenger messenger;
-  messenger.timeout_seconds_ = timeout_seconds > 0 ? std::min(timeout_seconds, timeout_seconds_) : timeout_seconds_;
-  messenger.request_function_ = [&messenger, http_request, body] {
-    return messenger.Post(http_request, body);
-  };
-  body.clear();
-
+  const double timeout =
+      timeout_seconds > 0 ? std::min(timeout_seconds, timeout_seconds_) : timeout_seconds_;
+  ExchangeOutcome outcome;
   bool started = false;
   {
     QThread thread;
-    started = RunOnTemporaryThread(messenger, thread, keep_events_running_);
+    started = RunOnTemporaryThread(
+        thread,
+        [&](NetworkMessenger& messenger) {
+          messenger.timeout_seconds_ = timeout;
+          messenger.request_function_ = [&messenger, http_request, body] {
+            return messenger.Post(http_request, body);
+          };
+        },
+        [&](const NetworkMessenger& messenger) { outcome = messenger.Outcome(); },
+        keep_events_running_);
   }
+  body.clear();
   if (!started) {
     emit LogStep(QStringLiteral("Send message failed: no thread for the exchange, url=") + url_text);
     ReportFailure(report_failure);
     return false;
   }
 
-  QNetworkReply* const network_reply = messenger.reply_;
-  // An aborted reply (TLS errors, oversized) is closed and holds nothing to read.
-  const QByteArray received = messenger.timed_out_ ? messenger.received_before_timeout_
-                             : network_reply && network_reply->isOpen() ? network_reply->readAll()
-                                                                        : QByteArray();
-  if (messenger.timed_out_) {
+  const QByteArray& received = outcome.received;
+  if (outcome.timed_out) {
     emit LogStep(QStringLiteral("Send message failed. timed_out=%1, encrypted_reply.size=%2, "
                                 "has_internet_connection_=%3, url=%4")
                      .arg(Flag(true))
@@ -100,18 +102,17 @@ bool ServerAPI::Send(std::vector<uint8_t> request, const std::string& path, bool
     ReportFailure(report_failure);
     return false;
   }
-  if (messenger.reply_too_large_) {
+  if (outcome.reply_too_large) {
     emit LogStep(QStringLiteral("Send message failed: the reply is longer than %1 bytes, url=%2")
-                     .arg(messenger.max_reply_bytes_)
+                     .arg(NetworkMessenger::kMaxReplyBytes)
                      .arg(url_text));
     ReportRefusedReply(report_failure);
     return false;
   }
   // An error page, a refused connection or a failed TLS handshake is a failure, never a reply.
-  const int status =
-      network_reply ? network_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+  const int status = outcome.status;
   const QNetworkReply::NetworkError error =
-      network_reply ? network_reply->error() : QNetworkReply::UnknownNetworkError;
+      outcome.has_reply ? outcome.error : QNetworkReply::UnknownNetworkError;
   if (error != QNetworkReply::NoError || status < 200 || status > 299) {
     emit LogStep(QStringLiteral("Send message failed. timed_out=0, encrypted_reply.size=%1, "
                                 "has_internet_connection_=%2, url=%3, http_status=%4, error=%5")
@@ -119,7 +120,7 @@ bool ServerAPI::Send(std::vector<uint8_t> request, const std::string& path, bool
                      .arg(Flag(has_internet_connection_))
                      .arg(url_text)
                      .arg(status)
-                     .arg(network_reply ? OneLine(network_reply->errorString()) : QString()));
+                     .arg(OneLine(outcome.error_text)));
     ReportFailure(report_failure);
     return false;
   }

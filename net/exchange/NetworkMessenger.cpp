@@ -54,11 +54,33 @@ void NetworkMessenger::CheckReplySize(QNetworkReply* reply, qint64 received, qin
   reply->abort();
 }
 
+ExchangeOutcome NetworkMessenger::Outcome() const {
+  ExchangeOutcome outcome;
+  outcome.timed_out = timed_out_;
+  outcome.reply_too_large = reply_too_large_;
+  outcome.has_reply = reply_ != nullptr;
+  // An aborted reply (TLS errors, oversized) is closed and holds nothing to read.
+  if (timed_out_) {
+    outcome.received = received_before_timeout_;
+  } else if (reply_ && reply_->isOpen()) {
+    outcome.received = reply_->readAll();
+  }
+  if (reply_) {
+    outcome.status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    outcome.error = reply_->error();
+    outcome.error_text = reply_->errorString();
+  }
+  return outcome;
+}
+
 void NetworkMessenger::GotResponse() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (done_) return;  // the time-out came first and decided
-  done_ = true;
-  completion_flag_->Set();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (done_) return;  // the time-out came first and decided
+    done_ = true;
+    if (completion_flag_) completion_flag_->Set();
+  }
+  emit Decided();
 }
 
 void NetworkMessenger::TimedOut() {
@@ -75,7 +97,8 @@ void NetworkMessenger::TimedOut() {
     if (reply_->isOpen()) received_before_timeout_ = reply_->readAll();
     reply_->abort();
   }
-  completion_flag_->Set();
+  if (completion_flag_) completion_flag_->Set();
+  emit Decided();
 }
 
 void NetworkMessenger::SslErrors(QNetworkReply* reply, const QList<QSslError>& errors) {
@@ -85,18 +108,26 @@ void NetworkMessenger::SslErrors(QNetworkReply* reply, const QList<QSslError>& e
   reply->abort();
 }
 
-void MoveBackToThread::operator()() const {
-  object->moveToThread(thread);
-  if (returned) returned->Set();
-}
-
 namespace {
+
+// The messenger of a running exchange, for the sender's one cut-short: set and cleared on the
+// exchange's thread, looked at by the sender, both under the lock, so the sender never posts
+// to a messenger that is gone.
+struct LiveMessenger {
+  std::mutex mutex;
+  NetworkMessenger* messenger = nullptr;
+
+  void CutShort() {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (messenger) QMetaObject::invokeMethod(messenger, "TimedOut", Qt::QueuedConnection);
+  }
+};
 
 // The window keeps answering while the service takes its time: the caller's events run in a
 // loop of their own that looks at the flag every few milliseconds; nothing on this thread
 // touches the messenger meanwhile. When the program starts to quit during the wait, the
 // exchange is cut short at once rather than holding an invisible process for its time-out.
-void WaitRunningEvents(NetworkMessenger& messenger, CompletionFlag& ended) {
+void WaitRunningEvents(LiveMessenger& live, CompletionFlag& ended) {
   if (ended.WaitFor(0)) return;
   QEventLoop loop;
   bool ended_seen = false;
@@ -119,38 +150,52 @@ void WaitRunningEvents(NetworkMessenger& messenger, CompletionFlag& ended) {
     }
     return;
   }
-  QMetaObject::invokeMethod(&messenger, "TimedOut", Qt::QueuedConnection);
+  live.CutShort();
+}
+
+// On the exchange's thread: the whole life of the messenger, from its making to its end.
+void RunExchange(const std::function<void(NetworkMessenger&)>& prepare,
+                 const std::function<void(const NetworkMessenger&)>& read, LiveMessenger& live,
+                 CompletionFlag& ended) {
+  NetworkMessenger messenger;
+  prepare(messenger);
+  QEventLoop loop;
+  QObject::connect(&messenger, &NetworkMessenger::Decided, &loop, &QEventLoop::quit,
+                   Qt::QueuedConnection);
+  {
+    std::lock_guard<std::mutex> lock(live.mutex);
+    live.messenger = &messenger;
+  }
+  messenger.StartRequest(&ended);
+  if (!ended.WaitFor(0)) loop.exec();
+  {
+    std::lock_guard<std::mutex> lock(live.mutex);
+    live.messenger = nullptr;
+  }
+  read(messenger);
 }
 
 }  // namespace
 
-bool RunOnTemporaryThread(NetworkMessenger& messenger, QThread& thread, bool keep_events_running) {
-  CompletionFlag moved;     // the messenger lives on the thread: it may post
+bool RunOnTemporaryThread(QThread& thread, const std::function<void(NetworkMessenger&)>& prepare,
+                          const std::function<void(const NetworkMessenger&)>& read,
+                          bool keep_events_running) {
+  LiveMessenger live;
   CompletionFlag ended;     // the reply finished or the time-out passed
-  CompletionFlag returned;  // the messenger is home again
-  QThread* const home = messenger.thread();
+  CompletionFlag returned;  // read has run and the messenger is gone
   QObject::connect(
       &thread, &QThread::started, &thread,
-      [&messenger, &moved, &ended] {
-        moved.Wait();
-        messenger.StartRequest(&ended);
+      [&] {
+        RunExchange(prepare, read, live, ended);
+        ended.Set();
+        returned.Set();
+        QThread::currentThread()->quit();
       },
       Qt::DirectConnection);
-  QObject::connect(&thread, &QThread::finished, &thread, MoveBackToThread{&messenger, home, &returned},
-                   Qt::DirectConnection);
-  // Started before the messenger moves: a thread that cannot start must not leave the
-  // messenger stranded on it, nor the caller waiting for a flag that nobody will set. The
-  // started thread waits for the move before it posts.
   thread.start(QThread::InheritPriority);
-  if (!thread.isRunning()) return false;
-  messenger.moveToThread(&thread);
-  moved.Set();
-  if (keep_events_running) WaitRunningEvents(messenger, ended);
-  ended.Wait();
-  thread.quit();
-  thread.wait();
-  // Already set; waiting on it orders everything the thread did to the messenger before
-  // what the caller does next, in terms the race checkers understand too.
+  if (!thread.isRunning() && !thread.isFinished()) return false;
+  if (keep_events_running) WaitRunningEvents(live, ended);
   returned.Wait();
+  thread.wait();
   return true;
 }

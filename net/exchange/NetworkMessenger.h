@@ -1,22 +1,36 @@
 #pragma once
-// One HTTP exchange with the web service. ServerAPI::Send makes a messenger on its own stack
-// for every request, hands it to a temporary thread (RunOnTemporaryThread) and blocks until
-// the messenger says the exchange is over: the reply finished, or the time-out passed first.
-// While the exchange runs, the messenger, its access manager and its reply live on the
-// temporary thread and only that thread touches them; before and after, only the sender does.
-// The sender reads the members after the thread has ended, so they are plain public data.
+// One HTTP exchange with the web service. ServerAPI::Send hands every request to a temporary
+// thread (RunOnTemporaryThread), on which a messenger is made, posts, waits for the reply or
+// its time-out, hands over what the sender needs as plain values (ExchangeOutcome) and is
+// destroyed, with its access manager and its reply, before the thread ends. No network object
+// ever changes thread: an access manager keeps helpers that are not its children (its bearer
+// configuration manager, its connection cache) and per-thread state, which do not follow it
+// when it is moved, so the whole of it is made, used and ended on one thread. The sender
+// blocks until the exchange is over and reads only the plain outcome.
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QSslError>
+#include <QString>
 #include <functional>
 #include <mutex>
 
-class QNetworkReply;
 class QThread;
 struct CompletionFlag;
+
+// What the sender needs of a finished exchange, copied on the exchange's thread.
+struct ExchangeOutcome {
+  bool timed_out = false;
+  bool reply_too_large = false;  // the reply was cut off for its size
+  bool has_reply = false;        // a reply object was made (a request was posted)
+  QByteArray received;           // the reply's body, or what had arrived at the time-out
+  int status = 0;                // the HTTP status, 0 without one
+  QNetworkReply::NetworkError error = QNetworkReply::UnknownNetworkError;
+  QString error_text;
+};
 
 class NetworkMessenger : public QObject {
   Q_OBJECT
@@ -38,10 +52,13 @@ class NetworkMessenger : public QObject {
   // The time-out timer's interval: seconds x 1000, truncated to whole milliseconds.
   static int TimeoutMilliseconds(double seconds);
 
+  // On the exchange's thread, once it is over: what the sender needs, as plain values.
+  ExchangeOutcome Outcome() const;
+
   bool timed_out_ = false;
   QByteArray received_before_timeout_;  // what had arrived when the time-out ended the transfer
   QNetworkReply* reply_ = nullptr;  // owned; also a child of manager_, which made it
-  QNetworkAccessManager manager_;   // child of the messenger, so it follows it between threads
+  QNetworkAccessManager manager_;   // child of the messenger; made, used and ended on one thread
   std::function<QNetworkReply*()> request_function_;
   std::mutex mutex_;  // guards done_ and timed_out_ and the one wake-up of the sender
   CompletionFlag* completion_flag_ = nullptr;  // the sender's, not owned
@@ -49,6 +66,10 @@ class NetworkMessenger : public QObject {
   bool done_ = false;
   qint64 max_reply_bytes_ = kMaxReplyBytes;
   bool reply_too_large_ = false;  // the reply was cut off for its size
+
+ signals:
+  // The first of reply and time-out has decided the exchange.
+  void Decided();
 
  protected slots:
   void GotResponse();
@@ -60,21 +81,15 @@ class NetworkMessenger : public QObject {
   void CheckReplySize(QNetworkReply* reply, qint64 received, qint64 total);
 };
 
-// Run by a temporary thread's finished signal on that thread: hands object, with its
-// children, back to the thread it came from, then sets returned when given.
-struct MoveBackToThread {
-  QObject* object;
-  QThread* thread;
-  CompletionFlag* returned = nullptr;
-  void operator()() const;
-};
-
-// Runs the messenger's exchange on thread (not started yet) and returns once the exchange has
-// ended and the thread has been joined, with the messenger back on the calling thread. False
+// Runs one exchange on thread (not started yet) and returns once it has ended and the thread
+// has been joined. On the thread, a messenger is made, given to prepare (which sets its time-out
+// and request function), started, and, once decided, given to read, then destroyed there. False
 // at once, without waiting, when the thread could not be started: then nothing was posted.
 // With keep_events_running the caller's thread runs its events while it waits (a window stays
 // responsive, so its caller must expect other slots to run meanwhile); without, it blocks.
-bool RunOnTemporaryThread(NetworkMessenger& messenger, QThread& thread, bool keep_events_running = false);
+bool RunOnTemporaryThread(QThread& thread, const std::function<void(NetworkMessenger&)>& prepare,
+                          const std::function<void(const NetworkMessenger&)>& read,
+                          bool keep_events_running = false);
 
 // How long the waiting caller goes between two rounds of its own events (ms).
 constexpr int kEventSliceMs = 10;

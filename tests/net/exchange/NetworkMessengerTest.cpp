@@ -1,5 +1,5 @@
-// The messenger on its own: the first of reply and time-out decides, the thread hand-off
-// brings everything home, and a thread that cannot start leaves nobody waiting.
+// The messenger on its own: the first of reply and time-out decides, the exchange stays on its
+// own thread, and a thread that cannot start leaves nobody waiting.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -37,45 +37,51 @@ TEST(NetworkMessenger, TheFirstOfReplyAndTimeOutDecides) {
   }
 }
 
-TEST(NetworkMessenger, AnExchangeEndsWithEverythingBackHome) {
-  NetworkMessenger messenger;
-  messenger.timeout_seconds_ = 10.0;
+// The whole exchange lives on its thread: the messenger, its manager and its reply are made
+// and ended there, and the sender gets only plain values.
+TEST(NetworkMessenger, AnExchangeIsMadeUsedAndEndedOnItsOwnThread) {
   const QUrl url(QString("http://127.0.0.1:%1/").arg(net_test::ClosedPort()));
   int posts = 0;
-  messenger.request_function_ = [&] {
-    ++posts;
-    return messenger.Post(QNetworkRequest(url), QByteArray("x"));
-  };
+  QThread* made_on = nullptr;
+  QThread* read_on = nullptr;
+  ExchangeOutcome outcome;
   QThread thread;
   QElapsedTimer clock;
   clock.start();
-  ASSERT_TRUE(RunOnTemporaryThread(messenger, thread));
+  ASSERT_TRUE(RunOnTemporaryThread(
+      thread,
+      [&](NetworkMessenger& messenger) {
+        messenger.timeout_seconds_ = 10.0;
+        made_on = messenger.manager_.thread();
+        messenger.request_function_ = [&] {
+          ++posts;
+          return messenger.Post(QNetworkRequest(url), QByteArray("x"));
+        };
+      },
+      [&](const NetworkMessenger& messenger) {
+        read_on = QThread::currentThread();
+        EXPECT_EQ(messenger.reply_->thread(), read_on);
+        outcome = messenger.Outcome();
+      }));
   EXPECT_LT(clock.elapsed(), 5000);
   EXPECT_EQ(posts, 1);
   EXPECT_TRUE(thread.isFinished());
-  EXPECT_TRUE(messenger.done_);
-  EXPECT_FALSE(messenger.timed_out_);
-  ASSERT_NE(messenger.reply_, nullptr);
-  EXPECT_EQ(messenger.reply_->error(), QNetworkReply::ConnectionRefusedError);
-  EXPECT_EQ(messenger.thread(), QThread::currentThread());
-  EXPECT_EQ(messenger.manager_.thread(), QThread::currentThread());
-  EXPECT_EQ(messenger.reply_->thread(), QThread::currentThread());
+  EXPECT_EQ(made_on, &thread);
+  EXPECT_EQ(read_on, &thread);
+  EXPECT_FALSE(outcome.timed_out);
+  EXPECT_TRUE(outcome.has_reply);
+  EXPECT_EQ(outcome.error, QNetworkReply::ConnectionRefusedError);
+  EXPECT_EQ(outcome.status, 0);
 }
 
 TEST(NetworkMessenger, AThreadThatCannotStartLeavesNobodyWaiting) {
-  NetworkMessenger messenger;
-  int posts = 0;
-  messenger.request_function_ = [&] {
-    ++posts;
-    return static_cast<QNetworkReply*>(nullptr);
-  };
+  int prepared = 0;
   QThread thread;
   thread.setStackSize(1);  // refused by the system: the thread never runs
   QElapsedTimer clock;
   clock.start();
-  EXPECT_FALSE(RunOnTemporaryThread(messenger, thread));
+  EXPECT_FALSE(RunOnTemporaryThread(
+      thread, [&](NetworkMessenger&) { ++prepared; }, [](const NetworkMessenger&) {}));
   EXPECT_LT(clock.elapsed(), 1000);
-  EXPECT_EQ(posts, 0);
-  EXPECT_EQ(messenger.thread(), QThread::currentThread());
-  EXPECT_EQ(messenger.reply_, nullptr);
+  EXPECT_EQ(prepared, 0);
 }

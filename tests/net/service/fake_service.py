@@ -19,6 +19,9 @@ path says, so one running service serves every case of a test:
   /message-<n>/<endpoint> a sealed update-check reply: no update, a message of n letters
   /reason-<n>/<endpoint>  status 503 with a reason phrase of n letters
 
+It ends with the test that started it, however the test ends (an abort included): when its
+parent dies, and when its standard input, if a pipe from the test, reaches its end.
+
 Each request adds one line to the record file: the endpoint, the content type, the IV in
 hex and the opened plaintext in hex, or "BAD <endpoint> <reason>" for a request that cannot
 be opened (which gets status 400). The first line on standard output is "PORT <number>".
@@ -28,6 +31,7 @@ import gzip
 import http.server
 import os
 import ssl
+import stat
 import struct
 import sys
 import threading
@@ -154,7 +158,30 @@ class Server(http.server.ThreadingHTTPServer):
         pass  # clients that give up (time-outs, refused certificates) are expected here
 
 
+def end_with_the_parent():
+    """Leaves at once when the test that started this service has gone."""
+    try:
+        import ctypes
+        import signal
+        pr_set_pdeathsig = 1
+        ctypes.CDLL(None, use_errno=True).prctl(pr_set_pdeathsig, signal.SIGKILL, 0, 0, 0)
+    except (OSError, AttributeError):
+        pass  # the pipe below still ends the service
+
+    def watch():
+        try:
+            while sys.stdin.buffer.read(4096):
+                pass
+        finally:
+            os._exit(0)
+
+    # Only a pipe says so: a service started in the background of a script reads /dev/null.
+    if stat.S_ISFIFO(os.fstat(sys.stdin.fileno()).st_mode):
+        threading.Thread(target=watch, daemon=True).start()
+
+
 def main():
+    end_with_the_parent()
     parser = argparse.ArgumentParser()
     parser.add_argument("--key", required=True, help="the message key, 32 hex digits")
     parser.add_argument("--record", required=True, help="file that receives one line per request")
