@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs test_net many times beside busy loops, with glibc's heap checks on and freed memory
-# filled with a different byte each run, and counts the runs that abort. Bounded in runs and
+# Runs test_net many times beside busy loops, with glibc's heap checks on (its debugging
+# allocator, when installed) and freed memory filled with a different byte each run, and
+# counts the runs that abort. Bounded in runs and
 # time; every busy loop and run it starts ends with it.
 #   scripts/net-under-load.sh [runs=100] [at_a_time=6] [busy_loops=8] [filter=*] [minutes=20]
 # Environment: PARTIVOX_BUILD_DIR (default build/). Logs of failed runs stay in a temporary
@@ -31,10 +32,13 @@ started=0
 finished=0
 aborted=0
 failed=0
+# Since glibc 2.34 MALLOC_CHECK_ takes effect only with the debugging allocator preloaded.
+debug_malloc=$(ls /lib/*-linux-gnu/libc_malloc_debug.so.0 /usr/lib/*-linux-gnu/libc_malloc_debug.so.0 2>/dev/null | head -1)
 one_run() {
   local n=$1
   local code=0
   (cd "$build/tests" && QT_QPA_PLATFORM=offscreen MALLOC_CHECK_=3 MALLOC_PERTURB_=$((n % 255 + 1)) \
+     LD_PRELOAD="$debug_malloc" \
      timeout 600 "$program" --gtest_filter="$filter" --gtest_shuffle >"$logs/run-$n.txt" 2>&1) || code=$?
   echo "$code" >"$logs/run-$n.code"
 }
