@@ -1,6 +1,7 @@
 #include "model/tables/FileTypes.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 QString ExportTypeExtension(int format) {
   switch (format) {
@@ -24,7 +25,8 @@ InputFileType FileTypeFromName(const QString& path) {
 
 InputFileType FileTypeOfFile(const QString& path) {
   const InputFileType named = FileTypeFromName(path);
-  if (named != INPUT_AUDIO) return named;
+  // Only a regular file is read: opening a named pipe would wait for a writer.
+  if (named != INPUT_AUDIO || !QFileInfo(path).isFile()) return named;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return named;
   return file.read(4) == QByteArrayLiteral("MThd") ? INPUT_MIDI : named;

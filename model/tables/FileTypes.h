@@ -29,6 +29,6 @@ QString ExportTypeExtension(int format);
 InputFileType FileTypeFromName(const QString& path);
 // As FileTypeFromName, except that a file whose name says audio but whose bytes begin with a
 // Standard MIDI File's header ("MThd") is MIDI: whatever its name, it takes the MIDI road
-// and its limits, never the platform decoder. Reads four bytes; a file that cannot be read
-// keeps the kind of its name.
+// and its limits, never the platform decoder. Reads four bytes of a regular file only; any
+// other file, or one that cannot be read, keeps the kind of its name.
 InputFileType FileTypeOfFile(const QString& path);

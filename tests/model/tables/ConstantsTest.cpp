@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "model/pitch/AccidentalSymbols.h"
 #include "model/tables/AppConstants.h"
 #include "model/tables/FileTypes.h"
@@ -88,6 +90,10 @@ TEST(FileTypes, FileTypeOfFileKnowsMidiByItsHeader) {
     EXPECT_EQ(FileTypeOfFile(file.fileName()), c.type) << c.name;
   }
   EXPECT_EQ(FileTypeOfFile(dir.filePath("missing.mp3")), INPUT_AUDIO);
+  // A named pipe is never opened: that would wait for a writer that never comes.
+  const QString pipe = dir.filePath("pipe.mp3");
+  ASSERT_EQ(mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+  EXPECT_EQ(FileTypeOfFile(pipe), INPUT_AUDIO);
 }
 
 TEST(AccidentalSymbols, EachSymbolFallsBackOnItsOwn) {
