@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QSlider>
 #include <QTimer>
+#include <QTest>
 #include <chrono>
 #include <thread>
 
@@ -183,7 +184,8 @@ TEST_F(WindowResults, ALateSpectrogramOfACancelledJobNeitherDanglesNorReachesThe
     watched = job;
     manager_->AddJob(job);
   }
-  for (int i = 0; i < 500 && !w.current_job_; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  // Waits by time, not by rounds: on a busy machine the job's start can take seconds.
+  ASSERT_TRUE(QTest::qWaitFor([&w] { return w.current_job_ != nullptr; }, 30000)) << "the window never took the job";
   ASSERT_FALSE(watched.expired());
   ASSERT_EQ(w.current_job_, watched.lock());
   {
@@ -192,20 +194,17 @@ TEST_F(WindowResults, ALateSpectrogramOfACancelledJobNeitherDanglesNorReachesThe
   }
   EXPECT_EQ(w.current_job_, nullptr);
   may_report = true;
-  for (int i = 0; i < 500 && reported_name.isEmpty(); ++i) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  EXPECT_TRUE(QTest::qWaitFor([&reported_name] { return !reported_name.isEmpty(); }, 30000))
+      << "the late spectrogram was never reported";
   EXPECT_TRUE(alive_when_reported);
   EXPECT_EQ(reported_name, "Combined channels");
   EXPECT_EQ(w.Form()->channel_combobox->count(), 0);
   EXPECT_EQ(w.Display()->shown_spectrogram_, nullptr);
   // Once delivered, nothing holds the job any more (its queue row included, deleted later).
-  for (int i = 0; i < 200 && !watched.expired(); ++i) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_TRUE(QTest::qWaitFor([&watched] {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  EXPECT_TRUE(watched.expired());
+    return watched.expired();
+  }, 30000)) << "something still holds the cancelled job";
 }
 
 TEST_F(WindowResults, TheSheetMusicReportKeepsTheUnsavedFlagAsItWas) {
