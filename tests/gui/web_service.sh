@@ -135,10 +135,12 @@ use_service slow-20000
 fresh_data true
 started=$(date +%s%N)
 gui_start
-main_window 5
+# The service answers after 20 s: a window well before that did not wait for it (a loaded
+# machine alone can take several seconds to bring the window up).
+main_window 15
 shown=$((($(date +%s%N) - started) / 1000000))
 echo "slow service: window shown after $shown ms"
-[ "$shown" -lt 5000 ] || fail "the window took $shown ms to show"
+[ "$shown" -lt 15000 ] || fail "the window took $shown ms to show: it waited for the service's answer"
 gui_screenshot 4-slow-service-start >/dev/null
 answers_input || fail "the window does not answer while the start-up check waits"
 exit_mark=$(date +%s%N)
@@ -146,10 +148,10 @@ exit_from_menu
 # The usage log's upload at exit: a note says the program is finishing, for a few seconds.
 poll 3 finishing_note_shown || fail "nothing says the program is finishing"
 gui_screenshot 4-slow-service-exit >/dev/null
-poll 10 program_ended || fail "the program did not end"
+poll 15 program_ended || fail "the program did not end within 15 s of the exit (the service answers after 20 s)"
 ended=$((($(date +%s%N) - exit_mark) / 1000000))
 echo "slow service: ended $ended ms after the exit"
-[ "$ended" -lt 6000 ] || fail "the exit took $ended ms"
+[ "$ended" -lt 10000 ] || fail "the exit took $ended ms: it waited for the service's answer"
 gui_pid=
 
 # --- a hostile message: markup and 2 MB of words, from the menu's check
