@@ -9,7 +9,8 @@ extra=()
 if [ "${PARTIVOX_SANITIZE:-0}" = "1" ]; then
   export PARTIVOX_BUILD_DIR="${PARTIVOX_BUILD_DIR:-$root/build-asan}"
   extra+=(-DPARTIVOX_SANITIZE=ON)
-  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+  # A failed allocation is the program's to handle here too (hostile files ask for absurd sizes).
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:allocator_may_return_null=1}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
   export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/lsan-suppressions.txt:fast_unwind_on_malloc=0}"
 elif [ "${PARTIVOX_TSAN:-0}" = "1" ]; then
