@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QWindow>
 #include <functional>
+#include <memory>
 
 #include "EditableJobFixture.h"
 #include "editor/display/DisplayManager.h"
@@ -180,11 +181,13 @@ TEST_F(KeyFocus, EscapeTakesOneStepBackPerPressWhereverTheFocusIs) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   const Ui_MainWindow& f = *w.Form();
   DisplayManager& d = *w.Display();
-  bool menu_open = false;
-  d.note_menu_.open = [&](const Note*, const QString&, std::shared_ptr<TranscriptionJob>, double,
-                          const QPoint&) { menu_open = true; };
-  d.note_menu_.close = [&] { menu_open = false; };
-  d.note_menu_.is_open = [&] { return menu_open; };
+  // Held by the stand-ins too: the window closes the menu again as it is destroyed, after
+  // this body has returned.
+  const auto menu_open = std::make_shared<bool>(false);
+  d.note_menu_.open = [menu_open](const Note*, const QString&, std::shared_ptr<TranscriptionJob>, double,
+                                  const QPoint&) { *menu_open = true; };
+  d.note_menu_.close = [menu_open] { *menu_open = false; };
+  d.note_menu_.is_open = [menu_open] { return *menu_open; };
   const size_t notes = job->note_data.Notes().size();
 
   for (QWidget* focus : std::initializer_list<QWidget*>{d.plots_view_, f.playback_offset_spinbox,
@@ -197,12 +200,12 @@ TEST_F(KeyFocus, EscapeTakesOneStepBackPerPressWhereverTheFocusIs) {
     ASSERT_TRUE(d.IsPastePending());
     ASSERT_EQ(job->note_data.Notes().size(), 2 * notes);
     Type(w, Qt::Key_A, Qt::ControlModifier);
-    menu_open = true;
+    *menu_open = true;
     focus->setFocus(Qt::MouseFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), focus);
 
     Type(w, Qt::Key_Escape);
-    EXPECT_FALSE(menu_open);
+    EXPECT_FALSE(*menu_open);
     EXPECT_TRUE(d.IsPastePending());
     EXPECT_FALSE(d.SelectedNotes().empty());
 
