@@ -115,6 +115,36 @@ TEST_F(WindowSave, SaveWritesTheProjectInPlaceOrAsksForAName) {
   EXPECT_EQ(save_modes_, (QStringList{"00", "00"}));
 }
 
+// An edit announced on another thread while the file is written (here by the writer itself,
+// on the saving thread) keeps the unsaved mark, however quickly the write ends; the window's
+// watch for it touches nothing of the save once the save has returned (checked by the
+// sanitizer builds). Saved many times, so that some writes end before the window starts
+// waiting on them.
+TEST_F(WindowSave, AnEditAnnouncedOnAnotherThreadDuringTheSaveKeepsTheUnsavedMark) {
+  PipelineDrivers drivers = PipelineDrivers::Standard(&manager_->app_paths_);
+  drivers.save_project = [](std::shared_ptr<TranscriptionJob> job) -> PipelineDrivers::ProjectWrite {
+    return [job] {
+      job->SetHasUnsavedChanges(true, false);
+      QFile file(job->output_paths[TranscriptionJob::kSlotProject]);
+      return file.open(QIODevice::WriteOnly) && file.write("pvxd") == 4;
+    };
+  };
+  manager_->SetDriversForTesting(drivers);
+  MainWindow& w = MakeFilesWindow();
+  auto job = ShowFinishedJob(root_.filePath("song.wav"));
+  job->SetOutputPath(EXPORT_PVXD, Touch("song.pvxd"));
+  for (int i = 0; i < 40; ++i) {
+    job->SetHasUnsavedChanges(false, true);
+    const int mark = LogTexts().size();
+    w.Save();
+    ASSERT_EQ(LogSince(mark).value(1), "Saved: format=pvxd, filename=" + root_.filePath("song.pvxd")) << i;
+    ASSERT_TRUE(job->has_unsaved_changes) << "save " << i;
+    QCoreApplication::processEvents();
+  }
+  Settle();
+  EXPECT_EQ(w.windowTitle(), "song.pvxd*");
+}
+
 TEST_F(WindowSave, AFailedSaveKeepsTheUnsavedMarkAndSaysSo) {
   StubProjectWriter();
   CloseBoxesAsTheyCome();

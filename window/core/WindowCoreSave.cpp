@@ -2,6 +2,8 @@
 // accepted choice handed to the matching writer.
 #include <QFileInfo>
 #include <QTimer>
+#include <atomic>
+#include <memory>
 
 #include "app/manager/JobManager.h"
 #include "model/job/TranscriptionJob.h"
@@ -42,15 +44,18 @@ bool WindowCore::WriteProject(const std::shared_ptr<TranscriptionJob>& job) {
   // The edits were copied before, so an edit made meanwhile goes into the next save and
   // keeps the unsaved mark.
   saving_ = true;
-  bool edited = false;
-  const QMetaObject::Connection watch =
-      connect(job.get(), &TranscriptionJob::NewHasUnsavedChanges, this, [&edited] { edited = true; });
+  // Direct, and held by the slot itself: an edit announced on another thread counts at once,
+  // and a call still under way as this returns touches nothing of this frame.
+  const auto edited = std::make_shared<std::atomic<bool>>(false);
+  const QMetaObject::Connection watch = connect(
+      job.get(), &TranscriptionJob::NewHasUnsavedChanges, this, [edited] { *edited = true; },
+      Qt::DirectConnection);
   ShowStatusMessage(QString::fromStdString(strings_->GUI_STATUS_SAVING_FILE));
   const bool written = job_manager_->SaveProject(job, RunStepBesideEvents);
   disconnect(watch);
   saving_ = false;
   ShowStatusMessage(QString());
-  if (written && !edited) job->SetHasUnsavedChanges(false, true);
+  if (written && !*edited) job->SetHasUnsavedChanges(false, true);
   if (close_after_save_) {
     // The window was asked to close while the file was being written: ask again now.
     close_after_save_ = false;
