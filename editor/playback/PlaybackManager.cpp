@@ -61,7 +61,7 @@ void PlaybackManager::ReleaseParkedOutput() {
 
 void PlaybackManager::ParkOutput() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  if (!keep_output_open_ || parked_output_ || state_ != PlaybackState::Stopped) return;
+  if (!keep_output_open_ || parked_output_ || state_ == PlaybackState::Playing) return;
   if (!job_ || !job_->audio_ready || job_->cancelled || job_->sample_rate <= 0) return;
   const QAudioFormat format = Pcm16Format(static_cast<int>(job_->sample_rate), job_->channel_count);
   // A refused format is reported when the musician plays, not here.

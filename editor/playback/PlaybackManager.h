@@ -101,9 +101,16 @@ class PlaybackManager : public QObject {
   static bool IsOutputFailure(QAudio::Error error);
   // Tells the musician why playback stops, in words and with Qt's code.
   void ReportOutputError(QAudio::Error error);
+  // Starts the range asked by the last play from song time from_time, with a fresh output
+  // or the one kept open.
+  void StartFrom(double from_time);
+  void ResumeFromPause();
+  // The song time the output is heard at now; drops the block times it has passed.
+  double HeardSongTime();
+  int32_t FrameAt(double song_time) const;
   void Rewind();
   void ReleaseOutput();
-  // Opens the waiting output when the job is prepared and none waits yet.
+  // Opens the waiting output when the job is prepared, none waits yet and nothing plays.
   void ParkOutput();
   void ReleaseParkedOutput();
   // Drops the rendered audio that the output has already read.
@@ -132,6 +139,7 @@ class PlaybackManager : public QObject {
   const int32_t hop_size_ = PhaseVocoder::kHopSize;
   double start_time_ = 0.0;
   double stop_time_ = 0.0;
+  double paused_time_ = 0.0;  // where the song was heard when paused
   PhaseVocoder vocoder_;  // accumulators and phases, one set per channel
   std::vector<BlockTime> block_times_;
   PianoSampleBank samples_;

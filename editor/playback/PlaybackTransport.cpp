@@ -12,13 +12,19 @@ void PlaybackManager::Play(double start_time, double stop_time) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (!job_ || !job_->audio_ready || job_->cancelled) return;
   Stop();
-  state_ = PlaybackState::Playing;
   start_time_ = start_time;
   stop_time_ = stop_time;
-  Rewind();
+  StartFrom(start_time);
+}
+
+void PlaybackManager::StartFrom(double from_time) {
+  state_ = PlaybackState::Playing;
+  read_frame_ = FrameAt(from_time);
+  note_frame_ = read_frame_;
+  note_mixer_.ResetPositions();
   block_count_ = 0;
-  block_times_.assign(1, BlockTime{0, start_time});
-  const double end = (stop_time - job_->start_time) * job_->sample_rate + 0.5;
+  block_times_.assign(1, BlockTime{0, from_time});
+  const double end = (stop_time_ - job_->start_time) * job_->sample_rate + 0.5;
   const double last_frame = static_cast<double>(job_->frame_count) - 1.0;
   end_frame_ = end > last_frame ? static_cast<int32_t>(last_frame)
                                 : (end > INT32_MIN ? static_cast<int32_t>(end) : INT32_MIN);
@@ -75,9 +81,13 @@ void PlaybackManager::Play(double start_time, double stop_time) {
   }
 }
 
+int32_t PlaybackManager::FrameAt(double song_time) const {
+  const double frame = (song_time - job_->start_time) * job_->sample_rate + 0.5;
+  return !(frame > 0.0) ? 0 : (frame >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(frame));
+}
+
 void PlaybackManager::Rewind() {
-  const double frame = (start_time_ - job_->start_time) * job_->sample_rate + 0.5;
-  read_frame_ = !(frame > 0.0) ? 0 : (frame >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(frame));
+  read_frame_ = FrameAt(start_time_);
   note_frame_ = read_frame_;
   note_mixer_.ResetPositions();
 }
@@ -97,12 +107,30 @@ void PlaybackManager::Stop() {
 void PlaybackManager::TogglePause() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (state_ == PlaybackState::Paused) {
-    state_ = PlaybackState::Playing;
-    if (output_) output_->Resume();
+    ResumeFromPause();
   } else if (state_ == PlaybackState::Playing) {
+    paused_time_ = output_ && job_ ? HeardSongTime() : start_time_;
     state_ = PlaybackState::Paused;
     if (output_) output_->Suspend();
+    // The output the resume plays through, opened while the paused one still holds the
+    // sound server (see Stop).
+    ParkOutput();
   }
+}
+
+void PlaybackManager::ResumeFromPause() {
+  // A suspended output of the sound server, resumed, often sounded late or not at all. So the
+  // song starts afresh where it was heard at the pause, through the output opened then, as a
+  // play does; the editor is not told of a stop.
+  if (!output_ || !job_ || !job_->audio_ready || job_->cancelled) {
+    state_ = PlaybackState::Playing;
+    if (output_) output_->Resume();
+    return;
+  }
+  ReleaseOutput();
+  StartFrom(paused_time_);
+  // Too little of the range left to play: the song ends here.
+  if (state_ == PlaybackState::Stopped) emit PlaybackStopped();
 }
 
 void PlaybackManager::OnNotify() {
@@ -112,14 +140,16 @@ void PlaybackManager::OnNotify() {
     return;
   }
   if (!output_) return;
-  // The song where it is heard: what the sound server still holds has not sounded yet, and
-  // the line and the taps follow the ear.
-  const int64_t heard_us = std::max<int64_t>(0, output_->ProcessedUSecs() - output_->QueuedUSecs());
-  const int64_t played = PlayedFrames(job_->sample_rate, heard_us);
-  const double song_time = SongTimeAt(block_times_, played);
+  const double song_time = HeardSongTime();
   const int64_t position_ms = static_cast<int64_t>(song_time * 1000.0);
   emit PositionChanged(position_ms, ReportedStopMs(job_->stop_time, position_ms), playback_rate_);
   FillBuffer();
+}
+
+double PlaybackManager::HeardSongTime() {
+  // What the sound server still holds has not sounded yet: the line and the taps follow the ear.
+  const int64_t heard_us = std::max<int64_t>(0, output_->ProcessedUSecs() - output_->QueuedUSecs());
+  return SongTimeAt(block_times_, PlayedFrames(job_->sample_rate, heard_us));
 }
 
 void PlaybackManager::OnStateChanged(QAudio::State state) {

@@ -2,7 +2,7 @@
 # How soon sound follows the play key: the real program on the demo recording, playing into a
 # sound server of the test's own, under an X server (in_xvfb.sh). Space plays; the first sound
 # must reach the null sink within 0.2 s of the key: on the first play, on a play at any time
-# after a stop (0.2 to 3 s later) and on a play from elsewhere.
+# after a stop (0.2 to 3 s later), on resuming after a pause and on a play from elsewhere.
 # Usage: playback_start.sh PARTIVOX DEMO_MAKER OUTPUT_FOLDER
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib.sh"
@@ -52,7 +52,7 @@ onset "play from the song's start after a stop elsewhere" xdotool key a space
 poll 20 has_plays "$mark" 1 || fail "play from the song's start: Space played nothing"
 log_since "$mark" | grep -q "Playing section: start=0," || fail "A did not make the song play from its start"
 
-# again_after NAME GAP KEY: KEY (a stop), then KEY again GAP seconds later, and
+# again_after NAME GAP KEY: KEY (a stop or a pause), then KEY again GAP seconds later, and
 # the delay to the first sound after the second. The recording starts only after the first
 # KEY: a recording of the sink asks it for a short latency, which would hide the state the
 # program leaves the sound server in when it stops.
@@ -71,6 +71,14 @@ for gap in 0.2 0.5 1 1.5 3; do
   poll 20 has_plays "$mark" 1 || fail "play $gap s after a stop: the second Space played nothing"
   [ "$(log_since_count "$mark" "Play/Stop shortcut")" -eq 2 ] ||
     fail "play $gap s after a stop: the two presses of Space did not both reach the play/stop shortcut"
+done
+
+# R pauses and, after the gap, resumes where the song was.
+for gap in 0.5 1.5; do
+  mark=$(log_count)
+  again_after "resume $gap s after a pause" "$gap" r
+  [ "$(log_since_count "$mark" "Pause button")" -eq 2 ] ||
+    fail "resume $gap s after a pause: the two presses of R did not both reach pause and resume"
 done
 
 xdotool key space

@@ -193,7 +193,11 @@ TEST(PlaybackTransport, PauseResumeAndStopFollowTheStateTable) {
   EXPECT_EQ(t.paused.count(), 1);
   m.TogglePause();
   EXPECT_EQ(m.state_, PlaybackState::Playing);
-  EXPECT_EQ(output->resume_calls, 1);
+  // The song goes on through a fresh output (see the test of a resume below).
+  EXPECT_EQ(output->State(), QAudio::StoppedState);
+  ASSERT_NE(t.output(), output);
+  output = t.output();
+  EXPECT_EQ(output->State(), QAudio::ActiveState);
   EXPECT_EQ(t.paused.count(), 1);
   EXPECT_EQ(t.stopped.count(), 0);  // resuming is learnt from the next position report
 
@@ -207,7 +211,7 @@ TEST(PlaybackTransport, PauseResumeAndStopFollowTheStateTable) {
   m.Stop();
   m.TogglePause();
   EXPECT_EQ(output->stop_calls, stops);
-  EXPECT_EQ(output->suspend_calls, 1);
+  EXPECT_EQ(output->suspend_calls, 0);
   EXPECT_EQ(t.stopped.count(), 1);
 
   // Play while paused stops the paused output and plays the new range.
@@ -465,6 +469,65 @@ TEST(PlaybackTransport, APreparedJobKeepsAnOutputOpenForTheNextPlay) {
   EXPECT_FALSE(m.HasParkedOutput());
   m.ClosePlayback();
   EXPECT_FALSE(m.HasParkedOutput());
+}
+
+// A resume sounds at once: a suspended output of the sound server, resumed, often sounded
+// late or not at all. The song plays on from where it was heard at the pause, through an
+// output opened at the pause and fed before it resumes, and the editor hears of no stop.
+TEST(PlaybackTransport, AResumePlaysOnFromThePausedPlaceThroughAnOutputKeptOpen) {
+  Transport t;
+  PlaybackManager& m = t.manager();
+  t.job = MakeSilentJob(10.0, 1, 30.0);
+  m.SetJob(t.job);
+  m.PrepareOutput();
+  m.Play(31.0, 39.0);
+  OfflineAudioOutput* playing = t.output();
+  ASSERT_EQ(playing->Pull(4096), 4096);
+  // Half a second processed, of which 0.1 s is not heard yet.
+  playing->SetProcessedUSecs(500000);
+  playing->SetQueuedUSecs(100000);
+  t.ClearSpies();
+
+  m.TogglePause();
+  EXPECT_EQ(m.state_, PlaybackState::Paused);
+  EXPECT_EQ(playing->State(), QAudio::SuspendedState);
+  EXPECT_EQ(t.paused.count(), 1);
+  ASSERT_TRUE(m.HasParkedOutput());
+  ASSERT_EQ(t.device().OutputsMade(), 2);
+  OfflineAudioOutput* next = t.device().Latest();
+  EXPECT_EQ(next->State(), QAudio::SuspendedState);
+
+  m.TogglePause();
+  EXPECT_EQ(m.state_, PlaybackState::Playing);
+  EXPECT_EQ(playing->State(), QAudio::StoppedState);
+  EXPECT_EQ(t.device().OutputsMade(), 2);
+  EXPECT_EQ(t.output(), next);
+  EXPECT_EQ(next->resume_calls, 1);
+  EXPECT_EQ(next->State(), QAudio::ActiveState);
+  EXPECT_FALSE(m.HasParkedOutput());
+  EXPECT_EQ(t.stopped.count(), 0);
+  EXPECT_EQ(t.paused.count(), 1);
+  // From 31.4 s on, half a second of it ready, and the line starts there.
+  EXPECT_NEAR(m.BlockTimes().front().song_time, 31.4, 1e-9);
+  EXPECT_EQ(m.ReadFrame(), 61740 + 10 * 2048);
+  EXPECT_EQ(m.BytesAhead(), 10 * 2048 * 2);
+  EXPECT_EQ(next->Pull(4096), 4096);
+  next->SetProcessedUSecs(150000);
+  emit next->Notify();
+  ASSERT_EQ(t.positions.count(), 1);
+  EXPECT_NEAR(t.positions.last().at(0).toLongLong(), 31550, 1);
+
+  // A pause too near the end for one more analysis frame: the resume ends the song.
+  m.Play(38.9, 39.0);  // 4410 frames
+  ASSERT_EQ(m.state_, PlaybackState::Playing);
+  ASSERT_EQ(t.output()->Pull(1000), 1000);
+  m.TogglePause();
+  t.ClearSpies();
+  m.TogglePause();
+  EXPECT_EQ(m.state_, PlaybackState::Stopped);
+  EXPECT_EQ(t.stopped.count(), 1);
+  EXPECT_FALSE(m.HasOutput());
+  EXPECT_TRUE(m.HasParkedOutput());
 }
 
 TEST(PlaybackTransport, NoOutputIsKeptOpenWithoutPlayableAudio) {
