@@ -102,8 +102,8 @@ class PlaybackManager : public QObject {
   // Tells the musician why playback stops, in words and with Qt's code.
   void ReportOutputError(QAudio::Error error);
   // Starts the range asked by the last play from song time from_time, with a fresh output
-  // or the one kept open.
-  void StartFrom(double from_time);
+  // or the one kept open; notes_sound_on: the notes begun before it sound on from there.
+  void StartFrom(double from_time, bool notes_sound_on);
   void ResumeFromPause();
   // The song time the output is heard at now; drops the block times it has passed.
   double HeardSongTime();

@@ -14,14 +14,19 @@ void PlaybackManager::Play(double start_time, double stop_time) {
   Stop();
   start_time_ = start_time;
   stop_time_ = stop_time;
-  StartFrom(start_time);
+  StartFrom(start_time, false);
 }
 
-void PlaybackManager::StartFrom(double from_time) {
+void PlaybackManager::StartFrom(double from_time, bool notes_sound_on) {
   state_ = PlaybackState::Playing;
   read_frame_ = FrameAt(from_time);
   note_frame_ = read_frame_;
-  note_mixer_.ResetPositions();
+  if (notes_sound_on) {
+    const double output_per_song_frame = static_cast<double>(hop_size_) / PhaseVocoder::AnalysisHop(playback_rate_);
+    note_mixer_.PlaceAt(note_frame_, job_, job_->start_time, output_per_song_frame, NoteMixer::LockMode::kTryLock);
+  } else {
+    note_mixer_.ResetPositions();
+  }
   block_count_ = 0;
   block_times_.assign(1, BlockTime{0, from_time});
   const double end = (stop_time_ - job_->start_time) * job_->sample_rate + 0.5;
@@ -128,7 +133,8 @@ void PlaybackManager::ResumeFromPause() {
     return;
   }
   ReleaseOutput();
-  StartFrom(paused_time_);
+  // The notes that sounded at the pause sound on.
+  StartFrom(paused_time_, true);
   // Too little of the range left to play: the song ends here.
   if (state_ == PlaybackState::Stopped) emit PlaybackStopped();
 }

@@ -63,3 +63,21 @@ bool NoteMixer::MixNotes(int64_t start_frame, double gain, std::shared_ptr<Trans
   }
   return true;
 }
+
+bool NoteMixer::PlaceAt(int64_t start_frame, const std::shared_ptr<TranscriptionJob>& job,
+                        double origin_seconds, double output_per_song_frame, LockMode lock_mode) {
+  played_notes_.clear();
+  NoteData::NoteLock lock = lock_mode == LockMode::kWait ? job->note_data.Lock()
+                                                         : job->note_data.TryLock();
+  if (!lock.owns_lock()) return false;
+  for (const Note& note : job->note_data.Notes()) {
+    if (note.key < 0 || note.key >= PianoSampleBank::kKeyCount) continue;
+    const double note_time = note.StartPosition().time;
+    const int64_t first = FrameAt(note_time, origin_seconds, job->sample_rate);
+    if (first >= start_frame) continue;
+    // Past the end of any sample: kept silent, as a note whose sample has played out.
+    const double position = std::ceil(static_cast<double>(start_frame - first) * output_per_song_frame);
+    played_notes_[{note.key, note_time}] = static_cast<int32_t>(std::min(position, 2147483647.0));
+  }
+  return true;
+}

@@ -33,6 +33,12 @@ class NoteMixer {
 
   // Forgets every play position, so every note sounds afresh.
   void ResetPositions() { played_notes_.clear(); }
+  // Play positions for a song resumed at start_frame (counted as in MixNotes): a note begun
+  // before it sounds on from where its sample had got, output_per_song_frame output frames
+  // per song frame since its start; later notes sound afresh. With kTryLock a busy note
+  // lock leaves every note to sound afresh and returns false.
+  bool PlaceAt(int64_t start_frame, const std::shared_ptr<TranscriptionJob>& job, double origin_seconds,
+               double output_per_song_frame, LockMode lock_mode);
 
  private:
   PianoSampleBank* bank_;

@@ -96,6 +96,27 @@ TEST(NoteMixer, NotesStartOnlyAtTheirOwnFrame) {
   EXPECT_EQ(block, (std::vector<int16_t>{1, 2, 3, 4, 0, 0, 0, 0, 0, 0}));
 }
 
+// A song resumed mid-way: the notes begun before the resume frame sound on from where their
+// samples had got (at half speed the sample had played twice as far), a note whose sample
+// had ended stays silent, and later notes start at their own frame.
+TEST(NoteMixer, AResumedSongSoundsOnTheNotesBegunBeforeIt) {
+  for (const double output_per_song_frame : {1.0, 2.0}) {
+    SCOPED_TRACE(output_per_song_frame);
+    Mixer m;
+    m.bank.StoreClip(10, Ramp(25, 1, 1));
+    m.bank.StoreClip(11, Ramp(4, 1, 100));
+    auto job = MakeJob(1, {NoteAt(10, 0.05), NoteAt(11, 0.02), NoteAt(10, 0.12)});
+    ASSERT_TRUE(m.mixer.PlaceAt(10, job, 0.0, output_per_song_frame, NoteMixer::LockMode::kTryLock));
+    std::vector<int16_t> block(10, 0);
+    m.mixer.MixNotes(10, 1.0, job, block, 0.0, NoteMixer::LockMode::kTryLock);
+    const int had_played = static_cast<int>(5 * output_per_song_frame);
+    std::vector<int16_t> expected(10, 0);
+    for (int i = 0; i < 10; ++i) expected[i] = static_cast<int16_t>(had_played + i + 1);
+    for (int i = 2; i < 10; ++i) expected[i] = static_cast<int16_t>(expected[i] + i - 1);
+    EXPECT_EQ(block, expected);
+  }
+}
+
 TEST(NoteMixer, GainVolumeAndSaturation) {
   Mixer m;
   m.bank.StoreClip(1, Ramp(3, 1, 10000));  // 10000, 20000, 30000
