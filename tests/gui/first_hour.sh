@@ -9,14 +9,8 @@ PARTIVOX=$1
 SCHEMA=$3
 PROJECT_FACTS=$5
 gui_begin "$4"
-bash "$2" "$gui_home/demo" >/dev/null || fail "the demo recording could not be made"
-DEMO=$gui_home/demo/demo.wav
-# The demo's own transcription, as it stands before any edit, for the saving step's checks;
-# made headless meanwhile, in a home of its own.
-ORIGINAL_PROJECT=$gui_home/original.pvxd
-(gui_fixed_home "$gui_home/original-home"
- exec "$PARTIVOX" -a "$DEMO" -d "$ORIGINAL_PROJECT") >"$gui_out/original.txt" 2>&1 &
-ORIGINAL_PID=$!
+. "$here/steps/demo_and_original.sh"
+make_demo_and_original "$2"
 
 # The program plays into a sound server of the test's own.
 start_null_sink

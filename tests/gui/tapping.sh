@@ -13,15 +13,11 @@ here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/steps/open_demo.sh"
 . "$here/steps/playback.sh"
 . "$here/steps/save_reopen.sh"
+. "$here/steps/demo_and_original.sh"
 PARTIVOX=$1
 PROJECT_FACTS=$4
 gui_begin "$3"
-bash "$2" "$gui_home/demo" >/dev/null || fail "the demo recording could not be made"
-DEMO=$gui_home/demo/demo.wav
-ORIGINAL_PROJECT=$gui_home/original.pvxd
-(gui_fixed_home "$gui_home/original-home"
- exec "$PARTIVOX" -a "$DEMO" -d "$ORIGINAL_PROJECT") >"$gui_out/original.txt" 2>&1 &
-ORIGINAL_PID=$!
+make_demo_and_original "$2"
 
 start_null_sink
 open_demo_until_viewer
