@@ -2,6 +2,7 @@
 // the updater, and keeping the edits keeps the program running.
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <memory>
@@ -62,7 +63,7 @@ class UpdateRoadWindowTest : public WindowFixture {
   int updater_runs_ = 0;
   int save_questions_ = 0;
   QTimer timer_;
-  QMessageBox* last_box_ = nullptr;
+  QPointer<QMessageBox> last_box_;  // while it lives: a later box may take its address
 };
 
 TEST_F(UpdateRoadWindowTest, TheSaveQuestionComesFirstAndKeepingTheEditsKeepsTheProgram) {

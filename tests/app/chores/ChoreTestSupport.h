@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <memory>
@@ -47,7 +48,9 @@ class BoxAnswerer {
  private:
   QMessageBox::StandardButton answer_;
   QTimer timer_;
-  QMessageBox* last_ = nullptr;
+  // The box answered last, while it lives: a later box may be made at the same address
+  // (two boxes in frames of the same shape), and it is a new box all the same.
+  QPointer<QMessageBox> last_;
 };
 
 // A windowed back end in a home of its own, with the program's language files.
