@@ -36,8 +36,10 @@ function(px_add_test_folder folder)
     PX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     PX_SHARED_DIR="${PARTIVOX_SHARED_DIR}"
     PX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # Listing the tests starts the executable: a sanitizer build (PX_TEST_TIME_FACTOR) starts slower.
+  math(EXPR discovery_limit "60 * ${PX_TEST_TIME_FACTOR}")
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${folder}
-    DISCOVERY_TIMEOUT 60)
+    DISCOVERY_TIMEOUT ${discovery_limit})
 endfunction()

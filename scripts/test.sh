@@ -6,7 +6,12 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 extra=()
+# Time limits per test and per shuffled executable; a sanitizer build runs several times slower.
+test_limit=300
+program_limit=900
 if [ "${PARTIVOX_SANITIZE:-0}" = "1" ]; then
+  test_limit=1500
+  program_limit=3600
   export PARTIVOX_BUILD_DIR="${PARTIVOX_BUILD_DIR:-$root/build-asan}"
   extra+=(-DPARTIVOX_SANITIZE=ON)
   # A failed allocation is the program's to handle here too (hostile files ask for absurd sizes).
@@ -14,6 +19,8 @@ if [ "${PARTIVOX_SANITIZE:-0}" = "1" ]; then
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
   export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/lsan-suppressions.txt:fast_unwind_on_malloc=0}"
 elif [ "${PARTIVOX_TSAN:-0}" = "1" ]; then
+  test_limit=1500
+  program_limit=3600
   export PARTIVOX_BUILD_DIR="${PARTIVOX_BUILD_DIR:-$root/build-tsan}"
   extra+=(-DPARTIVOX_TSAN=ON)
   # A failed allocation is the program's to handle (hostile files ask for absurd sizes).
@@ -23,7 +30,7 @@ bash "$root/scripts/build.sh" "${extra[@]}"
 build="${PARTIVOX_BUILD_DIR:-$root/build}"
 cd "$build"
 status=0
-QT_QPA_PLATFORM=offscreen ctest -j"$(nproc)" --output-on-failure --timeout 300 -LE "bench|gui" || status=1
+QT_QPA_PLATFORM=offscreen ctest -j"$(nproc)" --output-on-failure --timeout "$test_limit" -LE "bench|gui" || status=1
 # Each test executable once more as one process, its tests in a random order: a test that
 # leaves something behind for the ones after it fails here. The order's seed is printed.
 shuffled=$(mktemp -d)
@@ -32,7 +39,7 @@ for program in "$build"/tests/test_*; do
   name=$(basename "$program")
   (code=0
    cd "$build/tests"
-   QT_QPA_PLATFORM=offscreen timeout 900 "$program" --gtest_shuffle >"$shuffled/$name.txt" 2>&1 || code=$?
+   QT_QPA_PLATFORM=offscreen timeout "$program_limit" "$program" --gtest_shuffle >"$shuffled/$name.txt" 2>&1 || code=$?
    echo "$code" >"$shuffled/$name.code") &
 done
 wait
@@ -51,5 +58,5 @@ done
 rm -rf "$shuffled"
 # The real window, each test under an X server of its own (tests/gui/in_xvfb.sh), one at a
 # time so that none waits on a machine busy with the rest; it runs even when a test above failed.
-ctest -j1 --output-on-failure --timeout 300 -L gui --no-tests=ignore || status=1
+ctest -j1 --output-on-failure --timeout "$test_limit" -L gui --no-tests=ignore || status=1
 exit "$status"

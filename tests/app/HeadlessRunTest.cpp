@@ -19,6 +19,7 @@
 #include "common/FileBytes.h"
 #include "common/TestHome.h"
 #include "common/TestPaths.h"
+#include "common/TimeScale.h"
 #include "tests/formats/MusicXmlValidation.h"
 
 namespace {
@@ -190,7 +191,7 @@ class HeadlessRun : public ::testing::Test {
     timer.start();
     process.start(program, expanded);
     Result r;
-    r.finished = process.waitForFinished(60000);
+    r.finished = process.waitForFinished(testtime::Ms(60000));
     r.elapsed_ms = timer.elapsed();
     r.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     QString out = QString::fromUtf8(process.readAllStandardOutput());
@@ -201,7 +202,7 @@ class HeadlessRun : public ::testing::Test {
     // program has gone; on a busy machine that can take a moment.
     const QDir temp(root_.path() + "/tmp");
     const auto entries = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden;
-    for (int wait = 0; wait < 50 && !temp.entryList(entries).isEmpty(); ++wait) QThread::msleep(100);
+    for (int wait = 0; wait < 50 * testtime::Factor() && !temp.entryList(entries).isEmpty(); ++wait) QThread::msleep(100);
     r.left_in_temp = temp.entryList(entries);
     return r;
   }
@@ -231,7 +232,7 @@ class HeadlessRun : public ::testing::Test {
     ffmpeg.start("ffmpeg", QStringList{"-loglevel", "error", "-y", "-i", In() + "/song.wav"} + codec +
                                QStringList{path});
     EXPECT_TRUE(ffmpeg.waitForStarted()) << "ffmpeg could not be started (package ffmpeg)";
-    EXPECT_TRUE(ffmpeg.waitForFinished(60000));
+    EXPECT_TRUE(ffmpeg.waitForFinished(testtime::Ms(60000)));
     EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAll().toStdString();
     return path;
   }
@@ -364,12 +365,15 @@ INSTANTIATE_TEST_SUITE_P(Inputs, HeadlessCase, ::testing::ValuesIn(Cases()),
                          });
 
 TEST_F(HeadlessRun, EmptyNameFailsAtOnce) {
-  // The platform decoder would wait ten seconds for a file that is not there.
+  // The platform decoder would wait ten seconds for a file that is not there: the empty name
+  // ends about as soon as a missing file's name does (both pay the program's start-up, which
+  // a slow build or a busy machine makes long).
+  const Result missing = RunProgram({"-a", "{in}/missing.wav", "-x", "{out}/o.xml"});
   const Result r = RunProgram({"-a", "", "-x", "{out}/o.xml"});
   ExpectCleanRun(r);
   EXPECT_EQ(r.exit_code, 1);
   ExpectLines(r.out, {"Warning: could not find input file ", kMissing});
-  EXPECT_LT(r.elapsed_ms, 8000);
+  EXPECT_LT(r.elapsed_ms, missing.elapsed_ms + 6000) << "a missing file's name took " << missing.elapsed_ms << " ms";
 }
 
 TEST_F(HeadlessRun, RecordingGivesEveryOutputAndItsProjectTheSameScore) {
@@ -407,7 +411,7 @@ TEST_F(HeadlessRun, PdfOutputIsAnA4ScoreAndAnUnwritablePathIsReported) {
   QProcess info;
   info.start("pdfinfo", {Out() + "/song.pdf"});
   ASSERT_TRUE(info.waitForStarted()) << "pdfinfo is missing (package poppler-utils)";
-  info.waitForFinished(30000);
+  info.waitForFinished(testtime::Ms(30000));
   EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains("(A4)"));
 
   QFile blocker(Out() + "/not_a_folder");

@@ -29,6 +29,7 @@
 #include "common/FileBytes.h"
 #include "common/TestHome.h"
 #include "common/TestPaths.h"
+#include "common/TimeScale.h"
 #include "formats/project/PvxdRecord.h"
 #include "formats/project/PvxdRecordParser.h"
 
@@ -176,7 +177,7 @@ class HostileFiles : public ::testing::Test {
       drain();
       const pid_t done = wait4(pid, &status, WNOHANG, &usage);
       if (done == pid) break;
-      if (waited_ms >= timeout_s * 1000) {
+      if (waited_ms >= testtime::Ms(timeout_s * 1000)) {
         kill(pid, SIGKILL);
         wait4(pid, &status, 0, &usage);
         close(pipe_fds[0]);

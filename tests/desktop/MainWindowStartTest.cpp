@@ -22,6 +22,7 @@
 #include "app/start/QueuedTypes.h"
 #include "common/TestHome.h"
 #include "common/TestPaths.h"
+#include "common/TimeScale.h"
 #include "desktop/MainWindowStart.h"
 #include "dialogs/about/AboutDialog.h"
 #include "dialogs/feedback/FeedbackDialog.h"
@@ -142,7 +143,7 @@ TEST_F(WindowStart, AnAcceptedPreferencesDialogReachesTheNextSong) {
   // machine may take seconds to start the processing thread.
   QElapsedTimer clock;
   clock.start();
-  while (clock.elapsed() < 30000) {
+  while (clock.elapsed() < testtime::Ms(30000)) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     std::lock_guard<std::mutex> lock(mutex);
     if (!seen.empty()) break;

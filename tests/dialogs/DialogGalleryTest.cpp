@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "common/TimeScale.h"
+
 namespace {
 
 const QStringList kPictures = {"open_dialog.png",        "bulk_process_dialog.png",
@@ -32,7 +34,7 @@ int RunGallery(const QStringList& args, QString* error_output = nullptr) {
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   gallery.setProcessEnvironment(env);
   gallery.start(QStringLiteral(PX_BINARY_DIR "/bin/dialog_gallery"), args);
-  if (!gallery.waitForFinished(60000)) return -1;
+  if (!gallery.waitForFinished(testtime::Ms(60000))) return -1;
   if (error_output) *error_output = QString::fromLocal8Bit(gallery.readAllStandardError());
   return gallery.exitStatus() == QProcess::NormalExit ? gallery.exitCode() : -1;
 }

@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <cmath>
 
+#include "tests/common/TimeScale.h"
+
 namespace audiofixtures {
 namespace {
 
@@ -110,7 +112,7 @@ bool RunEncoder(const QString& program, const QStringList& arguments) {
   QProcess process;
   process.setProcessChannelMode(QProcess::MergedChannels);
   process.start(program, arguments);
-  if (!process.waitForFinished(30000)) {
+  if (!process.waitForFinished(testtime::Ms(30000))) {
     process.kill();
     process.waitForFinished();
     return false;

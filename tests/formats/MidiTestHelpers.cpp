@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tests/common/TestPaths.h"
+#include "tests/common/TimeScale.h"
 
 namespace miditest {
 
@@ -35,7 +36,7 @@ std::string MidoDump(const QString& path) {
   QProcess python;
   python.start("/usr/bin/python3",
                {testpaths::SourceDir() + "/tests/formats/mido_dump.py", path});
-  if (!python.waitForFinished(30000)) return "rejected: python did not finish";
+  if (!python.waitForFinished(testtime::Ms(30000))) return "rejected: python did not finish";
   if (python.exitCode() != 0)
     return "rejected: " + QString::fromUtf8(python.readAllStandardError()).toStdString();
   return QString::fromUtf8(python.readAllStandardOutput()).toStdString();

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "common/TestPaths.h"
+#include "common/TimeScale.h"
 
 namespace testxml {
 
@@ -38,7 +39,7 @@ inline SchemaCheck ValidateMusicXmlFile(const QString& path) {
     check.messages = QStringLiteral("xmllint could not be started (package libxml2-utils)");
     return check;
   }
-  if (!xmllint.waitForFinished(60000)) {
+  if (!xmllint.waitForFinished(testtime::Ms(60000))) {
     check.messages = QStringLiteral("xmllint did not finish within a minute");
     return check;
   }

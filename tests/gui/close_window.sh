@@ -26,7 +26,7 @@ unset QT_QPA_PLATFORM
 
 # Prints the first window whose title matches, waiting up to $2 tenths of a second.
 wait_for_window() {
-  for _ in $(seq 1 "$2"); do
+  for _ in $(seq 1 $(($2 * gui_time_factor))); do
     local id
     id=$(xdotool search --name "$1" 2>/dev/null | head -1)
     if [ -n "$id" ]; then
@@ -42,23 +42,23 @@ wait_for_window() {
 pid=$!
 name=$(basename "$song")
 window=$(wait_for_window "^${name//./\\.}" 600) || fail "no window titled $name"
-for _ in $(seq 1 600); do
+for _ in $(seq 1 $((600 * gui_time_factor))); do
   grep -q "^Finished in" "$home/out.txt" && break
   sleep 0.1
 done
 grep -q "^Finished in" "$home/out.txt" || fail "the song was not processed"
 
 xdotool windowfocus "$window"
-sleep 0.3
+gui_nap 0.3
 xdotool key alt+f
-sleep 0.5
+gui_nap 0.5
 xdotool key Up Return  # Exit, the File menu's last entry
 box=$(wait_for_window "^Please confirm$" 100) || fail "no question about the unsaved transcription"
 xdotool windowfocus "$box"
-sleep 0.3
+gui_nap 0.3
 xdotool key alt+n
 
-for _ in $(seq 1 300); do
+for _ in $(seq 1 $((300 * gui_time_factor))); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done

@@ -3,6 +3,12 @@
 # built-in viewer and names as outside viewer a file that is no program, so no notation
 # program or browser the machine has installed starts. The desktop's openers are stood in for
 # by scripts that only note what they were asked to open, in HOME/opened.txt.
+# A sanitizer build of the program runs several times slower: the tests' waits for it stretch by
+# PX_TEST_TIME_FACTOR (1 in a plain build; the build's tests set it).
+gui_time_factor=${PX_TEST_TIME_FACTOR:-1}
+# gui_nap SECONDS: a pause for the window to take what was just done, stretched by the factor.
+gui_nap() { sleep "$(awk -v s="$1" -v f="$gui_time_factor" 'BEGIN { print s * f }')"; }
+
 gui_fixed_home() {
   local home=$1 opener
   export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_CACHE_HOME=$home/cache

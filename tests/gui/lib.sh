@@ -71,7 +71,7 @@ sound_streams() { pactl list short sink-inputs 2>/dev/null; }
 gui_stop_program() {
   [ -n "$gui_pid" ] || return 0
   kill "$gui_pid" 2>/dev/null
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 $((50 * gui_time_factor))); do
     kill -0 "$gui_pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -105,7 +105,7 @@ gui_log() {
 
 # poll SECONDS COMMAND...: true once the command succeeds, checked ten times a second.
 poll() {
-  local tenths=$(($1 * 10))
+  local tenths=$(($1 * 10 * gui_time_factor))
   shift
   for _ in $(seq 1 "$tenths"); do
     "$@" && return 0
@@ -173,7 +173,7 @@ px() { echo $((WIN_X + $1)) $((WIN_Y + $2)); }
 # Focus for key events: no window manager runs, so the test gives it.
 focus() {
   xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
-  sleep 0.2
+  gui_nap 0.2
 }
 
 # move_to X Y: the pointer moved there, once it is there. A synced move to where the pointer
@@ -187,19 +187,19 @@ move_to() {
 
 click_at() {
   move_to "$1" "$2"
-  sleep 0.1
+  gui_nap 0.1
   xdotool click "${3:-1}"
 }
 
 # drag_at X0 Y0 X1 Y1: a left-button drag in small steps, as a hand moves.
 drag_at() {
   move_to "$1" "$2"
-  sleep 0.1
+  gui_nap 0.1
   xdotool mousedown 1
   local i
   for i in 1 2 3 4 5 6 7 8; do
     move_to $(($1 + ($3 - $1) * i / 8)) $(($2 + ($4 - $2) * i / 8))
-    sleep 0.05
+    gui_nap 0.05
   done
   xdotool mouseup 1
 }
@@ -227,6 +227,6 @@ exit_from_menu() {
   focus "$MAIN"
   xdotool key Escape
   xdotool key alt+f
-  sleep 0.5
+  gui_nap 0.5
   xdotool key Up Return
 }

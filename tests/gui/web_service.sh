@@ -24,7 +24,7 @@ answers_input() {
   mark=$(log_count)
   focus "$MAIN"
   xdotool key alt+h Escape
-  sleep 0.3
+  gui_nap 0.3
   has_window "^Partivox$"
 }
 # A window titled like the program that is not the main window: the note shown at exit.
@@ -42,10 +42,10 @@ mark=$(log_count)
 focus "$MAIN"
 xdotool key alt+t Return
 box_text_logged "$mark" "This installation of Partivox has no web service" || fail "the update check said nothing"
-sleep 0.5
+gui_nap 0.5
 gui_screenshot 1-update-check-no-service >/dev/null
 xdotool key Return
-sleep 0.5
+gui_nap 0.5
 
 # --- no service: feedback
 mark=$(log_count)
@@ -54,16 +54,16 @@ xdotool key alt+h Down Return
 dialog=$(wait_window 10 "^Send feedback$") || fail "no feedback dialog"
 focus "$dialog"
 xdotool type "The triplets vanish in bar 3."
-sleep 0.3
+gui_nap 0.3
 # Send: the button left of Cancel, at the dialog's lower right.
 window_geometry "$dialog"
 feedback_x=$WIN_X feedback_y=$WIN_Y feedback_w=$WIN_W feedback_h=$WIN_H
 click_at $((feedback_x + feedback_w - 138)) $((feedback_y + feedback_h - 24))
 box_text_logged "$mark" "This installation of Partivox has no web service" || fail "feedback said nothing"
-sleep 0.5
+gui_nap 0.5
 gui_screenshot 2-feedback-no-service >/dev/null
 xdotool key Return
-sleep 0.3
+gui_nap 0.3
 has_window "^Send feedback$" || fail "the feedback dialog closed although nothing was sent"
 gui_stop_program
 
@@ -73,14 +73,14 @@ gui_start "$song"
 MAIN=$(wait_window 30 "^$(basename "$song" | sed 's/\./\\./g')") || fail "no window for the song"
 fit_to_screen
 poll 150 output_has "^Finished in" || fail "the song was not processed"
-sleep 1
+gui_nap 1
 window_geometry "$MAIN"
 mark=$(log_count)
 click_at $(px 119 737)  # Contribute this transcription, at the side panel's foot
 poll 10 has_window "^Contribute a transcription$" || fail "no question about contributing"
 xdotool key alt+y
 box_text_logged "$mark" "This installation of Partivox has no web service" || fail "the contribution said nothing"
-sleep 0.5
+gui_nap 0.5
 gui_screenshot 2b-contribution-no-service >/dev/null
 xdotool key Return
 gui_stop_program
@@ -90,7 +90,7 @@ fresh_data false
 printf 'Partivox crash dump 1\nversion=test\nsignal=11 SIGSEGV\n' >"$gui_home/data/Partivox/1-2-3.dmp"
 gui_start
 poll 20 test -f "$gui_home/data/Partivox/Crash reports/1-2-3.dmp" || fail "the dump was not kept"
-sleep 1.5
+gui_nap 1.5
 gui_screenshot 3-crash-no-service >/dev/null
 has_window "^Send a crash report$" && fail "a crash report was offered without a service"
 xdotool key Return
@@ -99,16 +99,17 @@ gui_stop_program
 
 start_service
 # --- a slow service: the window shows at once; the exit is bounded
-use_service slow-20000
+use_service slow-$((20000 * gui_time_factor))
 fresh_data true
 started=$(date +%s%N)
 gui_start
-# The service answers after 20 s: a window well before that did not wait for it (a loaded
-# machine alone can take several seconds to bring the window up).
+# The service answers after 20 s (stretched, like the bounds, in a slow build): a window well
+# before that did not wait for it (a loaded machine alone can take several seconds to bring
+# the window up).
 main_window 15
 shown=$((($(date +%s%N) - started) / 1000000))
 echo "slow service: window shown after $shown ms"
-[ "$shown" -lt 15000 ] || fail "the window took $shown ms to show: it waited for the service's answer"
+[ "$shown" -lt $((15000 * gui_time_factor)) ] || fail "the window took $shown ms to show: it waited for the service's answer"
 gui_screenshot 4-slow-service-start >/dev/null
 answers_input || fail "the window does not answer while the start-up check waits"
 exit_mark=$(date +%s%N)
@@ -119,7 +120,7 @@ gui_screenshot 4-slow-service-exit >/dev/null
 poll 15 program_ended || fail "the program did not end within 15 s of the exit (the service answers after 20 s)"
 ended=$((($(date +%s%N) - exit_mark) / 1000000))
 echo "slow service: ended $ended ms after the exit"
-[ "$ended" -lt 10000 ] || fail "the exit took $ended ms: it waited for the service's answer"
+[ "$ended" -lt $((10000 * gui_time_factor)) ] || fail "the exit took $ended ms: it waited for the service's answer"
 gui_pid=
 
 # --- a hostile message: markup and 2 MB of words, from the menu's check
@@ -134,7 +135,7 @@ xdotool key alt+t Return
 box_text_logged "$mark" "Partivox is up to date" || fail "the long message was not shown"
 shown=$((($(date +%s%N) - asked) / 1000000))
 echo "long message: box after $shown ms"
-sleep 0.5
+gui_nap 0.5
 gui_screenshot 6-long-message >/dev/null
 xdotool key Return
 gui_stop_program
@@ -171,7 +172,7 @@ fresh_data true
 gui_start
 main_window 10
 poll 20 has_window "^Update Partivox$" || fail "no update question"
-sleep 0.5
+gui_nap 0.5
 gui_screenshot 5-update-download-question >/dev/null
 stop_service
 gui_end

@@ -35,7 +35,7 @@ open_feedback() {
   dialog=$(wait_window 10 "^Send feedback$") || fail "no feedback dialog"
   focus "$dialog"
   xdotool type "$1"
-  sleep 0.3
+  gui_nap 0.3
 }
 # The dialog's Send: the button left of Cancel, at its lower right.
 press_send() {
@@ -57,17 +57,17 @@ focus "$MAIN"
 xdotool key alt+t Return
 box_text_logged "$mark" "$not_read" || fail "the check of a login page did not say the answer could not be read"
 log_since_has "$mark" "is up to date" && fail "a login page was taken as up to date"
-sleep 0.5
+gui_nap 0.5
 gui_screenshot 1-login-page-update-check >/dev/null
 xdotool key Return
-sleep 0.5
+gui_nap 0.5
 mark=$(log_count)
 open_feedback "The triplets vanish in bar 3."
 press_send
 box_text_logged "$mark" "$not_read" || fail "feedback answered by a login page did not say the answer could not be read"
 log_since_has "$mark" "Thank you for your feedback" && fail "a login page was taken as thanks"
 xdotool key Return
-sleep 0.5
+gui_nap 0.5
 has_window "^Send feedback$" || fail "the feedback dialog closed although the service never took it"
 gui_screenshot 2-login-page-feedback-kept >/dev/null
 gui_stop_program
@@ -102,7 +102,7 @@ xdotool key Return
 gui_stop_program
 
 # --- File > Exit while an asked-for check waits: no box afterwards, a bounded end
-use_service slow-20000
+use_service slow-$((20000 * gui_time_factor))
 fresh_data
 gui_start
 main_window 20
@@ -110,7 +110,7 @@ mark=$(log_count)
 focus "$MAIN"
 xdotool key alt+t Return
 wait_log "$mark" 10 "Sending [0-9]* bytes to .*px/u" || fail "the check was not sent"
-sleep 1
+gui_nap 1
 exit_mark=$(date +%s%N)
 exit_from_menu
 poll 12 program_ended || {
@@ -119,7 +119,7 @@ poll 12 program_ended || {
 }
 ended=$((($(date +%s%N) - exit_mark) / 1000000))
 echo "exit while checking: ended $ended ms after the exit"
-[ "$ended" -lt 8000 ] || fail "the exit took $ended ms"
+[ "$ended" -lt $((8000 * gui_time_factor)) ] || fail "the exit took $ended ms"
 log_since_has "$mark" "Message: is_fatal_error" && fail "a box was shown after the window had gone"
 gui_pid=
 
@@ -130,7 +130,7 @@ dumps() {
     printf 'Partivox crash dump 1\nversion=test\nsignal=11 SIGSEGV\n' >"$gui_home/data/Partivox/$n-2-3.dmp"
   done
 }
-use_service slow-20000
+use_service slow-$((20000 * gui_time_factor))
 fresh_data
 dumps
 gui_start
@@ -141,7 +141,7 @@ xdotool key Return
 main_window 10
 shown=$((($(date +%s%N) - consented) / 1000000))
 echo "three dumps, slow service: window $shown ms after consent"
-[ "$shown" -lt 5000 ] || fail "the window came $shown ms after consent"
+[ "$shown" -lt $((5000 * gui_time_factor)) ] || fail "the window came $shown ms after consent"
 gui_screenshot 5-dumps-slow-service >/dev/null
 gui_stop_program
 ls "$gui_home/data/Partivox/"*.dmp >/dev/null 2>&1 || fail "dumps not sent were not kept"
@@ -156,7 +156,7 @@ mark=$(log_count)
 xdotool key Return
 main_window 10
 box_text_logged "$mark" "The crash report could not be sent now" || fail "the refused reports were not told"
-sleep 2
+gui_nap 2
 [ "$(log_since "$mark" | grep -c "Message: is_fatal_error")" -eq 1 ] || fail "more than one message for the refused reports"
 gui_screenshot 6-dumps-refused-told-once >/dev/null
 xdotool key Return
@@ -192,7 +192,7 @@ focus "$(find_window "^Update Partivox$")"
 xdotool key Return
 wait_log "$mark" 20 "Run appimage update" || fail "the updater did not start"
 tool_window=$(wait_window 20 "^Dialog$") || fail "no updater window"
-sleep 2
+gui_nap 2
 has_window "^Dialog$" || fail "the updater window closed with the tool's error"
 program_ended && fail "the program ended with the failed update"
 gui_screenshot 7-update-tool-failed >/dev/null
@@ -202,10 +202,10 @@ main_window 10
 box_text_logged "$mark" "The update did not go through" || fail "the failed update was not told"
 log_since "$mark" | grep "The update did not go through" | grep -q "signature of the download does not match" ||
   fail "the tool's last lines were not in the message"
-sleep 0.5
+gui_nap 0.5
 gui_screenshot 8-update-failed-told >/dev/null
 xdotool key Return
-sleep 1
+gui_nap 1
 program_ended && fail "the program ended after the failed update"
 has_window "^Partivox$" || fail "the window did not come back"
 gui_stop_program

@@ -11,6 +11,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioConversion.h"
 #include "tests/common/TestPaths.h"
+#include "tests/common/TimeScale.h"
 
 namespace renderedpiece {
 namespace {
@@ -21,11 +22,11 @@ const char kSoundFont[] = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 bool Run(const QString& program, const QStringList& arguments, QByteArray* out, std::string& why) {
   QProcess process;
   process.start(program, arguments);
-  if (!process.waitForStarted(10000)) {
+  if (!process.waitForStarted(testtime::Ms(10000))) {
     why = program.toStdString() + " is not installed";
     return false;
   }
-  if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+  if (!process.waitForFinished(testtime::Ms(120000)) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
     why = program.toStdString() + " failed: " + process.readAllStandardError().toStdString();
     return false;
   }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "WindowFixture.h"
+#include "common/TimeScale.h"
 #include "editor/ShownJob.h"
 #include "editor/display/DisplayManager.h"
 #include "editor/items/BeatGraphicsItem.h"
@@ -27,7 +28,7 @@ class WindowHostileProject : public WindowFixture {
     auto job = manager_->CreateJob();
     job->input_filename = path;
     manager_->AddJob(job);
-    for (int i = 0; i < 6000 && !finished; ++i) {
+    for (int i = 0; i < 6000 * testtime::Factor() && !finished; ++i) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "EditableJobFixture.h"
+#include "common/TimeScale.h"
 #include "editor/display/DisplayManager.h"
 #include "editor/playback/PlaybackManager.h"
 #include "editor/views/PlotsGraphicsView.h"
@@ -29,7 +30,7 @@ class KeyFocus : public EditableJobFixture {
   // downbeat at 4.0 s selected.
   std::shared_ptr<TranscriptionJob> ShowMeasures(MainWindow& w) {
     auto job = ShowJob(w, {{40, 1.0, 0.9f}, {44, 2.0, 0.9f}, {47, 3.0, 0.9f}});
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w, testtime::Ms(5000)));
     w.Form()->editor_tabs->setCurrentWidget(w.Form()->measures_tab);
     w.Display()->plots_manager_.SelectMeasure(8);
     QApplication::processEvents();
@@ -178,7 +179,7 @@ TEST_F(KeyFocus, TheEndOfATappingRunHandsTheFocusBackToThePlots) {
 TEST_F(KeyFocus, EscapeTakesOneStepBackPerPressWhereverTheFocusIs) {
   MainWindow& w = MakeTextedWindow();
   auto job = ShowJob(w, {{40, 1.0, 0.9f}, {44, 2.0, 0.9f}, {47, 3.0, 0.9f}});
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, testtime::Ms(5000)));
   const Ui_MainWindow& f = *w.Form();
   DisplayManager& d = *w.Display();
   // Held by the stand-ins too: the window closes the menu again as it is destroyed, after

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "WindowFixture.h"
+#include "common/TimeScale.h"
 #include "editor/display/DisplayManager.h"
 #include "editor/playback/PlaybackManager.h"
 #include "model/job/TranscriptionJob.h"
@@ -414,8 +415,7 @@ TEST_F(MeasurePanel, TapsAfterAPauseCount) {
   f.tap_button->click();
   EXPECT_EQ(plays.size(), 1);
   EXPECT_EQ(resumes.size(), 1);
-  for (int i = 0; i < 200 && playback.state_ != PlaybackState::Playing; ++i) QTest::qWait(10);
-  ASSERT_EQ(playback.state_, PlaybackState::Playing);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return playback.state_ == PlaybackState::Playing; }, testtime::Ms(2000)));
   d.OnPlaybackPosition(7800, 10000, 1.0);
   f.tap_button->click();
   EXPECT_EQ(d.tap_count_, 2);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "WindowFixture.h"
+#include "common/TimeScale.h"
 #include "editor/display/DisplayManager.h"
 #include "formats/project/Pvxd.h"
 #include "model/job/TranscriptionJob.h"
@@ -19,7 +20,7 @@ namespace {
 class WindowRealSong : public WindowFixture {
  protected:
   void WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 6000 && !done(); ++i) {
+    for (int i = 0; i < 6000 * testtime::Factor() && !done(); ++i) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "WindowFixture.h"
+#include "common/TimeScale.h"
 #include "editor/display/DisplayManager.h"
 #include "model/job/TranscriptionJob.h"
 #include "window/forms/MainForm.h"
@@ -185,7 +186,7 @@ TEST_F(WindowResults, ALateSpectrogramOfACancelledJobNeitherDanglesNorReachesThe
     manager_->AddJob(job);
   }
   // Waits by time, not by rounds: on a busy machine the job's start can take seconds.
-  ASSERT_TRUE(QTest::qWaitFor([&w] { return w.current_job_ != nullptr; }, 30000)) << "the window never took the job";
+  ASSERT_TRUE(QTest::qWaitFor([&w] { return w.current_job_ != nullptr; }, testtime::Ms(30000))) << "the window never took the job";
   ASSERT_FALSE(watched.expired());
   ASSERT_EQ(w.current_job_, watched.lock());
   {
@@ -194,7 +195,7 @@ TEST_F(WindowResults, ALateSpectrogramOfACancelledJobNeitherDanglesNorReachesThe
   }
   EXPECT_EQ(w.current_job_, nullptr);
   may_report = true;
-  EXPECT_TRUE(QTest::qWaitFor([&reported_name] { return !reported_name.isEmpty(); }, 30000))
+  EXPECT_TRUE(QTest::qWaitFor([&reported_name] { return !reported_name.isEmpty(); }, testtime::Ms(30000)))
       << "the late spectrogram was never reported";
   EXPECT_TRUE(alive_when_reported);
   EXPECT_EQ(reported_name, "Combined channels");
@@ -204,7 +205,7 @@ TEST_F(WindowResults, ALateSpectrogramOfACancelledJobNeitherDanglesNorReachesThe
   EXPECT_TRUE(QTest::qWaitFor([&watched] {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return watched.expired();
-  }, 30000)) << "something still holds the cancelled job";
+  }, testtime::Ms(30000))) << "something still holds the cancelled job";
 }
 
 TEST_F(WindowResults, TheSheetMusicReportKeepsTheUnsavedFlagAsItWas) {

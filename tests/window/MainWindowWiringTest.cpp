@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "WindowFixture.h"
+#include "common/TimeScale.h"
 #include "editor/display/DisplayManager.h"
 #include "editor/playback/PlaybackManager.h"
 #include "model/job/TranscriptionJob.h"
@@ -128,7 +129,7 @@ TEST_F(WindowFixture, PlaybackCommandsRunOnThePlaybackThreadInOrder) {
   emit w.TogglePause();
   emit w.Play(0.0, 1.0);  // no job: nothing plays, nothing is said
   std::unique_lock<std::mutex> hold(lock);
-  ASSERT_TRUE(noted.wait_for(hold, std::chrono::seconds(60), [&] { return ran.size() == 2; }));
+  ASSERT_TRUE(noted.wait_for(hold, std::chrono::milliseconds(testtime::Ms(60000)), [&] { return ran.size() == 2; }));
   EXPECT_STREQ(ran[0].first, "stop");
   EXPECT_STREQ(ran[1].first, "play");
   EXPECT_EQ(ran[0].second, w.PlaybackThread());

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "WindowFixture.h"
+#include "common/TimeScale.h"
 #include "model/job/FileQueueItem.h"
 #include "model/job/TranscriptionJob.h"
 #include "window/forms/MainForm.h"
@@ -48,7 +49,7 @@ class WindowJobs : public WindowFixture {
   }
   // Lets the processing thread's reports reach the window.
   void WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 500 && !done(); ++i) {
+    for (int i = 0; i < 500 * testtime::Factor() && !done(); ++i) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

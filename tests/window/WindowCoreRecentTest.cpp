@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "WindowFixture.h"
+#include "common/TimeScale.h"
 #include "model/job/TranscriptionJob.h"
 #include "window/forms/MainForm.h"
 
@@ -84,7 +85,7 @@ TEST_F(WindowFixture, TheRecentMenu) {
   // seconds.
   QElapsedTimer waited;
   waited.start();
-  while (opened_now().isEmpty() && waited.elapsed() < 30000) {
+  while (opened_now().isEmpty() && waited.elapsed() < testtime::Ms(30000)) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
   EXPECT_EQ(opened_now(), QStringList{etude});

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "FilesFixture.h"
+#include "common/TimeScale.h"
 #include "model/settings/Preferences.h"
 #include "window/core/BrowserSheetMusicPage.h"
 
@@ -138,7 +139,7 @@ TEST_F(WindowSheetMusic, TheDeliveryGoesWhereThePreferencesSay) {
     if (c.outcome == kProgram) {
       // Started with the score as its one argument, spaces and all, through no shell.
       // Its copy of the score, which outlives this run, rather than the score itself.
-      for (int i = 0; i < 400 && !QFile::exists(program + ".args"); ++i) QThread::msleep(5);
+      for (int i = 0; i < 400 * testtime::Factor() && !QFile::exists(program + ".args"); ++i) QThread::msleep(5);
       QThread::msleep(20);
       const QString given = QString::fromUtf8(Bytes(program + ".args")).chopped(1);
       EXPECT_EQ(QFileInfo(given).absolutePath(), w.OutsideViewerFolder());
@@ -225,7 +226,7 @@ TEST_F(WindowSheetMusic, AnOutsideProgramsScoreOutlivesTheRunAndOldCopiesGo) {
   p.use_local_browser = false;
   p.external_viewer_path = program;
   w.SheetMusicReady(true, false, score, manager_->CreateJob());
-  for (int i = 0; i < 400 && !QFile::exists(program + ".args"); ++i) QThread::msleep(5);
+  for (int i = 0; i < 400 * testtime::Factor() && !QFile::exists(program + ".args"); ++i) QThread::msleep(5);
   QThread::msleep(20);
   const QString given = QString::fromUtf8(Bytes(program + ".args")).chopped(1);
   ASSERT_FALSE(given.isEmpty());
@@ -250,7 +251,7 @@ TEST_F(WindowSheetMusic, AnOutsideProgramsMessagesStayOutOfOurOutput) {
   testing::internal::CaptureStderr();
   w.SheetMusicReady(true, false, score, manager_->CreateJob());
   // The program speaks before it writes its arguments' file.
-  for (int i = 0; i < 1000 && !QFile::exists(program + ".args"); ++i) QThread::msleep(5);
+  for (int i = 0; i < 1000 * testtime::Factor() && !QFile::exists(program + ".args"); ++i) QThread::msleep(5);
   const std::string printed = testing::internal::GetCapturedStdout();
   const std::string warned = testing::internal::GetCapturedStderr();
   ASSERT_TRUE(QFile::exists(program + ".args")) << "the outside program did not run";
@@ -279,7 +280,7 @@ TEST_F(WindowSheetMusic, AScoreReadyWhileAQuestionIsOpenWaitsForItsAnswer) {
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   EXPECT_TRUE(seen_while_asked.isEmpty()) << seen_while_asked.join(' ').toStdString();
   // Answered: the score opens.
-  EXPECT_TRUE(QTest::qWaitFor([&]() { return !viewer_.isEmpty(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&]() { return !viewer_.isEmpty(); }, testtime::Ms(10000)));
   EXPECT_EQ(viewer_, QStringList{"late.xml save_disabled=0 print=0"});
 }
 

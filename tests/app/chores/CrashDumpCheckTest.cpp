@@ -11,6 +11,7 @@
 
 #include "app/chores/ChoreTestSupport.h"
 #include "app/log/LogLine.h"
+#include "common/TimeScale.h"
 #include "model/tables/AppVersion.h"
 #include "net/crash/CrashDumpWriter.h"
 
@@ -359,7 +360,7 @@ TEST_F(CrashDumpCheckTest, ARealCrashLeavesOneDumpThatTheNextWindowedStartOffers
   QProcess helper;
   helper.start(testpaths::BinaryDir() + QStringLiteral("/bin/crash_helper"),
                {manager->app_paths_.data_path, QStringLiteral("segv"), QStringLiteral("thread")});
-  ASSERT_TRUE(helper.waitForFinished(20000));
+  ASSERT_TRUE(helper.waitForFinished(testtime::Ms(20000)));
   ASSERT_EQ(Dumps().size(), 1);
   BoxAnswerer answerer(QMessageBox::Ok);
   EXPECT_TRUE(manager->StartupTasks() == false);

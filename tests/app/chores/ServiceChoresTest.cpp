@@ -14,6 +14,7 @@
 
 #include "app/chores/ChoreTestSupport.h"
 #include "app/chores/WebAddress.h"
+#include "common/TimeScale.h"
 #include "model/tables/AppVersion.h"
 #include "common/UpdateOffer.h"
 
@@ -495,8 +496,12 @@ TEST(UnconfiguredServiceTest, EveryAskedForExchangeSaysSoAtOnce) {
     QElapsedTimer clock;
     clock.start();
     c.ask();
-    EXPECT_LT(clock.elapsed(), 100);
-    QTest::qWait(100);
+    EXPECT_LT(clock.elapsed(), testtime::Ms(100));  // a box shown and answered, no exchange's wait
+    if (c.boxes) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return answerer.seen.count >= c.boxes; }, testtime::Ms(1000)));
+    } else {
+      QTest::qWait(testtime::Ms(100));  // time for a box that should not come
+    }
     EXPECT_EQ(answerer.seen.count, c.boxes);
     if (c.boxes) {
       EXPECT_EQ(answerer.seen.text, Qs(texts->SERVICE_NOT_CONFIGURED));
@@ -506,7 +511,7 @@ TEST(UnconfiguredServiceTest, EveryAskedForExchangeSaysSoAtOnce) {
   BoxAnswerer answerer(QMessageBox::Ok);
   ASSERT_FALSE(manager->StartupTasks());
   manager->Shutdown(nullptr);
-  QTest::qWait(50);
+  QTest::qWait(testtime::Ms(50));
   EXPECT_EQ(answerer.seen.count, 0);
 }
 

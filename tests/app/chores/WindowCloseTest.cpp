@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "app/chores/WindowClose.h"
+#include "common/TimeScale.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ TEST(WindowCloseForUpdate, TheUpdatersWindowOutlivesTheClosedMainWindow) {
   ASSERT_TRUE(QApplication::quitOnLastWindowClosed());
   QWidget main_window;
   main_window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main_window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main_window, testtime::Ms(5000)));
   EXPECT_TRUE(CloseWindowForUpdate(&main_window));
   EXPECT_FALSE(main_window.isVisible());
   EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
@@ -34,7 +35,7 @@ TEST(WindowCloseForUpdate, TheUpdatersWindowOutlivesTheClosedMainWindow) {
 TEST(WindowCloseForUpdate, AWindowThatStaysOpenSaysSo) {
   KeptWindow main_window;
   main_window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main_window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main_window, testtime::Ms(5000)));
   EXPECT_FALSE(CloseWindowForUpdate(&main_window));
   EXPECT_TRUE(main_window.isVisible());
 }

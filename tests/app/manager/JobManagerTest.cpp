@@ -16,6 +16,7 @@
 #include "app/manager/JobManager.h"
 #include "app/start/QueuedTypes.h"
 #include "common/TestHome.h"
+#include "common/TimeScale.h"
 #include "model/job/TranscriptionJob.h"
 
 namespace {
@@ -32,7 +33,7 @@ class JobManagerTest : public ::testing::Test {
   static void SpinUntil(const std::function<bool()>& done) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 10000) {
+    while (!done() && timer.elapsed() < testtime::Ms(10000)) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
       QThread::msleep(1);
     }

@@ -16,6 +16,7 @@
 #include "app/manager/JobManager.h"
 #include "app/outputs/SpectrogramCsv.h"
 #include "app/processor/JobProcessor.h"
+#include "common/TimeScale.h"
 #include "app/start/QueuedTypes.h"
 #include "app/start/StartupDiagnostics.h"
 #include "common/TestHome.h"
@@ -266,7 +267,7 @@ TEST_F(HeadlessBackEndTest, DecodingRunsOnItsOwnThreadAndAFailureCancelsTheJob) 
   timer.start();
   // The decoding failure is relayed twice (to the processing thread, then here), so it may
   // come after the cancellation.
-  while ((seen.size() < 3 || manager.HeadlessExitCode() == 0) && timer.elapsed() < 20000) {
+  while ((seen.size() < 3 || manager.HeadlessExitCode() == 0) && timer.elapsed() < testtime::Ms(20000)) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"audio", "finished", "cancelled"}));

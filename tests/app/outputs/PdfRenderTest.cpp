@@ -14,6 +14,7 @@
 
 #include "app/manager/JobManager.h"
 #include "app/processor/JobProcessor.h"
+#include "common/TimeScale.h"
 #include "engine/workers/CompletionFlag.h"
 #include "model/beats/Beat.h"
 #include "model/job/TranscriptionJob.h"
@@ -37,7 +38,7 @@ std::shared_ptr<TranscriptionJob> ScoreJob(JobManager& manager) {
 bool WaitDone(const std::shared_ptr<TranscriptionJob>& job, int ms) {
   QElapsedTimer timer;
   timer.start();
-  while (!job->pdf_done->WaitFor(0) && timer.elapsed() < ms)
+  while (!job->pdf_done->WaitFor(0) && timer.elapsed() < testtime::Ms(ms))
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   return job->pdf_done->WaitFor(0);
 }

@@ -15,6 +15,7 @@
 #include <signal.h>
 
 #include "../driving/ModalDriver.h"
+#include "common/TimeScale.h"
 #include "dialogs/forms/TextDisplayForm.h"
 #include "dialogs/updater/AppImageUpdater.h"
 #include "dialogs/updater/UpdateRestart.h"
@@ -83,7 +84,7 @@ TEST_F(AppImageUpdaterTest, ShowsAllOutputWithCarriageReturnsAsLinesAndClosesAtT
   clock.start();
   // No step: the window must close by itself when the tool ends.
   EXPECT_EQ(window.exec(), QDialog::Rejected);
-  EXPECT_LT(clock.elapsed(), 10000);
+  EXPECT_LT(clock.elapsed(), testtime::Ms(10000));
   EXPECT_EQ(Label(window), QString::fromUtf8("Checking for updates\n 10%\n 50%\n100%\n\non stderr\ncaf\xc3\xa9 \nUpdate done"));
   EXPECT_TRUE(UpdateSucceeded(window.End()));
   EXPECT_EQ(RestartProgram(window.End(), window.AppImagePath()), image_);
@@ -103,18 +104,22 @@ TEST_F(AppImageUpdaterTest, OutputThatLooksLikeMarkupIsShownAsItIs) {
 }
 
 TEST_F(AppImageUpdaterTest, AGrowingOutputKeepsTheViewAtItsEnd) {
+  // The pause between the two halves is the test's time to look at the first.
   MakeTool(
       "i=0; while [ $i -lt 100 ]; do echo \"line $i\"; i=$((i+1)); done\n"
-      "sleep 0.3\n"
+      "sleep " + QByteArray::number(testtime::Ms(300) / 1000.0) + "\n"
       "i=100; while [ $i -lt 200 ]; do echo \"line $i\"; i=$((i+1)); done\n"
       // The wait is the tool itself, so the window's kill at its end leaves nothing running.
-      "exec sleep 5\n");
+      "exec sleep 60\n");
   AppImageUpdater window(dir_.path(), nullptr);
   QScrollBar* bar = window.Form()->scrollArea->verticalScrollBar();
   modal::Run(window, [&] {
     for (const char* last : {"line 99\n", "line 199\n"}) {
-      for (int i = 0; i < 500 && !Label(window).endsWith(last); ++i) QTest::qWait(10);
-      QTest::qWait(50);
+      // The label takes the text first; the scroll area lays it out and follows it after.
+      const bool followed = QTest::qWaitFor(
+          [&] { return Label(window).endsWith(last) && bar->maximum() > 0 && bar->value() == bar->maximum(); },
+          testtime::Ms(5000));
+      EXPECT_TRUE(followed) << last;
       EXPECT_TRUE(Label(window).endsWith(last));
       EXPECT_GT(bar->maximum(), 0);
       EXPECT_EQ(bar->value(), bar->maximum()) << last;
@@ -167,8 +172,7 @@ TEST_F(AppImageUpdaterTest, AFailedOrCrashedUpdateStaysReadableUntilClosedAndSta
     MakeTool(c.body);
     AppImageUpdater window(dir_.path(), nullptr);
     const int result = modal::Run(window, [&] {
-      for (int i = 0; i < 1000 && !window.End().finished; ++i) QTest::qWait(10);
-      ASSERT_TRUE(window.End().finished);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return window.End().finished; }, testtime::Ms(10000)));
       QTest::qWait(100);
       EXPECT_TRUE(window.isVisible()) << c.what;
       QTest::keyClick(&window, Qt::Key_Escape);
@@ -188,7 +192,7 @@ TEST_F(AppImageUpdaterTest, AMissingToolEndsTheModalRunAtOnce) {
   QElapsedTimer clock;
   clock.start();
   EXPECT_EQ(window.exec(), QDialog::Rejected);
-  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_LT(clock.elapsed(), testtime::Ms(5000));
   EXPECT_EQ(Label(window), QString());
   EXPECT_EQ(RestartProgram(window.End(), window.AppImagePath()), QString());
 }
@@ -200,8 +204,7 @@ TEST_F(AppImageUpdaterTest, ClosingWhileTheToolRunsKillsItWhenTheWindowGoes) {
   {
     AppImageUpdater window(dir_.path(), nullptr);
     const int result = modal::Run(window, [&] {
-      for (int i = 0; i < 500 && !Label(window).contains("working"); ++i) QTest::qWait(10);
-      EXPECT_TRUE(Label(window).contains("working"));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return Label(window).contains("working"); }, testtime::Ms(5000)));
       QTest::keyClick(&window, Qt::Key_Escape);
       EXPECT_FALSE(window.isVisible());
     });

@@ -27,6 +27,7 @@
 #include "app/language/LanguageStrings.h"
 #include "app/manager/JobManager.h"
 #include "common/TestPaths.h"
+#include "common/TimeScale.h"
 #include "dialogs/forms/Forms.h"
 #include "dialogs/viewer/Viewer.h"
 #include "dialogs/viewer/ViewerKeeper.h"
@@ -41,7 +42,7 @@
 
 namespace {
 
-constexpr int kRenderMs = 30000;
+const int kRenderMs = testtime::Ms(30000);
 const char kFixtureTitle[] = "Fixture Waltz <script>\"No. 1\"";
 
 QString FixtureScore() { return testpaths::SourceDir() + "/tests/dialogs/data/fixture_score.xml"; }
@@ -51,7 +52,7 @@ QString Run(const QString& program, const QStringList& args) {
   QProcess p;
   p.start(program, args);
   EXPECT_TRUE(p.waitForStarted()) << program.toStdString() << " is missing (package poppler-utils)";
-  p.waitForFinished(30000);
+  p.waitForFinished(testtime::Ms(30000));
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <cstring>
 
+#include "common/TimeScale.h"
 #include "editor/playback/AudioPlayer.h"
 #include "editor/playback/OfflineAudioDevice.h"
 #include "editor/playback/PlaybackManager.h"
@@ -92,7 +93,7 @@ TEST(NotePreview, PlayersWhoseOutputNeverRunsDryAreStillFreed) {
   silent->SetGiveUpMarginMs(20);
   silent->SetSound(std::vector<int16_t>(100, 1), 1, 44100, 0.5);
   silent->Play();
-  QTRY_VERIFY_WITH_TIMEOUT(!silent, 2000);
+  QTRY_VERIFY_WITH_TIMEOUT(!silent, testtime::Ms(2000));
 }
 
 TEST(NotePreview, PlayNoteRefusesKeysOutsideThePianoAndKeysWithoutASample) {

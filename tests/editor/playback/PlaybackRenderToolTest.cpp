@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/TestPaths.h"
+#include "common/TimeScale.h"
 #include "common/WavBytes.h"
 
 namespace {
@@ -21,7 +22,7 @@ using testfiles::MonoWav16;
 int RunTool(const QStringList& arguments, QString* error_text) {
   QProcess process;
   process.start(Tool(), arguments);
-  EXPECT_TRUE(process.waitForFinished(120000));
+  EXPECT_TRUE(process.waitForFinished(testtime::Ms(120000)));
   *error_text = QString::fromLocal8Bit(process.readAllStandardError());
   return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "common/TimeScale.h"
 #include "tests/engine/AudioFixtures.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/workers/CompletionFlag.h"
@@ -337,8 +338,8 @@ TEST_F(AudioDecoding, WhateverBecomesOfThePlatformDecoderIsAMessageAndNoProcessI
     helper_ = {};
     helper_.program = stand_in;
     helper_.memory_bytes = std::uint64_t(256) << 20;
-    helper_.first_data_ms = 1000;
-    helper_.time_limit_ms = 2000;
+    helper_.first_data_ms = testtime::Ms(1000);
+    helper_.time_limit_ms = testtime::Ms(2000);
     helper_.max_samples = 1 << 20;
     auto job = NewJob(File(QString(c.word) + ".m4a", std::vector<std::uint8_t>(c.word, c.word + std::strlen(c.word))));
     const std::string out = Decode(job);

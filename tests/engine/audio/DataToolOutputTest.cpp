@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/TestPaths.h"
+#include "common/TimeScale.h"
 #include "common/WavBytes.h"
 
 namespace {
@@ -73,7 +74,7 @@ TEST(DataToolOutput, TheDecoderNoticeGoesToStandardErrorAndTheDataStartsAtOnce) 
     QProcess tool;
     tool.start(testpaths::BinaryDir() + "/bin/" + c.tool, args);
     ASSERT_TRUE(tool.waitForStarted()) << "the tool is not built";
-    ASSERT_TRUE(tool.waitForFinished(120000));
+    ASSERT_TRUE(tool.waitForFinished(testtime::Ms(120000)));
     const QString out = QString::fromUtf8(tool.readAllStandardOutput());
     const QStringList err = QString::fromUtf8(tool.readAllStandardError()).split('\n');
     EXPECT_TRUE(out.startsWith(c.first_line)) << out.left(300).toStdString();

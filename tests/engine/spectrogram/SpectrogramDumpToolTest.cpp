@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "common/TestPaths.h"
+#include "common/TimeScale.h"
 #include "common/WavBytes.h"
 
 namespace {
@@ -26,7 +27,7 @@ void WriteWav(const QString& path, int rate, const std::vector<int16_t>& samples
 int RunTool(const QStringList& arguments, QString* error_text) {
   QProcess process;
   process.start(Tool(), arguments);
-  EXPECT_TRUE(process.waitForFinished(60000));
+  EXPECT_TRUE(process.waitForFinished(testtime::Ms(60000)));
   *error_text = QString::fromLocal8Bit(process.readAllStandardError());
   return process.exitCode();
 }

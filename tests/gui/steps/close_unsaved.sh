@@ -13,7 +13,7 @@ step_close_unsaved() {
   attempt 3 10 exit_from_menu question_shown || fail "no question about the unsaved changes"
   answer_question Escape
   wait_no_window 20 "^Please confirm$" || fail "the question stayed after Cancel"
-  sleep 0.5
+  gui_nap 0.5
   program_ended && fail "the program ended although Cancel was chosen"
   has_window "^demo" || fail "the window closed after Cancel"
   title_marked || fail "the window lost its unsaved mark after Cancel"

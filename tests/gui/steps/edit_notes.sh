@@ -9,9 +9,9 @@ step_edit_notes() {
   # The first view shows the keys the demo's notes use; the empty register above them is
   # reached by scrolling up with the wheel, to the top of the keyboard.
   move_to $(at 550 400)
-  sleep 0.1
+  gui_nap 0.1
   xdotool click --repeat 20 --delay 20 4
-  sleep 0.3
+  gui_nap 0.3
   # A note added with a click.
   click_adds_note $(at 550 100) "a click in the plots added no note"
   key_a=$ADDED_KEY time_a=$ADDED_TIME
@@ -27,7 +27,7 @@ step_edit_notes() {
   # The plots' time scale, from two clicks 300 thousandths of the window's width apart.
   SECONDS_PER_PX=$(awk -v a="$time_a" -v b="$time_b" -v w="$WIN_W" 'BEGIN { printf "%.6f", (b - a) / (w * 300 / 1000) }')
   # Apart from the first by more than a double-click's interval.
-  sleep 0.8
+  gui_nap 0.8
   mark=$(log_count)
   click_at $(at 850 160)
   wait_log "$mark" 20 "Plots mouse up: removed note, key_idx=$key_b, time=$time_b" ||
@@ -55,7 +55,7 @@ step_edit_notes() {
   mark=$(log_count)
   xdotool key ctrl+y
   wait_log "$mark" 20 ": Do/Redo [A-Z_]*$" || fail "Ctrl+Y did not redo the drawn note"
-  sleep 0.3  # only for the picture
+  gui_nap 0.3  # only for the picture
   gui_screenshot 2-edited >/dev/null || fail "no screenshot"
 }
 

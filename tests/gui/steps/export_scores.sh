@@ -43,7 +43,7 @@ export_as() {
   xdotool key Tab Tab Home
   local i
   for i in $(seq 1 "$1"); do xdotool key Down; done
-  sleep 0.3
+  gui_nap 0.3
   gui_screenshot "6-export-$2" >/dev/null
   xdotool key Return
   wait_log "$mark" 60 "Saved: format=$2, filename=" || fail "the export dialog wrote no $2 ($(log_since "$mark" | tail -3 | tr '\n' ' '))"

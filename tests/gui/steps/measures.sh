@@ -9,7 +9,7 @@ step_measures() {
   xdotool key 2
   wait_log "$mark" 20 "Measure Mode" || fail "key 2 did not enter measure mode"
   window_geometry "$MAIN"
-  sleep 0.5  # the panel fits its measure page
+  gui_nap 0.5  # the panel fits its measure page
 
   # The first measure is selected on entering the mode: the panel's time signature is 4/4,
   # and its top's down arrow (at 1280x800, UI scale 1) makes it 3/4.
@@ -40,7 +40,7 @@ step_measures() {
   drag_at "$found" "$y" $((found + BEAT_DRAG_PX)) "$y"
   # had_actions=1: the move was recorded as one undo step.
   wait_log "$mark" 20 "Plots mouse up: had_mouse_down_beat=1, had_actions=1" || fail "the beat drag was not recorded"
-  sleep 0.3  # only for the picture
+  gui_nap 0.3  # only for the picture
   gui_screenshot 3-measures >/dev/null || fail "no screenshot"
 
   mark=$(log_count)

@@ -3,12 +3,12 @@
 step_open_demo() {
   open_demo_until_viewer
   wait_log 0 60 "Sheet music ready" || fail "no sheet music"
-  sleep 1  # the page draws the score once the viewer shows; only for the picture
+  gui_nap 1  # the page draws the score once the viewer shows; only for the picture
   gui_screenshot 1-score >/dev/null || fail "no screenshot"
   attempt 3 10 close_viewer viewer_gone || fail "the viewer did not close on Escape"
   wait_log 0 30 "Notes ready" || fail "the notes were not shown"
   window_geometry "$MAIN"
-  sleep 0.5  # only for the picture
+  gui_nap 0.5  # only for the picture
   gui_screenshot 1-editor >/dev/null || fail "no screenshot"
 }
 

@@ -9,6 +9,7 @@
 #include <numeric>
 #include <random>
 
+#include "common/TimeScale.h"
 #include "model/util/InterleaveToInt16.h"
 #include "model/util/PathText.h"
 #include "model/util/RunningPercentile.h"
@@ -69,8 +70,10 @@ TEST(SystemStatus, RunProcessTakesArgumentsLiterally) {
 TEST(SystemStatus, RunProcessGivesUpAfterTimeLimit) {
   QElapsedTimer timer;
   timer.start();
-  EXPECT_EQ(RunProcess("/bin/sleep", {"10"}, nullptr, 200), QString());
-  EXPECT_LT(timer.elapsed(), 5000);
+  // The sleep would end on its own well after the bound, in a slow build too.
+  const QString seconds = QString::number(testtime::Ms(10000) / 1000);
+  EXPECT_EQ(RunProcess("/bin/sleep", {seconds}, nullptr, 200), QString());
+  EXPECT_LT(timer.elapsed(), testtime::Ms(5000));
 }
 
 TEST(InterleaveToInt16, TruncatesAndInterleaves) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/TestPaths.h"
+#include "common/TimeScale.h"
 #include "model/tables/AppVersion.h"
 #include "net/crash/CrashDumpWriter.h"
 #include "net/crash/CrashHandler.h"
@@ -27,7 +28,7 @@ HelperRun RunHelper(const QString& folder, const QStringList& args) {
   helper.start(testpaths::BinaryDir() + QStringLiteral("/bin/crash_helper"),
                QStringList{folder} + args);
   HelperRun run;
-  if (!helper.waitForFinished(20000)) return run;
+  if (!helper.waitForFinished(testtime::Ms(20000))) return run;
   run.exit_code = helper.exitCode();
   run.crashed_by_signal = helper.exitStatus() == QProcess::CrashExit;
   run.error_output = helper.readAllStandardError();

@@ -6,6 +6,7 @@
 #include <QTextStream>
 
 #include "common/TestPaths.h"
+#include "common/TimeScale.h"
 
 namespace net_test {
 
@@ -18,7 +19,7 @@ bool Run(const QString& program, const QStringList& arguments, QString* output) 
   QProcess process;
   process.setProcessChannelMode(QProcess::MergedChannels);
   process.start(program, arguments);
-  const bool ok = process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit &&
+  const bool ok = process.waitForFinished(testtime::Ms(20000)) && process.exitStatus() == QProcess::NormalExit &&
                   process.exitCode() == 0;
   if (output) *output = QString::fromLocal8Bit(process.readAll());
   return ok;
@@ -45,12 +46,12 @@ FakeService::FakeService(bool tls) : tls_(tls) {
   }
   process_.setProcessChannelMode(QProcess::SeparateChannels);
   process_.start("python3", arguments);
-  if (!process_.waitForStarted(10000)) {
+  if (!process_.waitForStarted(testtime::Ms(10000))) {
     error_ = "python3 did not start";
     return;
   }
   QByteArray line;
-  while (!line.contains('\n') && process_.waitForReadyRead(10000)) line += process_.readAllStandardOutput();
+  while (!line.contains('\n') && process_.waitForReadyRead(testtime::Ms(10000))) line += process_.readAllStandardOutput();
   if (!line.startsWith("PORT ")) {
     error_ = "the service did not come up: " + QString::fromLocal8Bit(process_.readAllStandardError());
     return;
@@ -61,7 +62,7 @@ FakeService::FakeService(bool tls) : tls_(tls) {
 FakeService::~FakeService() {
   if (process_.state() != QProcess::NotRunning) {
     process_.kill();
-    process_.waitForFinished(5000);
+    process_.waitForFinished(testtime::Ms(5000));
   }
 }
 

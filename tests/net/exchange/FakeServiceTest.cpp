@@ -12,6 +12,7 @@
 #include <csignal>
 
 #include "common/TestPaths.h"
+#include "common/TimeScale.h"
 
 namespace {
 
@@ -43,14 +44,14 @@ TEST(FakeService, EndsWhenTheTestThatStartedItAborts) {
   parent.start("python3", {"-c", parent_script,
                            testpaths::SourceDir() + "/tests/net/service/fake_service.py",
                            dir.filePath("requests.txt")});
-  ASSERT_TRUE(parent.waitForFinished(20000));
+  ASSERT_TRUE(parent.waitForFinished(testtime::Ms(20000)));
   EXPECT_EQ(parent.exitStatus(), QProcess::CrashExit);
   bool number = false;
   const qint64 pid = parent.readAllStandardOutput().trimmed().toLongLong(&number);
   ASSERT_TRUE(number && pid > 0);
   QElapsedTimer clock;
   clock.start();
-  while (Alive(pid) && clock.elapsed() < 10000) QThread::msleep(20);
+  while (Alive(pid) && clock.elapsed() < testtime::Ms(10000)) QThread::msleep(20);
   const bool left = Alive(pid);
   if (left) ::kill(pid_t(pid), SIGKILL);
   EXPECT_FALSE(left) << "the service outlived the test that started it";

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include "common/TimeScale.h"
 #include "engine/workers/CompletionFlag.h"
 #include "net/exchange/NetworkMessenger.h"
 #include "tests/net/exchange/FakeService.h"
@@ -51,7 +52,7 @@ TEST(NetworkMessenger, AnExchangeIsMadeUsedAndEndedOnItsOwnThread) {
   ASSERT_TRUE(RunOnTemporaryThread(
       thread,
       [&](NetworkMessenger& messenger) {
-        messenger.timeout_seconds_ = 10.0;
+        messenger.timeout_seconds_ = testtime::Ms(10000) / 1000.0;
         made_on = messenger.manager_.thread();
         messenger.request_function_ = [&] {
           ++posts;
@@ -63,7 +64,7 @@ TEST(NetworkMessenger, AnExchangeIsMadeUsedAndEndedOnItsOwnThread) {
         EXPECT_EQ(messenger.reply_->thread(), read_on);
         outcome = messenger.Outcome();
       }));
-  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_LT(clock.elapsed(), testtime::Ms(5000));  // the refusal, not the time-out
   EXPECT_EQ(posts, 1);
   EXPECT_TRUE(thread.isFinished());
   EXPECT_EQ(made_on, &thread);
@@ -82,6 +83,6 @@ TEST(NetworkMessenger, AThreadThatCannotStartLeavesNobodyWaiting) {
   clock.start();
   EXPECT_FALSE(RunOnTemporaryThread(
       thread, [&](NetworkMessenger&) { ++prepared; }, [](const NetworkMessenger&) {}));
-  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_LT(clock.elapsed(), testtime::Ms(1000));
   EXPECT_EQ(prepared, 0);
 }

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
+#include "common/TimeScale.h"
 #include "formats/project/Pvxd.h"
 #include "model/tables/AppConstants.h"
 #include "model/tables/AppVersion.h"
@@ -216,17 +217,18 @@ TEST(ServerExchanges, CrashReportsAndUsageLogsIgnoreWhatTheReplyHolds) {
   EXPECT_EQ(empty.messages_, std::vector<std::string>({"SERVER_REPLY_REFUSED"}));
 }
 
-// The usage log goes at exit, where nobody should wait: a slow service gets a few seconds.
+// The usage log goes at exit, where nobody should wait: a slow service gets a few seconds,
+// not the 20 s (more in a slow build) it would take to answer.
 TEST(ServerExchanges, TheUsageLogGivesASlowServiceOnlyAFewSeconds) {
   FakeService service;
   REQUIRE_SERVICE(service);
-  TestClient slow(service.BaseUrl("slow-20000"));
+  TestClient slow(service.BaseUrl(QString("slow-%1").arg(testtime::Ms(20000))));
   SessionLogRecord usage;
   usage.log_base64 = "bGluZQ==";
   QElapsedTimer clock;
   clock.start();
   EXPECT_FALSE(slow.api().SendSessionLog(usage, slow.api().usage_log_path_, false));
-  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_LT(clock.elapsed(), 3000 + testtime::Ms(2000));
   EXPECT_GE(clock.elapsed(), 2500);
   EXPECT_TRUE(slow.messages_.empty());
 }

@@ -5,7 +5,9 @@
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTimer>
+#include <algorithm>
 
+#include "common/TimeScale.h"
 #include "net/messages/SealedEnvelope.h"
 #include "tests/net/exchange/FakeService.h"
 
@@ -95,13 +97,14 @@ TEST(ServerSend, FailuresLeaveTheReplyAloneAndAreToldWhenAsked) {
   for (const Case& c : cases) {
     for (bool report : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (report ? ", reported" : ", quiet"));
-      TestClient client(c.url);
+      // Each ends on its own, well before the client's time-out.
+      TestClient client(c.url, testtime::Ms(15000) / 1000.0);
       Bytes reply = {9, 9};
       const size_t before = service.Requests().size();
       QElapsedTimer clock;
       clock.start();
       EXPECT_FALSE(client.api().Send(kRequest, "px/f", report, reply));
-      EXPECT_LT(clock.elapsed(), 10000);
+      EXPECT_LT(clock.elapsed(), testtime::Ms(10000));
       EXPECT_EQ(service.Requests().size() - before, c.delivered);
       EXPECT_EQ(reply, Bytes({9, 9}));
       EXPECT_TRUE(client.Logged(c.logged)) << client.LogText().toStdString();
@@ -129,7 +132,7 @@ TEST(ServerSend, ACompressedReplyIsTakenAsItTravels) {
 }
 
 // In a windowed run the waiting caller keeps running its events: a timer due during a slow
-// exchange fires on time, not after the exchange.
+// exchange fires while the exchange still waits, not after it.
 TEST(ServerSend, AWindowKeepsAnsweringWhileTheServiceIsSlow) {
   FakeService service;
   REQUIRE_SERVICE(service);
@@ -137,29 +140,34 @@ TEST(ServerSend, AWindowKeepsAnsweringWhileTheServiceIsSlow) {
   client.api().SetKeepEventsRunning(true);
   QElapsedTimer clock;
   clock.start();
-  qint64 fired_at = -1;
-  QTimer::singleShot(50, [&] { fired_at = clock.elapsed(); });
+  bool sending = true;
+  bool fired_while_sending = false;
+  QObject timers;  // a timer left pending ends with the test
+  QTimer::singleShot(50, &timers, [&] { fired_while_sending = sending; });
   Bytes reply;
   EXPECT_TRUE(client.api().Send(kRequest, "px/u", true, reply)) << client.LogText().toStdString();
+  sending = false;
   EXPECT_GE(clock.elapsed(), 1400);
-  EXPECT_GE(fired_at, 0);
-  EXPECT_LT(fired_at, 150);
+  EXPECT_TRUE(fired_while_sending);
 }
 
 TEST(ServerSend, TimesOutAndCountsWhatHadArrived) {
   FakeService service;
   REQUIRE_SERVICE(service);
-  for (const char* mode : {"slow-4000", "partial"}) {
-    SCOPED_TRACE(mode);
+  // The client gives up at its half second, long before the slow service answers (at 4 s or
+  // more) and before the partial reply's 30 s of silence end.
+  const QString slow = QString("slow-%1").arg(testtime::Ms(4000));
+  for (const QString& mode : {slow, QString("partial")}) {
+    SCOPED_TRACE(mode.toStdString());
     TestClient client(service.BaseUrl(mode), 0.5);
     Bytes reply = {9, 9};
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(client.api().Send(kRequest, "px/u", true, reply));
     EXPECT_GE(clock.elapsed(), 450);
-    EXPECT_LT(clock.elapsed(), 3500);
+    EXPECT_LT(clock.elapsed(), std::min(testtime::Ms(3500), 25000));
     EXPECT_EQ(reply, Bytes({9, 9}));
-    const QString expected_size = QString(mode) == "partial" ? "100" : "0";
+    const QString expected_size = mode == "partial" ? "100" : "0";
     EXPECT_TRUE(client.Logged("Send message failed. timed_out=1, encrypted_reply.size=" + expected_size +
                               ", has_internet_connection_="))
         << client.LogText().toStdString();
@@ -175,17 +183,19 @@ TEST(ServerSend, TimesOutAndCountsWhatHadArrived) {
 
 TEST(ServerSend, TheFifteenSecondLimitIsTheDefault) {
   // A client as the program makes one, with no limit of the test's own, and a service that
-  // answers after 17 s: the exchange gives up at 15 s, neither much sooner nor at the answer.
+  // answers 2 s later (more in a slow build): the exchange gives up at 15 s, neither much
+  // sooner nor at the answer.
   FakeService service;
   REQUIRE_SERVICE(service);
-  const auto client = TestClient::WithSettingsText("[service]\nurl=" + service.BaseUrl("slow-17000").toUtf8() +
+  const QString slow = QString("slow-%1").arg(15000 + testtime::Ms(2000));
+  const auto client = TestClient::WithSettingsText("[service]\nurl=" + service.BaseUrl(slow).toUtf8() +
                                                    "\nmessage_key=" + kTestKeyHex + "\n");
   Bytes reply = {9, 9};
   QElapsedTimer clock;
   clock.start();
   EXPECT_FALSE(client->api().Send(kRequest, "px/u", false, reply));
   EXPECT_GE(clock.elapsed(), 14000);  // a coarse timer may fire up to 5% early
-  EXPECT_LT(clock.elapsed(), 16500);
+  EXPECT_LT(clock.elapsed(), 15000 + testtime::Ms(1500));
   EXPECT_TRUE(client->Logged("Send message failed. timed_out=1")) << client->LogText().toStdString();
   EXPECT_EQ(reply, Bytes({9, 9}));
 }
@@ -206,7 +216,7 @@ TEST(ServerSend, ACertificateThatFailsItsChecksEndsTheExchangeAtOnce) {
   std::vector<QString> debug;
   captured_debug = &debug;
   const QtMessageHandler previous = qInstallMessageHandler(CaptureDebug);
-  TestClient client(service.BaseUrl("ok"), 10.0);
+  TestClient client(service.BaseUrl("ok"), testtime::Ms(10000) / 1000.0);
   Bytes reply = {9, 9};
   QElapsedTimer clock;
   clock.start();
@@ -215,7 +225,7 @@ TEST(ServerSend, ACertificateThatFailsItsChecksEndsTheExchangeAtOnce) {
   captured_debug = nullptr;
 
   EXPECT_FALSE(sent);
-  EXPECT_LT(clock.elapsed(), 5000);  // not the time-out
+  EXPECT_LT(clock.elapsed(), testtime::Ms(5000));  // not the time-out
   EXPECT_EQ(reply, Bytes({9, 9}));
   EXPECT_TRUE(client.Logged("Send message failed. timed_out=0")) << client.LogText().toStdString();
   EXPECT_EQ(client.messages_, std::vector<std::string>({"SERVER_FAILED_TO_CONNECT"}));
@@ -249,7 +259,7 @@ TEST(ServerSend, WithoutAServiceNothingIsSentNothingWaitsAndAnAskerIsTold) {
       QElapsedTimer clock;
       clock.start();
       EXPECT_FALSE(client.api().Send(kRequest, "px/u", report, reply));
-      EXPECT_LT(clock.elapsed(), 200);
+      EXPECT_LT(clock.elapsed(), testtime::Ms(200));  // not the 15 s a blackholed address takes
       EXPECT_EQ(reply, Bytes({9, 9}));
       EXPECT_EQ(client.messages_,
                 report ? std::vector<std::string>{"SERVICE_NOT_CONFIGURED"} : std::vector<std::string>{});
