@@ -87,8 +87,10 @@ inline void Apply(const float* in, float* out, int count) {
 }  // namespace
 
 // Wider registers where the processor has them, chosen at run time; the arithmetic is the same
-// (no fused multiply-add in either).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// (no fused multiply-add in either). Not under ThreadSanitizer: the choice is made while the
+// program is being loaded, before the race checker has started, and its instrumented chooser
+// would crash every executable there.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define PX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define PX_VECTOR_CLONES
