@@ -15,8 +15,7 @@ PlaybackThread::~PlaybackThread() {
     QMetaObject::invokeMethod(manager, [manager] { manager->ClosePlayback(); },
                               Qt::BlockingQueuedConnection);
     // The thread handles the released output's deferred deletion as it finishes.
-    thread_.quit();
-    thread_.wait();
+    thread_.Join();
   }
   manager_.reset();
 }

@@ -43,10 +43,13 @@ TEST(PlaybackThread, ClosingStopsAndDestroysTheOutputOnThePlaybackThread) {
 }
 
 TEST(PlaybackThread, RendersWithSubnormalsFlushed) {
-  PlaybackThread playback(NoSamples(), std::make_shared<OfflineAudioDevice>());
+  // Made before the thread starts and read after its join: race checkers see neither Qt's
+  // queue nor its semaphore order the two threads, but they see those two.
   bool flushed = false;
-  QMetaObject::invokeMethod(
-      playback.Manager(), [&] { flushed = SubnormalsFlushedOnThisThread(); },
-      Qt::BlockingQueuedConnection);
+  {
+    PlaybackThread playback(NoSamples(), std::make_shared<OfflineAudioDevice>());
+    QMetaObject::invokeMethod(
+        playback.Manager(), [&] { flushed = SubnormalsFlushedOnThisThread(); }, Qt::BlockingQueuedConnection);
+  }
   EXPECT_TRUE(flushed);
 }

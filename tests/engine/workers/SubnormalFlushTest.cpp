@@ -41,12 +41,14 @@ TEST(SubnormalFlush, EveryComputingThreadFlushes) {
   EXPECT_EQ(flushed.load(), 16) << "pool items computed with subnormals flushed";
 
   // An event-loop thread (the processing thread, the decoding thread, the playback threads).
+  // Its answers are made before it starts and read after its join: race checkers see neither
+  // Qt's queue nor its semaphore order the two threads, but they see those two.
+  bool event_thread_flushes = false;
+  bool reported = false;
   EventLoopThread thread;
   QObject on_thread;
   on_thread.moveToThread(&thread);
   thread.start();
-  bool event_thread_flushes = false;
-  bool reported = false;
   QMetaObject::invokeMethod(
       &on_thread,
       [&] {
