@@ -10,7 +10,9 @@
 #include <QSlider>
 #include <QTimer>
 #include <QTest>
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "WindowFixture.h"
@@ -162,10 +164,12 @@ TEST_F(WindowResults, AFinerCombinedSpectrogramScalesTheZoomDown) {
 // A job's picture arriving after the job left the window, with the job's last other owner
 // gone: the report itself keeps the job alive, and the window leaves the picture alone.
 TEST_F(WindowResults, ALateSpectrogramOfACancelledJobNeitherDanglesNorReachesTheEditor) {
-  std::atomic<bool> may_report{false};
-  manager_->SetPipelineForTesting([&may_report](JobProcessor& processor, std::shared_ptr<TranscriptionJob> job) {
+  // Held by the pipeline too: it waits on the processing thread, also after this body when
+  // a check below ended it early.
+  const auto may_report = std::make_shared<std::atomic<bool>>(false);
+  manager_->SetPipelineForTesting([may_report](JobProcessor& processor, std::shared_ptr<TranscriptionJob> job) {
     processor.StartJob(job);
-    while (!may_report) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (!*may_report) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     Fill(job->spectrogram, "Combined channels", 5.0, 4.0, 0.01);
     emit processor.SpectrogramReady(true, true, &job->spectrogram, job);
   });
@@ -194,7 +198,7 @@ TEST_F(WindowResults, ALateSpectrogramOfACancelledJobNeitherDanglesNorReachesThe
     job->Cancel(job);
   }
   EXPECT_EQ(w.current_job_, nullptr);
-  may_report = true;
+  *may_report = true;
   EXPECT_TRUE(QTest::qWaitFor([&reported_name] { return !reported_name.isEmpty(); }, testtime::Ms(30000)))
       << "the late spectrogram was never reported";
   EXPECT_TRUE(alive_when_reported);
@@ -269,7 +273,9 @@ TEST_F(WindowResults, ShowStringShowsAModalBoxWithTheTitle) {
   MainWindow& w = ShownWindow();
   QString title, text;
   int buttons = 0;
-  QTimer::singleShot(0, [&]() {
+  // Goes with this body: an answer whose box never came must not fire in a later test.
+  QObject answering;
+  QTimer::singleShot(0, &answering, [&]() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     ASSERT_NE(box, nullptr);
     title = box->windowTitle();

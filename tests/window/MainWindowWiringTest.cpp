@@ -5,6 +5,7 @@
 #include <QStatusBar>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -111,15 +112,20 @@ TEST_F(WindowFixture, CursorReadout) {
 TEST_F(WindowFixture, PlaybackCommandsRunOnThePlaybackThreadInOrder) {
   MainWindow& w = MakeWindow();
   // Where the first and the last command ran, noted on the playback thread under a lock:
-  // the last one noted, the commands before it have run too.
-  std::mutex lock;
-  std::condition_variable noted;
-  std::vector<std::pair<const char*, QThread*>> ran;
-  auto note = [&](const char* command) {
-    return [&, command]() {
-      std::lock_guard<std::mutex> hold(lock);
-      ran.emplace_back(command, QThread::currentThread());
-      noted.notify_all();
+  // the last one noted, the commands before it have run too. The notes are held by the
+  // queued calls as well: the connections stay with the window after this body, and a call
+  // still queued then (the wait below timed out, say) must find them.
+  struct Noted {
+    std::mutex lock;
+    std::condition_variable noted;
+    std::vector<std::pair<const char*, QThread*>> ran;
+  };
+  const auto notes = std::make_shared<Noted>();
+  auto note = [notes](const char* command) {
+    return [notes, command]() {
+      std::lock_guard<std::mutex> hold(notes->lock);
+      notes->ran.emplace_back(command, QThread::currentThread());
+      notes->noted.notify_all();
     };
   };
   QObject::connect(&w, &MainWindow::Stop, w.Playback(), note("stop"), Qt::QueuedConnection);
@@ -128,8 +134,9 @@ TEST_F(WindowFixture, PlaybackCommandsRunOnThePlaybackThreadInOrder) {
   emit w.Stop();
   emit w.TogglePause();
   emit w.Play(0.0, 1.0);  // no job: nothing plays, nothing is said
-  std::unique_lock<std::mutex> hold(lock);
-  ASSERT_TRUE(noted.wait_for(hold, std::chrono::milliseconds(testtime::Ms(60000)), [&] { return ran.size() == 2; }));
+  std::unique_lock<std::mutex> hold(notes->lock);
+  const auto& ran = notes->ran;
+  ASSERT_TRUE(notes->noted.wait_for(hold, std::chrono::milliseconds(testtime::Ms(60000)), [&] { return ran.size() == 2; }));
   EXPECT_STREQ(ran[0].first, "stop");
   EXPECT_STREQ(ran[1].first, "play");
   EXPECT_EQ(ran[0].second, w.PlaybackThread());

@@ -208,9 +208,11 @@ TEST_F(WindowFiles, TheOpenCommandStartsInTheSongFolderAndSortsTheChoice) {
   manager_->preferences_.default_song_folder = folder;
 
   // Answers the chooser with the given names (none: cancels it), keeping where it started.
+  // The answers go with this body: one whose chooser never came must not fire in a later test.
   QString started_in;
+  QObject answering;
   auto answer = [&](const QStringList& names) {
-    QTimer::singleShot(0, [&, names]() {
+    QTimer::singleShot(0, &answering, [&, names]() {
       auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(chooser, nullptr);
       started_in = chooser->directory().absolutePath();

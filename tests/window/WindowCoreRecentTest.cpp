@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QMenu>
 #include <QPointer>
+#include <memory>
 #include <mutex>
 
 #include "WindowFixture.h"
@@ -68,16 +69,20 @@ TEST_F(WindowFixture, TheRecentMenu) {
   EXPECT_EQ(f.menu_Recent->actions().last(), f.action_clear_recent_files);
 
   // Choosing an entry opens its file (a project is queued at once); the rebuild that follows
-  // lets the entry go later.
-  std::mutex opened_mutex;
-  QStringList opened;
-  auto opened_now = [&]() {
-    std::lock_guard<std::mutex> lock(opened_mutex);
-    return opened;
+  // lets the entry go later. The processing thread may take the job after this body (the
+  // wait below timed out): what it notes is held by the pipeline too.
+  struct Opened {
+    std::mutex mutex;
+    QStringList paths;
   };
-  manager_->SetPipelineForTesting([&](JobProcessor&, std::shared_ptr<TranscriptionJob> job) {
-    std::lock_guard<std::mutex> lock(opened_mutex);
-    opened << job->input_filename;
+  const auto opened = std::make_shared<Opened>();
+  auto opened_now = [opened]() {
+    std::lock_guard<std::mutex> lock(opened->mutex);
+    return opened->paths;
+  };
+  manager_->SetPipelineForTesting([opened](JobProcessor&, std::shared_ptr<TranscriptionJob> job) {
+    std::lock_guard<std::mutex> lock(opened->mutex);
+    opened->paths << job->input_filename;
   });
   QPointer<QAction> chosen = w.recent_file_actions_[1].get();
   chosen->trigger();
@@ -111,7 +116,9 @@ TEST_F(WindowFixture, ARecentFileThatIsGoneIsNamedAndLeavesTheMenu) {
     ADD_FAILURE() << "a missing file was queued";
   });
   QString box_text;
-  QTimer::singleShot(0, [&]() {
+  // Goes with this body: an answer whose box never came must not fire in a later test.
+  QObject answering;
+  QTimer::singleShot(0, &answering, [&]() {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
       box_text = box->text();
       box->done(QMessageBox::Ok);

@@ -84,7 +84,7 @@ TEST_F(WindowSave, SaveWritesTheProjectInPlaceOrAsksForAName) {
 
   // The dialog accepted for a project: written, unsaved mark gone, first in the recent files.
   const QString project = root_.filePath("song.pvxd");
-  save_accepts_ = [&](TranscriptionJob& j) {
+  save_accepts_ = [project](TranscriptionJob& j) {
     j.export_format = EXPORT_PVXD;
     j.SetOutputPath(EXPORT_PVXD, project);
   };
@@ -167,7 +167,7 @@ TEST_F(WindowSave, AFailedSaveKeepsTheUnsavedMarkAndSaysSo) {
   EXPECT_EQ(box_texts_, QStringList{failed});
 
   // The same through the save dialog; and closing with Yes then keeps the window open.
-  save_accepts_ = [&](TranscriptionJob& j) { j.export_format = EXPORT_PVXD; };
+  save_accepts_ = [](TranscriptionJob& j) { j.export_format = EXPORT_PVXD; };
   w.SaveAs();
   Settle();
   EXPECT_TRUE(job->has_unsaved_changes);
@@ -205,9 +205,10 @@ TEST_F(WindowSave, EachAcceptedFormatIsWrittenAndLogged) {
   };
   for (const Case& c : cases) {
     const QString path = root_.filePath(c.file);
-    save_accepts_ = [&](TranscriptionJob& j) {
-      j.export_format = c.format;
-      j.SetOutputPath(c.format, path);
+    // By value: the answer stays with the fixture after this round's path has gone.
+    save_accepts_ = [format = c.format, path](TranscriptionJob& j) {
+      j.export_format = format;
+      j.SetOutputPath(format, path);
     };
     const int mark = LogTexts().size();
     w.ShowSaveAsDialog(true, false);
@@ -239,7 +240,8 @@ TEST_F(WindowSave, AnExportThatCouldNotBeWrittenIsNotLoggedAsSaved) {
   for (const auto& [format, word] : {std::pair{EXPORT_MUSICXML, "sheet_music"}, std::pair{EXPORT_MIDI, "midi"},
                                      std::pair{EXPORT_CSV, "spectrogram_csv"}}) {
     const QString path = blocker + "/out";
-    save_accepts_ = [&](TranscriptionJob& j) {
+    // By value: the answer stays with the fixture after this round's path has gone.
+    save_accepts_ = [format = format, path](TranscriptionJob& j) {
       j.export_format = format;
       j.SetOutputPath(format, path);
     };
@@ -307,7 +309,7 @@ TEST_F(WindowSave, YesWhileTheSongIsStillProcessingNeverQuitsWithoutSaving) {
   StubProjectWriter();
   MainWindow& w = MakeFilesWindow();
   const QString project = root_.filePath("kept.pvxd");
-  save_accepts_ = [&](TranscriptionJob& j) {
+  save_accepts_ = [project](TranscriptionJob& j) {
     j.export_format = EXPORT_PVXD;
     j.SetOutputPath(EXPORT_PVXD, project);
   };

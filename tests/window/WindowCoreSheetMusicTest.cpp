@@ -266,7 +266,9 @@ TEST_F(WindowSheetMusic, AScoreReadyWhileAQuestionIsOpenWaitsForItsAnswer) {
   const QString score = root_.filePath("late.xml");
   Write(score, "<score-partwise/>");
   QStringList seen_while_asked;
-  QTimer::singleShot(0, [&]() {
+  // Goes with this body: an answer whose box never came must not fire in a later test.
+  QObject answering;
+  QTimer::singleShot(0, &answering, [&]() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     ASSERT_NE(box, nullptr);
     // The job ends while the question waits: its viewer must not cover the question.
