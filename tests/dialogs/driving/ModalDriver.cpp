@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -26,12 +27,25 @@ void Click(QAbstractButton* button) {
 }
 
 void AnswerNextChooser(Chooser* chooser) {
+  // Armed inside a dialog's modal loop: once that dialog has closed, no chooser of it is coming
+  // and the caller's record may be gone, so the waiting ends there and never answers another
+  // test's chooser.
+  const QPointer<QWidget> armed_in = QApplication::activeModalWidget();
+  const bool inside_a_dialog = armed_in;
   auto tries = std::make_shared<int>(0);
   auto poll = std::make_shared<std::function<void()>>();
-  *poll = [chooser, tries, poll] {
+  *poll = [chooser, tries, poll, armed_in, inside_a_dialog] {
+    if (inside_a_dialog && (!armed_in || !armed_in->isVisible())) {
+      *poll = nullptr;
+      return;
+    }
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (!dialog) {
-      if (++*tries < 500) QTimer::singleShot(5, *poll);
+      if (++*tries < 500) {
+        QTimer::singleShot(5, *poll);
+      } else {
+        *poll = nullptr;
+      }
       return;
     }
     chooser->opened = true;
