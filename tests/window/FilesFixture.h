@@ -7,7 +7,6 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <chrono>
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -23,13 +22,6 @@ class FilesFixture : public WindowFixture {
       std::lock_guard<std::mutex> lock(processed_mutex_);
       processed_ << job->input_filename;
     });
-  }
-
-  void TearDown() override {
-    // An answer whose box never came goes before anything else can run it: it would click in
-    // another test's box and write into the finished body's text.
-    answers_.reset();
-    WindowFixture::TearDown();
   }
 
   // The window with stand-in dialogs: the open dialog accepts unless told to cancel, the
@@ -85,17 +77,6 @@ class FilesFixture : public WindowFixture {
   // The log entries written after `mark` entries.
   QStringList LogSince(int mark) const { return LogTexts().mid(mark); }
 
-  // Answers the next modal message box with `button` and keeps its text (until the teardown).
-  void AnswerNextBox(QMessageBox::StandardButton button, QString* text = nullptr) {
-    QTimer::singleShot(0, answers_.get(), [button, text]() {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box) return;
-      if (text) *text = box->text();
-      if (QAbstractButton* b = box->button(button)) b->click();
-    });
-  }
-
-  std::unique_ptr<QObject> answers_ = std::make_unique<QObject>();
   QStringList open_paths_;
   bool open_cancels_ = false;
   QString open_chooses_;

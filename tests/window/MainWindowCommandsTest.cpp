@@ -14,12 +14,6 @@
 
 namespace {
 
-void AnswerNextBox(QMessageBox::StandardButton button) {
-  QTimer::singleShot(0, [button]() {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->button(button)->click();
-  });
-}
-
 class UrlRecorder : public QObject {
   Q_OBJECT
 

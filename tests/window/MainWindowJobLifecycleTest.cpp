@@ -18,13 +18,6 @@
 
 namespace {
 
-void AnswerNextBox(QMessageBox::StandardButton button) {
-  QTimer::singleShot(0, [button]() {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box) box->button(button)->click();
-  });
-}
-
 class WindowLifecycle : public WindowFixture {
  protected:
   std::shared_ptr<TranscriptionJob> Job(const QString& name) {

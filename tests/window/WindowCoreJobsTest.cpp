@@ -24,14 +24,6 @@
 
 namespace {
 
-// Answers the next message box with `button` once its modal loop runs.
-void AnswerNextBox(QMessageBox::StandardButton button) {
-  QTimer::singleShot(0, [button]() {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box) box->button(button)->click();
-  });
-}
-
 // A pipeline that starts each job and then runs until the job is cancelled.
 void RunUntilCancelled(JobProcessor& processor, std::shared_ptr<TranscriptionJob> job) {
   processor.StartJob(job);

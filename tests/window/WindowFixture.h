@@ -2,10 +2,14 @@
 // A real main window over a JobManager of its own: preferences and log in a home of its
 // own, an install folder with the English language file and a small second language
 // ("Testish"), no web service and no update check. Tests set preferences before MakeWindow.
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -38,8 +42,22 @@ class WindowFixture : public ::testing::Test {
   }
 
   void TearDown() override {
+    // An answer whose box never came goes before anything else can run it: it would click in
+    // another test's box and write into the finished body's text.
+    answers_.reset();
     window_.reset();
     manager_.reset();
+  }
+
+  // Answers the next modal message box with `button` once its modal loop runs, and keeps its
+  // text (until the teardown).
+  void AnswerNextBox(QMessageBox::StandardButton button, QString* text = nullptr) {
+    QTimer::singleShot(0, answers_.get(), [button, text]() {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      if (text) *text = box->text();
+      if (QAbstractButton* b = box->button(button)) b->click();
+    });
   }
 
   MainWindow& MakeWindow(std::shared_ptr<TranscriptionJob> startup_job = nullptr) {
@@ -61,4 +79,5 @@ class WindowFixture : public ::testing::Test {
   QTemporaryDir root_;
   std::shared_ptr<JobManager> manager_;
   std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<QObject> answers_ = std::make_unique<QObject>();
 };
