@@ -47,6 +47,14 @@ for _ in $(seq 1 $((600 * gui_time_factor))); do
   sleep 0.1
 done
 grep -q "^Finished in" "$home/out.txt" || fail "the song was not processed"
+# After processing the score opens in the sheet-music viewer, which takes the focus as it
+# comes: the keys for the main window wait for it (a slow build shows it seconds later).
+for _ in $(seq 1 $((900 * gui_time_factor))); do
+  [ -n "$(xdotool search --onlyvisible --name "^Sheet music$" 2>/dev/null)" ] && break
+  sleep 0.1
+done
+[ -n "$(xdotool search --onlyvisible --name "^Sheet music$" 2>/dev/null)" ] || fail "the score did not open in the viewer"
+gui_nap 0.5
 
 xdotool windowfocus "$window"
 gui_nap 0.3
