@@ -8,7 +8,6 @@
 #include <QTest>
 
 #include "WindowFixture.h"
-#include "common/TimeScale.h"
 #include "editor/display/DisplayManager.h"
 #include "editor/playback/PlaybackManager.h"
 #include "model/job/TranscriptionJob.h"
@@ -320,6 +319,7 @@ TEST_F(MeasurePanel, TappingButtonsAndThePlayFromTheSelectedBeat) {
   DisplayManager& d = *w.Display();
   PlaybackManager& playback = *w.Playback();
   d.show_playback_line_ = true;
+  SettlePlayback(w);
   Select(8);
   f.tap_downbeats_button->click();
   ASSERT_TRUE(d.IsTapping());
@@ -336,6 +336,7 @@ TEST_F(MeasurePanel, TappingButtonsAndThePlayFromTheSelectedBeat) {
   EXPECT_FALSE(playback.play_notes_);
 
   // While the song plays each tap closes a measure at the playback position.
+  SettlePlayback(w);
   playback.state_ = PlaybackState::Playing;
   d.OnPlaybackPosition(6200, 10000, 1.0);
   f.tap_button->click();
@@ -391,6 +392,7 @@ TEST_F(MeasurePanel, TapsAfterAPauseCount) {
   DisplayManager& d = *w.Display();
   PlaybackManager& playback = *w.Playback();
   d.show_playback_line_ = true;
+  SettlePlayback(w);  // the engine has the job before the test gives it a state
   playback.state_ = PlaybackState::Paused;
   Select(8);
   f.tap_downbeats_button->click();
@@ -398,6 +400,7 @@ TEST_F(MeasurePanel, TapsAfterAPauseCount) {
   f.tap_button->click();
   ASSERT_EQ(plays.size(), 1);
   EXPECT_DOUBLE_EQ(plays[0][0].toDouble(), 4.0);
+  SettlePlayback(w);
   // What the engine reports as it replaces the paused output, queued as in the window.
   emit playback.PlaybackStopped();
   QApplication::processEvents();
@@ -415,7 +418,8 @@ TEST_F(MeasurePanel, TapsAfterAPauseCount) {
   f.tap_button->click();
   EXPECT_EQ(plays.size(), 1);
   EXPECT_EQ(resumes.size(), 1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return playback.state_ == PlaybackState::Playing; }, testtime::Ms(2000)));
+  SettlePlayback(w);
+  ASSERT_EQ(playback.state_, PlaybackState::Playing);
   d.OnPlaybackPosition(7800, 10000, 1.0);
   f.tap_button->click();
   EXPECT_EQ(d.tap_count_, 2);

@@ -99,6 +99,7 @@ TEST_F(EditableJobFixture, PlayCommandsSetTheSwitchesAndTheToggleReusesThem) {
   }
 
   // While playing the toggle stops; while paused it plays the section anew.
+  SettlePlayback(w);
   playback.state_ = PlaybackState::Playing;
   const int plays = play.size();
   f.action_play_stop->trigger();
@@ -107,6 +108,7 @@ TEST_F(EditableJobFixture, PlayCommandsSetTheSwitchesAndTheToggleReusesThem) {
   playback.state_ = PlaybackState::Paused;
   f.action_play_stop->trigger();
   EXPECT_EQ(play.size(), plays + 1);
+  SettlePlayback(w);
   playback.state_ = PlaybackState::Stopped;
 
   PressShortcut(w, f.action_pause_resume->shortcut());

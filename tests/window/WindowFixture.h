@@ -17,6 +17,7 @@
 #include "app/start/QueuedTypes.h"
 #include "common/TestHome.h"
 #include "common/TestPaths.h"
+#include "editor/playback/PlaybackManager.h"
 #include "window/main/MainWindow.h"
 
 class WindowFixture : public ::testing::Test {
@@ -63,6 +64,12 @@ class WindowFixture : public ::testing::Test {
   MainWindow& MakeWindow(std::shared_ptr<TranscriptionJob> startup_job = nullptr) {
     window_ = std::make_unique<MainWindow>(manager_, std::move(startup_job));
     return *window_;
+  }
+
+  // Returns once the playback thread has run every command the window queued to it so far:
+  // a state the test then gives the engine is not undone by a command still on its way.
+  static void SettlePlayback(MainWindow& w) {
+    QMetaObject::invokeMethod(w.Playback(), [] {}, Qt::BlockingQueuedConnection);
   }
 
   // The texts of the run's log entries so far, oldest first.
