@@ -110,7 +110,8 @@ mark=$(log_count)
 focus "$MAIN"
 xdotool key alt+t Return
 wait_log "$mark" 10 "Sending [0-9]* bytes to .*px/u" || fail "the check was not sent"
-gui_nap 1
+# Not stretched: the exit must come while the check waits, within the program's 15 s limit.
+sleep 1
 exit_mark=$(date +%s%N)
 exit_from_menu
 poll 12 program_ended || {
