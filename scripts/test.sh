@@ -17,7 +17,10 @@ if [ "${PARTIVOX_SANITIZE:-0}" = "1" ]; then
   # A failed allocation is the program's to handle here too (hostile files ask for absurd sizes).
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:allocator_may_return_null=1}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
-  export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/lsan-suppressions.txt:fast_unwind_on_malloc=0}"
+  # No slow unwinding on every allocation (leaks are not checked here): it can deadlock the GUI
+  # thread, an allocation made while the C++ runtime's unwinder holds its lock (software GL
+  # registering the code it compiles for the score viewer's window) unwinding into that lock.
+  export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/lsan-suppressions.txt}"
 elif [ "${PARTIVOX_TSAN:-0}" = "1" ]; then
   test_limit=1500
   program_limit=3600
