@@ -496,6 +496,18 @@ QImage Upload() {
   return c.Done();
 }
 
+// Qt 5.15 converts a picture of 128 KiB or more on its thread pool, and its pool's semaphore
+// can still be written to after the converting call has returned: now and then a write into
+// the caller's finished stack frame. So every picture is shrunk below that before it is saved.
+QImage SmallEnough(const QImage& image) {
+  const qint64 limit_pixels = 128 * 1024 / 4;
+  const qint64 pixels = qint64(image.width()) * image.height();
+  if (pixels < limit_pixels) return image;
+  const double scale = std::sqrt(double(limit_pixels - 1) / double(pixels));
+  return image.scaled(int(image.width() * scale), int(image.height() * scale), Qt::KeepAspectRatio,
+                      Qt::SmoothTransformation);
+}
+
 int main(int argc, char** argv) {
   // Drawing needs no display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -555,7 +567,7 @@ int main(int argc, char** argv) {
                {"upload.png", Upload()}};
   for (const auto& icon : icons) {
     const QString path = out.filePath(QString::fromLatin1(icon.name));
-    if (!icon.image.save(path, "PNG")) {
+    if (!SmallEnough(icon.image).save(path, "PNG")) {
       std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
       return 1;
     }

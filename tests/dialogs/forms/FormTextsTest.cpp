@@ -1,7 +1,9 @@
 // The language step after setupUi: which texts the table replaces, that an empty entry
 // empties its widget, and that the form texts no entry replaces stay in every language.
+#include <QDirIterator>
 #include <QFile>
 #include <QIcon>
+#include <QImage>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -191,12 +193,29 @@ TEST(FormTexts, AboutTextNamesProductVersionGpuUseAndTheCredits) {
     EXPECT_TRUE(credits.contains(credit)) << credit;
 }
 
+// Qt 5.15 converts a picture of 128 KiB or more on its thread pool, and the pool's semaphore
+// can still be written to after the converting call has returned: now and then a write into
+// the caller's finished stack frame (seen as "stack smashing detected" as the window was made).
+// Every compiled-in picture is converted on the calling thread.
+TEST(CompiledInImages, EachIsConvertedOnTheCallingThread) {
+  QDirIterator pictures(QStringLiteral(":/images"), QDir::Files);
+  int count = 0;
+  while (pictures.hasNext()) {
+    const QString path = pictures.next();
+    const QImage image = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(image.isNull()) << path.toStdString();
+    EXPECT_LT(image.sizeInBytes(), 128 * 1024) << path.toStdString() << " " << image.width() << "x" << image.height();
+    ++count;
+  }
+  EXPECT_GT(count, 0);
+}
+
 TEST(CompiledInImages, TheButtonIconsAreThere) {
   struct Case {
     const char* path;
     QSize size;
   };
-  for (const Case& c : {Case{":/images/lock_icon", {222, 222}}, Case{":/images/unlock_icon", {222, 222}},
+  for (const Case& c : {Case{":/images/lock_icon", {181, 181}}, Case{":/images/unlock_icon", {181, 181}},
                         Case{":/images/cancel_icon", {72, 72}}}) {
     const QImage image(QString::fromLatin1(c.path));
     ASSERT_FALSE(image.isNull()) << c.path;
