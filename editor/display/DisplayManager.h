@@ -250,8 +250,13 @@ class DisplayManager : public QObject {
   void PlaybackRange(int region, double& start, double& stop);
 
   // --- Beat tapping (DisplayManagerTapping.cpp) ---
-  // Opens a tapping run at the selected beat of an editable job; drops any open run.
-  void StartTapDownbeats();
+  // Opens a tapping run of an editable job at the selected beat, or, while the song plays
+  // (`at_playback_line`), at the downbeat of the measure under the playback line; drops any
+  // open run.
+  void StartTapDownbeats(bool at_playback_line);
+  // The time of the open run's last beat, where its next tapped measure begins (before the
+  // first tap, the beat the run starts at); negative without a run.
+  double TapRunLastBeatTime();
   // One tap at the current playback time: closes a measure of evenly spaced beats.
   void Tap();
   // Abandons the run; the job is unchanged.

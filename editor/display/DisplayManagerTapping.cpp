@@ -1,7 +1,8 @@
-// Beat tapping: from the selected beat on, each tap during playback closes one measure of
-// evenly spaced beats ending on a downbeat at the tap; when playback stops the run becomes
-// one undoable replacement of the beats over the tapped span, joined onto the song's later
-// beats. Also what every stop of playback tidies.
+// Beat tapping: from the selected beat on (from the measure under the playback line for a
+// run armed while the song plays), each tap during playback closes one measure of evenly
+// spaced beats ending on a downbeat at the tap; when playback stops the run becomes one
+// undoable replacement of the beats over the tapped span, joined onto the song's later beats.
+// Also what every stop of playback tidies.
 #include <QPropertyAnimation>
 #include <iostream>
 
@@ -16,23 +17,45 @@ namespace {
 // Tapped beats never come closer than the beat list allows.
 constexpr double kMinBeatSpacing = 0.01;
 
+// The downbeat that opens the measure holding `time`; the first beat for a time before every
+// downbeat; null for an empty list.
+const Beat* DownbeatAtOrBefore(const std::vector<Beat>& beats, double time) {
+  if (beats.empty()) return nullptr;
+  const Beat* found = &beats.front();
+  for (const Beat& beat : beats) {
+    if (beat.time > time) break;
+    if (beat.number == 1) found = &beat;
+  }
+  return found;
+}
+
 }  // namespace
 
-void DisplayManager::StartTapDownbeats() {
+void DisplayManager::StartTapDownbeats(bool at_playback_line) {
   Lock lock(mutex_);
   pending_tapping_.reset();
   tapping_job_.reset();
   tap_restart_pending_ = false;
   if (!job_ || !job_->IsEditable()) return;
-  const Beat* selected = plots_manager_.SelectedMeasureBeat();
-  if (!selected) return;
+  const std::vector<Beat>& beats = job_->beats;
+  // A run armed while the song plays starts where the musician hears it, not at a selection
+  // that may lie far back: the beats before that measure stay as they are.
+  const double heard = at_playback_line ? TapTime() : 0.0;
+  const Beat* start = heard > 0.0 ? DownbeatAtOrBefore(beats, heard) : nullptr;
+  if (!start) start = plots_manager_.SelectedMeasureBeat();
+  if (!start) return;
   pending_tapping_ = job_->MakeAction(SET_BEATS);
   tapping_job_ = job_;
   tap_count_ = 0;
-  tap_beats_per_measure_ = job_->beats_analyzer.TimeSignatureOfBeat(selected).first;
-  const std::vector<Beat>& beats = job_->beats;
-  const size_t last = job_->beats_analyzer.BeatIndex(selected);
+  tap_beats_per_measure_ = job_->beats_analyzer.TimeSignatureOfBeat(start).first;
+  const size_t last = job_->beats_analyzer.BeatIndex(start);
   pending_tapping_->new_beats.assign(beats.begin(), beats.begin() + last + 1);
+}
+
+double DisplayManager::TapRunLastBeatTime() {
+  Lock lock(mutex_);
+  if (!pending_tapping_ || pending_tapping_->new_beats.empty()) return -1.0;
+  return pending_tapping_->new_beats.back().time;
 }
 
 double DisplayManager::TapTime() {

@@ -185,7 +185,7 @@ TEST(PlaybackFollowTest, TappedMeasuresReplaceTheBeatsInOneUndoStep) {
   const std::vector<Beat> before = job->beats;
   d.plots_manager_.SelectMeasure(20);  // the downbeat at 10.0 s
   QSignalSpy stopped(&d, &DisplayManager::StoppedBeatTapping);
-  d.StartTapDownbeats();
+  d.StartTapDownbeats(false);
   ASSERT_TRUE(d.IsTapping());
   TapAt(d, 12.0);
   TapAt(d, 13.6);
@@ -205,6 +205,37 @@ TEST(PlaybackFollowTest, TappedMeasuresReplaceTheBeatsInOneUndoStep) {
   job->actions.Undo();
   ASSERT_EQ(job->beats.size(), before.size());
   EXPECT_DOUBLE_EQ(job->beats.back().time, before.back().time);
+}
+
+// A run armed while the song plays starts at the downbeat of the measure under the playback
+// line; without a position heard yet, or armed while stopped, it starts at the selection.
+TEST(PlaybackFollowTest, ARunArmedDuringPlayStartsAtTheMeasureUnderTheLine) {
+  struct Case {
+    const char* name;
+    bool at_playback_line;
+    double heard;  // seconds; negative: no report yet
+    double start;
+  };
+  // The song has a downbeat every 2 s; the downbeat at 2.0 s is selected.
+  const Case cases[] = {
+      {"inside a measure", true, 11.3, 10.0},
+      {"just past a downbeat", true, 12.02, 12.0},
+      {"in the first measure", true, 0.4, 0.0},
+      {"no position heard yet", true, -1.0, 2.0},
+      {"armed while stopped", false, 11.3, 2.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorFixture f;
+    DisplayManager& d = *f.display_;
+    auto job = ShowSong(d);
+    d.show_playback_line_ = true;
+    d.plots_manager_.SelectMeasure(4);
+    if (c.heard >= 0.0) d.OnPlaybackPosition(static_cast<qlonglong>(c.heard * 1000 + 0.5), 20000, 1.0);
+    d.StartTapDownbeats(c.at_playback_line);
+    ASSERT_TRUE(d.IsTapping());
+    EXPECT_NEAR(d.TapRunLastBeatTime(), c.start, 0.001);
+  }
 }
 
 // The song after the last tap stays: one measure joins the last tap to the next downbeat of
@@ -234,7 +265,7 @@ TEST(PlaybackFollowTest, TappingReplacesTheBeatsOnlyOverTheTappedSpan) {
       notes_before.emplace_back(n.StartPosition().time, n.StopPosition().time);
     }
     d.plots_manager_.SelectMeasure(20);  // the downbeat at 10.0 s
-    d.StartTapDownbeats();
+    d.StartTapDownbeats(false);
     for (double t : c.taps) TapAt(d, t);
     d.OnPlaybackStopped();
 
@@ -292,7 +323,7 @@ TEST(PlaybackFollowTest, TheSongAfterTheTapsKeepsItsKeyAndTimeSignature) {
   job->beats_analyzer.UpdateMeasures();
   d.show_playback_line_ = true;
   d.plots_manager_.SelectMeasure(20);  // 10.0 s
-  d.StartTapDownbeats();
+  d.StartTapDownbeats(false);
   TapAt(d, 12.0);
   TapAt(d, 14.2);
   d.OnPlaybackStopped();
@@ -322,7 +353,7 @@ TEST(PlaybackFollowTest, InThreeFourEachTapAddsTwoBeatsAndADownbeat) {
   auto job = ShowSong(d, {}, 3);
   d.show_playback_line_ = true;
   d.plots_manager_.SelectMeasure(6);  // the downbeat at 3.0 s
-  d.StartTapDownbeats();
+  d.StartTapDownbeats(false);
   TapAt(d, 4.5);
   d.OnPlaybackStopped();
   const auto tapped = BeatsFrom(job->beats, 3.0);
@@ -341,7 +372,7 @@ TEST(PlaybackFollowTest, TapsReadTheRealPositionAndNeverBreakTheBeatOrder) {
   // The line is off: it stays wherever it was, the position comes from the reports.
   d.show_playback_line_ = false;
   d.plots_manager_.SelectMeasure(20);
-  d.StartTapDownbeats();
+  d.StartTapDownbeats(false);
   TapAt(d, 12.0);
   EXPECT_EQ(d.tap_count_, 1);
   // Before the last tapped downbeat, on it, or too close for its beats: refused.
@@ -368,19 +399,19 @@ TEST(PlaybackFollowTest, RunsThatCannotBeRecordedEndWithoutAnEdit) {
   const size_t beat_count = job->beats.size();
   QSignalSpy stopped(&d, &DisplayManager::StoppedBeatTapping);
   // No beat selected: no run; a tap only writes its line.
-  d.StartTapDownbeats();
+  d.StartTapDownbeats(false);
   EXPECT_FALSE(d.IsTapping());
   d.Tap();
   // Stopped before the first tap: nothing recorded, one signal.
   d.plots_manager_.SelectMeasure(8);
-  d.StartTapDownbeats();
+  d.StartTapDownbeats(false);
   ASSERT_TRUE(d.IsTapping());
   d.OnPlaybackStopped();
   EXPECT_FALSE(d.IsTapping());
   EXPECT_EQ(stopped.size(), 1);
   EXPECT_EQ(job->beats.size(), beat_count);
   // A tap while nothing plays reads 0 and records nothing.
-  d.StartTapDownbeats();
+  d.StartTapDownbeats(false);
   d.Tap();
   EXPECT_EQ(d.tap_count_, 0);
   // A press on the plots commits pending edits, which abandons the run.
@@ -388,7 +419,7 @@ TEST(PlaybackFollowTest, RunsThatCannotBeRecordedEndWithoutAnEdit) {
   EXPECT_FALSE(d.IsTapping());
   EXPECT_EQ(stopped.size(), 2);
   // A run whose job is replaced ends with it and never reaches the next job.
-  d.StartTapDownbeats();
+  d.StartTapDownbeats(false);
   ASSERT_TRUE(d.IsTapping());
   TapAt(d, 6.0);
   auto other = ShowSong(d);

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "WindowFixture.h"
+#include "common/TimeScale.h"
 #include "editor/display/DisplayManager.h"
 #include "editor/playback/PlaybackManager.h"
 #include "model/job/TranscriptionJob.h"
@@ -434,6 +435,93 @@ TEST_F(MeasurePanel, TapsAfterAPauseCount) {
   EXPECT_NEAR(job->beats[12].time, 6.0, 1e-6);
   EXPECT_NEAR(job->beats[16].time, 7.8, 1e-6);
   EXPECT_DOUBLE_EQ(job->beats.back().time, 10.0);
+}
+
+// A run armed while the song plays starts at the measure under the playback line, however
+// far back the selected measure is: the beats before that measure stay, only the measures
+// from there to the taps are re-divided, and undo takes the whole run back. Clicks and keys
+// go through the window; the engine's reports are sent as it sends them.
+TEST_F(MeasurePanel, ARunArmedDuringPlayStartsAtTheMeasureUnderThePlaybackLine) {
+  MainWindow& w = MakeWindow();
+  auto job = ShowJob(5);  // downbeats every 2 s, from 0 to 10 s
+  w.resize(1280, 800);
+  w.show();
+  QApplication::setActiveWindow(&w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, testtime::Ms(5000)));
+  const Ui_MainWindow& f = *w.Form();
+  DisplayManager& d = *w.Display();
+  PlaybackManager& playback = *w.Playback();
+  d.show_playback_line_ = true;
+  SettlePlayback(w);
+  Select(0);  // measure 1, as measure mode first selects it
+  const std::vector<Beat> before = job->beats;
+  auto heard_at = [&](qlonglong ms) {
+    emit playback.PositionChanged(ms, 10000, 1.0);
+    QApplication::processEvents();
+  };
+  auto type = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(w.windowHandle(), key, modifiers);
+    QApplication::processEvents();
+  };
+
+  // The song plays from the start; the run is armed in measure 3 (4 to 6 s).
+  playback.state_ = PlaybackState::Playing;
+  heard_at(5000);
+  QTest::mouseClick(f.tap_downbeats_button, Qt::LeftButton);
+  ASSERT_TRUE(d.IsTapping());
+  heard_at(6200);
+  type(Qt::Key_Return);
+  heard_at(8100);
+  type(Qt::Key_Return);
+  ASSERT_EQ(d.tap_count_, 2);
+  QSignalSpy stops(&w, &MainWindow::Stop);
+  type(Qt::Key_Space);
+  ASSERT_EQ(stops.size(), 1);
+  SettlePlayback(w);
+  playback.state_ = PlaybackState::Stopped;
+  emit playback.PlaybackStopped();
+  QApplication::processEvents();
+  ASSERT_FALSE(d.IsTapping());
+
+  // The beats to 4.0 s as they were, the two tapped measures, then the song's downbeat at
+  // 10 s reached by one rebuilt measure.
+  ASSERT_EQ(job->beats.size(), 21u);
+  for (size_t i = 0; i <= 8; ++i) EXPECT_DOUBLE_EQ(job->beats[i].time, before[i].time) << "beat " << i;
+  const double tolerance = 0.3;  // the line moves on between a report and the key
+  EXPECT_NEAR(job->beats[12].time, 6.2, tolerance);
+  EXPECT_NEAR(job->beats[16].time, 8.1, tolerance);
+  EXPECT_NEAR(job->beats[10].time - job->beats[9].time, (job->beats[12].time - 4.0) / 4, 1e-9);
+  EXPECT_DOUBLE_EQ(job->beats.back().time, 10.0);
+
+  // One undo step takes the whole run back.
+  type(Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_EQ(job->beats.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_DOUBLE_EQ(job->beats[i].time, before[i].time) << "beat " << i;
+}
+
+// Armed while the song plays and then paused before any tap, the run still starts at the
+// measure it was armed in: the next Return plays the song from that measure's downbeat.
+TEST_F(MeasurePanel, ARunArmedDuringPlayAndPausedPlaysFromItsOwnMeasure) {
+  MainWindow& w = MakeWindow();
+  auto job = ShowJob(5);
+  const Ui_MainWindow& f = *w.Form();
+  DisplayManager& d = *w.Display();
+  PlaybackManager& playback = *w.Playback();
+  QSignalSpy plays(&w, &MainWindow::Play);
+  d.show_playback_line_ = true;
+  SettlePlayback(w);
+  Select(0);
+  playback.state_ = PlaybackState::Playing;
+  emit playback.PositionChanged(7300, 10000, 1.0);
+  QApplication::processEvents();
+  f.tap_downbeats_button->click();
+  ASSERT_TRUE(d.IsTapping());
+  SettlePlayback(w);
+  playback.state_ = PlaybackState::Paused;
+  d.OnPlaybackPaused();
+  f.action_tap_downbeat->trigger();
+  ASSERT_EQ(plays.size(), 1);
+  EXPECT_DOUBLE_EQ(plays[0][0].toDouble(), 6.0);
 }
 
 // A tempo typed into its box is one undo step, made when the typing ends with Return (also

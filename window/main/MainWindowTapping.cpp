@@ -1,6 +1,7 @@
-// Downbeat tapping from the measure panel: arm a run at the selected beat, play the song from
-// there, tap each downbeat, and end the run by stopping playback (recorded) or by cancelling
-// (dropped). The buttons switch between an idle and a tapping set.
+// Downbeat tapping from the measure panel: arm a run at the selected beat (or, while the song
+// plays, at the measure under the playback line), play the song from there, tap each
+// downbeat, and end the run by stopping playback (recorded) or by cancelling (dropped). The
+// buttons switch between an idle and a tapping set.
 #include "editor/display/DisplayManager.h"
 #include "editor/playback/PlaybackManager.h"
 #include "editor/views/PlotsGraphicsView.h"
@@ -22,9 +23,11 @@ void MainWindow::EndTappingRun() {
 
 void MainWindow::on_tap_downbeats_button_clicked() {
   display_manager_->CommitPendingActions();
-  // The editor opens a run only at a selected beat of an editable job; without one the
-  // buttons still switch, and only Cancel brings them back.
-  display_manager_->StartTapDownbeats();
+  // The editor opens a run only at a selected beat of an editable job (while the song plays,
+  // at the measure under the playback line); without one the buttons still switch, and only
+  // Cancel brings them back.
+  const bool playing = playback_manager_ && playback_manager_->state_ == PlaybackState::Playing;
+  display_manager_->StartTapDownbeats(playing);
   SetTappingButtons(false);
   // The button just clicked is disabled, and the focus would pass to a box of the panel,
   // which takes the first Return as the end of an edit: with the plots focused that Return
@@ -44,15 +47,15 @@ void MainWindow::on_tap_button_clicked() {
     emit TogglePause();
     return;
   }
-  const Beat* beat = display_manager_->SelectedMeasureBeat();
-  if (!beat) return;
-  // The first tap starts the song at the selected beat, without the piano, so the taps
-  // follow what was recorded. A paused song starts again from there too; the stop of the
-  // paused output then ends nothing.
+  const double start = display_manager_->TapRunLastBeatTime();
+  if (start < 0.0) return;
+  // The first tap starts the song at the beat the run starts at, without the piano, so the
+  // taps follow what was recorded. A paused song starts again from there too; the stop of
+  // the paused output then ends nothing.
   playback_manager_->play_audio_ = true;
   playback_manager_->play_notes_ = false;
   if (paused) display_manager_->ExpectTapPlaybackRestart();
-  emit Play(beat->time, current_job_->stop_time);
+  emit Play(start, current_job_->stop_time);
 }
 
 void MainWindow::on_action_tap_downbeat_triggered() { on_tap_button_clicked(); }
