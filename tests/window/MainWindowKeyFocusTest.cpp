@@ -1,7 +1,9 @@
 // Where single keys go in the window, typed through the window as a person types them (the
-// key goes to the focused widget, past the window's shortcuts): a finished box edit and the
-// end of a tapping run hand the focus back to the plots, so that the next single key is a
-// command and not text for a box; Escape takes one step back per press, wherever the focus is.
+// key goes to the focused widget, past the window's shortcuts): a finished or dropped box
+// edit, a page switch and the end of a tapping run leave the focus on the plots, so that the
+// next single key is a command and not text for a box; Space plays from a box too; Escape
+// takes one step back per press, wherever the focus is.
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -94,6 +96,113 @@ TEST_F(KeyFocus, AFinishedBoxEditHandsTheFocusBackToThePlots) {
   }
 }
 
+// Escape in a panel box drops what was typed: the box shows the value it had, the focus is
+// on the plots, and the mode keys typed next switch the mode instead of landing in the box,
+// so that no later focus change records them as an edit.
+TEST_F(KeyFocus, EscapeInABoxPutsBackItsValueAndHandsTheFocusToThePlots) {
+  MainWindow& w = MakeTextedWindow();
+  auto job = ShowMeasures(w);
+  const Ui_MainWindow& f = *w.Form();
+  DisplayManager& d = *w.Display();
+  struct Case {
+    const char* name;
+    QAbstractSpinBox* box;
+    std::vector<Qt::Key> typed;
+    std::function<double()> held;  // what the document or the settings hold
+  };
+  const std::vector<Case> cases = {
+      {"tempo", f.beat_tempo_spinbox, {Qt::Key_7, Qt::Key_0}, [&] { return job->beats_analyzer.TempoOfBeat(&job->beats[8]); }},
+      {"time top", f.beat_time_top_spinbox, {Qt::Key_7},
+       [&] { return job->beats_analyzer.TimeSignatureOfBeat(&job->beats[8]).first; }},
+      {"measure number", f.beat_measure_spinbox, {Qt::Key_9}, [&] { return job->measure_display_offset; }},
+      // This box takes each typed digit at once: Escape takes it back.
+      {"playback offset", f.playback_offset_spinbox, {Qt::Key_1}, [&] { return d.playback_line_offset_ms_; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.editor_tabs->setCurrentWidget(f.measures_tab);
+    w.Display()->plots_manager_.SelectMeasure(8);
+    QApplication::processEvents();
+    const std::string shown = c.box->text().toStdString();
+    const double held = c.held();
+    const int mark = LogTexts().size();
+    QTest::mouseClick(c.box, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), c.box);
+    c.box->selectAll();
+    for (Qt::Key key : c.typed) Type(w, key);
+    ASSERT_NE(c.box->text().toStdString(), shown);
+
+    Type(w, Qt::Key_Escape);
+    EXPECT_EQ(c.box->text().toStdString(), shown);
+    EXPECT_EQ(c.held(), held);
+    EXPECT_EQ(FocusName(), PlotsName(w));
+    Type(w, Qt::Key_1);
+    EXPECT_EQ(f.editor_tabs->currentIndex(), 0) << "the mode key did not switch the mode";
+    Type(w, Qt::Key_2);
+    Type(w, Qt::Key_1);
+    EXPECT_EQ(f.editor_tabs->currentIndex(), 0);
+    // A click elsewhere: a box still holding the typing would take it now.
+    QTest::mouseClick(f.note_lines_checkbox, Qt::LeftButton);
+    QTest::mouseClick(f.note_lines_checkbox, Qt::LeftButton);
+    EXPECT_EQ(c.box->text().toStdString(), shown);
+    EXPECT_EQ(c.held(), held);
+    EXPECT_EQ(LogTexts().mid(mark).filter("changed").join(" | ").toStdString(), "");
+  }
+}
+
+// Space plays or stops with the focus in a spin box too, as everywhere else in the window.
+TEST_F(KeyFocus, SpaceInABoxPlaysAndStops) {
+  MainWindow& w = MakeTextedWindow();
+  auto job = ShowMeasures(w);
+  const Ui_MainWindow& f = *w.Form();
+  QSignalSpy play_stop(f.action_play_stop, &QAction::triggered);
+  int presses = 0;
+  for (QAbstractSpinBox* box : std::initializer_list<QAbstractSpinBox*>{
+           f.beat_tempo_spinbox, f.beat_time_top_spinbox, f.beat_measure_spinbox, f.playback_offset_spinbox}) {
+    SCOPED_TRACE(box->objectName().toStdString());
+    const std::string shown = box->text().toStdString();
+    box->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    Type(w, Qt::Key_Space);
+    EXPECT_EQ(play_stop.count(), ++presses);
+    EXPECT_EQ(box->text().toStdString(), shown);
+  }
+}
+
+// A mode key shows a page with the focus on the plots, not on the box last edited on that
+// page: after tempo edits, a click on the notes page and two undos, `2` then `1` switch the
+// mode twice and leave the tempo alone (Qt used to hand the tempo box the focus, and the `1`
+// went into it).
+TEST_F(KeyFocus, APageComesUpWithTheFocusOnThePlots) {
+  MainWindow& w = MakeTextedWindow();
+  auto job = ShowMeasures(w);
+  const Ui_MainWindow& f = *w.Form();
+  QSpinBox* tempo = f.beat_tempo_spinbox;
+  for (Qt::Key last : {Qt::Key_7, Qt::Key_6}) {
+    QTest::mouseClick(tempo, Qt::LeftButton);
+    tempo->selectAll();
+    Type(w, Qt::Key_9);
+    Type(w, last);
+    Type(w, Qt::Key_Return);
+  }
+  ASSERT_EQ(job->beats[8].tempo, 96);
+  Type(w, Qt::Key_1);
+  ASSERT_EQ(f.editor_tabs->currentIndex(), 0);
+  QTest::mouseClick(f.lock_button, Qt::LeftButton);
+  ASSERT_EQ(QApplication::focusWidget(), f.lock_button);
+  Type(w, Qt::Key_Z, Qt::ControlModifier);
+  Type(w, Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_EQ(job->beats[8].tempo, Beat::kUnchanged);
+
+  Type(w, Qt::Key_2);
+  EXPECT_EQ(f.editor_tabs->currentIndex(), 1);
+  EXPECT_EQ(FocusName(), PlotsName(w));
+  Type(w, Qt::Key_1);
+  EXPECT_EQ(f.editor_tabs->currentIndex(), 0);
+  EXPECT_EQ(tempo->text().toStdString(), "120");
+  EXPECT_EQ(job->beats[8].tempo, Beat::kUnchanged);
+}
+
 // A click on a box's arrow is a whole edit as well: the next `1` switches the mode and is no
 // text for the time signature.
 TEST_F(KeyFocus, AClickOnABoxArrowHandsTheFocusBackToThePlots) {
@@ -175,7 +284,8 @@ TEST_F(KeyFocus, TheEndOfATappingRunHandsTheFocusBackToThePlots) {
 }
 
 // Escape takes one step per press, whatever has the focus inside the window: it closes the
-// note menu, then cancels the paste following the mouse, then clears the selection.
+// note menu, then cancels the paste following the mouse, then clears the selection. In a
+// value box the box's edit is the first step.
 TEST_F(KeyFocus, EscapeTakesOneStepBackPerPressWhereverTheFocusIs) {
   MainWindow& w = MakeTextedWindow();
   auto job = ShowJob(w, {{40, 1.0, 0.9f}, {44, 2.0, 0.9f}, {47, 3.0, 0.9f}});
@@ -205,6 +315,13 @@ TEST_F(KeyFocus, EscapeTakesOneStepBackPerPressWhereverTheFocusIs) {
     focus->setFocus(Qt::MouseFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), focus);
 
+    if (qobject_cast<QAbstractSpinBox*>(focus)) {
+      // In a value box the first press leaves the box, and only that.
+      Type(w, Qt::Key_Escape);
+      EXPECT_EQ(FocusName(), PlotsName(w));
+      EXPECT_TRUE(*menu_open);
+      EXPECT_TRUE(d.IsPastePending());
+    }
     Type(w, Qt::Key_Escape);
     EXPECT_FALSE(*menu_open);
     EXPECT_TRUE(d.IsPastePending());

@@ -146,7 +146,7 @@ void MainWindow::InitGui() {
   f.verticalLayout_2->setAlignment(f.file_queue_layout, Qt::AlignTop);
 
   // A finished box edit hands the focus back to the plots, where single keys are commands.
-  auto* box_keys = new BoxKeysFilter(f.action_undo, f.action_redo, plots_view, this);
+  auto* box_keys = new BoxKeysFilter({f.action_undo, f.action_redo, f.action_play_stop}, plots_view, this);
   for (QWidget* box : std::initializer_list<QWidget*>{f.beat_tempo_spinbox, f.beat_time_top_spinbox,
                                                       f.beat_measure_spinbox, f.playback_offset_spinbox}) {
     box->installEventFilter(box_keys);
@@ -159,6 +159,15 @@ void MainWindow::InitGui() {
     connect(box, QOverload<int>::of(&QComboBox::activated), plots_view,
             [plots_view]() { plots_view->setFocus(Qt::OtherFocusReason); });
   }
+  // With the focus on the page being hidden (a button clicked there), Qt hands it to the
+  // control last focused on the page shown, such as the tempo box edited long before: the
+  // mode key `2` then left the next `1` typed into the tempo. The plots take it instead.
+  connect(f.editor_tabs, &QTabWidget::currentChanged, plots_view, [plots_view, tabs = f.editor_tabs]() {
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && tabs->currentWidget() && tabs->currentWidget()->isAncestorOf(focus)) {
+      plots_view->setFocus(Qt::OtherFocusReason);
+    }
+  });
 
   LogStep(QStringLiteral("Creating DisplayManager"));
   display_manager_ = std::make_shared<DisplayManager>(plots_view, bottom_view, left_view, f.display_spacer, strings_,
