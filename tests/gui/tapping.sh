@@ -5,8 +5,9 @@
 # further Return marks a downbeat where the song is; Space stops and records the run. The
 # saved project holds the three tapped downbeats where they were tapped (within 50 ms of
 # the song's place at each press, told by the sink's monitor and the press times) and the
-# song's later beats as the demo's own transcription has them. Under an X server
-# (in_xvfb.sh), playing into a sound server of the test's own.
+# song's later beats as the demo's own transcription has them. A second run, armed while the
+# song plays, starts at the measure under the playback line and keeps every beat before it.
+# Under an X server (in_xvfb.sh), playing into a sound server of the test's own.
 # Usage: tapping.sh PARTIVOX DEMO_MAKER OUTPUT_FOLDER PROJECT_FACTS
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib.sh"
@@ -95,5 +96,74 @@ print("tapped downbeats at " + " ".join(f"{n:.3f}" for n in new) + " s, "
       + " ".join(f"{o * 1000:+.0f}" for o in off) + f" ms from the song's place; {len(before)} later beats unchanged")
 PY
 ) || fail "the tapped project: $verdict"
+echo "$verdict"
+
+# A second run, armed while the song plays: Home, Space plays from the start, Tap downbeats
+# is clicked at about 5.8 s (in the measure the first run's second tap opened), Return taps
+# at about 7.5 and 10 s, Space stops. The run starts at the measure under the playback line:
+# every beat before it stays as the first run left it, the two new downbeats lie where the
+# song was at the presses, and the beats from the song's next downbeat on stay too.
+focus "$MAIN"
+mark=$(log_count)
+xdotool key Home
+move_to $(px 102 570)
+presses=$gui_out/presses-playing.txt
+read -r delay heard < <("$gui_python" "$here/sound_onset.py" 1 --clock bash "$here/tap_keys.sh" "$presses" Return 0:space 5.8:click 7.5 10)
+[ -n "$heard" ] || fail "Space played nothing before the second run"
+echo "the song sounded $delay s after Space"
+play_start=$(log_since "$mark" | sed -n 's/.*Playing section: start=\([^,]*\),.*/\1/p' | head -1)
+[ -n "$play_start" ] || fail "Space did not play the song: $(log_since "$mark" | tail -5)"
+taps_logged() { [ "$(grep -c "^Tapped: " "$gui_out/output.txt")" -ge 5 ]; }
+poll 20 taps_logged || fail "the two taps during play were not taken: $(grep "^Tapped: " "$gui_out/output.txt" | tr '\n' ' ')"
+gui_screenshot 3-tapped-while-playing >/dev/null || fail "no screenshot"
+mark=$(log_count)
+xdotool key space
+wait_log "$mark" 20 "Play/Stop shortcut" || fail "Space did not stop the song"
+wait_log "$mark" 20 ": Do/Redo SET_BEATS$" || fail "the stop recorded no run armed during play: $(log_since "$mark" | tail -5)"
+mark=$(log_count)
+focus "$MAIN"
+xdotool key ctrl+s
+wait_log "$mark" 20 "Saved: format=pvxd, filename=$PROJECT" || fail "Ctrl+S did not save the project again: $(log_since "$mark" | tail -5)"
+"$PROJECT_FACTS" "$PROJECT" >"$gui_out/saved-playing-facts.txt" || fail "the project saved again could not be read"
+
+verdict=$("$gui_python" - "$gui_out/saved-facts.txt" "$gui_out/saved-playing-facts.txt" "$presses" "$heard" "$play_start" <<'PY'
+import sys
+def facts(path, name):
+    for line in open(path):
+        if line.split()[:1] == [name]:
+            return [float(t) for t in line.split()[1:]]
+    return []
+def refuse(text):
+    print(text)
+    sys.exit(1)
+first, second = sys.argv[1], sys.argv[2]
+presses = [float(line) for line in open(sys.argv[3])]
+heard, play_start = float(sys.argv[4]), float(sys.argv[5])
+# The song's place at each press: Space (the first) started it at play_start, heard at `heard`.
+place = [play_start + p - heard for p in presses]
+armed, taps = place[1], place[2:]
+measure = max(t for t in facts(first, "downbeats") if t <= armed)
+kept = [t for t in facts(first, "beats") if t <= measure + 0.001]
+now = facts(second, "beats")[: len(kept)]
+if len(now) != len(kept) or max(abs(a - b) for a, b in zip(now, kept)) > 0.0001:
+    refuse(f"the beats up to the measure armed in ({measure:.3f} s, armed at {armed:.3f} s) changed: {kept} became {now}")
+new = [t for t in facts(second, "downbeats") if t > measure + 0.1 and t < taps[-1] + 1.0]
+if len(new) != 2:
+    refuse(f"{len(new)} downbeats after {measure:.3f} s up to the last tap, not 2: {new}, the taps were at {taps}")
+off = [n - e for n, e in zip(new, taps)]
+if max(abs(o) for o in off) > 0.05:
+    refuse(f"the downbeats tapped during play {new} lie {off} s from where the song was at the presses, {taps}")
+later = [t for t in facts(first, "downbeats") if t > new[-1] + 1.25]
+if not later:
+    refuse("the song has no downbeat after the second run")
+before = [t for t in facts(first, "beats") if t >= later[0] - 0.001]
+after = [t for t in facts(second, "beats") if t >= later[0] - 0.001][: len(before)]
+if len(after) != len(before) or max(abs(a - b) for a, b in zip(after, before)) > 0.002:
+    refuse(f"the beats from {later[0]:.3f} s on changed: {before[:6]} became {after[:6]}")
+print(f"armed at {armed:.3f} s: the {len(kept)} beats to {measure:.3f} s kept; tapped downbeats at "
+      + " ".join(f"{n:.3f}" for n in new) + " s, " + " ".join(f"{o * 1000:+.0f}" for o in off)
+      + f" ms from the song's place; {len(before)} later beats unchanged")
+PY
+) || fail "the run armed during play: $verdict"
 echo "$verdict"
 gui_end
