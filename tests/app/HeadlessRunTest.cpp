@@ -304,6 +304,10 @@ std::vector<Case> Cases() {
        {kRangeError}, {}},
       {"range under an octave", {"-a", "{in}/song.wav", "-j", "1", "-k", "11", "-x", "{out}/o.xml"}, 2,
        {"Error: the lowest and highest notes cannot be less than an octave apart."}, {}},
+      {"threads not a number", {"-a", "{in}/song.wav", "-z", "abc", "-x", "{out}/o.xml"}, 2,
+       {"Error: the number of threads (-z) must be a whole number of 1 or more, not \"abc\"."}, {}},
+      {"threads 0", {"-a", "{in}/song.wav", "-z", "0", "-x", "{out}/o.xml"}, 2,
+       {"Error: the number of threads (-z) must be a whole number of 1 or more, not \"0\"."}, {}},
       {"headless without source", {"-a"}, 2, {kExample}, {}},
       {"unknown option", {"--bogus"}, 2,
        {"Error: Unknown option 'bogus'. (partivox --help lists every option)"}, {}},
@@ -327,6 +331,9 @@ std::vector<Case> Cases() {
         "2000 ms was processed instead."},
        {"o.xml"}},
       {"range inside", {"-a", "{in}/song.wav", "-s", "500", "-e", "1500", "-x", "{out}/o.xml"}, 0,
+       {wav_decoder}, {"o.xml"}},
+      // More threads than the machine has cores: as many as it has.
+      {"threads beyond the cores", {"-a", "{in}/song.wav", "-z", "2147483647", "-x", "{out}/o.xml"}, 0,
        {wav_decoder}, {"o.xml"}},
       // Without usable language files every text is still English; a broken file is named once.
       {"no language files", {"-a", "{in}/notes.txt", "-x", "{out}/o.xml"}, 1,
