@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <cctype>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -169,8 +170,8 @@ class HeadlessRun : public ::testing::Test {
     return copy;
   }
 
-  Result RunProgram(const QStringList& args, const Setting& setting = {}) {
-    const QString program = Program(setting);
+  // The program's own home and temporary folder, no runtime folder and no display.
+  QProcessEnvironment ProgramEnvironment(const Setting& setting) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString home = root_.path() + "/home";
     env.insert("HOME", home);
@@ -183,8 +184,13 @@ class HeadlessRun : public ::testing::Test {
     env.remove("WAYLAND_DISPLAY");
     env.remove("DISPLAY");
     if (!setting.display.isEmpty()) env.insert("DISPLAY", setting.display);
+    return env;
+  }
+
+  Result RunProgram(const QStringList& args, const Setting& setting = {}) {
+    const QString program = Program(setting);
     QProcess process;
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(ProgramEnvironment(setting));
     QStringList expanded;
     for (const QString& a : args) expanded << Expand(a);
     QElapsedTimer timer;
@@ -198,13 +204,18 @@ class HeadlessRun : public ::testing::Test {
     if (out.endsWith('\n')) out.chop(1);
     if (!out.isEmpty()) r.out = out.split('\n');
     r.err = QString::fromUtf8(process.readAllStandardError());
-    // The web engine's helper processes remove their shared-memory files just after the
-    // program has gone; on a busy machine that can take a moment.
+    r.left_in_temp = LeftInTemp();
+    return r;
+  }
+
+  // What the program left in its temporary folder once it has gone. The web engine's helper
+  // processes remove their shared-memory files just after the program has gone; on a busy
+  // machine that can take a moment.
+  QStringList LeftInTemp() const {
     const QDir temp(root_.path() + "/tmp");
     const auto entries = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden;
     for (int wait = 0; wait < 50 * testtime::Factor() && !temp.entryList(entries).isEmpty(); ++wait) QThread::msleep(100);
-    r.left_in_temp = temp.entryList(entries);
-    return r;
+    return temp.entryList(entries);
   }
 
   // Expected lines match exactly; one ending in "*" matches any line that starts so.
@@ -459,6 +470,35 @@ TEST_F(HeadlessRun, AiffM4aAndWmaFromOtherToolsAreTranscribed) {
     ExpectLines(r.out, {"Using OS audio libs"});
     const testxml::SchemaCheck check = testxml::ValidateMusicXmlFile(Expand(score));
     EXPECT_TRUE(check.valid) << check.messages.toStdString();
+  }
+}
+
+// Ctrl+C or SIGTERM ends a run at once, as the signal would, and the folders the run made
+// in the temporary folder go with it (two were left behind by every such end).
+TEST_F(HeadlessRun, ARunEndedByASignalLeavesNothingInTheTemporaryFolder) {
+  // Two minutes of the arpeggio: still being transcribed when the signal comes.
+  std::vector<std::int16_t> song;
+  const std::vector<std::int16_t> arpeggio = Arpeggio();
+  while (song.size() < std::size_t(120 * kRate)) song.insert(song.end(), arpeggio.begin(), arpeggio.end());
+  ASSERT_TRUE(WriteFile(In() + "/long.wav", Wav(kRate, song)));
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number == SIGINT ? "SIGINT" : "SIGTERM");
+    QProcess process;
+    process.setProcessEnvironment(ProgramEnvironment({}));
+    process.start(Program({}), {"-a", In() + "/long.wav", "-x", Out() + "/o.xml"});
+    ASSERT_TRUE(process.waitForStarted());
+    // Its folders are made before the audio is decoded.
+    QByteArray printed;
+    while (!printed.contains("Using internal audio decoder") && process.waitForReadyRead(testtime::Ms(30000))) {
+      printed += process.readAllStandardOutput();
+    }
+    ASSERT_TRUE(printed.contains("Using internal audio decoder")) << printed.toStdString();
+    ASSERT_EQ(::kill(pid_t(process.processId()), signal_number), 0);
+    ASSERT_TRUE(process.waitForFinished(testtime::Ms(30000)));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "ended by itself before the signal";
+    const QStringList left = LeftInTemp();
+    EXPECT_TRUE(left.isEmpty()) << "left behind: " << left.join(' ').toStdString();
+    EXPECT_FALSE(QFile::exists(Out() + "/o.xml"));
   }
 }
 
