@@ -17,14 +17,15 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 int wake_fds[2] = {-1, -1};
 
+// Never destroyed: a signal may come while the process ends and its statics go.
 std::mutex& FoldersMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex;
+  return *mutex;
 }
 
 QStringList& Folders() {
-  static QStringList folders;
-  return folders;
+  static auto* folders = new QStringList;
+  return *folders;
 }
 
 // Only what a signal handler may do: the signal's number goes to the tidying thread.

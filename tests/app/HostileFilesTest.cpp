@@ -289,6 +289,15 @@ TEST_F(HostileFiles, ProjectsWithoutDownbeatsOrWithExtremeSettings) {
     EXPECT_FALSE(QFile::exists(Out("f.xml")));
   }
 
+  // A start of -2,147,483.648 s: said to be damaged, where it once ran out of memory.
+  PvxdRecord far_start = valid;
+  far_start.start_time = INT32_MIN / 1000.0;
+  WriteProject(In("far_start.pvxd"), far_start);
+  const std::vector<char> far_start_bytes = ReadFile(In("far_start.pvxd"));
+  r = RunProgram({"-a", In("far_start.pvxd"), "-d", In("far_start.pvxd")});
+  ExpectOutcome(r, 1, kDamagedProject, "start -2,147,483.648 s");
+  EXPECT_EQ(ReadFile(In("far_start.pvxd")), far_start_bytes);
+
   PvxdRecord extreme = valid;
   extreme.sheet_settings.octave_shift = INT_MIN;
   extreme.sheet_settings.semitone_shift = INT_MAX;
