@@ -11,6 +11,7 @@
 #include "app/chores/WindowClose.h"
 #include "app/manager/JobManager.h"
 #include "app/start/CommandLine.h"
+#include "app/start/EndOnSignal.h"
 #include "app/start/QtPartivoxApp.h"
 #include "app/start/QueuedTypes.h"
 #include "model/job/TranscriptionJob.h"
@@ -66,6 +67,7 @@ AppRunner::AppRunner(const QString& install_dir_override, PdfRenderer pdf_render
 AppRunner::~AppRunner() = default;
 
 int AppRunner::Exec(int argc, char** argv) {
+  end_on_signal::Install();
   headless_ = IsHeadless(argc, argv);
   windowless_ = headless_ || !window_starter_ || !HasDisplay();
   if (windowless_ || EndsBeforeAnyWindow(argc, argv)) {
@@ -77,13 +79,19 @@ int AppRunner::Exec(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
       // Qt wants a private runtime folder; without one it warns and makes one that stays.
       runtime_dir_ = std::make_unique<QTemporaryDir>();
-      if (runtime_dir_->isValid()) qputenv("XDG_RUNTIME_DIR", runtime_dir_->path().toLocal8Bit());
+      if (runtime_dir_->isValid()) {
+        qputenv("XDG_RUNTIME_DIR", runtime_dir_->path().toLocal8Bit());
+        end_on_signal::RemoveOnSignal(runtime_dir_->path());
+      }
     }
     // The web engine's helper processes can leave their temporary files behind when the run
     // ends while they are still tidying up; a folder of the run's own, removed at its end,
     // holds them. Only without a window: an outside program the window starts may outlive us.
     run_temp_dir_ = std::make_unique<QTemporaryDir>();
-    if (run_temp_dir_->isValid()) qputenv("TMPDIR", run_temp_dir_->path().toLocal8Bit());
+    if (run_temp_dir_->isValid()) {
+      qputenv("TMPDIR", run_temp_dir_->path().toLocal8Bit());
+      end_on_signal::RemoveOnSignal(run_temp_dir_->path());
+    }
   }
   PrepareWebEngine();
   QtPartivoxApp app(argc, argv);
@@ -91,6 +99,7 @@ int AppRunner::Exec(int argc, char** argv) {
   QCoreApplication::setApplicationVersion(VersionString());
   QCoreApplication::setApplicationName(application_name);
   job_manager_ = std::make_shared<JobManager>(windowless_, install_dir_override_);
+  if (job_manager_->TempDir()->isValid()) end_on_signal::RemoveOnSignal(job_manager_->TempDir()->path());
   job_manager_->SetPdfRenderer(pdf_renderer_);
   if (appimage_updater_) job_manager_->SetAppImageUpdater(appimage_updater_);
   // From here on a crash leaves a dump in the data folder for the next start with a window.

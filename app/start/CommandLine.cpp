@@ -1,11 +1,14 @@
 #include "app/start/CommandLine.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <iostream>
+#include <limits>
 
 #include "app/manager/JobManager.h"
 #include "app/outputs/OutputPathConflicts.h"
 #include "model/job/TranscriptionJob.h"
+#include "model/settings/Preferences.h"
 
 namespace {
 
@@ -44,6 +47,19 @@ int Number(const QCommandLineParser& parser, const QString& name) {
 }
 
 void PrintLine(const std::string& text) { std::cout << text << std::endl; }
+
+// A worker count as the preference takes it: any positive whole number, one above the
+// machine's cores (however many digits it has) counting as the cores. False for anything else.
+bool ReadThreadCount(const QString& text, int32_t* count) {
+  static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+  if (!digits.match(text).hasMatch()) return false;
+  bool fits = false;
+  const qulonglong value = text.toULongLong(&fits);
+  if (fits && value == 0) return false;
+  const long long most = std::numeric_limits<long long>::max();
+  *count = Preferences::MachineThreadCount(fits && value <= qulonglong(most) ? (long long)value : most);
+  return true;
+}
 
 // The outputs in the order of the options' help; the spectrogram takes the name it will be
 // written under.
@@ -118,8 +134,9 @@ StartJobResult MakeStartJob(const QCommandLineParser& parser, bool windowless, J
   } else if (parser.isSet(QStringLiteral("t"))) {
     overrides.treble_clef_start_key_idx.push_back(-1);
   }
+  bool thread_error = false;
   if (parser.isSet(QStringLiteral("threads"))) {
-    job->thread_count = std::max(1, Number(parser, QStringLiteral("threads")));
+    thread_error = !ReadThreadCount(parser.value(QStringLiteral("threads")), &job->thread_count);
   }
   if (range_error) {
     PrintLine("Error: the lowest and highest notes must be between 1 and 88.");
@@ -127,6 +144,12 @@ StartJobResult MakeStartJob(const QCommandLineParser& parser, bool windowless, J
   }
   if (octave_error) {
     PrintLine("Error: the lowest and highest notes cannot be less than an octave apart.");
+    return StartJobResult::kRefused;
+  }
+  if (thread_error) {
+    PrintLine(QString::fromStdString(job->strings->COMMAND_LINE_BAD_THREAD_COUNT)
+                  .arg(parser.value(QStringLiteral("threads")))
+                  .toStdString());
     return StartJobResult::kRefused;
   }
 

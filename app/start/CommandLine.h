@@ -14,7 +14,7 @@ void DeclareCommandLine(QCommandLineParser& parser);
 enum class StartJobResult {
   kStart,     // the start job is made (or, with a window, none is needed)
   kNoSource,  // no source in a run without a window: nothing to do
-  kRefused,   // a rejected key range; its message is printed
+  kRefused,   // a rejected key range or thread count; its message is printed
 };
 
 // Turns a parsed command line into the start job. `windowless` is true when no window will

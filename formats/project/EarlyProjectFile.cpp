@@ -134,6 +134,9 @@ bool ReadEarlyProject(const std::vector<uint8_t>& data, EarlyProject& p) {
   // What opens here must save as a file that opens again: the checks of today's files, and
   // beat numbers that count on from the beat before.
   if (!project_limits::RangeInOrder(p.start_time, p.stop_time)) return false;
+  if (!project_limits::RangeOverTheAudio(p.start_time, p.stop_time, p.frame_count, p.sample_rate)) {
+    return false;
+  }
   if (!project_limits::BeatsCompletable(p.beats, EarlyMeter(p), p.start_time, p.stop_time)) return false;
   if (!project_limits::BeatsNearTheAudio(p.beats, p.start_time, p.stop_time)) return false;
   project_limits::CountBeatsInOrder(p.beats, EarlyMeter(p));

@@ -51,9 +51,9 @@ struct EarlyProject {
 
 // Reads the whole layout of data's version. False when an item is missing (the file is cut
 // short), a count is negative or larger than the bytes left, the header or a spectrogram's
-// sizes do not hold together, the range ends before it starts, or the beats could not be
-// completed to whole measures or lie far outside the range. Beats that skip a count are
-// numbered on from the beat before.
+// sizes do not hold together, the range ends before it starts or runs far past the audio,
+// or the beats could not be completed to whole measures or lie far outside the range. Beats
+// that skip a count are numbered on from the beat before.
 bool ReadEarlyProject(const std::vector<uint8_t>& data, EarlyProject& out);
 
 // Beats per measure for the completion: the largest of the stored meter, every beat number

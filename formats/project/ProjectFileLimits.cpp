@@ -92,7 +92,8 @@ bool AudioHeaderSound(const PvxdRecord& r) {
          r.frame_count >= 0 &&
          ResampledAudioFits(r.frame_count, r.channel_count, r.sample_rate) &&
          std::isfinite(r.start_time) && std::isfinite(r.stop_time) &&
-         RangeInOrder(r.start_time, r.stop_time);
+         RangeInOrder(r.start_time, r.stop_time) &&
+         RangeOverTheAudio(r.start_time, r.stop_time, r.frame_count, r.sample_rate);
 }
 
 }  // namespace
@@ -161,6 +162,13 @@ void CountBeatsInOrder(std::vector<Beat>& beats, int32_t meter) {
 }
 
 bool RangeInOrder(double start_time, double stop_time) { return !(stop_time < start_time); }
+
+bool RangeOverTheAudio(double start_time, double stop_time, int64_t frame_count, int32_t sample_rate) {
+  if (sample_rate < 1) return false;
+  const double audio_seconds = double(frame_count) / sample_rate;
+  return std::isfinite(start_time) && std::isfinite(stop_time) &&
+         stop_time - start_time <= audio_seconds + kMaxRangeBeyondAudio;
+}
 
 int32_t ClampMeasureDisplayOffset(int32_t offset) {
   return std::clamp(offset, kMinMeasureDisplayOffset, kMaxMeasureDisplayOffset);

@@ -59,6 +59,16 @@ int32_t ClampMeasureDisplayOffset(int32_t offset);
 // A processed range that ends before it starts comes from no recording: the file is damaged.
 bool RangeInOrder(double start_time, double stop_time);
 
+// How far a processed range may run past the audio that a project file holds. The range is
+// the stretch of the recording that the audio is, so beyond rounding nothing reaches past
+// it; the spectrograms and the beat grid span the whole range, and a start of -200,000 s,
+// a few bytes, once grew a run to all the machine's memory.
+constexpr double kMaxRangeBeyondAudio = 10.0;  // seconds
+
+// True when the range is finite and at most kMaxRangeBeyondAudio longer than the audio's
+// frames at its rate.
+bool RangeOverTheAudio(double start_time, double stop_time, int64_t frame_count, int32_t sample_rate);
+
 // Limits of a version 8 or 9 record (beats taken as stored, so they must open and close with a
 // downbeat and count 1, 2, .. within each measure).
 bool CurrentRecordWithinLimits(const PvxdRecord& record);

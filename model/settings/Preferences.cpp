@@ -111,9 +111,13 @@ Preferences Preferences::Load(const QString& path, const QStringList& viewer_pla
   // A hand-edited 0 or negative count would leave new jobs without a worker thread; one
   // beyond the machine's cores would give every job a worker and a network copy per count
   // (100000 of them ran every job out of memory).
-  p.thread_count = std::clamp(p.thread_count, 1, std::max(QThread::idealThreadCount(), 1));
+  p.thread_count = MachineThreadCount(p.thread_count);
   p.export_settings.ClampToRanges();
   return p;
+}
+
+int32_t Preferences::MachineThreadCount(long long requested) {
+  return int32_t(std::clamp<long long>(requested, 1, std::max(QThread::idealThreadCount(), 1)));
 }
 
 void Preferences::Save(const QList<QAction*>& actions) const {

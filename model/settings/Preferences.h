@@ -87,6 +87,10 @@ struct Preferences {
   // Gives each action the shortcut stored for it; an absent key keeps its current shortcut.
   void LoadShortcuts(const QList<QAction*>& actions) const;
 
+  // The worker threads a job can use for a requested count: at least 1, and no more than the
+  // machine's cores.
+  static int32_t MachineThreadCount(long long requested);
+
   // Where notation programs usually live: the Windows install folders first, then the
   // common Linux locations (distribution packages, snap, flatpak).
   static QStringList DefaultViewerPlaces();

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <cctype>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -169,8 +170,8 @@ class HeadlessRun : public ::testing::Test {
     return copy;
   }
 
-  Result RunProgram(const QStringList& args, const Setting& setting = {}) {
-    const QString program = Program(setting);
+  // The program's own home and temporary folder, no runtime folder and no display.
+  QProcessEnvironment ProgramEnvironment(const Setting& setting) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString home = root_.path() + "/home";
     env.insert("HOME", home);
@@ -183,8 +184,13 @@ class HeadlessRun : public ::testing::Test {
     env.remove("WAYLAND_DISPLAY");
     env.remove("DISPLAY");
     if (!setting.display.isEmpty()) env.insert("DISPLAY", setting.display);
+    return env;
+  }
+
+  Result RunProgram(const QStringList& args, const Setting& setting = {}) {
+    const QString program = Program(setting);
     QProcess process;
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(ProgramEnvironment(setting));
     QStringList expanded;
     for (const QString& a : args) expanded << Expand(a);
     QElapsedTimer timer;
@@ -198,13 +204,18 @@ class HeadlessRun : public ::testing::Test {
     if (out.endsWith('\n')) out.chop(1);
     if (!out.isEmpty()) r.out = out.split('\n');
     r.err = QString::fromUtf8(process.readAllStandardError());
-    // The web engine's helper processes remove their shared-memory files just after the
-    // program has gone; on a busy machine that can take a moment.
+    r.left_in_temp = LeftInTemp();
+    return r;
+  }
+
+  // What the program left in its temporary folder once it has gone. The web engine's helper
+  // processes remove their shared-memory files just after the program has gone; on a busy
+  // machine that can take a moment.
+  QStringList LeftInTemp() const {
     const QDir temp(root_.path() + "/tmp");
     const auto entries = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden;
     for (int wait = 0; wait < 50 * testtime::Factor() && !temp.entryList(entries).isEmpty(); ++wait) QThread::msleep(100);
-    r.left_in_temp = temp.entryList(entries);
-    return r;
+    return temp.entryList(entries);
   }
 
   // Expected lines match exactly; one ending in "*" matches any line that starts so.
@@ -304,6 +315,10 @@ std::vector<Case> Cases() {
        {kRangeError}, {}},
       {"range under an octave", {"-a", "{in}/song.wav", "-j", "1", "-k", "11", "-x", "{out}/o.xml"}, 2,
        {"Error: the lowest and highest notes cannot be less than an octave apart."}, {}},
+      {"threads not a number", {"-a", "{in}/song.wav", "-z", "abc", "-x", "{out}/o.xml"}, 2,
+       {"Error: the number of threads (-z) must be a whole number of 1 or more, not \"abc\"."}, {}},
+      {"threads 0", {"-a", "{in}/song.wav", "-z", "0", "-x", "{out}/o.xml"}, 2,
+       {"Error: the number of threads (-z) must be a whole number of 1 or more, not \"0\"."}, {}},
       {"headless without source", {"-a"}, 2, {kExample}, {}},
       {"unknown option", {"--bogus"}, 2,
        {"Error: Unknown option 'bogus'. (partivox --help lists every option)"}, {}},
@@ -327,6 +342,9 @@ std::vector<Case> Cases() {
         "2000 ms was processed instead."},
        {"o.xml"}},
       {"range inside", {"-a", "{in}/song.wav", "-s", "500", "-e", "1500", "-x", "{out}/o.xml"}, 0,
+       {wav_decoder}, {"o.xml"}},
+      // More threads than the machine has cores: as many as it has.
+      {"threads beyond the cores", {"-a", "{in}/song.wav", "-z", "2147483647", "-x", "{out}/o.xml"}, 0,
        {wav_decoder}, {"o.xml"}},
       // Without usable language files every text is still English; a broken file is named once.
       {"no language files", {"-a", "{in}/notes.txt", "-x", "{out}/o.xml"}, 1,
@@ -452,6 +470,35 @@ TEST_F(HeadlessRun, AiffM4aAndWmaFromOtherToolsAreTranscribed) {
     ExpectLines(r.out, {"Using OS audio libs"});
     const testxml::SchemaCheck check = testxml::ValidateMusicXmlFile(Expand(score));
     EXPECT_TRUE(check.valid) << check.messages.toStdString();
+  }
+}
+
+// Ctrl+C or SIGTERM ends a run at once, as the signal would, and the folders the run made
+// in the temporary folder go with it (two were left behind by every such end).
+TEST_F(HeadlessRun, ARunEndedByASignalLeavesNothingInTheTemporaryFolder) {
+  // Two minutes of the arpeggio: still being transcribed when the signal comes.
+  std::vector<std::int16_t> song;
+  const std::vector<std::int16_t> arpeggio = Arpeggio();
+  while (song.size() < std::size_t(120 * kRate)) song.insert(song.end(), arpeggio.begin(), arpeggio.end());
+  ASSERT_TRUE(WriteFile(In() + "/long.wav", Wav(kRate, song)));
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number == SIGINT ? "SIGINT" : "SIGTERM");
+    QProcess process;
+    process.setProcessEnvironment(ProgramEnvironment({}));
+    process.start(Program({}), {"-a", In() + "/long.wav", "-x", Out() + "/o.xml"});
+    ASSERT_TRUE(process.waitForStarted());
+    // Its folders are made before the audio is decoded.
+    QByteArray printed;
+    while (!printed.contains("Using internal audio decoder") && process.waitForReadyRead(testtime::Ms(30000))) {
+      printed += process.readAllStandardOutput();
+    }
+    ASSERT_TRUE(printed.contains("Using internal audio decoder")) << printed.toStdString();
+    ASSERT_EQ(::kill(pid_t(process.processId()), signal_number), 0);
+    ASSERT_TRUE(process.waitForFinished(testtime::Ms(30000)));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "ended by itself before the signal";
+    const QStringList left = LeftInTemp();
+    EXPECT_TRUE(left.isEmpty()) << "left behind: " << left.join(' ').toStdString();
+    EXPECT_FALSE(QFile::exists(Out() + "/o.xml"));
   }
 }
 

@@ -41,8 +41,6 @@ constexpr long kThreeGbKb = 3L * 1024 * 1024;
 const char kDamagedProject[] = "This project file is damaged or not a project file.";
 const char kBadRate[] = "The audio's sample rate is not supported.";
 const char kUnsupported[] = "This audio format is not supported.*";
-const char kOutOfMemory[] =
-    "Partivox ran out of memory. Try a shorter section or fewer processor cores.";
 const char kNotRead[] = "The file could not be read.*";
 const char kNotWritten[] = "The file could not be written: *";
 
@@ -291,6 +289,15 @@ TEST_F(HostileFiles, ProjectsWithoutDownbeatsOrWithExtremeSettings) {
     EXPECT_FALSE(QFile::exists(Out("f.xml")));
   }
 
+  // A start of -2,147,483.648 s: said to be damaged, where it once ran out of memory.
+  PvxdRecord far_start = valid;
+  far_start.start_time = INT32_MIN / 1000.0;
+  WriteProject(In("far_start.pvxd"), far_start);
+  const std::vector<char> far_start_bytes = ReadFile(In("far_start.pvxd"));
+  r = RunProgram({"-a", In("far_start.pvxd"), "-d", In("far_start.pvxd")});
+  ExpectOutcome(r, 1, kDamagedProject, "start -2,147,483.648 s");
+  EXPECT_EQ(ReadFile(In("far_start.pvxd")), far_start_bytes);
+
   PvxdRecord extreme = valid;
   extreme.sheet_settings.octave_shift = INT_MIN;
   extreme.sheet_settings.semitone_shift = INT_MAX;
@@ -374,11 +381,6 @@ TEST_F(HostileFiles, AudioThatOurDecoderRefusesOrThatCannotFit) {
   ASSERT_TRUE(WriteFile(In("form.wav"), not_wave));
   ExpectOutcome(RunProgram({"-a", In("form.wav"), "-x", Out("d.xml")}), 1, kUnsupported,
                 "form type WAVF");
-
-  // One note of 2.65 hours in a file of a few dozen bytes; refused before it is rendered.
-  ASSERT_TRUE(WriteFile(In("long.mid"), OneNoteMidi(uint32_t(2.65 * 3600 * 240))));
-  const Outcome r = RunProgram({"-a", In("long.mid"), "-x", Out("e.xml"), "-z", "4096"});
-  ExpectOutcome(r, 1, kOutOfMemory, "2.65-hour note");
 
   // 524,287 ticks at 24 a quarter: 3 h 2 min, longer than any audio the program takes. It
   // once rendered for minutes and ran to 13.7 GB; now it is refused at once by its length.

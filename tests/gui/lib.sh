@@ -25,6 +25,9 @@ gui_begin() {
   export XDG_RUNTIME_DIR=$gui_home/runtime
   mkdir -p "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
+  # A temporary folder of the test's own: what the program leaves there is seen, and goes.
+  export TMPDIR=$gui_home/tmp
+  mkdir -p "$TMPDIR"
   unset QT_QPA_PLATFORM PULSE_SERVER
   trap gui_cleanup EXIT
 }
@@ -41,12 +44,15 @@ gui_stop_sound() {
 }
 
 # gui_end: the program and the sound server ended; nothing started from the test's home
-# still runs and nothing went to an outside program. Then PASS.
+# still runs, nothing went to an outside program and the program's temporary folders are
+# gone. Then PASS.
 gui_end() {
   gui_stop_program
   gui_stop_sound
-  local why
+  local why left
   why=$(gui_outside_check "$gui_home") || fail "$why"
+  left=$(cd "$TMPDIR" && ls -d Partivox-* 2>/dev/null)
+  [ -z "$left" ] || fail "left in the temporary folder: $left"
   echo "PASS"
 }
 

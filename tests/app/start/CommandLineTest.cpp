@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
 
 #include "app/manager/JobManager.h"
 #include "app/start/CommandLine.h"
@@ -68,7 +70,7 @@ TEST_F(CommandLineTest, OptionsFillTheStartJob) {
 
 TEST_F(CommandLineTest, OutputSlotsTimesAndThreads) {
   ASSERT_TRUE(Run({"-x", "a.xml", "-p", "a.pdf", "-m", "a.mid", "-d", "a.pvxd", "-c", "a.csv",
-                   "-s", "1500", "-e", "abc", "--threads", "0", "song.wav", "other.wav"}));
+                   "-s", "1500", "-e", "abc", "--threads", "1", "song.wav", "other.wav"}));
   EXPECT_EQ(job_->output_paths[0], "a.xml");
   EXPECT_EQ(job_->output_paths[1], "a.pvxd");
   EXPECT_EQ(job_->output_paths[2], "a.mid");
@@ -79,9 +81,39 @@ TEST_F(CommandLineTest, OutputSlotsTimesAndThreads) {
   EXPECT_EQ(job_->thread_count, 1);
   EXPECT_TRUE(job_->input_filename.endsWith("/song.wav"));
   EXPECT_NE(output_.find("Warning: could not find input file "), std::string::npos);
-  ASSERT_TRUE(Run({"song.wav", "-z", "64", "-x", "1.xml", "-x", "2.xml"}));
-  EXPECT_EQ(job_->thread_count, 64);
+  ASSERT_TRUE(Run({"song.wav", "-x", "1.xml", "-x", "2.xml"}));
   EXPECT_EQ(job_->output_paths[0], "2.xml");  // the last value counts
+}
+
+// -z takes what the thread_count preference takes: a count beyond the machine's cores is
+// clamped to them; what is not a positive whole number is refused, before any work.
+TEST_F(CommandLineTest, TheThreadCountIsAPositiveWholeNumberClampedToTheMachine) {
+  const int cores = std::max(1, QThread::idealThreadCount());
+  const std::pair<QString, int> taken[] = {
+      {"1", 1},
+      {QString::number(cores), cores},
+      {"600", cores},
+      {"1000", cores},
+      {"100000", cores},
+      {"2147483647", cores},
+      {"2147483648", cores},
+      {"99999999999999999999999", cores},
+      {"007", std::min(7, cores)},
+  };
+  for (const auto& [value, expected] : taken) {
+    ASSERT_TRUE(Run({"song.wav", "-z", value})) << value.toStdString();
+    EXPECT_EQ(job_->thread_count, expected) << value.toStdString();
+    ASSERT_TRUE(Run({"song.wav", "--threads=" + value})) << value.toStdString();
+    EXPECT_EQ(job_->thread_count, expected) << value.toStdString();
+  }
+  for (const QString value : {"abc", "-1", "0", "000", "", "1.5", "4x", " 4", "+4", "1e3"}) {
+    EXPECT_FALSE(Run({"song.wav", "-z", value})) << value.toStdString();
+    EXPECT_EQ(result_, StartJobResult::kRefused) << value.toStdString();
+    EXPECT_EQ(output_, "Error: the number of threads (-z) must be a whole number of 1 or more, not \"" +
+                           value.toStdString() + "\".\n")
+        << value.toStdString();
+    EXPECT_FALSE(job_);
+  }
 }
 
 TEST_F(CommandLineTest, KeyRangeAndClefs) {

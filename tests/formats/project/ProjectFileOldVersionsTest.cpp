@@ -1,6 +1,7 @@
 // Loading project files of versions 1 to 7, written here the way those versions laid them out.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 
@@ -313,6 +314,15 @@ TEST(ProjectFileOldVersions, WhatOpensSavesAsAFileThatOpensAgain) {
        {1, 2, 3, 4, 1}},
       {"version 6 with a skipped count",
        [] { return LoadOld([](PvxdRecord& r) { r.beat_numbers = {1, 3, 1}; }); }, {1, 2, 1, 2, 3, 1}},
+      // Within a few seconds of the audio's reach a start before 0 is kept as it is.
+      {"start 5 s before 0", early([](EarlySpec& s) { s.start_ms = -5000; }), {}},
+      {"start 5 s before 0, no spectrogram, version 1",
+       early([](EarlySpec& s) {
+         s.version = 1;
+         s.start_ms = -5000;
+         s.spectrogram_count = 0;
+       }),
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -351,6 +361,52 @@ TEST(ProjectFileOldVersions, WhatCouldNotBeSavedIsRefusedAsDamaged) {
       {"beats long after the stop",
        [] { return LoadEarly([](EarlySpec& s) { s.beats = {{1, 8000}, {2, 8500}, {3, 9000}}; }); }},
       {"version 6, stop before start", [] { return LoadOld([](PvxdRecord& r) { r.stop_time = r.start_time - 0.05; }); }},
+  };
+  for (const auto& [name, open] : cases) {
+    const Loaded loaded = open();
+    EXPECT_EQ(loaded.messages, kInvalid) << name;
+    EXPECT_TRUE(loaded.job->cancelled) << name;
+    EXPECT_TRUE(loaded.notices.empty()) << name;
+  }
+}
+
+// A range far longer than the audio a file holds: the spectrograms, computed over the range
+// where none is stored, once grew the run until the machine had no memory left, and with one
+// stored the file opened and saved a project that did not open again. Refused at once.
+TEST(ProjectFileOldVersions, ARangeFarPastTheAudioIsRefusedAsDamaged) {
+  constexpr int32_t kFarthest = INT32_MIN;  // -2,147,483.648 s
+  const auto early = [](int32_t version, int32_t start_ms, int32_t spectrograms) {
+    return [=] {
+      return LoadEarly([=](EarlySpec& s) {
+        s.version = version;
+        s.start_ms = start_ms;
+        s.spectrogram_count = spectrograms;
+      });
+    };
+  };
+  const std::vector<std::pair<const char*, std::function<Loaded()>>> cases = {
+      {"version 5, start -200,000 s, no spectrogram", early(5, -200000000, 0)},
+      {"version 3, start -20,000 s, no spectrogram", early(3, -20000000, 0)},
+      {"version 1, start -2,147,483,648 ms, no spectrogram", early(1, kFarthest, 0)},
+      {"version 1, start -2,147,483,648 ms, a spectrogram", early(1, kFarthest, 1)},
+      {"version 3, start -2,147,483,648 ms, a spectrogram", early(3, kFarthest, 1)},
+      {"version 5, start -2,147,483,648 ms, a spectrogram", early(5, kFarthest, 1)},
+      {"version 5, start -10 s: a range of 11 s over 0.1 s of audio", early(5, -10000, 1)},
+      {"version 5, the start's first byte flipped (-318,767 s)",
+       [] {
+         std::vector<uint8_t> bytes = EarlyFile(EarlySpec());
+         bytes[16] ^= 0xED;  // after the version, the title's length and its 8 bytes
+         return LoadProjectBytes(bytes);
+       }},
+      {"version 5, a stop 2,000,000 s on, beats 1,000 s apart",
+       [] {
+         return LoadEarly([](EarlySpec& s) {
+           s.stop_ms = 2000000000;
+           s.beats = {{1, 0}, {2, 1000000}, {3, 2000000}};
+           s.spectrogram_count = 0;
+         });
+       }},
+      {"version 6, start -2,147,483.648 s", [] { return LoadOld([](PvxdRecord& r) { r.start_time = kFarthest / 1000.0; }); }},
   };
   for (const auto& [name, open] : cases) {
     const Loaded loaded = open();

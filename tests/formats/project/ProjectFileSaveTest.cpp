@@ -227,6 +227,8 @@ TEST(ProjectFileSave, WhatOpeningWouldRefuseNeverReplacesAFile) {
       {"stop before start", [](TranscriptionJob& j) { j.stop_time = j.start_time - 0.05; }},
       {"a beat that skips a count", [](TranscriptionJob& j) { j.beats[1].number = 3; }},
       {"a beat list that ends inside a measure", [](TranscriptionJob& j) { j.beats.back().number = 2; }},
+      {"a start of -2,147,483.648 s", [](TranscriptionJob& j) { j.start_time = -2147483.648; }},
+      {"a stop 200,000 s past the audio", [](TranscriptionJob& j) { j.stop_time = 200000.0; }},
   };
   const QString path = ScratchPath("readable.pvxd");
   ASSERT_TRUE(SaveJob(MakeFixtureJob(0.1), path));
