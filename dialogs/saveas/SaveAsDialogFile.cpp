@@ -59,11 +59,26 @@ QString SaveAsDialog::WithExtension(const QString& path, const QString& extensio
 void SaveAsDialog::on_format_combobox_currentIndexChanged(int) {
   const int format = FormatIndex();
   ui_->filename_lineedit->setText(WithExtension(ui_->filename_lineedit->text(), ExportTypeExtension(format)));
+  ShowOptionsOf(format);
+}
+
+std::vector<std::pair<QWidget*, bool>> SaveAsDialog::GroupsShownFor(int format) const {
   const bool sheet = format == EXPORT_MUSICXML || format == EXPORT_PDF;
-  ui_->options_groupbox->setVisible(sheet);
-  ui_->midi_options_box->setVisible(format == EXPORT_MIDI);
-  ui_->pvxd_options_groupbox->setVisible(format == EXPORT_PVXD);
-  ui_->make_default_checkbox->setVisible(sheet || format == EXPORT_MIDI || format == EXPORT_CSV);
+  return {{ui_->options_groupbox, sheet},
+          {ui_->midi_options_box, format == EXPORT_MIDI},
+          {ui_->pvxd_options_groupbox, format == EXPORT_PVXD},
+          {ui_->make_default_checkbox, sheet || format == EXPORT_MIDI || format == EXPORT_CSV}};
+}
+
+void SaveAsDialog::ShowOptionsOf(int format) {
+  // The old groups go first: a group shown lays the dialog out at once, and with the old one
+  // still in it the dialog would for a moment be as tall as both and move up to stay on the
+  // screen.
+  const auto groups = GroupsShownFor(format);
+  for (const auto& [group, shown] : groups)
+    if (!shown) group->setVisible(false);
+  for (const auto& [group, shown] : groups)
+    if (shown) group->setVisible(true);
 }
 
 void SaveAsDialog::on_filename_lineedit_textChanged(const QString& text) {
