@@ -1,5 +1,5 @@
-// The file row: the format step, the file-name label, the file chooser, and OK with its
-// overwrite question.
+// The file row: the format step, the file-name label, the file chooser, and OK with the
+// format the name asks for and the overwrite question.
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -25,12 +25,13 @@ bool LooksLikeExtension(const QString& suffix) {
   return letter;
 }
 
-// The name as typed, with `extension` added when it has none of its own.
-QString WithMissingExtension(const QString& path, const QString& extension) {
+// The name as typed when it ends in the format's own extension; otherwise the format's
+// extension added after it, so that what the file holds is what its name says. Nothing typed
+// is dropped: "Take.v2" becomes "Take.v2.xml", not "Take.xml".
+QString WithFormatsExtension(const QString& path, int format) {
   const QString name = QFileInfo(path).fileName();
-  const int dot = name.lastIndexOf(QLatin1Char('.'));
-  if (name.isEmpty() || (dot >= 0 && LooksLikeExtension(name.mid(dot + 1)))) return path;
-  return path + (name.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + extension;
+  if (name.isEmpty() || SaveAsDialog::FormatOfName(path) == format) return path;
+  return path + (name.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + ExportTypeExtension(format);
 }
 
 QString ChooserFilter(int format) {
@@ -54,6 +55,19 @@ QString SaveAsDialog::WithExtension(const QString& path, const QString& extensio
   if (suffix.isEmpty()) return path + extension;  // "song." already has its dot
   if (!LooksLikeExtension(suffix)) return path + QLatin1Char('.') + extension;
   return path.left(path.size() - suffix.size()) + extension;
+}
+
+int SaveAsDialog::FormatOfName(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  const int dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0) return -1;
+  const QString suffix = name.mid(dot + 1).toLower();
+  if (suffix == QLatin1String("xml") || suffix == QLatin1String("musicxml")) return EXPORT_MUSICXML;
+  if (suffix == QLatin1String("pdf")) return EXPORT_PDF;
+  if (suffix == QLatin1String("mid") || suffix == QLatin1String("midi")) return EXPORT_MIDI;
+  if (suffix == QLatin1String("pvxd")) return EXPORT_PVXD;
+  if (suffix == QLatin1String("csv")) return EXPORT_CSV;
+  return -1;
 }
 
 void SaveAsDialog::on_format_combobox_currentIndexChanged(int) {
@@ -117,9 +131,21 @@ void SaveAsDialog::accept() {
     QDialog::accept();
     return;
   }
-  // A name typed without an extension gets the chosen format's, so the file opens as one.
-  const QString path = WithMissingExtension(ui_->filename_lineedit->text(), ExportTypeExtension(FormatIndex()));
-  if (path != ui_->filename_lineedit->text()) ui_->filename_lineedit->setText(path);
+  const QString typed = ui_->filename_lineedit->text();
+  // A name that ends in another format's extension asks for that format: it is chosen and its
+  // options shown, and the dialog stays open, so the user sees what the next OK writes.
+  const int named = FormatOfName(typed);
+  if (named >= 0 && named != FormatIndex()) {
+    for (int i = 0; i < ui_->format_combobox->count(); ++i) {
+      if (FormatOfItem(i) != named) continue;
+      ui_->format_combobox->setCurrentIndex(i);
+      ui_->filename_lineedit->setText(typed);  // "take.midi" stays as typed
+      return;
+    }
+  }
+  // Any other name gets the chosen format's extension, so the file opens as what it holds.
+  const QString path = WithFormatsExtension(typed, FormatIndex());
+  if (path != typed) ui_->filename_lineedit->setText(path);
   const QFileInfo info(path);
   // A link counts even when it points nowhere: writing there would replace what it names.
   const bool taken = !path.isEmpty() && (info.exists() || info.isSymLink());
