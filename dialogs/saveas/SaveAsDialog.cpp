@@ -217,8 +217,10 @@ void SaveAsDialog::LoadSheetRangeAndShifts() {
 
 void SaveAsDialog::ApplyFormatStep() { on_format_combobox_currentIndexChanged(ui_->format_combobox->currentIndex()); }
 
-int SaveAsDialog::FormatIndex() const {
-  const auto found = format_by_text_.find(ui_->format_combobox->currentText());
+int SaveAsDialog::FormatIndex() const { return FormatOfItem(ui_->format_combobox->currentIndex()); }
+
+int SaveAsDialog::FormatOfItem(int index) const {
+  const auto found = format_by_text_.find(ui_->format_combobox->itemText(index));
   return found == format_by_text_.end() ? int(EXPORT_MUSICXML) : found->second;
 }
 

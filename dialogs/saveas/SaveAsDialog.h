@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "dialogs/forms/Forms.h"
@@ -50,8 +51,18 @@ class SaveAsDialog : public QDialog {
   // The file name with the format's extension: a name that has one gets it replaced, a name
   // without one gets it added after a dot; an empty name stays empty.
   static QString WithExtension(const QString& path, const QString& extension);
+  // The ExportFormat a file name's extension stands for (any letter case): xml and musicxml,
+  // pdf, mid and midi, csv, pvxd; -1 for any other name.
+  static int FormatOfName(const QString& path);
+
+  // As wide as its widest format, whichever is shown, so that changing the format only
+  // changes the height.
+  QSize sizeHint() const override;
 
  protected:
+  // Placed where its tallest and widest format fits below and right of the same top-left
+  // corner: changing the format never moves it, it only grows or shrinks at the bottom.
+  void showEvent(QShowEvent* event) override;
   // A dialog that grows (advanced options, a tablature's strings) moves up and left as far
   // as needed to stay inside the screen's available area, so OK and Cancel stay in reach.
   void resizeEvent(QResizeEvent* event) override;
@@ -94,6 +105,15 @@ class SaveAsDialog : public QDialog {
   void LoadMidiOptions();
   void LoadSheetRangeAndShifts();
   void ApplyFormatStep();
+  // The option groups (and the make-default box), each with whether it shows for a format.
+  std::vector<std::pair<QWidget*, bool>> GroupsShownFor(int format) const;
+  // Shows the option groups of one format and hides the others'.
+  void ShowOptionsOf(int format);
+  // The width and height of the dialog's column of groups with one format's options shown.
+  QSize OptionsSizeOf(int format) const;
+  // The size the dialog takes with each format of the list shown, the largest of each side.
+  QSize LargestFormatSize() const;
+  int FormatOfItem(int index) const;
 
   // The accepted dialog into the job and the preferences.
   void ApplyToJob();
@@ -127,6 +147,7 @@ class SaveAsDialog : public QDialog {
   std::set<int> note_groups_;
   std::map<int, int> staff_by_group_;
   std::map<QString, int> format_by_text_;
+  int widest_format_width_ = 0;  // set when the dialog is shown
   bool sheet_settings_only_;
   const std::vector<int> clef_staff_values_{1, 0, 3};  // bass, treble, none: clef_combobox rows
   bool instrument_allows_tablature_ = false;

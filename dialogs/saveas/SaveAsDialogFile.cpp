@@ -1,5 +1,5 @@
-// The file row: the format step, the file-name label, the file chooser, and OK with its
-// overwrite question.
+// The file row: the format step, the file-name label, the file chooser, and OK with the
+// format the name asks for and the overwrite question.
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -25,12 +25,13 @@ bool LooksLikeExtension(const QString& suffix) {
   return letter;
 }
 
-// The name as typed, with `extension` added when it has none of its own.
-QString WithMissingExtension(const QString& path, const QString& extension) {
+// The name as typed when it ends in the format's own extension; otherwise the format's
+// extension added after it, so that what the file holds is what its name says. Nothing typed
+// is dropped: "Take.v2" becomes "Take.v2.xml", not "Take.xml".
+QString WithFormatsExtension(const QString& path, int format) {
   const QString name = QFileInfo(path).fileName();
-  const int dot = name.lastIndexOf(QLatin1Char('.'));
-  if (name.isEmpty() || (dot >= 0 && LooksLikeExtension(name.mid(dot + 1)))) return path;
-  return path + (name.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + extension;
+  if (name.isEmpty() || SaveAsDialog::FormatOfName(path) == format) return path;
+  return path + (name.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + ExportTypeExtension(format);
 }
 
 QString ChooserFilter(int format) {
@@ -56,14 +57,42 @@ QString SaveAsDialog::WithExtension(const QString& path, const QString& extensio
   return path.left(path.size() - suffix.size()) + extension;
 }
 
+int SaveAsDialog::FormatOfName(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  const int dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0) return -1;
+  const QString suffix = name.mid(dot + 1).toLower();
+  if (suffix == QLatin1String("xml") || suffix == QLatin1String("musicxml")) return EXPORT_MUSICXML;
+  if (suffix == QLatin1String("pdf")) return EXPORT_PDF;
+  if (suffix == QLatin1String("mid") || suffix == QLatin1String("midi")) return EXPORT_MIDI;
+  if (suffix == QLatin1String("pvxd")) return EXPORT_PVXD;
+  if (suffix == QLatin1String("csv")) return EXPORT_CSV;
+  return -1;
+}
+
 void SaveAsDialog::on_format_combobox_currentIndexChanged(int) {
   const int format = FormatIndex();
   ui_->filename_lineedit->setText(WithExtension(ui_->filename_lineedit->text(), ExportTypeExtension(format)));
+  ShowOptionsOf(format);
+}
+
+std::vector<std::pair<QWidget*, bool>> SaveAsDialog::GroupsShownFor(int format) const {
   const bool sheet = format == EXPORT_MUSICXML || format == EXPORT_PDF;
-  ui_->options_groupbox->setVisible(sheet);
-  ui_->midi_options_box->setVisible(format == EXPORT_MIDI);
-  ui_->pvxd_options_groupbox->setVisible(format == EXPORT_PVXD);
-  ui_->make_default_checkbox->setVisible(sheet || format == EXPORT_MIDI || format == EXPORT_CSV);
+  return {{ui_->options_groupbox, sheet},
+          {ui_->midi_options_box, format == EXPORT_MIDI},
+          {ui_->pvxd_options_groupbox, format == EXPORT_PVXD},
+          {ui_->make_default_checkbox, sheet || format == EXPORT_MIDI || format == EXPORT_CSV}};
+}
+
+void SaveAsDialog::ShowOptionsOf(int format) {
+  // The old groups go first: a group shown lays the dialog out at once, and with the old one
+  // still in it the dialog would for a moment be as tall as both and move up to stay on the
+  // screen.
+  const auto groups = GroupsShownFor(format);
+  for (const auto& [group, shown] : groups)
+    if (!shown) group->setVisible(false);
+  for (const auto& [group, shown] : groups)
+    if (shown) group->setVisible(true);
 }
 
 void SaveAsDialog::on_filename_lineedit_textChanged(const QString& text) {
@@ -102,9 +131,21 @@ void SaveAsDialog::accept() {
     QDialog::accept();
     return;
   }
-  // A name typed without an extension gets the chosen format's, so the file opens as one.
-  const QString path = WithMissingExtension(ui_->filename_lineedit->text(), ExportTypeExtension(FormatIndex()));
-  if (path != ui_->filename_lineedit->text()) ui_->filename_lineedit->setText(path);
+  const QString typed = ui_->filename_lineedit->text();
+  // A name that ends in another format's extension asks for that format: it is chosen and its
+  // options shown, and the dialog stays open, so the user sees what the next OK writes.
+  const int named = FormatOfName(typed);
+  if (named >= 0 && named != FormatIndex()) {
+    for (int i = 0; i < ui_->format_combobox->count(); ++i) {
+      if (FormatOfItem(i) != named) continue;
+      ui_->format_combobox->setCurrentIndex(i);
+      ui_->filename_lineedit->setText(typed);  // "take.midi" stays as typed
+      return;
+    }
+  }
+  // Any other name gets the chosen format's extension, so the file opens as what it holds.
+  const QString path = WithFormatsExtension(typed, FormatIndex());
+  if (path != typed) ui_->filename_lineedit->setText(path);
   const QFileInfo info(path);
   // A link counts even when it points nowhere: writing there would replace what it names.
   const bool taken = !path.isEmpty() && (info.exists() || info.isSymLink());

@@ -1,7 +1,5 @@
 // The sheet-music options' slots: key ranges, staffs and clefs by note group, instrument
 // presets, notation and the tablature string rows.
-#include <QResizeEvent>
-#include <QScreen>
 #include <QComboBox>
 #include <QSpinBox>
 #include <algorithm>
@@ -156,22 +154,6 @@ void SaveAsDialog::on_reset_button_clicked() {
   ui_->instrument_combobox->setCurrentIndex(0);
   ui_->string_sheet_music_radio_button->setChecked(true);
   ui_->smallest_note_combobox->setCurrentText(QString::fromStdString(strings_->GUI_PANEL_SIXTEENTH_NOTE));
-}
-
-void SaveAsDialog::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  if (!isVisible()) return;
-  const QScreen* shown_on = screen();
-  if (!shown_on) return;
-  const QRect area = shown_on->availableGeometry();
-  const QRect frame = frameGeometry();
-  QPoint corner = frame.topLeft();
-  if (frame.bottom() > area.bottom()) corner.setY(area.bottom() - frame.height() + 1);
-  if (frame.right() > area.right()) corner.setX(area.right() - frame.width() + 1);
-  // Taller or wider than the area: the top and left edges (title bar, format row) win.
-  corner.setY(std::max(corner.y(), area.top()));
-  corner.setX(std::max(corner.x(), area.left()));
-  if (corner != frame.topLeft()) move(corner);
 }
 
 void SaveAsDialog::SetAdvancedOpen(bool open) {

@@ -168,7 +168,11 @@ void DisplayManager::DeleteSelectedNotes() {
   // A copy: the deletion replaces the list the pointers point into.
   const std::vector<Note*> selected = SelectedNotes();
   emit LogStep(QStringLiteral("Deleting %1 selected notes").arg(selected.size()));
-  if (!selected.empty() && job_) plots_manager_.DeleteNotes(selected);
+  if (selected.empty()) return;
+  plots_manager_.DeleteNotes(selected);
+  // A box whose notes are all gone would stay drawn around nothing and count "x0"; one that
+  // still holds locked notes stays, for them.
+  if (SelectedNotes().empty()) plots_manager_.ClearSelection();
 }
 
 void DisplayManager::AutosetSelectedNoteStops() {

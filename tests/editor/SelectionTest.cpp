@@ -101,6 +101,35 @@ TEST(SelectionTest, ADragBeginsAtTheToleranceAndAClickClearsTheSelection) {
   EXPECT_EQ(played[0][0].toInt(), 30);
 }
 
+// Deleting the selected notes takes their box away too: drawn around nothing it would count
+// none. A box that still holds a locked note stays; undo brings the notes back unselected.
+TEST(SelectionTest, DeletingTheSelectedNotesTakesTheirBoxAway) {
+  struct Case {
+    const char* what;
+    bool lock_one;
+    bool box_stays;
+  };
+  for (const Case& c : {Case{"every note deleted", false, false}, Case{"a locked note kept", true, true}}) {
+    SCOPED_TRACE(c.what);
+    EditorFixture f;
+    DisplayManager& d = *f.display_;
+    auto job = ShowNotes(d, {{41, 1.0}, {42, 1.5}, {60, 3.0}});
+    if (c.lock_one) job->note_data.SetLocked({1}, true);
+    DragBox(d, 0.9, 40.5, 2.0, 42.5);
+    ASSERT_EQ(d.SelectedNotes().size(), 2u);
+    QSignalSpy changed(&d, &DisplayManager::SelectionChanged);
+    d.DeleteSelectedNotes();
+    EXPECT_EQ(job->note_data.Notes().size(), c.lock_one ? 2u : 1u);
+    EXPECT_EQ(d.HasSelectionBox(), c.box_stays);
+    EXPECT_EQ(d.plots_manager_.selection_box_items_.size(), c.box_stays ? 1u : 0u);
+    EXPECT_EQ(SelectedKeys(d), c.lock_one ? std::vector<int>{42} : std::vector<int>{});
+    EXPECT_GE(changed.size(), 1);
+    job->actions.Undo();
+    EXPECT_EQ(job->note_data.Notes().size(), 3u);
+    EXPECT_EQ(d.HasSelectionBox(), c.box_stays);
+  }
+}
+
 TEST(SelectionTest, TheRulerSelectsATimeRangeOverAllKeys) {
   EditorFixture f;
   DisplayManager& d = *f.display_;

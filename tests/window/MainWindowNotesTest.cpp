@@ -44,6 +44,22 @@ TEST_F(EditableJobFixture, LockAndUnlockAreOneStepEachOverTheSelectionBox) {
   for (const Note& n : job->note_data.Notes()) EXPECT_FALSE(n.locked);
 }
 
+// Deleted by its shortcut, the selection goes with its notes: no box icon, and the count is
+// the song's notes again instead of "x0".
+TEST_F(EditableJobFixture, DeletingTheSelectedNotesClearsTheBoxAndItsCount) {
+  MainWindow& w = MakeTextedWindow();
+  auto job = ShowJob(w, {{40, 1.0, 0.9f}, {41, 1.5, 0.9f}, {60, 3.0, 0.9f}});
+  const Ui_MainWindow& f = *w.Form();
+  DragBox(w, 0.9, 39.5, 2.2, 42.5);
+  ASSERT_EQ(f.note_count_label->text(), "x2");
+  ASSERT_TRUE(f.selection_image_label->isVisibleTo(&w));
+  PressShortcut(w, f.action_delete_selected_notes->shortcut());
+  EXPECT_EQ(job->note_data.Notes().size(), 1u);
+  EXPECT_FALSE(w.Display()->HasSelectionBox());
+  EXPECT_FALSE(f.selection_image_label->isVisibleTo(&w));
+  EXPECT_EQ(f.note_count_label->text(), "x1");
+}
+
 TEST_F(EditableJobFixture, NoteIndicesIgnorePointersOutsideTheNoteList) {
   MainWindow& w = MakeTextedWindow();
   auto job = ShowJob(w, {{40, 1.0, 0.9f}, {41, 1.5, 0.9f}});

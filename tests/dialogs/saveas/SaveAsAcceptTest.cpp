@@ -173,8 +173,12 @@ TEST(SaveAsAccept, ANameTypedWithoutAnExtensionGetsTheChosenFormats) {
     const char* written;
   };
   for (const Case& c : {Case{EXPORT_PDF, "typed name", "typed name.pdf"}, Case{EXPORT_MIDI, "take.", "take.mid"},
-                        Case{EXPORT_MUSICXML, "Op. 9", "Op. 9.xml"}, Case{EXPORT_PDF, "kept.xml", "kept.xml"},
-                        Case{EXPORT_CSV, "bins", "bins.csv"}}) {
+                        Case{EXPORT_MUSICXML, "Op. 9", "Op. 9.xml"}, Case{EXPORT_MUSICXML, "kept.XML", "kept.XML"},
+                        Case{EXPORT_MUSICXML, "kept.musicxml", "kept.musicxml"},
+                        Case{EXPORT_MIDI, "kept.midi", "kept.midi"}, Case{EXPORT_CSV, "bins", "bins.csv"},
+                        // An extension of no format stays, with the format's after it.
+                        Case{EXPORT_PDF, "Take.v2", "Take.v2.pdf"}, Case{EXPORT_MIDI, "song.mp3", "song.mp3.mid"},
+                        Case{EXPORT_MUSICXML, "song.pvxd", "song.pvxd.xml"}}) {
     SaveAsTestJob t;
     auto dialog = t.Export();
     dialog->show();
@@ -188,6 +192,54 @@ TEST(SaveAsAccept, ANameTypedWithoutAnExtensionGetsTheChosenFormats) {
     expected.SetOutputPath(c.format, dir.filePath(c.written));
     EXPECT_EQ(t.job->output_paths, expected.output_paths) << c.typed;
   }
+}
+
+// A name with another format's extension: OK selects that format and shows its options, the
+// name as typed, and accepts nothing yet; the next OK takes that format.
+TEST(SaveAsAccept, ANameWithAnotherFormatsExtensionSelectsThatFormatFirst) {
+  QTemporaryDir dir;
+  struct Case {
+    int chosen;
+    const char* typed;
+    int selected;
+  };
+  for (const Case& c : {Case{EXPORT_MUSICXML, "take.mid", EXPORT_MIDI}, Case{EXPORT_MUSICXML, "take.MIDI", EXPORT_MIDI},
+                        Case{EXPORT_MUSICXML, "take.pdf", EXPORT_PDF}, Case{EXPORT_MUSICXML, "take.csv", EXPORT_CSV},
+                        Case{EXPORT_PDF, "take.xml", EXPORT_MUSICXML}, Case{EXPORT_MIDI, "take.musicxml", EXPORT_MUSICXML},
+                        Case{EXPORT_CSV, "take.Pdf", EXPORT_PDF}}) {
+    SCOPED_TRACE(c.typed);
+    SaveAsTestJob t;
+    t.job->export_format = c.chosen;
+    auto dialog = t.Export();
+    const Ui_SaveAsDialog& f = dialog->Form();
+    dialog->show();
+    ASSERT_EQ(dialog->FormatIndex(), c.chosen);
+    const QString typed = dir.filePath(QString::fromLatin1(c.typed));
+    f.filename_lineedit->setText(typed);
+    ClickOk(*dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->FormatIndex(), c.selected);
+    EXPECT_EQ(f.filename_lineedit->text(), typed);
+    EXPECT_EQ(f.midi_options_box->isVisible(), c.selected == EXPORT_MIDI);
+    EXPECT_EQ(f.options_groupbox->isVisible(), c.selected == EXPORT_MUSICXML || c.selected == EXPORT_PDF);
+    EXPECT_EQ(t.job->export_format, c.chosen) << "nothing taken yet";
+    EXPECT_EQ(t.job->last_export_path, QString());
+    ClickOk(*dialog);
+    ASSERT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(t.job->export_format, c.selected);
+    TranscriptionJob expected(&t, &t.preferences);
+    expected.SetOutputPath(c.selected, typed);
+    EXPECT_EQ(t.job->output_paths, expected.output_paths);
+    EXPECT_EQ(t.job->last_export_path, typed);
+  }
+  // Save as writes only projects: another format's name gets the project's extension after it.
+  SaveAsTestJob t;
+  auto dialog = t.SaveAs();
+  dialog->show();
+  dialog->Form().filename_lineedit->setText(dir.filePath(QStringLiteral("song.mid")));
+  ClickOk(*dialog);
+  ASSERT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(t.job->output_paths[TranscriptionJob::kSlotProject], dir.filePath(QStringLiteral("song.mid.pvxd")));
 }
 
 TEST(SaveAsAccept, AnUnchangedExportLeavesASavedProjectSaved) {

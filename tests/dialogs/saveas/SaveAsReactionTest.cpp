@@ -2,12 +2,16 @@
 // note group, presets and string rows, MIDI controls, the two resets and the advanced panel.
 #include <QApplication>
 #include <QFileDialog>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QToolButton>
 #include <QTimer>
 #include <QSpinBox>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 
 #include "SaveAsTestJob.h"
 #include "common/FormChecks.h"
@@ -338,4 +342,63 @@ TEST(SaveAsReaction, ADialogThatGrowsStaysInsideTheScreen) {
     EXPECT_EQ(frame.top(), area.top());  // taller than the screen: its top stays in reach
   }
   EXPECT_GE(frame.left(), area.left());
+}
+
+// Every place and size the dialog takes, as its window gets them.
+class GeometryRecorder : public QObject {
+ public:
+  explicit GeometryRecorder(QWidget* watched) { watched->installEventFilter(this); }
+  std::vector<QPoint> places;
+  std::vector<QSize> sizes;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Move) places.push_back(static_cast<QMoveEvent*>(event)->pos());
+    if (event->type() == QEvent::Resize) sizes.push_back(static_cast<QResizeEvent*>(event)->size());
+    return false;
+  }
+};
+
+// The format chosen from the keyboard, down the list and back: the dialog keeps its top-left
+// corner and its width, so the rows above the options stay under the pointer; only its height
+// follows the options shown, and never for a moment passes the tallest format's. Where the
+// tallest fits the screen, every format lies inside it.
+TEST(SaveAsReaction, ChangingTheFormatKeepsTheDialogsCornerAndWidth) {
+  SaveAsTestJob t;
+  auto dialog = t.Export();
+  SaveAsDialog& d = *dialog;
+  const Ui_SaveAsDialog& f = d.Form();
+  d.show();
+  QApplication::processEvents();
+  const QRect area = d.screen()->availableGeometry();
+  const QRect opened = d.frameGeometry();
+  const int width = d.width();  // the window's own, as its resizes give it
+  ASSERT_EQ(d.FormatIndex(), EXPORT_MUSICXML);
+  f.format_combobox->setFocus();
+  std::map<int, int> heights{{EXPORT_MUSICXML, d.height()}};
+  GeometryRecorder recorder(&d);
+  for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up}) {
+    QTest::keyClick(f.format_combobox, key);
+    QApplication::processEvents();
+    const QRect now = d.frameGeometry();
+    SCOPED_TRACE(d.FormatIndex());
+    EXPECT_EQ(now.topLeft(), opened.topLeft());
+    EXPECT_EQ(now.width(), opened.width());
+    heights[d.FormatIndex()] = d.height();
+    int tallest = 0;
+    for (const auto& [format, height] : heights) tallest = std::max(tallest, height);
+    if (tallest + now.height() - d.height() <= area.height()) {
+      EXPECT_TRUE(area.contains(now)) << now.top() << ".." << now.bottom() << " in " << area.top() << ".."
+                                      << area.bottom();
+    }
+  }
+  EXPECT_EQ(d.FormatIndex(), EXPORT_MUSICXML);
+  EXPECT_EQ(d.frameGeometry(), opened);
+  EXPECT_GT(heights[EXPORT_MIDI], heights[EXPORT_MUSICXML]);
+  EXPECT_LT(heights[EXPORT_CSV], heights[EXPORT_MUSICXML]);
+  for (const QPoint& place : recorder.places) EXPECT_EQ(place, d.pos());
+  for (const QSize& size : recorder.sizes) {
+    EXPECT_EQ(size.width(), width);
+    EXPECT_LE(size.height(), heights[EXPORT_MIDI]) << "taller than any format";
+  }
 }
