@@ -54,9 +54,11 @@ class JobManager : public QObject {
   // offered: the dumps move to a folder of their own and the user is told where. True when
   // there were dumps.
   bool CheckCrashDumps();
-  // With a window, once it shows: the dumps the user agreed to send at this start, each
-  // deleted once the service took it. Told once for all of them when some were not sent;
-  // a dump whose upload failed at 3 starts in a row is moved to "Crash reports", said once.
+  // With a window, once it shows: the dumps the user agreed to send at this start, each with
+  // the log of the run that left it, each deleted the moment the service took it. Told once
+  // for all of them when some were not sent; a dump whose upload failed at 3 starts in a row
+  // is moved to "Crash reports", said once. When the program quits meanwhile the uploads end
+  // at once, and the dumps not sent keep their try counts for the next start.
   void SendConsentedCrashReports();
   // Asks the web service for an update and, on the user's consent, starts the updater (true:
   // the program is quitting) or opens the download page (http or https only).
@@ -194,7 +196,11 @@ class JobManager : public QObject {
   QStringList early_log_;
   bool log_opened_ = false;
   // The dumps consented to at this start, with the last run's log, until they are sent.
-  QStringList consented_dumps_;
+  struct ConsentedDump {
+    QString path;
+    QString run_log;  // the log of the run that left it when it had one of its own, else empty
+  };
+  std::vector<ConsentedDump> consented_dumps_;
   QByteArray previous_log_;
   mutable std::recursive_mutex jobs_mutex_;
   std::vector<std::shared_ptr<TranscriptionJob>> jobs_;

@@ -57,6 +57,7 @@ void NetworkMessenger::CheckReplySize(QNetworkReply* reply, qint64 received, qin
 ExchangeOutcome NetworkMessenger::Outcome() const {
   ExchangeOutcome outcome;
   outcome.timed_out = timed_out_;
+  outcome.cut_short = cut_short_;
   outcome.reply_too_large = reply_too_large_;
   outcome.has_reply = reply_ != nullptr;
   // An aborted reply (TLS errors, oversized) is closed and holds nothing to read.
@@ -101,6 +102,15 @@ void NetworkMessenger::TimedOut() {
   emit Decided();
 }
 
+void NetworkMessenger::CutShort() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (done_) return;
+    cut_short_ = true;
+  }
+  TimedOut();
+}
+
 void NetworkMessenger::SslErrors(QNetworkReply* reply, const QList<QSslError>& errors) {
   QMessageLogger().debug() << "ssl errors: " << errors;
   // Never ignored: a peer that fails the certificate checks gets nothing of the request's
@@ -112,14 +122,17 @@ namespace {
 
 // The messenger of a running exchange, for the sender's one cut-short: set and cleared on the
 // exchange's thread, looked at by the sender, both under the lock, so the sender never posts
-// to a messenger that is gone.
+// to a messenger that is gone. A cut-short that comes before the messenger was made (while
+// its request is prepared) is remembered: nothing is posted then.
 struct LiveMessenger {
   std::mutex mutex;
   NetworkMessenger* messenger = nullptr;
+  bool cut_short = false;
 
   void CutShort() {
     std::lock_guard<std::mutex> lock(mutex);
-    if (messenger) QMetaObject::invokeMethod(messenger, "TimedOut", Qt::QueuedConnection);
+    cut_short = true;
+    if (messenger) QMetaObject::invokeMethod(messenger, "CutShort", Qt::QueuedConnection);
   }
 };
 
@@ -162,12 +175,20 @@ void RunExchange(const std::function<void(NetworkMessenger&)>& prepare,
   QEventLoop loop;
   QObject::connect(&messenger, &NetworkMessenger::Decided, &loop, &QEventLoop::quit,
                    Qt::QueuedConnection);
+  bool cut_before_start = false;
   {
     std::lock_guard<std::mutex> lock(live.mutex);
-    live.messenger = &messenger;
+    cut_before_start = live.cut_short;
+    if (!cut_before_start) live.messenger = &messenger;
   }
-  messenger.StartRequest(&ended);
-  if (!ended.WaitFor(0)) loop.exec();
+  if (cut_before_start) {
+    messenger.cut_short_ = true;
+    messenger.timed_out_ = true;
+    messenger.done_ = true;
+  } else {
+    messenger.StartRequest(&ended);
+    if (!ended.WaitFor(0)) loop.exec();
+  }
   {
     std::lock_guard<std::mutex> lock(live.mutex);
     live.messenger = nullptr;
@@ -176,6 +197,48 @@ void RunExchange(const std::function<void(NetworkMessenger&)>& prepare,
 }
 
 }  // namespace
+
+bool RunBesideEvents(const std::function<void()>& work, bool keep_events_running) {
+  if (!keep_events_running) {
+    work();
+    return true;
+  }
+  CompletionFlag done;
+  QThread thread;
+  QObject::connect(
+      &thread, &QThread::started, &thread,
+      [&] {
+        work();
+        done.Set();
+        QThread::currentThread()->quit();
+      },
+      Qt::DirectConnection);
+  thread.start(QThread::InheritPriority);
+  if (!thread.isRunning() && !thread.isFinished()) {
+    work();
+    return true;
+  }
+  QEventLoop loop;
+  bool done_seen = false;
+  QTimer check;
+  check.setInterval(kEventSliceMs);
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (!done.WaitFor(0)) return;
+    done_seen = true;
+    loop.quit();
+  });
+  check.start();
+  // A loop that ends before the work was seen done ends because the program quits. The work
+  // holds the caller's data, so it is waited for all the same; it only reads and seals.
+  bool quitting = false;
+  if (!done.WaitFor(0)) {
+    loop.exec();
+    quitting = !done_seen;
+  }
+  done.Wait();
+  thread.wait();
+  return !quitting;
+}
 
 bool RunOnTemporaryThread(QThread& thread, const std::function<void(NetworkMessenger&)>& prepare,
                           const std::function<void(const NetworkMessenger&)>& read,
@@ -194,7 +257,8 @@ bool RunOnTemporaryThread(QThread& thread, const std::function<void(NetworkMesse
       Qt::DirectConnection);
   thread.start(QThread::InheritPriority);
   if (!thread.isRunning() && !thread.isFinished()) return false;
-  if (keep_events_running) WaitRunningEvents(live, ended);
+  // Until read has run too: it may hash and open a reply of megabytes.
+  if (keep_events_running) WaitRunningEvents(live, returned);
   returned.Wait();
   thread.wait();
   return true;

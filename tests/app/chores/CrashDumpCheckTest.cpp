@@ -14,6 +14,7 @@
 #include "common/TimeScale.h"
 #include "model/tables/AppVersion.h"
 #include "net/crash/CrashDumpWriter.h"
+#include "net/crash/DumpFile.h"
 
 using namespace chore_test;
 
@@ -48,13 +49,25 @@ class CrashDumpCheckTest : public ::testing::Test {
     data = QDir(manager->app_paths_.data_path);
   }
 
+  // A service that reads each dump (and its run's log) the way the real client does, records
+  // the report, and answers as service_answers says.
   ServiceRequests Requests() {
     ServiceRequests requests;
-    requests.send_crash_report = [this](const CrashReportRecord& record, bool report_failure) {
-      sent.push_back(record);
-      // Silent each: one message speaks for all the dumps of a start.
-      EXPECT_FALSE(report_failure);
-      return service_answers;
+    requests.send_crash_report = [this](const CrashReportRecord& record, const QString& dump_path,
+                                        const QString& log_path, const std::function<void()>& taken) {
+      CrashReportRecord report = record;
+      QByteArray bytes;
+      if (!ReadRegularFile(dump_path, bytes)) return ExchangeEnd::kNotSent;
+      report.minidump.assign(bytes.begin(), bytes.end());
+      if (!log_path.isEmpty()) {
+        QByteArray log;
+        report.previous_log.clear();
+        if (ReadRegularFile(log_path, log)) report.previous_log.assign(log.begin(), log.end());
+      }
+      sent.push_back(report);
+      if (quit_at_report == int(sent.size())) return ExchangeEnd::kCutShort;
+      if (service_answers) taken();
+      return service_answers ? ExchangeEnd::kAnswered : ExchangeEnd::kFailed;
     };
     return requests;
   }
@@ -66,6 +79,8 @@ class CrashDumpCheckTest : public ::testing::Test {
   QDir data;
   std::vector<CrashReportRecord> sent;
   bool service_answers = true;
+  // The report (1 the first) during whose upload the program begins to quit; 0: never.
+  int quit_at_report = 0;
   int available_mb = 8000;
 };
 
