@@ -219,6 +219,7 @@ void JobManager::SendConsentedCrashReports() {
       // The program quits: this dump and the rest wait for the next start with their tries as
       // they were (the service never refused them), and the window has gone: nothing is said.
       WriteLog(QStringLiteral("Crash reports left for the next start: the program is quitting"));
+      start_cut_short_ = true;
       return;
     }
     // Taken (and gone already), or unreadable: nothing to count.

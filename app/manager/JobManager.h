@@ -69,8 +69,8 @@ class JobManager : public QObject {
   // True when the program is quitting (an updated image was started, or the user stopped the
   // tool); false when the tool failed: the window is back and the failure said.
   bool RunUpdater();
-  // With a window, once it shows: the update check of the start, when the preferences or a
-  // crash found at this start ask for one.
+  // With a window, once it shows and the crash reports have gone: the update check of the
+  // start, when the preferences or a crash found at this start ask for one.
   void RunStartupUpdateCheck();
   // The window's close, with its questions about unsaved edits; true when it closed.
   void SetWindowCloser(std::function<bool()> close_window) { close_window_ = std::move(close_window); }
@@ -202,6 +202,9 @@ class JobManager : public QObject {
   };
   std::vector<ConsentedDump> consented_dumps_;
   QByteArray previous_log_;
+  // The program began to quit while the crash reports were sent: the start's update check
+  // is not made.
+  bool start_cut_short_ = false;
   mutable std::recursive_mutex jobs_mutex_;
   std::vector<std::shared_ptr<TranscriptionJob>> jobs_;
   EventLoopThread processing_thread_;
