@@ -70,7 +70,8 @@ QString RunLogOf(const QString& dump_name, const QString& shared_log) {
   const QDir dir = shared.absoluteDir();
   QString found;
   qint64 last_run = 0;
-  for (const QString& name : dir.entryList({head + QLatin1Char('*') + tail}, kPlainFiles | QDir::Hidden, QDir::NoSort)) {
+  const QStringList names = dir.entryList({head + QLatin1Char('*') + tail}, kPlainFiles | QDir::Hidden);
+  for (const QString& name : names) {
     const qint64 run = name.mid(head.size(), name.size() - head.size() - tail.size()).toLongLong(&ok);
     if (!ok || run <= last_run || QFileInfo(dir.absoluteFilePath(name)).isSymLink()) continue;
     last_run = run;

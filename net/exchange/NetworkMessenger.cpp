@@ -228,16 +228,25 @@ bool RunBesideEvents(const std::function<void()>& work, bool keep_events_running
     loop.quit();
   });
   check.start();
-  // A loop that ends before the work was seen done ends because the program quits. The work
-  // holds the caller's data, so it is waited for all the same; it only reads and seals.
-  bool quitting = false;
+  // A loop that ends before the work was seen done ends because the program began to quit
+  // during the wait. The work holds the caller's data, so it is waited for all the same; it
+  // only reads and seals. A program that was quitting already (the upload at exit) keeps
+  // running its events until the work is done, as an exchange's wait does.
+  bool cut_short = false;
   if (!done.WaitFor(0)) {
-    loop.exec();
-    quitting = !done_seen;
+    const int code = loop.exec();
+    if (code == -1) {
+      while (!done.WaitFor(0)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, kEventSliceMs);
+        done.WaitFor(kEventSliceMs);
+      }
+    } else {
+      cut_short = !done_seen;
+    }
   }
   done.Wait();
   thread.wait();
-  return !quitting;
+  return !cut_short;
 }
 
 bool RunOnTemporaryThread(QThread& thread, const std::function<void(NetworkMessenger&)>& prepare,

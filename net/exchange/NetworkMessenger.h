@@ -102,6 +102,6 @@ constexpr int kEventSliceMs = 10;
 
 // Runs work on a thread of its own and returns once it is done. With keep_events_running the
 // caller's events run meanwhile (a big request is read and sealed without stopping the
-// window); false then when the program began to quit during the wait, so that the caller sends
-// nothing more. Without, work runs on the caller's thread and the result is true.
+// window); false then when the program began to quit during that wait, so that the caller
+// sends nothing. Without, work runs on the caller's thread and the result is true.
 bool RunBesideEvents(const std::function<void()>& work, bool keep_events_running);
