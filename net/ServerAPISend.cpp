@@ -110,6 +110,7 @@ ExchangeEnd ServerAPI::Exchange(const RequestMaker& make_request, const std::str
   // its opened plaintext, so a reply of megabytes is never hashed or opened on the caller's.
   QByteArray digest;
   bool opened_ok = false;
+  bool quit_during_wait = false;
   bool started = false;
   {
     QThread thread;
@@ -131,7 +132,7 @@ ExchangeEnd ServerAPI::Exchange(const RequestMaker& make_request, const std::str
           // At once: the caller's thread may be held by a box above its wait.
           if (opened_ok && read_reply) read_reply(opened);
         },
-        keep_events_running_);
+        keep_events_running_, &quit_during_wait);
   }
   body.clear();
   if (!started) {
@@ -141,7 +142,9 @@ ExchangeEnd ServerAPI::Exchange(const RequestMaker& make_request, const std::str
   }
 
   const QByteArray& received = outcome.received;
-  if (outcome.cut_short) {
+  // A failure met as the program began to quit (the exchange may have ended on its own just
+  // before the quit was seen) is no refusal by the service either.
+  if (outcome.cut_short || (quit_during_wait && !opened_ok)) {
     emit LogStep(QStringLiteral("Send message cut short: the program is quitting, encrypted_reply.size=%1, url=%2")
                      .arg(received.size())
                      .arg(url_text));

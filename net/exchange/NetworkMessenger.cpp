@@ -139,9 +139,10 @@ struct LiveMessenger {
 // The window keeps answering while the service takes its time: the caller's events run in a
 // loop of their own that looks at the flag every few milliseconds; nothing on this thread
 // touches the messenger meanwhile. When the program starts to quit during the wait, the
-// exchange is cut short at once rather than holding an invisible process for its time-out.
-void WaitRunningEvents(LiveMessenger& live, CompletionFlag& ended) {
-  if (ended.WaitFor(0)) return;
+// exchange is cut short at once rather than holding an invisible process for its time-out;
+// true then.
+bool WaitRunningEvents(LiveMessenger& live, CompletionFlag& ended) {
+  if (ended.WaitFor(0)) return false;
   QEventLoop loop;
   bool ended_seen = false;
   QTimer check;
@@ -153,7 +154,7 @@ void WaitRunningEvents(LiveMessenger& live, CompletionFlag& ended) {
   });
   check.start();
   const int code = loop.exec();
-  if (ended_seen) return;
+  if (ended_seen) return false;
   if (code == -1) {
     // The program was quitting already (the upload at exit): its events still run, and the
     // exchange's own, short, time-out ends the wait.
@@ -161,9 +162,10 @@ void WaitRunningEvents(LiveMessenger& live, CompletionFlag& ended) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, kEventSliceMs);
       ended.WaitFor(kEventSliceMs);
     }
-    return;
+    return false;
   }
   live.CutShort();
+  return true;
 }
 
 // On the exchange's thread: the whole life of the messenger, from its making to its end.
@@ -251,7 +253,7 @@ bool RunBesideEvents(const std::function<void()>& work, bool keep_events_running
 
 bool RunOnTemporaryThread(QThread& thread, const std::function<void(NetworkMessenger&)>& prepare,
                           const std::function<void(const NetworkMessenger&)>& read,
-                          bool keep_events_running) {
+                          bool keep_events_running, bool* quit_during_wait) {
   LiveMessenger live;
   CompletionFlag ended;     // the reply finished or the time-out passed
   CompletionFlag returned;  // read has run and the messenger is gone
@@ -267,7 +269,8 @@ bool RunOnTemporaryThread(QThread& thread, const std::function<void(NetworkMesse
   thread.start(QThread::InheritPriority);
   if (!thread.isRunning() && !thread.isFinished()) return false;
   // Until read has run too: it may hash and open a reply of megabytes.
-  if (keep_events_running) WaitRunningEvents(live, returned);
+  const bool quit = keep_events_running && WaitRunningEvents(live, returned);
+  if (quit_during_wait) *quit_during_wait = quit;
   returned.Wait();
   thread.wait();
   return true;

@@ -92,10 +92,11 @@ class NetworkMessenger : public QObject {
 // With keep_events_running the caller's thread runs its events while it waits (a window stays
 // responsive, so its caller must expect other slots to run meanwhile); without, it blocks.
 // When the program begins to quit during that wait, the exchange is cut short at once (its
-// outcome says so), even while prepare still runs.
+// outcome says so), even while prepare still runs, and quit_during_wait (when given) is set:
+// the exchange may have ended just before, on its own.
 bool RunOnTemporaryThread(QThread& thread, const std::function<void(NetworkMessenger&)>& prepare,
                           const std::function<void(const NetworkMessenger&)>& read,
-                          bool keep_events_running = false);
+                          bool keep_events_running = false, bool* quit_during_wait = nullptr);
 
 // How long the waiting caller goes between two rounds of its own events (ms).
 constexpr int kEventSliceMs = 10;
