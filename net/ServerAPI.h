@@ -15,10 +15,13 @@
 //
 // With keep_events_running set (a windowed run) the caller's events run while it waits, so
 // the window keeps answering; other slots may then run, and start exchanges of their own,
-// before Send returns.
+// before Send returns. The request is sealed, and the reply hashed and opened, off the
+// caller's thread then. When the program begins to quit during the wait, the exchange ends
+// at once and says so (ExchangeEnd::kCutShort).
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +39,14 @@ struct SessionLogRecord;
 struct UpdateCheckReply;
 struct UpdateCheckRequest;
 
+// How one exchange ended, for the callers that tell a quit apart from a failure.
+enum class ExchangeEnd {
+  kAnswered,  // the service took the request and its reply opened
+  kFailed,    // not reached, refused, or its reply unusable
+  kNotSent,   // the request could not be made (its file could not be read): nothing was sent
+  kCutShort,  // the program began to quit: nothing more is known of the service's answer
+};
+
 class ServerAPI : public QObject {
   Q_OBJECT
 
@@ -50,6 +61,22 @@ class ServerAPI : public QObject {
   // A timeout_seconds above 0 shortens the client's time-out for this exchange.
   bool Send(std::vector<uint8_t> request, const std::string& path, bool report_failure,
             std::vector<uint8_t>& reply, double timeout_seconds = 0);
+  // Send, with the request made by make_request (false: nothing is sent) and the opened reply
+  // handed to read_reply (when given), both off the caller's thread when its events run: a
+  // request or a reply of megabytes never stops the window. read_reply runs the moment the
+  // reply has opened, whatever the caller's thread is busy with meanwhile (a box above its
+  // wait), and only then.
+  using RequestMaker = std::function<bool(std::vector<uint8_t>& request)>;
+  using ReplyReader = std::function<void(std::vector<uint8_t>& opened)>;
+  ExchangeEnd Exchange(const RequestMaker& make_request, const std::string& path, bool report_failure,
+                       const ReplyReader& read_reply, double timeout_seconds = 0);
+  // The maker of a request that is made already: it moves request into the exchange.
+  static RequestMaker HandOver(std::vector<uint8_t>& request) {
+    return [&request](std::vector<uint8_t>& made) {
+      made = std::move(request);
+      return true;
+    };
+  }
 
   // Asks whether an update exists. On success writes the service's text (when message is
   // given), the download address and the flag; on failure writes nothing.
@@ -64,6 +91,11 @@ class ServerAPI : public QObject {
   bool SendContribution(const PvxdRecord& record, const std::string& path, bool report_failure);
   bool SendCrashReport(const CrashReportRecord& record, const std::string& path,
                        bool report_failure);
+  // The dump at dump_path in record's field 8 and, when log_path is given, that log in field 7,
+  // both read off the caller's thread (regular files only, never through a link); silent.
+  // taken runs the moment the service has the report, on the exchange's thread (see Exchange).
+  ExchangeEnd SendCrashDump(CrashReportRecord record, const QString& dump_path, const QString& log_path,
+                            const std::string& path, const std::function<void()>& taken);
   // On success *reply_text holds the service's answer (field 1); untouched when Send fails.
   bool SendFeedback(const FeedbackRecord& record, const std::string& path,
                     std::string* reply_text, bool report_failure);

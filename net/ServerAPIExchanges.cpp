@@ -6,6 +6,7 @@
 #include "model/tables/AppConstants.h"
 #include "model/tables/AppVersion.h"
 #include "net/ServerAPI.h"
+#include "net/crash/DumpFile.h"
 #include "net/messages/RequestRecords.h"
 #include "net/messages/UpdateCheckRecords.h"
 
@@ -22,7 +23,7 @@ bool ServerAPI::CheckForUpdates(bool report_failure, std::string* message,
   if (strings_) request.language = strings_->CurrentLanguage();
   UpdateCheckReply reply;
   if (!SendUpdateCheck(request, update_check_path_, reply, report_failure)) return false;
-  if (message) *message = reply.message;
+  if (message) *message = std::move(reply.message);
   if (download_url) *download_url = reply.download_url;
   if (update_available) *update_available = reply.update_available;
   return true;
@@ -30,16 +31,19 @@ bool ServerAPI::CheckForUpdates(bool report_failure, std::string* message,
 
 bool ServerAPI::SendUpdateCheck(const UpdateCheckRequest& request, const std::string& path,
                                 UpdateCheckReply& reply, bool report_failure) {
-  std::vector<uint8_t> opened;
-  if (!Send(request.Encode(), path, report_failure, opened)) return false;
-  // Decoded into a scratch record, so a refused reply leaves the caller's record as it was.
+  // Decoded into a scratch record, on the exchange's thread (a reply may be megabytes), so a
+  // refused reply leaves the caller's record as it was.
   UpdateCheckReply decoded;
-  if (!UpdateCheckReply::Decode(decoded, opened)) {
+  bool whole = false;
+  const auto decode = [&](std::vector<uint8_t>& opened) { whole = UpdateCheckReply::Decode(decoded, opened); };
+  std::vector<uint8_t> encoded = request.Encode();
+  if (Exchange(HandOver(encoded), path, report_failure, decode) != ExchangeEnd::kAnswered) return false;
+  if (!whole) {
     emit LogStep(QStringLiteral("Update check reply refused: its fields do not fit its length"));
     ReportRefusedReply(report_failure);
     return false;
   }
-  reply = decoded;
+  reply = std::move(decoded);
   return true;
 }
 
@@ -82,17 +86,43 @@ bool ServerAPI::SendCrashReport(const CrashReportRecord& record, const std::stri
   return Send(record.Encode(), path, report_failure, ignored);
 }
 
+ExchangeEnd ServerAPI::SendCrashDump(CrashReportRecord record, const QString& dump_path,
+                                     const QString& log_path, const std::string& path,
+                                     const std::function<void()>& taken) {
+  const auto make = [&record, &dump_path, &log_path](std::vector<uint8_t>& request) {
+    QByteArray bytes;
+    if (!ReadRegularFile(dump_path, bytes)) return false;
+    record.minidump.assign(bytes.begin(), bytes.end());
+    bytes.clear();
+    if (!log_path.isEmpty()) {
+      // The run's log may be gone or unreadable: the dump still goes, without it.
+      QByteArray log;
+      record.previous_log.clear();
+      if (ReadRegularFile(log_path, log)) record.previous_log.assign(log.begin(), log.end());
+    }
+    request = record.Encode();
+    record.minidump.clear();
+    record.minidump.shrink_to_fit();
+    return true;
+  };
+  return Exchange(make, path, false, [&taken](std::vector<uint8_t>&) {
+    if (taken) taken();
+  });
+}
+
 bool ServerAPI::SendFeedback(const FeedbackRecord& record, const std::string& path,
                              std::string* reply_text, bool report_failure) {
-  std::vector<uint8_t> opened;
-  if (!Send(record.Encode(), path, report_failure, opened)) return false;
   std::string text;
-  if (!ReadFeedbackReply(text, opened)) {
+  bool read = false;
+  const auto read_text = [&](std::vector<uint8_t>& opened) { read = ReadFeedbackReply(text, opened); };
+  std::vector<uint8_t> encoded = record.Encode();
+  if (Exchange(HandOver(encoded), path, report_failure, read_text) != ExchangeEnd::kAnswered) return false;
+  if (!read) {
     emit LogStep(QStringLiteral("Feedback reply refused: its text runs past its end"));
     ReportRefusedReply(report_failure);
     return false;
   }
-  if (reply_text) *reply_text = text;
+  if (reply_text) *reply_text = std::move(text);
   return true;
 }
 

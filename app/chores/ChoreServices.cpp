@@ -31,8 +31,9 @@ void JobManager::FillChoreServices() {
   // a user who asked for it is told.
   ServerAPI* api = &server_api_;
   service_requests_.service_configured = [api] { return api->IsConfigured(); };
-  service_requests_.send_crash_report = [api](const CrashReportRecord& record, bool report_failure) {
-    return api->SendCrashReport(record, api->crash_report_path_, report_failure);
+  service_requests_.send_crash_report = [api](const CrashReportRecord& record, const QString& dump_path,
+                                               const QString& log_path, const std::function<void()>& taken) {
+    return api->SendCrashDump(record, dump_path, log_path, api->crash_report_path_, taken);
   };
   service_requests_.send_feedback = [api](const FeedbackRecord& record, std::string& answer,
                                           bool report_failure) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/chores/UpdateToolRun.h"
+#include "net/ServerAPI.h"
 #include "net/messages/RequestRecords.h"
 
 class TranscriptionJob;
@@ -19,7 +20,12 @@ struct ServiceRequests {
   std::function<bool()> service_configured;
   // Without the question (tests that fill in only some requests) a service counts as there.
   bool HasService() const { return !service_configured || service_configured(); }
-  std::function<bool(const CrashReportRecord& record, bool report_failure)> send_crash_report;
+  // Sends the dump at dump_path in record (and the log at log_path, when given, in place of
+  // record's), read off the caller's thread; silent. taken runs, on any thread, the moment
+  // the service has the report. kCutShort: the program began to quit meanwhile.
+  std::function<ExchangeEnd(const CrashReportRecord& record, const QString& dump_path,
+                            const QString& log_path, const std::function<void()>& taken)>
+      send_crash_report;
   std::function<bool(const FeedbackRecord& record, std::string& answer, bool report_failure)>
       send_feedback;
   std::function<bool(bool asked_by_user, std::string& message, std::string& download_url,

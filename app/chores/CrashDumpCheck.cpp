@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include "app/manager/JobManager.h"
 #include "model/tables/AppConstants.h"
@@ -32,8 +33,70 @@ int ReadTries(const QString& dump_path) {
 }
 
 void WriteTries(const QString& dump_path, int tries) {
-  QFile file(TriesFile(dump_path));
-  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(QByteArray::number(tries));
+  // Written beside and renamed into place: a link of that name is replaced, never written through.
+  QSaveFile file(TriesFile(dump_path));
+  if (file.open(QIODevice::WriteOnly)) {
+    file.write(QByteArray::number(tries));
+    file.commit();
+  }
+}
+
+// Only regular files that lie in the folder itself count: a link of such a name is left
+// alone, neither followed (its target would be uploaded) nor deleted.
+constexpr QDir::Filters kPlainFiles = QDir::Files | QDir::NoSymLinks;
+
+QStringList PlainFiles(const QDir& dir, const QStringList& patterns) {
+  QStringList names;
+  for (const QString& name : dir.entryList(patterns, kPlainFiles, QDir::NoSort)) {
+    const QFileInfo info(dir.absoluteFilePath(name));
+    if (info.isFile() && !info.isSymLink()) names << name;
+  }
+  return names;
+}
+
+// The log of the run that left a dump. The crash handler names a dump
+// "<seconds>-<pid>-<tid>.dmp"; a run that could not have the data folder's log (a headless
+// run beside the window) kept "<log name>.<pid>-<n>.<log suffix>" of its own, which then goes
+// with the dump. Empty for the data folder's log, the window's.
+QString RunLogOf(const QString& dump_name, const QString& shared_log) {
+  const QStringList parts = QFileInfo(dump_name).completeBaseName().split(QLatin1Char('-'));
+  if (parts.size() != 3) return QString();
+  bool ok = false;
+  const qint64 pid = parts[1].toLongLong(&ok);
+  if (!ok || pid <= 0) return QString();
+  const QFileInfo shared(shared_log);
+  const QString head = QStringLiteral("%1.%2-").arg(shared.completeBaseName()).arg(pid);
+  const QString tail = QLatin1Char('.') + shared.suffix();
+  const QDir dir = shared.absoluteDir();
+  QString found;
+  qint64 last_run = 0;
+  const QStringList names = dir.entryList({head + QLatin1Char('*') + tail}, kPlainFiles | QDir::Hidden);
+  for (const QString& name : names) {
+    const qint64 run = name.mid(head.size(), name.size() - head.size() - tail.size()).toLongLong(&ok);
+    if (!ok || run <= last_run || QFileInfo(dir.absoluteFilePath(name)).isSymLink()) continue;
+    last_run = run;
+    found = dir.absoluteFilePath(name);
+  }
+  return found;
+}
+
+// The dump leaves the folder the next start searches: its try count and its run's log go too.
+void RemoveDump(const QString& dump_path, const QString& run_log) {
+  QFile::remove(dump_path);
+  QFile::remove(TriesFile(dump_path));
+  if (!run_log.isEmpty()) QFile::remove(run_log);
+}
+
+// Kept where the user finds it, the run's log beside it; false when the dump could not move.
+bool KeepDump(const QString& dump_path, const QString& run_log, const QString& kept_path) {
+  const QString target = QDir(kept_path).absoluteFilePath(QFileInfo(dump_path).fileName());
+  if (QFileInfo::exists(target) || !QFile::rename(dump_path, target)) return false;
+  QFile::remove(TriesFile(dump_path));
+  if (!run_log.isEmpty()) {
+    const QString log_target = QDir(kept_path).absoluteFilePath(QFileInfo(run_log).fileName());
+    if (QFileInfo::exists(log_target) || !QFile::rename(run_log, log_target)) QFile::remove(run_log);
+  }
+  return true;
 }
 
 }  // namespace
@@ -52,17 +115,17 @@ bool JobManager::CheckCrashDumps() {
   const QString system_path = app_paths_.crash_dumps_path;
   if (!system_path.isEmpty() && QFileInfo(system_path).isDir()) {
     const QDir system_dir(system_path);
-    for (const QString& name : system_dir.entryList(system_filter, QDir::Files, QDir::NoSort)) {
+    for (const QString& name : PlainFiles(system_dir, system_filter)) {
       // A rename never replaces a file of the same name: that dump stays for the next start.
       QFile::rename(system_dir.absoluteFilePath(name), data_dir.absoluteFilePath(name));
     }
   }
   // What a fault inside the crash handler left half written is no dump.
-  for (const QString& name : data_dir.entryList({QStringLiteral("*.dmp.part")}, QDir::Files, QDir::NoSort)) {
+  for (const QString& name : PlainFiles(data_dir, {QStringLiteral("*.dmp.part")})) {
     QFile::remove(data_dir.absoluteFilePath(name));
   }
 
-  const QStringList dumps = data_dir.entryList({QStringLiteral("*.dmp")}, QDir::Files, QDir::NoSort);
+  const QStringList dumps = PlainFiles(data_dir, {QStringLiteral("*.dmp")});
   if (dumps.isEmpty()) return false;
 
   if (!previous_log.isEmpty()) {
@@ -92,9 +155,9 @@ bool JobManager::CheckCrashDumps() {
     const QString kept_path = data_dir.absoluteFilePath(QString::fromLatin1(kKeptDumpsFolder));
     bool all_kept = QDir().mkpath(kept_path);
     for (const QString& name : dumps) {
-      const QString target = QDir(kept_path).absoluteFilePath(name);
-      all_kept = all_kept && !QFileInfo::exists(target) && QFile::rename(data_dir.absoluteFilePath(name), target);
-      QFile::remove(TriesFile(data_dir.absoluteFilePath(name)));
+      const QString path = data_dir.absoluteFilePath(name);
+      all_kept = all_kept && KeepDump(path, RunLogOf(name, app_paths_.log_file), kept_path);
+      QFile::remove(TriesFile(path));
     }
     WriteLog(QStringLiteral("Crash reports kept, no web service: %1").arg(kept_path));
     const QString where = QDir::toNativeSeparators(all_kept ? kept_path : data_path);
@@ -110,54 +173,59 @@ bool JobManager::CheckCrashDumps() {
                                    QString::fromStdString(texts->GUI_WINDOW_TITLE_SEND_CRASH_REPORT));
   for (const QString& name : dumps) {
     const QString path = data_dir.absoluteFilePath(name);
+    const QString run_log = RunLogOf(name, app_paths_.log_file);
     if (!consent) {
       // Offered once: a declined dump goes.
       WriteLog(QStringLiteral("Declined to send crash report"));
-      QFile::remove(path);
-      QFile::remove(TriesFile(path));
+      RemoveDump(path, run_log);
       continue;
     }
     // Sent once the window shows (SendConsentedCrashReports): a slow service never keeps
     // the window from appearing.
-    consented_dumps_ << path;
+    consented_dumps_.push_back({path, run_log});
   }
   if (consent) previous_log_ = previous_log;
   return true;
 }
 
 void JobManager::SendConsentedCrashReports() {
-  const QStringList paths = consented_dumps_;
+  const std::vector<ConsentedDump> dumps = std::move(consented_dumps_);
   consented_dumps_.clear();
   const QByteArray previous_log = previous_log_;
   previous_log_.clear();
-  if (paths.isEmpty() || !service_requests_.send_crash_report) return;
+  if (dumps.empty() || !service_requests_.send_crash_report) return;
   const QString kept_path = QDir(app_paths_.data_path).absoluteFilePath(QString::fromLatin1(kKeptDumpsFolder));
+  SystemInfo& facts = server_api_.system_info_;
+  facts.EnsureCollected();
+  CrashReportRecord record;
+  record.version = VersionString().toStdString();
+  record.os = facts.os_;
+  record.os_name = facts.os_name_;
+  record.cpu_architecture = facts.cpu_architecture_;
+  record.machine_uuid = facts.csproduct_uuid_;
+  record.previous_log = BytesOf(previous_log);
+  record.platform_tag = platform_tag.toStdString();
   int not_sent = 0;
   int kept = 0;
-  for (const QString& path : paths) {
-    QFile dump(path);
-    if (!dump.open(QIODevice::ReadOnly)) continue;
-    const QByteArray bytes = dump.readAll();
-    dump.close();
-    SystemInfo& facts = server_api_.system_info_;
-    facts.EnsureCollected();
-    CrashReportRecord record;
-    record.version = VersionString().toStdString();
-    record.os = facts.os_;
-    record.os_name = facts.os_name_;
-    record.cpu_architecture = facts.cpu_architecture_;
-    record.machine_uuid = facts.csproduct_uuid_;
-    record.previous_log = BytesOf(previous_log);
-    record.minidump = BytesOf(bytes);
-    record.platform_tag = platform_tag.toStdString();
-    const QString name = QFileInfo(path).fileName();
-    // Silent each: one message below speaks for all of them.
-    if (service_requests_.send_crash_report(record, false)) {
-      // Deleted only once the service has it.
-      QFile::remove(path);
-      QFile::remove(TriesFile(path));
-      continue;
+  for (const ConsentedDump& dump : dumps) {
+    const QString& path = dump.path;
+    const QString run_log = dump.run_log;
+    // Gone the moment the service has it, on the exchange's own thread: a report the service
+    // took is never offered again, whatever holds this thread (a box above the wait) when
+    // the program ends.
+    const auto taken = [path, run_log] { RemoveDump(path, run_log); };
+    // Silent each: one message below speaks for all of them. The dump is read off this thread.
+    const ExchangeEnd end = service_requests_.send_crash_report(record, path, run_log, taken);
+    if (end == ExchangeEnd::kCutShort) {
+      // The program quits: this dump and the rest wait for the next start with their tries as
+      // they were (the service never refused them), and the window has gone: nothing is said.
+      WriteLog(QStringLiteral("Crash reports left for the next start: the program is quitting"));
+      start_cut_short_ = true;
+      return;
     }
+    // Taken (and gone already), or unreadable: nothing to count.
+    if (end != ExchangeEnd::kFailed) continue;
+    const QString name = QFileInfo(path).fileName();
     const int tries = ReadTries(path) + 1;
     if (tries < kMaxCrashReportTries) {
       // Offered again at the next start.
@@ -167,10 +235,10 @@ void JobManager::SendConsentedCrashReports() {
       continue;
     }
     // Refused start after start: kept where the user can find it, out of the next start's way.
-    const QString target = QDir(kept_path).absoluteFilePath(name);
-    if (QDir().mkpath(kept_path) && !QFileInfo::exists(target) && QFile::rename(path, target)) {
-      QFile::remove(TriesFile(path));
-      WriteLog(QStringLiteral("Crash report not taken at %1 starts; kept: %2").arg(tries).arg(target));
+    if (QDir().mkpath(kept_path) && KeepDump(path, run_log, kept_path)) {
+      WriteLog(QStringLiteral("Crash report not taken at %1 starts; kept: %2")
+                   .arg(tries)
+                   .arg(QDir(kept_path).absoluteFilePath(name)));
       ++kept;
     } else {
       WriteTries(path, tries);

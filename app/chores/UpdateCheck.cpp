@@ -70,7 +70,8 @@ bool JobManager::CheckForUpdates(bool asked_by_user) {
 }
 
 void JobManager::RunStartupUpdateCheck() {
-  if (headless_ || !(crash_found_ || preferences_.check_for_updates_on_open)) return;
+  // A quit that cut the crash reports short leaves nobody to ask.
+  if (headless_ || start_cut_short_ || !(crash_found_ || preferences_.check_for_updates_on_open)) return;
   CheckForUpdates(false);
 }
 

@@ -54,9 +54,11 @@ class JobManager : public QObject {
   // offered: the dumps move to a folder of their own and the user is told where. True when
   // there were dumps.
   bool CheckCrashDumps();
-  // With a window, once it shows: the dumps the user agreed to send at this start, each
-  // deleted once the service took it. Told once for all of them when some were not sent;
-  // a dump whose upload failed at 3 starts in a row is moved to "Crash reports", said once.
+  // With a window, once it shows: the dumps the user agreed to send at this start, each with
+  // the log of the run that left it, each deleted the moment the service took it. Told once
+  // for all of them when some were not sent; a dump whose upload failed at 3 starts in a row
+  // is moved to "Crash reports", said once. When the program quits meanwhile the uploads end
+  // at once, and the dumps not sent keep their try counts for the next start.
   void SendConsentedCrashReports();
   // Asks the web service for an update and, on the user's consent, starts the updater (true:
   // the program is quitting) or opens the download page (http or https only).
@@ -67,8 +69,8 @@ class JobManager : public QObject {
   // True when the program is quitting (an updated image was started, or the user stopped the
   // tool); false when the tool failed: the window is back and the failure said.
   bool RunUpdater();
-  // With a window, once it shows: the update check of the start, when the preferences or a
-  // crash found at this start ask for one.
+  // With a window, once it shows and the crash reports have gone: the update check of the
+  // start, when the preferences or a crash found at this start ask for one.
   void RunStartupUpdateCheck();
   // The window's close, with its questions about unsaved edits; true when it closed.
   void SetWindowCloser(std::function<bool()> close_window) { close_window_ = std::move(close_window); }
@@ -194,8 +196,15 @@ class JobManager : public QObject {
   QStringList early_log_;
   bool log_opened_ = false;
   // The dumps consented to at this start, with the last run's log, until they are sent.
-  QStringList consented_dumps_;
+  struct ConsentedDump {
+    QString path;
+    QString run_log;  // the log of the run that left it when it had one of its own, else empty
+  };
+  std::vector<ConsentedDump> consented_dumps_;
   QByteArray previous_log_;
+  // The program began to quit while the crash reports were sent: the start's update check
+  // is not made.
+  bool start_cut_short_ = false;
   mutable std::recursive_mutex jobs_mutex_;
   std::vector<std::shared_ptr<TranscriptionJob>> jobs_;
   EventLoopThread processing_thread_;

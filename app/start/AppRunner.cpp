@@ -130,8 +130,12 @@ int AppRunner::Exec(int argc, char** argv) {
   }
   JobManager* manager = job_manager_.get();
   // Beside the window, once it shows: a slow service never keeps the window from appearing.
-  QTimer::singleShot(0, manager, [manager] { manager->SendConsentedCrashReports(); });
-  QTimer::singleShot(0, manager, [manager] { manager->RunStartupUpdateCheck(); });
+  // The update check comes after the crash reports: started during their wait, its exchange
+  // and its box would hold them up until the box was answered.
+  QTimer::singleShot(0, manager, [manager] {
+    manager->SendConsentedCrashReports();
+    manager->RunStartupUpdateCheck();
+  });
   // While the window still stands, bounded, with a note that the program is finishing.
   QObject::connect(&app, &QCoreApplication::aboutToQuit, manager, [manager] { manager->UploadUsageLogBeforeExit(); });
   const int code = app.exec();

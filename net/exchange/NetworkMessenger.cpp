@@ -57,6 +57,7 @@ void NetworkMessenger::CheckReplySize(QNetworkReply* reply, qint64 received, qin
 ExchangeOutcome NetworkMessenger::Outcome() const {
   ExchangeOutcome outcome;
   outcome.timed_out = timed_out_;
+  outcome.cut_short = cut_short_;
   outcome.reply_too_large = reply_too_large_;
   outcome.has_reply = reply_ != nullptr;
   // An aborted reply (TLS errors, oversized) is closed and holds nothing to read.
@@ -101,6 +102,15 @@ void NetworkMessenger::TimedOut() {
   emit Decided();
 }
 
+void NetworkMessenger::CutShort() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (done_) return;
+    cut_short_ = true;
+  }
+  TimedOut();
+}
+
 void NetworkMessenger::SslErrors(QNetworkReply* reply, const QList<QSslError>& errors) {
   QMessageLogger().debug() << "ssl errors: " << errors;
   // Never ignored: a peer that fails the certificate checks gets nothing of the request's
@@ -112,23 +122,27 @@ namespace {
 
 // The messenger of a running exchange, for the sender's one cut-short: set and cleared on the
 // exchange's thread, looked at by the sender, both under the lock, so the sender never posts
-// to a messenger that is gone.
+// to a messenger that is gone. A cut-short that comes before the messenger was made (while
+// its request is prepared) is remembered: nothing is posted then.
 struct LiveMessenger {
   std::mutex mutex;
   NetworkMessenger* messenger = nullptr;
+  bool cut_short = false;
 
   void CutShort() {
     std::lock_guard<std::mutex> lock(mutex);
-    if (messenger) QMetaObject::invokeMethod(messenger, "TimedOut", Qt::QueuedConnection);
+    cut_short = true;
+    if (messenger) QMetaObject::invokeMethod(messenger, "CutShort", Qt::QueuedConnection);
   }
 };
 
 // The window keeps answering while the service takes its time: the caller's events run in a
 // loop of their own that looks at the flag every few milliseconds; nothing on this thread
 // touches the messenger meanwhile. When the program starts to quit during the wait, the
-// exchange is cut short at once rather than holding an invisible process for its time-out.
-void WaitRunningEvents(LiveMessenger& live, CompletionFlag& ended) {
-  if (ended.WaitFor(0)) return;
+// exchange is cut short at once rather than holding an invisible process for its time-out;
+// true then.
+bool WaitRunningEvents(LiveMessenger& live, CompletionFlag& ended) {
+  if (ended.WaitFor(0)) return false;
   QEventLoop loop;
   bool ended_seen = false;
   QTimer check;
@@ -140,7 +154,7 @@ void WaitRunningEvents(LiveMessenger& live, CompletionFlag& ended) {
   });
   check.start();
   const int code = loop.exec();
-  if (ended_seen) return;
+  if (ended_seen) return false;
   if (code == -1) {
     // The program was quitting already (the upload at exit): its events still run, and the
     // exchange's own, short, time-out ends the wait.
@@ -148,9 +162,10 @@ void WaitRunningEvents(LiveMessenger& live, CompletionFlag& ended) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, kEventSliceMs);
       ended.WaitFor(kEventSliceMs);
     }
-    return;
+    return false;
   }
   live.CutShort();
+  return true;
 }
 
 // On the exchange's thread: the whole life of the messenger, from its making to its end.
@@ -162,12 +177,20 @@ void RunExchange(const std::function<void(NetworkMessenger&)>& prepare,
   QEventLoop loop;
   QObject::connect(&messenger, &NetworkMessenger::Decided, &loop, &QEventLoop::quit,
                    Qt::QueuedConnection);
+  bool cut_before_start = false;
   {
     std::lock_guard<std::mutex> lock(live.mutex);
-    live.messenger = &messenger;
+    cut_before_start = live.cut_short;
+    if (!cut_before_start) live.messenger = &messenger;
   }
-  messenger.StartRequest(&ended);
-  if (!ended.WaitFor(0)) loop.exec();
+  if (cut_before_start) {
+    messenger.cut_short_ = true;
+    messenger.timed_out_ = true;
+    messenger.done_ = true;
+  } else {
+    messenger.StartRequest(&ended);
+    if (!ended.WaitFor(0)) loop.exec();
+  }
   {
     std::lock_guard<std::mutex> lock(live.mutex);
     live.messenger = nullptr;
@@ -177,9 +200,60 @@ void RunExchange(const std::function<void(NetworkMessenger&)>& prepare,
 
 }  // namespace
 
+bool RunBesideEvents(const std::function<void()>& work, bool keep_events_running) {
+  if (!keep_events_running) {
+    work();
+    return true;
+  }
+  CompletionFlag done;
+  QThread thread;
+  QObject::connect(
+      &thread, &QThread::started, &thread,
+      [&] {
+        work();
+        done.Set();
+        QThread::currentThread()->quit();
+      },
+      Qt::DirectConnection);
+  thread.start(QThread::InheritPriority);
+  if (!thread.isRunning() && !thread.isFinished()) {
+    work();
+    return true;
+  }
+  QEventLoop loop;
+  bool done_seen = false;
+  QTimer check;
+  check.setInterval(kEventSliceMs);
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (!done.WaitFor(0)) return;
+    done_seen = true;
+    loop.quit();
+  });
+  check.start();
+  // A loop that ends before the work was seen done ends because the program began to quit
+  // during the wait. The work holds the caller's data, so it is waited for all the same; it
+  // only reads and seals. A program that was quitting already (the upload at exit) keeps
+  // running its events until the work is done, as an exchange's wait does.
+  bool cut_short = false;
+  if (!done.WaitFor(0)) {
+    const int code = loop.exec();
+    if (code == -1) {
+      while (!done.WaitFor(0)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, kEventSliceMs);
+        done.WaitFor(kEventSliceMs);
+      }
+    } else {
+      cut_short = !done_seen;
+    }
+  }
+  done.Wait();
+  thread.wait();
+  return !cut_short;
+}
+
 bool RunOnTemporaryThread(QThread& thread, const std::function<void(NetworkMessenger&)>& prepare,
                           const std::function<void(const NetworkMessenger&)>& read,
-                          bool keep_events_running) {
+                          bool keep_events_running, bool* quit_during_wait) {
   LiveMessenger live;
   CompletionFlag ended;     // the reply finished or the time-out passed
   CompletionFlag returned;  // read has run and the messenger is gone
@@ -194,7 +268,9 @@ bool RunOnTemporaryThread(QThread& thread, const std::function<void(NetworkMesse
       Qt::DirectConnection);
   thread.start(QThread::InheritPriority);
   if (!thread.isRunning() && !thread.isFinished()) return false;
-  if (keep_events_running) WaitRunningEvents(live, ended);
+  // Until read has run too: it may hash and open a reply of megabytes.
+  const bool quit = keep_events_running && WaitRunningEvents(live, returned);
+  if (quit_during_wait) *quit_during_wait = quit;
   returned.Wait();
   thread.wait();
   return true;

@@ -24,6 +24,7 @@ struct CompletionFlag;
 // What the sender needs of a finished exchange, copied on the exchange's thread.
 struct ExchangeOutcome {
   bool timed_out = false;
+  bool cut_short = false;        // the program began to quit while the sender waited
   bool reply_too_large = false;  // the reply was cut off for its size
   bool has_reply = false;        // a reply object was made (a request was posted)
   QByteArray received;           // the reply's body, or what had arrived at the time-out
@@ -56,6 +57,7 @@ class NetworkMessenger : public QObject {
   ExchangeOutcome Outcome() const;
 
   bool timed_out_ = false;
+  bool cut_short_ = false;  // ended by the sender because the program quits, not by its time-out
   QByteArray received_before_timeout_;  // what had arrived when the time-out ended the transfer
   QNetworkReply* reply_ = nullptr;  // owned; also a child of manager_, which made it
   QNetworkAccessManager manager_;   // child of the messenger; made, used and ended on one thread
@@ -74,6 +76,8 @@ class NetworkMessenger : public QObject {
  protected slots:
   void GotResponse();
   void TimedOut();
+  // The program quits: the exchange ends at once, as at its time-out.
+  void CutShort();
   void SslErrors(QNetworkReply* reply, const QList<QSslError>& errors);
 
  private:
@@ -87,9 +91,18 @@ class NetworkMessenger : public QObject {
 // at once, without waiting, when the thread could not be started: then nothing was posted.
 // With keep_events_running the caller's thread runs its events while it waits (a window stays
 // responsive, so its caller must expect other slots to run meanwhile); without, it blocks.
+// When the program begins to quit during that wait, the exchange is cut short at once (its
+// outcome says so), even while prepare still runs, and quit_during_wait (when given) is set:
+// the exchange may have ended just before, on its own.
 bool RunOnTemporaryThread(QThread& thread, const std::function<void(NetworkMessenger&)>& prepare,
                           const std::function<void(const NetworkMessenger&)>& read,
-                          bool keep_events_running = false);
+                          bool keep_events_running = false, bool* quit_during_wait = nullptr);
 
 // How long the waiting caller goes between two rounds of its own events (ms).
 constexpr int kEventSliceMs = 10;
+
+// Runs work on a thread of its own and returns once it is done. With keep_events_running the
+// caller's events run meanwhile (a big request is read and sealed without stopping the
+// window); false then when the program began to quit during that wait, so that the caller
+// sends nothing. Without, work runs on the caller's thread and the result is true.
+bool RunBesideEvents(const std::function<void()>& work, bool keep_events_running);

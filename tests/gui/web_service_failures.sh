@@ -10,6 +10,11 @@
 #     over the closed window and the program ends within the exit's bound;
 #   - three crash dumps and the user's consent: the window shows at once however slow the
 #     service, and a service that refuses them all is told once;
+#   - two dumps, a slow service, consent, then File > Exit while the first is on its way: the
+#     program ends within the exit's bound, and both dumps stay with their try counts as they
+#     were, for the next start;
+#   - a "*.dmp" link in the data folder beside a dump: its target never reaches the service,
+#     and the link and its target stay;
 #   - an update whose tool fails: its error stays readable, the program stays and says so.
 # Usage: web_service_failures.sh PARTIVOX FAKE_SERVICE OUTPUT_FOLDER (screenshots go there)
 set -u
@@ -162,6 +167,52 @@ gui_nap 2
 gui_screenshot 6-dumps-refused-told-once >/dev/null
 xdotool key Return
 gui_stop_program
+
+# --- two dumps, consent, File > Exit while the first waits on a slow service: a bounded end,
+# and the dumps stay for the next start with their try counts as they were
+use_service slow-$((60000 * gui_time_factor))
+fresh_data
+data=$gui_home/data/Partivox
+dumps
+rm -f "$data/3-2-3.dmp"
+printf '1' >"$data/1-2-3.dmp.tries"
+gui_start
+poll 40 has_window "^Send a crash report$" || fail "no crash report question"
+focus "$(find_window "^Send a crash report$")"
+mark=$(log_count)
+xdotool key Return
+main_window 10
+wait_log "$mark" 10 "Sending [0-9]* bytes to .*px/c" || fail "no crash report was sent"
+gui_screenshot 6b-dumps-sending >/dev/null
+exit_mark=$(date +%s%N)
+exit_from_menu
+poll 12 program_ended || fail "the program still runs $(( ($(date +%s%N) - exit_mark) / 1000000 )) ms after the exit"
+ended=$((($(date +%s%N) - exit_mark) / 1000000))
+echo "exit while sending crash reports: ended $ended ms after the exit"
+[ "$ended" -lt $((8000 * gui_time_factor)) ] || fail "the exit took $ended ms"
+gui_pid=
+[ -f "$data/1-2-3.dmp" ] && [ -f "$data/2-2-3.dmp" ] || fail "a dump cut short by the exit was not kept"
+[ "$(cat "$data/1-2-3.dmp.tries")" = 1 ] || fail "the exit changed a dump's try count to $(cat "$data/1-2-3.dmp.tries")"
+[ -e "$data/2-2-3.dmp.tries" ] && fail "the exit counted a try the service never refused"
+log_since_has "$mark" "Message: is_fatal_error" && fail "a box was shown after the window had gone"
+
+# --- a dump link beside a dump: only the dump is sent; the link and its target stay
+use_service ok
+fresh_data
+printf 'SECRET' >"$gui_home/secret.txt"
+ln -s "$gui_home/secret.txt" "$data/9-9-9.dmp"
+printf 'Partivox crash dump 1\nversion=test\nsignal=11 SIGSEGV\n' >"$data/1-2-3.dmp"
+gui_start
+poll 40 has_window "^Send a crash report$" || fail "no crash report question"
+focus "$(find_window "^Send a crash report$")"
+xdotool key Return
+main_window 10
+poll 20 test ! -e "$data/1-2-3.dmp" || fail "the dump was not sent"
+gui_nap 2
+gui_stop_program
+grep -q "$(printf SECRET | od -An -tx1 | tr -d ' \n')" "$gui_out/requests.txt" && fail "the link's target reached the service"
+[ -L "$data/9-9-9.dmp" ] || fail "the link was deleted"
+[ "$(cat "$gui_home/secret.txt")" = SECRET ] || fail "the link's target changed"
 
 # --- an update whose tool fails (prints an error, exits 3): the tool's window keeps its words
 # on screen, and the program stays, its window back, saying the update failed and why

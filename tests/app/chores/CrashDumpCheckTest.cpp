@@ -14,6 +14,7 @@
 #include "common/TimeScale.h"
 #include "model/tables/AppVersion.h"
 #include "net/crash/CrashDumpWriter.h"
+#include "net/crash/DumpFile.h"
 
 using namespace chore_test;
 
@@ -48,13 +49,25 @@ class CrashDumpCheckTest : public ::testing::Test {
     data = QDir(manager->app_paths_.data_path);
   }
 
+  // A service that reads each dump (and its run's log) the way the real client does, records
+  // the report, and answers as service_answers says.
   ServiceRequests Requests() {
     ServiceRequests requests;
-    requests.send_crash_report = [this](const CrashReportRecord& record, bool report_failure) {
-      sent.push_back(record);
-      // Silent each: one message speaks for all the dumps of a start.
-      EXPECT_FALSE(report_failure);
-      return service_answers;
+    requests.send_crash_report = [this](const CrashReportRecord& record, const QString& dump_path,
+                                        const QString& log_path, const std::function<void()>& taken) {
+      CrashReportRecord report = record;
+      QByteArray bytes;
+      if (!ReadRegularFile(dump_path, bytes)) return ExchangeEnd::kNotSent;
+      report.minidump.assign(bytes.begin(), bytes.end());
+      if (!log_path.isEmpty()) {
+        QByteArray log;
+        report.previous_log.clear();
+        if (ReadRegularFile(log_path, log)) report.previous_log.assign(log.begin(), log.end());
+      }
+      sent.push_back(report);
+      if (quit_at_report == int(sent.size())) return ExchangeEnd::kCutShort;
+      if (service_answers) taken();
+      return service_answers ? ExchangeEnd::kAnswered : ExchangeEnd::kFailed;
     };
     return requests;
   }
@@ -66,6 +79,8 @@ class CrashDumpCheckTest : public ::testing::Test {
   QDir data;
   std::vector<CrashReportRecord> sent;
   bool service_answers = true;
+  // The report (1 the first) during whose upload the program begins to quit; 0: never.
+  int quit_at_report = 0;
   int available_mb = 8000;
 };
 
@@ -142,6 +157,158 @@ TEST_F(CrashDumpCheckTest, ADumpTheServiceDidNotTakeIsKeptForTheNextStart) {
   EXPECT_EQ(sent.size(), 4u);
   EXPECT_TRUE(Dumps().isEmpty());
   EXPECT_TRUE(data.entryList({QStringLiteral("*.tries")}, QDir::Files).isEmpty());
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray BytesOf(const TaggedBytes& bytes) {
+  return QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
+}
+
+// A quit while the reports go ends them at once: the dump on its way and the rest wait for
+// the next start with the try counts they had (the service never refused them), and nothing
+// is said, for the window has gone.
+TEST_F(CrashDumpCheckTest, AQuitDuringTheUploadsLeavesTheDumpsAndTheirTriesForTheNextStart) {
+  WriteFile(data.filePath(QStringLiteral("a.dmp")), "first");
+  WriteFile(data.filePath(QStringLiteral("b.dmp")), "second");
+  WriteFile(data.filePath(QStringLiteral("a.dmp.tries")), "1");
+  WriteFile(data.filePath(QStringLiteral("b.dmp.tries")), "2");
+  quit_at_report = 1;
+  BoxAnswerer answerer(QMessageBox::Ok);
+  EXPECT_TRUE(manager->CheckCrashDumps());
+  manager->SendConsentedCrashReports();
+  EXPECT_EQ(answerer.seen.count, 1);  // the question alone
+  EXPECT_EQ(sent.size(), 1u);         // the rest is not even started
+  EXPECT_EQ(Dumps(), (QStringList{QStringLiteral("a.dmp"), QStringLiteral("b.dmp")}));
+  EXPECT_EQ(ReadAll(data.filePath(QStringLiteral("a.dmp.tries"))), QByteArray("1"));
+  EXPECT_EQ(ReadAll(data.filePath(QStringLiteral("b.dmp.tries"))), QByteArray("2"));
+  EXPECT_FALSE(data.exists(QStringLiteral("Crash reports")));
+  // The next start offers both again.
+  quit_at_report = 0;
+  BoxAnswerer next(QMessageBox::Ok);
+  EXPECT_TRUE(manager->CheckCrashDumps());
+  manager->SendConsentedCrashReports();
+  EXPECT_EQ(sent.size(), 3u);
+  EXPECT_TRUE(Dumps().isEmpty());
+}
+
+// The dump goes the moment the service has it, before the upload returns: whatever holds the
+// window meanwhile (a box above the wait), a report taken is never offered again.
+TEST_F(CrashDumpCheckTest, ATakenReportIsGoneBeforeItsUploadReturns) {
+  WriteFile(data.filePath(QStringLiteral("a.dmp")), "first");
+  WriteFile(data.filePath(QStringLiteral("a.dmp.tries")), "1");
+  ServiceRequests requests;
+  bool gone_at_once = false;
+  requests.send_crash_report = [&](const CrashReportRecord&, const QString& dump_path, const QString&,
+                                   const std::function<void()>& taken) {
+    taken();
+    gone_at_once = !QFile::exists(dump_path) && !QFile::exists(dump_path + QStringLiteral(".tries"));
+    return ExchangeEnd::kAnswered;
+  };
+  manager->SetServiceRequestsForTesting(requests);
+  BoxAnswerer answerer(QMessageBox::Ok);
+  EXPECT_TRUE(manager->CheckCrashDumps());
+  manager->SendConsentedCrashReports();
+  EXPECT_TRUE(gone_at_once);
+}
+
+// Only regular files in the data folder are dumps: a "*.dmp" link, to a file or a folder, is
+// never followed (its target's bytes would reach the service), moved or deleted.
+TEST_F(CrashDumpCheckTest, ADumpLinkIsLeftAloneWhateverTheAnswer) {
+  const struct {
+    const char* name;
+    bool configured;
+    QMessageBox::StandardButton answer;
+  } cases[] = {
+      {"consent", true, QMessageBox::Ok},
+      {"declined", true, QMessageBox::Cancel},
+      {"no service", false, QMessageBox::Ok},
+  };
+  QDir outside(fixture.home.Path());
+  const QString secret = outside.filePath(QStringLiteral("secret.txt"));
+  WriteFile(secret, "SECRET");
+  ASSERT_TRUE(outside.mkpath(QStringLiteral("folder")));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sent.clear();
+    ServiceRequests requests = Requests();
+    requests.service_configured = [&c] { return c.configured; };
+    manager->SetServiceRequestsForTesting(requests);
+    ASSERT_TRUE(QFile::link(secret, data.filePath(QStringLiteral("9-9-9.dmp"))));
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("folder")), data.filePath(QStringLiteral("8-8-8.dmp"))));
+    ASSERT_TRUE(QFile::link(secret, data.filePath(QStringLiteral("7-7-7.dmp.part"))));
+    // Alone, links are no crash: nothing is offered.
+    {
+      BoxAnswerer answerer(c.answer);
+      EXPECT_FALSE(manager->CheckCrashDumps());
+      EXPECT_EQ(answerer.seen.count, 0);
+    }
+    WriteFile(data.filePath(QStringLiteral("1-2-3.dmp")), "dump");
+    BoxAnswerer answerer(c.answer);
+    EXPECT_TRUE(manager->CheckCrashDumps());
+    manager->SendConsentedCrashReports();
+    EXPECT_EQ(sent.size(), c.configured && c.answer == QMessageBox::Ok ? 1u : 0u);
+    for (const CrashReportRecord& record : sent) EXPECT_EQ(BytesOf(record.minidump), QByteArray("dump"));
+    EXPECT_FALSE(data.exists(QStringLiteral("1-2-3.dmp")));
+    for (const char* link : {"9-9-9.dmp", "8-8-8.dmp", "7-7-7.dmp.part"}) {
+      EXPECT_TRUE(QFileInfo(data.filePath(link)).isSymLink()) << link;
+      QFile::remove(data.filePath(link));
+    }
+    EXPECT_EQ(ReadAll(secret), QByteArray("SECRET"));
+    EXPECT_TRUE(QFileInfo(outside.filePath(QStringLiteral("folder"))).isDir());
+    QDir(data.filePath(QStringLiteral("Crash reports"))).removeRecursively();
+  }
+}
+
+// A headless run beside the window keeps a log of its own; its crash goes with that log, not
+// the window's, and the log goes once the dump was sent or declined. A dump the service did
+// not take keeps its log for the next try.
+TEST_F(CrashDumpCheckTest, ADumpGoesWithTheLogOfItsOwnRun) {
+  const QByteArray window_log = LogOf({QStringLiteral("Window")});
+  const QString own_log = data.filePath(QStringLiteral(".temp_crash_log.4242-1.dat"));
+  const QString later_own_log = data.filePath(QStringLiteral(".temp_crash_log.4242-2.dat"));
+  const QString others_log = data.filePath(QStringLiteral(".temp_crash_log.5555-1.dat"));
+  const struct {
+    const char* name;
+    QMessageBox::StandardButton answer;
+    bool service_answers;
+    bool own_log_stays;
+  } cases[] = {
+      {"taken", QMessageBox::Ok, true, false},
+      {"not taken", QMessageBox::Ok, false, true},
+      {"declined", QMessageBox::Cancel, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sent.clear();
+    for (const QString& dump : data.entryList({QStringLiteral("*.dmp*")}, QDir::Files)) data.remove(dump);
+    service_answers = c.service_answers;
+    WriteFile(manager->app_paths_.log_file, window_log);
+    WriteFile(own_log, "first headless run");
+    WriteFile(later_own_log, "second headless run");
+    WriteFile(others_log, "another run");
+    WriteFile(data.filePath(QStringLiteral("1700000000-4242-4243.dmp")), "headless crash");
+    WriteFile(data.filePath(QStringLiteral("1700000000-777-778.dmp")), "window crash");
+    BoxAnswerer answerer(c.answer);
+    EXPECT_TRUE(manager->CheckCrashDumps());
+    manager->SendConsentedCrashReports();
+    if (c.answer == QMessageBox::Ok) {
+      ASSERT_EQ(sent.size(), 2u);
+      for (const CrashReportRecord& record : sent) {
+        const QByteArray dump = BytesOf(record.minidump);
+        // The process's last run of its own, when it had one; else the window's.
+        EXPECT_EQ(BytesOf(record.previous_log),
+                  dump == "headless crash" ? QByteArray("second headless run") : window_log)
+            << dump.toStdString();
+      }
+    }
+    EXPECT_EQ(QFile::exists(later_own_log), c.own_log_stays);
+    EXPECT_TRUE(QFile::exists(own_log));
+    EXPECT_TRUE(QFile::exists(others_log));
+  }
 }
 
 // A dump the service refuses start after start is not offered for ever: at the third start

@@ -2,12 +2,17 @@
 // and how every kind of failure ends (result, untouched output, log line, message).
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 
 #include "common/TimeScale.h"
+#include "net/messages/RequestRecords.h"
 #include "net/messages/SealedEnvelope.h"
 #include "tests/net/exchange/FakeService.h"
 
@@ -272,4 +277,76 @@ TEST(ServerSend, WithoutAServiceNothingIsSentNothingWaitsAndAnAskerIsTold) {
   }
   EXPECT_TRUE(clients[0]->log_[0].contains("message key"));
   EXPECT_TRUE(service.Requests().empty());
+}
+
+// A quit while the window waits on the service ends the exchange at once and says it was cut
+// short, not refused, so that its caller can keep what the service never turned down.
+TEST(ServerSend, AQuitDuringTheWaitEndsTheExchangeAtOnceAsCutShort) {
+  FakeService service;
+  REQUIRE_SERVICE(service);
+  TestClient client(service.BaseUrl("slow-20000"));
+  client.api().SetKeepEventsRunning(true);
+  QObject timers;
+  QTimer::singleShot(300, &timers, [] { QCoreApplication::exit(0); });
+  QElapsedTimer clock;
+  clock.start();
+  Bytes reply = {9};
+  bool read = false;
+  Bytes request = kRequest;
+  const ExchangeEnd end = client.api().Exchange(ServerAPI::HandOver(request), "px/c", true,
+                                                [&read](Bytes&) { read = true; });
+  EXPECT_LT(clock.elapsed(), testtime::Ms(5000));
+  EXPECT_EQ(end, ExchangeEnd::kCutShort);
+  EXPECT_FALSE(read);
+  EXPECT_TRUE(client.messages_.empty());  // a quit is no failure to tell
+  EXPECT_TRUE(client.Logged("Send message cut short: the program is quitting")) << client.LogText().toStdString();
+  // The quit stays pending for every later loop until the application's own has run once.
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+}
+
+// A dump is read, sealed and its reply opened off the caller's thread; the report's taken
+// hook runs on the exchange's thread before the call returns. A link is never read through.
+TEST(ServerSend, ACrashDumpIsReadOffTheCallersThreadAndNeverThroughALink) {
+  FakeService service;
+  REQUIRE_SERVICE(service);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString dump = dir.filePath("1-2-3.dmp");
+  const QString log = dir.filePath(".temp_crash_log.2-1.dat");
+  const QString secret = dir.filePath("secret.txt");
+  for (const auto& file : {std::make_pair(dump, QByteArray("dump bytes")), std::make_pair(log, QByteArray("run log")),
+                           std::make_pair(secret, QByteArray("SECRET"))}) {
+    QFile out(file.first);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(file.second);
+  }
+  const QString link = dir.filePath("9-9-9.dmp");
+  ASSERT_TRUE(QFile::link(secret, link));
+  for (const bool keep_events : {true, false}) {
+    SCOPED_TRACE(keep_events ? "window" : "headless");
+    TestClient client(service.BaseUrl("ok"));
+    client.api().SetKeepEventsRunning(keep_events);
+    CrashReportRecord record;
+    record.version = "4.16.0";
+    record.previous_log = Text("window log");
+    QThread* taken_on = nullptr;
+    EXPECT_EQ(client.api().SendCrashDump(record, dump, log, client.api().crash_report_path_,
+                                         [&] { taken_on = QThread::currentThread(); }),
+              ExchangeEnd::kAnswered);
+    EXPECT_NE(taken_on, nullptr);
+    EXPECT_NE(taken_on, QThread::currentThread());
+    bool taken = false;
+    EXPECT_EQ(client.api().SendCrashDump(record, link, QString(), client.api().crash_report_path_,
+                                         [&] { taken = true; }),
+              ExchangeEnd::kNotSent);
+    EXPECT_FALSE(taken);
+  }
+  const auto requests = service.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  CrashReportRecord expected;
+  expected.version = "4.16.0";
+  expected.previous_log = Text("run log");
+  expected.minidump = Text("dump bytes");
+  for (const auto& request : requests) EXPECT_EQ(request.plaintext, expected.Encode());
 }
