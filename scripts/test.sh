@@ -39,7 +39,7 @@ for program in "$build"/tests/test_*; do
   [ -f "$program" ] && [ -x "$program" ] && programs+=("$program")
 done
 if [ ${#programs[@]} -eq 0 ]; then
-  echo "No test executable in $build/tests: the build made no tests, so nothing was tested."
+  echo "No test executable in $build/tests: the build made no tests${PARTIVOX_BUILD_TARGETS:+ (it built only PARTIVOX_BUILD_TARGETS=$PARTIVOX_BUILD_TARGETS)}, so nothing was tested."
   exit 1
 fi
 status=0
