@@ -5,7 +5,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
-extra=()
+# The tests are built whatever the folder was configured with before (a build of the program
+# alone, -DPARTIVOX_TESTS=OFF, keeps that in its cache).
+extra=(-DPARTIVOX_TESTS=ON)
 # Time limits per test and per shuffled executable; a sanitizer build runs several times slower.
 test_limit=300
 program_limit=900
@@ -32,13 +34,20 @@ fi
 bash "$root/scripts/build.sh" "${extra[@]}"
 build="${PARTIVOX_BUILD_DIR:-$root/build}"
 cd "$build"
+programs=()
+for program in "$build"/tests/test_*; do
+  [ -f "$program" ] && [ -x "$program" ] && programs+=("$program")
+done
+if [ ${#programs[@]} -eq 0 ]; then
+  echo "No test executable in $build/tests: the build made no tests${PARTIVOX_BUILD_TARGETS:+ (it built only PARTIVOX_BUILD_TARGETS=$PARTIVOX_BUILD_TARGETS)}, so nothing was tested."
+  exit 1
+fi
 status=0
 QT_QPA_PLATFORM=offscreen ctest -j"$(nproc)" --output-on-failure --timeout "$test_limit" -LE "bench|gui" || status=1
 # Each test executable once more as one process, its tests in a random order: a test that
 # leaves something behind for the ones after it fails here. The order's seed is printed.
 shuffled=$(mktemp -d)
-for program in "$build"/tests/test_*; do
-  [ -f "$program" ] && [ -x "$program" ] || continue
+for program in "${programs[@]}"; do
   name=$(basename "$program")
   (code=0
    cd "$build/tests"

@@ -17,9 +17,11 @@
 // --position shows playback at MS milliseconds: the playback line and the sounding keys.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPixmap>
 #include <QSpacerItem>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <iostream>
@@ -91,8 +93,7 @@ void SpreadOverGroups(TranscriptionJob& job, int groups) {
   for (int g = 0; g < groups; ++g) data.SetGroup(bands[g], g + 1);
 }
 
-bool ParseOptions(const QApplication& app, Options* options) {
-  QCommandLineParser parser;
+void AddOptions(QCommandLineParser& parser) {
   parser.setApplicationDescription(QStringLiteral("Shows a job in the editor's views."));
   parser.addHelpOption();
   parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("Audio, MIDI or project file."));
@@ -119,6 +120,30 @@ bool ParseOptions(const QApplication& app, Options* options) {
   parser.addOption({QStringLiteral("play-key"), QStringLiteral("Light key K (0..87)."), QStringLiteral("k")});
   parser.addOption({QStringLiteral("centre"), QStringLiteral("Time T s (and key K) mid-view."),
                     QStringLiteral("t,k")});
+}
+
+// The help and a mistyped option need no display: they are answered before the window's
+// application, which aborts without one. False: the run ends with exit_code.
+bool AnswerWithoutDisplay(int argc, char** argv, int* exit_code) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  QCommandLineParser parser;
+  AddOptions(parser);
+  if (!parser.parse(arguments)) {
+    std::cerr << parser.errorText().toStdString() << std::endl;
+    *exit_code = 2;
+    return false;
+  }
+  if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+    QCoreApplication app(argc, argv);
+    parser.process(app);  // prints the help and exits
+  }
+  return true;
+}
+
+bool ParseOptions(const QApplication& app, Options* options) {
+  QCommandLineParser parser;
+  AddOptions(parser);
   parser.process(app);
   if (!parser.positionalArguments().isEmpty()) options->file = parser.positionalArguments().first();
   options->screenshot = parser.value(QStringLiteral("screenshot"));
@@ -218,6 +243,8 @@ bool ParseOptions(const QApplication& app, Options* options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  int early_exit = 0;
+  if (!AnswerWithoutDisplay(argc, argv, &early_exit)) return early_exit;
   QApplication app(argc, argv);
   RegisterQueuedTypes();
   Options options;

@@ -17,7 +17,7 @@ hang (no end within the time limit). Peak memory comes from wait4. Reproducers o
 crash, hang, unexplained error, run above the memory limit and run whose platform-decoder
 helper failed (crashed, ran out of memory or time, sent no valid stream) are kept.
 
-    python3 tools/fuzz/fuzz.py --program build-asan/bin/partivox --variants 300
+    python3 tools/fuzz/fuzz.py --program build-fuzz/bin/partivox --variants 300
 
 Not part of the test suite: it takes minutes, and its figures go in docs/hostile-files.md.
 """
@@ -437,7 +437,7 @@ def run_one(job):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--program", default="build-asan/bin/partivox")
+    parser.add_argument("--program", default="build-fuzz/bin/partivox")
     parser.add_argument("--variants", type=int, default=300, help="variants per reader")
     parser.add_argument("--seed", type=int, default=20261219)
     parser.add_argument("--timeout", type=float, default=120.0, help="seconds per run")
