@@ -169,8 +169,8 @@ void Audio::FailPlatformTooLong(double samples, bool announced) {
                    : LongerThanLimitText(Texts()->AUDIO_LONGER_THAN_LIMIT));
     return;
   }
-  // The samples are held as 16 bits on half of what is free (PlatformSampleLimit).
-  FailForMemory(std::max(4.0 * samples, job_memory::PipelineBytes(seconds, job_->thread_count)));
+  // Held as 16 bits with room to grow, on half of what is free (PlatformSampleLimit).
+  FailForMemory(std::max(8.0 * samples, job_memory::PipelineBytes(seconds, job_->thread_count)));
 }
 
 void Audio::FailForMemory(double needed_bytes) {
