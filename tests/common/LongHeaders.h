@@ -106,6 +106,18 @@ inline std::vector<char> Mp3(std::uint32_t frames) {
   return b;
 }
 
+// Frames of MPEG 1 layer 3 at 128 kbps, 44100 Hz stereo, without a frame count: its length
+// is the file's size over the bit rate (16,000 bytes a second), whatever follows them.
+inline std::vector<char> Mp3OfOneRate(int frames = 40) {
+  std::vector<char> b;
+  for (int frame = 0; frame < frames; ++frame) {
+    const std::size_t start = b.size();
+    PutBe(b, 0xFFFB9000, 4);
+    b.resize(start + 417, 0);
+  }
+  return b;
+}
+
 // An Ogg page of one packet.
 inline void OggPage(std::vector<char>& b, int type, std::uint64_t granule, std::uint32_t sequence,
                     const std::vector<char>& packet) {

@@ -252,6 +252,16 @@ TEST_F(AudioDecoding, ARecordingLongerThanTheLongestSongIsToldSoFromItsHeader) {
     EXPECT_TRUE(job->samples.empty());
     EXPECT_EQ(messages_, std::vector<std::string>{c.expect});
   }
+  // An MP3 of one bit rate without a frame count: four hours by its size (sparse here).
+  messages_.clear();
+  const std::vector<char> frames = Mp3OfOneRate();
+  const QString sized = File("four hours by size.mp3", std::vector<std::uint8_t>(frames.begin(), frames.end()));
+  ASSERT_TRUE(QFile(sized).resize(qint64(4 * kHour * 16000)));
+  auto by_size = NewJob(sized);
+  Decode(by_size);
+  EXPECT_TRUE(by_size->cancelled);
+  EXPECT_EQ(messages_, std::vector<std::string>{"AUDIO_TOO_LONG 240 of 180"});
+
   // Three hours exactly is within the limit: decoded as far as the body goes.
   messages_.clear();
   auto within = NewJob(File("three hours.wav", [] {
