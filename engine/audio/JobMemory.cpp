@@ -22,7 +22,7 @@ constexpr double kMb = 1024.0 * 1024.0;
 // ensemble does, whose members (up to eight at once, one a thread) each hold states growing
 // with the length: a part growing with the length times the members running.
 constexpr double kFixedBytes = 120.0 * kMb;
-constexpr double kBytesPerSecond = 0.85 * kMb;
+constexpr double kBytesPerSecond = 0.88 * kMb;
 constexpr double kBytesPerThread = 52.0 * kMb;
 constexpr double kBeatsFixedBytes = 200.0 * kMb;
 constexpr double kBeatsBytesPerSecond = 0.656 * kMb;

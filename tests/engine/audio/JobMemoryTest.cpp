@@ -31,7 +31,7 @@ TEST(JobMemory, TheEstimateStandsAboveMeasuredPeaksAndNotFarAbove) {
       {5, 8, 709},     {5, 15, 1058},    {10, 1, 558},     {10, 8, 882},    {10, 15, 1248},
       {20, 1, 1037},   {20, 4, 1154},    {20, 8, 1446},    {20, 15, 1567},
       {60, 15, 3835},  {120, 15, 7506},  {179, 4, 8530},   {179, 15, 11159},  // MIDI
-      {179, 15, 12054},                                                       // FLAC
+      {179, 2, 9008},  {179, 15, 12054},                                      // FLAC
   };
   for (const Peak& p : peaks) {
     const double estimate = job_memory::PipelineBytes(p.minutes * 60, p.threads) / kMib;
