@@ -135,10 +135,16 @@ bool JobProcessor::InputIsReadable(const std::shared_ptr<TranscriptionJob>& job)
   // A named pipe, a device or a folder would block a reader or give it no end; a missing
   // file is left to the readers, which say so in their own words.
   const QFileInfo input(job->input_filename);
-  if (!input.exists() || input.isFile()) return true;
-  emit Message(language_strings_->Snapshot()->FILE_READ_FAILED + " " +
-                   job->input_filename.toStdString(),
-               false);
+  const auto texts = language_strings_->Snapshot();
+  if (!input.exists()) return true;
+  if (input.isFile() && job->input_type != INPUT_MUSICXML) return true;
+  if (input.isFile()) {
+    emit Message(texts->SCORE_NOT_RECORDING, false);
+  } else {
+    emit Message((input.isDir() ? texts->INPUT_IS_FOLDER : texts->FILE_READ_FAILED) + " " +
+                     job->input_filename.toStdString(),
+                 false);
+  }
   job->Cancel(job);
   return false;
 }

@@ -118,7 +118,8 @@ class JobProcessor : public QObject {
   void RunMidiRoad(std::shared_ptr<TranscriptionJob> job);
   // A notice when the decoded part differs from the range the job asked for.
   void ReportRange(const RequestedRange& asked, const std::shared_ptr<TranscriptionJob>& job);
-  // False, with a message and the job cancelled, when the input is there but not a file.
+  // False, with a message and the job cancelled, when the input is there but not a file, or
+  // is a score (a MusicXML file, told by its content too), which is not transcribed.
   bool InputIsReadable(const std::shared_ptr<TranscriptionJob>& job);
   // The score file of a job without a MusicXML path: its input's base name in a folder of
   // its own inside the temporary folder, so saves of same-named inputs never swap scores.

@@ -1,20 +1,25 @@
 #pragma once
-// What a file the platform decoder is to read announces about itself, read from its header
-// before any of it is decoded: the decoder resamples whatever it finds to 44100 Hz, so a
-// header of a few bytes (an AIFF at 1 Hz) could otherwise make it hand back hours of audio.
-// Pure reading of a few bytes; any thread.
+// What an audio file announces about itself, read from its header (and for Ogg its last
+// page) before any of it is decoded: a recording longer than the program transcribes is
+// refused at once rather than after reading gigabytes, and the platform decoder, which
+// resamples whatever it finds to 44100 Hz, is not handed a header of a few bytes (an AIFF at
+// 1 Hz) that would make it hand back hours of audio. Reads a few kilobytes; any thread.
 #include <QString>
 #include <cstdint>
 
 struct AnnouncedAudio {
-  bool known = false;       // the header was read (AIFF and AIFF-C for now)
+  bool known = false;       // the header was read: it gives a rate and a channel count
   double sample_rate = 0;   // Hz
   std::int64_t channels = 0;
-  std::int64_t frames = 0;  // per channel
+  std::int64_t frames = -1;  // per channel; -1 when the header gives no length
+  // The length is worked out from the file's size and a constant bit rate, not counted.
+  bool estimated = false;
 };
 
-// The announcement of an AIFF or AIFF-C file; known stays false for anything else.
+// The announcement of a WAV, AIFF or AIFF-C, FLAC, WavPack, Musepack, MP3 (a Xing, Info or
+// VBRI frame count, or the size of a file of one bit rate), Ogg Vorbis or Opus file, told by
+// its content (or its name) as the decoders tell it; known stays false for anything else.
 AnnouncedAudio ReadAnnouncedAudio(const QString& path);
 
-// The audio's length in seconds as announced, or -1 when the rate gives none.
+// The audio's length in seconds as announced, or -1 when the header gives none.
 double AnnouncedSeconds(const AnnouncedAudio& announced);

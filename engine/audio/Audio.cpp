@@ -15,6 +15,7 @@
 #include "engine/audio/DecodeHelperProcess.h"
 #include "engine/audio/DecodeHelperStream.h"
 #include "engine/audio/JobMemory.h"
+#include "engine/audio/JobMessages.h"
 #include "engine/workers/CompletionFlag.h"
 #include "engine/decodekit/DecodeLimits.h"
 #include "model/util/PathText.h"
@@ -63,8 +64,19 @@ void Audio::Load(CompletionFlag* flag) {
     Finish();
     return;
   }
+  if (input.isDir()) {
+    Fail(Texts()->INPUT_IS_FOLDER + " " + job_->input_filename.toStdString());
+    Finish();
+    return;
+  }
   if (!input.isFile() || !input.isReadable()) {
     Fail(Texts()->FILE_READ_FAILED + " " + job_->input_filename.toStdString());
+    Finish();
+    return;
+  }
+  // Told from the header, before a recording of hours is read whole and decoded.
+  const AnnouncedAudio announced = ReadAnnouncedAudio(job_->input_filename);
+  if (!AnnouncedLengthFits(announced)) {
     Finish();
     return;
   }
@@ -87,8 +99,12 @@ void Audio::Load(CompletionFlag* flag) {
     // Our decoder knows this container and found it invalid; the platform decoder has been
     // seen to crash on the same bytes, so its verdict stands.
     const auto texts = Texts();
-    if (clip.out_of_memory) {
-      Fail(texts->OUT_OF_MEMORY);
+    if (clip.too_long) {
+      Fail(LongerThanLimitText(texts->AUDIO_LONGER_THAN_LIMIT));
+    } else if (clip.out_of_memory) {
+      // The decoders plan on half of what is free (UsableBytes).
+      FailForMemory(std::max(2.0 * clip.decoded_bytes,
+                             job_memory::PipelineBytes(clip.decoded_seconds, job_->thread_count)));
     } else if (clip.sample_rate_rejected) {
       Fail(texts->INVALID_SAMPLE_RATE);
     } else {
@@ -98,23 +114,42 @@ void Audio::Load(CompletionFlag* flag) {
     return;
   }
   PrintLine(notice_stream_, "Using OS audio libs");
-  if (!AnnouncementFits()) {
+  if (!AnnouncementFits(announced)) {
     Finish();
     return;
   }
   StartPlatformDecoder();
 }
 
+std::size_t Audio::PlatformLengthLimit() const {
+  if (helper_settings_.max_samples > 0) return helper_settings_.max_samples;
+  return std::size_t(decodekit::kMaxSongSeconds * kTargetRate) * std::size_t(decoder_channels_);
+}
+
 std::size_t Audio::PlatformSampleLimit() const {
   // The samples gathered, 16 bits each, at 44100 Hz already.
   std::size_t sample_limit = std::min<std::size_t>(
       decodekit::kMaxDecodedSamples, std::size_t(std::min(job_memory::UsableBytes() / 4.0, 1e18)));
-  if (helper_settings_.max_samples > 0) sample_limit = std::min(sample_limit, helper_settings_.max_samples);
-  return sample_limit;
+  return std::min(sample_limit, PlatformLengthLimit());
 }
 
-bool Audio::AnnouncementFits() {
-  const AnnouncedAudio announced = ReadAnnouncedAudio(job_->input_filename);
+bool Audio::AnnouncedLengthFits(const AnnouncedAudio& announced) {
+  const double seconds = AnnouncedSeconds(announced);
+  // A rate out of range is the decoders' to refuse, in their words: its length means nothing.
+  if (seconds < 0 || !(announced.sample_rate >= decodekit::kMinSampleRate &&
+                       announced.sample_rate <= decodekit::kMaxSampleRate))
+    return true;
+  if (!LongerThanSongLimit(seconds)) return true;
+  // A length worked out from the size counts tags and padding too: within a hundredth of the
+  // limit, the decoding tells.
+  if (announced.estimated && seconds <= 1.01 * decodekit::kMaxSongSeconds) return true;
+  std::fprintf(stderr, "%s: its header announces %.0f s, more than the %.0f s that can be transcribed\n",
+               job_->input_filename.toUtf8().constData(), seconds, decodekit::kMaxSongSeconds);
+  Fail(TooLongText(Texts()->AUDIO_TOO_LONG, seconds));
+  return false;
+}
+
+bool Audio::AnnouncementFits(const AnnouncedAudio& announced) {
   if (!announced.known) return true;
   const auto texts = Texts();
   if (!(announced.sample_rate >= decodekit::kMinSampleRate &&
@@ -122,18 +157,27 @@ bool Audio::AnnouncementFits() {
     Fail(texts->INVALID_SAMPLE_RATE);
     return false;
   }
-  // As the program's own decoders say it of a header that announces too much.
   const double samples = AnnouncedSeconds(announced) * kTargetRate * decoder_channels_;
-  if (samples > double(decodekit::kMaxDecodedSamples)) {
-    Fail(texts->AUDIO_FORMAT_UNSUPPORTED + " (decoded audio is longer than the supported maximum of " +
-         std::to_string(decodekit::kMaxDecodedSamples) + " samples)");
-    return false;
-  }
   if (samples > double(PlatformSampleLimit())) {
-    Fail(texts->OUT_OF_MEMORY);
+    FailPlatformTooLong(samples, true);
     return false;
   }
   return true;
+}
+
+void Audio::FailPlatformTooLong(double samples, bool announced) {
+  const double seconds = samples / (double(kTargetRate) * decoder_channels_);
+  if (samples > double(PlatformLengthLimit())) {
+    Fail(announced ? TooLongText(Texts()->AUDIO_TOO_LONG, seconds)
+                   : LongerThanLimitText(Texts()->AUDIO_LONGER_THAN_LIMIT));
+    return;
+  }
+  // Held as 16 bits with room to grow, on half of what is free (PlatformSampleLimit).
+  FailForMemory(std::max(8.0 * samples, job_memory::PipelineBytes(seconds, job_->thread_count)));
+}
+
+void Audio::FailForMemory(double needed_bytes) {
+  Fail(NotEnoughMemoryText(Texts()->NOT_ENOUGH_MEMORY, needed_bytes, job_memory::AvailableBytes()));
 }
 
 void Audio::ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, int sample_rate) {
@@ -212,7 +256,7 @@ void Audio::ReadBuffer() {
       return;
     case State::TooLong:
       job_->samples = {};
-      Fail(Texts()->OUT_OF_MEMORY);
+      FailPlatformTooLong(stream_->samples_asked(), stream_->length_announced());
       Finish();
       return;
     case State::Invalid:
@@ -352,7 +396,7 @@ void Audio::MakeMono() {
   TranscriptionJob& job = *job_;
   // Refused now rather than after the steps that follow have grown past what the machine has.
   if (!job.print_audio_length && !job_memory::PipelineFits(job.duration, job.thread_count)) {
-    Fail(Texts()->OUT_OF_MEMORY);
+    FailForMemory(job_memory::PipelineBytes(job.duration, job.thread_count));
     return;
   }
   job.mono = MonoMix(job.samples, job.channel_count, job.frame_count);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+struct AnnouncedAudio;
 struct CompletionFlag;
 class DecodeHelperProcess;
 class QTimer;
@@ -32,7 +33,8 @@ struct DecodeHelperSettings {
   int first_data_ms = 10000;  // the format must arrive by then
   // The whole decode's bound: fixed when above 0, else a minute plus two seconds per MB.
   qint64 time_limit_ms = 0;
-  // Samples accepted, when above 0 and below the longest audio the program takes.
+  // Samples of the longest song taken, when above 0: tests stand a small figure in for three
+  // hours of the helper's output.
   std::size_t max_samples = 0;
 };
 
@@ -85,11 +87,20 @@ class Audio : public QObject {
   // A snapshot of the language texts, safe to read on the decoding thread.
   std::shared_ptr<const partivox_strings::Strings> Texts() const;
   void StartPlatformDecoder();
-  // The most samples the platform decoder's output may grow to.
+  // The samples of the platform decoder's output that make the longest song, and the most
+  // that its output may grow to (that length, or less when memory allows less).
+  std::size_t PlatformLengthLimit() const;
   std::size_t PlatformSampleLimit() const;
+  // False, after the message, when the file's header announces a song longer than the
+  // program transcribes: refused before the file is read whole.
+  bool AnnouncedLengthFits(const AnnouncedAudio& announced);
   // False, after the message, when the file's header announces a rate or a length that the
   // platform decoder's output could never hold: refused before anything is decoded.
-  bool AnnouncementFits();
+  bool AnnouncementFits(const AnnouncedAudio& announced);
+  // The message for a platform decode that would hold this many samples.
+  void FailPlatformTooLong(double samples, bool announced);
+  // The message for a song that needs more memory than is free, with both figures.
+  void FailForMemory(double needed_bytes);
   // Says that the file ends before the length its header announces, when it does.
   void ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, int sample_rate);
 

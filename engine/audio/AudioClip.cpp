@@ -30,6 +30,9 @@ bool AudioClip::LoadFile(const std::string& path, double memory_budget_bytes) {
   rejected = decoded->rejected;
   sample_rate_rejected = decoded->sample_rate_rejected;
   out_of_memory = decoded->out_of_memory;
+  too_long = decoded->too_long;
+  decoded_seconds = decoded->decoded_seconds;
+  decoded_bytes = decoded->decoded_bytes;
   rejection = decoded->rejection;
   if (decoded->channel_count == 0) return false;
   SetSamples(decoded);

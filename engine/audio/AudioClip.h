@@ -37,6 +37,9 @@ struct AudioClip {
   bool rejected = false;
   bool sample_rate_rejected = false;
   bool out_of_memory = false;
+  bool too_long = false;
+  double decoded_seconds = 0;  // of a load refused for memory: how far it came, and the bytes
+  double decoded_bytes = 0;    // it would have held there (see DecodedAudio)
   std::string rejection;
   std::int32_t sample_rate = -1;
   std::int32_t channel_count = -1;

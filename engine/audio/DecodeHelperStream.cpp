@@ -104,6 +104,7 @@ StreamReader::State StreamReader::TakeRecord(char tag, const char* payload, std:
       if (size % frame_bytes != 0) return Fail("a part of a frame");
       const std::size_t count = size / 2;
       if (count > sample_limit_ - std::min(sample_limit_, samples.size())) {
+        samples_asked_ = double(samples.size()) + double(count);
         pending_.clear();
         state_ = State::TooLong;
         return state_;
@@ -123,6 +124,8 @@ StreamReader::State StreamReader::TakeRecord(char tag, const char* payload, std:
       const std::uint64_t ms = GetU32(payload) | std::uint64_t(GetU32(payload + 4)) << 32;
       const double announced = double(ms) / 1000.0 * rate_ * channels_;
       if (announced > double(sample_limit_)) {
+        samples_asked_ = announced;
+        length_announced_ = true;
         pending_.clear();
         state_ = State::TooLong;
       }

@@ -47,6 +47,9 @@ class StreamReader {
   bool format_seen() const { return format_seen_; }
   std::int32_t error_code() const { return error_code_; }
   const std::string& problem() const { return problem_; }
+  // Once TooLong: the samples the stream would have held, as announced or as sent so far.
+  double samples_asked() const { return samples_asked_; }
+  bool length_announced() const { return length_announced_; }  // the first of the two
 
  private:
   State Fail(const char* why);
@@ -55,6 +58,8 @@ class StreamReader {
 
   std::int32_t rate_, channels_;
   std::size_t sample_limit_;
+  double samples_asked_ = 0;
+  bool length_announced_ = false;
   State state_ = State::Reading;
   bool magic_seen_ = false;
   bool format_seen_ = false;

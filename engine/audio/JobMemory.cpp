@@ -1,6 +1,7 @@
 #include "engine/audio/JobMemory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 #if defined(__GLIBC__)
@@ -14,23 +15,45 @@ namespace job_memory {
 namespace {
 
 constexpr double kMb = 1024.0 * 1024.0;
-// Fitted to the peak resident memory of whole headless runs (bench/long_song.py, generated
-// piano songs of 1 to 20 minutes on 1 to 15 threads, MusicXML, MIDI and project outputs): the
-// estimate stands 4 to 47 % above every peak measured. The decoded audio and each step's
-// per-second data grow with the length; each worker thread holds its own buffers and
-// allocator arena (and up to eight beat members at once their states).
+// Fitted to the peak resident memory of whole headless runs (bench/long_song.py: generated
+// piano songs of 1 to 179 minutes, as Ogg Vorbis, FLAC and MIDI, on 1 to 15 threads). Two
+// phases peak in turn. In short songs the threads' own buffers and allocator arenas weigh
+// most: a part growing with the length and one with the thread count. In long ones the beat
+// ensemble does, whose members (up to eight at once, one a thread) each hold states growing
+// with the length: a part growing with the length times the members running.
 constexpr double kFixedBytes = 120.0 * kMb;
-constexpr double kBytesPerSecond = 0.85 * kMb;
+constexpr double kBytesPerSecond = 0.88 * kMb;
 constexpr double kBytesPerThread = 52.0 * kMb;
+constexpr double kBeatsFixedBytes = 200.0 * kMb;
+constexpr double kBeatsBytesPerSecond = 0.656 * kMb;
+constexpr double kBeatsBytesPerSecondAndMember = 0.068 * kMb;
+constexpr int kBeatMembersAtOnce = 8;
+constexpr double kTargetRate = 44100.0;
+
+std::atomic<double> available_override{-1.0};
 
 }  // namespace
 
 double PipelineBytes(double seconds, int thread_count) {
   const double threads = std::max(1, thread_count);
-  return kFixedBytes + seconds * kBytesPerSecond + threads * kBytesPerThread;
+  const double members = std::min(std::max(1, thread_count), kBeatMembersAtOnce);
+  const double threads_peak = kFixedBytes + seconds * kBytesPerSecond + threads * kBytesPerThread;
+  const double beats_peak =
+      kBeatsFixedBytes + seconds * (kBeatsBytesPerSecond + members * kBeatsBytesPerSecondAndMember);
+  return std::max(threads_peak, beats_peak);
 }
 
+double DecodeBytes(double seconds, double sample_rate, int channels) {
+  const double resampled = sample_rate > 0 ? kTargetRate / sample_rate : 1.0;
+  const double bytes_per_sample = 4.0 + 2.0 + 2.0 * std::max(1.0, resampled);
+  return 2.0 * std::max(0.0, seconds) * std::max(0.0, sample_rate) * std::max(1, channels) * bytes_per_sample;
+}
+
+void OverrideAvailableBytes(double bytes) { available_override = bytes; }
+
 double AvailableBytes() {
+  const double overridden = available_override;
+  if (overridden >= 0.0) return overridden;
   int available_mb = 0;
   if (!MemoryStatusMb(nullptr, &available_mb, nullptr)) return std::numeric_limits<double>::max();
   return double(available_mb) * kMb;

@@ -5,12 +5,20 @@
 namespace job_memory {
 
 // Bytes a transcription of this many seconds of audio takes at its peak, the program included
-// (decoding, beats, spectrograms, notes and outputs): a little above the measured peaks, a
-// part growing with the length and one with the thread count.
+// (decoding or the MIDI render, beats, spectrograms, notes and outputs): a little above the
+// measured peaks, of songs up to the longest taken, on any thread count.
 double PipelineBytes(double seconds, int thread_count);
+
+// Bytes our decoders plan on for this much audio at its own rate and channel count: the
+// float samples, their 16-bit copy and the copy at 44100 Hz, on half of what is free (see
+// UsableBytes), so that a decode they would refuse needs more than is free.
+double DecodeBytes(double seconds, double sample_rate, int channels);
 
 // Memory that new allocations can get now, in bytes; a large figure when it cannot be read.
 double AvailableBytes();
+// Makes AvailableBytes return bytes from now on (any thread), or the system's figure again
+// when bytes is negative: tests tell the messages of a small machine apart with it.
+void OverrideAvailableBytes(double bytes);
 
 // The part of the available memory a decoder may plan to use: half of it, so that what
 // follows the decoding and the rest of the machine still have room.

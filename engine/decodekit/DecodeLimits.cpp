@@ -29,21 +29,35 @@ void SetOrCheckFormat(const char* codec, DecodedAudio& out, long channels, long 
         std::to_string(channels) + " ch " + std::to_string(sample_rate) + " Hz");
 }
 
-std::size_t SampleLimit(const DecodedAudio& out) {
+namespace {
+
+double BytesPerSample(const DecodedAudio& out) {
   constexpr double kTargetRate = 44100.0;
   const double resampled = out.sample_rate > 0 ? kTargetRate / out.sample_rate : 1.0;
-  const double bytes_per_sample = 4.0 + 2.0 + 2.0 * std::max(1.0, resampled);
-  const double samples = out.memory_budget_bytes / bytes_per_sample;
+  return 4.0 + 2.0 + 2.0 * std::max(1.0, resampled);
+}
+
+}  // namespace
+
+std::size_t SampleLimit(const DecodedAudio& out) {
+  const double samples = out.memory_budget_bytes / BytesPerSample(out);
   if (!(samples < double(kMaxDecodedSamples))) return kMaxDecodedSamples;
   return samples > 0.0 ? std::size_t(samples) : 0;
 }
 
 void CheckSampleCount(const DecodedAudio& out, std::size_t count) {
+  const double seconds =
+      out.sample_rate > 0 && out.channel_count > 0
+          ? double(count) / double(out.channel_count) / double(out.sample_rate)
+          : 0.0;
+  if (seconds > kMaxSongSeconds)
+    throw TooLongRecording("decoded audio lasts longer than the longest song transcribed");
   if (count > kMaxDecodedSamples)
     throw std::runtime_error("decoded audio is longer than the supported maximum of " +
                              std::to_string(kMaxDecodedSamples) + " samples");
   if (count > SampleLimit(out))
-    throw TooLongForMemory("decoded audio would need more memory than is available");
+    throw TooLongForMemory("decoded audio would need more memory than is available", seconds,
+                           double(count) * BytesPerSample(out));
 }
 
 void AppendSamples(DecodedAudio& out, const float* samples, std::size_t count) {

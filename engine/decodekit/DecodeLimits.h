@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 #include "engine/decodekit/DecodedAudio.h"
 
@@ -15,6 +16,9 @@ constexpr long kMaxSampleRate = 1536000;
 constexpr long kMinSampleRate = 4000;
 // About three hours of stereo audio at 48 kHz; keeps frame counts within int32 downstream.
 constexpr std::size_t kMaxDecodedSamples = std::size_t(1) << 30;
+// The longest song the program transcribes, whatever its format (MIDI included): three hours.
+// A decode stops as soon as it passes it, and a header announcing more is refused unread.
+constexpr double kMaxSongSeconds = 3 * 3600.0;
 
 // A file this decoder recognises as its own whose header is invalid. The verdict is final:
 // such a file is not handed to any other decoder, whose reaction to the same bytes nobody
@@ -31,6 +35,14 @@ class InvalidSampleRate : public InvalidHeader {
 // produce the same samples.
 class TooLongForMemory : public InvalidHeader {
  public:
+  TooLongForMemory(const std::string& what, double seconds, double bytes)
+      : InvalidHeader(what), seconds(seconds), bytes(bytes) {}
+  double seconds;  // how far the decode had come
+  double bytes;    // what it would have held there
+};
+// A stream that lasts longer than kMaxSongSeconds: as final.
+class TooLongRecording : public InvalidHeader {
+ public:
   using InvalidHeader::InvalidHeader;
 };
 
@@ -38,8 +50,9 @@ class TooLongForMemory : public InvalidHeader {
 // fewer when out's memory budget, spent on the float sample, its 16-bit copy and its copy
 // resampled to 44100 Hz, allows fewer.
 std::size_t SampleLimit(const DecodedAudio& out);
-// Throws TooLongForMemory when count samples would pass SampleLimit, std::runtime_error
-// when they would pass kMaxDecodedSamples.
+// Throws TooLongRecording when count samples of out's format last longer than
+// kMaxSongSeconds, TooLongForMemory when they would pass SampleLimit, std::runtime_error when
+// they would pass kMaxDecodedSamples.
 void CheckSampleCount(const DecodedAudio& out, std::size_t count);
 
 // Throws InvalidHeader naming the codec when the stream's format is unusable (no channels,

@@ -23,7 +23,11 @@ struct DecodedAudio {
   // decoder should be tried. The reason, in English, for the log.
   bool rejected = false;
   bool sample_rate_rejected = false;  // the reason is the sample rate
-  bool out_of_memory = false;         // the reason is the memory budget below
+  bool out_of_memory = false;         // the reason is the memory budget above
+  bool too_long = false;              // the reason is the longest song transcribed
+  // How far a decode refused for memory had come, and the bytes it would have held there.
+  double decoded_seconds = 0;
+  double decoded_bytes = 0;
   std::string rejection;
 };
 

@@ -161,7 +161,13 @@ void DecoderTable::DecodeInto(DecodedAudio* out, const std::string& extension,
     std::cerr << "Cannot decode " << what << ": " << e.what() << std::endl;
     out->rejected = true;
     out->sample_rate_rejected = dynamic_cast<const InvalidSampleRate*>(&e) != nullptr;
-    out->out_of_memory = dynamic_cast<const TooLongForMemory*>(&e) != nullptr;
+    const auto* memory = dynamic_cast<const TooLongForMemory*>(&e);
+    out->out_of_memory = memory != nullptr;
+    if (memory) {
+      out->decoded_seconds = memory->seconds;
+      out->decoded_bytes = memory->bytes;
+    }
+    out->too_long = dynamic_cast<const TooLongRecording*>(&e) != nullptr;
     out->rejection = e.what();
     return;
   } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include <FLAC/stream_decoder.h>
 
 #include <memory>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,7 +21,9 @@ struct FlacSession {
   DecodedAudio* out = nullptr;
   std::vector<float> block;
   std::string failure;       // set by a callback that aborted the decode
-  bool invalid_header = false;  // the failure is a format no FLAC stream may have
+  // The failure is final (a format no FLAC stream may have, too long): kept whole, so that
+  // the caller still tells a sample rate, a length and the memory apart.
+  std::exception_ptr invalid_header;
   std::string stream_error;  // the first error libFLAC reported
 };
 
@@ -74,7 +77,7 @@ FLAC__StreamDecoderWriteStatus WriteCb(const FLAC__StreamDecoder*, const FLAC__F
     AppendSamples(*s->out, s->block.data(), s->block.size());
   } catch (const InvalidHeader& e) {
     s->failure = e.what();
-    s->invalid_header = true;
+    s->invalid_header = std::current_exception();
     return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
   } catch (const std::exception& e) {
     s->failure = e.what();
@@ -104,14 +107,14 @@ struct DecoderDeleter {
 void FlacDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
   std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> decoder(FLAC__stream_decoder_new());
   if (!decoder) throw std::runtime_error("FLAC: cannot create a decoder");
-  FlacSession session{MemoryReader(data, size), &out, {}, {}, false, {}};
+  FlacSession session{MemoryReader(data, size), &out, {}, {}, {}, {}};
   if (FLAC__stream_decoder_init_stream(decoder.get(), ReadCb, SeekCb, TellCb, LengthCb, EofCb,
                                        WriteCb, MetadataCb, ErrorCb,
                                        &session) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
     throw std::runtime_error("FLAC: cannot start the decoder");
   FLAC__stream_decoder_process_until_end_of_stream(decoder.get());
   FLAC__stream_decoder_finish(decoder.get());
-  if (session.invalid_header) throw InvalidHeader(session.failure);
+  if (session.invalid_header) std::rethrow_exception(session.invalid_header);
   if (!session.failure.empty()) throw std::runtime_error(session.failure);
   if (out.samples.empty() && !session.stream_error.empty())
     throw std::runtime_error(std::string("FLAC: ") + session.stream_error);

@@ -10,6 +10,8 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/audio/JobMemory.h"
+#include "engine/audio/JobMessages.h"
+#include "engine/decodekit/DecodeLimits.h"
 #include "engine/playback/NoteMixer.h"
 #include "engine/playback/PianoSampleBank.h"
 #include "formats/midi/MidiNoteReader.h"
@@ -26,15 +28,6 @@ void RenderNotes(const QString& piano_sample_prefix, const std::shared_ptr<Trans
   PianoSampleBank bank(piano_sample_prefix.toStdString());
   NoteMixer mixer(&bank);
   mixer.MixNotes(0, kRenderGain, job, job->samples, 0.0, NoteMixer::LockMode::kWait);
-}
-
-// The text with the notes' span and the longest rendering, in whole minutes (the span rounded
-// up, so that it never reads as equal to the limit).
-std::string TooLongText(std::string text, double seconds) {
-  const double minutes = std::isfinite(seconds) ? std::min(std::ceil(seconds / 60.0), 1e12) : 1e12;
-  const QString span = QString::number(minutes, 'f', 0);
-  const QString limit = QString::number(kMaxRenderSeconds / 60.0, 'f', 0);
-  return QString::fromStdString(text).arg(span, limit).toStdString();
 }
 
 }  // namespace
@@ -54,9 +47,9 @@ bool MidiImport(const QString& piano_sample_prefix, int sample_rate,
 
   const double seconds = read.time_shift + read.latest_stop + MidiNotesRead::kLeadSeconds;
   const double frames = seconds * sample_rate + 0.5;
-  if (!(seconds <= kMaxRenderSeconds) || !(frames < std::numeric_limits<int32_t>::max())) {
+  if (LongerThanSongLimit(seconds) || !(frames < std::numeric_limits<int32_t>::max())) {
     std::fprintf(stderr, "MIDI file %s: its notes last %.0f s, more than the %.0f s that can be rendered\n",
-                 job->input_filename.toUtf8().constData(), seconds, kMaxRenderSeconds);
+                 job->input_filename.toUtf8().constData(), seconds, decodekit::kMaxSongSeconds);
     job->note_data.Clear();
     if (message) message(TooLongText(job->strings->MIDI_TOO_LONG, seconds), false);
     job->Cancel(job);
@@ -65,7 +58,12 @@ bool MidiImport(const QString& piano_sample_prefix, int sample_rate,
   // The render and the analysis after it grow with the notes' span, which a few bytes set.
   if (!job_memory::PipelineFits(seconds, job->thread_count)) {
     job->note_data.Clear();
-    if (message) message(job->strings->OUT_OF_MEMORY, false);
+    if (message) {
+      message(NotEnoughMemoryText(job->strings->NOT_ENOUGH_MEMORY,
+                                  job_memory::PipelineBytes(seconds, job->thread_count),
+                                  job_memory::AvailableBytes()),
+              false);
+    }
     job->Cancel(job);
     return false;
   }

@@ -15,11 +15,9 @@ class TranscriptionJob;
 // frames per second of the rendering (44100). Problems of the audio steps (too short) reach
 // message. A file that is missing or damaged cancels the job, message receives the
 // FILE_READ_FAILED text and the reason (which names the file), and the result is false. A
-// file whose notes span more than kMaxRenderSeconds is not rendered: the job is cancelled,
-// message receives the MIDI_TOO_LONG text with both spans, and the result is false; so is one
-// whose analysis would need more than the usable memory (OUT_OF_MEMORY).
+// file whose notes span more than the longest song (decodekit::kMaxSongSeconds) is not
+// rendered: the job is cancelled, message receives the MIDI_TOO_LONG text with both spans,
+// and the result is false; so is one whose render and analysis would need more memory than
+// is free (NOT_ENOUGH_MEMORY, with both figures).
 bool MidiImport(const QString& piano_sample_prefix, int sample_rate,
                 std::shared_ptr<TranscriptionJob> job, const MessageFn& message);
-
-// Three hours, the length the audio decoders accept from a recording.
-constexpr double kMaxRenderSeconds = 3 * 3600.0;

@@ -23,11 +23,39 @@ InputFileType FileTypeFromName(const QString& path) {
   return INPUT_AUDIO;
 }
 
+namespace {
+
+constexpr qint64 kScoreHeadBytes = 16 * 1024;
+
+// An XML document (after an optional byte order mark and white space) whose root, within
+// the first kilobytes past the declaration, doctype and comments, is a MusicXML score.
+bool IsScoreXml(const QByteArray& head) {
+  QByteArray text = head.startsWith("\xEF\xBB\xBF") ? head.mid(3) : head;
+  text = text.trimmed();
+  if (!text.startsWith("<?xml") && !text.startsWith("<score-") && !text.startsWith("<!DOCTYPE"))
+    return false;
+  return text.contains("<score-partwise") || text.contains("<score-timewise");
+}
+
+// A compressed MusicXML archive: a zip whose first entry is its media type or its container.
+bool IsScoreArchive(const QByteArray& head) {
+  if (head.size() < 30 || !head.startsWith("PK\x03\x04")) return false;
+  const int name_length = int(quint8(head[26])) | int(quint8(head[27])) << 8;
+  const QByteArray name = head.mid(30, name_length);
+  if (name == "META-INF/container.xml") return true;
+  return name == "mimetype" && head.contains("application/vnd.recordare.musicxml");
+}
+
+}  // namespace
+
 InputFileType FileTypeOfFile(const QString& path) {
   const InputFileType named = FileTypeFromName(path);
   // Only a regular file is read: opening a named pipe would wait for a writer.
   if (named != INPUT_AUDIO || !QFileInfo(path).isFile()) return named;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return named;
-  return file.read(4) == QByteArrayLiteral("MThd") ? INPUT_MIDI : named;
+  const QByteArray head = file.read(kScoreHeadBytes);
+  if (head.startsWith("MThd")) return INPUT_MIDI;
+  if (IsScoreXml(head) || IsScoreArchive(head)) return INPUT_MUSICXML;
+  return named;
 }

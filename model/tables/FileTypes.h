@@ -29,6 +29,8 @@ QString ExportTypeExtension(int format);
 InputFileType FileTypeFromName(const QString& path);
 // As FileTypeFromName, except that a file whose name says audio but whose bytes begin with a
 // Standard MIDI File's header ("MThd") is MIDI: whatever its name, it takes the MIDI road
-// and its limits, never the platform decoder. Reads four bytes of a regular file only; any
-// other file, or one that cannot be read, keeps the kind of its name.
+// and its limits, never the platform decoder; and one that opens as a MusicXML score (XML
+// whose root is a score, or a compressed .mxl archive) is MusicXML. Reads the first
+// kilobytes of a regular file only; any other file, or one that cannot be read, keeps the
+// kind of its name.
 InputFileType FileTypeOfFile(const QString& path);

@@ -34,6 +34,8 @@ const char kOlderProject[] =
 const char kDamagedProject[] = "This project file is damaged or not a project file.";
 const char kUnsupported[] = "This audio format is not supported.";
 const char kMissing[] = "The audio file does not exist.";
+const char kScore[] =
+    "This file is a score (MusicXML), not a recording: Partivox transcribes recordings and MIDI files.";
 const char kBadRate[] = "The audio's sample rate is not supported.";
 const char kRangeError[] = "Error: the lowest and highest notes must be between 1 and 88.";
 
@@ -137,6 +139,20 @@ class HeadlessRun : public ::testing::Test {
     while (garbage.size() < 300) garbage += "not a project file ";
     ASSERT_TRUE(WriteFile(in + "/garbage.pvxd", Bytes(garbage)));
     ASSERT_TRUE(WriteFile(in + "/empty.pvxd", {}));
+    // A score, plain and compressed, as a notation program writes them.
+    const std::string score =
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
+        "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
+        "<score-partwise version=\"4.0\"><part-list/></score-partwise>\n";
+    for (const char* name : {"score.xml", "score.musicxml", "score.mp3", "score"})
+      ASSERT_TRUE(WriteFile(in + "/" + name, Bytes(score)));
+    const std::string mimetype = "application/vnd.recordare.musicxml";
+    std::string archive("PK\x03\x04\x14\0\0\0\0\0\0\0\0\0\0\0\0\0", 18);
+    for (std::size_t size : {mimetype.size(), mimetype.size()})
+      for (int i = 0; i < 4; ++i) archive += char((size >> (8 * i)) & 0xFF);
+    archive += std::string("\x08\0\0\0", 4) + "mimetype" + mimetype;
+    ASSERT_TRUE(WriteFile(in + "/score.mxl", Bytes(archive)));
   }
 
   QString In() const { return root_.path() + "/in"; }
@@ -285,7 +301,13 @@ std::vector<Case> Cases() {
       // Inputs that cannot be transcribed: the reason, exit 1 and nothing written.
       {"text file", {"-a", "{in}/notes.txt", "-x", "{out}/o.xml"}, 1, {os_decoder, kUnsupported}, {}},
       {"folder", {"-a", "{in}/some_folder", "-x", "{out}/o.xml"}, 1,
-       {"The file could not be read. {in}/some_folder"}, {}},
+       {"This is a folder, not a file: {in}/some_folder"}, {}},
+      // A score is known by its content, whatever its name, and is not transcribed.
+      {"MusicXML score", {"-a", "{in}/score.xml", "-x", "{out}/o.xml"}, 1, {kScore}, {}},
+      {"MusicXML score of another ending", {"-a", "{in}/score.musicxml", "-x", "{out}/o.xml"}, 1, {kScore}, {}},
+      {"MusicXML score under an audio name", {"-a", "{in}/score.mp3", "-x", "{out}/o.xml"}, 1, {kScore}, {}},
+      {"MusicXML score without a name", {"-a", "{in}/score", "-x", "{out}/o.xml"}, 1, {kScore}, {}},
+      {"compressed MusicXML score", {"-a", "{in}/score.mxl", "-x", "{out}/o.xml"}, 1, {kScore}, {}},
       // Our WAV reader's verdict is final: the platform decoder is not tried on such a header.
       {"sample rate 0", {"-a", "{in}/rate0.wav", "-x", "{out}/o.xml"}, 1, {kBadRate}, {}},
       {"missing file", {"-a", "{in}/missing.wav", "-x", "{out}/o.xml"}, 1,

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegExp>
@@ -27,6 +28,7 @@
 #include <unistd.h>
 
 #include "common/FileBytes.h"
+#include "common/LongHeaders.h"
 #include "common/TestHome.h"
 #include "common/TestPaths.h"
 #include "common/TimeScale.h"
@@ -97,6 +99,7 @@ struct Outcome {
   int exit_code = -1;  // -1 when ended by a signal
   int signal = 0;
   long peak_kb = 0;
+  qint64 elapsed_ms = 0;
   QStringList out;
 };
 
@@ -161,6 +164,8 @@ class HostileFiles : public ::testing::Test {
       execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
+    QElapsedTimer clock;
+    clock.start();
     close(pipe_fds[1]);
     fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
     QByteArray printed;
@@ -184,6 +189,7 @@ class HostileFiles : public ::testing::Test {
       usleep(20000);
     }
     r.finished = true;
+    r.elapsed_ms = clock.elapsed();
     r.peak_kb = usage.ru_maxrss;
     if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
@@ -400,6 +406,55 @@ TEST_F(HostileFiles, AudioThatOurDecoderRefusesOrThatCannotFit) {
     EXPECT_LT(longer.peak_kb, peak_limit_kb) << "refused before any rendering, " << name;
     EXPECT_FALSE(QFile::exists(Out("e.xml"))) << name;
   }
+}
+
+// A recording longer than the longest song is told so with its length and the limit, from
+// its header, in every format that announces its length: the same limit and words as MIDI.
+TEST_F(HostileFiles, ARecordingLongerThanTheLongestSongIsRefusedByItsHeader) {
+  using namespace longheaders;
+  constexpr std::uint64_t kHour = 3600;
+  struct Case {
+    const char* name;
+    std::vector<char> bytes;
+    int minutes;
+  };
+  const Case cases[] = {
+      {"six hours.wav", Wav(44100, 2, 6 * kHour * 44100), 360},
+      {"three hours five.wav", Wav(8000, 1, 185 * 60 * 8000), 185},
+      {"ten hours.flac", Flac(8000, 1, 10 * kHour * 8000), 600},
+      {"four hours.wv", WavPack(9, false, 4 * kHour * 44100), 240},
+      {"five hours.mpc", Musepack(0, 2, 5 * kHour * 44100), 300},
+      {"four hours.mp3", Mp3(4 * kHour * 44100 / 1152), 240},
+      {"four hours.ogg", Ogg(false, 44100, 2, 4 * kHour * 44100), 240},
+      {"four hours.opus", Ogg(true, 48000, 2, 4 * kHour * 48000 + 312), 240},
+      {"four hours.aif", Aiff(2, 4 * kHour * 44100), 240},
+      {"ten hours.bin", Flac(8000, 1, 10 * kHour * 8000), 600},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WriteFile(In(c.name), c.bytes));
+    const Outcome r = RunProgram({"-a", In(c.name), "-x", Out("long.xml")}, 0, 30);
+    ExpectOutcome(r, 1,
+                  QString("The recording lasts %1 minutes, longer than the 180 minutes that can be "
+                          "transcribed.")
+                      .arg(c.minutes),
+                  c.name);
+    EXPECT_FALSE(QFile::exists(Out("long.xml"))) << c.name;
+  }
+}
+
+// A real six-hour WAV of silence, 3.8 GB (sparse, so it takes no disk): once read whole for
+// ten seconds and then called unsupported, it is refused before it is read.
+TEST_F(HostileFiles, ASixHourRecordingIsRefusedBeforeItIsRead) {
+  const std::uint64_t frames = 6ull * 3600 * kRate;
+  std::vector<char> header = longheaders::Wav(kRate, 2, frames, 0);
+  ASSERT_TRUE(WriteFile(In("six hours.wav"), header));
+  ASSERT_TRUE(QFile(In("six hours.wav")).resize(qint64(header.size() + frames * 4)));
+  const Outcome r = RunProgram({"-a", In("six hours.wav"), "-x", Out("six.xml")}, 0, 30);
+  ExpectOutcome(r, 1,
+                "The recording lasts 360 minutes, longer than the 180 minutes that can be transcribed.",
+                "six hours of silence");
+  EXPECT_LT(r.peak_kb, 1024L * 1024) << "refused before it is read";
+  EXPECT_LT(r.elapsed_ms, testtime::Ms(8000)) << "reading it whole took ten seconds";
 }
 
 // An AIFF of 88 KB at 1 Hz would come back from the platform decoder as 12 hours at 44100 Hz:

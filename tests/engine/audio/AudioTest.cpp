@@ -17,12 +17,14 @@
 #include "common/TimeScale.h"
 #include "tests/engine/AudioFixtures.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/JobMemory.h"
 #include "engine/workers/CompletionFlag.h"
 #include "engine/workers/EventLoopThread.h"
 #include "model/util/PathText.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/language/Strings.h"
 #include "model/language/StringsProvider.h"
+#include "common/LongHeaders.h"
 #include "common/TestPaths.h"
 
 using namespace audiofixtures;
@@ -50,6 +52,10 @@ class KeyTexts : public StringsProvider {
     t.INVALID_SAMPLE_RATE = "INVALID_SAMPLE_RATE";
     t.OUT_OF_MEMORY = "OUT_OF_MEMORY";
     t.AUDIO_ENDS_EARLY = "AUDIO_ENDS_EARLY %1 of %2";
+    t.AUDIO_TOO_LONG = "AUDIO_TOO_LONG %1 of %2";
+    t.AUDIO_LONGER_THAN_LIMIT = "AUDIO_LONGER_THAN_LIMIT %1";
+    t.NOT_ENOUGH_MEMORY = "NOT_ENOUGH_MEMORY %1 of %2";
+    t.INPUT_IS_FOLDER = "INPUT_IS_FOLDER";
   }
   std::shared_ptr<const partivox_strings::Strings> texts_;
 };
@@ -185,29 +191,120 @@ TEST_F(AudioDecoding, WhatAHeaderAnnouncesIsBoundedBeforeThePlatformDecoderStart
   struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
-    std::size_t max_samples;
+    double free_bytes;  // below 0: the machine's own figure
     const char* expect;
   };
   const Case cases[] = {
-      {"88 KB at 1 Hz", Aiff16Bytes(1, 1, TestSignal(44100, 1, 44000)), 0, "INVALID_SAMPLE_RATE"},
-      {"2 MHz", Aiff16Bytes(2000000, 1, TestSignal(44100, 1, 4410)), 0, "INVALID_SAMPLE_RATE"},
-      {"149 hours announced", endless, 0,
-       "AUDIO_FORMAT_UNSUPPORTED (decoded audio is longer than the supported maximum of 1073741824 samples)"},
-      {"more than memory allows", Aiff16Bytes(44100, 2, TestSignal(44100, 2, 44100)), 1000, "OUT_OF_MEMORY"},
-      {"within every bound", Aiff16Bytes(44100, 2, TestSignal(44100, 2, 4410)), 0, "AUDIO_SERVICE_MISSING"},
+      {"88 KB at 1 Hz", Aiff16Bytes(1, 1, TestSignal(44100, 1, 44000)), -1, "INVALID_SAMPLE_RATE"},
+      {"2 MHz", Aiff16Bytes(2000000, 1, TestSignal(44100, 1, 4410)), -1, "INVALID_SAMPLE_RATE"},
+      {"149 hours announced", endless, -1, "AUDIO_TOO_LONG 8948 of 180"},
+      // A second of stereo held as 16 bits on half of 100 KB: needed rounded up, free down.
+      {"more than memory allows", Aiff16Bytes(44100, 2, TestSignal(44100, 2, 44100)), 1e5,
+       "NOT_ENOUGH_MEMORY 0.3 of 0.0"},
+      {"within every bound", Aiff16Bytes(44100, 2, TestSignal(44100, 2, 4410)), -1, "AUDIO_SERVICE_MISSING"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     messages_.clear();
     helper_ = {};
     helper_.program = dir_.filePath("no such helper");
-    helper_.max_samples = c.max_samples;
+    job_memory::OverrideAvailableBytes(c.free_bytes);
     auto job = NewJob(File("announced.aif", c.bytes));
     Decode(job);
+    job_memory::OverrideAvailableBytes(-1);
     EXPECT_TRUE(job->cancelled);
     EXPECT_TRUE(job->samples.empty());
     EXPECT_EQ(messages_, std::vector<std::string>{c.expect});
   }
+}
+
+// A header that announces more than the longest song is refused with its length and the
+// limit before the file is read whole or decoded: nothing reaches a decoder, and the platform
+// decoder's helper named here does not exist, so any start would say so.
+TEST_F(AudioDecoding, ARecordingLongerThanTheLongestSongIsToldSoFromItsHeader) {
+  using namespace longheaders;
+  constexpr std::uint64_t kHour = 3600;
+  struct Case {
+    const char* name;
+    std::vector<char> bytes;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {"six hours.wav", Wav(44100, 2, 6 * kHour * 44100), "AUDIO_TOO_LONG 360 of 180"},
+      {"three hours and a second.wav", Wav(8000, 1, (3 * kHour + 1) * 8000), "AUDIO_TOO_LONG 181 of 180"},
+      {"ten hours.flac", Flac(8000, 1, 10 * kHour * 8000), "AUDIO_TOO_LONG 600 of 180"},
+      {"four hours.wv", WavPack(9, false, 4 * kHour * 44100), "AUDIO_TOO_LONG 240 of 180"},
+      {"five hours.mpc", Musepack(0, 2, 5 * kHour * 44100), "AUDIO_TOO_LONG 300 of 180"},
+      {"four hours.mp3", Mp3(4 * kHour * 44100 / 1152), "AUDIO_TOO_LONG 240 of 180"},
+      {"four hours.ogg", Ogg(false, 44100, 2, 4 * kHour * 44100), "AUDIO_TOO_LONG 240 of 180"},
+      {"four hours.opus", Ogg(true, 48000, 2, 4 * kHour * 48000 + 312), "AUDIO_TOO_LONG 240 of 180"},
+      {"four hours.aif", Aiff(2, 4 * kHour * 44100), "AUDIO_TOO_LONG 240 of 180"},
+      {"six hours, no name", Wav(44100, 2, 6 * kHour * 44100), "AUDIO_TOO_LONG 360 of 180"},
+  };
+  helper_.program = dir_.filePath("no such helper");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.clear();
+    auto job = NewJob(File(c.name, std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end())));
+    const std::string out = Decode(job);
+    EXPECT_EQ(out.find("Using"), std::string::npos) << out;
+    EXPECT_TRUE(job->cancelled);
+    EXPECT_TRUE(job->samples.empty());
+    EXPECT_EQ(messages_, std::vector<std::string>{c.expect});
+  }
+  // An MP3 of one bit rate without a frame count: four hours by its size (sparse here).
+  messages_.clear();
+  const std::vector<char> frames = Mp3OfOneRate();
+  const QString sized = File("four hours by size.mp3", std::vector<std::uint8_t>(frames.begin(), frames.end()));
+  ASSERT_TRUE(QFile(sized).resize(qint64(4 * kHour * 16000)));
+  auto by_size = NewJob(sized);
+  Decode(by_size);
+  EXPECT_TRUE(by_size->cancelled);
+  EXPECT_EQ(messages_, std::vector<std::string>{"AUDIO_TOO_LONG 240 of 180"});
+
+  // Three hours exactly is within the limit: decoded as far as the body goes.
+  messages_.clear();
+  auto within = NewJob(File("three hours.wav", [] {
+    const std::vector<char> b = Wav(8000, 1, 3 * kHour * 8000, 8000);
+    return std::vector<std::uint8_t>(b.begin(), b.end());
+  }()));
+  Decode(within);
+  EXPECT_TRUE(within->audio_ready);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "AUDIO_ENDS_EARLY 1.0 of 10800.0");
+}
+
+// Where the memory free would not hold a song, the message names what it needs and what is
+// free (a figure of our own here), rounded so that the two never read alike.
+TEST_F(AudioDecoding, TheMemoryMessageNamesWhatIsNeededAndWhatIsFree) {
+  struct Case {
+    const char* name;
+    double free_bytes;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {"the analysis would not fit", 1.5e8, "NOT_ENOUGH_MEMORY 0.3 of 0.1"},
+      {"the decode would not fit", 1e6, "NOT_ENOUGH_MEMORY 0.3 of 0.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.clear();
+    auto job = NewJob(File("two seconds.wav", Wav16Bytes(44100, 1, TestSignal(44100, 1, 88200))));
+    job->thread_count = 1;
+    job_memory::OverrideAvailableBytes(c.free_bytes);
+    Decode(job);
+    job_memory::OverrideAvailableBytes(-1);
+    EXPECT_TRUE(job->cancelled);
+    EXPECT_FALSE(job->audio_ready);
+    EXPECT_EQ(messages_, std::vector<std::string>{c.expect});
+  }
+}
+
+TEST_F(AudioDecoding, AFolderIsCalledAFolder) {
+  auto job = NewJob(dir_.path());
+  Decode(job);
+  EXPECT_TRUE(job->cancelled);
+  EXPECT_EQ(messages_, std::vector<std::string>{"INPUT_IS_FOLDER " + dir_.path().toStdString()});
 }
 
 TEST_F(AudioDecoding, BrokenFilesGiveAMessageAndCancelTheJob) {
@@ -326,8 +423,8 @@ TEST_F(AudioDecoding, WhateverBecomesOfThePlatformDecoderIsAMessageAndNoProcessI
       {"exit", "AUDIO_FORMAT_UNSUPPORTED", false},
       {"leave", "AUDIO_FORMAT_UNSUPPORTED", false},        // ends, its `sleep 300` with it
       {"leave-crash", "AUDIO_FORMAT_UNSUPPORTED", false},  // crashes, the same
-      {"flood", "OUT_OF_MEMORY", false},  // more than the longest audio taken
-      {"announce", "OUT_OF_MEMORY", false},  // as much, announced: refused before its time limit
+      {"flood", "AUDIO_LONGER_THAN_LIMIT 180", false},  // past the longest song, as it comes
+      {"announce", "AUDIO_TOO_LONG 240 of 180", false},  // four hours announced: before its time limit
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);

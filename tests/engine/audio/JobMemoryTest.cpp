@@ -18,17 +18,20 @@ constexpr double kGb = 1024.0 * kMib;
 }
 
 TEST(JobMemory, TheEstimateStandsAboveMeasuredPeaksAndNotFarAbove) {
-  // Peak resident memory of whole runs (partivox -a -z THREADS -x -m -d) on generated piano
-  // songs, measured once with bench/long_song/long_song.py.
+  // Peak resident memory of whole runs (partivox -a -z THREADS -x -m [-d]) on generated piano
+  // songs, measured with bench/long_song/long_song.py: Ogg Vorbis up to 20 minutes, FLAC
+  // and MIDI (rendered by the program) of one to three hours.
   struct Peak {
     double minutes;
     int threads;
     double mib;
   };
   const Peak peaks[] = {
-      {1, 1, 178},   {1, 8, 484},   {1, 15, 649},  {5, 1, 331},   {5, 4, 499},
-      {5, 8, 709},   {5, 15, 1058}, {10, 1, 558},  {10, 8, 882},  {10, 15, 1248},
-      {20, 1, 1037}, {20, 4, 1154}, {20, 8, 1446}, {20, 15, 1567},
+      {1, 1, 178},     {1, 8, 484},      {1, 15, 649},     {5, 1, 331},     {5, 4, 499},
+      {5, 8, 709},     {5, 15, 1058},    {10, 1, 558},     {10, 8, 882},    {10, 15, 1248},
+      {20, 1, 1037},   {20, 4, 1154},    {20, 8, 1446},    {20, 15, 1567},
+      {60, 15, 3835},  {120, 15, 7506},  {179, 4, 8530},   {179, 15, 11159},  // MIDI
+      {179, 2, 9008},  {179, 15, 12054},                                      // FLAC
   };
   for (const Peak& p : peaks) {
     const double estimate = job_memory::PipelineBytes(p.minutes * 60, p.threads) / kMib;
@@ -53,17 +56,23 @@ TEST(JobMemory, OnlyWhatCannotFitIsRefused) {
       {"20 min, 15 threads, 1.5 GB free", 20 * 60, 15, 1.5, false},
       {"3 h, 1 thread, 8 GB free", 3 * 3600, 1, 8, false},
       {"3 h, 1 thread, 12 GB free", 3 * 3600, 1, 12, true},
+      // Its peak is 10.9 GiB: once estimated at 9.8 GiB, it was started and could not end.
+      {"179 min, 15 threads, 10.5 GB free", 179 * 60, 15, 10.5, false},
+      {"179 min, 15 threads, 13 GB free", 179 * 60, 15, 13, true},
       {"3 min, 15 threads, 0.5 GB free", 3 * 60, 15, 0.5, false},
       {"negative length", -1, 1, 100, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(job_memory::PipelineFits(c.seconds, c.threads, c.available_gb * kGb), c.fits) << c.name;
   }
-  // The estimate does not grow with the song per thread: doubling the length adds the same
-  // whatever the thread count.
-  const double one = job_memory::PipelineBytes(1200, 1) - job_memory::PipelineBytes(600, 1);
-  const double fifteen = job_memory::PipelineBytes(1200, 15) - job_memory::PipelineBytes(600, 15);
-  EXPECT_DOUBLE_EQ(one, fifteen);
+  // A long song grows more per minute on more threads, up to the eight beat members that
+  // run at once, and no more past them.
+  auto per_hour = [](int threads) {
+    return job_memory::PipelineBytes(3 * 3600, threads) - job_memory::PipelineBytes(2 * 3600, threads);
+  };
+  EXPECT_LT(per_hour(1), per_hour(4));
+  EXPECT_LT(per_hour(4), per_hour(8));
+  EXPECT_DOUBLE_EQ(per_hour(8), per_hour(15));
   // A decoder still plans on half of what is available.
   EXPECT_DOUBLE_EQ(job_memory::UsableBytes(8 * kGb), 4 * kGb);
 }

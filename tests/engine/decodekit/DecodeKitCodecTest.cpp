@@ -9,7 +9,9 @@
 #include <stdexcept>
 
 #include "tests/engine/AudioFixtures.h"
+#include "engine/audio/AnnouncedAudio.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/decodekit/DecodeLimits.h"
 #include "engine/decodekit/DecoderTable.h"
 
 using namespace audiofixtures;
@@ -145,6 +147,44 @@ TEST_F(DecodeKitCodec, KnownSignalThroughEveryCodec) {
       EXPECT_EQ(again.samples, decoded.samples);
     }
   }
+}
+
+// What each codec's header announces, read without decoding, is the length that decodes (the
+// MP3 encoder's frames hold its padding too; without a frame count, size and bit rate tell).
+TEST_F(DecodeKitCodec, EveryCodecAnnouncesTheLengthThatDecodes) {
+  for (const CodecCase& codec : kCodecs) {
+    SCOPED_TRACE(codec.extension);
+    const QString path = Encoded(codec);
+    if (path.isEmpty()) continue;
+    const AnnouncedAudio announced = ReadAnnouncedAudio(path);
+    ASSERT_TRUE(announced.known);
+    EXPECT_EQ(announced.channels, kChannels);
+    const double decoded_seconds = double(kFrames) / kRate;
+    const double slack = std::string(codec.extension) == "mp3" ? 0.06 : 1e-9;
+    EXPECT_NEAR(AnnouncedSeconds(announced), decoded_seconds, slack);
+  }
+  // An MP3 without a frame count, of one bit rate throughout.
+  const QString plain = dir_->filePath("plain.mp3");
+  if (HaveProgram("lame") &&
+      RunEncoder("lame", {"--quiet", "-t", "-b", "64", dir_->filePath("signal.wav"), plain})) {
+    const AnnouncedAudio announced = ReadAnnouncedAudio(plain);
+    EXPECT_TRUE(announced.estimated);
+    EXPECT_NEAR(AnnouncedSeconds(announced), double(kFrames) / kRate, 0.06);
+  }
+}
+
+// Whatever the format announced, a decode stops as its samples pass the longest song, before
+// the memory check and whatever the budget: at 4000 Hz mono, three hours are 43.2 million.
+TEST(DecodeLimits, ADecodeStopsAsItPassesTheLongestSong) {
+  decodekit::DecodedAudio out;
+  out.channel_count = 1;
+  out.sample_rate = 4000;
+  out.memory_budget_bytes = 1e3;
+  const std::size_t three_hours = std::size_t(decodekit::kMaxSongSeconds) * 4000;
+  EXPECT_THROW(decodekit::CheckSampleCount(out, three_hours + 1), decodekit::TooLongRecording);
+  EXPECT_THROW(decodekit::CheckSampleCount(out, three_hours), decodekit::TooLongForMemory);
+  out.memory_budget_bytes = 1e300;
+  EXPECT_NO_THROW(decodekit::CheckSampleCount(out, three_hours));
 }
 
 TEST(DecoderTable, CodecOfContentReadsSignaturesNotNames) {

@@ -81,6 +81,15 @@ TEST(FileTypes, FileTypeOfFileKnowsMidiByItsHeader) {
       {"short.wav", QByteArray("MTh"), INPUT_AUDIO},
       {"take.pvxd", QByteArray("MThd"), INPUT_PVXD},
       {"score.xml", QByteArray("MThd"), INPUT_MUSICXML},
+      // A score by its content, plain or compressed; other XML and other archives stay audio.
+      {"score.mp3", QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!DOCTYPE score-partwise>\n"
+                               "<score-partwise version=\"4.0\">"), INPUT_MUSICXML},
+      {"timewise", QByteArray("  <?xml version=\"1.0\"?><score-timewise>"), INPUT_MUSICXML},
+      {"score.wav", QByteArray("PK\x03\x04", 4) + QByteArray(22, '\0') +
+                        QByteArray("\x16\0\0\0META-INF/container.xml", 26), INPUT_MUSICXML},
+      {"feed.mp3", QByteArray("<?xml version=\"1.0\"?><rss/>"), INPUT_AUDIO},
+      {"photos.wav", QByteArray("PK\x03\x04", 4) + QByteArray(22, '\0') +
+                         QByteArray("\x06\0\0\0a.jpeg", 10), INPUT_AUDIO},
   };
   for (const auto& c : cases) {
     QFile file(dir.filePath(c.name));

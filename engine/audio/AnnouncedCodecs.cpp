@@ -1,0 +1,229 @@
+// The announcements of the compressed formats: FLAC, WavPack, Musepack, MP3 and Ogg.
+#include <algorithm>
+
+#include "engine/audio/AnnouncedReaders.h"
+
+namespace announced {
+
+namespace {
+
+// A variable-length size of Musepack SV8: seven bits a byte, the top bit saying more follow.
+bool ReadVarint(const QByteArray& bytes, int& at, std::uint64_t& value) {
+  value = 0;
+  for (int i = 0; i < 9; ++i) {
+    if (at >= bytes.size()) return false;
+    const std::uint8_t byte = std::uint8_t(bytes[at++]);
+    value = value << 7 | (byte & 0x7F);
+    if (!(byte & 0x80)) return true;
+  }
+  return false;
+}
+
+// One MPEG audio frame header, as far as its length and its samples go.
+struct MpegFrame {
+  bool valid = false;
+  bool mpeg1 = false;
+  bool mono = false;
+  int layer = 0;           // 1, 2 or 3
+  int bitrate_index = 0;
+  int kbps = 0;
+  int rate = 0;
+  int samples = 0;         // per frame
+  int bytes = 0;           // the whole frame
+};
+
+MpegFrame ParseMpegFrame(const unsigned char* p) {
+  MpegFrame f;
+  if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return f;
+  const int version = (p[1] >> 3) & 3;  // 3: MPEG 1, 2: MPEG 2, 0: MPEG 2.5
+  const int layer_bits = (p[1] >> 1) & 3;
+  const int bitrate_index = p[2] >> 4;
+  const int rate_index = (p[2] >> 2) & 3;
+  if (version == 1 || layer_bits == 0 || bitrate_index == 0 || bitrate_index == 15 || rate_index == 3)
+    return f;
+  static const int kKbps[5][15] = {
+      {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},  // MPEG 1, layer 1
+      {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},     // MPEG 1, layer 2
+      {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},      // MPEG 1, layer 3
+      {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},     // MPEG 2, layer 1
+      {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},          // MPEG 2, layers 2, 3
+  };
+  static const int kRates[3] = {44100, 48000, 32000};
+  f.mpeg1 = version == 3;
+  f.layer = 4 - layer_bits;
+  f.mono = (p[3] >> 6) == 3;
+  f.bitrate_index = bitrate_index;
+  f.kbps = kKbps[f.mpeg1 ? f.layer - 1 : (f.layer == 1 ? 3 : 4)][bitrate_index];
+  f.rate = kRates[rate_index] >> (f.mpeg1 ? 0 : version == 2 ? 1 : 2);
+  const int padding = (p[2] >> 1) & 1;
+  if (f.layer == 1) {
+    f.samples = 384;
+    f.bytes = (12 * f.kbps * 1000 / f.rate + padding) * 4;
+  } else {
+    f.samples = (f.layer == 3 && !f.mpeg1) ? 576 : 1152;
+    f.bytes = f.samples / 8 * f.kbps * 1000 / f.rate + padding;
+  }
+  f.valid = f.bytes >= 4;
+  return f;
+}
+
+constexpr int kCbrFramesLooked = 32;
+constexpr int kOggPageHeader = 27;
+
+// The granule position of the last page of the stream with this serial in the tail, or -1.
+std::int64_t LastGranule(const QByteArray& tail, std::uint64_t serial) {
+  for (int at = tail.lastIndexOf("OggS"); at >= 0; at = at > 0 ? tail.lastIndexOf("OggS", at - 1) : -1) {
+    if (tail.size() - at < kOggPageHeader || tail[at + 4] != 0) continue;
+    const char* page = tail.constData() + at;
+    const auto granule = std::int64_t(LittleEndian(page + 6, 8));
+    if (LittleEndian(page + 14, 4) == serial && granule >= 0) return granule;
+    if (LittleEndian(page + 14, 4) != serial) return -1;  // another stream follows: chained
+  }
+  return -1;
+}
+
+}  // namespace
+
+AnnouncedAudio Flac(const QByteArray& head) {
+  AnnouncedAudio announced;
+  // "fLaC", then the first metadata block, which is always the stream information.
+  if (head.size() < 26 || !head.startsWith("fLaC") || (head[4] & 0x7F) != 0) return announced;
+  const std::uint64_t bits = BigEndian(head.constData() + 18, 8);
+  announced.sample_rate = double(bits >> 44);
+  announced.channels = std::int64_t((bits >> 41) & 7) + 1;
+  const std::uint64_t total = bits & ((std::uint64_t(1) << 36) - 1);
+  if (total > 0) announced.frames = std::int64_t(total);  // 0: the encoder did not know
+  announced.known = true;
+  return announced;
+}
+
+AnnouncedAudio WavPack(const QByteArray& head) {
+  AnnouncedAudio announced;
+  if (head.size() < 32 || !head.startsWith("wvpk")) return announced;
+  static const int kRates[15] = {6000,  8000,  9600,  11025, 12000, 16000, 22050, 24000,
+                                 32000, 44100, 48000, 64000, 88200, 96000, 192000};
+  const std::uint64_t flags = LittleEndian(head.constData() + 24, 4);
+  const int rate_index = int((flags >> 23) & 0xF);
+  if (rate_index >= 15) return announced;  // a rate of its own, in a metadata block
+  announced.sample_rate = kRates[rate_index];
+  announced.channels = (flags & 4) ? 1 : 2;
+  const std::uint64_t low = LittleEndian(head.constData() + 12, 4);
+  const std::uint64_t high = std::uint8_t(head[11]);
+  if (low != 0xFFFFFFFFu) announced.frames = std::int64_t(low + (high << 32) - high);
+  announced.known = true;
+  return announced;
+}
+
+AnnouncedAudio Musepack(const QByteArray& head) {
+  AnnouncedAudio announced;
+  static const int kRates[4] = {44100, 48000, 37800, 32000};
+  if (head.startsWith("MP+") && head.size() >= 12 && (head[3] & 0x0F) == 7) {
+    // Stream version 7: a frame count of 1152 samples each, and always two channels.
+    const std::uint64_t frames = LittleEndian(head.constData() + 4, 4);
+    const std::uint64_t word = LittleEndian(head.constData() + 8, 4);
+    announced.sample_rate = kRates[(word >> 16) & 3];
+    announced.channels = 2;
+    announced.frames = std::int64_t(frames * 1152);
+    announced.known = true;
+    return announced;
+  }
+  if (!head.startsWith("MPCK")) return announced;
+  // Version 8: packets of a two-letter key and a size, the stream header among the first.
+  int at = 4;
+  for (int packet = 0; packet < 16 && at + 2 < head.size(); ++packet) {
+    const int start = at;
+    const QByteArray key = head.mid(at, 2);
+    at += 2;
+    std::uint64_t size = 0;
+    if (!ReadVarint(head, at, size) || size < std::uint64_t(at - start)) return announced;
+    if (key == "SH") {
+      int field = at + 5;  // after the check sum and the stream version
+      std::uint64_t samples = 0, silence = 0;
+      if (!ReadVarint(head, field, samples) || !ReadVarint(head, field, silence) ||
+          field + 2 > head.size())
+        return announced;
+      announced.sample_rate = kRates[(std::uint8_t(head[field]) >> 5) & 3];
+      announced.channels = (std::uint8_t(head[field + 1]) >> 4) + 1;
+      if (samples > silence) announced.frames = std::int64_t(samples - silence);
+      announced.known = true;
+      return announced;
+    }
+    if (size > std::uint64_t(head.size())) return announced;
+    at = start + int(size);
+  }
+  return announced;
+}
+
+AnnouncedAudio Mp3(const QByteArray& head, qint64 audio_bytes) {
+  AnnouncedAudio announced;
+  const auto* p = reinterpret_cast<const unsigned char*>(head.constData());
+  const int size = head.size();
+  int first = 0;
+  MpegFrame frame;
+  for (; first + 4 <= size; ++first) {
+    frame = ParseMpegFrame(p + first);
+    if (frame.valid && first + frame.bytes + 4 <= size && ParseMpegFrame(p + first + frame.bytes).valid) break;
+  }
+  if (first + 4 > size) return announced;
+  announced.sample_rate = frame.rate;
+  announced.channels = frame.mono ? 1 : 2;
+  announced.known = true;
+  // A frame count in the first frame: Xing or Info after the side information, or VBRI.
+  const int side = frame.mpeg1 ? (frame.mono ? 17 : 32) : (frame.mono ? 9 : 17);
+  const int xing = first + 4 + side;
+  if (xing + 12 <= size && (head.mid(xing, 4) == "Xing" || head.mid(xing, 4) == "Info")) {
+    if (BigEndian(head.constData() + xing + 4, 4) & 1) {
+      announced.frames = std::int64_t(BigEndian(head.constData() + xing + 8, 4)) * frame.samples;
+    }
+    return announced;
+  }
+  const int vbri = first + 4 + 32;
+  if (vbri + 18 <= size && head.mid(vbri, 4) == "VBRI") {
+    announced.frames = std::int64_t(BigEndian(head.constData() + vbri + 14, 4)) * frame.samples;
+    return announced;
+  }
+  // Without one, the length follows from the size only when the rate stays the same: the
+  // frames looked at must all have the first one's bit rate.
+  int at = first;
+  for (int looked = 0; looked < kCbrFramesLooked && at + 4 <= size; ++looked) {
+    const MpegFrame next = ParseMpegFrame(p + at);
+    if (!next.valid || next.bitrate_index != frame.bitrate_index || next.rate != frame.rate) return announced;
+    at += next.bytes;
+  }
+  const double seconds = double(audio_bytes - first) * 8.0 / (frame.kbps * 1000.0);
+  announced.frames = std::int64_t(seconds * frame.rate);
+  announced.estimated = true;
+  return announced;
+}
+
+AnnouncedAudio Ogg(const QByteArray& head, QFile& file) {
+  AnnouncedAudio announced;
+  if (head.size() < kOggPageHeader || !head.startsWith("OggS")) return announced;
+  const int segments = std::uint8_t(head[26]);
+  const int packet = kOggPageHeader + segments;
+  const std::uint64_t serial = LittleEndian(head.constData() + 14, 4);
+  double granule_rate = 0;
+  std::int64_t pre_skip = 0;
+  if (head.size() >= packet + 16 && head.mid(packet, 7) == QByteArray("\x01vorbis", 7)) {
+    announced.channels = std::uint8_t(head[packet + 11]);
+    announced.sample_rate = double(LittleEndian(head.constData() + packet + 12, 4));
+    granule_rate = announced.sample_rate;
+  } else if (head.size() >= packet + 16 && head.mid(packet, 8) == "OpusHead") {
+    // Opus counts its granules at 48 kHz, whatever rate it was made from, and decodes at it.
+    announced.channels = std::uint8_t(head[packet + 9]);
+    pre_skip = std::int64_t(LittleEndian(head.constData() + packet + 10, 2));
+    announced.sample_rate = 48000;
+    granule_rate = 48000;
+  } else {
+    return announced;
+  }
+  announced.known = true;
+  // The last page's granule position is the stream's length in samples.
+  const qint64 tail_start = std::max<qint64>(0, file.size() - kHeadBytes);
+  if (!file.seek(tail_start)) return announced;
+  const std::int64_t granule = LastGranule(file.read(kHeadBytes), serial);
+  if (granule >= 0 && granule_rate > 0) announced.frames = std::max<std::int64_t>(0, granule - pre_skip);
+  return announced;
+}
+
+}  // namespace announced

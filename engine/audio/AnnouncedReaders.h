@@ -1,0 +1,29 @@
+#pragma once
+// The readers of each format's announcement behind ReadAnnouncedAudio. Each takes the
+// file's first bytes (head) and the open file for what lies further on; none reads more than
+// a few kilobytes, and each returns an announcement that is not known when the bytes do not
+// hold what its format needs.
+#include <QByteArray>
+#include <QFile>
+#include <cstdint>
+
+#include "engine/audio/AnnouncedAudio.h"
+
+namespace announced {
+
+constexpr qint64 kHeadBytes = 64 * 1024;
+
+std::uint64_t LittleEndian(const char* bytes, int count);
+std::uint64_t BigEndian(const char* bytes, int count);
+
+AnnouncedAudio Aiff(QFile& file);
+AnnouncedAudio Wav(QFile& file);
+// From the byte after any ID3v2 tag.
+AnnouncedAudio Flac(const QByteArray& head);
+AnnouncedAudio WavPack(const QByteArray& head);
+AnnouncedAudio Musepack(const QByteArray& head);
+// head from the byte after any ID3v2 tag; audio_bytes from there to the end of the file.
+AnnouncedAudio Mp3(const QByteArray& head, qint64 audio_bytes);
+AnnouncedAudio Ogg(const QByteArray& head, QFile& file);
+
+}  // namespace announced
