@@ -61,16 +61,9 @@ PROJECT=$(log_since "$mark" | sed -n 's/.*Saved: format=pvxd, filename=//p' | he
 [ -s "$PROJECT" ] || fail "no project file at '$PROJECT'"
 "$PROJECT_FACTS" "$PROJECT" >"$gui_out/saved-facts.txt" || fail "the saved project could not be read"
 
-verdict=$("$gui_python" - "$gui_out/original-facts.txt" "$gui_out/saved-facts.txt" "$presses" "$heard" <<'PY'
+verdict=$(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" "$gui_python" - "$gui_out/original-facts.txt" "$gui_out/saved-facts.txt" "$presses" "$heard" <<'PY'
 import sys
-def facts(path, name):
-    for line in open(path):
-        if line.split()[:1] == [name]:
-            return [float(t) for t in line.split()[1:]]
-    return []
-def refuse(text):
-    print(text)
-    sys.exit(1)
+from tap_facts import facts, later_beats_kept, refuse
 original, saved = sys.argv[1], sys.argv[2]
 presses = [float(line) for line in open(sys.argv[3])]
 heard = float(sys.argv[4])
@@ -85,15 +78,9 @@ off = [n - e for n, e in zip(new, expected)]
 if max(abs(o) for o in off) > 0.05:
     refuse(f"the tapped downbeats {new} lie {off} s from where the song was at the presses, {expected}")
 # From the first downbeat after the last tap's measure on, the beats are the song's own.
-later = [t for t in facts(original, "downbeats") if t > new[-1] + 1.25]
-if not later:
-    refuse("the demo has no downbeat after the tapped span")
-before = [t for t in facts(original, "beats") if t >= later[0] - 0.001]
-after = [t for t in facts(saved, "beats") if t >= later[0] - 0.001][: len(before)]
-if len(after) != len(before) or max(abs(a - b) for a, b in zip(after, before)) > 0.002:
-    refuse(f"the beats from {later[0]:.3f} s on changed: {before[:6]} became {after[:6]}")
+kept_later = later_beats_kept(original, saved, new[-1])
 print("tapped downbeats at " + " ".join(f"{n:.3f}" for n in new) + " s, "
-      + " ".join(f"{o * 1000:+.0f}" for o in off) + f" ms from the song's place; {len(before)} later beats unchanged")
+      + " ".join(f"{o * 1000:+.0f}" for o in off) + f" ms from the song's place; {kept_later} later beats unchanged")
 PY
 ) || fail "the tapped project: $verdict"
 echo "$verdict"
@@ -126,16 +113,9 @@ xdotool key ctrl+s
 wait_log "$mark" 20 "Saved: format=pvxd, filename=$PROJECT" || fail "Ctrl+S did not save the project again: $(log_since "$mark" | tail -5)"
 "$PROJECT_FACTS" "$PROJECT" >"$gui_out/saved-playing-facts.txt" || fail "the project saved again could not be read"
 
-verdict=$("$gui_python" - "$gui_out/saved-facts.txt" "$gui_out/saved-playing-facts.txt" "$presses" "$heard" "$play_start" <<'PY'
+verdict=$(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" "$gui_python" - "$gui_out/saved-facts.txt" "$gui_out/saved-playing-facts.txt" "$presses" "$heard" "$play_start" <<'PY'
 import sys
-def facts(path, name):
-    for line in open(path):
-        if line.split()[:1] == [name]:
-            return [float(t) for t in line.split()[1:]]
-    return []
-def refuse(text):
-    print(text)
-    sys.exit(1)
+from tap_facts import facts, later_beats_kept, refuse
 first, second = sys.argv[1], sys.argv[2]
 presses = [float(line) for line in open(sys.argv[3])]
 heard, play_start = float(sys.argv[4]), float(sys.argv[5])
@@ -153,16 +133,10 @@ if len(new) != 2:
 off = [n - e for n, e in zip(new, taps)]
 if max(abs(o) for o in off) > 0.05:
     refuse(f"the downbeats tapped during play {new} lie {off} s from where the song was at the presses, {taps}")
-later = [t for t in facts(first, "downbeats") if t > new[-1] + 1.25]
-if not later:
-    refuse("the song has no downbeat after the second run")
-before = [t for t in facts(first, "beats") if t >= later[0] - 0.001]
-after = [t for t in facts(second, "beats") if t >= later[0] - 0.001][: len(before)]
-if len(after) != len(before) or max(abs(a - b) for a, b in zip(after, before)) > 0.002:
-    refuse(f"the beats from {later[0]:.3f} s on changed: {before[:6]} became {after[:6]}")
+kept_later = later_beats_kept(first, second, new[-1])
 print(f"armed at {armed:.3f} s: the {len(kept)} beats to {measure:.3f} s kept; tapped downbeats at "
       + " ".join(f"{n:.3f}" for n in new) + " s, " + " ".join(f"{o * 1000:+.0f}" for o in off)
-      + f" ms from the song's place; {len(before)} later beats unchanged")
+      + f" ms from the song's place; {kept_later} later beats unchanged")
 PY
 ) || fail "the run armed during play: $verdict"
 echo "$verdict"
