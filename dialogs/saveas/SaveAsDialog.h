@@ -51,10 +51,6 @@ class SaveAsDialog : public QDialog {
   // The file name with the format's extension: a name that has one gets it replaced, a name
   // without one gets it added after a dot; an empty name stays empty.
   static QString WithExtension(const QString& path, const QString& extension);
-  // The ExportFormat a file name's extension stands for (any letter case): xml and musicxml,
-  // pdf, mid and midi, csv, pvxd; -1 for any other name.
-  static int FormatOfName(const QString& path);
-
   // As wide as its widest format, whichever is shown, so that changing the format only
   // changes the height.
   QSize sizeHint() const override;

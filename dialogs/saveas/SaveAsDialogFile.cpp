@@ -30,7 +30,7 @@ bool LooksLikeExtension(const QString& suffix) {
 // is dropped: "Take.v2" becomes "Take.v2.xml", not "Take.xml".
 QString WithFormatsExtension(const QString& path, int format) {
   const QString name = QFileInfo(path).fileName();
-  if (name.isEmpty() || SaveAsDialog::FormatOfName(path) == format) return path;
+  if (name.isEmpty() || ExportTypeOfName(path) == format) return path;
   return path + (name.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + ExportTypeExtension(format);
 }
 
@@ -55,19 +55,6 @@ QString SaveAsDialog::WithExtension(const QString& path, const QString& extensio
   if (suffix.isEmpty()) return path + extension;  // "song." already has its dot
   if (!LooksLikeExtension(suffix)) return path + QLatin1Char('.') + extension;
   return path.left(path.size() - suffix.size()) + extension;
-}
-
-int SaveAsDialog::FormatOfName(const QString& path) {
-  const QString name = QFileInfo(path).fileName();
-  const int dot = name.lastIndexOf(QLatin1Char('.'));
-  if (dot < 0) return -1;
-  const QString suffix = name.mid(dot + 1).toLower();
-  if (suffix == QLatin1String("xml") || suffix == QLatin1String("musicxml")) return EXPORT_MUSICXML;
-  if (suffix == QLatin1String("pdf")) return EXPORT_PDF;
-  if (suffix == QLatin1String("mid") || suffix == QLatin1String("midi")) return EXPORT_MIDI;
-  if (suffix == QLatin1String("pvxd")) return EXPORT_PVXD;
-  if (suffix == QLatin1String("csv")) return EXPORT_CSV;
-  return -1;
 }
 
 void SaveAsDialog::on_format_combobox_currentIndexChanged(int) {
@@ -134,7 +121,7 @@ void SaveAsDialog::accept() {
   const QString typed = ui_->filename_lineedit->text();
   // A name that ends in another format's extension asks for that format: it is chosen and its
   // options shown, and the dialog stays open, so the user sees what the next OK writes.
-  const int named = FormatOfName(typed);
+  const int named = ExportTypeOfName(typed);
   if (named >= 0 && named != FormatIndex()) {
     for (int i = 0; i < ui_->format_combobox->count(); ++i) {
       if (FormatOfItem(i) != named) continue;

@@ -28,7 +28,6 @@ constexpr double kBeatsFixedBytes = 200.0 * kMb;
 constexpr double kBeatsBytesPerSecond = 0.656 * kMb;
 constexpr double kBeatsBytesPerSecondAndMember = 0.068 * kMb;
 constexpr int kBeatMembersAtOnce = 8;
-constexpr double kTargetRate = 44100.0;
 
 std::atomic<double> available_override{-1.0};
 
@@ -41,12 +40,6 @@ double PipelineBytes(double seconds, int thread_count) {
   const double beats_peak =
       kBeatsFixedBytes + seconds * (kBeatsBytesPerSecond + members * kBeatsBytesPerSecondAndMember);
   return std::max(threads_peak, beats_peak);
-}
-
-double DecodeBytes(double seconds, double sample_rate, int channels) {
-  const double resampled = sample_rate > 0 ? kTargetRate / sample_rate : 1.0;
-  const double bytes_per_sample = 4.0 + 2.0 + 2.0 * std::max(1.0, resampled);
-  return 2.0 * std::max(0.0, seconds) * std::max(0.0, sample_rate) * std::max(1, channels) * bytes_per_sample;
 }
 
 void OverrideAvailableBytes(double bytes) { available_override = bytes; }

@@ -9,11 +9,6 @@ namespace job_memory {
 // measured peaks, of songs up to the longest taken, on any thread count.
 double PipelineBytes(double seconds, int thread_count);
 
-// Bytes our decoders plan on for this much audio at its own rate and channel count: the
-// float samples, their 16-bit copy and the copy at 44100 Hz, on half of what is free (see
-// UsableBytes), so that a decode they would refuse needs more than is free.
-double DecodeBytes(double seconds, double sample_rate, int channels);
-
 // Memory that new allocations can get now, in bytes; a large figure when it cannot be read.
 double AvailableBytes();
 // Makes AvailableBytes return bytes from now on (any thread), or the system's figure again

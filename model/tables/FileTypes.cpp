@@ -13,6 +13,19 @@ QString ExportTypeExtension(int format) {
   }
 }
 
+int ExportTypeOfName(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  const int dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0) return -1;
+  const QString suffix = name.mid(dot + 1).toLower();
+  if (suffix == QLatin1String("xml") || suffix == QLatin1String("musicxml")) return EXPORT_MUSICXML;
+  if (suffix == QLatin1String("pdf")) return EXPORT_PDF;
+  if (suffix == QLatin1String("mid") || suffix == QLatin1String("midi")) return EXPORT_MIDI;
+  if (suffix == QLatin1String("pvxd")) return EXPORT_PVXD;
+  if (suffix == QLatin1String("csv")) return EXPORT_CSV;
+  return -1;
+}
+
 InputFileType FileTypeFromName(const QString& path) {
   const QString name = path.toLower();
   if (name.endsWith(QLatin1String(".pvxd"))) return INPUT_PVXD;

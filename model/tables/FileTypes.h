@@ -25,6 +25,10 @@ enum InputFileType : int32_t {
 // File-name extension (no dot) of an export format; any unknown code gives "csv".
 QString ExportTypeExtension(int format);
 
+// The export format a file name's extension stands for (any letter case): xml and musicxml,
+// pdf, mid and midi, pvxd, csv; -1 for any other name.
+int ExportTypeOfName(const QString& path);
+
 // The input kind from the lower-cased ending of a path; anything unrecognised is audio.
 InputFileType FileTypeFromName(const QString& path);
 // As FileTypeFromName, except that a file whose name says audio but whose bytes begin with a

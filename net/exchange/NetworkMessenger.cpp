@@ -136,34 +136,40 @@ struct LiveMessenger {
   }
 };
 
-// The window keeps answering while the service takes its time: the caller's events run in a
-// loop of their own that looks at the flag every few milliseconds; nothing on this thread
-// touches the messenger meanwhile. When the program starts to quit during the wait, the
-// exchange is cut short at once rather than holding an invisible process for its time-out;
-// true then.
-bool WaitRunningEvents(LiveMessenger& live, CompletionFlag& ended) {
-  if (ended.WaitFor(0)) return false;
+// The window keeps answering while work runs elsewhere: the caller's events run in a loop of
+// their own that looks at the flag every few milliseconds. True when the program began to
+// quit during the wait, which then ends at once; a program that was quitting already (the
+// upload at exit) keeps running its events until the flag is set, and gets false.
+bool QuitDuringWaitRunningEvents(CompletionFlag& flag) {
+  if (flag.WaitFor(0)) return false;
   QEventLoop loop;
-  bool ended_seen = false;
+  bool set_seen = false;
   QTimer check;
   check.setInterval(kEventSliceMs);
   QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-    if (!ended.WaitFor(0)) return;
-    ended_seen = true;
+    if (!flag.WaitFor(0)) return;
+    set_seen = true;
     loop.quit();
   });
   check.start();
   const int code = loop.exec();
-  if (ended_seen) return false;
+  if (set_seen) return false;
   if (code == -1) {
-    // The program was quitting already (the upload at exit): its events still run, and the
-    // exchange's own, short, time-out ends the wait.
-    while (!ended.WaitFor(0)) {
+    while (!flag.WaitFor(0)) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, kEventSliceMs);
-      ended.WaitFor(kEventSliceMs);
+      flag.WaitFor(kEventSliceMs);
     }
     return false;
   }
+  return true;
+}
+
+// While the service takes its time nothing on this thread touches the messenger. When the
+// program starts to quit during the wait, the exchange is cut short at once rather than
+// holding an invisible process for its time-out (the exit upload's own, short, time-out ends
+// its wait instead); true then.
+bool WaitRunningEvents(LiveMessenger& live, CompletionFlag& ended) {
+  if (!QuitDuringWaitRunningEvents(ended)) return false;
   live.CutShort();
   return true;
 }
@@ -220,32 +226,9 @@ bool RunBesideEvents(const std::function<void()>& work, bool keep_events_running
     work();
     return true;
   }
-  QEventLoop loop;
-  bool done_seen = false;
-  QTimer check;
-  check.setInterval(kEventSliceMs);
-  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-    if (!done.WaitFor(0)) return;
-    done_seen = true;
-    loop.quit();
-  });
-  check.start();
-  // A loop that ends before the work was seen done ends because the program began to quit
-  // during the wait. The work holds the caller's data, so it is waited for all the same; it
-  // only reads and seals. A program that was quitting already (the upload at exit) keeps
-  // running its events until the work is done, as an exchange's wait does.
-  bool cut_short = false;
-  if (!done.WaitFor(0)) {
-    const int code = loop.exec();
-    if (code == -1) {
-      while (!done.WaitFor(0)) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, kEventSliceMs);
-        done.WaitFor(kEventSliceMs);
-      }
-    } else {
-      cut_short = !done_seen;
-    }
-  }
+  // The work holds the caller's data, so it is waited for even after a quit; it only reads
+  // and seals.
+  const bool cut_short = QuitDuringWaitRunningEvents(done);
   done.Wait();
   thread.wait();
   return !cut_short;

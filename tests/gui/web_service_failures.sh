@@ -131,6 +131,16 @@ gui_pid=
 
 # --- three dumps and consent: the window comes at once, the reports go beside it, and a
 # service that refuses them is told once for all three
+# The start's crash-report question, answered with Return (send them); `mark` and `consented`
+# are taken just before the answer, and the main window is waited for.
+consent_to_crash_reports() {
+  poll 40 has_window "^Send a crash report$" || fail "no crash report question"
+  focus "$(find_window "^Send a crash report$")"
+  mark=$(log_count)
+  consented=$(date +%s%N)
+  xdotool key Return
+  main_window 10
+}
 dumps() {
   for n in 1 2 3; do
     printf 'Partivox crash dump 1\nversion=test\nsignal=11 SIGSEGV\n' >"$gui_home/data/Partivox/$n-2-3.dmp"
@@ -140,11 +150,7 @@ use_service slow-$((20000 * gui_time_factor))
 fresh_data
 dumps
 gui_start
-poll 40 has_window "^Send a crash report$" || fail "no crash report question"
-focus "$(find_window "^Send a crash report$")"
-consented=$(date +%s%N)
-xdotool key Return
-main_window 10
+consent_to_crash_reports
 shown=$((($(date +%s%N) - consented) / 1000000))
 echo "three dumps, slow service: window $shown ms after consent"
 [ "$shown" -lt $((5000 * gui_time_factor)) ] || fail "the window came $shown ms after consent"
@@ -156,11 +162,7 @@ use_service status-503
 fresh_data
 dumps
 gui_start
-poll 40 has_window "^Send a crash report$" || fail "no crash report question"
-focus "$(find_window "^Send a crash report$")"
-mark=$(log_count)
-xdotool key Return
-main_window 10
+consent_to_crash_reports
 box_text_logged "$mark" "The crash report could not be sent now" || fail "the refused reports were not told"
 gui_nap 2
 [ "$(log_since "$mark" | grep -c "Message: is_fatal_error")" -eq 1 ] || fail "more than one message for the refused reports"
@@ -177,11 +179,7 @@ dumps
 rm -f "$data/3-2-3.dmp"
 printf '1' >"$data/1-2-3.dmp.tries"
 gui_start
-poll 40 has_window "^Send a crash report$" || fail "no crash report question"
-focus "$(find_window "^Send a crash report$")"
-mark=$(log_count)
-xdotool key Return
-main_window 10
+consent_to_crash_reports
 wait_log "$mark" 10 "Sending [0-9]* bytes to .*px/c" || fail "no crash report was sent"
 gui_screenshot 6b-dumps-sending >/dev/null
 exit_mark=$(date +%s%N)
@@ -203,10 +201,7 @@ printf 'SECRET' >"$gui_home/secret.txt"
 ln -s "$gui_home/secret.txt" "$data/9-9-9.dmp"
 printf 'Partivox crash dump 1\nversion=test\nsignal=11 SIGSEGV\n' >"$data/1-2-3.dmp"
 gui_start
-poll 40 has_window "^Send a crash report$" || fail "no crash report question"
-focus "$(find_window "^Send a crash report$")"
-xdotool key Return
-main_window 10
+consent_to_crash_reports
 poll 20 test ! -e "$data/1-2-3.dmp" || fail "the dump was not sent"
 gui_nap 2
 gui_stop_program
