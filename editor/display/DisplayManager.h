@@ -266,6 +266,10 @@ class DisplayManager : public QObject {
   // output it replaces, which comes before the first position of the new playback, leaves
   // the run open.
   void ExpectTapPlaybackRestart();
+  // The window starts, resumes or pauses the song during an open run without taps: from the
+  // run's start (`from_run_start`, the first tap then closes the measure from there) or not
+  // (the first tap then starts the run at the measure it closes).
+  void ExpectTapPlayback(bool from_run_start);
 
   void OnNotesReady();
   // After the pitch names changed (the do_re_mi preference): relabels keys, beats and notes.
@@ -358,6 +362,9 @@ class DisplayManager : public QObject {
   std::weak_ptr<TranscriptionJob> tapping_job_;
   // Set by ExpectTapPlaybackRestart until the next stop or position report.
   bool tap_restart_pending_ = false;
+  // The open run's first tap closes the measure from the run's start: unless the window
+  // plays the song from elsewhere, or it played from elsewhere when the run was armed.
+  bool tap_joins_start_ = true;
   // The last playback report (position heard, rate, when it came); -1 while not playing.
   qint64 heard_position_ms_ = -1;
   double heard_rate_ = 1.0;
@@ -397,6 +404,9 @@ class DisplayManager : public QObject {
   Qt::CursorShape HoverCursor(double x, double y);
   // The song time of a tap: the moving playback line, else the last report carried on.
   double TapTime();
+  // The open run's beats become the job's up to `start`, a downbeat; its measures are
+  // tapped in the time signature there.
+  void StartTapRunAt(const Beat* start);
   // Widens or narrows the spacer so that the view below the plots begins where they begin.
   void AlignBelowView();
   // Drops the job's connections to this display (the job may outlive the binding).

@@ -1,8 +1,8 @@
 // Beat tapping: from the selected beat on (from the measure under the playback line for a
-// run armed while the song plays), each tap during playback closes one measure of evenly
-// spaced beats ending on a downbeat at the tap; when playback stops the run becomes one
-// undoable replacement of the beats over the tapped span, joined onto the song's later beats.
-// Also what every stop of playback tidies.
+// run armed while the song plays, or whose song plays from elsewhere at its first tap), each
+// tap during playback closes one measure of evenly spaced beats ending on a downbeat at the
+// tap; when playback stops the run becomes one undoable replacement of the beats over the
+// tapped span, joined onto the song's later beats. Also what every stop of playback tidies.
 #include <QPropertyAnimation>
 #include <iostream>
 
@@ -29,6 +29,19 @@ const Beat* DownbeatAtOrBefore(const std::vector<Beat>& beats, double time) {
   return found;
 }
 
+// The downbeat of the measure that a first tap at `time` closes: the measure under it, or
+// the one before when the tap lies within that measure's first beat (a downbeat tapped a
+// little late); null for an empty list.
+const Beat* MeasureClosedAt(const std::vector<Beat>& beats, double time) {
+  const Beat* found = DownbeatAtOrBefore(beats, time);
+  if (!found || found == &beats.front()) return found;
+  const Beat* next = found + 1;
+  if (next != beats.data() + beats.size() && time < next->time) {
+    found = DownbeatAtOrBefore(beats, (found - 1)->time);
+  }
+  return found;
+}
+
 }  // namespace
 
 void DisplayManager::StartTapDownbeats(bool at_playback_line) {
@@ -47,9 +60,21 @@ void DisplayManager::StartTapDownbeats(bool at_playback_line) {
   pending_tapping_ = job_->MakeAction(SET_BEATS);
   tapping_job_ = job_;
   tap_count_ = 0;
+  // Played while armed without a place heard yet, the song plays from elsewhere.
+  tap_joins_start_ = !at_playback_line || heard > 0.0;
+  StartTapRunAt(start);
+}
+
+void DisplayManager::StartTapRunAt(const Beat* start) {
   tap_beats_per_measure_ = job_->beats_analyzer.TimeSignatureOfBeat(start).first;
+  const std::vector<Beat>& beats = job_->beats;
   const size_t last = job_->beats_analyzer.BeatIndex(start);
   pending_tapping_->new_beats.assign(beats.begin(), beats.begin() + last + 1);
+}
+
+void DisplayManager::ExpectTapPlayback(bool from_run_start) {
+  Lock lock(mutex_);
+  if (pending_tapping_ && tap_count_ == 0) tap_joins_start_ = from_run_start;
 }
 
 double DisplayManager::TapRunLastBeatTime() {
@@ -80,6 +105,14 @@ void DisplayManager::Tap() {
   const double tap = TapTime();
   std::cout << "Tapped: " << tap << std::endl;
   if (tap == 0.0 || !job_ || !pending_tapping_ || tapping_job_.lock() != job_) return;
+  // The song plays from somewhere other than the run's start (resumed, or played from the
+  // view): the run starts at the measure this tap closes, as one armed there would, and the
+  // beats before it stay.
+  if (tap_count_ == 0 && !tap_joins_start_) {
+    const Beat* start = MeasureClosedAt(job_->beats, tap);
+    if (start) StartTapRunAt(start);
+    tap_joins_start_ = true;
+  }
   std::vector<Beat>& beats = pending_tapping_->new_beats;
   const int n = tap_beats_per_measure_;
   if (beats.empty() || n <= 0) return;

@@ -238,6 +238,47 @@ TEST(PlaybackFollowTest, ARunArmedDuringPlayStartsAtTheMeasureUnderTheLine) {
   }
 }
 
+// A run whose song plays from elsewhere (resumed, or played from the view) starts at its first
+// tap: at the measure that tap closes, the one under it or, for a tap within a measure's first
+// beat, the one before. Played from the run's start, the first tap joins onto that start.
+TEST(PlaybackFollowTest, AFirstTapWithTheSongFromElsewhereStartsTheRunAtItsMeasure) {
+  struct Case {
+    const char* name;
+    bool from_run_start;
+    double tap;
+    double start;
+  };
+  // The song has a downbeat every 2 s; the downbeat at 2.0 s is selected.
+  const Case cases[] = {
+      {"inside a measure", false, 11.3, 10.0},
+      {"a downbeat tapped late", false, 12.2, 10.0},
+      {"past the first beat", false, 12.6, 12.0},
+      {"before the selected measure", false, 1.5, 0.0},
+      {"in the first beat of the song", false, 0.3, 0.0},
+      {"played from the run's start", true, 11.3, 2.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorFixture f;
+    DisplayManager& d = *f.display_;
+    auto job = ShowSong(d);
+    const std::vector<Beat> before = job->beats;
+    d.show_playback_line_ = true;
+    d.plots_manager_.SelectMeasure(4);
+    d.StartTapDownbeats(false);
+    d.ExpectTapPlayback(c.from_run_start);
+    TapAt(d, c.tap);
+    ASSERT_EQ(d.tap_count_, 1);
+    TapAt(d, c.tap + 2.0);
+    d.OnPlaybackStopped();
+    const size_t start = static_cast<size_t>(c.start / 0.5 + 0.5);
+    for (size_t i = 0; i <= start; ++i) EXPECT_DOUBLE_EQ(job->beats[i].time, before[i].time) << "beat " << i;
+    EXPECT_EQ(job->beats[start + 4].number, 1);
+    EXPECT_NEAR(job->beats[start + 4].time, c.tap, 1e-6);
+    EXPECT_NEAR(job->beats[start + 8].time, c.tap + 2.0, 1e-6);
+  }
+}
+
 // The song after the last tap stays: one measure joins the last tap to the next downbeat of
 // the song, and every beat from that downbeat on keeps its time.
 TEST(PlaybackFollowTest, TappingReplacesTheBeatsOnlyOverTheTappedSpan) {

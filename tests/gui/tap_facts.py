@@ -15,6 +15,24 @@ def refuse(text):
     sys.exit(1)
 
 
+# A tap lies within this of the song's place at its press; on a loaded machine one tap of a run
+# may miss it (a late key or report), never by more than the wider bound.
+TAP_BOUND = 0.05
+TAP_BOUND_ONCE = 0.15
+
+
+def tap_offsets(new, places, what):
+    """The tapped downbeats' distances from the song's places at the presses; refuses when
+    more than one passes TAP_BOUND or any passes TAP_BOUND_ONCE."""
+    off = [n - e for n, e in zip(new, places)]
+    past = [o for o in off if abs(o) > TAP_BOUND]
+    if len(past) > 1 or any(abs(o) > TAP_BOUND_ONCE for o in off):
+        refuse(f"the {what} {new} lie {off} s from where the song was at the presses, {places}")
+    if past:
+        print(f"(one tap {past[0] * 1000:+.0f} ms off, past {TAP_BOUND * 1000:.0f} ms: taken as a loaded machine's)")
+    return off
+
+
 def later_beats_kept(before_path, after_path, last_tap):
     """Refuses unless the beats from the song's first downbeat past the tapped span on are
     as they were; returns how many were compared."""

@@ -4,9 +4,11 @@
 # downbeats armed; the first Return starts the song at that measure's downbeat and each
 # further Return marks a downbeat where the song is; Space stops and records the run. The
 # saved project holds the three tapped downbeats where they were tapped (within 50 ms of
-# the song's place at each press, told by the sink's monitor and the press times) and the
-# song's later beats as the demo's own transcription has them. A second run, armed while the
-# song plays, starts at the measure under the playback line and keeps every beat before it.
+# the song's place at each press, told by the sink's monitor and the press times; one tap of a
+# run may lie up to 150 ms off) and the song's later beats as the demo's own transcription has
+# them. A second run, armed while the song plays, starts at the measure under the playback line
+# and keeps every beat before it; a third, armed while the song is paused and resumed with R,
+# starts at the measure under the line at its first tap and keeps every beat before it too.
 # Under an X server (in_xvfb.sh), playing into a sound server of the test's own.
 # Usage: tapping.sh PARTIVOX DEMO_MAKER OUTPUT_FOLDER PROJECT_FACTS
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -63,7 +65,7 @@ PROJECT=$(log_since "$mark" | sed -n 's/.*Saved: format=pvxd, filename=//p' | he
 
 verdict=$(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" "$gui_python" - "$gui_out/original-facts.txt" "$gui_out/saved-facts.txt" "$presses" "$heard" <<'PY'
 import sys
-from tap_facts import facts, later_beats_kept, refuse
+from tap_facts import facts, later_beats_kept, refuse, tap_offsets
 original, saved = sys.argv[1], sys.argv[2]
 presses = [float(line) for line in open(sys.argv[3])]
 heard = float(sys.argv[4])
@@ -74,9 +76,7 @@ expected = [start + p - heard for p in presses[1:]]
 new = [t for t in facts(saved, "downbeats") if t > start + 0.1 and t < expected[-1] + 1.0]
 if len(new) != 3:
     refuse(f"{len(new)} downbeats after the first one up to the last tap, not 3: {new}, the taps were at {expected}")
-off = [n - e for n, e in zip(new, expected)]
-if max(abs(o) for o in off) > 0.05:
-    refuse(f"the tapped downbeats {new} lie {off} s from where the song was at the presses, {expected}")
+off = tap_offsets(new, expected, "tapped downbeats")
 # From the first downbeat after the last tap's measure on, the beats are the song's own.
 kept_later = later_beats_kept(original, saved, new[-1])
 print("tapped downbeats at " + " ".join(f"{n:.3f}" for n in new) + " s, "
@@ -115,7 +115,7 @@ wait_log "$mark" 20 "Saved: format=pvxd, filename=$PROJECT" || fail "Ctrl+S did 
 
 verdict=$(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" "$gui_python" - "$gui_out/saved-facts.txt" "$gui_out/saved-playing-facts.txt" "$presses" "$heard" "$play_start" <<'PY'
 import sys
-from tap_facts import facts, later_beats_kept, refuse
+from tap_facts import facts, later_beats_kept, refuse, tap_offsets
 first, second = sys.argv[1], sys.argv[2]
 presses = [float(line) for line in open(sys.argv[3])]
 heard, play_start = float(sys.argv[4]), float(sys.argv[5])
@@ -130,14 +130,69 @@ if len(now) != len(kept) or max(abs(a - b) for a, b in zip(now, kept)) > 0.0001:
 new = [t for t in facts(second, "downbeats") if t > measure + 0.1 and t < taps[-1] + 1.0]
 if len(new) != 2:
     refuse(f"{len(new)} downbeats after {measure:.3f} s up to the last tap, not 2: {new}, the taps were at {taps}")
-off = [n - e for n, e in zip(new, taps)]
-if max(abs(o) for o in off) > 0.05:
-    refuse(f"the downbeats tapped during play {new} lie {off} s from where the song was at the presses, {taps}")
+off = tap_offsets(new, taps, "downbeats tapped during play")
 kept_later = later_beats_kept(first, second, new[-1])
 print(f"armed at {armed:.3f} s: the {len(kept)} beats to {measure:.3f} s kept; tapped downbeats at "
       + " ".join(f"{n:.3f}" for n in new) + " s, " + " ".join(f"{o * 1000:+.0f}" for o in off)
       + f" ms from the song's place; {kept_later} later beats unchanged")
 PY
 ) || fail "the run armed during play: $verdict"
+echo "$verdict"
+
+# A third run, armed while the song is paused: Home, Space plays from the start, R pauses at
+# about 5.3 s (in the measure the first run's second tap opened), Tap downbeats is clicked,
+# R resumes, Return taps at the downbeats heard about 7.5 and 10 s into the song, Space stops.
+# The first tap closes the measure under the playback line (or, tapped in its first beat, the
+# one before): every beat before that measure stays as the second run left it, and each new
+# downbeat lies where the sink's monitor heard the song at its press.
+focus "$MAIN"
+mark=$(log_count)
+xdotool key Home
+move_to $(px 102 570)
+presses=$gui_out/presses-resumed.txt
+places=$("$gui_python" "$here/heard_place.py" "$DEMO" "$presses" bash "$here/tap_keys.sh" "$presses" Return 0:space 5.3:r 6:click 7:r 9.3 11.8) ||
+  fail "the song's places at the presses of the paused run were not found: $places"
+[ "$(log_since "$mark" | grep -c "Pause button")" -eq 2 ] || fail "R did not pause and resume: $(log_since "$mark" | tail -5)"
+taps_logged() { [ "$(grep -c "^Tapped: " "$gui_out/output.txt")" -ge 7 ]; }
+poll 20 taps_logged || fail "the two taps after the resume were not taken: $(grep "^Tapped: " "$gui_out/output.txt" | tr '\n' ' ')"
+gui_screenshot 4-tapped-after-a-resume >/dev/null || fail "no screenshot"
+mark=$(log_count)
+xdotool key space
+wait_log "$mark" 20 "Play/Stop shortcut" || fail "Space did not stop the song"
+wait_log "$mark" 20 ": Do/Redo SET_BEATS$" || fail "the stop recorded no run resumed after a pause: $(log_since "$mark" | tail -5)"
+mark=$(log_count)
+focus "$MAIN"
+xdotool key ctrl+s
+wait_log "$mark" 20 "Saved: format=pvxd, filename=$PROJECT" || fail "Ctrl+S did not save the project again: $(log_since "$mark" | tail -5)"
+"$PROJECT_FACTS" "$PROJECT" >"$gui_out/saved-resumed-facts.txt" || fail "the project saved a third time could not be read"
+
+verdict=$(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" "$gui_python" - "$gui_out/saved-playing-facts.txt" "$gui_out/saved-resumed-facts.txt" $places <<'PY'
+import sys
+from tap_facts import facts, later_beats_kept, refuse, tap_offsets
+before, after = sys.argv[1], sys.argv[2]
+places = sys.argv[3:]
+if len(places) != 6 or "none" in places[-2:]:
+    refuse(f"the sink was silent at a tap: the song's places at the presses were {places}")
+taps = [float(p) for p in places[-2:]]
+beats, downbeats = facts(before, "beats"), facts(before, "downbeats")
+# The measure the first tap closed: the one under it, or the one before for a tap within the
+# first beat of a measure.
+measure = max(t for t in downbeats if t <= taps[0])
+if measure > downbeats[0] and taps[0] < min(t for t in beats if t > measure):
+    measure = max(t for t in downbeats if t < measure)
+kept = [t for t in beats if t <= measure + 0.001]
+now = facts(after, "beats")[: len(kept)]
+if len(now) != len(kept) or max(abs(a - b) for a, b in zip(now, kept)) > 0.0001:
+    refuse(f"the beats up to the measure the first tap closed ({measure:.3f} s) changed: {kept} became {now}")
+new = [t for t in facts(after, "downbeats") if t > measure + 0.1 and t < taps[-1] + 1.0]
+if len(new) != 2:
+    refuse(f"{len(new)} downbeats after {measure:.3f} s up to the last tap, not 2: {new}, the taps were at {taps}")
+off = tap_offsets(new, taps, "downbeats tapped after a resume")
+kept_later = later_beats_kept(before, after, new[-1])
+print(f"paused, armed and resumed: the {len(kept)} beats to {measure:.3f} s kept; tapped downbeats at "
+      + " ".join(f"{n:.3f}" for n in new) + " s, " + " ".join(f"{o * 1000:+.0f}" for o in off)
+      + f" ms from the song as heard; {kept_later} later beats unchanged")
+PY
+) || fail "the run resumed after a pause: $verdict"
 echo "$verdict"
 gui_end

@@ -7,6 +7,8 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <functional>
+
 #include "WindowFixture.h"
 #include "common/TimeScale.h"
 #include "editor/display/DisplayManager.h"
@@ -522,6 +524,93 @@ TEST_F(MeasurePanel, ARunArmedDuringPlayAndPausedPlaysFromItsOwnMeasure) {
   f.action_tap_downbeat->trigger();
   ASSERT_EQ(plays.size(), 1);
   EXPECT_DOUBLE_EQ(plays[0][0].toDouble(), 6.0);
+}
+
+// A run armed while the song is paused: whatever then starts the song, a first tap while it
+// plays from somewhere other than the run's start starts the run at the measure under the
+// playback line, and the beats before that measure stay; Return plays from the run's own
+// start, which the first tap joins. Undo takes the whole run back.
+TEST_F(MeasurePanel, AFirstTapAfterThePausedSongStartsElsewhereStartsTheRunThere) {
+  struct Case {
+    const char* name;
+    std::function<void(MainWindow&)> start_the_song;
+    bool resumes;      // the engine is asked to resume, else to play
+    double run_start;  // seconds
+  };
+  auto key = [](Qt::Key k) {
+    return [k](MainWindow& w) {
+      QTest::keyClick(w.windowHandle(), k);
+      QApplication::processEvents();
+    };
+  };
+  const Case cases[] = {
+      {"R resumes", key(Qt::Key_R), true, 4.0},
+      {"Space plays the view", key(Qt::Key_Space), false, 4.0},
+      {"the play button is clicked", [](MainWindow& w) { QTest::mouseClick(w.Form()->play_audio_button, Qt::LeftButton); },
+       false, 4.0},
+      {"Return plays from the run's start", key(Qt::Key_Return), false, 2.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window_.reset();
+    MainWindow& w = MakeWindow();
+    auto job = ShowJob(5);  // downbeats every 2 s, from 0 to 10 s
+    w.resize(1280, 800);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, testtime::Ms(5000)));
+    DisplayManager& d = *w.Display();
+    PlaybackManager& playback = *w.Playback();
+    QSignalSpy plays(&w, &MainWindow::Play);
+    QSignalSpy resumes(&w, &MainWindow::TogglePause);
+    d.show_playback_line_ = true;
+    SettlePlayback(w);
+    Select(4);  // measure 2, at 2.0 s
+    const std::vector<Beat> before = job->beats;
+    auto heard_at = [&](qlonglong ms) {
+      emit playback.PositionChanged(ms, 10000, 1.0);
+      QApplication::processEvents();
+    };
+
+    // Paused in measure 3 (4 to 6 s), armed, and the song started again.
+    playback.state_ = PlaybackState::Paused;
+    d.OnPlaybackPaused();
+    QTest::mouseClick(w.Form()->tap_downbeats_button, Qt::LeftButton);
+    ASSERT_TRUE(d.IsTapping());
+    c.start_the_song(w);
+    ASSERT_EQ(resumes.size(), c.resumes ? 1 : 0);
+    ASSERT_EQ(plays.size(), c.resumes ? 0 : 1);
+    SettlePlayback(w);
+    playback.state_ = PlaybackState::Playing;
+    heard_at(5700);
+    key(Qt::Key_Return)(w);
+    heard_at(7900);
+    key(Qt::Key_Return)(w);
+    ASSERT_EQ(d.tap_count_, 2);
+    key(Qt::Key_Space)(w);
+    SettlePlayback(w);
+    playback.state_ = PlaybackState::Stopped;
+    emit playback.PlaybackStopped();
+    QApplication::processEvents();
+    ASSERT_FALSE(d.IsTapping());
+
+    // The beats to the run's start as they were; the first tapped measure runs from there to
+    // the first tap in even beats; the song's downbeat at 10 s stays.
+    const size_t start = static_cast<size_t>(c.run_start / 0.5 + 0.5);
+    for (size_t i = 0; i <= start; ++i) EXPECT_DOUBLE_EQ(job->beats[i].time, before[i].time) << "beat " << i;
+    const double tolerance = 0.3;  // the line moves on between a report and the key
+    ASSERT_GT(job->beats.size(), start + 8);
+    EXPECT_EQ(job->beats[start + 4].number, 1);
+    EXPECT_NEAR(job->beats[start + 4].time, 5.7, tolerance);
+    EXPECT_NEAR(job->beats[start + 8].time, 7.9, tolerance);
+    EXPECT_NEAR(job->beats[start + 1].time - c.run_start, (job->beats[start + 4].time - c.run_start) / 4, 1e-9);
+    EXPECT_DOUBLE_EQ(job->beats.back().time, 10.0);
+
+    QTest::keyClick(w.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(job->beats.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_DOUBLE_EQ(job->beats[i].time, before[i].time) << "beat " << i;
+  }
 }
 
 // A tempo typed into its box is one undo step, made when the typing ends with Return (also

@@ -38,6 +38,8 @@ void MainWindow::PlaySection() {
               .arg(Flag(playback.loop_))
               .arg(Flag(playback.play_audio_))
               .arg(Flag(playback.play_notes_)));
+  // A tapping run's first tap then starts the run where the song is.
+  display_manager_->ExpectTapPlayback(false);
   emit Play(start, stop);
 }
 
@@ -57,6 +59,8 @@ void MainWindow::on_action_play_song_and_notes_triggered() { PlayWith(true, true
 
 void MainWindow::on_pause_button_clicked() {
   LogStep(QStringLiteral("Pause button"));
+  // A resume plays on from the pause, not from a tapping run's start.
+  display_manager_->ExpectTapPlayback(false);
   emit TogglePause();
 }
 

@@ -55,6 +55,7 @@ void MainWindow::on_tap_button_clicked() {
   playback_manager_->play_audio_ = true;
   playback_manager_->play_notes_ = false;
   if (paused) display_manager_->ExpectTapPlaybackRestart();
+  display_manager_->ExpectTapPlayback(true);
   emit Play(start, current_job_->stop_time);
 }
 
