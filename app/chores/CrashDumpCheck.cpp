@@ -2,11 +2,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "app/manager/JobManager.h"
 #include "model/tables/AppConstants.h"
 #include "model/tables/AppVersion.h"
+#include "net/crash/DataFolderFile.h"
 
 namespace {
 
@@ -24,32 +24,28 @@ constexpr int kMaxCrashReportTries = 3;
 // Beside each dump whose upload failed: how many starts have tried it.
 QString TriesFile(const QString& dump_path) { return dump_path + QStringLiteral(".tries"); }
 
+// A count that is no plain file of its own is neither read nor saved (DataFolderFile.h): the
+// dump is then offered again at each start.
 int ReadTries(const QString& dump_path) {
-  QFile file(TriesFile(dump_path));
-  if (!file.open(QIODevice::ReadOnly)) return 0;
+  QByteArray bytes;
+  if (!ReadPlainFile(TriesFile(dump_path), bytes, 16)) return 0;
   bool ok = false;
-  const int tries = QString::fromLatin1(file.read(16)).trimmed().toInt(&ok);
+  const int tries = QString::fromLatin1(bytes).trimmed().toInt(&ok);
   return ok && tries > 0 ? tries : 0;
 }
 
 void WriteTries(const QString& dump_path, int tries) {
-  // Written beside and renamed into place: a link of that name is replaced, never written through.
-  QSaveFile file(TriesFile(dump_path));
-  if (file.open(QIODevice::WriteOnly)) {
-    file.write(QByteArray::number(tries));
-    file.commit();
-  }
+  SavePlainFile(TriesFile(dump_path), QByteArray::number(tries));
 }
 
-// Only regular files that lie in the folder itself count: a link of such a name is left
-// alone, neither followed (its target would be uploaded) nor deleted.
+// Only regular files with one link that lie in the folder itself count: a link or another
+// name of some file is left alone, neither followed (its target would be uploaded) nor deleted.
 constexpr QDir::Filters kPlainFiles = QDir::Files | QDir::NoSymLinks;
 
 QStringList PlainFiles(const QDir& dir, const QStringList& patterns) {
   QStringList names;
   for (const QString& name : dir.entryList(patterns, kPlainFiles, QDir::NoSort)) {
-    const QFileInfo info(dir.absoluteFilePath(name));
-    if (info.isFile() && !info.isSymLink()) names << name;
+    if (IsPlainFile(dir.absoluteFilePath(name))) names << name;
   }
   return names;
 }
@@ -73,7 +69,7 @@ QString RunLogOf(const QString& dump_name, const QString& shared_log) {
   const QStringList names = dir.entryList({head + QLatin1Char('*') + tail}, kPlainFiles | QDir::Hidden);
   for (const QString& name : names) {
     const qint64 run = name.mid(head.size(), name.size() - head.size() - tail.size()).toLongLong(&ok);
-    if (!ok || run <= last_run || QFileInfo(dir.absoluteFilePath(name)).isSymLink()) continue;
+    if (!ok || run <= last_run || !IsPlainFile(dir.absoluteFilePath(name))) continue;
     last_run = run;
     found = dir.absoluteFilePath(name);
   }
@@ -82,20 +78,17 @@ QString RunLogOf(const QString& dump_name, const QString& shared_log) {
 
 // The dump leaves the folder the next start searches: its try count and its run's log go too.
 void RemoveDump(const QString& dump_path, const QString& run_log) {
-  QFile::remove(dump_path);
-  QFile::remove(TriesFile(dump_path));
-  if (!run_log.isEmpty()) QFile::remove(run_log);
+  RemovePlainFile(dump_path);
+  RemovePlainFile(TriesFile(dump_path));
+  if (!run_log.isEmpty()) RemovePlainFile(run_log);
 }
 
-// Kept where the user finds it, the run's log beside it; false when the dump could not move.
-bool KeepDump(const QString& dump_path, const QString& run_log, const QString& kept_path) {
-  const QString target = QDir(kept_path).absoluteFilePath(QFileInfo(dump_path).fileName());
-  if (QFileInfo::exists(target) || !QFile::rename(dump_path, target)) return false;
-  QFile::remove(TriesFile(dump_path));
-  if (!run_log.isEmpty()) {
-    const QString log_target = QDir(kept_path).absoluteFilePath(QFileInfo(run_log).fileName());
-    if (QFileInfo::exists(log_target) || !QFile::rename(run_log, log_target)) QFile::remove(run_log);
-  }
+// Kept where the user finds it, the run's log beside it; false when the dump could not move
+// (a file of its name is there already, or the folder is no folder of ours).
+bool KeepDump(const QString& dump_path, const QString& run_log, PlainFolder& kept) {
+  if (!kept.MoveIn(dump_path)) return false;
+  RemovePlainFile(TriesFile(dump_path));
+  if (!run_log.isEmpty() && !kept.MoveIn(run_log)) RemovePlainFile(run_log);
   return true;
 }
 
@@ -104,9 +97,7 @@ bool KeepDump(const QString& dump_path, const QString& run_log, const QString& k
 bool JobManager::CheckCrashDumps() {
   const QStringList system_filter{application_name + QStringLiteral(".exe.*.dmp")};
   QByteArray previous_log;
-  QFile log(app_paths_.log_file);
-  if (log.exists() && log.open(QIODevice::ReadOnly)) previous_log = log.readAll();
-  log.close();
+  ReadPlainFile(app_paths_.log_file, previous_log);
 
   const QString data_path = app_paths_.data_path;
   const QDir data_dir(data_path);
@@ -117,12 +108,12 @@ bool JobManager::CheckCrashDumps() {
     const QDir system_dir(system_path);
     for (const QString& name : PlainFiles(system_dir, system_filter)) {
       // A rename never replaces a file of the same name: that dump stays for the next start.
-      QFile::rename(system_dir.absoluteFilePath(name), data_dir.absoluteFilePath(name));
+      MoveWithoutReplacing(system_dir.absoluteFilePath(name), data_dir.absoluteFilePath(name));
     }
   }
   // What a fault inside the crash handler left half written is no dump.
   for (const QString& name : PlainFiles(data_dir, {QStringLiteral("*.dmp.part")})) {
-    QFile::remove(data_dir.absoluteFilePath(name));
+    RemovePlainFile(data_dir.absoluteFilePath(name));
   }
 
   const QStringList dumps = PlainFiles(data_dir, {QStringLiteral("*.dmp")});
@@ -153,11 +144,12 @@ bool JobManager::CheckCrashDumps() {
     // Nowhere to send them: nothing is offered, and the dumps are kept where the user can
     // find them, told once (they leave the folder that the next start searches).
     const QString kept_path = data_dir.absoluteFilePath(QString::fromLatin1(kKeptDumpsFolder));
-    bool all_kept = QDir().mkpath(kept_path);
+    PlainFolder kept(kept_path, true);
+    bool all_kept = kept.IsOpen();
     for (const QString& name : dumps) {
       const QString path = data_dir.absoluteFilePath(name);
-      all_kept = all_kept && KeepDump(path, RunLogOf(name, app_paths_.log_file), kept_path);
-      QFile::remove(TriesFile(path));
+      all_kept = all_kept && KeepDump(path, RunLogOf(name, app_paths_.log_file), kept);
+      RemovePlainFile(TriesFile(path));
     }
     WriteLog(QStringLiteral("Crash reports kept, no web service: %1").arg(kept_path));
     const QString where = QDir::toNativeSeparators(all_kept ? kept_path : data_path);
@@ -235,7 +227,8 @@ void JobManager::SendConsentedCrashReports() {
       continue;
     }
     // Refused start after start: kept where the user can find it, out of the next start's way.
-    if (QDir().mkpath(kept_path) && KeepDump(path, run_log, kept_path)) {
+    PlainFolder kept_folder(kept_path, true);
+    if (KeepDump(path, run_log, kept_folder)) {
       WriteLog(QStringLiteral("Crash report not taken at %1 starts; kept: %2")
                    .arg(tries)
                    .arg(QDir(kept_path).absoluteFilePath(name)));

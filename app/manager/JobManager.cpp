@@ -1,5 +1,7 @@
 #include "app/manager/JobManager.h"
 
+#include <unistd.h>
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
@@ -22,6 +24,7 @@
 #include "model/job/MetaTypes.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/tables/AppVersion.h"
+#include "net/crash/DataFolderFile.h"
 
 JobManager::JobManager(bool headless, const QString& install_dir_override)
     : QObject(nullptr),
@@ -80,10 +83,13 @@ bool JobManager::StartupTasks() {
   if (!headless_) crash_found_ = CheckCrashDumps();
   log_path_ = OwnLogPath();
   log_file_ = std::make_unique<QFile>(log_path_);
-  if (log_file_->open(QIODevice::WriteOnly)) {
-    // The log tells what the user did and which files: theirs alone to read.
-    log_file_->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  // The log tells what the user did and which files: theirs alone to read (made private).
+  // A link or a pipe in its place is left alone: the run then keeps its log in memory only.
+  const int log_fd = OpenPlainFileToWrite(log_path_);
+  if (log_fd >= 0 && log_file_->open(log_fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
     log_stream_ = std::make_unique<QTextStream>(log_file_.get());
+  } else if (log_fd >= 0) {
+    ::close(log_fd);
   }
   {
     std::lock_guard<std::mutex> lock(log_mutex_);
@@ -116,9 +122,14 @@ QString JobManager::OwnLogPath() {
   // window's log: the data folder's log file belongs to the run holding its lock (a lock
   // left by a program that died is taken over), and a run started while another holds it
   // writes a file of its own, removed when its log closes.
-  log_lock_ = std::make_unique<QLockFile>(app_paths_.log_file + QStringLiteral(".lock"));
-  log_lock_->setStaleLockTime(0);  // only a dead holder's lock is stale, however old
-  if (log_lock_->tryLock(0)) return app_paths_.log_file;
+  const QString lock_path = app_paths_.log_file + QStringLiteral(".lock");
+  // The lock is read to tell a dead holder: anything but a plain file there (a pipe would
+  // hold the read for good) makes it another's.
+  if (IsMissingOrPlainFile(lock_path)) {
+    log_lock_ = std::make_unique<QLockFile>(lock_path);
+    log_lock_->setStaleLockTime(0);  // only a dead holder's lock is stale, however old
+    if (log_lock_->tryLock(0)) return app_paths_.log_file;
+  }
   log_lock_.reset();
   static std::atomic<int> runs{0};
   const QFileInfo shared(app_paths_.log_file);
@@ -135,7 +146,7 @@ void JobManager::CloseLog() {
     log_stream_.reset();
     log_file_->close();
     log_file_.reset();
-    if (log_path_ != app_paths_.log_file) QFile::remove(log_path_);
+    if (log_path_ != app_paths_.log_file) RemovePlainFile(log_path_);
   }
   log_lock_.reset();
 }

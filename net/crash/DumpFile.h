@@ -5,6 +5,6 @@
 #include <QByteArray>
 #include <QString>
 
-// The whole file into bytes; false (bytes untouched) for a link, anything but a regular file,
-// or a file that cannot be read whole.
+// The whole file into bytes; false (bytes untouched) for a link, anything but a regular file
+// with one link, or a file that cannot be read whole.
 bool ReadRegularFile(const QString& path, QByteArray& bytes);

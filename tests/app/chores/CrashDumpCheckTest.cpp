@@ -2,12 +2,18 @@
 // consent, deleted once declined or taken by the service, kept and pointed at without a
 // service, and the preferences adapted after a crash.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "app/chores/ChoreTestSupport.h"
 #include "app/log/LogLine.h"
@@ -31,6 +37,88 @@ QByteArray LogOf(const QStringList& entries) {
   qint64 ms = 1700000000000;
   for (const QString& entry : entries) bytes += logline::EncodeLine(logline::PlainLine(ms++, entry));
   return bytes;
+}
+
+// While it lives, a test's thread waiting in an open() of one of these named pipes is let go
+// after a while: a writer comes and goes (a reader then reads the end), and a reader stays
+// and drains what is written (a writer then writes without filling the pipe or dying of it).
+// A wait so shows as a failure, not as a hang.
+class PipeWatch {
+ public:
+  explicit PipeWatch(QStringList pipes) : pipes_(std::move(pipes)), readers_(pipes_.size(), -1) {
+    thread_ = std::thread([this] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testtime::Ms(3000));
+      while (!done_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (std::chrono::steady_clock::now() < deadline) continue;
+        waited_ = true;
+        for (int i = 0; i < pipes_.size(); ++i) {
+          const QByteArray pipe = QFile::encodeName(pipes_[i]);
+          if (readers_[i] < 0) readers_[i] = ::open(pipe.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+          const int writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+          if (writer >= 0) ::close(writer);
+          char drain[4096];
+          while (readers_[i] >= 0 && ::read(readers_[i], drain, sizeof drain) > 0) {
+          }
+        }
+      }
+    });
+  }
+  ~PipeWatch() { Waited(); }
+  // Whether the test's thread had to be let go.
+  bool Waited() {
+    done_ = true;
+    if (thread_.joinable()) thread_.join();
+    for (int& reader : readers_) {
+      if (reader >= 0) ::close(reader);
+      reader = -1;
+    }
+    return waited_;
+  }
+
+ private:
+  QStringList pipes_;
+  std::vector<int> readers_;
+  std::atomic<bool> done_{false};
+  std::atomic<bool> waited_{false};
+  std::thread thread_;
+};
+
+// What a name of the data folder is, looked at without following a link.
+enum class Kind { kMissing, kFile, kLink, kPipe, kFolder, kOther };
+
+void PrintTo(Kind kind, std::ostream* out) {
+  const char* const names[] = {"missing", "file", "link", "pipe", "folder", "other"};
+  *out << names[int(kind)];
+}
+
+Kind KindOf(const QString& path) {
+  struct stat info {};
+  if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return Kind::kMissing;
+  if (S_ISLNK(info.st_mode)) return Kind::kLink;
+  if (S_ISFIFO(info.st_mode)) return Kind::kPipe;
+  if (S_ISDIR(info.st_mode)) return Kind::kFolder;
+  return S_ISREG(info.st_mode) ? Kind::kFile : Kind::kOther;
+}
+
+// A symbolic link, a hard link (of `target`) or a named pipe at `path`.
+enum class Plant { kSymLink, kHardLink, kPipe };
+
+bool PlantAt(Plant plant, const QString& target, const QString& path) {
+  const QByteArray native = QFile::encodeName(path);
+  switch (plant) {
+    case Plant::kSymLink:
+      return QFile::link(target, path);
+    case Plant::kHardLink:
+      return ::link(QFile::encodeName(target).constData(), native.constData()) == 0;
+    case Plant::kPipe:
+      return ::mkfifo(native.constData(), 0600) == 0;
+  }
+  return false;
+}
+
+Kind KindOf(Plant plant) {
+  return plant == Plant::kSymLink ? Kind::kLink : plant == Plant::kPipe ? Kind::kPipe : Kind::kFile;
 }
 
 class CrashDumpCheckTest : public ::testing::Test {
@@ -215,8 +303,9 @@ TEST_F(CrashDumpCheckTest, ATakenReportIsGoneBeforeItsUploadReturns) {
   EXPECT_TRUE(gone_at_once);
 }
 
-// Only regular files in the data folder are dumps: a "*.dmp" link, to a file or a folder, is
-// never followed (its target's bytes would reach the service), moved or deleted.
+// Only regular files with one link in the data folder are dumps: a "*.dmp" link, to a file
+// or a folder, or a hard link of another file, is never followed (its target's bytes would
+// reach the service), moved or deleted.
 TEST_F(CrashDumpCheckTest, ADumpLinkIsLeftAloneWhateverTheAnswer) {
   const struct {
     const char* name;
@@ -230,16 +319,25 @@ TEST_F(CrashDumpCheckTest, ADumpLinkIsLeftAloneWhateverTheAnswer) {
   QDir outside(fixture.home.Path());
   const QString secret = outside.filePath(QStringLiteral("secret.txt"));
   WriteFile(secret, "SECRET");
+  const QString folder = outside.filePath(QStringLiteral("folder"));
   ASSERT_TRUE(outside.mkpath(QStringLiteral("folder")));
+  const struct {
+    const char* name;
+    Plant plant;
+    QString target;
+  } links[] = {
+      {"9-9-9.dmp", Plant::kSymLink, secret},
+      {"8-8-8.dmp", Plant::kSymLink, folder},
+      {"7-7-7.dmp.part", Plant::kSymLink, secret},
+      {"6-6-6.dmp", Plant::kHardLink, secret},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     sent.clear();
     ServiceRequests requests = Requests();
     requests.service_configured = [&c] { return c.configured; };
     manager->SetServiceRequestsForTesting(requests);
-    ASSERT_TRUE(QFile::link(secret, data.filePath(QStringLiteral("9-9-9.dmp"))));
-    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("folder")), data.filePath(QStringLiteral("8-8-8.dmp"))));
-    ASSERT_TRUE(QFile::link(secret, data.filePath(QStringLiteral("7-7-7.dmp.part"))));
+    for (const auto& link : links) ASSERT_TRUE(PlantAt(link.plant, link.target, data.filePath(link.name)));
     // Alone, links are no crash: nothing is offered.
     {
       BoxAnswerer answerer(c.answer);
@@ -253,13 +351,136 @@ TEST_F(CrashDumpCheckTest, ADumpLinkIsLeftAloneWhateverTheAnswer) {
     EXPECT_EQ(sent.size(), c.configured && c.answer == QMessageBox::Ok ? 1u : 0u);
     for (const CrashReportRecord& record : sent) EXPECT_EQ(BytesOf(record.minidump), QByteArray("dump"));
     EXPECT_FALSE(data.exists(QStringLiteral("1-2-3.dmp")));
-    for (const char* link : {"9-9-9.dmp", "8-8-8.dmp", "7-7-7.dmp.part"}) {
-      EXPECT_TRUE(QFileInfo(data.filePath(link)).isSymLink()) << link;
-      QFile::remove(data.filePath(link));
+    for (const auto& link : links) {
+      EXPECT_EQ(KindOf(data.filePath(link.name)), KindOf(link.plant)) << link.name;
+      QFile::remove(data.filePath(link.name));
     }
     EXPECT_EQ(ReadAll(secret), QByteArray("SECRET"));
-    EXPECT_TRUE(QFileInfo(outside.filePath(QStringLiteral("folder"))).isDir());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
     QDir(data.filePath(QStringLiteral("Crash reports"))).removeRecursively();
+  }
+}
+
+// The try count beside a dump is read and saved only as a plain file of its own: a link, a
+// hard link or a named pipe of its name is never read, written through or waited on, and
+// stays. Without a count the dump is offered again at the next start.
+TEST_F(CrashDumpCheckTest, ATryCountThatIsNoPlainFileIsLeftAlone) {
+  const struct {
+    const char* name;
+    Plant plant;
+    const char* outside_text;
+  } cases[] = {
+      {"a link to a text", Plant::kSymLink, "notes of mine"},
+      {"a link to a count", Plant::kSymLink, "2"},
+      {"a hard link of a count", Plant::kHardLink, "2"},
+      {"a named pipe", Plant::kPipe, ""},
+  };
+  const QString outside = QDir(fixture.home.Path()).filePath(QStringLiteral("outside.txt"));
+  const QString dump = data.filePath(QStringLiteral("170000001-4000-3.dmp"));
+  const QString tries = dump + QStringLiteral(".tries");
+  service_answers = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sent.clear();
+    WriteFile(outside, c.outside_text);
+    WriteFile(dump, "dump");
+    ASSERT_TRUE(PlantAt(c.plant, outside, tries));
+    {
+      PipeWatch watch({tries});
+      BoxAnswerer answerer(QMessageBox::Ok);
+      EXPECT_TRUE(manager->CheckCrashDumps());
+      manager->SendConsentedCrashReports();
+      EXPECT_FALSE(watch.Waited());
+    }
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Dumps(), QStringList{QFileInfo(dump).fileName()});
+    EXPECT_FALSE(data.exists(QStringLiteral("Crash reports")));
+    EXPECT_EQ(KindOf(tries), KindOf(c.plant));
+    EXPECT_EQ(ReadAll(outside), QByteArray(c.outside_text));
+    ::unlink(QFile::encodeName(tries).constData());
+  }
+}
+
+// The previous run's log is read, and the new one written, only as a plain file of its own:
+// a link, a hard link or a named pipe in its place (or its lock's) is never read, uploaded,
+// emptied, written through or waited on, and stays.
+TEST_F(CrashDumpCheckTest, ALogThatIsNoPlainFileIsLeftAlone) {
+  const struct {
+    const char* name;
+    const char* suffix;
+    Plant plant;
+  } cases[] = {
+      {"the log a link", "", Plant::kSymLink},
+      {"the log a hard link", "", Plant::kHardLink},
+      {"the log a named pipe", "", Plant::kPipe},
+      {"its lock a named pipe", ".lock", Plant::kPipe},
+  };
+  const QString outside = QDir(fixture.home.Path()).filePath(QStringLiteral("outside.txt"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sent.clear();
+    manager = fixture.MakeManager();
+    manager->SetServiceRequestsForTesting(Requests());
+    const QString planted = manager->app_paths_.log_file + QString::fromLatin1(c.suffix);
+    WriteFile(outside, "OUTSIDE TEXT");
+    const QFile::Permissions outside_permissions = QFileInfo(outside).permissions();
+    ASSERT_TRUE(PlantAt(c.plant, outside, planted));
+    WriteFile(data.filePath(QStringLiteral("170000001-4000-3.dmp")), "dump");
+    {
+      PipeWatch watch({planted});
+      BoxAnswerer answerer(QMessageBox::Ok);
+      EXPECT_FALSE(manager->StartupTasks());
+      manager->SendConsentedCrashReports();
+      manager->Shutdown(nullptr);
+      EXPECT_FALSE(watch.Waited());
+    }
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(BytesOf(sent[0].previous_log), QByteArray());
+    EXPECT_EQ(KindOf(planted), KindOf(c.plant));
+    EXPECT_EQ(ReadAll(outside), QByteArray("OUTSIDE TEXT"));
+    EXPECT_EQ(QFileInfo(outside).permissions(), outside_permissions);
+    ::unlink(QFile::encodeName(planted).constData());
+  }
+}
+
+// A "Crash reports" that is a link is no folder of ours: nothing moves into what it points
+// at, the dumps stay in the data folder, and the box says so.
+TEST_F(CrashDumpCheckTest, ACrashReportsLinkReceivesNoDump) {
+  const QString elsewhere = QDir(fixture.home.Path()).filePath(QStringLiteral("elsewhere"));
+  ASSERT_TRUE(QDir().mkpath(elsewhere));
+  const QString kept = data.filePath(QStringLiteral("Crash reports"));
+  ASSERT_TRUE(QFile::link(elsewhere, kept));
+  const auto texts = manager->language_strings_.Snapshot();
+  const struct {
+    const char* name;
+    bool configured;
+    int starts;
+    std::string said;
+  } cases[] = {
+      {"no service", false, 1,
+       texts->CRASH_REPORT_KEPT + QDir::toNativeSeparators(manager->app_paths_.data_path).toStdString()},
+      {"refused at three starts", true, 3, texts->CRASH_REPORTS_NOT_SENT},
+  };
+  service_answers = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServiceRequests requests = Requests();
+    requests.service_configured = [&c] { return c.configured; };
+    manager->SetServiceRequestsForTesting(requests);
+    WriteFile(data.filePath(QStringLiteral("a.dmp")), "first");
+    for (int start = 1; start <= c.starts; ++start) {
+      BoxAnswerer answerer(QMessageBox::Ok);
+      EXPECT_TRUE(manager->CheckCrashDumps());
+      manager->SendConsentedCrashReports();
+      if (start == c.starts) {
+        EXPECT_EQ(answerer.seen.text, Qs(c.said));
+      }
+    }
+    EXPECT_TRUE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    EXPECT_EQ(Dumps(), QStringList{QStringLiteral("a.dmp")});
+    EXPECT_EQ(KindOf(kept), Kind::kLink);
+    data.remove(QStringLiteral("a.dmp"));
+    data.remove(QStringLiteral("a.dmp.tries"));
   }
 }
 

@@ -1,7 +1,9 @@
-// Reading a dump for its upload: only a regular file is read, never what a link points at.
+// Reading a dump for its upload: only a regular file with one link is read, never what a
+// link points at or another name of it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +26,9 @@ TEST(DumpFile, OnlyARegularFileIsReadNeverALinksTarget) {
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
   }
   ASSERT_TRUE(QFile::link(folder.filePath("secret.txt"), folder.filePath("link.dmp")));
+  ASSERT_EQ(link(QFile::encodeName(folder.filePath("secret.txt")).constData(),
+                 QFile::encodeName(folder.filePath("hard.dmp")).constData()),
+            0);
   ASSERT_TRUE(folder.mkdir("folder.dmp"));
   ASSERT_EQ(mkfifo(QFile::encodeName(folder.filePath("fifo.dmp")).constData(), 0600), 0);
   const struct {
@@ -34,6 +39,7 @@ TEST(DumpFile, OnlyARegularFileIsReadNeverALinksTarget) {
       {"1-2-3.dmp", true, "Partivox crash dump 1\n"},
       {"empty.dmp", true, ""},
       {"link.dmp", false, "untouched"},
+      {"hard.dmp", false, "untouched"},
       {"folder.dmp", false, "untouched"},
       {"fifo.dmp", false, "untouched"},
       {"missing.dmp", false, "untouched"},
