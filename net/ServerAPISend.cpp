@@ -2,7 +2,6 @@
 #include <QCryptographicHash>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QThread>
 #include <QUrl>
 #include <algorithm>
 #include <limits>
@@ -30,7 +29,7 @@ QString OneLine(const QString& text) {
 
 // An error page, a refused connection or a failed TLS handshake is a failure, never a reply.
 bool Usable(const ExchangeOutcome& outcome) {
-  if (outcome.timed_out || outcome.reply_too_large || !outcome.has_reply) return false;
+  if (outcome.timed_out || outcome.reply_too_large || outcome.too_many_headers || !outcome.has_reply) return false;
   return outcome.error == QNetworkReply::NoError && outcome.status >= 200 && outcome.status <= 299;
 }
 
@@ -110,29 +109,33 @@ ExchangeEnd ServerAPI::Exchange(const RequestMaker& make_request, const std::str
   // its opened plaintext, so a reply of megabytes is never hashed or opened on the caller's.
   QByteArray digest;
   bool opened_ok = false;
-  bool quit_during_wait = false;
-  bool started = false;
-  {
-    QThread thread;
-    started = RunOnTemporaryThread(
-        thread,
-        [&](NetworkMessenger& messenger) {
-          messenger.timeout_seconds_ = timeout;
-          messenger.request_function_ = [&messenger, http_request, body] {
-            return messenger.Post(http_request, body);
-          };
-        },
-        [&](const NetworkMessenger& messenger) {
-          outcome = messenger.Outcome();
-          if (!Usable(outcome)) return;
-          digest = QCryptographicHash::hash(outcome.received, QCryptographicHash::Sha256).toHex().left(16);
-          if (outcome.received.isEmpty()) return;
-          std::vector<uint8_t> opened;
-          opened_ok = OpenReply(std::vector<uint8_t>(outcome.received.begin(), outcome.received.end()), opened);
-          // At once: the caller's thread may be held by a box above its wait.
-          if (opened_ok && read_reply) read_reply(opened);
-        },
-        keep_events_running_, &quit_during_wait);
+  ExchangeWait wait;
+  wait.bound_ms = NetworkMessenger::TimeoutMilliseconds(timeout) + kTimeoutGraceMs;
+  wait.keep_events_running = keep_events_running_;
+  const bool started = RunOnTemporaryThread(
+      [&](NetworkMessenger& messenger) {
+        messenger.timeout_seconds_ = timeout;
+        messenger.request_function_ = [&messenger, http_request, body] {
+          return messenger.Post(http_request, body);
+        };
+      },
+      [&](const NetworkMessenger& messenger) {
+        outcome = messenger.Outcome();
+        if (!Usable(outcome)) return;
+        digest = QCryptographicHash::hash(outcome.received, QCryptographicHash::Sha256).toHex().left(16);
+        if (outcome.received.isEmpty()) return;
+        std::vector<uint8_t> opened;
+        opened_ok = OpenReply(std::vector<uint8_t>(outcome.received.begin(), outcome.received.end()), opened);
+        // At once: the caller's thread may be held by a box above its wait.
+        if (opened_ok && read_reply) read_reply(opened);
+      },
+      wait);
+  const bool quit_during_wait = wait.quit_during_wait;
+  if (wait.given_up) {
+    // Qt still holds the exchange's thread: its bound has passed all the same.
+    outcome.has_reply = true;
+    outcome.timed_out = true;
+    outcome.cut_short = quit_during_wait;
   }
   body.clear();
   if (!started) {
@@ -163,6 +166,14 @@ ExchangeEnd ServerAPI::Exchange(const RequestMaker& make_request, const std::str
   if (outcome.reply_too_large) {
     emit LogStep(QStringLiteral("Send message failed: the reply is longer than %1 bytes, url=%2")
                      .arg(NetworkMessenger::kMaxReplyBytes)
+                     .arg(url_text));
+    ReportRefusedReply(report_failure);
+    return ExchangeEnd::kFailed;
+  }
+  if (outcome.too_many_headers) {
+    emit LogStep(QStringLiteral("Send message failed: the reply has more than %1 headers or %2 bytes of them, url=%3")
+                     .arg(NetworkMessenger::kMaxReplyHeaders)
+                     .arg(NetworkMessenger::kMaxReplyHeaderBytes)
                      .arg(url_text));
     ReportRefusedReply(report_failure);
     return ExchangeEnd::kFailed;

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 #include <iostream>
@@ -18,6 +19,7 @@
 #include "model/tables/AppConstants.h"
 #include "model/tables/AppVersion.h"
 #include "net/crash/CrashHandler.h"
+#include "net/exchange/LeftExchanges.h"
 #include "params/NoteNetWeights.h"
 
 namespace {
@@ -48,6 +50,9 @@ bool HasDisplay() {
 }
 
 void PrintLine(const QString& text) { std::cout << text.toStdString() << std::endl; }
+
+// How long the end of a run waits for exchanges left running inside Qt (ms).
+constexpr int kLeftExchangesWaitMs = 300;
 
 // Before the application object: the sheet-music page's web engine shares its drawing
 // contexts with the widgets, and as root its sandbox cannot start, so it runs without one
@@ -118,7 +123,7 @@ int AppRunner::Exec(int argc, char** argv) {
   if (windowless_) {
     job_manager_->AddJob(start_job_);
     const int code = app.exec();
-    return code != 0 ? code : job_manager_->HeadlessExitCode();
+    return EndRun(code != 0 ? code : job_manager_->HeadlessExitCode());
   }
   job_manager_->WriteLog(QStringLiteral("Creating window"));
   std::unique_ptr<QObject> window = window_starter_(job_manager_, std::move(start_job_));
@@ -144,7 +149,21 @@ int AppRunner::Exec(int argc, char** argv) {
   app.main_window_ = nullptr;
   // The window shuts the JobManager down, while the application object still exists.
   window.reset();
-  return code;
+  return EndRun(code);
+}
+
+int AppRunner::EndRun(int code) {
+  if (left_exchanges::WaitForAll(kLeftExchangesWaitMs)) return code;
+  // Such a thread may stay inside Qt for minutes (a reply's headers merged pair by pair, an
+  // HTTP thread reading an endless line): the application object's teardown and the
+  // destructors of Qt's statics would run beneath it. The log is closed and the preferences
+  // written by now; only the run's folders are left to remove.
+  if (job_manager_->TempDir()) job_manager_->TempDir()->remove();
+  if (run_temp_dir_) run_temp_dir_->remove();
+  if (runtime_dir_) runtime_dir_->remove();
+  std::cout.flush();
+  std::fflush(nullptr);
+  ::_exit(code);
 }
 
 int AppRunner::ParseCommandLine(QCoreApplication& app) {

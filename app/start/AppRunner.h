@@ -38,6 +38,9 @@ class AppRunner {
   // Declares and reads the options. Returns -1 when a job is to run, else the exit code of
   // a program that ends at once (help, version, a refused command line).
   int ParseCommandLine(QCoreApplication& app);
+  // The run's end once the work is done: code, or, while a web-service exchange that Qt still
+  // holds runs on, the process ends here with code, its own folders removed.
+  int EndRun(int code);
 
   // Members are released in reverse order: the JobManager reference goes last.
   std::shared_ptr<JobManager> job_manager_;

@@ -1,15 +1,21 @@
 #include "net/exchange/NetworkMessenger.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QEventLoop>
 #include <QNetworkReply>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <memory>
 
 #include "engine/workers/CompletionFlag.h"
+#include "net/exchange/LeftExchanges.h"
+#include "net/exchange/SendOnceBody.h"
 
 NetworkMessenger::NetworkMessenger() : manager_(this) {
   connect(&manager_, &QNetworkAccessManager::finished, this, &NetworkMessenger::GotResponse);
@@ -35,16 +41,32 @@ void NetworkMessenger::StartRequest(CompletionFlag* completion_flag) {
   done_ = false;
   timed_out_ = false;
   reply_too_large_ = false;
+  too_many_headers_ = false;
   delete reply_;
   reply_ = request_function_();
-  QTimer::singleShot(TimeoutMilliseconds(timeout_seconds_), this, &NetworkMessenger::TimedOut);
+  // Precise: the caller's own bound follows it closely.
+  QTimer::singleShot(TimeoutMilliseconds(timeout_seconds_), Qt::PreciseTimer, this, &NetworkMessenger::TimedOut);
 }
 
 QNetworkReply* NetworkMessenger::Post(const QNetworkRequest& request, const QByteArray& body) {
-  QNetworkReply* reply = manager_.post(request, body);
+  auto* device = new SendOnceBody(body, this);
+  QNetworkReply* reply = manager_.post(request, device);
+  device->setParent(reply);
   connect(reply, &QNetworkReply::downloadProgress, this,
           [this, reply](qint64 received, qint64 total) { CheckReplySize(reply, received, total); });
+  connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { CheckReplyHeaders(reply); });
   return reply;
+}
+
+void NetworkMessenger::CheckReplyHeaders(QNetworkReply* reply) {
+  if (too_many_headers_) return;
+  // One pass over the list: a look-up by name walks it each time.
+  const QList<QNetworkReply::RawHeaderPair>& headers = reply->rawHeaderPairs();
+  qint64 bytes = 0;
+  for (const QNetworkReply::RawHeaderPair& header : headers) bytes += header.first.size() + header.second.size();
+  if (headers.size() <= kMaxReplyHeaders && bytes <= kMaxReplyHeaderBytes) return;
+  too_many_headers_ = true;
+  reply->abort();
 }
 
 void NetworkMessenger::CheckReplySize(QNetworkReply* reply, qint64 received, qint64 total) {
@@ -59,6 +81,7 @@ ExchangeOutcome NetworkMessenger::Outcome() const {
   outcome.timed_out = timed_out_;
   outcome.cut_short = cut_short_;
   outcome.reply_too_large = reply_too_large_;
+  outcome.too_many_headers = too_many_headers_;
   outcome.has_reply = reply_ != nullptr;
   // An aborted reply (TLS errors, oversized) is closed and holds nothing to read.
   if (timed_out_) {
@@ -70,6 +93,10 @@ ExchangeOutcome NetworkMessenger::Outcome() const {
     outcome.status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     outcome.error = reply_->error();
     outcome.error_text = reply_->errorString();
+    // The one send refused to rewind its body (SendOnceBody).
+    if (outcome.error == QNetworkReply::ContentReSendError) {
+      outcome.error_text = QStringLiteral("the connection closed without an answer");
+    }
   }
   return outcome;
 }
@@ -136,73 +163,127 @@ struct LiveMessenger {
   }
 };
 
+enum class WaitEnd { kSet, kQuit, kBoundPassed };
+
 // The window keeps answering while work runs elsewhere: the caller's events run in a loop of
-// their own that looks at the flag every few milliseconds. True when the program began to
+// their own that looks at the flag every few milliseconds. kQuit when the program began to
 // quit during the wait, which then ends at once; a program that was quitting already (the
-// upload at exit) keeps running its events until the flag is set, and gets false.
-bool QuitDuringWaitRunningEvents(CompletionFlag& flag) {
-  if (flag.WaitFor(0)) return false;
+// upload at exit) keeps running its events until the flag is set or the deadline passes.
+WaitEnd WaitRunningEvents(CompletionFlag& flag, QDeadlineTimer deadline) {
+  if (flag.WaitFor(0)) return WaitEnd::kSet;
   QEventLoop loop;
   bool set_seen = false;
+  bool bound_passed = false;
   QTimer check;
   check.setInterval(kEventSliceMs);
   QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-    if (!flag.WaitFor(0)) return;
-    set_seen = true;
+    if (flag.WaitFor(0)) {
+      set_seen = true;
+    } else if (deadline.hasExpired()) {
+      bound_passed = true;
+    } else {
+      return;
+    }
     loop.quit();
   });
   check.start();
   const int code = loop.exec();
-  if (set_seen) return false;
+  if (set_seen) return WaitEnd::kSet;
+  if (bound_passed) return WaitEnd::kBoundPassed;
   if (code == -1) {
     while (!flag.WaitFor(0)) {
+      if (deadline.hasExpired()) return WaitEnd::kBoundPassed;
       QCoreApplication::processEvents(QEventLoop::AllEvents, kEventSliceMs);
       flag.WaitFor(kEventSliceMs);
     }
-    return false;
+    return WaitEnd::kSet;
   }
-  return true;
+  return WaitEnd::kQuit;
 }
 
-// While the service takes its time nothing on this thread touches the messenger. When the
-// program starts to quit during the wait, the exchange is cut short at once rather than
-// holding an invisible process for its time-out (the exit upload's own, short, time-out ends
-// its wait instead); true then.
-bool WaitRunningEvents(LiveMessenger& live, CompletionFlag& ended) {
-  if (!QuitDuringWaitRunningEvents(ended)) return false;
-  live.CutShort();
-  return true;
-}
+// What the caller and the exchange's thread share. The thread may outlive the caller's wait,
+// so this lives on the heap, held by both; the caller's prepare and read (and what they
+// reach) are called only while the caller still waits.
+struct SharedExchange {
+  LiveMessenger live;
+  CompletionFlag ended;      // the reply finished or the time-out passed
+  CompletionFlag read_done;  // read has run, or will never run
+  std::mutex mutex;
+  std::condition_variable left_caller_code;
+  bool in_caller_code = false;
+  bool read_ran = false;
+  bool given_up = false;
+
+  // Runs code of the caller's unless the caller has stopped waiting; false then.
+  bool RunCallerCode(const std::function<void()>& code) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (given_up) return false;
+      in_caller_code = true;
+    }
+    code();
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      in_caller_code = false;
+    }
+    left_caller_code.notify_all();
+    return true;
+  }
+
+  // The caller stops waiting, once no code of its runs (read, which only decodes, is let
+  // finish); false when read had run by then after all.
+  bool GiveUp() {
+    std::unique_lock<std::mutex> lock(mutex);
+    left_caller_code.wait(lock, [this] { return !in_caller_code; });
+    if (read_ran) return false;
+    given_up = true;
+    return true;
+  }
+};
 
 // On the exchange's thread: the whole life of the messenger, from its making to its end.
 void RunExchange(const std::function<void(NetworkMessenger&)>& prepare,
-                 const std::function<void(const NetworkMessenger&)>& read, LiveMessenger& live,
-                 CompletionFlag& ended) {
+                 const std::function<void(const NetworkMessenger&)>& read, SharedExchange& shared) {
+  LiveMessenger& live = shared.live;
+  CompletionFlag& ended = shared.ended;
   NetworkMessenger messenger;
-  prepare(messenger);
   QEventLoop loop;
   QObject::connect(&messenger, &NetworkMessenger::Decided, &loop, &QEventLoop::quit,
                    Qt::QueuedConnection);
-  bool cut_before_start = false;
-  {
-    std::lock_guard<std::mutex> lock(live.mutex);
-    cut_before_start = live.cut_short;
-    if (!cut_before_start) live.messenger = &messenger;
-  }
+  bool cut_before_start = true;
+  // The request function may reach the caller's data too: it runs within the same call.
+  shared.RunCallerCode([&] {
+    prepare(messenger);
+    {
+      std::lock_guard<std::mutex> lock(live.mutex);
+      cut_before_start = live.cut_short;
+      if (!cut_before_start) live.messenger = &messenger;
+    }
+    if (!cut_before_start) messenger.StartRequest(&ended);
+  });
   if (cut_before_start) {
     messenger.cut_short_ = true;
     messenger.timed_out_ = true;
     messenger.done_ = true;
-  } else {
-    messenger.StartRequest(&ended);
-    if (!ended.WaitFor(0)) loop.exec();
+  } else if (!ended.WaitFor(0)) {
+    loop.exec();
   }
   {
     std::lock_guard<std::mutex> lock(live.mutex);
     live.messenger = nullptr;
   }
-  read(messenger);
+  shared.RunCallerCode([&] {
+    read(messenger);
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    shared.read_ran = true;
+  });
+  shared.read_done.Set();
+  // The messenger ends here, after the caller has what it needs: its access manager may
+  // wait seconds for Qt's HTTP thread.
 }
+
+// How long the caller waits for the thread to end after read, before leaving it (ms).
+constexpr int kJoinWaitMs = 100;
 
 }  // namespace
 
@@ -228,33 +309,55 @@ bool RunBesideEvents(const std::function<void()>& work, bool keep_events_running
   }
   // The work holds the caller's data, so it is waited for even after a quit; it only reads
   // and seals.
-  const bool cut_short = QuitDuringWaitRunningEvents(done);
+  const bool cut_short = WaitRunningEvents(done, QDeadlineTimer(QDeadlineTimer::Forever)) == WaitEnd::kQuit;
   done.Wait();
   thread.wait();
   return !cut_short;
 }
 
-bool RunOnTemporaryThread(QThread& thread, const std::function<void(NetworkMessenger&)>& prepare,
-                          const std::function<void(const NetworkMessenger&)>& read,
-                          bool keep_events_running, bool* quit_during_wait) {
-  LiveMessenger live;
-  CompletionFlag ended;     // the reply finished or the time-out passed
-  CompletionFlag returned;  // read has run and the messenger is gone
+bool RunOnTemporaryThread(const std::function<void(NetworkMessenger&)>& prepare,
+                          const std::function<void(const NetworkMessenger&)>& read, ExchangeWait& wait) {
+  wait.quit_during_wait = false;
+  wait.given_up = false;
+  const QDeadlineTimer deadline(wait.bound_ms, Qt::PreciseTimer);
+  auto shared = std::make_shared<SharedExchange>();
+  auto* thread = new QThread();
+  if (wait.stack_size > 0) thread->setStackSize(wait.stack_size);
   QObject::connect(
-      &thread, &QThread::started, &thread,
-      [&] {
-        RunExchange(prepare, read, live, ended);
-        ended.Set();
-        returned.Set();
+      thread, &QThread::started, thread,
+      [shared, &prepare, &read] {
+        RunExchange(prepare, read, *shared);
+        shared->ended.Set();
+        shared->read_done.Set();
         QThread::currentThread()->quit();
       },
       Qt::DirectConnection);
-  thread.start(QThread::InheritPriority);
-  if (!thread.isRunning() && !thread.isFinished()) return false;
-  // Until read has run too: it may hash and open a reply of megabytes.
-  const bool quit = keep_events_running && WaitRunningEvents(live, returned);
-  if (quit_during_wait) *quit_during_wait = quit;
-  returned.Wait();
-  thread.wait();
+  thread->start(QThread::InheritPriority);
+  if (!thread->isRunning() && !thread->isFinished()) {
+    delete thread;
+    return false;
+  }
+  // Until read has run too: it may hash and open a reply of megabytes. While the service
+  // takes its time nothing on this thread touches the messenger. When the program starts to
+  // quit during the wait, the exchange is cut short at once rather than holding an invisible
+  // process for its time-out (the exit upload's own, short, bound ends its wait instead).
+  bool read_done = false;
+  if (wait.keep_events_running) {
+    const WaitEnd end = WaitRunningEvents(shared->read_done, deadline);
+    read_done = end == WaitEnd::kSet;
+    if (end == WaitEnd::kQuit) {
+      wait.quit_during_wait = true;
+      shared->live.CutShort();
+      read_done = shared->read_done.WaitFor(kQuitWaitMs);
+    }
+  } else {
+    read_done = shared->read_done.WaitFor(int(std::max<qint64>(0, deadline.remainingTime())));
+  }
+  if (!read_done) wait.given_up = shared->GiveUp();
+  if (thread->wait(QDeadlineTimer(kJoinWaitMs))) {
+    delete thread;
+  } else {
+    left_exchanges::Leave(thread);
+  }
   return true;
 }

@@ -26,6 +26,7 @@ struct ExchangeOutcome {
   bool timed_out = false;
   bool cut_short = false;        // the program began to quit while the sender waited
   bool reply_too_large = false;  // the reply was cut off for its size
+  bool too_many_headers = false; // the reply was refused for its headers' number or size
   bool has_reply = false;        // a reply object was made (a request was posted)
   QByteArray received;           // the reply's body, or what had arrived at the time-out
   int status = 0;                // the HTTP status, 0 without one
@@ -40,6 +41,9 @@ class NetworkMessenger : public QObject {
   // Replies of the service are a few fields; anything longer is cut off and fails, so no
   // peer can fill the program's memory.
   static constexpr qint64 kMaxReplyBytes = 16 * 1024 * 1024;
+  // The service's replies carry a handful of headers; a reply with more is no answer of its.
+  static constexpr int kMaxReplyHeaders = 100;
+  static constexpr qint64 kMaxReplyHeaderBytes = 16 * 1024;
 
   NetworkMessenger();
   ~NetworkMessenger() override;
@@ -68,6 +72,7 @@ class NetworkMessenger : public QObject {
   bool done_ = false;
   qint64 max_reply_bytes_ = kMaxReplyBytes;
   bool reply_too_large_ = false;  // the reply was cut off for its size
+  bool too_many_headers_ = false;  // the reply was cut off for its headers
 
  signals:
   // The first of reply and time-out has decided the exchange.
@@ -83,20 +88,41 @@ class NetworkMessenger : public QObject {
  private:
   // Cuts off a reply that announces or delivers more than max_reply_bytes_.
   void CheckReplySize(QNetworkReply* reply, qint64 received, qint64 total);
+  // Cuts off a reply whose headers are more, or longer, than any answer of the service's.
+  void CheckReplyHeaders(QNetworkReply* reply);
 };
 
-// Runs one exchange on thread (not started yet) and returns once it has ended and the thread
-// has been joined. On the thread, a messenger is made, given to prepare (which sets its time-out
-// and request function), started, and, once decided, given to read, then destroyed there. False
-// at once, without waiting, when the thread could not be started: then nothing was posted.
-// With keep_events_running the caller's thread runs its events while it waits (a window stays
-// responsive, so its caller must expect other slots to run meanwhile); without, it blocks.
-// When the program begins to quit during that wait, the exchange is cut short at once (its
-// outcome says so), even while prepare still runs, and quit_during_wait (when given) is set:
-// the exchange may have ended just before, on its own.
-bool RunOnTemporaryThread(QThread& thread, const std::function<void(NetworkMessenger&)>& prepare,
-                          const std::function<void(const NetworkMessenger&)>& read,
-                          bool keep_events_running = false, bool* quit_during_wait = nullptr);
+// How a caller waits for one exchange, and how its wait ended.
+struct ExchangeWait {
+  // The caller stops waiting this long after the start, whatever the exchange's thread is
+  // doing: Qt may hold that thread for minutes (it merges a reply's headers pair by pair
+  // before the reply says anything), so the messenger's own time-out cannot always fire.
+  int bound_ms = 0;
+  // The caller's thread runs its events while it waits (a window stays responsive, so its
+  // caller must expect other slots to run meanwhile); without, it blocks.
+  bool keep_events_running = false;
+  unsigned stack_size = 0;  // the exchange thread's, 0 for the system's
+
+  bool quit_during_wait = false;  // the program began to quit during the wait
+  bool given_up = false;          // the bound passed: read never ran, the thread ends alone
+};
+
+// How long after its time-out the caller still waits for the messenger's own end (ms).
+constexpr int kTimeoutGraceMs = 250;
+// How long the caller waits for an exchange cut short by a quit (ms).
+constexpr int kQuitWaitMs = 500;
+
+// Runs one exchange on a thread of its own and returns once read has run on it or the wait
+// gave up. On the thread, a messenger is made, given to prepare (which sets its time-out and
+// request function), started, and, once decided, given to read, then destroyed there. prepare
+// and read are never called once the caller has stopped waiting; a thread still running then
+// is left to end alone (left_exchanges). False at once, without waiting, when the thread could
+// not be started: then nothing was posted. When the program begins to quit during a wait that
+// runs events, the exchange is cut short at once (its outcome says so), even while prepare
+// still runs, and wait.quit_during_wait is set: the exchange may have ended just before, on
+// its own.
+bool RunOnTemporaryThread(const std::function<void(NetworkMessenger&)>& prepare,
+                          const std::function<void(const NetworkMessenger&)>& read, ExchangeWait& wait);
 
 // How long the waiting caller goes between two rounds of its own events (ms).
 constexpr int kEventSliceMs = 10;

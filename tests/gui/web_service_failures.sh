@@ -8,6 +8,8 @@
 #     and all;
 #   - File > Exit while an asked-for update check waits on a slow service: no box is left
 #     over the closed window and the program ends within the exit's bound;
+#   - File > Exit while the check's reply of 150,000 headers holds its thread inside Qt: the
+#     program ends within 8 s all the same;
 #   - three crash dumps and the user's consent: the window shows at once however slow the
 #     service, and a service that refuses them all is told once;
 #   - two dumps, a slow service, consent, then File > Exit while the first is on its way: the
@@ -126,6 +128,30 @@ poll 12 program_ended || {
 ended=$((($(date +%s%N) - exit_mark) / 1000000))
 echo "exit while checking: ended $ended ms after the exit"
 [ "$ended" -lt $((8000 * gui_time_factor)) ] || fail "the exit took $ended ms"
+log_since_has "$mark" "Message: is_fatal_error" && fail "a box was shown after the window had gone"
+gui_pid=
+
+# --- File > Exit while Qt merges the check's reply of 150,000 headers (minutes of work on the
+# exchange's thread): the program still ends within the exit's bound
+use_service headers-150000
+fresh_data
+gui_start
+main_window 20
+mark=$(log_count)
+focus "$MAIN"
+xdotool key alt+t Return
+wait_log "$mark" 10 "Sending [0-9]* bytes to .*px/u" || fail "the many-header check was not sent"
+# The headers arrive within a second; their merging then holds the exchange's thread.
+sleep 3
+exit_mark=$(date +%s%N)
+exit_from_menu
+poll 12 program_ended || {
+  gui_screenshot 4b-exit-during-many-headers >/dev/null
+  fail "the program still runs $(( ($(date +%s%N) - exit_mark) / 1000000 )) ms after the exit during a many-header reply"
+}
+ended=$((($(date +%s%N) - exit_mark) / 1000000))
+echo "exit during a many-header reply: ended $ended ms after the exit"
+[ "$ended" -lt $((8000 * gui_time_factor)) ] || fail "the exit during a many-header reply took $ended ms"
 log_since_has "$mark" "Message: is_fatal_error" && fail "a box was shown after the window had gone"
 gui_pid=
 

@@ -46,12 +46,14 @@ TEST(NetworkMessenger, AnExchangeIsMadeUsedAndEndedOnItsOwnThread) {
   QThread* made_on = nullptr;
   QThread* read_on = nullptr;
   ExchangeOutcome outcome;
-  QThread thread;
+  QThread* thread = nullptr;
+  ExchangeWait wait;
+  wait.bound_ms = testtime::Ms(10000);
   QElapsedTimer clock;
   clock.start();
   ASSERT_TRUE(RunOnTemporaryThread(
-      thread,
       [&](NetworkMessenger& messenger) {
+        thread = QThread::currentThread();
         messenger.timeout_seconds_ = testtime::Ms(10000) / 1000.0;
         made_on = messenger.manager_.thread();
         messenger.request_function_ = [&] {
@@ -63,12 +65,14 @@ TEST(NetworkMessenger, AnExchangeIsMadeUsedAndEndedOnItsOwnThread) {
         read_on = QThread::currentThread();
         EXPECT_EQ(messenger.reply_->thread(), read_on);
         outcome = messenger.Outcome();
-      }));
+      },
+      wait));
   EXPECT_LT(clock.elapsed(), testtime::Ms(5000));  // the refusal, not the time-out
   EXPECT_EQ(posts, 1);
-  EXPECT_TRUE(thread.isFinished());
-  EXPECT_EQ(made_on, &thread);
-  EXPECT_EQ(read_on, &thread);
+  EXPECT_FALSE(wait.given_up);
+  EXPECT_NE(thread, QThread::currentThread());
+  EXPECT_EQ(made_on, thread);
+  EXPECT_EQ(read_on, thread);
   EXPECT_FALSE(outcome.timed_out);
   EXPECT_TRUE(outcome.has_reply);
   EXPECT_EQ(outcome.error, QNetworkReply::ConnectionRefusedError);
@@ -77,12 +81,12 @@ TEST(NetworkMessenger, AnExchangeIsMadeUsedAndEndedOnItsOwnThread) {
 
 TEST(NetworkMessenger, AThreadThatCannotStartLeavesNobodyWaiting) {
   int prepared = 0;
-  QThread thread;
-  thread.setStackSize(1);  // refused by the system: the thread never runs
+  ExchangeWait wait;
+  wait.bound_ms = 10000;
+  wait.stack_size = 1;  // refused by the system: the thread never runs
   QElapsedTimer clock;
   clock.start();
-  EXPECT_FALSE(RunOnTemporaryThread(
-      thread, [&](NetworkMessenger&) { ++prepared; }, [](const NetworkMessenger&) {}));
+  EXPECT_FALSE(RunOnTemporaryThread([&](NetworkMessenger&) { ++prepared; }, [](const NetworkMessenger&) {}, wait));
   EXPECT_LT(clock.elapsed(), testtime::Ms(1000));
   EXPECT_EQ(prepared, 0);
 }

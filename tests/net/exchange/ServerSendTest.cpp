@@ -96,6 +96,7 @@ TEST(ServerSend, FailuresLeaveTheReplyAloneAndAreToldWhenAsked) {
       {"not found", service.BaseUrl("status-404"), unreachable, "Send message failed. timed_out=0"},
       {"redirect", service.BaseUrl("redirect"), unreachable, "Send message failed. timed_out=0"},
       {"oversized", service.BaseUrl("big-17000000"), refused, "Send message failed: the reply is longer"},
+      {"closed without an answer", service.BaseUrl("close"), unreachable, "Send message failed. timed_out=0"},
       {"closed port", QString("http://127.0.0.1:%1/").arg(ClosedPort()), unreachable,
        "Send message failed. timed_out=0", 0},
   };

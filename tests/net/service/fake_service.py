@@ -18,6 +18,11 @@ path says, so one running service serves every case of a test:
                           whatever the client asked for
   /message-<n>/<endpoint> a sealed update-check reply: no update, a message of n letters
   /reason-<n>/<endpoint>  status 503 with a reason phrase of n letters
+  /headers-<n>/<endpoint> a sealed reply after n header lines "X-H<i>: v"
+  /long-header-<n>/<endpoint>  a sealed reply after one header of n letters
+  /endless-reason/<endpoint>  a status line whose reason phrase never ends
+  /endless-header/<endpoint>  status 200, then a header line that never ends
+  /close/<endpoint>       the connection closed without an answer
 
 It ends with the test that started it, however the test ends (an abort included): when its
 parent dies, and when its standard input, if a pipe from the test, reaches its end.
@@ -100,6 +105,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def trickle(self, start):
+        """Writes start, then letters at about 1.3 MB/s until the client goes."""
+        try:
+            self.wfile.write(start)
+            chunk = b"x" * 65536
+            while True:
+                self.wfile.write(chunk)
+                self.wfile.flush()
+                time.sleep(0.05)
+        except OSError:
+            self.close_connection = True
+
     def do_POST(self):
         mode, _, endpoint = self.path.lstrip("/").partition("/")
         body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
@@ -145,6 +162,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_response(503, "Busy " * (int(mode[7:]) // 5))
             self.send_header("Content-Length", "0")
             self.end_headers()
+        elif mode.startswith("headers-"):
+            body = seal(key, b"")
+            lines = b"".join(b"X-H%d: v\r\n" % i for i in range(int(mode[8:])))
+            self.wfile.write(b"HTTP/1.1 200 OK\r\n" + lines + b"Content-Type: application/octet-stream\r\n"
+                             b"Content-Length: %d\r\n\r\n" % len(body) + body)
+            self.wfile.flush()
+        elif mode.startswith("long-header-"):
+            self.answer(200, seal(key, b""), [("X-Long", "v" * int(mode[12:]))])
+        elif mode.startswith("endless-"):
+            start = b"HTTP/1.1 503 " if mode == "endless-reason" else b"HTTP/1.1 200 OK\r\nX-A: "
+            self.trickle(start)
+        elif mode == "close":
+            self.close_connection = True
         elif mode == "redirect":
             self.answer(302, b"", [("Location", "/ok/" + endpoint)])
         else:
