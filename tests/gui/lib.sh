@@ -132,6 +132,30 @@ attempt() {
   return 1
 }
 
+# again_if_late NAME LIMIT CEILING MEASURE...: MEASURE (a function and its arguments) takes one
+# sample of a case, prints it and sets $measured to its figure. A figure within LIMIT (as a
+# magnitude, so a signed error counts either way) passes; one past CEILING fails at once; one
+# in between is measured once more, and the case fails when that sample is past LIMIT too.
+# A loaded machine can make one sample late for no fault; a fault makes every sample late.
+measured=
+again_if_late() {
+  local name=$1 limit=$2 ceiling=$3 try first=
+  shift 3
+  for try in 1 2; do
+    measured=
+    "$@"
+    awk -v m="$measured" 'BEGIN { exit !(m ~ /^-?[0-9]+(\.[0-9]+)?$/) }' ||
+      fail "$name: '$measured' is no figure"
+    within "$measured" "$limit" && return 0
+    within "$measured" "$ceiling" || fail "$name: $measured, past $ceiling"
+    [ "$try" -eq 2 ] && fail "$name: past $limit twice: $first, then $measured"
+    first=$measured
+    echo "$name: $measured is past $limit, measured again"
+  done
+}
+# within FIGURE BOUND: the figure's magnitude is at most the bound.
+within() { awk -v m="$1" -v b="$2" 'BEGIN { if (m < 0) m = -m; exit !(m <= b) }'; }
+
 # Lines of the log since line $1 (a count taken before an action).
 log_since() { gui_log | tail -n +"$(($1 + 1))"; }
 log_count() { gui_log | wc -l; }

@@ -3,6 +3,7 @@
 // reopens showing the view it was saved with.
 #include <QComboBox>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QSlider>
 #include <chrono>
 #include <thread>
@@ -139,3 +140,30 @@ TEST_F(WindowRealSong, ARecordingOpensAtItsStartWithTheKeysOfItsNotesInView) {
   EXPECT_LE(position(highest), view.high) << "highest key " << highest;
 }
 
+
+// A play sounds at once only through the output kept open for it: a project reopened asks for
+// one as the recording processed did, or every play after a stop opens its own, late.
+TEST_F(WindowRealSong, AReopenedProjectKeepsAnOutputOpenForThePlaysAsTheRecordingDid) {
+  InitNoteNetWeights();
+  manager_->preferences_.open_sheet_music_after_processing = false;
+  MainWindow& w = MakeWindow();
+  w.resize(1280, 800);
+  w.show();
+  const QString song = testpaths::SharedDir() + "/fixtures/beats/beat_clip_72.flac";
+  QSignalSpy prepared(&w, &MainWindow::PreparePlayback);
+  auto job = Process(w, song);
+  ASSERT_TRUE(job);
+  EXPECT_GE(prepared.count(), 1);
+  const QString project = root_.filePath("clip.pvxd");
+  job->output_paths[TranscriptionJob::kSlotProject] = project;
+  ASSERT_TRUE(Pvxd().Save(job));
+  job->SetHasUnsavedChanges(false, true);
+  ASSERT_TRUE(w.CloseFile());
+  job.reset();
+
+  prepared.clear();
+  auto reopened = Process(w, project);
+  ASSERT_TRUE(reopened);
+  ASSERT_TRUE(reopened->audio_ready);
+  EXPECT_GE(prepared.count(), 1);
+}

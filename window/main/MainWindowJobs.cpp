@@ -126,6 +126,9 @@ void MainWindow::FillRecentMenu() {
 void MainWindow::FinishedJob() {
   WindowCore::FinishedJob();
   if (!current_job_) return;
+  // A project or a MIDI file brings its audio without the report that opens the output kept
+  // for the next play; without one, every play after a stop would open its own and sound late.
+  if (current_job_->audio_ready && !current_job_->cancelled) emit PreparePlayback();
   on_editor_tabs_currentChanged(ui_->editor_tabs->currentIndex());
   if (!current_job_->IsPvxdFile()) return;
   auto set_fraction = [](QSlider* slider, double fraction) {
