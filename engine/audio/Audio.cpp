@@ -140,9 +140,6 @@ bool Audio::AnnouncedLengthFits(const AnnouncedAudio& announced) {
                        announced.sample_rate <= decodekit::kMaxSampleRate))
     return true;
   if (!LongerThanSongLimit(seconds)) return true;
-  // A length worked out from the size counts tags and padding too: within a hundredth of the
-  // limit, the decoding tells.
-  if (announced.estimated && seconds <= 1.01 * decodekit::kMaxSongSeconds) return true;
   std::fprintf(stderr, "%s: its header announces %.0f s, more than the %.0f s that can be transcribed\n",
                job_->input_filename.toUtf8().constData(), seconds, decodekit::kMaxSongSeconds);
   Fail(TooLongText(Texts()->AUDIO_TOO_LONG, seconds));

@@ -425,6 +425,7 @@ TEST_F(HostileFiles, ARecordingLongerThanTheLongestSongIsRefusedByItsHeader) {
       {"four hours.wv", WavPack(9, false, 4 * kHour * 44100), 240},
       {"five hours.mpc", Musepack(0, 2, 5 * kHour * 44100), 300},
       {"four hours.mp3", Mp3(4 * kHour * 44100 / 1152), 240},
+      {"three hours five, no frame count.mp3", Mp3OfVaryingRate(185 * 60), 185},
       {"four hours.ogg", Ogg(false, 44100, 2, 4 * kHour * 44100), 240},
       {"four hours.opus", Ogg(true, 48000, 2, 4 * kHour * 48000 + 312), 240},
       {"four hours.aif", Aiff(2, 4 * kHour * 44100), 240},

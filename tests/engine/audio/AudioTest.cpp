@@ -236,6 +236,8 @@ TEST_F(AudioDecoding, ARecordingLongerThanTheLongestSongIsToldSoFromItsHeader) {
       {"four hours.wv", WavPack(9, false, 4 * kHour * 44100), "AUDIO_TOO_LONG 240 of 180"},
       {"five hours.mpc", Musepack(0, 2, 5 * kHour * 44100), "AUDIO_TOO_LONG 300 of 180"},
       {"four hours.mp3", Mp3(4 * kHour * 44100 / 1152), "AUDIO_TOO_LONG 240 of 180"},
+      // Without a frame count: its frames counted, where it was once decoded to the limit.
+      {"three hours five, no frame count.mp3", Mp3OfVaryingRate(185 * 60), "AUDIO_TOO_LONG 185 of 180"},
       {"four hours.ogg", Ogg(false, 44100, 2, 4 * kHour * 44100), "AUDIO_TOO_LONG 240 of 180"},
       {"four hours.opus", Ogg(true, 48000, 2, 4 * kHour * 48000 + 312), "AUDIO_TOO_LONG 240 of 180"},
       {"four hours.aif", Aiff(2, 4 * kHour * 44100), "AUDIO_TOO_LONG 240 of 180"},
@@ -252,16 +254,6 @@ TEST_F(AudioDecoding, ARecordingLongerThanTheLongestSongIsToldSoFromItsHeader) {
     EXPECT_TRUE(job->samples.empty());
     EXPECT_EQ(messages_, std::vector<std::string>{c.expect});
   }
-  // An MP3 of one bit rate without a frame count: four hours by its size (sparse here).
-  messages_.clear();
-  const std::vector<char> frames = Mp3OfOneRate();
-  const QString sized = File("four hours by size.mp3", std::vector<std::uint8_t>(frames.begin(), frames.end()));
-  ASSERT_TRUE(QFile(sized).resize(qint64(4 * kHour * 16000)));
-  auto by_size = NewJob(sized);
-  Decode(by_size);
-  EXPECT_TRUE(by_size->cancelled);
-  EXPECT_EQ(messages_, std::vector<std::string>{"AUDIO_TOO_LONG 240 of 180"});
-
   // Three hours exactly is within the limit: decoded as far as the body goes.
   messages_.clear();
   auto within = NewJob(File("three hours.wav", [] {

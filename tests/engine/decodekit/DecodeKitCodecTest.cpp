@@ -150,7 +150,7 @@ TEST_F(DecodeKitCodec, KnownSignalThroughEveryCodec) {
 }
 
 // What each codec's header announces, read without decoding, is the length that decodes (the
-// MP3 encoder's frames hold its padding too; without a frame count, size and bit rate tell).
+// MP3 encoder's frames hold its padding too).
 TEST_F(DecodeKitCodec, EveryCodecAnnouncesTheLengthThatDecodes) {
   for (const CodecCase& codec : kCodecs) {
     SCOPED_TRACE(codec.extension);
@@ -163,13 +163,41 @@ TEST_F(DecodeKitCodec, EveryCodecAnnouncesTheLengthThatDecodes) {
     const double slack = std::string(codec.extension) == "mp3" ? 0.06 : 1e-9;
     EXPECT_NEAR(AnnouncedSeconds(announced), decoded_seconds, slack);
   }
-  // An MP3 without a frame count, of one bit rate throughout.
-  const QString plain = dir_->filePath("plain.mp3");
-  if (HaveProgram("lame") &&
-      RunEncoder("lame", {"--quiet", "-t", "-b", "64", dir_->filePath("signal.wav"), plain})) {
-    const AnnouncedAudio announced = ReadAnnouncedAudio(plain);
-    EXPECT_TRUE(announced.estimated);
-    EXPECT_NEAR(AnnouncedSeconds(announced), double(kFrames) / kRate, 0.06);
+}
+
+// An MP3 without a frame count is as long as its frames, whatever their bit rates: an
+// encoder of variable rate spends 32 kbps on silence, and a length from the size and the
+// first frames' rate made one that opens quietly twice as long as it is.
+TEST_F(DecodeKitCodec, AnMp3WithoutAFrameCountAnnouncesTheLengthOfItsFrames) {
+  if (!HaveProgram("lame")) GTEST_SKIP() << "lame is not installed (scripts/install-deps.sh)";
+  std::vector<std::int16_t> quiet_opening(std::size_t(3 * kRate * kChannels), 0);
+  quiet_opening.insert(quiet_opening.end(), signal_.begin(), signal_.end());
+  WriteBytes(dir_->filePath("quiet opening.wav"), Wav16Bytes(kRate, kChannels, quiet_opening));
+  struct Case {
+    const char* name;
+    const char* wav;
+    QStringList options;
+    double seconds;
+  };
+  const double signal_seconds = double(kFrames) / kRate;
+  const Case cases[] = {
+      {"one bit rate", "signal.wav", {"-b", "64"}, signal_seconds},
+      {"variable rate, three seconds of silence first", "quiet opening.wav", {"-V", "6"}, 3 + signal_seconds},
+  };
+  decodekit::DecoderTable kit;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString mp3 = dir_->filePath(QString(c.name) + ".mp3");
+    ASSERT_TRUE(RunEncoder("lame", QStringList{"--quiet", "-t"} + c.options +
+                                       QStringList{dir_->filePath(c.wav), mp3}));
+    decodekit::DecodedAudio decoded;
+    kit.Load(&decoded, mp3.toStdString());
+    ASSERT_EQ(decoded.channel_count, kChannels);
+    const double decoded_seconds = double(decoded.samples.size()) / kChannels / decoded.sample_rate;
+    EXPECT_NEAR(decoded_seconds, c.seconds, 0.06);  // the encoder's padding
+    const AnnouncedAudio announced = ReadAnnouncedAudio(mp3);
+    ASSERT_TRUE(announced.known);
+    EXPECT_NEAR(AnnouncedSeconds(announced), decoded_seconds, 0.03);
   }
 }
 
