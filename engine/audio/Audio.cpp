@@ -99,7 +99,9 @@ void Audio::Load(CompletionFlag* flag) {
     // Our decoder knows this container and found it invalid; the platform decoder has been
     // seen to crash on the same bytes, so its verdict stands.
     const auto texts = Texts();
-    if (clip.too_long) {
+    if (clip.allocation_failed) {
+      Fail(texts->OUT_OF_MEMORY);
+    } else if (clip.too_long) {
       Fail(LongerThanLimitText(texts->AUDIO_LONGER_THAN_LIMIT));
     } else if (clip.out_of_memory) {
       // The decoders plan on half of what is free (UsableBytes).

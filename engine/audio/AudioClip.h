@@ -10,8 +10,8 @@
 #include "engine/decodekit/DecodedAudio.h"
 
 // Plain record used for input audio, project audio and piano samples. Loading never throws
-// for bad audio: it returns false and leaves the clip as it was. No internal locking; one
-// thread at a time.
+// for bad audio or a failed allocation: it returns false and leaves the clip's audio as it
+// was. No internal locking; one thread at a time.
 struct AudioClip {
   AudioClip();
 
@@ -38,6 +38,7 @@ struct AudioClip {
   bool sample_rate_rejected = false;
   bool out_of_memory = false;
   bool too_long = false;
+  bool allocation_failed = false;
   double decoded_seconds = 0;  // of a load refused for memory: how far it came, and the bytes
   double decoded_bytes = 0;    // it would have held there (see DecodedAudio)
   std::string rejection;

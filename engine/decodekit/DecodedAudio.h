@@ -25,6 +25,7 @@ struct DecodedAudio {
   bool sample_rate_rejected = false;  // the reason is the sample rate
   bool out_of_memory = false;         // the reason is the memory budget above
   bool too_long = false;              // the reason is the longest song transcribed
+  bool allocation_failed = false;     // the reason is an allocation that failed
   // How far a decode refused for memory had come, and the bytes it would have held there.
   double decoded_seconds = 0;
   double decoded_bytes = 0;
