@@ -84,7 +84,7 @@ void Audio::Load(CompletionFlag* flag) {
   AudioClip clip;
   if (clip.LoadFile(job_->input_filename.toStdString(), job_memory::UsableBytes())) {
     PrintLine(notice_stream_, "Using internal audio decoder");
-    ReportEarlyEnd(clip.frame_count, clip.announced_frames, clip.sample_rate);
+    ReportEarlyEnd(clip.frame_count, clip.announced_frames, clip.sample_rate, clip.cut_off);
     job_->sample_rate = clip.sample_rate;
     job_->channel_count = clip.channel_count;
     job_->samples = std::move(clip.samples);
@@ -179,13 +179,18 @@ void Audio::FailForMemory(double needed_bytes) {
   Fail(NotEnoughMemoryText(Texts()->NOT_ENOUGH_MEMORY, needed_bytes, job_memory::AvailableBytes()));
 }
 
-void Audio::ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, int sample_rate) {
-  // A tenth of a second of slack: codecs trim their own padding at either end.
-  if (sample_rate < 1 || announced_frames < 0 || frames + sample_rate / 10 >= announced_frames)
-    return;
+void Audio::ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, int sample_rate,
+                           bool cut_off) {
+  if (sample_rate < 1) return;
   const QString read = QString::number(double(frames) / sample_rate, 'f', 1);
-  const QString announced = QString::number(double(announced_frames) / sample_rate, 'f', 1);
   // Not a failure: what was read is transcribed, and a headless run still reports a problem.
+  if (announced_frames < 0) {
+    if (cut_off) emit Message(QString::fromStdString(Texts()->AUDIO_ENDS_MID_STREAM).arg(read).toStdString());
+    return;
+  }
+  // A tenth of a second of slack: codecs trim their own padding at either end.
+  if (frames + sample_rate / 10 >= announced_frames) return;
+  const QString announced = QString::number(double(announced_frames) / sample_rate, 'f', 1);
   emit Message(QString::fromStdString(Texts()->AUDIO_ENDS_EARLY).arg(read, announced).toStdString());
 }
 

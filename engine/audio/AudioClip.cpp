@@ -45,6 +45,7 @@ bool AudioClip::LoadFile(const std::string& path, double memory_budget_bytes) {
     return false;
   }
   announced_frames = decoded->announced_frames;
+  cut_off = decoded->cut_off;
   return true;
 }
 
