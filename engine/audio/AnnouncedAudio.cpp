@@ -128,7 +128,7 @@ AnnouncedAudio ReadAnnouncedAudio(const QString& path) {
   if (codec == "mp3") {
     qint64 end = file.size();
     if (end - tag >= 128 && file.seek(end - 128) && file.read(3) == "TAG") end -= 128;
-    return Mp3(HeadFrom(file, head, tag), end - tag);
+    return Mp3(file, tag, end);
   }
   return {};
 }

@@ -3,7 +3,8 @@
 // page) before any of it is decoded: a recording longer than the program transcribes is
 // refused at once rather than after reading gigabytes, and the platform decoder, which
 // resamples whatever it finds to 44100 Hz, is not handed a header of a few bytes (an AIFF at
-// 1 Hz) that would make it hand back hours of audio. Reads a few kilobytes; any thread.
+// 1 Hz) that would make it hand back hours of audio. Reads a few kilobytes (the frame
+// headers of an MP3 without a frame count); any thread.
 #include <QString>
 #include <cstdint>
 
@@ -12,13 +13,11 @@ struct AnnouncedAudio {
   double sample_rate = 0;   // Hz
   std::int64_t channels = 0;
   std::int64_t frames = -1;  // per channel; -1 when the header gives no length
-  // The length is worked out from the file's size and a constant bit rate, not counted.
-  bool estimated = false;
 };
 
 // The announcement of a WAV, AIFF or AIFF-C, FLAC, WavPack, Musepack, MP3 (a Xing, Info or
-// VBRI frame count, or the size of a file of one bit rate), Ogg Vorbis or Opus file, told by
-// its content (or its name) as the decoders tell it; known stays false for anything else.
+// VBRI frame count, or else its frames counted), Ogg Vorbis or Opus file, told by its content
+// (or its name) as the decoders tell it; known stays false for anything else.
 AnnouncedAudio ReadAnnouncedAudio(const QString& path);
 
 // The audio's length in seconds as announced, or -1 when the header gives none.

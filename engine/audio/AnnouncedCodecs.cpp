@@ -1,4 +1,4 @@
-// The announcements of the compressed formats: FLAC, WavPack, Musepack, MP3 and Ogg.
+// The announcements of the compressed formats: FLAC, WavPack, Musepack and Ogg.
 #include <algorithm>
 
 #include "engine/audio/AnnouncedReaders.h"
@@ -19,55 +19,6 @@ bool ReadVarint(const QByteArray& bytes, int& at, std::uint64_t& value) {
   return false;
 }
 
-// One MPEG audio frame header, as far as its length and its samples go.
-struct MpegFrame {
-  bool valid = false;
-  bool mpeg1 = false;
-  bool mono = false;
-  int layer = 0;           // 1, 2 or 3
-  int bitrate_index = 0;
-  int kbps = 0;
-  int rate = 0;
-  int samples = 0;         // per frame
-  int bytes = 0;           // the whole frame
-};
-
-MpegFrame ParseMpegFrame(const unsigned char* p) {
-  MpegFrame f;
-  if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return f;
-  const int version = (p[1] >> 3) & 3;  // 3: MPEG 1, 2: MPEG 2, 0: MPEG 2.5
-  const int layer_bits = (p[1] >> 1) & 3;
-  const int bitrate_index = p[2] >> 4;
-  const int rate_index = (p[2] >> 2) & 3;
-  if (version == 1 || layer_bits == 0 || bitrate_index == 0 || bitrate_index == 15 || rate_index == 3)
-    return f;
-  static const int kKbps[5][15] = {
-      {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},  // MPEG 1, layer 1
-      {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},     // MPEG 1, layer 2
-      {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},      // MPEG 1, layer 3
-      {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},     // MPEG 2, layer 1
-      {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},          // MPEG 2, layers 2, 3
-  };
-  static const int kRates[3] = {44100, 48000, 32000};
-  f.mpeg1 = version == 3;
-  f.layer = 4 - layer_bits;
-  f.mono = (p[3] >> 6) == 3;
-  f.bitrate_index = bitrate_index;
-  f.kbps = kKbps[f.mpeg1 ? f.layer - 1 : (f.layer == 1 ? 3 : 4)][bitrate_index];
-  f.rate = kRates[rate_index] >> (f.mpeg1 ? 0 : version == 2 ? 1 : 2);
-  const int padding = (p[2] >> 1) & 1;
-  if (f.layer == 1) {
-    f.samples = 384;
-    f.bytes = (12 * f.kbps * 1000 / f.rate + padding) * 4;
-  } else {
-    f.samples = (f.layer == 3 && !f.mpeg1) ? 576 : 1152;
-    f.bytes = f.samples / 8 * f.kbps * 1000 / f.rate + padding;
-  }
-  f.valid = f.bytes >= 4;
-  return f;
-}
-
-constexpr int kCbrFramesLooked = 32;
 constexpr int kOggPageHeader = 27;
 
 // The granule position of the last page of the stream with this serial in the tail, or -1.
@@ -151,48 +102,6 @@ AnnouncedAudio Musepack(const QByteArray& head) {
     if (size > std::uint64_t(head.size())) return announced;
     at = start + int(size);
   }
-  return announced;
-}
-
-AnnouncedAudio Mp3(const QByteArray& head, qint64 audio_bytes) {
-  AnnouncedAudio announced;
-  const auto* p = reinterpret_cast<const unsigned char*>(head.constData());
-  const int size = head.size();
-  int first = 0;
-  MpegFrame frame;
-  for (; first + 4 <= size; ++first) {
-    frame = ParseMpegFrame(p + first);
-    if (frame.valid && first + frame.bytes + 4 <= size && ParseMpegFrame(p + first + frame.bytes).valid) break;
-  }
-  if (first + 4 > size) return announced;
-  announced.sample_rate = frame.rate;
-  announced.channels = frame.mono ? 1 : 2;
-  announced.known = true;
-  // A frame count in the first frame: Xing or Info after the side information, or VBRI.
-  const int side = frame.mpeg1 ? (frame.mono ? 17 : 32) : (frame.mono ? 9 : 17);
-  const int xing = first + 4 + side;
-  if (xing + 12 <= size && (head.mid(xing, 4) == "Xing" || head.mid(xing, 4) == "Info")) {
-    if (BigEndian(head.constData() + xing + 4, 4) & 1) {
-      announced.frames = std::int64_t(BigEndian(head.constData() + xing + 8, 4)) * frame.samples;
-    }
-    return announced;
-  }
-  const int vbri = first + 4 + 32;
-  if (vbri + 18 <= size && head.mid(vbri, 4) == "VBRI") {
-    announced.frames = std::int64_t(BigEndian(head.constData() + vbri + 14, 4)) * frame.samples;
-    return announced;
-  }
-  // Without one, the length follows from the size only when the rate stays the same: the
-  // frames looked at must all have the first one's bit rate.
-  int at = first;
-  for (int looked = 0; looked < kCbrFramesLooked && at + 4 <= size; ++looked) {
-    const MpegFrame next = ParseMpegFrame(p + at);
-    if (!next.valid || next.bitrate_index != frame.bitrate_index || next.rate != frame.rate) return announced;
-    at += next.bytes;
-  }
-  const double seconds = double(audio_bytes - first) * 8.0 / (frame.kbps * 1000.0);
-  announced.frames = std::int64_t(seconds * frame.rate);
-  announced.estimated = true;
   return announced;
 }
 

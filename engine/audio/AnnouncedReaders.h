@@ -22,8 +22,9 @@ AnnouncedAudio Wav(QFile& file);
 AnnouncedAudio Flac(const QByteArray& head);
 AnnouncedAudio WavPack(const QByteArray& head);
 AnnouncedAudio Musepack(const QByteArray& head);
-// head from the byte after any ID3v2 tag; audio_bytes from there to the end of the file.
-AnnouncedAudio Mp3(const QByteArray& head, qint64 audio_bytes);
+// From start, the byte after any ID3v2 tag, to end, before any ID3v1 tag; without a frame
+// count in the first frame, every frame header up to end is read.
+AnnouncedAudio Mp3(QFile& file, qint64 start, qint64 end);
 AnnouncedAudio Ogg(const QByteArray& head, QFile& file);
 
 }  // namespace announced

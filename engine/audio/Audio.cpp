@@ -84,7 +84,7 @@ void Audio::Load(CompletionFlag* flag) {
   AudioClip clip;
   if (clip.LoadFile(job_->input_filename.toStdString(), job_memory::UsableBytes())) {
     PrintLine(notice_stream_, "Using internal audio decoder");
-    ReportEarlyEnd(clip.frame_count, clip.announced_frames, clip.sample_rate);
+    ReportEarlyEnd(clip.frame_count, clip.announced_frames, clip.sample_rate, clip.cut_off);
     job_->sample_rate = clip.sample_rate;
     job_->channel_count = clip.channel_count;
     job_->samples = std::move(clip.samples);
@@ -99,7 +99,9 @@ void Audio::Load(CompletionFlag* flag) {
     // Our decoder knows this container and found it invalid; the platform decoder has been
     // seen to crash on the same bytes, so its verdict stands.
     const auto texts = Texts();
-    if (clip.too_long) {
+    if (clip.allocation_failed) {
+      Fail(texts->OUT_OF_MEMORY);
+    } else if (clip.too_long) {
       Fail(LongerThanLimitText(texts->AUDIO_LONGER_THAN_LIMIT));
     } else if (clip.out_of_memory) {
       // The decoders plan on half of what is free (UsableBytes).
@@ -140,9 +142,6 @@ bool Audio::AnnouncedLengthFits(const AnnouncedAudio& announced) {
                        announced.sample_rate <= decodekit::kMaxSampleRate))
     return true;
   if (!LongerThanSongLimit(seconds)) return true;
-  // A length worked out from the size counts tags and padding too: within a hundredth of the
-  // limit, the decoding tells.
-  if (announced.estimated && seconds <= 1.01 * decodekit::kMaxSongSeconds) return true;
   std::fprintf(stderr, "%s: its header announces %.0f s, more than the %.0f s that can be transcribed\n",
                job_->input_filename.toUtf8().constData(), seconds, decodekit::kMaxSongSeconds);
   Fail(TooLongText(Texts()->AUDIO_TOO_LONG, seconds));
@@ -180,13 +179,18 @@ void Audio::FailForMemory(double needed_bytes) {
   Fail(NotEnoughMemoryText(Texts()->NOT_ENOUGH_MEMORY, needed_bytes, job_memory::AvailableBytes()));
 }
 
-void Audio::ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, int sample_rate) {
-  // A tenth of a second of slack: codecs trim their own padding at either end.
-  if (sample_rate < 1 || announced_frames < 0 || frames + sample_rate / 10 >= announced_frames)
-    return;
+void Audio::ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, int sample_rate,
+                           bool cut_off) {
+  if (sample_rate < 1) return;
   const QString read = QString::number(double(frames) / sample_rate, 'f', 1);
-  const QString announced = QString::number(double(announced_frames) / sample_rate, 'f', 1);
   // Not a failure: what was read is transcribed, and a headless run still reports a problem.
+  if (announced_frames < 0) {
+    if (cut_off) emit Message(QString::fromStdString(Texts()->AUDIO_ENDS_MID_STREAM).arg(read).toStdString());
+    return;
+  }
+  // A tenth of a second of slack: codecs trim their own padding at either end.
+  if (frames + sample_rate / 10 >= announced_frames) return;
+  const QString announced = QString::number(double(announced_frames) / sample_rate, 'f', 1);
   emit Message(QString::fromStdString(Texts()->AUDIO_ENDS_EARLY).arg(read, announced).toStdString());
 }
 

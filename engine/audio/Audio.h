@@ -101,8 +101,9 @@ class Audio : public QObject {
   void FailPlatformTooLong(double samples, bool announced);
   // The message for a song that needs more memory than is free, with both figures.
   void FailForMemory(double needed_bytes);
-  // Says that the file ends before the length its header announces, when it does.
-  void ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, int sample_rate);
+  // Says that the file ends before the length its header announces, or, where nothing
+  // announces one, in the middle of its stream (cut_off), when it does.
+  void ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, int sample_rate, bool cut_off);
 
   // Stops the helper and every signal from it.
   void StopHelper();

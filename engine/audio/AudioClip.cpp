@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <stdexcept>
 
 #include "engine/audio/OggVorbisEncode.h"
@@ -31,12 +32,20 @@ bool AudioClip::LoadFile(const std::string& path, double memory_budget_bytes) {
   sample_rate_rejected = decoded->sample_rate_rejected;
   out_of_memory = decoded->out_of_memory;
   too_long = decoded->too_long;
+  allocation_failed = decoded->allocation_failed;
   decoded_seconds = decoded->decoded_seconds;
   decoded_bytes = decoded->decoded_bytes;
   rejection = decoded->rejection;
   if (decoded->channel_count == 0) return false;
-  SetSamples(decoded);
+  try {
+    SetSamples(decoded);
+  } catch (const std::bad_alloc&) {
+    rejected = allocation_failed = true;
+    rejection = "out of memory";
+    return false;
+  }
   announced_frames = decoded->announced_frames;
+  cut_off = decoded->cut_off;
   return true;
 }
 
@@ -56,10 +65,11 @@ bool AudioClip::LoadFromMemory(std::int32_t codec_index, const std::vector<std::
 
 void AudioClip::SetSamples(const std::shared_ptr<decodekit::DecodedAudio>& decoded) {
   const std::vector<float>& in = decoded->samples;
-  sample_rate = decoded->sample_rate;
-  channel_count = decoded->channel_count;
-  frame_count = channel_count > 0 ? std::int32_t(in.size() / std::size_t(channel_count)) : 0;
-  const std::size_t n = std::min(in.size(), std::size_t(channel_count) * std::size_t(frame_count));
+  const std::int32_t channels = decoded->channel_count;
+  const std::int32_t frames = channels > 0 ? std::int32_t(in.size() / std::size_t(channels)) : 0;
+  const std::size_t n = std::min(in.size(), std::size_t(channels) * std::size_t(frames));
+  // Made before anything changes, so that a failed allocation leaves the clip as it was.
+  std::vector<std::int16_t> converted(n);
 
   // Non-finite samples (possible in float WAV) count as silence: they have no level to keep.
   auto finite = [](float v) { return std::isfinite(v) ? v : 0.0f; };
@@ -69,9 +79,12 @@ void AudioClip::SetSamples(const std::shared_ptr<decodekit::DecodedAudio>& decod
   // sample back exactly (the beat networks were trained on those values); only louder audio
   // is scaled down, its peak to 32767.
   const double scale = peak > 1.0f ? 32767.0 / peak : 32768.0;
-  samples.resize(n);
   for (std::size_t i = 0; i < n; ++i)
-    samples[i] = std::int16_t(std::clamp(std::lround(finite(in[i]) * scale), -32768L, 32767L));
+    converted[i] = std::int16_t(std::clamp(std::lround(finite(in[i]) * scale), -32768L, 32767L));
+  samples = std::move(converted);
+  sample_rate = decoded->sample_rate;
+  channel_count = channels;
+  frame_count = frames;
   loaded = true;
 }
 

@@ -10,8 +10,8 @@
 #include "engine/decodekit/DecodedAudio.h"
 
 // Plain record used for input audio, project audio and piano samples. Loading never throws
-// for bad audio: it returns false and leaves the clip as it was. No internal locking; one
-// thread at a time.
+// for bad audio or a failed allocation: it returns false and leaves the clip's audio as it
+// was. No internal locking; one thread at a time.
 struct AudioClip {
   AudioClip();
 
@@ -38,6 +38,7 @@ struct AudioClip {
   bool sample_rate_rejected = false;
   bool out_of_memory = false;
   bool too_long = false;
+  bool allocation_failed = false;
   double decoded_seconds = 0;  // of a load refused for memory: how far it came, and the bytes
   double decoded_bytes = 0;    // it would have held there (see DecodedAudio)
   std::string rejection;
@@ -45,6 +46,7 @@ struct AudioClip {
   std::int32_t channel_count = -1;
   std::int32_t frame_count = -1;
   std::int64_t announced_frames = -1;  // what the file's header announces (see DecodedAudio)
+  bool cut_off = false;                // the file stops in the middle of its stream (the same)
   std::vector<std::int16_t> samples;                // channel_count × frame_count, interleaved
   std::map<std::int32_t, std::string> codec_names;  // project-file codec index → kit extension
 };

@@ -13,9 +13,13 @@ struct DecodedAudio {
   int channel_count = 0;
   int sample_rate = 0;  // frames per second
   std::vector<float> samples;
-  // Frames the file's header announces, -1 when it announces none (Ogg streams, MP3 without
-  // a frame count, a WAV size left unset): a decode that ends well short of it was cut off.
+  // Frames the file's header announces, -1 when it announces none (Ogg streams but one cut in
+  // its last page, MP3 without a frame count, a WAV size left unset): a decode that ends well
+  // short of it was cut off.
   std::int64_t announced_frames = -1;
+  // The bytes stop in the middle of the stream (an Ogg file without its last page): cut off,
+  // by how much nobody says unless announced_frames does.
+  bool cut_off = false;
   // Memory the decode and what follows it may take, in bytes; a decode that would pass it
   // fails (see DecodeLimits).
   double memory_budget_bytes = 1e300;
@@ -25,6 +29,7 @@ struct DecodedAudio {
   bool sample_rate_rejected = false;  // the reason is the sample rate
   bool out_of_memory = false;         // the reason is the memory budget above
   bool too_long = false;              // the reason is the longest song transcribed
+  bool allocation_failed = false;     // the reason is an allocation that failed
   // How far a decode refused for memory had come, and the bytes it would have held there.
   double decoded_seconds = 0;
   double decoded_bytes = 0;

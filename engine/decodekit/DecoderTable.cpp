@@ -60,6 +60,14 @@ std::size_t Id3Length(const std::uint8_t* data, std::size_t size) {
   return 10 + body + ((data[5] & 0x10) ? 10 : 0);
 }
 
+// Another decoder would need the same memory again: the verdict is final.
+void RejectForMemory(DecodedAudio* out, const std::string& what) {
+  std::cerr << "Cannot decode " << what << ": out of memory" << std::endl;
+  out->rejected = true;
+  out->allocation_failed = true;
+  out->rejection = "out of memory";
+}
+
 }  // namespace
 
 std::string DecoderTable::CodecOfContent(const std::uint8_t* data, std::size_t size) {
@@ -127,6 +135,10 @@ void DecoderTable::Load(DecodedAudio* out, const std::string& path) const {
   FileBuffer file;
   try {
     file = ReadFileBytes(path);
+  } catch (const std::bad_alloc&) {
+    *out = DecodedAudio();
+    RejectForMemory(out, path);
+    return;
   } catch (const std::exception& e) {
     std::cerr << "Cannot decode " << path << ": " << e.what() << std::endl;
     *out = DecodedAudio();
@@ -155,7 +167,8 @@ void DecoderTable::DecodeInto(DecodedAudio* out, const std::string& extension,
   try {
     decoder.Decode(data, size, decoded);
   } catch (const std::bad_alloc&) {
-    std::cerr << "Cannot decode " << what << ": out of memory" << std::endl;
+    decoded = DecodedAudio();  // what it held goes back before anyone is told
+    RejectForMemory(out, what);
     return;
   } catch (const InvalidHeader& e) {
     std::cerr << "Cannot decode " << what << ": " << e.what() << std::endl;

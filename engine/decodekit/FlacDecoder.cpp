@@ -2,8 +2,9 @@
 
 #include <FLAC/stream_decoder.h>
 
-#include <memory>
 #include <exception>
+#include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,9 +22,10 @@ struct FlacSession {
   DecodedAudio* out = nullptr;
   std::vector<float> block;
   std::string failure;       // set by a callback that aborted the decode
-  // The failure is final (a format no FLAC stream may have, too long): kept whole, so that
-  // the caller still tells a sample rate, a length and the memory apart.
-  std::exception_ptr invalid_header;
+  // The failure is final (a format no FLAC stream may have, too long) or a failed
+  // allocation: kept whole, so that the caller still tells a sample rate, a length and the
+  // memory apart.
+  std::exception_ptr kept_failure;
   std::string stream_error;  // the first error libFLAC reported
 };
 
@@ -77,7 +79,11 @@ FLAC__StreamDecoderWriteStatus WriteCb(const FLAC__StreamDecoder*, const FLAC__F
     AppendSamples(*s->out, s->block.data(), s->block.size());
   } catch (const InvalidHeader& e) {
     s->failure = e.what();
-    s->invalid_header = std::current_exception();
+    s->kept_failure = std::current_exception();
+    return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+  } catch (const std::bad_alloc& e) {
+    s->failure = e.what();
+    s->kept_failure = std::current_exception();
     return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
   } catch (const std::exception& e) {
     s->failure = e.what();
@@ -113,8 +119,11 @@ void FlacDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudi
                                        &session) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
     throw std::runtime_error("FLAC: cannot start the decoder");
   FLAC__stream_decoder_process_until_end_of_stream(decoder.get());
+  const bool library_out_of_memory =
+      FLAC__stream_decoder_get_state(decoder.get()) == FLAC__STREAM_DECODER_MEMORY_ALLOCATION_ERROR;
   FLAC__stream_decoder_finish(decoder.get());
-  if (session.invalid_header) std::rethrow_exception(session.invalid_header);
+  if (session.kept_failure) std::rethrow_exception(session.kept_failure);
+  if (library_out_of_memory) throw std::bad_alloc();
   if (!session.failure.empty()) throw std::runtime_error(session.failure);
   if (out.samples.empty() && !session.stream_error.empty())
     throw std::runtime_error(std::string("FLAC: ") + session.stream_error);

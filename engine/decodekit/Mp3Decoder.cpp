@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,8 +40,11 @@ std::unique_ptr<mpg123_handle, HandleDeleter> NewFloatHandle() {
 void Mp3Decoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
   auto handle = NewFloatHandle();
   mpg123_handle* mh = handle.get();
-  if (mpg123_open_feed(mh) != MPG123_OK || mpg123_feed(mh, data, size) != MPG123_OK)
-    throw std::runtime_error(std::string("MP3: ") + mpg123_strerror(mh));
+  if (mpg123_open_feed(mh) != MPG123_OK) throw std::runtime_error(std::string("MP3: ") + mpg123_strerror(mh));
+  // The library keeps its own copy of what it is fed.
+  const int fed = mpg123_feed(mh, data, size);
+  if (fed == MPG123_OUT_OF_MEM) throw std::bad_alloc();
+  if (fed != MPG123_OK) throw std::runtime_error(std::string("MP3: ") + mpg123_strerror(mh));
 
   std::vector<float> block(16384);
   for (;;) {

@@ -2,6 +2,7 @@
 
 #include <opus/opusfile.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "engine/decodekit/DecodeLimits.h"
 #include "engine/decodekit/MemoryReader.h"
+#include "engine/decodekit/OggEnding.h"
 
 namespace decodekit {
 namespace {
@@ -73,6 +75,12 @@ void OpusDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudi
     AppendSamples(out, block.data(), std::size_t(frames) * std::size_t(out.channel_count));
   }
   RequireAudio("Ogg Opus", out);
+  // Granules count from before the samples the decoder skips at the start of the link.
+  const OpusHead* head = op_head(file.get(), -1);
+  const std::int64_t pre_skip = head ? head->pre_skip : 0;
+  const OggEnding ending = ReadOggEnding(data, size);
+  out.cut_off = ending.cut_off;
+  if (ending.granule >= 0) out.announced_frames = std::max<std::int64_t>(0, ending.granule - pre_skip);
 }
 
 }  // namespace decodekit

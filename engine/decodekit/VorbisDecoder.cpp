@@ -3,12 +3,14 @@
 #include <vorbis/vorbisfile.h>
 
 #include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/decodekit/DecodeLimits.h"
 #include "engine/decodekit/MemoryReader.h"
+#include "engine/decodekit/OggEnding.h"
 
 namespace decodekit {
 namespace {
@@ -48,7 +50,8 @@ void VorbisDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAu
   if (status < 0) throw std::runtime_error("Ogg Vorbis: " + VorbisError(status));
 
   std::string failure;
-  std::exception_ptr invalid_header;  // kept whole: callers tell its kinds apart
+  // A final verdict or a failed allocation, kept whole: callers tell their kinds apart.
+  std::exception_ptr kept_failure;
   try {
     std::vector<float> block;
     for (;;) {
@@ -72,14 +75,19 @@ void VorbisDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAu
       AppendSamples(out, block.data(), block.size());
     }
   } catch (const InvalidHeader&) {
-    invalid_header = std::current_exception();
+    kept_failure = std::current_exception();
+  } catch (const std::bad_alloc&) {
+    kept_failure = std::current_exception();
   } catch (const std::exception& e) {
     failure = e.what();
   }
   ov_clear(&file);
-  if (invalid_header) std::rethrow_exception(invalid_header);
+  if (kept_failure) std::rethrow_exception(kept_failure);
   if (!failure.empty()) throw std::runtime_error(failure);
   RequireAudio("Ogg Vorbis", out);
+  const OggEnding ending = ReadOggEnding(data, size);
+  out.cut_off = ending.cut_off;
+  if (ending.granule >= 0) out.announced_frames = ending.granule;
 }
 
 }  // namespace decodekit

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegExp>
 #include <QTemporaryDir>
 #include <cerrno>
@@ -425,6 +426,7 @@ TEST_F(HostileFiles, ARecordingLongerThanTheLongestSongIsRefusedByItsHeader) {
       {"four hours.wv", WavPack(9, false, 4 * kHour * 44100), 240},
       {"five hours.mpc", Musepack(0, 2, 5 * kHour * 44100), 300},
       {"four hours.mp3", Mp3(4 * kHour * 44100 / 1152), 240},
+      {"three hours five, no frame count.mp3", Mp3OfVaryingRate(185 * 60), 185},
       {"four hours.ogg", Ogg(false, 44100, 2, 4 * kHour * 44100), 240},
       {"four hours.opus", Ogg(true, 48000, 2, 4 * kHour * 48000 + 312), 240},
       {"four hours.aif", Aiff(2, 4 * kHour * 44100), 240},
@@ -485,6 +487,8 @@ TEST_F(HostileFiles, APlatformDecoderFileIsBoundedByItsHeader) {
   EXPECT_FALSE(QFile::exists(Out("f.xml")));
 }
 
+// Ogg streams say their length only on their last page: cut in the middle, nothing says how
+// much is missing, and the program says where the file ends.
 TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
   std::vector<char> song = SongWav();
   song.resize(44 + (song.size() - 44) / 3);
@@ -492,6 +496,56 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
   const Outcome r = RunProgram({"-a", In("cut.wav"), "-x", Out("cut.xml")});
   ExpectOutcome(r, 1, "The file ends after 0.7 s of the 2.0 s it announces.", "cut to a third");
   EXPECT_GT(QFileInfo(Out("cut.xml")).size(), 0) << "what was read is written";
+
+  // A second and a half, so that the last page holds a good part of the audio.
+  std::vector<char> shorter = SongWav();
+  shorter.resize(44 + std::size_t(kRate) * 3);
+  Put(shorter, 4, uint32_t(shorter.size() - 8), 4);
+  Put(shorter, 40, uint32_t(kRate) * 3, 4);
+  ASSERT_TRUE(WriteFile(In("shorter.wav"), shorter));
+  struct Encoder {
+    const char* extension;
+    const char* program;
+    QStringList arguments;
+  };
+  const Encoder encoders[] = {
+      {"ogg", "oggenc", {"-Q", "-o", In("song.ogg"), In("shorter.wav")}},
+      {"opus", "opusenc", {"--quiet", In("shorter.wav"), In("song.opus")}},
+  };
+  for (const Encoder& encoder : encoders) {
+    QProcess process;
+    process.start(encoder.program, encoder.arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+      std::printf("%s is not installed (scripts/install-deps.sh): %s not checked\n", encoder.program,
+                  encoder.extension);
+      continue;
+    }
+    const std::vector<char> whole = ReadFile(In(QString("song.") + encoder.extension));
+    const std::size_t last_page = std::string(whole.begin(), whole.end()).rfind("OggS");
+    ASSERT_NE(last_page, std::string::npos);
+    struct Cut {
+      const char* name;
+      std::size_t size;
+      const char* reason;
+    };
+    const Cut cuts[] = {
+        {"cut before its last page", last_page,
+         "The file ends after *.* s, in the middle of its stream: the rest is missing."},
+        {"cut inside its last page", last_page + (whole.size() - last_page) / 2,
+         "The file ends after *.* s of the 1.5 s it announces."},
+    };
+    for (const Cut& cut : cuts) {
+      const QString name = QString("%1.%2").arg(cut.name, encoder.extension);
+      ASSERT_TRUE(WriteFile(In(name), std::vector<char>(whole.begin(), whole.begin() + std::ptrdiff_t(cut.size))));
+      QFile::remove(Out("cut.xml"));
+      const Outcome cut_run = RunProgram({"-a", In(name), "-x", Out("cut.xml")});
+      ExpectOutcome(cut_run, 1, cut.reason, name.toUtf8().constData());
+      EXPECT_GT(QFileInfo(Out("cut.xml")).size(), 0) << name.toStdString();
+    }
+    const Outcome whole_run = RunProgram({"-a", In(QString("song.") + encoder.extension), "-x", Out("cut.xml")});
+    ExpectOutcome(whole_run, 0, QString(), encoder.extension);
+    EXPECT_TRUE(whole_run.out.filter("The file ends").isEmpty()) << whole_run.out.join('\n').toStdString();
+  }
 }
 
 TEST_F(HostileFiles, ANamedPipeAsInputIsRefusedAtOnce) {

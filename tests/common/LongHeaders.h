@@ -106,14 +106,18 @@ inline std::vector<char> Mp3(std::uint32_t frames) {
   return b;
 }
 
-// Frames of MPEG 1 layer 3 at 128 kbps, 44100 Hz stereo, without a frame count: its length
-// is the file's size over the bit rate (16,000 bytes a second), whatever follows them.
-inline std::vector<char> Mp3OfOneRate(int frames = 40) {
+// Frames of MPEG 2.5 layer 3 at 8000 Hz mono without a frame count, the cheapest there are
+// (72 bytes for 72 ms at 8 kbps), one in sixteen at 16 kbps: hours in a few MB, and of no
+// single bit rate, so that only a count of its frames tells its length: the frames of
+// seconds, less a part of a frame.
+inline std::vector<char> Mp3OfVaryingRate(double seconds) {
   std::vector<char> b;
-  for (int frame = 0; frame < frames; ++frame) {
+  const long frames = long(seconds * 8000 / 576);
+  for (long frame = 0; frame < frames; ++frame) {
+    const bool faster = frame % 16 == 5;
     const std::size_t start = b.size();
-    PutBe(b, 0xFFFB9000, 4);
-    b.resize(start + 417, 0);
+    PutBe(b, faster ? 0xFFE328C0 : 0xFFE318C0, 4);
+    b.resize(start + (faster ? 144 : 72), 0);
   }
   return b;
 }

@@ -10,8 +10,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "common/TimeScale.h"
@@ -52,6 +56,7 @@ class KeyTexts : public StringsProvider {
     t.INVALID_SAMPLE_RATE = "INVALID_SAMPLE_RATE";
     t.OUT_OF_MEMORY = "OUT_OF_MEMORY";
     t.AUDIO_ENDS_EARLY = "AUDIO_ENDS_EARLY %1 of %2";
+    t.AUDIO_ENDS_MID_STREAM = "AUDIO_ENDS_MID_STREAM %1";
     t.AUDIO_TOO_LONG = "AUDIO_TOO_LONG %1 of %2";
     t.AUDIO_LONGER_THAN_LIMIT = "AUDIO_LONGER_THAN_LIMIT %1";
     t.NOT_ENOUGH_MEMORY = "NOT_ENOUGH_MEMORY %1 of %2";
@@ -236,6 +241,8 @@ TEST_F(AudioDecoding, ARecordingLongerThanTheLongestSongIsToldSoFromItsHeader) {
       {"four hours.wv", WavPack(9, false, 4 * kHour * 44100), "AUDIO_TOO_LONG 240 of 180"},
       {"five hours.mpc", Musepack(0, 2, 5 * kHour * 44100), "AUDIO_TOO_LONG 300 of 180"},
       {"four hours.mp3", Mp3(4 * kHour * 44100 / 1152), "AUDIO_TOO_LONG 240 of 180"},
+      // Without a frame count: its frames counted, where it was once decoded to the limit.
+      {"three hours five, no frame count.mp3", Mp3OfVaryingRate(185 * 60), "AUDIO_TOO_LONG 185 of 180"},
       {"four hours.ogg", Ogg(false, 44100, 2, 4 * kHour * 44100), "AUDIO_TOO_LONG 240 of 180"},
       {"four hours.opus", Ogg(true, 48000, 2, 4 * kHour * 48000 + 312), "AUDIO_TOO_LONG 240 of 180"},
       {"four hours.aif", Aiff(2, 4 * kHour * 44100), "AUDIO_TOO_LONG 240 of 180"},
@@ -252,16 +259,6 @@ TEST_F(AudioDecoding, ARecordingLongerThanTheLongestSongIsToldSoFromItsHeader) {
     EXPECT_TRUE(job->samples.empty());
     EXPECT_EQ(messages_, std::vector<std::string>{c.expect});
   }
-  // An MP3 of one bit rate without a frame count: four hours by its size (sparse here).
-  messages_.clear();
-  const std::vector<char> frames = Mp3OfOneRate();
-  const QString sized = File("four hours by size.mp3", std::vector<std::uint8_t>(frames.begin(), frames.end()));
-  ASSERT_TRUE(QFile(sized).resize(qint64(4 * kHour * 16000)));
-  auto by_size = NewJob(sized);
-  Decode(by_size);
-  EXPECT_TRUE(by_size->cancelled);
-  EXPECT_EQ(messages_, std::vector<std::string>{"AUDIO_TOO_LONG 240 of 180"});
-
   // Three hours exactly is within the limit: decoded as far as the body goes.
   messages_.clear();
   auto within = NewJob(File("three hours.wav", [] {
@@ -639,4 +636,92 @@ TEST_F(AudioDecoding, OurVerdictOnAnInvalidHeaderIsFinal) {
   auto job = NewJob(File("4000 Hz.wav", at_floor));
   Decode(job);
   EXPECT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+}
+
+namespace {
+
+// Frames of MPEG 1 layer 3 at 48 kHz stereo and 32 kbps with empty bodies: silence, the
+// most samples per byte (96 bytes a frame of 1152).
+std::vector<std::uint8_t> SilentMp3(double seconds) {
+  std::vector<std::uint8_t> b;
+  for (long frame = 0; frame < long(seconds * 48000 / 1152); ++frame) {
+    const std::size_t start = b.size();
+    b.resize(start + 96, 0);
+    b[start] = 0xFF;
+    b[start + 1] = 0xFB;
+    b[start + 2] = 0x14;
+  }
+  return b;
+}
+
+// Runs body in a child process whose address space may grow by headroom bytes past what it
+// holds at its start, and returns what body returned; "(no end)" when it ended otherwise.
+std::string InChildWithAddressLimit(std::size_t headroom, const std::function<std::string()>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) return "(no pipe)";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::size_t size_kb = 0;
+    QFile status("/proc/self/status");
+    if (status.open(QIODevice::ReadOnly)) {
+      for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:")) size_kb = line.mid(7).trimmed().split(' ').value(0).toULongLong();
+    }
+    const rlimit limit{rlim_t(size_kb * 1024 + headroom), rlim_t(size_kb * 1024 + headroom)};
+    if (size_kb == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+    const std::string result = body();
+    if (write(fds[1], result.data(), result.size()) != ssize_t(result.size())) _exit(3);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string result;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) result.append(buffer, std::size_t(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? result : "(no end)";
+}
+
+}  // namespace
+
+// An allocation that fails while decoding is told as memory, once, and the file goes to no
+// other decoder, which would only decode it again (a FLAC file was once called unsupported
+// for it, an MP3 handed to the platform decoder). Five minutes at 48 kHz stereo decode to
+// 115 MB, with 96 MB of room left; the budget is set high so that only the allocation fails.
+TEST_F(AudioDecoding, AnAllocationThatFailsWhileDecodingIsToldAsMemoryOnce) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' allocators end the process where an allocation fails";
+#endif
+  const QString flac = dir_.filePath("five minutes.flac");
+  if (!HaveProgram("sox") ||
+      !RunEncoder("sox", {"-D", "-n", "-r", "48000", "-c", "2", "-b", "16", "-C", "0", flac, "trim", "0", "300"}))
+    GTEST_SKIP() << "sox is not installed (scripts/install-deps.sh)";
+  const QString mp3 = File("five minutes.mp3", SilentMp3(300));
+  helper_.program = dir_.filePath("no such helper");  // a start would say so
+  for (const QString& path : {flac, mp3}) {
+    SCOPED_TRACE(path.toStdString());
+    const std::string told = InChildWithAddressLimit(std::size_t(96) << 20, [&] {
+      job_memory::OverrideAvailableBytes(1e12);
+      messages_.clear();
+      auto job = NewJob(path);
+      Audio audio(job);
+      audio.SetDecodeHelper(helper_);
+      audio.SetNoticeStream(stderr);
+      Collect(audio);
+      audio.Load(nullptr);
+      std::string joined;
+      for (const std::string& message : messages_) joined += message + ";";
+      return joined + (job->cancelled ? " cancelled" : "");
+    });
+    EXPECT_EQ(told, "OUT_OF_MEMORY; cancelled");
+  }
+  // Without the limit the same files decode.
+  for (const QString& path : {flac, mp3}) {
+    AudioClip clip;
+    EXPECT_TRUE(clip.LoadFile(path.toStdString())) << path.toStdString();
+    EXPECT_EQ(clip.frame_count, 300 * 48000) << path.toStdString();
+  }
 }

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -150,7 +151,7 @@ TEST_F(DecodeKitCodec, KnownSignalThroughEveryCodec) {
 }
 
 // What each codec's header announces, read without decoding, is the length that decodes (the
-// MP3 encoder's frames hold its padding too; without a frame count, size and bit rate tell).
+// MP3 encoder's frames hold its padding too).
 TEST_F(DecodeKitCodec, EveryCodecAnnouncesTheLengthThatDecodes) {
   for (const CodecCase& codec : kCodecs) {
     SCOPED_TRACE(codec.extension);
@@ -163,13 +164,41 @@ TEST_F(DecodeKitCodec, EveryCodecAnnouncesTheLengthThatDecodes) {
     const double slack = std::string(codec.extension) == "mp3" ? 0.06 : 1e-9;
     EXPECT_NEAR(AnnouncedSeconds(announced), decoded_seconds, slack);
   }
-  // An MP3 without a frame count, of one bit rate throughout.
-  const QString plain = dir_->filePath("plain.mp3");
-  if (HaveProgram("lame") &&
-      RunEncoder("lame", {"--quiet", "-t", "-b", "64", dir_->filePath("signal.wav"), plain})) {
-    const AnnouncedAudio announced = ReadAnnouncedAudio(plain);
-    EXPECT_TRUE(announced.estimated);
-    EXPECT_NEAR(AnnouncedSeconds(announced), double(kFrames) / kRate, 0.06);
+}
+
+// An MP3 without a frame count is as long as its frames, whatever their bit rates: an
+// encoder of variable rate spends 32 kbps on silence, and a length from the size and the
+// first frames' rate made one that opens quietly twice as long as it is.
+TEST_F(DecodeKitCodec, AnMp3WithoutAFrameCountAnnouncesTheLengthOfItsFrames) {
+  if (!HaveProgram("lame")) GTEST_SKIP() << "lame is not installed (scripts/install-deps.sh)";
+  std::vector<std::int16_t> quiet_opening(std::size_t(3 * kRate * kChannels), 0);
+  quiet_opening.insert(quiet_opening.end(), signal_.begin(), signal_.end());
+  WriteBytes(dir_->filePath("quiet opening.wav"), Wav16Bytes(kRate, kChannels, quiet_opening));
+  struct Case {
+    const char* name;
+    const char* wav;
+    QStringList options;
+    double seconds;
+  };
+  const double signal_seconds = double(kFrames) / kRate;
+  const Case cases[] = {
+      {"one bit rate", "signal.wav", {"-b", "64"}, signal_seconds},
+      {"variable rate, three seconds of silence first", "quiet opening.wav", {"-V", "6"}, 3 + signal_seconds},
+  };
+  decodekit::DecoderTable kit;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString mp3 = dir_->filePath(QString(c.name) + ".mp3");
+    ASSERT_TRUE(RunEncoder("lame", QStringList{"--quiet", "-t"} + c.options +
+                                       QStringList{dir_->filePath(c.wav), mp3}));
+    decodekit::DecodedAudio decoded;
+    kit.Load(&decoded, mp3.toStdString());
+    ASSERT_EQ(decoded.channel_count, kChannels);
+    const double decoded_seconds = double(decoded.samples.size()) / kChannels / decoded.sample_rate;
+    EXPECT_NEAR(decoded_seconds, c.seconds, 0.06);  // the encoder's padding
+    const AnnouncedAudio announced = ReadAnnouncedAudio(mp3);
+    ASSERT_TRUE(announced.known);
+    EXPECT_NEAR(AnnouncedSeconds(announced), decoded_seconds, 0.03);
   }
 }
 
@@ -233,7 +262,9 @@ TEST(DecoderTable, CodecOfContentReadsSignaturesNotNames) {
 
 // A file cut in the middle decodes as far as it goes, and the record keeps the length its
 // header announced, so the cut can be told; an intact file announces no more than it holds.
-// Ogg streams carry no length in their headers; some libraries refuse a cut file whole.
+// Ogg streams carry no length in their headers: only their last page gives it, so a cut one
+// is told as cut off, and one cut inside its last page still announces its length. Some
+// libraries refuse a cut file whole.
 TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
   decodekit::DecoderTable kit;
   const std::int64_t slack = kRate / 10;
@@ -247,6 +278,7 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
     ASSERT_EQ(whole.channel_count, kChannels);
     const std::int64_t whole_frames = std::int64_t(whole.samples.size()) / kChannels;
     EXPECT_LT(whole.announced_frames, whole_frames + slack);
+    EXPECT_FALSE(whole.cut_off);
     if (announces) {
       EXPECT_GT(whole.announced_frames, whole_frames - slack);
     }
@@ -258,7 +290,7 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
     decodekit::DecodedAudio part;
     kit.Load(&part, cut.toStdString());
     if (part.channel_count == 0) {
-      // Refused whole (the WavPack and vorbisfile libraries want to read to the end):
+      // Refused whole (the Musepack library wants to read to the end):
       // nothing half-read either.
       continue;
     }
@@ -270,8 +302,40 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
       EXPECT_EQ(part.announced_frames, whole.announced_frames);
       EXPECT_LT(part_frames + slack, part.announced_frames);
     } else {
-      EXPECT_LT(part.announced_frames, part_frames + slack);
+      EXPECT_EQ(part.announced_frames, -1);
+      EXPECT_TRUE(part.cut_off);
     }
+  }
+  // Cut inside the last page (of a longer file, so that pages before it hold audio): its
+  // granule still gives the whole length.
+  const QString long_wav = dir_->filePath("six seconds.wav");
+  WriteBytes(long_wav, Wav16Bytes(kRate, kChannels, TestSignal(kRate, kChannels, 6 * kRate)));
+  for (const char* extension : {"ogg", "opus"}) {
+    SCOPED_TRACE(extension);
+    const CodecCase* codec = std::find_if(std::begin(kCodecs), std::end(kCodecs),
+                                          [&](const CodecCase& c) { return std::string(c.extension) == extension; });
+    const QString path = dir_->filePath(QString("six seconds.") + extension);
+    if (!HaveProgram(codec->program)) continue;
+    ASSERT_TRUE(RunEncoder(codec->program, codec->arguments(long_wav, path)));
+    const auto bytes = ReadBytes(path);
+    const QString cut_path = dir_->filePath(QString("end cut.") + extension);
+    WriteBytes(cut_path, std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 200));
+    decodekit::DecodedAudio part;
+    kit.Load(&part, cut_path.toStdString());
+    ASSERT_EQ(part.channel_count, kChannels);
+    EXPECT_TRUE(part.cut_off);
+    EXPECT_EQ(part.announced_frames, 6 * kRate);
+    EXPECT_LT(std::int64_t(part.samples.size()) / kChannels, 6 * kRate);
+    // A tag after the last page is no cut.
+    std::vector<std::uint8_t> tagged = bytes;
+    const std::string tag = "TAG" + std::string(125, ' ');
+    tagged.insert(tagged.end(), tag.begin(), tag.end());
+    const QString tagged_path = dir_->filePath(QString("tagged.") + extension);
+    WriteBytes(tagged_path, tagged);
+    decodekit::DecodedAudio whole;
+    kit.Load(&whole, tagged_path.toStdString());
+    EXPECT_FALSE(whole.cut_off);
+    EXPECT_EQ(std::int64_t(whole.samples.size()) / kChannels, 6 * kRate);
   }
 }
 
