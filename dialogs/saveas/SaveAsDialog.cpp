@@ -58,6 +58,7 @@ SaveAsDialog::SaveAsDialog(std::shared_ptr<TranscriptionJob> job, bool export_mo
   }
   SelectSmallestNote();
   UpdateKeyNameLabels();
+  if (preferences_) folder_shown_ = preferences_->default_save_folder;
   ui_->filename_lineedit->setText(ProposedFileName());
   connect(this, &QDialog::accepted, this, &SaveAsDialog::ApplyToJob);
   SelectOpeningFormat();
