@@ -1,6 +1,7 @@
 // Where the save dialog's name takes the file, from the real window through the real dialog as
-// a musician saves: a name typed without a folder goes into the folder the dialog showed, not
-// the program's working folder.
+// a musician saves: a name typed without a folder goes into the folder the dialog showed (not
+// the program's working folder), and after a Save As the next Save As and the exit question's
+// Yes offer the name last saved to, not the project first opened.
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -139,4 +140,34 @@ TEST_F(SaveName, ANameWithoutAFolderGoesToTheFolderTheDialogShowed) {
     EXPECT_TRUE(QFile::exists(written)) << written.toStdString();
     EXPECT_EQ(QDir(working_).entryList(QDir::Files).join(' ').toStdString(), "") << "written into the working folder";
   }
+}
+
+TEST_F(SaveName, AfterASaveAsTheNextSaveAsAndTheExitQuestionOfferTheNameLastSavedTo) {
+  MainWindow& w = ShowEditedJob();
+  // As opened from A.pvxd.
+  const QString first = QDir(shown_).filePath(QStringLiteral("A.pvxd"));
+  const QString second = QDir(shown_).filePath(QStringLiteral("B.pvxd"));
+  job_->input_filename = first;
+  job_->output_paths[TranscriptionJob::kSlotProject] = first;
+  QString offered;
+  TypeInNextDialog(second, &offered);
+  Press(w, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_EQ(offered.toStdString(), first.toStdString());
+  ASSERT_TRUE(QFile::exists(second));
+  ASSERT_FALSE(job_->has_unsaved_changes);
+
+  offered.clear();
+  TypeInNextDialog(QString(), &offered);
+  Press(w, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(offered.toStdString(), second.toStdString()) << "Ctrl+Shift+S";
+
+  // An edit, then the window closed: Yes to keeping the changes opens the dialog.
+  job_->SetHasUnsavedChanges(true, false);
+  offered.clear();
+  OnNextDialog<QMessageBox>([this, &offered](QMessageBox* box) {
+    TypeInNextDialog(QString(), &offered);
+    box->button(QMessageBox::Yes)->click();
+  });
+  EXPECT_FALSE(w.close()) << "a cancelled save keeps the window";
+  EXPECT_EQ(offered.toStdString(), second.toStdString()) << "the exit question's Yes";
 }
