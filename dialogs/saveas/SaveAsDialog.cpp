@@ -58,6 +58,7 @@ SaveAsDialog::SaveAsDialog(std::shared_ptr<TranscriptionJob> job, bool export_mo
   }
   SelectSmallestNote();
   UpdateKeyNameLabels();
+  if (preferences_) folder_shown_ = preferences_->default_save_folder;
   ui_->filename_lineedit->setText(ProposedFileName());
   connect(this, &QDialog::accepted, this, &SaveAsDialog::ApplyToJob);
   SelectOpeningFormat();
@@ -166,7 +167,9 @@ QString SaveAsDialog::ProposedFileName() const {
   // The next export goes where the last one went, under the name typed then; the opening
   // format then sets its extension.
   if (export_mode_ && !job_->last_export_path.isEmpty()) return job_->last_export_path;
-  // A project keeps its own folder and name.
+  // A project keeps the name it was last saved to, or else the one it was opened from.
+  const QString& saved_to = job_->output_paths[TranscriptionJob::kSlotProject];
+  if (!export_mode_ && !saved_to.isEmpty()) return saved_to;
   if (job_->input_filename.endsWith(QLatin1String(".pvxd"))) return job_->input_filename;
   return OutputPathInFolder(job_->input_filename, preferences_ ? preferences_->default_save_folder : QString(),
                             ExportTypeExtension(EXPORT_MUSICXML));

@@ -137,6 +137,9 @@ class SaveAsDialog : public QDialog {
   bool export_mode_;
   // The file this dialog treats as already chosen: overwritten without a question.
   QString initial_path_;
+  // Where a name typed without a folder goes: the folder of the last full path the name box
+  // showed, not the program's working folder.
+  QString folder_shown_;
   QString browse_caption_;  // empty: the chooser shows the platform's own title
   std::mutex range_mutex_;
   const int min_key_span_ = 11;

@@ -1,5 +1,6 @@
 // The file row: the format step, the file-name label, the file chooser, and OK with the
 // format the name asks for and the overwrite question.
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -32,6 +33,12 @@ QString WithFormatsExtension(const QString& path, int format) {
   const QString name = QFileInfo(path).fileName();
   if (name.isEmpty() || ExportTypeOfName(path) == format) return path;
   return path + (name.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + ExportTypeExtension(format);
+}
+
+// A name without a folder (or with one relative to nothing) lies in the given folder.
+QString InFolder(const QString& path, const QString& folder) {
+  if (path.isEmpty() || folder.isEmpty() || !QDir::isRelativePath(path)) return path;
+  return QDir::cleanPath(QDir(folder).filePath(path));
 }
 
 QString ChooserFilter(int format) {
@@ -84,6 +91,7 @@ void SaveAsDialog::ShowOptionsOf(int format) {
 
 void SaveAsDialog::on_filename_lineedit_textChanged(const QString& text) {
   // The highlighted name is the one that OK replaces without asking.
+  if (!text.isEmpty() && !QDir::isRelativePath(text)) folder_shown_ = QFileInfo(text).absolutePath();
   const bool own_file = text == initial_path_;
   ui_->filename_label->setText(Text(own_file ? strings_->GUI_SAVE_FILENAME_AUTO_OVERWRITE : strings_->GUI_SAVE_FILENAME));
   const QString style = own_file ? QStringLiteral("color: #fbc567") : QString();
@@ -118,7 +126,7 @@ void SaveAsDialog::accept() {
     QDialog::accept();
     return;
   }
-  const QString typed = ui_->filename_lineedit->text();
+  const QString typed = InFolder(ui_->filename_lineedit->text(), folder_shown_);
   // A name that ends in another format's extension asks for that format: it is chosen and its
   // options shown, and the dialog stays open, so the user sees what the next OK writes.
   const int named = ExportTypeOfName(typed);
@@ -132,7 +140,7 @@ void SaveAsDialog::accept() {
   }
   // Any other name gets the chosen format's extension, so the file opens as what it holds.
   const QString path = WithFormatsExtension(typed, FormatIndex());
-  if (path != typed) ui_->filename_lineedit->setText(path);
+  if (path != ui_->filename_lineedit->text()) ui_->filename_lineedit->setText(path);
   const QFileInfo info(path);
   // A link counts even when it points nowhere: writing there would replace what it names.
   const bool taken = !path.isEmpty() && (info.exists() || info.isSymLink());

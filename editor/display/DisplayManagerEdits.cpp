@@ -4,6 +4,7 @@
 // gesture and redo gives its final result.
 #include <QCursor>
 #include <QGraphicsView>
+#include <algorithm>
 
 #include "editor/display/DisplayManager.h"
 #include "editor/views/PlotsGraphicsView.h"
@@ -167,7 +168,11 @@ void DisplayManager::DeleteSelectedNotes() {
   if (!HasSelectionBox()) return;
   // A copy: the deletion replaces the list the pointers point into.
   const std::vector<Note*> selected = SelectedNotes();
-  emit LogStep(QStringLiteral("Deleting %1 selected notes").arg(selected.size()));
+  // The count that goes: locked notes stay.
+  const auto locked = std::count_if(selected.begin(), selected.end(), [](const Note* note) { return note->locked; });
+  QString line = QStringLiteral("Deleting %1 selected notes").arg(selected.size() - size_t(locked));
+  if (locked > 0) line += QStringLiteral(", %1 locked kept").arg(locked);
+  emit LogStep(line);
   if (selected.empty()) return;
   plots_manager_.DeleteNotes(selected);
   // A box whose notes are all gone would stay drawn around nothing and count "x0"; one that

@@ -9,12 +9,13 @@
 void DisplayManager::ShowSongStart() {
   Lock lock(mutex_);
   if (!shown_spectrogram_) return;
-  VisibleBounds visible;
-  VisibleSceneRect(visible);
+  const double start_x = plots_manager_.TimeToX(shown_spectrogram_->start_time);
+  const double key_y = plots_manager_.KeyToY(44.0);
   const int lead = ScaledPx(ui_scale_, 50) / 2 + ScaledPx(ui_scale_, 4);
-  plots_view_->centerOn(plots_manager_.TimeToX(shown_spectrogram_->start_time) - lead +
-                            0.5 * (visible.right - visible.left),
-                        plots_manager_.KeyToY(44.0));
+  // The time the viewport itself shows: the view's whole rectangle also holds its frame and
+  // scroll bar, and the lead came out short by half of them, cutting the first number.
+  const QRectF shown = plots_view_->mapToScene(plots_view_->viewport()->rect()).boundingRect();
+  plots_view_->centerOn(start_x - lead + 0.5 * shown.width(), key_y);
   SyncSideViews();
 }
 

@@ -296,9 +296,10 @@ TEST_F(PendingEditsTest, DeleteAndAutomaticStops) {
   job_->actions.Undo();
   EXPECT_EQ(NotesOf(*job_), before);
 
+  // The line counts the notes that go: the locked one stays.
   d_.plots_manager_.SelectAll();
   d_.DeleteSelectedNotes();
-  EXPECT_EQ(log.last().at(0).toString(), QStringLiteral("Deleting 3 selected notes"));
+  EXPECT_EQ(log.last().at(0).toString().toStdString(), "Deleting 2 selected notes, 1 locked kept");
   // The locked note stays.
   ASSERT_EQ(NotesOf(*job_).size(), 1u);
   EXPECT_EQ(std::get<0>(NotesOf(*job_).front()), 40);

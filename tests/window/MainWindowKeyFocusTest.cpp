@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTest>
 #include <QWindow>
 #include <functional>
@@ -40,9 +42,38 @@ class KeyFocus : public EditableJobFixture {
   }
 
   // A key pressed on the window: it goes where the focus is, through the window's shortcuts.
+  // An open popup has the keyboard to itself, and once it has closed the window is active
+  // again, as with a window manager (the offscreen platform leaves the hidden popup active).
   static void Type(MainWindow& w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(w.windowHandle(), key, modifiers);
+    const QWidget* popup = QApplication::activePopupWidget();
+    QTest::keyClick(popup ? popup->windowHandle() : w.windowHandle(), key, modifiers);
     QApplication::processEvents();
+    if (popup && !QApplication::activePopupWidget() && QApplication::activeWindow() != &w) {
+      QApplication::setActiveWindow(&w);
+      QApplication::processEvents();
+    }
+  }
+
+  // Brings up the tab page (or stacked page) each of the widget's ancestors lies on.
+  static void ShowPageOf(QWidget* widget) {
+    for (QWidget* page = widget; page->parentWidget(); page = page->parentWidget()) {
+      auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
+      if (!stack) continue;
+      if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget())) tabs->setCurrentWidget(page);
+      else stack->setCurrentWidget(page);
+    }
+    QApplication::processEvents();
+  }
+
+  // The note menu's stand-ins, with the open flag they share (held by them too: the window
+  // closes the menu again as it is destroyed, after the test body has returned).
+  static std::shared_ptr<bool> StandInNoteMenu(DisplayManager& d) {
+    const auto menu_open = std::make_shared<bool>(false);
+    d.note_menu_.open = [menu_open](const Note*, const QString&, std::shared_ptr<TranscriptionJob>, double,
+                                    const QPoint&) { *menu_open = true; };
+    d.note_menu_.close = [menu_open] { *menu_open = false; };
+    d.note_menu_.is_open = [menu_open] { return *menu_open; };
+    return menu_open;
   }
 
   static std::string NameOf(const QWidget* widget) {
@@ -240,6 +271,48 @@ TEST_F(KeyFocus, AChoiceInAListBoxHandsTheFocusBackToThePlots) {
   EXPECT_EQ(key->currentIndex(), before + 1);
 }
 
+// Escape in a side-panel list hands the keys back to the plots, as in a value box: in an open
+// list it closes the list, and in a closed one it leaves the box, each and nothing more (the
+// note menu stays open). The arrow typed next is no choice in the list: Down used to make the
+// key one sharp, and Up to turn 4/4 into 4/2, each recorded as an edit.
+TEST_F(KeyFocus, EscapeInAListBoxHandsTheFocusToThePlots) {
+  MainWindow& w = MakeTextedWindow();
+  auto job = ShowMeasures(w);
+  const Ui_MainWindow& f = *w.Form();
+  DisplayManager& d = *w.Display();
+  const std::shared_ptr<bool> menu_open = StandInNoteMenu(d);
+  // Every list the side panels show (the channel list stays hidden).
+  for (QComboBox* box : {f.beat_key_combobox, f.beat_time_bottom_combobox, f.playback_region_combobox,
+                         f.midi_voice_combobox, f.smallest_note_combobox, f.color_map_comboBox}) {
+    for (const bool open : {true, false}) {
+      SCOPED_TRACE(box->objectName().toStdString() + (open ? ", open" : ", closed"));
+      ShowPageOf(box);
+      d.plots_manager_.SelectMeasure(8);
+      d.plots_view_->setFocus(Qt::OtherFocusReason);
+      QApplication::processEvents();
+      ASSERT_TRUE(box->isVisible() && box->isEnabled());
+      const int index = box->currentIndex();
+      const int mark = LogTexts().size();
+      *menu_open = true;
+      if (open) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+      } else {
+        box->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), box);
+      }
+      Type(w, Qt::Key_Escape);
+      EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+      EXPECT_TRUE(*menu_open) << "the Escape did more than leave the list";
+      EXPECT_EQ(FocusName(), PlotsName(w));
+      // In the key list's middle and the time list's 4, either arrow would choose.
+      Type(w, index + 1 < box->count() ? Qt::Key_Down : Qt::Key_Up);
+      EXPECT_EQ(box->currentIndex(), index);
+      EXPECT_EQ(LogTexts().mid(mark).filter("changed").join(" | ").toStdString(), "");
+    }
+  }
+}
+
 // However a tapping run ends, the focus is on the plots afterwards, not on the control Qt
 // picks when the focused tap button is disabled: Space then stops playback and leaves the
 // grid box alone.
@@ -285,20 +358,14 @@ TEST_F(KeyFocus, TheEndOfATappingRunHandsTheFocusBackToThePlots) {
 
 // Escape takes one step per press, whatever has the focus inside the window: it closes the
 // note menu, then cancels the paste following the mouse, then clears the selection. In a
-// value box the box's edit is the first step.
+// value box or a list, leaving it is the first step.
 TEST_F(KeyFocus, EscapeTakesOneStepBackPerPressWhereverTheFocusIs) {
   MainWindow& w = MakeTextedWindow();
   auto job = ShowJob(w, {{40, 1.0, 0.9f}, {44, 2.0, 0.9f}, {47, 3.0, 0.9f}});
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w, testtime::Ms(5000)));
   const Ui_MainWindow& f = *w.Form();
   DisplayManager& d = *w.Display();
-  // Held by the stand-ins too: the window closes the menu again as it is destroyed, after
-  // this body has returned.
-  const auto menu_open = std::make_shared<bool>(false);
-  d.note_menu_.open = [menu_open](const Note*, const QString&, std::shared_ptr<TranscriptionJob>, double,
-                                  const QPoint&) { *menu_open = true; };
-  d.note_menu_.close = [menu_open] { *menu_open = false; };
-  d.note_menu_.is_open = [menu_open] { return *menu_open; };
+  const std::shared_ptr<bool> menu_open = StandInNoteMenu(d);
   const size_t notes = job->note_data.Notes().size();
 
   for (QWidget* focus : std::initializer_list<QWidget*>{d.plots_view_, f.playback_offset_spinbox,
@@ -315,8 +382,8 @@ TEST_F(KeyFocus, EscapeTakesOneStepBackPerPressWhereverTheFocusIs) {
     focus->setFocus(Qt::MouseFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), focus);
 
-    if (qobject_cast<QAbstractSpinBox*>(focus)) {
-      // In a value box the first press leaves the box, and only that.
+    if (qobject_cast<QAbstractSpinBox*>(focus) || qobject_cast<QComboBox*>(focus)) {
+      // In a value box or a list the first press leaves the box, and only that.
       Type(w, Qt::Key_Escape);
       EXPECT_EQ(FocusName(), PlotsName(w));
       EXPECT_TRUE(*menu_open);

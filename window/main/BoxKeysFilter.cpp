@@ -1,7 +1,10 @@
 #include "window/main/BoxKeysFilter.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -22,6 +25,14 @@ bool IsShortcutOf(const QAction* action, const QKeyEvent* key) {
 bool IsPlain(const QKeyEvent* key) { return (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier; }
 
 bool IsReturn(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter; }
+
+bool IsPlainEscape(const QKeyEvent* key) { return IsPlain(key) && key->key() == Qt::Key_Escape; }
+
+// The list inside a list box's popup, which has the keys while the popup is open.
+bool IsPopupList(const QObject* object) {
+  const auto* list = qobject_cast<const QAbstractItemView*>(object);
+  return list && qobject_cast<const QComboBox*>(list->window()->parentWidget());
+}
 
 // Return, Enter, Tab and Shift+Tab (Backtab).
 bool EndsEdit(const QKeyEvent* key) {
@@ -47,8 +58,30 @@ void BoxKeysFilter::DropEdit(QAbstractSpinBox* box) {
   if (home_) home_->setFocus(Qt::OtherFocusReason);
 }
 
+void BoxKeysFilter::WatchList(QComboBox* box) {
+  box->installEventFilter(this);
+  // The popup is a window of its own, made here if not yet there; its list has the keys.
+  box->view()->installEventFilter(this);
+  box->view()->window()->installEventFilter(this);
+}
+
+void BoxKeysFilter::ListClosed(QComboBox* box, const QWidget* popup) {
+  // Unless the click that closed it gave the focus to another control.
+  const QWidget* focus = QApplication::focusWidget();
+  if (home_ && (!focus || focus == box || popup->isAncestorOf(focus))) home_->setFocus(Qt::OtherFocusReason);
+}
+
 bool BoxKeysFilter::eventFilter(QObject* watched, QEvent* event) {
+  // However a list's popup closes (a choice, Escape, a click outside), the list is done with.
+  if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+    auto* popup = static_cast<QWidget*>(watched);
+    auto* box = qobject_cast<QComboBox*>(popup->parentWidget());
+    if (box && popup->isWindow()) ListClosed(box, popup);
+    return QObject::eventFilter(watched, event);
+  }
   auto* spin_box = qobject_cast<QAbstractSpinBox*>(watched);
+  // Only the closed list: an open one's popup has the keys, and its Escape closes it.
+  auto* list_box = qobject_cast<QComboBox*>(watched);
   if (event->type() == QEvent::FocusIn && spin_box) {
     focused_box_ = spin_box;
     value_at_focus_ = spin_box->property("value");
@@ -61,15 +94,27 @@ bool BoxKeysFilter::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     // Taking it keeps the key with the box, whatever shortcut it also is.
-    if (IsPlain(key) && (IsReturn(key) || (spin_box && key->key() == Qt::Key_Escape))) {
+    if (IsPlain(key) && IsReturn(key)) {
+      event->accept();
+      return true;
+    }
+    // In an open list Escape is the popup's, which closes it and does nothing else.
+    if (IsPlainEscape(key) && (spin_box || IsPopupList(watched) || (list_box && home_))) {
       event->accept();
       return true;
     }
   }
-  if (event->type() == QEvent::KeyPress && spin_box && IsPlain(static_cast<QKeyEvent*>(event)) &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-    DropEdit(spin_box);
-    return true;
+  if (event->type() == QEvent::KeyPress && IsPlainEscape(static_cast<QKeyEvent*>(event))) {
+    if (spin_box) {
+      DropEdit(spin_box);
+      return true;
+    }
+    // A list has taken its choice already: Escape only leaves it, so that the arrows and
+    // letters typed next are not choices in it.
+    if (list_box && home_) {
+      home_->setFocus(Qt::OtherFocusReason);
+      return true;
+    }
   }
   // A click on a spin box's arrows is a whole edit too, not the start of typing: the next
   // single key is a command, not text for the box (a stray `1` landed in the time signature).

@@ -12,6 +12,10 @@
 // is a command again and not text for the box (a mode key `1` used to replace the tempo just
 // typed). Escape in a spin box drops the edit: the box shows the value it had again and the
 // focus goes home (Escape was the window's, and the box kept both the focus and the typing).
+// A list box hands the focus home too, when Escape is pressed in it and when its popup closes
+// (a choice, Escape, a click outside): the arrows typed next went on choosing in the list (a
+// key signature, a time signature) and each became an edit. An open popup keeps its own keys,
+// so its Escape only closes it.
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
@@ -20,6 +24,7 @@
 
 class QAbstractSpinBox;
 class QAction;
+class QComboBox;
 class QKeyEvent;
 class QWidget;
 
@@ -31,15 +36,19 @@ class BoxKeysFilter : public QObject {
   BoxKeysFilter(std::vector<QAction*> window_keys, QWidget* home, QObject* parent)
       : QObject(parent), window_keys_(std::move(window_keys)), home_(home) {}
 
+  // Watches a list box and its popup.
+  void WatchList(QComboBox* box);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   bool IsWindowKey(const QKeyEvent* key) const;
   void DropEdit(QAbstractSpinBox* box);
+  void ListClosed(QComboBox* box, const QWidget* popup);
 
   std::vector<QAction*> window_keys_;
-  QWidget* home_;
+  QPointer<QWidget> home_;  // a popup may close as the window goes
   bool delivering_ = false;  // while the filter hands a release on to the box itself
   // The box that last took the focus, and its value then.
   QPointer<QAbstractSpinBox> focused_box_;

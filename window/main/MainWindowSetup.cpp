@@ -154,7 +154,7 @@ void MainWindow::InitGui() {
   for (QComboBox* box : {f.beat_key_combobox, f.beat_time_bottom_combobox, f.playback_region_combobox,
                          f.midi_voice_combobox, f.smallest_note_combobox, f.color_map_comboBox,
                          f.channel_combobox}) {
-    box->installEventFilter(box_keys);
+    box_keys->WatchList(box);
     // A choice from the list ends the edit as well.
     connect(box, QOverload<int>::of(&QComboBox::activated), plots_view,
             [plots_view]() { plots_view->setFocus(Qt::OtherFocusReason); });

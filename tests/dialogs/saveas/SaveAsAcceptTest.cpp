@@ -338,7 +338,8 @@ TEST(SaveAsAccept, SheetMusicValuesAsStored) {
   f.clef_combobox->setCurrentIndex(2);
   f.treble_start_spinbox->setValue(45);
   f.make_default_checkbox->setChecked(true);
-  const QString path = QDir::current().filePath(QStringLiteral("out/prelude.xml"));
+  // A name relative to nothing lies in the folder the dialog showed.
+  const QString path = QFileInfo(f.filename_lineedit->text()).dir().filePath(QStringLiteral("out/prelude.xml"));
   f.filename_lineedit->setText(QStringLiteral("out/prelude.xml"));
   ClickOk(*dialog);
   const ExportSettings& s = t.job->export_settings;
@@ -356,7 +357,7 @@ TEST(SaveAsAccept, SheetMusicValuesAsStored) {
   EXPECT_EQ(s.frets, -1);  // no tablature layout was chosen, and none is made up
   EXPECT_TRUE(s.string_keys.empty());
   EXPECT_TRUE(t.job->has_unsaved_changes);
-  EXPECT_EQ(t.job->output_paths[TranscriptionJob::kSlotMusicXml], "out/prelude.xml");
+  EXPECT_EQ(t.job->output_paths[TranscriptionJob::kSlotMusicXml].toStdString(), path.toStdString());
   // The preferences: the format, the folder made absolute, the panel, and the sheet half only.
   EXPECT_EQ(t.preferences.export_format_enum, EXPORT_MUSICXML);
   EXPECT_EQ(t.preferences.default_save_folder, QFileInfo(path).absolutePath());
