@@ -1,7 +1,9 @@
 #include "app/outputs/OutputPathConflicts.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <sys/stat.h>
 
 namespace {
 
@@ -12,6 +14,13 @@ QString SamePathKey(const QString& path) {
   const QFileInfo folder(info.absolutePath());
   if (folder.exists()) return QDir(folder.canonicalFilePath()).filePath(info.fileName());
   return QDir::cleanPath(info.absoluteFilePath());
+}
+
+// Writing into a device replaces nothing, so outputs may share one ("/dev/null" for all);
+// into a pipe their bytes would run together.
+bool IsCharacterDevice(const QString& path) {
+  struct stat info {};
+  return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISCHR(info.st_mode);
 }
 
 bool IsProjectPath(const QString& path) { return path.toLower().endsWith(QLatin1String(".pvxd")); }
@@ -31,7 +40,7 @@ QString OutputPathConflict(const QString& input, const std::vector<NamedOutput>&
           .arg(QDir::toNativeSeparators(output.path));
     }
     for (const QString& earlier : seen) {
-      if (earlier == key) {
+      if (earlier == key && !IsCharacterDevice(key)) {
         return QStringLiteral("Error: two outputs would be written to %1; give each its own file.")
             .arg(QDir::toNativeSeparators(output.path));
       }

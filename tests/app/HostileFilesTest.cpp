@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegExp>
 #include <QTemporaryDir>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,11 +26,13 @@
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "common/FileBytes.h"
 #include "common/LongHeaders.h"
+#include "common/PipeReader.h"
 #include "common/TestHome.h"
 #include "common/TestPaths.h"
 #include "common/TimeScale.h"
@@ -552,4 +556,73 @@ TEST_F(HostileFiles, OutputsOverTheInputOrOverEachOtherAreRefused) {
   r = RunProgram({"-a", In("song.wav"), "-x", Out("h.xml"), "-m", Out("h.xml")});
   ExpectOutcome(r, 2, "Error: two outputs would be written to *; give each its own file.", "two on one");
   EXPECT_FALSE(QFile::exists(Out("h.xml")));
+}
+
+// Outputs of every writer sent into nodes made in the test's own folder. Renaming a finished
+// file over a node would leave a regular file in its place (as root, over the system's
+// /dev/null): each node must still be that node afterwards, with nothing left beside it.
+class NodeOutputs : public HostileFiles {
+ protected:
+  struct Row {
+    const char* option;
+    const char* node;
+    QByteArray head;  // how the bytes begin; empty for the spectrogram, checked by its first line
+  };
+  static std::vector<Row> Rows() {
+    return {{"-x", "score", "<?xml"},
+            {"-m", "midi", "MThd"},
+            {"-d", "project", QByteArray("\0\1\0\0\0\4\0\0\0\x09", 10)},  // the version field
+            {"-c", "spectrogram", {}},
+            {"-p", "pdf", "%PDF-"}};
+  }
+  static mode_t TypeOf(const QString& path) {
+    struct stat info {};
+    return lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+  }
+  QStringList OutFolder() const {
+    return QDir(root_.path() + "/out").entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+  }
+};
+
+TEST_F(NodeOutputs, APipeGetsTheWholeOutputAndStaysAPipe) {
+  std::vector<std::unique_ptr<PipeReader>> readers;
+  const std::vector<Row> rows = Rows();
+  QStringList args{"-a", In("song.wav")};
+  for (const Row& row : rows) {
+    ASSERT_EQ(mkfifo(QFile::encodeName(Out(row.node)).constData(), 0600), 0);
+    readers.push_back(std::make_unique<PipeReader>(Out(row.node)));
+    ASSERT_TRUE(readers.back()->IsOpen());
+    args << row.option << Out(row.node);
+  }
+  ExpectOutcome(RunProgram(args, 0, 120), 0, {}, "all outputs into pipes");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    SCOPED_TRACE(row.option);
+    const QByteArray got = readers[i]->Stop();
+    EXPECT_EQ(TypeOf(Out(row.node)), mode_t(S_IFIFO));
+    if (row.head.isEmpty()) {
+      const QByteArray first_line = got.left(got.indexOf('\n'));
+      EXPECT_TRUE(!first_line.isEmpty() && std::isdigit(static_cast<unsigned char>(got[0])) && first_line.contains(','))
+          << got.left(40).toStdString();
+    } else {
+      EXPECT_TRUE(got.startsWith(row.head)) << "the pipe got " << got.size() << " bytes: " << got.left(16).toHex().toStdString();
+    }
+  }
+  EXPECT_EQ(OutFolder(), (QStringList{"midi", "pdf", "project", "score", "spectrogram"}));
+
+  // A pipe that no program reads would hold the writer for ever: that write fails instead.
+  ASSERT_EQ(mkfifo(QFile::encodeName(Out("unread")).constData(), 0600), 0);
+  ExpectOutcome(RunProgram({"-a", In("song.wav"), "-m", Out("unread")}, 0, 60), 1, kNotWritten, "nobody reads");
+  EXPECT_EQ(TypeOf(Out("unread")), mode_t(S_IFIFO));
+}
+
+TEST_F(NodeOutputs, ANullDeviceTakesEveryOutputAndStaysADevice) {
+  if (geteuid() != 0) GTEST_SKIP() << "a device node can be made only by root";
+  // One node for all: writing into a device replaces nothing, so the outputs may share it.
+  ASSERT_EQ(mknod(QFile::encodeName(Out("null")).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  QStringList args{"-a", In("song.wav")};
+  for (const Row& row : Rows()) args << row.option << Out("null");
+  ExpectOutcome(RunProgram(args, 0, 120), 0, {}, "all outputs into a null device");
+  EXPECT_EQ(TypeOf(Out("null")), mode_t(S_IFCHR));
+  EXPECT_EQ(OutFolder(), QStringList{"null"});
 }
