@@ -25,8 +25,10 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -625,4 +627,45 @@ TEST_F(NodeOutputs, ANullDeviceTakesEveryOutputAndStaysADevice) {
   ExpectOutcome(RunProgram(args, 0, 120), 0, {}, "all outputs into a null device");
   EXPECT_EQ(TypeOf(Out("null")), mode_t(S_IFCHR));
   EXPECT_EQ(OutFolder(), QStringList{"null"});
+}
+
+TEST_F(HostileFiles, OutputsThatNoFileCanBeWrittenToAreRefusedBeforeTheRun) {
+  ASSERT_TRUE(QDir().mkpath(Out("folder.xml")));
+  ASSERT_TRUE(QDir().mkpath(Out("folder.csv")));
+  ASSERT_TRUE(WriteFile(Out("plain.txt"), {'x'}));
+  // A link that points nowhere, at another output's name: writing through it makes that file.
+  ASSERT_EQ(symlink("o3.xml", QFile::encodeName(Out("o3link.mid")).constData()), 0);
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray socket_path = QFile::encodeName(Out("socket.mid"));
+  ASSERT_LT(size_t(socket_path.size()), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socket_path.constData(), size_t(socket_path.size()));
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+  struct Case {
+    QStringList outputs;
+    QString reason;
+  };
+  const QString two = "Error: two outputs would be written to *; give each its own file.";
+  const QString folder = "Error: the output * is a folder; give a file name.";
+  const QString inside_file = "Error: the output * cannot be made: " + Out("plain.txt") + " is a file, not a folder.";
+  const Case cases[] = {
+      {{"-x", Out("o3.xml"), "-m", Out("o3link.mid")}, two},
+      {{"-m", Out("o3link.mid"), "-x", Out("o3.xml")}, two},
+      {{"-x", Out("folder.xml")}, folder},
+      {{"-c", Out("folder")}, folder},
+      {{"-m", Out("plain.txt/o.mid")}, inside_file},
+      {{"-d", Out("plain.txt/sub/o.pvxd")}, inside_file},
+      {{"-m", Out("socket.mid")}, "Error: the output * is neither a file nor a device or pipe that can be written into; "
+                                  "choose another name."},
+  };
+  const QStringList before = QDir(Out("")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+  for (const Case& c : cases) {
+    const Outcome r = RunProgram(QStringList{"-a", In("song.wav")} + c.outputs, 0, 60);
+    const std::string name = c.outputs.join(' ').toStdString();
+    ExpectOutcome(r, 2, c.reason, name.c_str());
+    EXPECT_EQ(r.out.size(), 1) << "refused before the run:\n" << r.out.join('\n').toStdString();
+  }
+  close(listener);
+  EXPECT_EQ(QDir(Out("")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before);
 }
