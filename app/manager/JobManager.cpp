@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
@@ -24,6 +25,7 @@
 #include "model/job/MetaTypes.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/tables/AppVersion.h"
+#include "model/util/OutputFile.h"
 #include "net/crash/DataFolderFile.h"
 
 JobManager::JobManager(bool headless, const QString& install_dir_override)
@@ -319,6 +321,12 @@ void JobManager::RenderPdf(std::shared_ptr<TranscriptionJob> job) {
   };
   const std::string write_failed = language_strings_.Snapshot()->FILE_WRITE_FAILED;
   const QString pdf_path = job->output_paths[TranscriptionJob::kSlotPdf];
+  if (OutputKindOf(pdf_path) == OutputKind::kUnwritable) {
+    WriteLog(QStringLiteral("PDF not written: the path is neither a file nor a device or pipe"));
+    OnMessage(write_failed + pdf_path.toStdString(), false);
+    release();
+    return;
+  }
   QTemporaryDir* temp_dir = TempDir();
   if (!temp_dir->isValid()) {
     OnMessage(write_failed + temp_dir->path().toStdString(), false);
@@ -348,18 +356,28 @@ void JobManager::RenderPdf(std::shared_ptr<TranscriptionJob> job) {
       return;
     }
   }
+  // The page saves by renaming its download over the path: a device or a pipe gets the PDF
+  // made in the render's folder, then written into it.
+  const bool into_stream = OutputKindOf(pdf_path) == OutputKind::kStream;
+  const QString render_path = into_stream ? folder + QStringLiteral("/output.pdf") : pdf_path;
   auto ended_once = std::make_shared<bool>(false);
-  PdfRenderEnded ended = [this, job, pdf_path, write_failed, ended_once, release](bool saved,
-                                                                                 const QString& problem) {
+  PdfRenderEnded ended = [this, job, pdf_path, render_path, write_failed, ended_once, release](
+                             bool saved, const QString& problem) {
     if (*ended_once) return;
     *ended_once = true;
+    QString why = problem;
+    if (saved && render_path != pdf_path) {
+      QFile made(render_path);
+      saved = made.open(QIODevice::ReadOnly) && WriteOutput(pdf_path, made.readAll());
+      if (!saved) why = QStringLiteral("the PDF could not be written into the device or pipe");
+    }
     if (!saved) {
-      WriteLog(QStringLiteral("PDF not written: ") + problem);
+      WriteLog(QStringLiteral("PDF not written: ") + why);
       OnMessage(write_failed + pdf_path.toStdString(), false);
     }
     release();
   };
-  QObject* render = pdf_renderer_(&app_paths_, folder, xml_path, pdf_path, ended);
+  QObject* render = pdf_renderer_(&app_paths_, folder, xml_path, render_path, ended);
   // A page that never hands its PDF back must not hold the job for ever.
   QTimer::singleShot(pdf_render_timeout_ms_, render, [render, ended]() {
     ended(false, QStringLiteral("no PDF within the time limit"));

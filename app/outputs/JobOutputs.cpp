@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "app/language/LanguageStrings.h"
 #include "app/outputs/SpectrogramCsv.h"
@@ -14,7 +13,7 @@
 #include "model/job/TranscriptionJob.h"
 #include "model/settings/Preferences.h"
 #include "model/util/PathText.h"
-#include "model/util/SaveFileCommit.h"
+#include "model/util/OutputFile.h"
 
 void JobProcessor::ReportWriteFailure(const QString& path) {
   emit Message(language_strings_->Snapshot()->FILE_WRITE_FAILED + path.toStdString(), false);
@@ -124,16 +123,15 @@ bool JobProcessor::WriteSpectrogramCsv(std::shared_ptr<TranscriptionJob> job) {
   const QString stored = job->output_paths[TranscriptionJob::kSlotCsv];
   if (job->cancelled || stored.isEmpty()) return false;
   MakeParentFolders({stored});
-  QString path = stored;
-  if (!path.toLower().endsWith(QLatin1String(".csv"))) path += QStringLiteral(".csv");
-  // Through a temporary file: a write or close that fails leaves no short file behind.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
+  const QString path = SpectrogramCsvPath(stored);
+  // A write or close that fails leaves no short file behind.
+  OutputFile file(path);
+  if (!file.Open()) {
     ReportWriteFailure(path);
     emit LogStep(QStringLiteral("Failed to open spectrogram file"));
     return false;
   }
-  if (!WriteSpectrogramCsvTo(job->spectrogram, file) || !FlushAndCommit(file)) {
+  if (!WriteSpectrogramCsvTo(job->spectrogram, file.Device()) || !file.Commit()) {
     ReportWriteFailure(path);
     emit LogStep(QStringLiteral("Failed to write spectrogram file"));
     return false;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "model/job/Spectrogram.h"
+#include "model/util/OutputFile.h"
 
 namespace {
 
@@ -53,4 +54,10 @@ QByteArray SpectrogramCsvBytes(const Spectrogram& spectrogram) {
   buffer.open(QIODevice::WriteOnly);
   WriteSpectrogramCsvTo(spectrogram, buffer);
   return bytes;
+}
+
+QString SpectrogramCsvPath(const QString& given) {
+  if (given.isEmpty() || given.toLower().endsWith(QLatin1String(".csv"))) return given;
+  if (OutputKindOf(given) == OutputKind::kStream) return given;
+  return given + QStringLiteral(".csv");
 }

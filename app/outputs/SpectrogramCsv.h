@@ -5,6 +5,7 @@
 // feed, and a line without values is left out. Pure functions, any thread.
 #include <QByteArray>
 #include <QIODevice>
+#include <QString>
 
 struct Spectrogram;
 
@@ -12,3 +13,6 @@ struct Spectrogram;
 bool WriteSpectrogramCsvTo(const Spectrogram& spectrogram, QIODevice& device);
 // The whole file as bytes (tests, small spectrograms).
 QByteArray SpectrogramCsvBytes(const Spectrogram& spectrogram);
+// The name the file is written under: the one given, with ".csv" added when it lacks it,
+// unless it names a device or a pipe, which is written into as it is.
+QString SpectrogramCsvPath(const QString& given);

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -73,6 +74,9 @@ AppRunner::~AppRunner() = default;
 
 int AppRunner::Exec(int argc, char** argv) {
   end_on_signal::Install();
+  // An output can be a pipe to another program: one that stops reading makes that write
+  // fail, as a full disk would, instead of ending the program.
+  std::signal(SIGPIPE, SIG_IGN);
   headless_ = IsHeadless(argc, argv);
   windowless_ = headless_ || !window_starter_ || !HasDisplay();
   if (windowless_ || EndsBeforeAnyWindow(argc, argv)) {

@@ -7,6 +7,7 @@
 
 #include "app/manager/JobManager.h"
 #include "app/outputs/OutputPathConflicts.h"
+#include "app/outputs/SpectrogramCsv.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/settings/Preferences.h"
 
@@ -65,8 +66,7 @@ bool ReadThreadCount(const QString& text, int32_t* count) {
 // written under.
 std::vector<NamedOutput> NamedOutputs(const TranscriptionJob& job) {
   const auto& paths = job.output_paths;
-  QString csv = paths[TranscriptionJob::kSlotCsv];
-  if (!csv.isEmpty() && !csv.toLower().endsWith(QLatin1String(".csv"))) csv += QStringLiteral(".csv");
+  const QString csv = SpectrogramCsvPath(paths[TranscriptionJob::kSlotCsv]);
   return {{paths[TranscriptionJob::kSlotMusicXml], false},
           {paths[TranscriptionJob::kSlotPdf], false},
           {paths[TranscriptionJob::kSlotMidi], false},

@@ -9,6 +9,7 @@
 #include "dialogs/saveas/SaveAsDialog.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/tables/FileTypes.h"
+#include "model/util/OutputFile.h"
 
 namespace {
 
@@ -28,10 +29,11 @@ bool LooksLikeExtension(const QString& suffix) {
 
 // The name as typed when it ends in the format's own extension; otherwise the format's
 // extension added after it, so that what the file holds is what its name says. Nothing typed
-// is dropped: "Take.v2" becomes "Take.v2.xml", not "Take.xml".
+// is dropped: "Take.v2" becomes "Take.v2.xml", not "Take.xml". A device or a pipe ("/dev/null")
+// is written into under its own name: with an extension it would be a new file beside it.
 QString WithFormatsExtension(const QString& path, int format) {
   const QString name = QFileInfo(path).fileName();
-  if (name.isEmpty() || ExportTypeOfName(path) == format) return path;
+  if (name.isEmpty() || ExportTypeOfName(path) == format || OutputKindOf(path) == OutputKind::kStream) return path;
   return path + (name.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral(".")) + ExportTypeExtension(format);
 }
 
@@ -143,7 +145,8 @@ void SaveAsDialog::accept() {
   if (path != ui_->filename_lineedit->text()) ui_->filename_lineedit->setText(path);
   const QFileInfo info(path);
   // A link counts even when it points nowhere: writing there would replace what it names.
-  const bool taken = !path.isEmpty() && (info.exists() || info.isSymLink());
+  // Writing into a device or a pipe replaces nothing.
+  const bool taken = !path.isEmpty() && (info.exists() || info.isSymLink()) && OutputKindOf(path) != OutputKind::kStream;
   if (taken && path != initial_path_ && !ConfirmOverwrite()) return;
   if (export_mode_) job_->last_export_path = path;
   QDialog::accept();

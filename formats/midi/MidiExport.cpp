@@ -1,6 +1,5 @@
 #include "formats/midi/MidiExport.h"
 
-#include <QSaveFile>
 #include <algorithm>
 
 #include "formats/midi/MidiTimeBase.h"
@@ -8,7 +7,7 @@
 #include "formats/timebase/LeadIn.h"
 #include "model/tables/GeneralMidiNames.h"
 #include "model/util/PathText.h"
-#include "model/util/SaveFileCommit.h"
+#include "model/util/OutputFile.h"
 #include "model/job/TranscriptionJob.h"
 
 namespace {
@@ -33,16 +32,6 @@ std::vector<Note> RangedNotes(const std::vector<Note>& notes, const ExportSettin
   ranged.SetNotes({}, notes);
   ranged.ApplyNoteRange(midi.MidiNoteRange());
   return ranged.NotesCopy();
-}
-
-bool WriteBytes(const QString& path, const std::string& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-    file.cancelWriting();
-    return false;
-  }
-  return FlushAndCommit(file);
 }
 
 }  // namespace
@@ -90,7 +79,8 @@ bool MidiExport(std::shared_ptr<TranscriptionJob> job, const MessageFn& message)
   }
   file.SortTracks();
 
-  if (WriteBytes(path, file.ToBytes())) return true;
+  const std::string bytes = file.ToBytes();
+  if (WriteOutput(path, QByteArray(bytes.data(), int(bytes.size())))) return true;
   if (message) message(job->strings->FILE_WRITE_FAILED + path.toStdString(), false);
   return false;
 }

@@ -5,12 +5,11 @@
 
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 #include "formats/project/ProjectFileLimits.h"
 #include "model/util/PathText.h"
-#include "model/util/SaveFileCommit.h"
+#include "model/util/OutputFile.h"
 #include "model/job/TranscriptionJob.h"
 
 Pvxd::Pvxd() = default;
@@ -47,26 +46,26 @@ bool Pvxd::WritePrepared(PvxdPendingSave& pending) {
   MakeParentFolders(QStringList{pending.path});
   // The old file is replaced only by a complete new one: a full disk or a failure while the
   // record is built leaves it as it was.
-  QSaveFile file(pending.path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
+  OutputFile file(pending.path);
+  if (!file.Open()) return false;
   if (!FillSoundParts(*pending.job, pending.record)) {
     // A project without its audio could not be opened again; keep the old file instead.
     Emit(*pending.job, &partivox_strings::Strings::PVXD_WRITE_AUDIO_FAILED);
-    file.cancelWriting();
+    file.Cancel();
     return false;
   }
   // Never a file that opening would refuse in place of one that opens: the reader's own checks.
   if (!project_limits::CurrentRecordWithinLimits(pending.record)) {
-    file.cancelWriting();
+    file.Cancel();
     return false;
   }
   const TaggedBytes bytes = WritePvxdRecord(pending.record);
   const qint64 size = qint64(bytes.size());
-  if (file.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
-    file.cancelWriting();
+  if (file.Device().write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
+    file.Cancel();
     return false;
   }
-  return FlushAndCommit(file);
+  return file.Commit();
 }
 
 bool Pvxd::OpenAndReadVersion(QFile& file, const std::shared_ptr<TranscriptionJob>& job) {

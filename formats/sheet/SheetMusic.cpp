@@ -1,14 +1,12 @@
 #include "formats/sheet/SheetMusic.h"
 
-#include <QSaveFile>
-
 #include "formats/sheet/SheetStaves.h"
 #include "formats/xml/MusicXmlDocument.h"
 #include "formats/xml/Part.h"
 #include "formats/xml/ScorePart.h"
 #include "formats/xml/ScorePartwise.h"
 #include "model/util/PathText.h"
-#include "model/util/SaveFileCommit.h"
+#include "model/util/OutputFile.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/language/Strings.h"
 
@@ -24,11 +22,8 @@ bool SheetMusic::WriteMusicXml(QString path) {
   if (text.isEmpty()) return false;  // cancelled
 
   MakeParentFolders({path});
-  // QSaveFile writes beside the target and renames only after every byte reached the disk,
-  // so a full disk or a folder without write access leaves the old file as it was.
-  QSaveFile file(path);
-  const bool written = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() &&
-                       FlushAndCommit(file);
+  // A full disk or a folder without write access leaves the old file as it was.
+  const bool written = WriteOutput(path, text);
   if (!written) {
     emit Message(job_->strings->FILE_WRITE_FAILED + path.toStdString(), false);
   }

@@ -459,9 +459,10 @@ TEST_F(HeadlessRun, PdfOutputIsAnA4ScoreAndAnUnwritablePathIsReported) {
   blocker.close();
   const Result refused = RunProgram({"-a", "{in}/song.wav", "-p", "{out}/not_a_folder/song.pdf"});
   ExpectCleanRun(refused);
-  EXPECT_EQ(refused.exit_code, 1);
-  ExpectLines(refused.out, {"Using internal audio decoder",
-                            "The file could not be written: " + Out() + "/not_a_folder/song.pdf"});
+  // Told before the run: no folder can be made where a file stands.
+  EXPECT_EQ(refused.exit_code, 2);
+  ExpectLines(refused.out, {"Error: the output " + Out() + "/not_a_folder/song.pdf cannot be made: " + Out() +
+                            "/not_a_folder is a file, not a folder."});
 }
 
 TEST_F(HeadlessRun, ProjectsOfTheLastVersionOpenWithANoticeAndIgnoreTimes) {

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QRegExp>
 #include <QTemporaryDir>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -18,18 +19,23 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "common/FileBytes.h"
 #include "common/LongHeaders.h"
+#include "common/PipeReader.h"
 #include "common/TestHome.h"
 #include "common/TestPaths.h"
 #include "common/TimeScale.h"
@@ -606,4 +612,114 @@ TEST_F(HostileFiles, OutputsOverTheInputOrOverEachOtherAreRefused) {
   r = RunProgram({"-a", In("song.wav"), "-x", Out("h.xml"), "-m", Out("h.xml")});
   ExpectOutcome(r, 2, "Error: two outputs would be written to *; give each its own file.", "two on one");
   EXPECT_FALSE(QFile::exists(Out("h.xml")));
+}
+
+// Outputs of every writer sent into nodes made in the test's own folder. Renaming a finished
+// file over a node would leave a regular file in its place (as root, over the system's
+// /dev/null): each node must still be that node afterwards, with nothing left beside it.
+class NodeOutputs : public HostileFiles {
+ protected:
+  struct Row {
+    const char* option;
+    const char* node;
+    QByteArray head;  // how the bytes begin; empty for the spectrogram, checked by its first line
+  };
+  static std::vector<Row> Rows() {
+    return {{"-x", "score", "<?xml"},
+            {"-m", "midi", "MThd"},
+            {"-d", "project", QByteArray("\0\1\0\0\0\4\0\0\0\x09", 10)},  // the version field
+            {"-c", "spectrogram", {}},
+            {"-p", "pdf", "%PDF-"}};
+  }
+  static mode_t TypeOf(const QString& path) {
+    struct stat info {};
+    return lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+  }
+  QStringList OutFolder() const {
+    return QDir(root_.path() + "/out").entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+  }
+};
+
+TEST_F(NodeOutputs, APipeGetsTheWholeOutputAndStaysAPipe) {
+  std::vector<std::unique_ptr<PipeReader>> readers;
+  const std::vector<Row> rows = Rows();
+  QStringList args{"-a", In("song.wav")};
+  for (const Row& row : rows) {
+    ASSERT_EQ(mkfifo(QFile::encodeName(Out(row.node)).constData(), 0600), 0);
+    readers.push_back(std::make_unique<PipeReader>(Out(row.node)));
+    ASSERT_TRUE(readers.back()->IsOpen());
+    args << row.option << Out(row.node);
+  }
+  ExpectOutcome(RunProgram(args, 0, 120), 0, {}, "all outputs into pipes");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    SCOPED_TRACE(row.option);
+    const QByteArray got = readers[i]->Stop();
+    EXPECT_EQ(TypeOf(Out(row.node)), mode_t(S_IFIFO));
+    if (row.head.isEmpty()) {
+      const QByteArray first_line = got.left(got.indexOf('\n'));
+      EXPECT_TRUE(!first_line.isEmpty() && std::isdigit(static_cast<unsigned char>(got[0])) && first_line.contains(','))
+          << got.left(40).toStdString();
+    } else {
+      EXPECT_TRUE(got.startsWith(row.head)) << "the pipe got " << got.size() << " bytes: " << got.left(16).toHex().toStdString();
+    }
+  }
+  EXPECT_EQ(OutFolder(), (QStringList{"midi", "pdf", "project", "score", "spectrogram"}));
+
+  // A pipe that no program reads would hold the writer for ever: that write fails instead.
+  ASSERT_EQ(mkfifo(QFile::encodeName(Out("unread")).constData(), 0600), 0);
+  ExpectOutcome(RunProgram({"-a", In("song.wav"), "-m", Out("unread")}, 0, 60), 1, kNotWritten, "nobody reads");
+  EXPECT_EQ(TypeOf(Out("unread")), mode_t(S_IFIFO));
+}
+
+TEST_F(NodeOutputs, ANullDeviceTakesEveryOutputAndStaysADevice) {
+  if (geteuid() != 0) GTEST_SKIP() << "a device node can be made only by root";
+  // One node for all: writing into a device replaces nothing, so the outputs may share it.
+  ASSERT_EQ(mknod(QFile::encodeName(Out("null")).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  QStringList args{"-a", In("song.wav")};
+  for (const Row& row : Rows()) args << row.option << Out("null");
+  ExpectOutcome(RunProgram(args, 0, 120), 0, {}, "all outputs into a null device");
+  EXPECT_EQ(TypeOf(Out("null")), mode_t(S_IFCHR));
+  EXPECT_EQ(OutFolder(), QStringList{"null"});
+}
+
+TEST_F(HostileFiles, OutputsThatNoFileCanBeWrittenToAreRefusedBeforeTheRun) {
+  ASSERT_TRUE(QDir().mkpath(Out("folder.xml")));
+  ASSERT_TRUE(QDir().mkpath(Out("folder.csv")));
+  ASSERT_TRUE(WriteFile(Out("plain.txt"), {'x'}));
+  // A link that points nowhere, at another output's name: writing through it makes that file.
+  ASSERT_EQ(symlink("o3.xml", QFile::encodeName(Out("o3link.mid")).constData()), 0);
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray socket_path = QFile::encodeName(Out("socket.mid"));
+  ASSERT_LT(size_t(socket_path.size()), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socket_path.constData(), size_t(socket_path.size()));
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+  struct Case {
+    QStringList outputs;
+    QString reason;
+  };
+  const QString two = "Error: two outputs would be written to *; give each its own file.";
+  const QString folder = "Error: the output * is a folder; give a file name.";
+  const QString inside_file = "Error: the output * cannot be made: " + Out("plain.txt") + " is a file, not a folder.";
+  const Case cases[] = {
+      {{"-x", Out("o3.xml"), "-m", Out("o3link.mid")}, two},
+      {{"-m", Out("o3link.mid"), "-x", Out("o3.xml")}, two},
+      {{"-x", Out("folder.xml")}, folder},
+      {{"-c", Out("folder")}, folder},
+      {{"-m", Out("plain.txt/o.mid")}, inside_file},
+      {{"-d", Out("plain.txt/sub/o.pvxd")}, inside_file},
+      {{"-m", Out("socket.mid")}, "Error: the output * is neither a file nor a device or pipe that can be written into; "
+                                  "choose another name."},
+  };
+  const QStringList before = QDir(Out("")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+  for (const Case& c : cases) {
+    const Outcome r = RunProgram(QStringList{"-a", In("song.wav")} + c.outputs, 0, 60);
+    const std::string name = c.outputs.join(' ').toStdString();
+    ExpectOutcome(r, 2, c.reason, name.c_str());
+    EXPECT_EQ(r.out.size(), 1) << "refused before the run:\n" << r.out.join('\n').toStdString();
+  }
+  close(listener);
+  EXPECT_EQ(QDir(Out("")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before);
 }

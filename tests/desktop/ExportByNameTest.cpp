@@ -10,8 +10,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "app/outputs/SpectrogramCsv.h"
+#include "common/PipeReader.h"
 #include "common/TimeScale.h"
 #include "desktop/FileDialogsWiring.h"
 #include "dialogs/driving/ModalDriver.h"
@@ -52,9 +57,10 @@ class ExportByName : public EditableJobFixture {
     return w;
   }
 
-  // Ctrl+E on the window; in the dialog the name typed over the offered one, then OK, and
-  // once more OK if the dialog is still open.
-  FirstOk ExportTyping(MainWindow& w, const QString& name) {
+  // Ctrl+E (or the keys given) on the window; in the dialog the name typed over the offered
+  // one, then OK, and once more OK if the dialog is still open.
+  FirstOk ExportTyping(MainWindow& w, const QString& name, Qt::Key key = Qt::Key_E,
+                       Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
     FirstOk seen;
     bool dialog_came = false;
     auto* timer = new QTimer;
@@ -83,9 +89,9 @@ class ExportByName : public EditableJobFixture {
       if (dialog->isVisible()) dialog->reject();
     });
     timer->start();
-    QTest::keyClick(w.windowHandle(), Qt::Key_E, Qt::ControlModifier);
+    QTest::keyClick(w.windowHandle(), key, modifiers);
     QApplication::processEvents();
-    EXPECT_TRUE(dialog_came) << "Ctrl+E showed no export dialog: " << LogTexts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(dialog_came) << "the keys showed no save dialog: " << LogTexts().join(QLatin1Char('\n')).toStdString();
     if (!dialog_came) {
       timer->stop();
       timer->deleteLater();
@@ -160,4 +166,67 @@ TEST_F(ExportByName, TheFileWrittenIsWhatItsExtensionSays) {
       EXPECT_FALSE(QFile::exists(typed));
     }
   }
+}
+
+// A device or a named pipe typed as the name, in the export of every format and in Save As:
+// written into under its own name, no question asked, and still that node afterwards.
+TEST_F(ExportByName, ADeviceOrAPipeIsWrittenIntoAndStaysWhatItWas) {
+  MainWindow& w = MakeWiredWindow();
+  auto job = ShowJob(w, {{40, 1.0, 0.9f}, {44, 2.0, 0.9f}, {47, 3.0, 0.9f}});
+  emit manager_->FinishedJob(job);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, testtime::Ms(5000)));
+  // A project holds the song's audio; these bytes stand for it encoded.
+  job->encoded_audio.assign(64, 0);
+  job->channel_count = 1;
+  job->sample_rate = 44100;
+  job->frame_count = 10 * 44100;  // the shown job's ten seconds
+  struct Case {
+    int format;
+    const char* word;  // the log's name of the format
+    QByteArray head;   // how the bytes begin; empty: as the song's spectrogram in CSV
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+  const Case cases[] = {
+      {EXPORT_MUSICXML, "sheet_music", "<?xml", Qt::Key_E, ctrl},
+      {EXPORT_MIDI, "midi", "MThd", Qt::Key_E, ctrl},
+      {EXPORT_PDF, "pdf", "%PDF-", Qt::Key_E, ctrl},
+      {EXPORT_CSV, "spectrogram_csv", {}, Qt::Key_E, ctrl},
+      {EXPORT_PVXD, "pvxd", QByteArray("\0\1\0\0\0\4\0\0\0\x09", 10), Qt::Key_S, ctrl | Qt::ShiftModifier},
+  };
+  QDir folder(root_.filePath(QStringLiteral("nodes")));
+  ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+  QStringList made;
+  for (const bool device : {false, true}) {
+    // A device node can be made only by root; the pipes need no one.
+    if (device && geteuid() != 0) continue;
+    for (const Case& c : cases) {
+      const QString name = QStringLiteral("%1-%2").arg(device ? "device" : "pipe", c.word);
+      SCOPED_TRACE(name.toStdString());
+      const QString path = folder.filePath(name);
+      const QByteArray native = QFile::encodeName(path);
+      ASSERT_EQ(device ? mknod(native.constData(), S_IFCHR | 0666, makedev(1, 3)) : mkfifo(native.constData(), 0600), 0);
+      made << name;
+      std::unique_ptr<PipeReader> reader;
+      if (!device) reader = std::make_unique<PipeReader>(path);
+      job->export_format = c.format;  // the export dialog opens in that format
+      job->last_export_path.clear();
+      QApplication::setActiveWindow(&w);
+      const FirstOk seen = ExportTyping(w, path, c.key, c.modifiers);
+      EXPECT_FALSE(seen.stayed_open) << "asked: " << seen.name.toStdString();
+      QTest::qWait(testtime::Ms(100));  // the PDF comes from the page after the dialog has closed
+      EXPECT_TRUE(LogTexts().contains(QStringLiteral("Saved: format=%1, filename=").arg(QLatin1String(c.word)) + path))
+          << LogTexts().filter(QStringLiteral("Save")).join(QLatin1Char('\n')).toStdString();
+      struct stat info {};
+      ASSERT_EQ(lstat(native.constData(), &info), 0);
+      EXPECT_EQ(info.st_mode & S_IFMT, mode_t(device ? S_IFCHR : S_IFIFO));
+      if (!reader) continue;
+      const QByteArray got = reader->Stop();
+      const QByteArray head = c.head.isEmpty() ? SpectrogramCsvBytes(job->spectrogram).left(16) : c.head;
+      EXPECT_TRUE(got.startsWith(head)) << "the pipe got " << got.size() << " bytes: " << got.left(16).toHex().toStdString();
+    }
+  }
+  made.sort();
+  EXPECT_EQ(folder.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot), made);
 }
