@@ -381,6 +381,11 @@ std::vector<Case> Cases() {
         "Note: the requested range 500 ms to 9000 ms does not fit the audio (2000 ms long); 500 ms to "
         "2000 ms was processed instead."},
        {"o.xml"}},
+      {"start before the start", {"-a", "{in}/song.wav", "-s", "-1000", "-e", "1500", "-x", "{out}/o.xml"}, 0,
+       {wav_decoder,
+        "Note: the requested range -1000 ms to 1500 ms does not fit the audio (2000 ms long); 0 ms to "
+        "1500 ms was processed instead."},
+       {"o.xml"}},
       {"range inside", {"-a", "{in}/song.wav", "-s", "500", "-e", "1500", "-x", "{out}/o.xml"}, 0,
        {wav_decoder}, {"o.xml"}},
       // More threads than the machine has cores: as many as it has.
