@@ -26,9 +26,10 @@ std::string RangeChangeNote(const RequestedRange& asked, const TranscriptionJob&
   const bool stop_moved =
       asked.stop_time > 0.0 && std::abs(job.stop_time - asked.stop_time) > kToleranceSeconds;
   if (!start_moved && !stop_moved) return std::string();
-  // A range that does not fit ends at the end of the audio, so that stop is its length.
+  // Without the recording's own length, a range that does not fit ends at the end of the audio.
+  const double length = job.audio_length > 0.0 ? job.audio_length : job.stop_time;
   return "Note: the requested range " + RangeText(asked.start_time, asked.stop_time) +
-         " does not fit the audio (" + Ms(job.stop_time) + " long); " +
+         " does not fit the audio (" + Ms(length) + " long); " +
          RangeText(job.start_time, job.stop_time) + " was processed instead.";
 }
 

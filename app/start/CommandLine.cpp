@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <limits>
 
@@ -114,18 +116,20 @@ StartJobResult MakeStartJob(const QCommandLineParser& parser, bool windowless, J
 
   SheetOverrides& overrides = job->sheet_overrides;
   bool range_error = false, octave_error = false;
-  auto out_of_keys = [](int index) { return index < 0 || index > 87; };
+  // Key indices in 64 bits: any 32-bit value, less one, and the distance of two stay exact.
+  auto key_index = [&parser](const char* name) { return std::int64_t(Number(parser, QString::fromLatin1(name))) - 1; };
+  auto out_of_keys = [](std::int64_t index) { return index < 0 || index > 87; };
+  std::int64_t lowest = 0;
   if (parser.isSet(QStringLiteral("j"))) {
-    overrides.lowest_note_idx.push_back(Number(parser, QStringLiteral("j")) - 1);
-    range_error = range_error || out_of_keys(overrides.lowest_note_idx.back());
+    lowest = key_index("j");
+    range_error = range_error || out_of_keys(lowest);
+    overrides.lowest_note_idx.push_back(int(std::clamp<std::int64_t>(lowest, -1, 88)));
   }
   if (parser.isSet(QStringLiteral("k"))) {
-    const int highest = Number(parser, QStringLiteral("k")) - 1;
-    overrides.highest_note_idx.push_back(highest);
+    const std::int64_t highest = key_index("k");
     range_error = range_error || out_of_keys(highest);
-    if (!overrides.lowest_note_idx.empty() && highest - overrides.lowest_note_idx.back() + 1 < 12) {
-      octave_error = true;
-    }
+    overrides.highest_note_idx.push_back(int(std::clamp<std::int64_t>(highest, -1, 88)));
+    if (!overrides.lowest_note_idx.empty() && highest - lowest + 1 < 12) octave_error = true;
   }
   if (parser.isSet(QStringLiteral("r"))) overrides.remove_notes_outside_range.push_back(true);
   if (parser.isSet(QStringLiteral("o"))) overrides.remove_notes_outside_range.push_back(false);

@@ -384,6 +384,7 @@ void Audio::CropToRange() {
   TranscriptionJob& job = *job_;
   const CropWindow window = ChooseCropWindow(job.sample_rate, job.frame_count, job.whole_song,
                                              job.start_time, job.stop_time);
+  job.audio_length = job.sample_rate > 0.0 ? job.frame_count / job.sample_rate : 0.0;
   job.start_time = window.start_time;
   job.stop_time = window.stop_time;
   job.duration = window.duration;

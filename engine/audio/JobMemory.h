@@ -9,7 +9,8 @@ namespace job_memory {
 // measured peaks, of songs up to the longest taken, on any thread count.
 double PipelineBytes(double seconds, int thread_count);
 
-// Memory that new allocations can get now, in bytes; a large figure when it cannot be read.
+// Memory that new allocations can get now, in bytes: what the system has free, or what is left
+// of an address-space limit when that is less; a large figure when neither can be read.
 double AvailableBytes();
 // Makes AvailableBytes return bytes from now on (any thread), or the system's figure again
 // when bytes is negative: tests tell the messages of a small machine apart with it.

@@ -2,26 +2,23 @@
 
 #include <cblas.h>
 
-#include <mutex>
+#include "engine/nn/BlasLibrary.h"
+#include "engine/nn/BlasTurn.h"
 
-namespace {
 // The networks are parallel over chunks and ensemble members, one network per worker thread;
-// BLAS threads of its own inside each call would only oversubscribe the cores.
-void UseOneBlasThread() {
-  static std::once_flag once;
-  std::call_once(once, [] { openblas_set_num_threads(1); });
-}
-}  // namespace
+// the library runs each product on the calling thread (blas_library).
 
 void DenseSgemm(int m, int n, int k, float alpha, const float* a, int lda, const float* b, int ldb,
                 float beta, float* c, int ldc) {
-  UseOneBlasThread();
-  cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
+  const auto& blas = blas_library::Get();
+  const BlasTurn turn;
+  blas.sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc);
 }
 
 void DenseCgemm(int m, int n, int k, std::complex<float> alpha, const std::complex<float>* a, int lda,
                 const std::complex<float>* b, int ldb, std::complex<float> beta, std::complex<float>* c,
                 int ldc) {
-  UseOneBlasThread();
-  cblas_cgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, m, n, k, &alpha, a, lda, b, ldb, &beta, c, ldc);
+  const auto& blas = blas_library::Get();
+  const BlasTurn turn;
+  blas.cgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, m, n, k, &alpha, a, lda, b, ldb, &beta, c, ldc);
 }

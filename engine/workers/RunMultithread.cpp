@@ -13,11 +13,17 @@ void RunMultithread::Run() {
   for (int i = 0; i < thread_count_; ++i) {
     auto* worker = new MultithreadWorker(
         i, [this](int& index) { return TakeNextIndex(index); }, work_);
-    connect(worker, &MultithreadWorker::OutOfMemory, this, &RunMultithread::OutOfMemory,
+    connect(worker, &MultithreadWorker::OutOfMemory, this, &RunMultithread::RunOutOfMemory,
             Qt::DirectConnection);
     workers.push_back(worker);
     worker->start(QThread::InheritPriority);
+    // A thread that cannot be made (no room for its stack) leaves its share to the others.
+    if (!worker->isRunning() && !worker->isFinished()) {
+      workers.pop_back();
+      delete worker;
+    }
   }
+  if (workers.empty() && thread_count_ > 0 && count_ > 0) RunOutOfMemory();
   for (MultithreadWorker* worker : workers) {
     worker->wait();
     // Qt's join is invisible to race checkers; this acquire shows them the worker is done.
@@ -25,6 +31,15 @@ void RunMultithread::Run() {
     Q_UNUSED(ended);
     delete worker;
   }
+}
+
+void RunMultithread::RunOutOfMemory() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (out_of_memory_) return;
+    out_of_memory_ = true;
+  }
+  emit OutOfMemory();
 }
 
 bool RunMultithread::TakeNextIndex(int& index) {

@@ -22,14 +22,17 @@ class RunMultithread : public QObject {
   // Items handed out so far (counting the one just taken), whenever the handed-out share has
   // risen by at least one percentage point since the last report, and at the last item.
   void ProgressUpdate(int finished_count);
-  // A work call threw std::bad_alloc; emitted before that worker ends.
+  // A work call threw std::bad_alloc (that worker then ends), or no worker thread could be
+  // started: emitted once per step, however many workers meet it.
   void OutOfMemory();
 
  private:
   int count_;
   int thread_count_;
   WorkFunction work_;
+  void RunOutOfMemory();
   int next_index_ = 0;
+  bool out_of_memory_ = false;  // guarded by mutex_
   std::mutex mutex_;  // guards next_index_ and last_percent_, and serialises progress reports
   double last_percent_ = 0.0;
   double percent_step_ = 1.0;

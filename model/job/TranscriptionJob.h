@@ -111,6 +111,7 @@ class TranscriptionJob : public QObject {
   std::vector<uint8_t> encoded_audio;
   double sample_rate = 0.0;
   double duration = 0.0;  // seconds
+  double audio_length = 0.0;  // seconds of the whole recording, before any range is cut from it
   int32_t frame_count = 0;
   int32_t min_available_mb = -1;
   int32_t total_memory_mb = -1;

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdint>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "common/FileBytes.h"
@@ -117,6 +118,23 @@ struct Setting {
   QString display = {};   // a DISPLAY to set (none by default)
   QString language = {};  // "missing" or "broken": run a copy of the program with such a folder
   QString helper = {};    // a test program to run in a copy as the platform decoder's helper
+  rlim_t address_space = 0;  // a limit on the program's address space in bytes (none when 0)
+};
+
+// The program started under an address-space limit, set in the child before it runs.
+class LimitedProcess : public QProcess {
+ public:
+  explicit LimitedProcess(rlim_t address_space) : address_space_(address_space) {}
+
+ protected:
+  void setupChildProcess() override {
+    if (address_space_ == 0) return;
+    const rlimit limit{address_space_, address_space_};
+    setrlimit(RLIMIT_AS, &limit);
+  }
+
+ private:
+  rlim_t address_space_;
 };
 
 // One folder per case: inputs, outputs, and the program's own home and temporary folders.
@@ -205,7 +223,7 @@ class HeadlessRun : public ::testing::Test {
 
   Result RunProgram(const QStringList& args, const Setting& setting = {}) {
     const QString program = Program(setting);
-    QProcess process;
+    LimitedProcess process(setting.address_space);
     process.setProcessEnvironment(ProgramEnvironment(setting));
     QStringList expanded;
     for (const QString& a : args) expanded << Expand(a);
@@ -362,6 +380,11 @@ std::vector<Case> Cases() {
        {wav_decoder,
         "Note: the requested range 500 ms to 9000 ms does not fit the audio (2000 ms long); 500 ms to "
         "2000 ms was processed instead."},
+       {"o.xml"}},
+      {"start before the start", {"-a", "{in}/song.wav", "-s", "-1000", "-e", "1500", "-x", "{out}/o.xml"}, 0,
+       {wav_decoder,
+        "Note: the requested range -1000 ms to 1500 ms does not fit the audio (2000 ms long); 0 ms to "
+        "1500 ms was processed instead."},
        {"o.xml"}},
       {"range inside", {"-a", "{in}/song.wav", "-s", "500", "-e", "1500", "-x", "{out}/o.xml"}, 0,
        {wav_decoder}, {"o.xml"}},
@@ -521,6 +544,42 @@ TEST_F(HeadlessRun, ARunEndedByASignalLeavesNothingInTheTemporaryFolder) {
     EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "ended by itself before the signal";
     const QStringList left = LeftInTemp();
     EXPECT_TRUE(left.isEmpty()) << "left behind: " << left.join(' ').toStdString();
+    EXPECT_FALSE(QFile::exists(Out() + "/o.xml"));
+  }
+}
+
+TEST_F(HeadlessRun, ARunUnderAnAddressSpaceLimitEndsWithAScoreOrTheMemoryMessage) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory needs far more address space than any such limit";
+#endif
+  std::vector<std::int16_t> song;
+  const std::vector<std::int16_t> arpeggio = Arpeggio();
+  while (song.size() < std::size_t(6 * kRate)) song.insert(song.end(), arpeggio.begin(), arpeggio.end());
+  ASSERT_TRUE(WriteFile(In() + "/six.wav", Wav(kRate, song)));
+  constexpr rlim_t kMib = 1024 * 1024;
+  const struct {
+    rlim_t limit;
+    bool scores;  // the song must be transcribed; otherwise the memory message will do
+  } cases[] = {{2048 * kMib, true}, {1536 * kMib, false}, {1024 * kMib, false}, {768 * kMib, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.limit / kMib) + " MiB");
+    QFile::remove(Out() + "/o.xml");
+    Setting limited;
+    limited.address_space = c.limit;
+    // A run that does not end is killed at the time limit.
+    const Result r = RunProgram({"-a", "{in}/six.wav", "-x", "{out}/o.xml"}, limited);
+    ExpectCleanRun(r);
+    if (r.exit_code == 0) {
+      ExpectLines(r.out, {"Using internal audio decoder"});
+      EXPECT_TRUE(QFile::exists(Out() + "/o.xml"));
+      continue;
+    }
+    EXPECT_FALSE(c.scores) << "exit code " << r.exit_code << ", printed: " << r.out.join('\n').toStdString();
+    EXPECT_EQ(r.exit_code, 1) << r.err.toStdString();
+    ASSERT_FALSE(r.out.isEmpty());
+    const QString& last = r.out.back();
+    EXPECT_TRUE(last.startsWith("Partivox ran out of memory.") || last.startsWith("Transcribing this song needs about"))
+        << r.out.join('\n').toStdString();
     EXPECT_FALSE(QFile::exists(Out() + "/o.xml"));
   }
 }

@@ -7,11 +7,14 @@
 
 namespace longheaders {
 
+// Fields wider than the value (up to 12 bytes) get zeros above its 8 bytes: a shift by 64 or
+// more is undefined, not zero.
+inline char ByteOf(std::uint64_t v, int i) { return i < 8 ? char((v >> (8 * i)) & 0xFF) : char(0); }
 inline void PutLe(std::vector<char>& b, std::uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) b.push_back(char((v >> (8 * i)) & 0xFF));
+  for (int i = 0; i < bytes; ++i) b.push_back(ByteOf(v, i));
 }
 inline void PutBe(std::vector<char>& b, std::uint64_t v, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) b.push_back(char((v >> (8 * i)) & 0xFF));
+  for (int i = bytes - 1; i >= 0; --i) b.push_back(ByteOf(v, i));
 }
 inline void PutText(std::vector<char>& b, const std::string& text) { b.insert(b.end(), text.begin(), text.end()); }
 inline std::vector<char> Padded(std::vector<char> b, std::size_t size = 1024) {

@@ -136,6 +136,11 @@ TEST_F(CommandLineTest, KeyRangeAndClefs) {
       {{"song.wav", "-k", "89"}, range},
       {{"song.wav", "-j", "0", "-k", "5"}, range},
       {{"song.wav", "-j", "x"}, range},
+      // The extremes of a 32-bit number, with no overflow on the way.
+      {{"song.wav", "-j", "-2147483648"}, range},
+      {{"song.wav", "-k", "-2147483648"}, range},
+      {{"song.wav", "-j", "-2147483647", "-k", "2147483647"}, range},
+      {{"song.wav", "-j", "2147483647", "-k", "-2147483648"}, range},
   };
   for (const auto& [args, message] : refused) {
     EXPECT_FALSE(Run(args)) << args.join(' ').toStdString();

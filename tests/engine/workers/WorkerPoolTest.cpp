@@ -21,6 +21,8 @@ struct PoolResult {
   int out_of_memory = 0;
 };
 
+constexpr int kEveryItem = -2;
+
 PoolResult RunPool(int count, int threads, int throwing_item = -1) {
   PoolResult result;
   result.computed.assign(count, 0);
@@ -29,7 +31,7 @@ PoolResult RunPool(int count, int threads, int throwing_item = -1) {
   RunMultithread pool(count, threads, [&](int item, int thread) {
     EXPECT_GE(thread, 0);
     EXPECT_LT(thread, threads);
-    if (item == throwing_item) throw std::bad_alloc();
+    if (item == throwing_item || throwing_item == kEveryItem) throw std::bad_alloc();
     computed[item]++;
   });
   QObject::connect(
@@ -89,6 +91,10 @@ TEST(RunMultithread, BadAllocIsReportedAndOthersFinish) {
   const PoolResult single = RunPool(5, 1, 2);
   EXPECT_EQ(single.out_of_memory, 1);
   EXPECT_EQ(single.computed, (std::vector<int>{1, 1, 0, 0, 0}));
+
+  // Every worker meeting it makes one report: the step's memory message is said once.
+  const PoolResult every = RunPool(50, 4, kEveryItem);
+  EXPECT_EQ(every.out_of_memory, 1);
 }
 
 TEST(RunMultithread, ZeroThreadsComputesNothing) {

@@ -1,0 +1,74 @@
+#include "engine/nn/BlasTurn.h"
+
+#include <sys/mman.h>
+#include <sys/resource.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "engine/nn/BlasLibrary.h"
+
+namespace {
+
+// A buffer of the pool with its guard pages, and what must stay free beside the buffers for
+// everything else a transcription maps (spectrograms, tensors, threads' stacks and arenas).
+constexpr std::size_t kBufferBytes = (128u << 20) + (8u << 10);
+constexpr std::size_t kRoomLeft = std::size_t(256) << 20;
+
+std::once_flag pool_filled;
+bool unlimited = false;
+std::mutex mutex;
+std::condition_variable freed;
+int buffers = 0;
+int taken = 0;
+
+bool HasRoomFor(std::size_t bytes) {
+  void* probe = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (probe == MAP_FAILED) return false;
+  munmap(probe, bytes);
+  return true;
+}
+
+// Grows the pool while a buffer and the room left still fit, one buffer a thread at most.
+void FillPool() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    unlimited = true;
+    return;
+  }
+  const auto& blas = blas_library::Get();
+  const int most = int(std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<void*> held;
+  while (int(held.size()) < most && HasRoomFor(kBufferBytes + kRoomLeft)) {
+    void* buffer = blas.memory_alloc(0);
+    if (buffer == nullptr) break;
+    held.push_back(buffer);
+  }
+  // Back in the pool, still mapped, for the products to take in turn.
+  for (void* buffer : held) blas.memory_free(buffer);
+  buffers = int(held.size());
+}
+
+}  // namespace
+
+BlasTurn::BlasTurn() {
+  std::call_once(pool_filled, FillPool);
+  if (unlimited) return;
+  std::unique_lock<std::mutex> lock(mutex);
+  if (buffers == 0) throw std::bad_alloc();
+  freed.wait(lock, [] { return taken < buffers; });
+  ++taken;
+  counted_ = true;
+}
+
+BlasTurn::~BlasTurn() {
+  if (!counted_) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    --taken;
+  }
+  freed.notify_one();
+}
