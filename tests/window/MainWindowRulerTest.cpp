@@ -14,20 +14,12 @@
 
 namespace {
 
-class Ruler : public EditableJobFixture {};
-
-}  // namespace
-
-TEST_F(Ruler, ASongsFirstViewShowsTheFirstMeasureNumberAndLabelWhole) {
-  for (const bool time_vertical : {false, true}) {
-    SCOPED_TRACE(time_vertical ? "time down" : "time across");
-    MainWindow& w = MakeTextedWindow();
-    w.Form()->action_time_vertical_checkbox->setChecked(time_vertical);
-    auto job = ShowJob(w, {{40, 1.0, 0.9f}});  // the first picture: the song's first view
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, testtime::Ms(5000)));
-    QApplication::processEvents();
+class Ruler : public EditableJobFixture {
+ protected:
+  // Where the ruler draws its first measure number and its first time label, in its viewport.
+  static void ExpectFirstNumberAndLabelWhole(MainWindow& w) {
     DisplayManager& d = *w.Display();
-    SideGraphicsView* ruler = time_vertical ? d.beside_view_ : d.below_view_;
+    SideGraphicsView* ruler = d.IsTimeVertical() ? d.beside_view_ : d.below_view_;
     const QRect shown = ruler->viewport()->rect();
     ASSERT_FALSE(d.timeline_.measure_numbers_.empty());
     ASSERT_FALSE(d.timeline_.time_labels_.empty());
@@ -42,6 +34,43 @@ TEST_F(Ruler, ASongsFirstViewShowsTheFirstMeasureNumberAndLabelWhole) {
                                       << at.top() << ".." << at.bottom() << " in " << shown.width() << "x"
                                       << shown.height();
     }
+  }
+
+  // Events posted by the relayouts (resizes, scroll bars) handled.
+  static void Settle() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  }
+};
+
+}  // namespace
+
+TEST_F(Ruler, ASongsFirstViewShowsTheFirstMeasureNumberAndLabelWhole) {
+  for (const bool time_vertical : {false, true}) {
+    SCOPED_TRACE(time_vertical ? "time down" : "time across");
+    MainWindow& w = MakeTextedWindow();
+    w.Form()->action_time_vertical_checkbox->setChecked(time_vertical);
+    auto job = ShowJob(w, {{40, 1.0, 0.9f}});  // the first picture: the song's first view
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, testtime::Ms(5000)));
+    QApplication::processEvents();
+    ExpectFirstNumberAndLabelWhole(w);
+    window_.reset();
+  }
+}
+
+// The window grows while the first picture shows, then the finer picture takes its place (as
+// when processing ends) and sets the time zoom again: the view still begins with the song.
+TEST_F(Ruler, TheFirstMeasureNumberStaysWholeWhenTheFinerPictureFollowsARelayout) {
+  for (const bool time_vertical : {false, true}) {
+    SCOPED_TRACE(time_vertical ? "time down" : "time across");
+    MainWindow& w = MakeTextedWindow();
+    w.Form()->action_time_vertical_checkbox->setChecked(time_vertical);
+    auto job = ShowJob(w, {{40, 1.0, 0.9f}});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, testtime::Ms(5000)));
+    w.resize(1680, 1050);
+    Settle();
+    w.SpectrogramReady(true, true, &job->spectrogram, job);
+    Settle();
+    ExpectFirstNumberAndLabelWhole(w);
     window_.reset();
   }
 }
