@@ -143,6 +143,9 @@ class DisplayManager : public QObject {
   // of the key axis up to it, so the heads never show cut; runs wherever the side views follow.
   void KeepBeatHeadsWhole();
   void CenterOnTime(double seconds);
+  // Centres the view on a key position (as VisibleBounds::low and high count them), the time
+  // axis kept where it is.
+  void CenterOnKey(double key_position);
   double ZoomFractionForPixels(double pixels_per_unit, bool along_height);
 
   // --- Where a song's view begins (DisplayManagerFirstView.cpp) ---

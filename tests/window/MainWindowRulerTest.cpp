@@ -3,7 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QGraphicsTextItem>
+#include <QScrollBar>
+#include <QSlider>
 #include <QTest>
+#include <string>
 
 #include "EditableJobFixture.h"
 #include "common/TimeScale.h"
@@ -72,5 +75,38 @@ TEST_F(Ruler, TheFirstMeasureNumberStaysWholeWhenTheFinerPictureFollowsARelayout
     Settle();
     ExpectFirstNumberAndLabelWhole(w);
     window_.reset();
+  }
+}
+
+// Notes far below and above the first view: the keys are zoomed out and the view moved across
+// them, beside the plots' scroll bar, at the song's start at the first zoom and at the largest.
+TEST_F(Ruler, TheFirstMeasureNumberStaysWholeWhenTheNotesKeysAreBroughtIntoView) {
+  for (const bool largest_zoom : {false, true}) {
+    for (const bool time_vertical : {false, true}) {
+      SCOPED_TRACE(std::string(largest_zoom ? "largest zoom, " : "first zoom, ") +
+                   (time_vertical ? "time down" : "time across"));
+      MainWindow& w = MakeTextedWindow();
+      w.Form()->action_time_vertical_checkbox->setChecked(time_vertical);
+      auto job = ShowJob(w, {});
+      ASSERT_TRUE(QTest::qWaitForWindowActive(&w, testtime::Ms(5000)));
+      DisplayManager& d = *w.Display();
+      if (largest_zoom) {
+        for (QSlider* zoom : {w.Form()->horizontal_zoom_slider, w.Form()->vertical_zoom_slider}) {
+          zoom->setValue(zoom->maximum());
+        }
+        Settle();
+        d.ShowSongStart();
+        Settle();
+      }
+      ExpectFirstNumberAndLabelWhole(w);
+      job->note_data.SetNotes({}, MakeNotes({{3, 1.0, 0.9f}, {84, 2.0, 0.9f}}));
+      w.NotesReady(job);
+      Settle();
+      const QScrollBar* keys_bar =
+          time_vertical ? d.plots_view_->horizontalScrollBar() : d.plots_view_->verticalScrollBar();
+      EXPECT_TRUE(keys_bar->isVisible());
+      ExpectFirstNumberAndLabelWhole(w);
+      window_.reset();
+    }
   }
 }
