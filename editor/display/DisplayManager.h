@@ -143,6 +143,9 @@ class DisplayManager : public QObject {
   // of the key axis up to it, so the heads never show cut; runs wherever the side views follow.
   void KeepBeatHeadsWhole();
   void CenterOnTime(double seconds);
+  // Centres the view on a key position (as VisibleBounds::low and high count them), the time
+  // axis kept where it is.
+  void CenterOnKey(double key_position);
   double ZoomFractionForPixels(double pixels_per_unit, bool along_height);
 
   // --- Where a song's view begins (DisplayManagerFirstView.cpp) ---
@@ -150,7 +153,8 @@ class DisplayManager : public QObject {
   // width so that the number of a measure opening at the start shows whole; key 44 mid-height.
   void ShowSongStart();
   // The time at the view's start (its left edge, or top with time vertical), and the view
-  // moved along the time axis to begin at a time, the keys kept.
+  // moved along the time axis to begin at a time, the keys kept; a time at or before the
+  // song's start begins the view as the first view does.
   double TimeAtViewStart();
   void BeginViewAt(double seconds);
   // Pixels along the key axis that the view shows; scene positions of a key's lower and upper
@@ -392,6 +396,8 @@ class DisplayManager : public QObject {
   void StoppedBeatTapping();
 
  private:
+  // Pixels the first view shows before the song's start.
+  int SongStartLead() const;
   // Plots margins in scene pixels before and after the song, from the job's beats.
   std::pair<int, int> PlotMargins();
   void StopScrollAnimation();

@@ -186,6 +186,20 @@ void DisplayManager::CenterOnTime(double seconds) {
   plots_manager_.scene_.update(plots_view_->mapToScene(plots_view_->rect()).boundingRect());
 }
 
+void DisplayManager::CenterOnKey(double key_position) {
+  Lock lock(mutex_);
+  // Only the key axis may move: the view's whole rectangle holds a scroll bar beside the
+  // time it shows, and a middle taken from it moved the time by half the bar.
+  QScrollBar* time_bar =
+      time_vertical_ ? plots_view_->verticalScrollBar() : plots_view_->horizontalScrollBar();
+  const int time_position = time_bar->value();
+  VisibleBounds visible;
+  VisibleSceneRect(visible);
+  CenterOn(key_position, (visible.left + visible.right) / 2);
+  time_bar->setValue(time_position);
+  SyncSideViews();
+}
+
 void DisplayManager::SetHorizontalZoom(double fraction) {
   Lock lock(mutex_);
   SetAxisZoom(!time_vertical_, fraction);

@@ -35,7 +35,6 @@ void MainWindow::ShowKeysOfNotes() {
     const int value = key_slider->minimum() + int(std::floor((key_slider->maximum() - key_slider->minimum()) * f));
     key_slider->setValue(std::min(value, key_slider->value()));
   }
-  display_manager_->VisibleSceneRect(view);
   const double middle = (display_manager_->KeyLowerEdge(lowest) + display_manager_->KeyUpperEdge(highest)) / 2;
-  display_manager_->CenterOn(middle, (view.left + view.right) / 2);
+  display_manager_->CenterOnKey(middle);
 }
