@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "app/processor/PipelineDrivers.h"
+#include "common/NextDialog.h"
 #include "desktop/FileDialogsWiring.h"
 #include "dialogs/bulk/BulkProcessDialog.h"
 #include "dialogs/driving/ModalDriver.h"
@@ -23,21 +24,6 @@
 #include "window/WindowFixture.h"
 
 namespace {
-
-// Runs `steps` on the next modal dialog of type T once its loop runs.
-template <typename T>
-void OnNextDialog(const std::function<void(T*)>& steps) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, steps]() {
-    auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    timer->stop();
-    timer->deleteLater();
-    steps(dialog);
-  });
-  timer->start();
-}
 
 class FileDialogsWiring : public WindowFixture {
  protected:

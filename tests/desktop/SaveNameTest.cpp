@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "app/processor/PipelineDrivers.h"
+#include "common/NextDialog.h"
 #include "common/TimeScale.h"
 #include "desktop/FileDialogsWiring.h"
 #include "dialogs/driving/ModalDriver.h"
@@ -24,21 +25,6 @@
 #include "window/EditableJobFixture.h"
 
 namespace {
-
-// Runs `steps` on the next modal dialog of type T once its loop runs.
-template <typename T>
-void OnNextDialog(const std::function<void(T*)>& steps) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, steps]() {
-    auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-    if (!dialog || !dialog->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    steps(dialog);
-  });
-  timer->start();
-}
 
 class SaveName : public EditableJobFixture {
  protected:

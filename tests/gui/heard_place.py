@@ -5,17 +5,17 @@ Records the sink's monitor while COMMAND runs (and a second after), then, for ea
 RECORD (seconds since 1970 on the system clock, one a line, written by COMMAND), prints the
 song time that sounded at the sink then, to the millisecond, or "none" where it was silent.
 The heard sound around each moment is found in the song by its best match; the recording's
-clock is taken from the arrival of its blocks, as sound_onset.py takes it.
+clock is sink_recorder.py's.
 """
 import subprocess
 import sys
-import threading
 import time
 import wave
 
 import numpy as np
 
-RATE = 44100
+from sink_recorder import RATE, SinkRecorder
+
 AROUND = 0.4  # seconds of the recording matched, centred on the moment
 
 
@@ -41,36 +41,16 @@ def place(song, piece):
 def main():
     song_path, record = sys.argv[1], sys.argv[2]
     command = sys.argv[3:]
-    recorder = subprocess.Popen(
-        ["parec", "--device=null.monitor", "--raw", "--format=s16le", "--channels=1",
-         "--rate=%d" % RATE, "--latency-msec=10"], stdout=subprocess.PIPE)
-    data = bytearray()
-    zero = [None]
-
-    def read():
-        while True:
-            block = recorder.stdout.read1(4096)
-            if not block:
-                return
-            now = time.time()
-            data.extend(block)
-            start = now - (len(data) // 2) / RATE
-            if zero[0] is None or start < zero[0]:
-                zero[0] = start
-
-    reader = threading.Thread(target=read, daemon=True)
-    reader.start()
+    recorder = SinkRecorder(time.time)
     time.sleep(0.5)
     subprocess.run(command, check=True)
     time.sleep(1.0)
-    recorder.terminate()
-    recorder.wait()
-    reader.join(2)
-    heard = np.frombuffer(bytes(data[: len(data) // 2 * 2]), dtype=np.int16).astype(np.float64)
+    heard = np.frombuffer(recorder.stop(), dtype=np.int16).astype(np.float64)
+    zero = recorder.zero
     song = read_mono(song_path)
     half = int(AROUND / 2 * RATE)
     for line in open(record):
-        i = int((float(line) - zero[0]) * RATE) if zero[0] is not None else -1
+        i = int((float(line) - zero) * RATE) if zero is not None else -1
         piece = heard[i - half:i + half] if i >= half else np.zeros(0)
         if len(piece) < 2 * half or np.max(np.abs(piece)) < 300:
             print("none")

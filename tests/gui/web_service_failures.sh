@@ -108,52 +108,37 @@ gui_screenshot 3-short-lines-answer >/dev/null
 xdotool key Return
 gui_stop_program
 
-# --- File > Exit while an asked-for check waits: no box afterwards, a bounded end
-use_service slow-$((20000 * gui_time_factor))
-fresh_data
-gui_start
-main_window 20
-mark=$(log_count)
-focus "$MAIN"
-xdotool key alt+t Return
-wait_log "$mark" 10 "Sending [0-9]* bytes to .*px/u" || fail "the check was not sent"
-# Not stretched: the exit must come while the check waits, within the program's 15 s limit.
-sleep 1
-exit_mark=$(date +%s%N)
-exit_from_menu
-poll 12 program_ended || {
-  gui_screenshot 4-exit-while-checking >/dev/null
-  fail "the program still runs $(( ($(date +%s%N) - exit_mark) / 1000000 )) ms after the exit"
+# An asked-for check against service $1, then File > Exit $2 s after it was sent: the program
+# ends within the exit's bound and shows no box after the window has gone; $3 names the case.
+exit_while_checking() {
+  use_service "$1"
+  fresh_data
+  gui_start
+  main_window 20
+  mark=$(log_count)
+  focus "$MAIN"
+  xdotool key alt+t Return
+  wait_log "$mark" 10 "Sending [0-9]* bytes to .*px/u" || fail "the check was not sent ($3)"
+  sleep "$2"
+  exit_mark=$(date +%s%N)
+  exit_from_menu
+  poll 12 program_ended || {
+    gui_screenshot "4-exit-$3" >/dev/null
+    fail "the program still runs $(( ($(date +%s%N) - exit_mark) / 1000000 )) ms after the exit ($3)"
+  }
+  ended=$((($(date +%s%N) - exit_mark) / 1000000))
+  echo "exit $3: ended $ended ms after the exit"
+  [ "$ended" -lt $((8000 * gui_time_factor)) ] || fail "the exit took $ended ms ($3)"
+  log_since_has "$mark" "Message: is_fatal_error" && fail "a box was shown after the window had gone ($3)"
+  gui_pid=
 }
-ended=$((($(date +%s%N) - exit_mark) / 1000000))
-echo "exit while checking: ended $ended ms after the exit"
-[ "$ended" -lt $((8000 * gui_time_factor)) ] || fail "the exit took $ended ms"
-log_since_has "$mark" "Message: is_fatal_error" && fail "a box was shown after the window had gone"
-gui_pid=
 
+# --- File > Exit while an asked-for check waits: no box afterwards, a bounded end. Not
+# stretched: the exit must come while the check waits, within the program's 15 s limit.
+exit_while_checking slow-$((20000 * gui_time_factor)) 1 while-checking
 # --- File > Exit while Qt merges the check's reply of 150,000 headers (minutes of work on the
-# exchange's thread): the program still ends within the exit's bound
-use_service headers-150000
-fresh_data
-gui_start
-main_window 20
-mark=$(log_count)
-focus "$MAIN"
-xdotool key alt+t Return
-wait_log "$mark" 10 "Sending [0-9]* bytes to .*px/u" || fail "the many-header check was not sent"
-# The headers arrive within a second; their merging then holds the exchange's thread.
-sleep 3
-exit_mark=$(date +%s%N)
-exit_from_menu
-poll 12 program_ended || {
-  gui_screenshot 4b-exit-during-many-headers >/dev/null
-  fail "the program still runs $(( ($(date +%s%N) - exit_mark) / 1000000 )) ms after the exit during a many-header reply"
-}
-ended=$((($(date +%s%N) - exit_mark) / 1000000))
-echo "exit during a many-header reply: ended $ended ms after the exit"
-[ "$ended" -lt $((8000 * gui_time_factor)) ] || fail "the exit during a many-header reply took $ended ms"
-log_since_has "$mark" "Message: is_fatal_error" && fail "a box was shown after the window had gone"
-gui_pid=
+# exchange's thread; the headers arrive within a second, their merging then holds it)
+exit_while_checking headers-150000 3 during-many-headers
 
 # --- three dumps and consent: the window comes at once, the reports go beside it, and a
 # service that refuses them is told once for all three
