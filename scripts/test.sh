@@ -71,4 +71,7 @@ rm -rf "$shuffled"
 # The real window, each test under an X server of its own (tests/gui/in_xvfb.sh), one at a
 # time so that none waits on a machine busy with the rest; it runs even when a test above failed.
 ctest -j1 --output-on-failure --timeout "$test_limit" -L gui --no-tests=ignore || status=1
+# Their timing figures (first sound after a key, tap errors, ends after an exit), passed or not.
+echo "The gui tests' figures:"
+grep -hE "first sound|tapped downbeats|ended [0-9]+ ms after" Testing/Temporary/LastTest.log 2>/dev/null || true
 exit "$status"
