@@ -6,12 +6,18 @@
 
 #include "model/util/SaveFileCommit.h"
 
+namespace {
+
+bool IsStream(const struct stat& info) { return S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode); }
+
+}  // namespace
+
 OutputKind OutputKindOf(const QString& path) {
   struct stat info {};
   // A name that cannot be looked at is left to the writer, which reports it with the path.
   if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0) return OutputKind::kFile;
   if (S_ISREG(info.st_mode)) return OutputKind::kFile;
-  if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) return OutputKind::kStream;
+  if (IsStream(info)) return OutputKind::kStream;
   return OutputKind::kUnwritable;
 }
 
@@ -27,17 +33,11 @@ bool OutputFile::Open() {
     case OutputKind::kStream:
       break;
   }
-  // Without waiting: a pipe that nobody reads fails here instead of blocking the open.
-  const int fd = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  // Without waiting: a pipe that nobody reads fails here instead of blocking the open. The
+  // name could have changed since it was looked at; only a device or a pipe is written in place.
+  const int fd =
+      KeepOpenIf(::open(QFile::encodeName(path_).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC), IsStream);
   if (fd < 0) return false;
-  struct stat info {};
-  const int flags = ::fcntl(fd, F_GETFL);
-  // The name could have changed since it was looked at; only a device or a pipe is written in place.
-  if (::fstat(fd, &info) != 0 || !(S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) || flags < 0 ||
-      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return false;
-  }
   stream_ = std::make_unique<QFile>();
   if (!stream_->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
@@ -76,4 +76,15 @@ bool WriteOutput(const QString& path, const QByteArray& bytes) {
     return false;
   }
   return output.Commit();
+}
+
+int KeepOpenIf(int fd, bool (*keep)(const struct stat& info)) {
+  if (fd < 0) return -1;
+  struct stat info {};
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &info) != 0 || !keep(info) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }

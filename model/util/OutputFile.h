@@ -41,3 +41,9 @@ class OutputFile {
 
 // The whole of bytes written to path through an OutputFile.
 bool WriteOutput(const QString& path, const QByteArray& bytes);
+
+struct stat;
+// A descriptor opened without waiting, kept only when the file it opened is one keep takes,
+// then made to wait as usual; else closed, and -1. Checked on the open file itself, so
+// nothing can be swapped in between.
+int KeepOpenIf(int fd, bool (*keep)(const struct stat& info));

@@ -10,25 +10,13 @@
 #include <QFileInfo>
 #include <cerrno>
 
+#include "model/util/OutputFile.h"
+
 namespace {
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
 bool IsPlain(const struct stat& info) { return S_ISREG(info.st_mode) && info.st_nlink == 1; }
-
-// Checked on the open file itself, so nothing can be swapped in between; the file then
-// reads and writes as usual, blocking.
-int KeepIfPlain(int fd) {
-  if (fd < 0) return -1;
-  struct stat info {};
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (::fstat(fd, &info) != 0 || !IsPlain(info) || flags < 0 ||
-      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
 
 bool WriteAll(int fd, const QByteArray& bytes) {
   qint64 done = 0;
@@ -54,13 +42,13 @@ bool RenameAt(int from_dir, const char* from, int to_dir, const char* to) {
 }  // namespace
 
 int OpenPlainFileToRead(const QString& path) {
-  return KeepIfPlain(::open(Native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  return KeepOpenIf(::open(Native(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), IsPlain);
 }
 
 int OpenPlainFileToWrite(const QString& path) {
   // Not O_TRUNC: that would empty a hard link's other file before the check.
-  const int fd = KeepIfPlain(
-      ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+  const int fd = KeepOpenIf(
+      ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600), IsPlain);
   if (fd < 0) return -1;
   if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || ::ftruncate(fd, 0) != 0) {
     ::close(fd);

@@ -159,6 +159,12 @@ class CrashDumpCheckTest : public ::testing::Test {
     };
     return requests;
   }
+  // The same, with a service there or not.
+  ServiceRequests Requests(bool configured) {
+    ServiceRequests requests = Requests();
+    requests.service_configured = [configured] { return configured; };
+    return requests;
+  }
 
   QStringList Dumps() const { return data.entryList({QStringLiteral("*.dmp")}, QDir::Files); }
 
@@ -334,9 +340,7 @@ TEST_F(CrashDumpCheckTest, ADumpLinkIsLeftAloneWhateverTheAnswer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     sent.clear();
-    ServiceRequests requests = Requests();
-    requests.service_configured = [&c] { return c.configured; };
-    manager->SetServiceRequestsForTesting(requests);
+    manager->SetServiceRequestsForTesting(Requests(c.configured));
     for (const auto& link : links) ASSERT_TRUE(PlantAt(link.plant, link.target, data.filePath(link.name)));
     // Alone, links are no crash: nothing is offered.
     {
@@ -464,9 +468,7 @@ TEST_F(CrashDumpCheckTest, ACrashReportsLinkReceivesNoDump) {
   service_answers = false;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ServiceRequests requests = Requests();
-    requests.service_configured = [&c] { return c.configured; };
-    manager->SetServiceRequestsForTesting(requests);
+    manager->SetServiceRequestsForTesting(Requests(c.configured));
     WriteFile(data.filePath(QStringLiteral("a.dmp")), "first");
     for (int start = 1; start <= c.starts; ++start) {
       BoxAnswerer answerer(QMessageBox::Ok);
@@ -569,9 +571,7 @@ TEST_F(CrashDumpCheckTest, ADumpRefusedAtThreeStartsInARowIsKeptAndSaidOnce) {
 // Without a service nothing is offered: the dumps are kept out of the next start's way and
 // the user is told once where they are.
 TEST_F(CrashDumpCheckTest, WithoutAServiceTheDumpsAreKeptAndTheirPlaceIsSaidOnce) {
-  ServiceRequests requests = Requests();
-  requests.service_configured = [] { return false; };
-  manager->SetServiceRequestsForTesting(requests);
+  manager->SetServiceRequestsForTesting(Requests(false));
   WriteFile(data.filePath(QStringLiteral("a.dmp")), "first");
   WriteFile(data.filePath(QStringLiteral("b.dmp")), "second");
   const QString kept = data.filePath(QStringLiteral("Crash reports"));
@@ -609,9 +609,7 @@ TEST_F(CrashDumpCheckTest, TheCrashChecksLogLinesReachTheNewLog) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     manager = fixture.MakeManager();
-    ServiceRequests requests = Requests();
-    requests.service_configured = [&c] { return c.configured; };
-    manager->SetServiceRequestsForTesting(requests);
+    manager->SetServiceRequestsForTesting(Requests(c.configured));
     service_answers = false;
     QDir(manager->app_paths_.data_path).removeRecursively();
     QDir().mkpath(manager->app_paths_.data_path);
