@@ -206,7 +206,6 @@ WaitEnd WaitRunningEvents(CompletionFlag& flag, QDeadlineTimer deadline) {
 // reach) are called only while the caller still waits.
 struct SharedExchange {
   LiveMessenger live;
-  CompletionFlag ended;      // the reply finished or the time-out passed
   CompletionFlag read_done;  // read has run, or will never run
   std::mutex mutex;
   std::condition_variable left_caller_code;
@@ -245,7 +244,7 @@ struct SharedExchange {
 void RunExchange(double timeout_seconds, const std::function<void(NetworkMessenger&)>& prepare,
                  const std::function<void(const NetworkMessenger&)>& read, SharedExchange& shared) {
   LiveMessenger& live = shared.live;
-  CompletionFlag& ended = shared.ended;
+  CompletionFlag ended;  // the reply finished or the time-out passed
   NetworkMessenger messenger;
   messenger.timeout_seconds_ = timeout_seconds;
   QEventLoop loop;
@@ -332,8 +331,6 @@ bool RunOnTemporaryThread(const std::function<void(NetworkMessenger&)>& prepare,
       thread, &QThread::started, thread,
       [shared, timeout_seconds, &prepare, &read] {
         RunExchange(timeout_seconds, prepare, read, *shared);
-        shared->ended.Set();
-        shared->read_done.Set();
         QThread::currentThread()->quit();
       },
       Qt::DirectConnection);
