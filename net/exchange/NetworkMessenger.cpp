@@ -356,10 +356,8 @@ bool RunOnTemporaryThread(const std::function<void(NetworkMessenger&)>& prepare,
     read_done = shared->read_done.WaitFor(int(std::max<qint64>(0, deadline.remainingTime())));
   }
   if (!read_done) wait.given_up = shared->GiveUp();
-  if (thread->wait(QDeadlineTimer(kJoinWaitMs))) {
-    delete thread;
-  } else {
-    left_exchanges::Leave(thread);
-  }
+  // Deleted at once when it has ended by then.
+  thread->wait(QDeadlineTimer(kJoinWaitMs));
+  left_exchanges::Leave(thread);
   return true;
 }
