@@ -110,11 +110,10 @@ ExchangeEnd ServerAPI::Exchange(const RequestMaker& make_request, const std::str
   QByteArray digest;
   bool opened_ok = false;
   ExchangeWait wait;
-  wait.bound_ms = NetworkMessenger::TimeoutMilliseconds(timeout) + kTimeoutGraceMs;
+  wait.timeout_seconds = timeout;
   wait.keep_events_running = keep_events_running_;
   const bool started = RunOnTemporaryThread(
       [&](NetworkMessenger& messenger) {
-        messenger.timeout_seconds_ = timeout;
         messenger.request_function_ = [&messenger, http_request, body] {
           return messenger.Post(http_request, body);
         };

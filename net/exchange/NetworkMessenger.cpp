@@ -206,7 +206,6 @@ WaitEnd WaitRunningEvents(CompletionFlag& flag, QDeadlineTimer deadline) {
 // reach) are called only while the caller still waits.
 struct SharedExchange {
   LiveMessenger live;
-  CompletionFlag ended;      // the reply finished or the time-out passed
   CompletionFlag read_done;  // read has run, or will never run
   std::mutex mutex;
   std::condition_variable left_caller_code;
@@ -242,11 +241,12 @@ struct SharedExchange {
 };
 
 // On the exchange's thread: the whole life of the messenger, from its making to its end.
-void RunExchange(const std::function<void(NetworkMessenger&)>& prepare,
+void RunExchange(double timeout_seconds, const std::function<void(NetworkMessenger&)>& prepare,
                  const std::function<void(const NetworkMessenger&)>& read, SharedExchange& shared) {
   LiveMessenger& live = shared.live;
-  CompletionFlag& ended = shared.ended;
+  CompletionFlag ended;  // the reply finished or the time-out passed
   NetworkMessenger messenger;
+  messenger.timeout_seconds_ = timeout_seconds;
   QEventLoop loop;
   QObject::connect(&messenger, &NetworkMessenger::Decided, &loop, &QEventLoop::quit,
                    Qt::QueuedConnection);
@@ -282,6 +282,8 @@ void RunExchange(const std::function<void(NetworkMessenger&)>& prepare,
   // wait seconds for Qt's HTTP thread.
 }
 
+// How long after its time-out the caller still waits for the messenger's own end (ms).
+constexpr qint64 kTimeoutGraceMs = 250;
 // How long the caller waits for the thread to end after read, before leaving it (ms).
 constexpr int kJoinWaitMs = 100;
 
@@ -319,16 +321,16 @@ bool RunOnTemporaryThread(const std::function<void(NetworkMessenger&)>& prepare,
                           const std::function<void(const NetworkMessenger&)>& read, ExchangeWait& wait) {
   wait.quit_during_wait = false;
   wait.given_up = false;
-  const QDeadlineTimer deadline(wait.bound_ms, Qt::PreciseTimer);
+  const double timeout_seconds = wait.timeout_seconds;
+  const QDeadlineTimer deadline(NetworkMessenger::TimeoutMilliseconds(timeout_seconds) + kTimeoutGraceMs,
+                                Qt::PreciseTimer);
   auto shared = std::make_shared<SharedExchange>();
   auto* thread = new QThread();
   if (wait.stack_size > 0) thread->setStackSize(wait.stack_size);
   QObject::connect(
       thread, &QThread::started, thread,
-      [shared, &prepare, &read] {
-        RunExchange(prepare, read, *shared);
-        shared->ended.Set();
-        shared->read_done.Set();
+      [shared, timeout_seconds, &prepare, &read] {
+        RunExchange(timeout_seconds, prepare, read, *shared);
         QThread::currentThread()->quit();
       },
       Qt::DirectConnection);
@@ -354,10 +356,8 @@ bool RunOnTemporaryThread(const std::function<void(NetworkMessenger&)>& prepare,
     read_done = shared->read_done.WaitFor(int(std::max<qint64>(0, deadline.remainingTime())));
   }
   if (!read_done) wait.given_up = shared->GiveUp();
-  if (thread->wait(QDeadlineTimer(kJoinWaitMs))) {
-    delete thread;
-  } else {
-    left_exchanges::Leave(thread);
-  }
+  // Deleted at once when it has ended by then.
+  thread->wait(QDeadlineTimer(kJoinWaitMs));
+  left_exchanges::Leave(thread);
   return true;
 }

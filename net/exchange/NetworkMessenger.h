@@ -94,10 +94,10 @@ class NetworkMessenger : public QObject {
 
 // How a caller waits for one exchange, and how its wait ended.
 struct ExchangeWait {
-  // The caller stops waiting this long after the start, whatever the exchange's thread is
-  // doing: Qt may hold that thread for minutes (it merges a reply's headers pair by pair
-  // before the reply says anything), so the messenger's own time-out cannot always fire.
-  int bound_ms = 0;
+  // The messenger's time-out (s). The caller stops waiting shortly after it, whatever the
+  // exchange's thread is doing: Qt may hold that thread for minutes (it merges a reply's
+  // headers pair by pair before the reply says anything), so the time-out cannot always fire.
+  double timeout_seconds = 0;
   // The caller's thread runs its events while it waits (a window stays responsive, so its
   // caller must expect other slots to run meanwhile); without, it blocks.
   bool keep_events_running = false;
@@ -107,14 +107,12 @@ struct ExchangeWait {
   bool given_up = false;          // the bound passed: read never ran, the thread ends alone
 };
 
-// How long after its time-out the caller still waits for the messenger's own end (ms).
-constexpr int kTimeoutGraceMs = 250;
 // How long the caller waits for an exchange cut short by a quit (ms).
 constexpr int kQuitWaitMs = 500;
 
 // Runs one exchange on a thread of its own and returns once read has run on it or the wait
-// gave up. On the thread, a messenger is made, given to prepare (which sets its time-out and
-// request function), started, and, once decided, given to read, then destroyed there. prepare
+// gave up. On the thread, a messenger is made with wait's time-out, given to prepare (which sets
+// its request function), started, and, once decided, given to read, then destroyed there. prepare
 // and read are never called once the caller has stopped waiting; a thread still running then
 // is left to end alone (left_exchanges). False at once, without waiting, when the thread could
 // not be started: then nothing was posted. When the program begins to quit during a wait that

@@ -48,13 +48,12 @@ TEST(NetworkMessenger, AnExchangeIsMadeUsedAndEndedOnItsOwnThread) {
   ExchangeOutcome outcome;
   QThread* thread = nullptr;
   ExchangeWait wait;
-  wait.bound_ms = testtime::Ms(10000);
+  wait.timeout_seconds = testtime::Ms(10000) / 1000.0;
   QElapsedTimer clock;
   clock.start();
   ASSERT_TRUE(RunOnTemporaryThread(
       [&](NetworkMessenger& messenger) {
         thread = QThread::currentThread();
-        messenger.timeout_seconds_ = testtime::Ms(10000) / 1000.0;
         made_on = messenger.manager_.thread();
         messenger.request_function_ = [&] {
           ++posts;
@@ -82,7 +81,7 @@ TEST(NetworkMessenger, AnExchangeIsMadeUsedAndEndedOnItsOwnThread) {
 TEST(NetworkMessenger, AThreadThatCannotStartLeavesNobodyWaiting) {
   int prepared = 0;
   ExchangeWait wait;
-  wait.bound_ms = 10000;
+  wait.timeout_seconds = 10;
   wait.stack_size = 1;  // refused by the system: the thread never runs
   QElapsedTimer clock;
   clock.start();
