@@ -266,14 +266,12 @@ class DisplayManager : public QObject {
   // Abandons the run; the job is unchanged.
   void StopBeatTapping();
   bool IsTapping() const;
-  // The window restarts playback that was paused for an open run: the stop report of the
-  // output it replaces, which comes before the first position of the new playback, leaves
-  // the run open.
-  void ExpectTapPlaybackRestart();
   // The window starts, resumes or pauses the song during an open run without taps: from the
   // run's start (`from_run_start`, the first tap then closes the measure from there) or not
-  // (the first tap then starts the run at the measure it closes).
-  void ExpectTapPlayback(bool from_run_start);
+  // (the first tap then starts the run at the measure it closes). Restarting a paused song
+  // (`replaces_output`), the stop report of the output it replaces, which comes before the
+  // first position of the new playback, leaves the run open.
+  void ExpectTapPlayback(bool from_run_start, bool replaces_output = false);
 
   void OnNotesReady();
   // After the pitch names changed (the do_re_mi preference): relabels keys, beats and notes.
@@ -364,7 +362,7 @@ class DisplayManager : public QObject {
   int tap_beats_per_measure_ = 0;
   // The job a tapping run belongs to: it is never extended or recorded in another.
   std::weak_ptr<TranscriptionJob> tapping_job_;
-  // Set by ExpectTapPlaybackRestart until the next stop or position report.
+  // Set by ExpectTapPlayback for a replaced output until the next stop or position report.
   bool tap_restart_pending_ = false;
   // The open run's first tap closes the measure from the run's start: unless the window
   // plays the song from elsewhere, or it played from elsewhere when the run was armed.

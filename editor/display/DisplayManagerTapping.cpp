@@ -72,9 +72,11 @@ void DisplayManager::StartTapRunAt(const Beat* start) {
   pending_tapping_->new_beats.assign(beats.begin(), beats.begin() + last + 1);
 }
 
-void DisplayManager::ExpectTapPlayback(bool from_run_start) {
+void DisplayManager::ExpectTapPlayback(bool from_run_start, bool replaces_output) {
   Lock lock(mutex_);
-  if (pending_tapping_ && tap_count_ == 0) tap_joins_start_ = from_run_start;
+  if (!pending_tapping_) return;
+  if (replaces_output) tap_restart_pending_ = true;
+  if (tap_count_ == 0) tap_joins_start_ = from_run_start;
 }
 
 double DisplayManager::TapRunLastBeatTime() {
@@ -133,11 +135,6 @@ void DisplayManager::StopBeatTapping() {
   tapping_job_.reset();
   tap_restart_pending_ = false;
   emit StoppedBeatTapping();
-}
-
-void DisplayManager::ExpectTapPlaybackRestart() {
-  Lock lock(mutex_);
-  if (pending_tapping_) tap_restart_pending_ = true;
 }
 
 bool DisplayManager::IsTapping() const { return pending_tapping_ != nullptr; }

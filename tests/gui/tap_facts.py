@@ -1,4 +1,4 @@
-"""What the tapping gui test reads from project facts and the checks both of its runs make."""
+"""What the tapping gui test reads from project facts and the checks its runs make."""
 import sys
 
 
@@ -31,6 +31,21 @@ def tap_offsets(new, places, what):
     if past:
         print(f"(one tap {past[0] * 1000:+.0f} ms off, past {TAP_BOUND * 1000:.0f} ms: taken as a loaded machine's)")
     return off
+
+
+def run_from_measure(before_path, after_path, measure, taps, what_measure, what_taps):
+    """Refuses unless the beats up to `measure` (`what_measure` tells which it is) are as they
+    were and one downbeat after it lies at each tap; returns how many beats were kept, the
+    tapped downbeats, their offsets and how many later beats were compared."""
+    kept = [t for t in facts(before_path, "beats") if t <= measure + 0.001]
+    now = facts(after_path, "beats")[: len(kept)]
+    if len(now) != len(kept) or max(abs(a - b) for a, b in zip(now, kept)) > 0.0001:
+        refuse(f"the beats up to {what_measure} changed: {kept} became {now}")
+    new = [t for t in facts(after_path, "downbeats") if t > measure + 0.1 and t < taps[-1] + 1.0]
+    if len(new) != len(taps):
+        refuse(f"{len(new)} downbeats after {measure:.3f} s up to the last tap, not {len(taps)}: {new}, the taps were at {taps}")
+    off = tap_offsets(new, taps, what_taps)
+    return len(kept), new, off, later_beats_kept(before_path, after_path, new[-1])
 
 
 def later_beats_kept(before_path, after_path, last_tap):

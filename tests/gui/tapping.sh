@@ -115,7 +115,7 @@ wait_log "$mark" 20 "Saved: format=pvxd, filename=$PROJECT" || fail "Ctrl+S did 
 
 verdict=$(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" "$gui_python" - "$gui_out/saved-facts.txt" "$gui_out/saved-playing-facts.txt" "$presses" "$heard" "$play_start" <<'PY'
 import sys
-from tap_facts import facts, later_beats_kept, refuse, tap_offsets
+from tap_facts import facts, run_from_measure
 first, second = sys.argv[1], sys.argv[2]
 presses = [float(line) for line in open(sys.argv[3])]
 heard, play_start = float(sys.argv[4]), float(sys.argv[5])
@@ -123,16 +123,10 @@ heard, play_start = float(sys.argv[4]), float(sys.argv[5])
 place = [play_start + p - heard for p in presses]
 armed, taps = place[1], place[2:]
 measure = max(t for t in facts(first, "downbeats") if t <= armed)
-kept = [t for t in facts(first, "beats") if t <= measure + 0.001]
-now = facts(second, "beats")[: len(kept)]
-if len(now) != len(kept) or max(abs(a - b) for a, b in zip(now, kept)) > 0.0001:
-    refuse(f"the beats up to the measure armed in ({measure:.3f} s, armed at {armed:.3f} s) changed: {kept} became {now}")
-new = [t for t in facts(second, "downbeats") if t > measure + 0.1 and t < taps[-1] + 1.0]
-if len(new) != 2:
-    refuse(f"{len(new)} downbeats after {measure:.3f} s up to the last tap, not 2: {new}, the taps were at {taps}")
-off = tap_offsets(new, taps, "downbeats tapped during play")
-kept_later = later_beats_kept(first, second, new[-1])
-print(f"armed at {armed:.3f} s: the {len(kept)} beats to {measure:.3f} s kept; tapped downbeats at "
+kept, new, off, kept_later = run_from_measure(first, second, measure, taps,
+                                             f"the measure armed in ({measure:.3f} s, armed at {armed:.3f} s)",
+                                             "downbeats tapped during play")
+print(f"armed at {armed:.3f} s: the {kept} beats to {measure:.3f} s kept; tapped downbeats at "
       + " ".join(f"{n:.3f}" for n in new) + " s, " + " ".join(f"{o * 1000:+.0f}" for o in off)
       + f" ms from the song's place; {kept_later} later beats unchanged")
 PY
@@ -168,7 +162,7 @@ wait_log "$mark" 20 "Saved: format=pvxd, filename=$PROJECT" || fail "Ctrl+S did 
 
 verdict=$(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" "$gui_python" - "$gui_out/saved-playing-facts.txt" "$gui_out/saved-resumed-facts.txt" $places <<'PY'
 import sys
-from tap_facts import facts, later_beats_kept, refuse, tap_offsets
+from tap_facts import facts, refuse, run_from_measure
 before, after = sys.argv[1], sys.argv[2]
 places = sys.argv[3:]
 if len(places) != 6 or "none" in places[-2:]:
@@ -180,16 +174,10 @@ beats, downbeats = facts(before, "beats"), facts(before, "downbeats")
 measure = max(t for t in downbeats if t <= taps[0])
 if measure > downbeats[0] and taps[0] < min(t for t in beats if t > measure):
     measure = max(t for t in downbeats if t < measure)
-kept = [t for t in beats if t <= measure + 0.001]
-now = facts(after, "beats")[: len(kept)]
-if len(now) != len(kept) or max(abs(a - b) for a, b in zip(now, kept)) > 0.0001:
-    refuse(f"the beats up to the measure the first tap closed ({measure:.3f} s) changed: {kept} became {now}")
-new = [t for t in facts(after, "downbeats") if t > measure + 0.1 and t < taps[-1] + 1.0]
-if len(new) != 2:
-    refuse(f"{len(new)} downbeats after {measure:.3f} s up to the last tap, not 2: {new}, the taps were at {taps}")
-off = tap_offsets(new, taps, "downbeats tapped after a resume")
-kept_later = later_beats_kept(before, after, new[-1])
-print(f"paused, armed and resumed: the {len(kept)} beats to {measure:.3f} s kept; tapped downbeats at "
+kept, new, off, kept_later = run_from_measure(before, after, measure, taps,
+                                             f"the measure the first tap closed ({measure:.3f} s)",
+                                             "downbeats tapped after a resume")
+print(f"paused, armed and resumed: the {kept} beats to {measure:.3f} s kept; tapped downbeats at "
       + " ".join(f"{n:.3f}" for n in new) + " s, " + " ".join(f"{o * 1000:+.0f}" for o in off)
       + f" ms from the song as heard; {kept_later} later beats unchanged")
 PY

@@ -58,6 +58,23 @@ class MeasurePanel : public WindowFixture {
 
   void Select(int beat_idx) { window_->Display()->plots_manager_.SelectMeasure(beat_idx); }
 
+  // The window shown and active at 1280x800, so that its keys go where a user's go.
+  void ShowActive(MainWindow& w) {
+    w.resize(1280, 800);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, testtime::Ms(5000)));
+  }
+  // The engine's report of the position heard, in a song of 10 s.
+  void HeardAt(qlonglong ms) {
+    emit window_->Playback()->PositionChanged(ms, 10000, 1.0);
+    QApplication::processEvents();
+  }
+  void Type(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(window_->windowHandle(), key, modifiers);
+    QApplication::processEvents();
+  }
+
   int Measures(const TranscriptionJob& job) const { return static_cast<int>(job.beats_analyzer.measures_.size()); }
 
   // The log entries written since the mark.
@@ -446,10 +463,7 @@ TEST_F(MeasurePanel, TapsAfterAPauseCount) {
 TEST_F(MeasurePanel, ARunArmedDuringPlayStartsAtTheMeasureUnderThePlaybackLine) {
   MainWindow& w = MakeWindow();
   auto job = ShowJob(5);  // downbeats every 2 s, from 0 to 10 s
-  w.resize(1280, 800);
-  w.show();
-  QApplication::setActiveWindow(&w);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, testtime::Ms(5000)));
+  ASSERT_NO_FATAL_FAILURE(ShowActive(w));
   const Ui_MainWindow& f = *w.Form();
   DisplayManager& d = *w.Display();
   PlaybackManager& playback = *w.Playback();
@@ -457,27 +471,19 @@ TEST_F(MeasurePanel, ARunArmedDuringPlayStartsAtTheMeasureUnderThePlaybackLine) 
   SettlePlayback(w);
   Select(0);  // measure 1, as measure mode first selects it
   const std::vector<Beat> before = job->beats;
-  auto heard_at = [&](qlonglong ms) {
-    emit playback.PositionChanged(ms, 10000, 1.0);
-    QApplication::processEvents();
-  };
-  auto type = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(w.windowHandle(), key, modifiers);
-    QApplication::processEvents();
-  };
 
   // The song plays from the start; the run is armed in measure 3 (4 to 6 s).
   playback.state_ = PlaybackState::Playing;
-  heard_at(5000);
+  HeardAt(5000);
   QTest::mouseClick(f.tap_downbeats_button, Qt::LeftButton);
   ASSERT_TRUE(d.IsTapping());
-  heard_at(6200);
-  type(Qt::Key_Return);
-  heard_at(8100);
-  type(Qt::Key_Return);
+  HeardAt(6200);
+  Type(Qt::Key_Return);
+  HeardAt(8100);
+  Type(Qt::Key_Return);
   ASSERT_EQ(d.tap_count_, 2);
   QSignalSpy stops(&w, &MainWindow::Stop);
-  type(Qt::Key_Space);
+  Type(Qt::Key_Space);
   ASSERT_EQ(stops.size(), 1);
   SettlePlayback(w);
   playback.state_ = PlaybackState::Stopped;
@@ -496,7 +502,7 @@ TEST_F(MeasurePanel, ARunArmedDuringPlayStartsAtTheMeasureUnderThePlaybackLine) 
   EXPECT_DOUBLE_EQ(job->beats.back().time, 10.0);
 
   // One undo step takes the whole run back.
-  type(Qt::Key_Z, Qt::ControlModifier);
+  Type(Qt::Key_Z, Qt::ControlModifier);
   ASSERT_EQ(job->beats.size(), before.size());
   for (size_t i = 0; i < before.size(); ++i) EXPECT_DOUBLE_EQ(job->beats[i].time, before[i].time) << "beat " << i;
 }
@@ -514,8 +520,7 @@ TEST_F(MeasurePanel, ARunArmedDuringPlayAndPausedPlaysFromItsOwnMeasure) {
   SettlePlayback(w);
   Select(0);
   playback.state_ = PlaybackState::Playing;
-  emit playback.PositionChanged(7300, 10000, 1.0);
-  QApplication::processEvents();
+  HeardAt(7300);
   f.tap_downbeats_button->click();
   ASSERT_TRUE(d.IsTapping());
   SettlePlayback(w);
@@ -537,12 +542,7 @@ TEST_F(MeasurePanel, AFirstTapAfterThePausedSongStartsElsewhereStartsTheRunThere
     bool resumes;      // the engine is asked to resume, else to play
     double run_start;  // seconds
   };
-  auto key = [](Qt::Key k) {
-    return [k](MainWindow& w) {
-      QTest::keyClick(w.windowHandle(), k);
-      QApplication::processEvents();
-    };
-  };
+  auto key = [this](Qt::Key k) { return [this, k](MainWindow&) { Type(k); }; };
   const Case cases[] = {
       {"R resumes", key(Qt::Key_R), true, 4.0},
       {"Space plays the view", key(Qt::Key_Space), false, 4.0},
@@ -555,10 +555,7 @@ TEST_F(MeasurePanel, AFirstTapAfterThePausedSongStartsElsewhereStartsTheRunThere
     window_.reset();
     MainWindow& w = MakeWindow();
     auto job = ShowJob(5);  // downbeats every 2 s, from 0 to 10 s
-    w.resize(1280, 800);
-    w.show();
-    QApplication::setActiveWindow(&w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, testtime::Ms(5000)));
+    ASSERT_NO_FATAL_FAILURE(ShowActive(w));
     DisplayManager& d = *w.Display();
     PlaybackManager& playback = *w.Playback();
     QSignalSpy plays(&w, &MainWindow::Play);
@@ -567,10 +564,6 @@ TEST_F(MeasurePanel, AFirstTapAfterThePausedSongStartsElsewhereStartsTheRunThere
     SettlePlayback(w);
     Select(4);  // measure 2, at 2.0 s
     const std::vector<Beat> before = job->beats;
-    auto heard_at = [&](qlonglong ms) {
-      emit playback.PositionChanged(ms, 10000, 1.0);
-      QApplication::processEvents();
-    };
 
     // Paused in measure 3 (4 to 6 s), armed, and the song started again.
     playback.state_ = PlaybackState::Paused;
@@ -582,12 +575,12 @@ TEST_F(MeasurePanel, AFirstTapAfterThePausedSongStartsElsewhereStartsTheRunThere
     ASSERT_EQ(plays.size(), c.resumes ? 0 : 1);
     SettlePlayback(w);
     playback.state_ = PlaybackState::Playing;
-    heard_at(5700);
-    key(Qt::Key_Return)(w);
-    heard_at(7900);
-    key(Qt::Key_Return)(w);
+    HeardAt(5700);
+    Type(Qt::Key_Return);
+    HeardAt(7900);
+    Type(Qt::Key_Return);
     ASSERT_EQ(d.tap_count_, 2);
-    key(Qt::Key_Space)(w);
+    Type(Qt::Key_Space);
     SettlePlayback(w);
     playback.state_ = PlaybackState::Stopped;
     emit playback.PlaybackStopped();
@@ -606,8 +599,7 @@ TEST_F(MeasurePanel, AFirstTapAfterThePausedSongStartsElsewhereStartsTheRunThere
     EXPECT_NEAR(job->beats[start + 1].time - c.run_start, (job->beats[start + 4].time - c.run_start) / 4, 1e-9);
     EXPECT_DOUBLE_EQ(job->beats.back().time, 10.0);
 
-    QTest::keyClick(w.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
-    QApplication::processEvents();
+    Type(Qt::Key_Z, Qt::ControlModifier);
     ASSERT_EQ(job->beats.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) EXPECT_DOUBLE_EQ(job->beats[i].time, before[i].time) << "beat " << i;
   }

@@ -54,8 +54,7 @@ void MainWindow::on_tap_button_clicked() {
   // the paused output then ends nothing.
   playback_manager_->play_audio_ = true;
   playback_manager_->play_notes_ = false;
-  if (paused) display_manager_->ExpectTapPlaybackRestart();
-  display_manager_->ExpectTapPlayback(true);
+  display_manager_->ExpectTapPlayback(true, paused);
   emit Play(start, current_job_->stop_time);
 }
 
