@@ -116,20 +116,23 @@ StartJobResult MakeStartJob(const QCommandLineParser& parser, bool windowless, J
 
   SheetOverrides& overrides = job->sheet_overrides;
   bool range_error = false, octave_error = false;
-  // Key indices in 64 bits: any 32-bit value, less one, and the distance of two stay exact.
-  auto key_index = [&parser](const char* name) { return std::int64_t(Number(parser, QString::fromLatin1(name))) - 1; };
-  auto out_of_keys = [](std::int64_t index) { return index < 0 || index > 87; };
-  std::int64_t lowest = 0;
+  // Less one in 64 bits, so that no 32-bit value overflows, then held to one key past either
+  // end: out of the keys all the same, and the distance of two stays within an int.
+  auto key_index = [&parser](const char* name) {
+    return int(std::clamp<std::int64_t>(std::int64_t(Number(parser, QString::fromLatin1(name))) - 1, -1, 88));
+  };
+  auto out_of_keys = [](int index) { return index < 0 || index > 87; };
   if (parser.isSet(QStringLiteral("j"))) {
-    lowest = key_index("j");
-    range_error = range_error || out_of_keys(lowest);
-    overrides.lowest_note_idx.push_back(int(std::clamp<std::int64_t>(lowest, -1, 88)));
+    overrides.lowest_note_idx.push_back(key_index("j"));
+    range_error = range_error || out_of_keys(overrides.lowest_note_idx.back());
   }
   if (parser.isSet(QStringLiteral("k"))) {
-    const std::int64_t highest = key_index("k");
+    const int highest = key_index("k");
+    overrides.highest_note_idx.push_back(highest);
     range_error = range_error || out_of_keys(highest);
-    overrides.highest_note_idx.push_back(int(std::clamp<std::int64_t>(highest, -1, 88)));
-    if (!overrides.lowest_note_idx.empty() && highest - lowest + 1 < 12) octave_error = true;
+    if (!overrides.lowest_note_idx.empty() && highest - overrides.lowest_note_idx.back() + 1 < 12) {
+      octave_error = true;
+    }
   }
   if (parser.isSet(QStringLiteral("r"))) overrides.remove_notes_outside_range.push_back(true);
   if (parser.isSet(QStringLiteral("o"))) overrides.remove_notes_outside_range.push_back(false);

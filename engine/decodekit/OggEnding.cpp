@@ -37,9 +37,12 @@ std::size_t WholePage(const std::uint8_t* data, std::size_t size, std::size_t at
   return crc == LittleEndian(data + at + 22, 4) ? length : 0;
 }
 
-}  // namespace
+struct OggEnding {
+  bool cut_off = false;       // the bytes stop before the page that ends the stream
+  std::int64_t granule = -1;  // of that last page when it was cut itself, else -1
+};
 
-OggEnding ReadOggEnding(const std::uint8_t* data, std::size_t size) {
+OggEnding EndingOf(const std::uint8_t* data, std::size_t size) {
   OggEnding ending;
   const std::size_t from = size > 4 * kMaxPage ? size - 4 * kMaxPage : 0;
   // The last whole page; pages follow each other, so what comes after it is a page cut off
@@ -62,6 +65,14 @@ OggEnding ReadOggEnding(const std::uint8_t* data, std::size_t size) {
     return ending;
   }
   return ending;
+}
+
+}  // namespace
+
+void ReadOggEnding(const std::uint8_t* data, std::size_t size, std::int64_t pre_skip, DecodedAudio& out) {
+  const OggEnding ending = EndingOf(data, size);
+  out.cut_off = ending.cut_off;
+  if (ending.granule >= 0) out.announced_frames = std::max<std::int64_t>(0, ending.granule - pre_skip);
 }
 
 }  // namespace decodekit

@@ -5,15 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/decodekit/DecodedAudio.h"
+
 namespace decodekit {
 
-struct OggEnding {
-  bool cut_off = false;      // the bytes stop before the page that ends the stream
-  std::int64_t granule = -1;  // of that last page when it was cut itself, else -1
-};
-
-// Reads the pages in the last few hundred kilobytes of data. A file whose tail holds no whole
-// page (a page of its own checksum) is not judged: not cut off.
-OggEnding ReadOggEnding(const std::uint8_t* data, std::size_t size);
+// Sets out's cut_off, and its announced_frames from the last page's granule position less
+// pre_skip (the samples the decoder drops at the start), from the pages in the last few
+// hundred kilobytes of data. A file whose tail holds no whole page (a page of its own
+// checksum) is not judged: not cut off.
+void ReadOggEnding(const std::uint8_t* data, std::size_t size, std::int64_t pre_skip, DecodedAudio& out);
 
 }  // namespace decodekit

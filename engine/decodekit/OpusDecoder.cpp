@@ -2,7 +2,6 @@
 
 #include <opus/opusfile.h>
 
-#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -77,10 +76,7 @@ void OpusDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudi
   RequireAudio("Ogg Opus", out);
   // Granules count from before the samples the decoder skips at the start of the link.
   const OpusHead* head = op_head(file.get(), -1);
-  const std::int64_t pre_skip = head ? head->pre_skip : 0;
-  const OggEnding ending = ReadOggEnding(data, size);
-  out.cut_off = ending.cut_off;
-  if (ending.granule >= 0) out.announced_frames = std::max<std::int64_t>(0, ending.granule - pre_skip);
+  ReadOggEnding(data, size, head ? head->pre_skip : 0, out);
 }
 
 }  // namespace decodekit

@@ -85,9 +85,7 @@ void VorbisDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAu
   if (kept_failure) std::rethrow_exception(kept_failure);
   if (!failure.empty()) throw std::runtime_error(failure);
   RequireAudio("Ogg Vorbis", out);
-  const OggEnding ending = ReadOggEnding(data, size);
-  out.cut_off = ending.cut_off;
-  if (ending.granule >= 0) out.announced_frames = ending.granule;
+  ReadOggEnding(data, size, 0, out);
 }
 
 }  // namespace decodekit

@@ -61,11 +61,11 @@ BlasTurn::BlasTurn() {
   if (buffers == 0) throw std::bad_alloc();
   freed.wait(lock, [] { return taken < buffers; });
   ++taken;
-  counted_ = true;
 }
 
 BlasTurn::~BlasTurn() {
-  if (!counted_) return;
+  // Set once before any turn was made, and a turn that threw has no end.
+  if (unlimited) return;
   {
     std::lock_guard<std::mutex> lock(mutex);
     --taken;

@@ -10,7 +10,4 @@ class BlasTurn {
   ~BlasTurn();
   BlasTurn(const BlasTurn&) = delete;
   BlasTurn& operator=(const BlasTurn&) = delete;
-
- private:
-  bool counted_ = false;
 };
