@@ -3,6 +3,7 @@
 // edit, a page switch and the end of a tapping run leave the focus on the plots, so that the
 // next single key is a command and not text for a box; Space plays from a box too; Escape
 // takes one step back per press, wherever the focus is.
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -309,6 +311,77 @@ TEST_F(KeyFocus, EscapeInAListBoxHandsTheFocusToThePlots) {
       Type(w, index + 1 < box->count() ? Qt::Key_Down : Qt::Key_Up);
       EXPECT_EQ(box->currentIndex(), index);
       EXPECT_EQ(LogTexts().mid(mark).filter("changed").join(" | ").toStdString(), "");
+    }
+  }
+}
+
+// Return, Enter and Tab in an open side-panel list choose the item highlighted there, as a
+// click on it does (the same log line), close the list and hand the keys to the plots: the
+// arrow typed next chooses nothing. The keys used to be taken before the list saw them, and
+// the list stayed open with nothing chosen.
+TEST_F(KeyFocus, ReturnEnterAndTabInAnOpenListChooseTheHighlightedItem) {
+  MainWindow& w = MakeTextedWindow();
+  auto job = ShowMeasures(w);
+  const Ui_MainWindow& f = *w.Form();
+  DisplayManager& d = *w.Display();
+  struct List {
+    QComboBox* box;
+    // The line a choice of the item logs, or empty where a choice logs nothing.
+    std::function<QString(int)> logged;
+  };
+  const std::vector<List> lists = {
+      {f.beat_key_combobox, [](int i) { return QString("Key signature changed: index=%1").arg(i); }},
+      {f.beat_time_bottom_combobox, [](int i) { return QString("Time signature bottom changed: index=%1").arg(i); }},
+      {f.playback_region_combobox, [](int) { return QString(); }},
+      {f.midi_voice_combobox, [](int) { return QString(); }},
+      {f.smallest_note_combobox,
+       [](int i) { return QString("Smallest notes per quarter changed: value=%1").arg(1 << i); }},
+      {f.color_map_comboBox, [](int i) { return QString("Select color map: idx=%1").arg(i); }},
+  };
+  struct Key {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  const std::vector<Key> keys = {
+      {"Return", Qt::Key_Return, Qt::NoModifier},
+      {"Enter", Qt::Key_Enter, Qt::KeypadModifier},
+      {"Tab", Qt::Key_Tab, Qt::NoModifier},
+  };
+  for (const List& list : lists) {
+    for (const Key& key : keys) {
+      QComboBox* box = list.box;
+      SCOPED_TRACE(box->objectName().toStdString() + ", " + key.name);
+      ShowPageOf(box);
+      d.plots_manager_.SelectMeasure(8);
+      d.plots_view_->setFocus(Qt::OtherFocusReason);
+      QApplication::processEvents();
+      ASSERT_TRUE(box->isVisible() && box->isEnabled());
+      const int index = box->currentIndex();
+      const bool down = index + 1 < box->count();
+      const int highlighted = down ? index + 1 : index - 1;
+      const int mark = LogTexts().size();
+      QTest::mouseClick(box, Qt::LeftButton);
+      ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+      Type(w, down ? Qt::Key_Down : Qt::Key_Up);
+      ASSERT_EQ(box->view()->currentIndex().row(), highlighted);
+      ASSERT_EQ(box->currentIndex(), index) << "the highlight alone chose";
+
+      Type(w, key.key, key.modifiers);
+      EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+      // A list left open would take the next case's keys.
+      if (QApplication::activePopupWidget()) Type(w, Qt::Key_Escape);
+      EXPECT_EQ(box->currentIndex(), highlighted);
+      const QString line = list.logged(highlighted);
+      if (!line.isEmpty()) {
+        const QStringList logged = LogTexts().mid(mark);
+        EXPECT_TRUE(std::any_of(logged.begin(), logged.end(),
+                                [&](const QString& l) { return l == line || l.startsWith(line + ' '); }))
+            << line.toStdString() << " not in: " << logged.join(" | ").toStdString();
+      }
+      EXPECT_EQ(FocusName(), PlotsName(w));
+      Type(w, down ? Qt::Key_Up : Qt::Key_Down);
+      EXPECT_EQ(box->currentIndex(), highlighted) << "the arrow after the choice went to the list";
     }
   }
 }

@@ -2,11 +2,13 @@
 // buttons and value controls as undo steps, the measure numbering, and downbeat tapping.
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 #include "WindowFixture.h"
@@ -151,6 +153,53 @@ TEST_F(MeasurePanel, OneMeasureHasNothingToRemoveOrHalve) {
   EXPECT_TRUE(f.beat_key_combobox->isEnabled());
   EXPECT_FALSE(f.beat_remove_button->isEnabled());
   EXPECT_FALSE(f.beat_halve_button->isEnabled());
+}
+
+// The controls a beat inside a measure turns off look off: each draws darker than on a
+// downbeat, as the tempo box does, and a list opens on a click only where it looks on. The
+// key and time lists used to draw as bright as on a downbeat and then not open.
+TEST_F(MeasurePanel, TheControlsOffOnAnInnerBeatLookOff) {
+  MainWindow& w = MakeWindow();
+  ShowJob(5);
+  ShowActive(w);
+  const Ui_MainWindow& f = *w.Form();
+  // The lightest grey the control draws: its text, on the dark panel.
+  const auto brightest = [](QWidget* control) {
+    const QImage image = control->grab().toImage();
+    int lightest = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) lightest = std::max(lightest, qGray(image.pixel(x, y)));
+    }
+    return lightest;
+  };
+  const auto opens_on_click = [](QComboBox* box) {
+    QTest::mouseClick(box, Qt::LeftButton);
+    const bool open = QApplication::activePopupWidget() != nullptr;
+    box->hidePopup();
+    QApplication::processEvents();
+    return open;
+  };
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           f.beat_key_combobox, f.beat_time_bottom_combobox, f.beat_tempo_spinbox, f.beat_time_top_spinbox,
+           f.beat_add_button, f.beat_remove_button, f.beat_double_button, f.beat_halve_button}) {
+    SCOPED_TRACE(control->objectName().toStdString());
+    auto* list = qobject_cast<QComboBox*>(control);
+    Select(8);
+    QApplication::processEvents();
+    ASSERT_TRUE(control->isEnabled());
+    const int on = brightest(control);
+    if (list) {
+      EXPECT_TRUE(opens_on_click(list));
+    }
+    Select(9);
+    QApplication::processEvents();
+    ASSERT_FALSE(control->isEnabled());
+    const int off = brightest(control);
+    EXPECT_LT(off, on - 48) << "lightest grey on a downbeat " << on << ", inside a measure " << off;
+    if (list) {
+      EXPECT_FALSE(opens_on_click(list));
+    }
+  }
 }
 
 TEST_F(MeasurePanel, MeasureButtonsAreOneUndoStepEach) {

@@ -30,12 +30,12 @@ TEST_F(WindowFixture, StyleSheetAndPaletteOfTheApplication) {
   EXPECT_EQ(palette.color(QPalette::Active, QPalette::Window), QColor(53, 53, 53));
   EXPECT_EQ(palette.color(QPalette::Active, QPalette::Base), QColor(25, 25, 25));
   EXPECT_EQ(palette.color(QPalette::Inactive, QPalette::Highlight), QColor(42, 130, 218));
-  // Only Highlight, Text and Light differ when disabled.
+  // Only Highlight, Text, ButtonText and Light differ when disabled.
   EXPECT_EQ(palette.color(QPalette::Disabled, QPalette::Highlight), QColor("#828282"));
   EXPECT_EQ(palette.color(QPalette::Disabled, QPalette::Text), QColor("#828282"));
+  EXPECT_EQ(palette.color(QPalette::Disabled, QPalette::ButtonText), QColor("#828282"));
   EXPECT_EQ(palette.color(QPalette::Disabled, QPalette::Light), QColor(Qt::transparent));
   EXPECT_EQ(palette.color(QPalette::Disabled, QPalette::WindowText), QColor("#e6e6e6"));
-  EXPECT_EQ(palette.color(QPalette::Disabled, QPalette::ButtonText), QColor("#e6e6e6"));
 }
 
 namespace {

@@ -58,6 +58,7 @@ void UseProgramLook(QApplication& app) {
   palette.setColor(QPalette::All, QPalette::HighlightedText, Qt::black);
   palette.setColor(QPalette::Disabled, QPalette::Highlight, disabled);
   palette.setColor(QPalette::Disabled, QPalette::Text, disabled);
+  palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
   palette.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
   app.setPalette(palette);
 }

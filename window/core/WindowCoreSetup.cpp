@@ -45,6 +45,8 @@ void ApplyDarkPalette() {
   palette.setBrush(QPalette::All, QPalette::HighlightedText, QColor(Qt::black));
   palette.setBrush(QPalette::Disabled, QPalette::Highlight, grey);
   palette.setBrush(QPalette::Disabled, QPalette::Text, grey);
+  // A list box draws its text in this one: an off list looked like one that takes a click.
+  palette.setBrush(QPalette::Disabled, QPalette::ButtonText, grey);
   palette.setBrush(QPalette::Disabled, QPalette::Light, QColor(Qt::transparent));
   QApplication::setPalette(palette);
 }

@@ -40,6 +40,14 @@ bool EndsEdit(const QKeyEvent* key) {
   return IsPlain(key) && (IsReturn(key) || key->key() == Qt::Key_Tab);
 }
 
+// The events a Return key sends, in their order.
+void PressReturn(QObject* receiver) {
+  for (const QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress}) {
+    QKeyEvent key(type, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(receiver, &key);
+  }
+}
+
 }  // namespace
 
 bool BoxKeysFilter::IsWindowKey(const QKeyEvent* key) const {
@@ -96,6 +104,8 @@ bool BoxKeysFilter::eventFilter(QObject* watched, QEvent* event) {
     // Taking it keeps the key with the box, whatever shortcut it also is.
     if (IsPlain(key) && IsReturn(key)) {
       event->accept();
+      // An open list chooses its highlighted item as it sees this event.
+      if (IsPopupList(watched)) return QObject::eventFilter(watched, event);
       return true;
     }
     // In an open list Escape is the popup's, which closes it and does nothing else.
@@ -130,6 +140,12 @@ bool BoxKeysFilter::eventFilter(QObject* watched, QEvent* event) {
       home_->setFocus(Qt::OtherFocusReason);
       return true;
     }
+  }
+  if (event->type() == QEvent::KeyPress && IsPopupList(watched) && EndsEdit(static_cast<QKeyEvent*>(event))) {
+    // Return and Enter have chosen the highlighted item already, and Tab chooses it as a
+    // Return does; the list's closing then hands the keys home.
+    if (!IsReturn(static_cast<QKeyEvent*>(event))) PressReturn(watched);
+    return true;
   }
   if (event->type() == QEvent::KeyPress && home_ && EndsEdit(static_cast<QKeyEvent*>(event))) {
     // The typed value first, as the box takes it on Return; the focus change then finds

@@ -15,7 +15,8 @@
 // A list box hands the focus home too, when Escape is pressed in it and when its popup closes
 // (a choice, Escape, a click outside): the arrows typed next went on choosing in the list (a
 // key signature, a time signature) and each became an edit. An open popup keeps its own keys,
-// so its Escape only closes it.
+// so its Escape only closes it, and its Return and Enter choose the highlighted item, as Tab
+// does there too.
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
