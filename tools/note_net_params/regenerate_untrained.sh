@@ -4,11 +4,13 @@
 # generate_note_net_params.py tools/notenet/note_net_weights.npz params (see docs/note-network.md).
 set -euo pipefail
 # It takes no arguments: any is a request for the usage, never a start of the regeneration.
-if [ $# -gt 0 ]; then
-  echo "usage: regenerate_untrained.sh"
-  echo "Overwrites the note network's files in params/ with ones made from untrained weights."
-  case "$1" in -h|--help) exit 0 ;; *) exit 2 ;; esac
-fi
+usage="usage: regenerate_untrained.sh
+Overwrites the note network's files in params/ with ones made from untrained weights."
+case "${1-}" in
+  "") [ $# -eq 0 ] || { echo "$usage" >&2; exit 2; } ;;
+  -h|--help) echo "$usage"; exit 0 ;;
+  *) echo "$usage" >&2; exit 2 ;;
+esac
 here="$(cd "$(dirname "$0")" && pwd)"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
