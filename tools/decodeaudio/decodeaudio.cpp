@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     return PrintUsage(
         "usage: decodeaudio FILE [--start S --stop S] [--length]\n"
         "Decodes FILE as the program does and prints what came out; --start and --stop take\n"
-        "seconds, --length prints only the audio's length.\n");
+        "seconds, and --length also prints AUDIO_LENGTH=<ms> ms as the program's -l does.\n");
   }
   QCoreApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
