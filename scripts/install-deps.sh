@@ -68,12 +68,5 @@ if ! command -v npm >/dev/null 2>&1; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends npm >/dev/null
 fi
 
-# The npm packages of the sheet-music page, exactly as package-lock.json pins them. No
-# package's install script runs: the page needs only their finished browser bundles. npm's
-# offer of a newer npm would print its five lines whatever the log level: not asked.
-stamp="$root/node_modules/.partivox-lock"
-if ! cmp -s "$root/package-lock.json" "$stamp"; then
-  echo "Installing the sheet-music page's npm packages"
-  (cd "$root" && npm ci --ignore-scripts --no-audit --no-fund --no-update-notifier --loglevel=error >/dev/null)
-  cp "$root/package-lock.json" "$stamp"
-fi
+# The sheet-music page's npm packages (scripts/build.sh checks them too).
+bash "$root/scripts/install-page-packages.sh"

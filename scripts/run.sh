@@ -8,7 +8,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 # Only the program and what it reads beside itself (the decoding helper, language files, piano
 # samples, sheet-music page): the tests, benchmarks and tools are scripts/test.sh's to build.
-PARTIVOX_BUILD_TARGETS=partivox bash "$root/scripts/build.sh"
+# The program needs nothing from the tests' shared data folder: without it the tests are left
+# out of the build, and configuring says so.
+PARTIVOX_BUILD_TARGETS=partivox bash "$root/scripts/build.sh" -DPARTIVOX_SHARED_REQUIRED=OFF
 build="${PARTIVOX_BUILD_DIR:-$root/build}"
 if [ $# -gt 0 ]; then
   exec "$build/bin/partivox" "$@"

@@ -20,6 +20,7 @@
 #include "model/job/TranscriptionJob.h"
 #include "engine/nn/DenseKernels.h"
 #include "params/BeatNetWeights.h"
+#include "tools/common/Usage.h"
 
 namespace {
 double Seconds(const std::function<void()>& work) {
@@ -92,6 +93,13 @@ double SgemmGflops(int m, int n, int k) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AsksForUsage(argc, argv, false)) {
+    return PrintUsage(
+        "usage: bench_beat_net [seconds=60] [threads=8]\n"
+        "Times the bar decoder on five minutes of activations, then the beat features and the\n"
+        "trained ensemble on a synthetic song of that many seconds on that many threads,\n"
+        "beside a plain sgemm of the first layer's size.\n");
+  }
   const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
   const int threads = argc > 2 ? std::atoi(argv[2]) : 8;
 

@@ -28,6 +28,7 @@
 #include "editor/views/SideGraphicsView.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/pitch/NoteNames.h"
+#include "tools/common/Usage.h"
 
 namespace {
 
@@ -129,6 +130,14 @@ std::shared_ptr<TranscriptionJob> MakeSong(int note_count, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AsksForUsage(argc, argv, false)) {
+    return PrintUsage(
+        "usage: bench_editor_notes [notes=10000] [seconds=300] [WxH=1920x1080]\n"
+        "       bench_editor_notes <audio file> [WxH]\n"
+        "Times the editor's note drawing, offscreen, for a synthetic song with that many\n"
+        "notes or for a recording taken through the pipeline first: full redraws, note edits,\n"
+        "zoom steps, scrolls.\n");
+  }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const bool recording = argc > 1 && QFileInfo(QString::fromLocal8Bit(argv[1])).isFile();

@@ -24,6 +24,7 @@
 #include "editor/views/SideGraphicsView.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/pitch/NoteNames.h"
+#include "tools/common/Usage.h"
 
 namespace {
 
@@ -48,6 +49,13 @@ double PaintMs(PlotsGraphicsView& view, QImage& target) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AsksForUsage(argc, argv, false)) {
+    return PrintUsage(
+        "usage: bench_editor_tiles [seconds=300 | audio file] [WxH=1920x1080]\n"
+        "Times the editor's spectrogram drawing, offscreen, for a synthetic song of that\n"
+        "length or for a recording taken through the pipeline first: the tile build, paints\n"
+        "and zoom steps.\n");
+  }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const bool recording = argc > 1 && QFileInfo(QString::fromLocal8Bit(argv[1])).isFile();

@@ -9,6 +9,12 @@
 # of the last ten plays. Under an X server, playing into a sound server of its own:
 #   bash tests/gui/in_xvfb.sh 1280x800 bash bench/gui_session/long_session.sh \
 #     build/bin/partivox tools/demo/make_demo.sh /tmp/long_session [ROUNDS]
+case "${1:-}" in
+  ""|-h|--help)
+    echo "usage: long_session.sh PARTIVOX MAKE_DEMO_SH OUTPUT_FOLDER [ROUNDS=10]   (under an X server)"
+    echo "Prints the delay of the first sound after each play of a long session in the real window."
+    exit 0 ;;
+esac
 gui="$(cd "$(dirname "$0")/../../tests/gui" && pwd)"
 . "$gui/lib.sh"
 . "$gui/steps/open_demo.sh"

@@ -17,11 +17,15 @@
 #include "model/job/TranscriptionJob.h"
 #include "model/tables/AppVersion.h"
 #include "params/NoteNetWeights.h"
+#include "tools/common/Usage.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: bench_headless_run <audio file> [threads] [output folder]\n");
-    return 2;
+  if (AsksForUsage(argc, argv, true)) {
+    return PrintUsage(
+        "usage: bench_headless_run <audio file> [threads=8] [output folder]\n"
+        "Times a whole headless run of the recording (decoding, beats, spectrograms, notes\n"
+        "and the MusicXML, MIDI and project outputs, into a scratch folder unless one is\n"
+        "named), step by step.\n");
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

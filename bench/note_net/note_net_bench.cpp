@@ -13,6 +13,7 @@
 #include "engine/nn/FFTConv.h"
 #include "engine/nn/NoteNet.h"
 #include "params/NoteNetWeights.h"
+#include "tools/common/Usage.h"
 
 namespace {
 // Processor time of this thread: on a shared machine wall time also counts other programs.
@@ -59,7 +60,13 @@ double SgemmGflops(int m, int n, int k) {
 }
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (AsksForUsage(argc, argv, false)) {
+    return PrintUsage(
+        "usage: bench_note_net\n"
+        "Times one note-network forward pass of a full chunk on one thread, per block and in\n"
+        "total, beside what a plain sgemm of similar size reaches on this machine.\n");
+  }
   InitNoteNetWeights();
   const NoteNetParameters parameters = NoteNetParameterSet();
 

@@ -18,6 +18,7 @@
 #include "formats/project/Pvxd.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/tables/FileTypes.h"
+#include "tools/common/Usage.h"
 #include "window/core/StepBesideEvents.h"
 
 namespace {
@@ -68,11 +69,14 @@ void Report(const char* what, const SaveFigures& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: bench_project_save <audio file> [rounds]\n");
-    return 2;
+  if (AsksForUsage(argc, argv, true)) {
+    return PrintUsage(
+        "usage: bench_project_save <audio file> [rounds=2]\n"
+        "Times the window's Save of the recording taken through the pipeline first, fresh and\n"
+        "reopened, in place and beside the GUI thread's events, with the GUI thread's longest\n"
+        "stall. Offscreen.\n");
   }
+  QApplication app(argc, argv);
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2;
   TranscribedSong song = TranscribeSong(QString::fromLocal8Bit(argv[1]));
   if (!song.job) return 1;

@@ -21,6 +21,7 @@
 #include "model/tables/AppVersion.h"
 #include "net/ServerAPI.h"
 #include "net/messages/RequestRecords.h"
+#include "tools/common/Usage.h"
 
 namespace {
 
@@ -57,6 +58,14 @@ void AnswerBoxes(QTimer& timer) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AsksForUsage(argc, argv, false)) {
+    return PrintUsage(
+        "usage: bench_service_stall [reply bytes=15000000] [dump megabytes=100]\n"
+        "                           [reason bytes=20000000]\n"
+        "Times the GUI thread's longest stall while the web-service client waits on big\n"
+        "exchanges with the tests' local stand-in service, and the usage log's upload at\n"
+        "exit. Offscreen.\n");
+  }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir home;
   qputenv("HOME", home.path().toLocal8Bit());

@@ -17,6 +17,7 @@
 
 #include "engine/decodekit/DecoderTable.h"
 #include "engine/spectrogram/AutoFocusSpectrogram.h"
+#include "tools/common/Usage.h"
 
 namespace {
 
@@ -88,6 +89,13 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AsksForUsage(argc, argv, false)) {
+    return PrintUsage(
+        "usage: bench_silence_tail [music seconds=25 | audio file] [silence seconds=25]\n"
+        "                          [threads=1] [repeats=5]\n"
+        "Times the spectrogram step, per second of audio, of music and of the same music\n"
+        "followed by digital silence; prints the medians and their ratio.\n");
+  }
   QCoreApplication app(argc, argv);
   double music_seconds = 25.0;
   double rate = 44100.0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/spectrogram/AutoFocusSpectrogram.h"
+#include "tools/common/Usage.h"
 
 namespace {
 
@@ -50,6 +51,12 @@ std::vector<float> MakeSong(double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AsksForUsage(argc, argv, false)) {
+    return PrintUsage(
+        "usage: bench_spectrogram [seconds=180] [threads=8]\n"
+        "Times the spectrogram step (preview and Q-map, then the main spectrogram) of a\n"
+        "synthetic song of that length on that many threads.\n");
+  }
   QCoreApplication app(argc, argv);
   const double seconds = argc > 1 ? std::atof(argv[1]) : 180.0;
   const int threads = argc > 2 ? std::atoi(argv[2]) : 8;

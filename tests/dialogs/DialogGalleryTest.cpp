@@ -28,7 +28,7 @@ const QStringList kPictures = {"open_dialog.png",        "bulk_process_dialog.pn
                                "about_dialog_working.png", "feedback_dialog_typed.png",
                                "feedback_dialog_full.png", "updater_window.png"};
 
-int RunGallery(const QStringList& args, QString* error_output = nullptr) {
+int RunGallery(const QStringList& args, QString* error_output = nullptr, QString* output = nullptr) {
   QProcess gallery;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -36,6 +36,7 @@ int RunGallery(const QStringList& args, QString* error_output = nullptr) {
   gallery.start(QStringLiteral(PX_BINARY_DIR "/bin/dialog_gallery"), args);
   if (!gallery.waitForFinished(testtime::Ms(60000))) return -1;
   if (error_output) *error_output = QString::fromLocal8Bit(gallery.readAllStandardError());
+  if (output) *output = QString::fromLocal8Bit(gallery.readAllStandardOutput());
   return gallery.exitStatus() == QProcess::NormalExit ? gallery.exitCode() : -1;
 }
 
@@ -77,15 +78,18 @@ TEST(DialogGallery, RefusesWhatItCannotUse) {
     QStringList args;
     int exit_code;
     const char* says;
+    bool on_standard_output;  // the usage asked for; everything else is an error
   };
   const QString out = dir.filePath(QStringLiteral("out"));
-  for (const Case& c : {Case{{}, 2, "usage"},
-                        Case{{out, "--language"}, 2, "usage"},
-                        Case{{out, "--language", dir.filePath(QStringLiteral("missing.json"))}, 1, "cannot read"},
-                        Case{{out, "--language", broken}, 1, "not a JSON object"}}) {
-    QString errors;
-    EXPECT_EQ(RunGallery(c.args, &errors), c.exit_code) << c.args.join(' ').toStdString();
-    EXPECT_TRUE(errors.contains(QLatin1String(c.says))) << errors.toStdString();
+  for (const Case& c : {Case{{}, 0, "usage", true},
+                        Case{{out, "--help"}, 0, "usage", true},
+                        Case{{out, "--language"}, 2, "usage", false},
+                        Case{{out, "--language", dir.filePath(QStringLiteral("missing.json"))}, 1, "cannot read", false},
+                        Case{{out, "--language", broken}, 1, "not a JSON object", false}}) {
+    QString errors, output;
+    EXPECT_EQ(RunGallery(c.args, &errors, &output), c.exit_code) << c.args.join(' ').toStdString();
+    const QString& said = c.on_standard_output ? output : errors;
+    EXPECT_TRUE(said.contains(QLatin1String(c.says))) << said.toStdString();
   }
   EXPECT_FALSE(QDir(out).exists());
 }

@@ -20,6 +20,9 @@ MELODY = [72, 74, 76, 79, 76, 74]
 
 
 def main(argv):
+    if len(argv) == 1 or {"-h", "--help"} & set(argv[1:]):
+        print(__doc__, end="")
+        return 0
     if len(argv) not in (5, 6):
         sys.stderr.write(__doc__)
         return 2

@@ -80,6 +80,9 @@ def load_member(model_dir, member, order):
 
 
 def main():
+    if len(sys.argv) == 1 or {"-h", "--help"} & set(sys.argv[1:]):
+        print(__doc__, end="")
+        return
     if len(sys.argv) != 3:
         sys.exit(__doc__)
     model_dir, out_dir = sys.argv[1], sys.argv[2]

@@ -71,6 +71,9 @@ def member_output(params, features):
 
 
 def main(argv):
+    if len(argv) == 1 or {"-h", "--help"} & set(argv[1:]):
+        print(__doc__, end="")
+        return 0
     if len(argv) not in (4, 7) or (len(argv) == 7 and argv[4] != "--member"):
         sys.stderr.write(__doc__)
         return 2

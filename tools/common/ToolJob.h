@@ -35,6 +35,8 @@ inline bool ParseToolArguments(const QCoreApplication& app, QCommandLineParser& 
   parser.addPositionalArgument("input", "Audio file (wav, flac, ogg, opus, mp3, ...).");
   if (with_output) parser.addPositionalArgument("output", "File to write.");
   parser.process(app);
+  // Every analysis tool needs an input: a command line of nothing asks for the usage.
+  if (app.arguments().size() < 2) parser.showHelp(0);
   const QStringList positional = parser.positionalArguments();
   const bool input_left_out = input_optional && !with_output && positional.isEmpty();
   if (positional.size() != (with_output ? 2 : 1) && !input_left_out) {

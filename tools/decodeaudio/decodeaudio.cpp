@@ -10,8 +10,15 @@
 #include "model/job/TranscriptionJob.h"
 #include "tools/common/DecodeJobAudio.h"
 #include "tools/common/EnglishTexts.h"
+#include "tools/common/Usage.h"
 
 int main(int argc, char** argv) {
+  if (AsksForUsage(argc, argv, true)) {
+    return PrintUsage(
+        "usage: decodeaudio FILE [--start S --stop S] [--length]\n"
+        "Decodes FILE as the program does and prints what came out; --start and --stop take\n"
+        "seconds, and --length also prints AUDIO_LENGTH=<ms> ms as the program's -l does.\n");
+  }
   QCoreApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
   if (args.isEmpty() || args.first().startsWith("-")) {

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """Writes the demo piece: eight bars of a waltz-like melody over broken chords in C major,
-as a MIDI file that fluidsynth renders into the demo recording."""
+as a MIDI file that fluidsynth renders into the demo recording.
+
+Usage: make_demo.py OUT.mid
+"""
 import sys
 
 import mido
@@ -49,4 +52,9 @@ def main(path: str) -> None:
 
 
 if __name__ == "__main__":
+    if len(sys.argv) == 1 or {"-h", "--help"} & set(sys.argv[1:]):
+        print(__doc__, end="")
+        sys.exit(0)
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
     main(sys.argv[1])

@@ -4,6 +4,12 @@
 # The piece's MIDI file is named for what it is, the recording's source, so that it is not
 # taken for a transcription of the recording (scripts/run.sh writes demo-notes.mid beside it).
 set -euo pipefail
+case "${1:-}" in
+  ""|-h|--help)
+    echo "usage: make_demo.sh OUTPUT_FOLDER"
+    echo "Writes the demo piece (demo-source.mid) and its rendering (demo.wav) into OUTPUT_FOLDER."
+    exit 0 ;;
+esac
 out="$1"
 mkdir -p "$out"
 here="$(cd "$(dirname "$0")" && pwd)"

@@ -20,6 +20,7 @@
 #include "GalleryDialogs.h"
 #include "GalleryForms.h"
 #include "GalleryHelpDialogs.h"
+#include "tools/common/Usage.h"
 
 namespace {
 
@@ -91,6 +92,13 @@ QString FocusOrder(QWidget& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AsksForUsage(argc, argv, true)) {
+    return PrintUsage(
+        "usage: dialog_gallery OUTDIR [--language FILE]\n"
+        "Renders every dialog form, the dialogs in working states and the main window's form\n"
+        "to OUTDIR/<form>.png, with the texts of the checkout's English language file or\n"
+        "FILE.\n");
+  }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   UseProgramLook(app);

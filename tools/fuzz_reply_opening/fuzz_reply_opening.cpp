@@ -12,6 +12,7 @@
 #include "net/messages/RequestRecords.h"
 #include "net/messages/SealedEnvelope.h"
 #include "net/messages/UpdateCheckRecords.h"
+#include "tools/common/Usage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const MessageKey key = MessageKey::FromBytes(
@@ -29,6 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 #ifdef PX_FUZZ_REPLAY_MAIN
 int main(int argc, char** argv) {
+  if (AsksForUsage(argc, argv, true)) {
+    return PrintUsage(
+        "usage: fuzz_reply_opening FILE...\n"
+        "Replays each file as one web-service reply body: opened under a fixed key and read\n"
+        "by every reply decoder. Ends with 0 when every input returned.\n");
+  }
   for (int i = 1; i < argc; ++i) {
     std::ifstream file(argv[i], std::ios::binary);
     if (!file) {

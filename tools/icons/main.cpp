@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tools/common/Usage.h"
+
 namespace {
 
 QImage Blank(int size) {
@@ -509,6 +511,12 @@ QImage SmallEnough(const QImage& image) {
 }
 
 int main(int argc, char** argv) {
+  if (AsksForUsage(argc, argv, true)) {
+    return PrintUsage(
+        "usage: draw_icons OUTDIR\n"
+        "Draws the compiled-in button and window pictures as PNG files into OUTDIR\n"
+        "(resources/images/ of the checkout), making the folder when it is missing.\n");
+  }
   // Drawing needs no display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);

@@ -7,7 +7,15 @@
 #include <QPainterPath>
 #include <cstdio>
 
+#include "tools/common/Usage.h"
+
 int main(int argc, char** argv) {
+  if (AsksForUsage(argc, argv, true)) {
+    return PrintUsage(
+        "usage: make_editor_images OUT_DIR\n"
+        "Draws the editor's compiled-in pictures (candidate_note.png) into the folder OUT_DIR\n"
+        "(resources/images/ of the checkout).\n");
+  }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   if (argc != 2) {

@@ -17,6 +17,9 @@ SEED = 20240613
 
 
 def main():
+    if len(sys.argv) == 1 or {"-h", "--help"} & set(sys.argv[1:]):
+        print(__doc__, end="")
+        return
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     rng = np.random.default_rng(SEED)

@@ -16,6 +16,7 @@
 
 #include "engine/nn/NoteNet.h"
 #include "params/NoteNetWeights.h"
+#include "tools/common/Usage.h"
 
 namespace {
 
@@ -64,6 +65,13 @@ int Run(const char* input_path, const char* output_path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AsksForUsage(argc, argv, true)) {
+    return PrintUsage(
+        "usage: note_net_run CHUNK OUTPUT | note_net_run --hashes\n"
+        "Runs the compiled-in note network on CHUNK (352 x 720 little-endian float32,\n"
+        "[row][column]) and writes its 88 x 138 float32 output [key][column] to OUTPUT;\n"
+        "--hashes prints \"name hash\" of every compiled-in array.\n");
+  }
   if (argc == 2 && std::strcmp(argv[1], "--hashes") == 0) return PrintHashes();
   if (argc != 3) return Fail("usage: note_net_run CHUNK OUTPUT | note_net_run --hashes");
   try {

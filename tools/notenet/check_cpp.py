@@ -47,6 +47,9 @@ def main():
     ap.add_argument("weights")
     ap.add_argument("--tool", default=os.path.join(HERE, "..", "..", "build", "bin", "note_net_run"))
     ap.add_argument("--spec", nargs="*", default=[])
+    if len(sys.argv) == 1:  # a command line of nothing asks for the usage
+        ap.print_help()
+        sys.exit(0)
     args = ap.parse_args()
 
     weights = np.load(args.weights)

@@ -13,6 +13,7 @@ The same seed always gives the same piece (numpy's PCG64 generator).
 
 import argparse
 import os
+import sys
 from dataclasses import dataclass, field
 
 import numpy as np
@@ -521,6 +522,9 @@ def main():
     ap.add_argument("--seed", type=int, required=True)
     ap.add_argument("--out", required=True, help="MIDI file to write")
     ap.add_argument("--program", type=int, default=0)
+    if len(sys.argv) == 1:  # a command line of nothing asks for the usage
+        ap.print_help()
+        sys.exit(0)
     args = ap.parse_args()
     piece = generate_piece(args.seed)
     write_midi(piece, args.out, args.program)

@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
   parser.addPositionalArgument("input", "Audio, .pvxd or MIDI file.");
   parser.addPositionalArgument("output", "WAV file to write (not with --play).");
   parser.process(app);
+  if (app.arguments().size() < 2) parser.showHelp(0);  // nothing to play: the usage
   const QStringList positional = parser.positionalArguments();
   const bool play = parser.isSet("play");
   if (positional.size() != (play ? 1 : 2))

@@ -23,10 +23,18 @@
 #include "editor/display/DisplayManager.h"
 #include "model/job/TranscriptionJob.h"
 #include "params/NoteNetWeights.h"
+#include "tools/common/Usage.h"
 #include "window/forms/MainForm.h"
 #include "window/main/MainWindow.h"
 
 int main(int argc, char** argv) {
+  if (AsksForUsage(argc, argv, true)) {
+    return PrintUsage(
+        "usage: window_shot OUT.png WIDTHxHEIGHT [UI_SCALE] [SONG [MORE_SONGS...]]\n"
+        "Builds the main window at that size and UI scale, processes SONG in it when given\n"
+        "and writes a picture of the window to OUT.png. Needs a Qt platform (a display, Xvfb\n"
+        "or QT_QPA_PLATFORM=offscreen).\n");
+  }
   QElapsedTimer since_start;
   since_start.start();
   QTemporaryDir home;
