@@ -554,6 +554,68 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
   }
 }
 
+// Bytes between two frames of an MP3 cost it nothing, with or without a frame count: the
+// music after them is transcribed, and nothing is said. Where no frame follows for the
+// second half of the file, the rest is missing, and that is said.
+TEST_F(HostileFiles, AnMp3KeepsItsMusicPastAGapBetweenFrames) {
+  QProcess probe;
+  probe.start("lame", {"--version"});
+  if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+    GTEST_SKIP() << "lame is not installed (scripts/install-deps.sh)";
+  const auto length_ms = [this](const QString& path) {
+    const Outcome r = RunProgram({"-a", path, "-l"});
+    const QStringList lines = r.out.filter("AUDIO_LENGTH=");
+    return lines.isEmpty() ? -1 : QString(lines.last()).remove("AUDIO_LENGTH=").remove(" ms").toInt();
+  };
+  for (const bool counted : {false, true}) {
+    const QString whole = In(counted ? "counted.mp3" : "uncounted.mp3");
+    QStringList arguments{"--quiet", "-b", "128", In("song.wav"), whole};
+    if (!counted) arguments.prepend("-t");
+    QProcess lame;
+    lame.start("lame", arguments);
+    ASSERT_TRUE(lame.waitForFinished(30000) && lame.exitCode() == 0);
+    const std::vector<char> song = ReadFile(whole);
+    // Frames of 417 bytes at 128 kbps and 44100 Hz, one more when padded.
+    std::vector<std::size_t> frames;
+    for (std::size_t at = 0; at + 4 <= song.size() && std::uint8_t(song[at]) == 0xFF;
+         at += 417 + ((std::uint8_t(song[at + 2]) >> 1) & 1)) {
+      frames.push_back(at);
+    }
+    ASSERT_GT(frames.size(), 70u);
+    const int whole_ms = length_ms(whole);
+    ASSERT_GT(whole_ms, 1900);
+    struct Case {
+      const char* name;
+      std::vector<char> bytes;
+      int exit_code;
+      const char* reason;
+    };
+    std::vector<char> gap = song;
+    gap.insert(gap.begin() + std::ptrdiff_t(frames[40]), 2000, '\0');
+    std::vector<char> zeroed = song;
+    std::fill(zeroed.begin() + std::ptrdiff_t(frames[frames.size() / 2]), zeroed.end(), '\0');
+    const Case cases[] = {
+        {"2,000 zero bytes after frame 40", gap, 0, nullptr},
+        {"its second half zeros", zeroed, 1,
+         counted ? "The file ends after *.* s of the 2.0 s it announces."
+                 : "The file ends after *.* s, in the middle of its stream: the rest is missing."},
+    };
+    for (const Case& c : cases) {
+      const std::string name = std::string(c.name) + (counted ? ", with a frame count" : ", without one");
+      const QString path = In("damaged.mp3");
+      ASSERT_TRUE(WriteFile(path, c.bytes));
+      QFile::remove(Out("damaged.xml"));
+      const Outcome r = RunProgram({"-a", path, "-x", Out("damaged.xml")});
+      ExpectOutcome(r, c.exit_code, c.reason ? c.reason : "", name.c_str());
+      EXPECT_GT(QFileInfo(Out("damaged.xml")).size(), 0) << name;
+      if (c.exit_code == 0) {
+        EXPECT_TRUE(r.out.filter("The file ends").isEmpty()) << name << ": " << r.out.join('\n').toStdString();
+        EXPECT_NEAR(length_ms(path), whole_ms, 60) << name;
+      }
+    }
+  }
+}
+
 TEST_F(HostileFiles, ANamedPipeAsInputIsRefusedAtOnce) {
   ASSERT_EQ(mkfifo(In("pipe.wav").toLocal8Bit().constData(), 0600), 0);
   ASSERT_EQ(mkfifo(In("pipe.pvxd").toLocal8Bit().constData(), 0600), 0);
