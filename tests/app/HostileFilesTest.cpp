@@ -535,7 +535,8 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
       const char* reason;
     };
     const Cut cuts[] = {
-        {"cut before its last page", last_page,
+        // Cut exactly before it, a file is one whose last page lacks its end-of-stream flag.
+        {"cut in its last page's header", last_page + 20,
          "The file ends after *.* s, in the middle of its stream: the rest is missing."},
         {"cut inside its last page", last_page + (whole.size() - last_page) / 2,
          "The file ends after *.* s of the 1.5 s it announces."},
@@ -548,9 +549,16 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
       ExpectOutcome(cut_run, 1, cut.reason, name.toUtf8().constData());
       EXPECT_GT(QFileInfo(Out("cut.xml")).size(), 0) << name.toStdString();
     }
-    const Outcome whole_run = RunProgram({"-a", In(QString("song.") + encoder.extension), "-x", Out("cut.xml")});
-    ExpectOutcome(whole_run, 0, QString(), encoder.extension);
-    EXPECT_TRUE(whole_run.out.filter("The file ends").isEmpty()) << whole_run.out.join('\n').toStdString();
+    // Whole, and whole but for the end-of-stream flag of its last page: every sample is there.
+    std::vector<char> unflagged = whole;
+    unflagged[last_page + 5] = char(unflagged[last_page + 5] & ~4);
+    longheaders::SetOggChecksum(unflagged, last_page);
+    ASSERT_TRUE(WriteFile(In(QString("unflagged.") + encoder.extension), unflagged));
+    for (const QString& name : {QString("song."), QString("unflagged.")}) {
+      const Outcome whole_run = RunProgram({"-a", In(name + encoder.extension), "-x", Out("cut.xml")});
+      ExpectOutcome(whole_run, 0, QString(), (name + encoder.extension).toUtf8().constData());
+      EXPECT_TRUE(whole_run.out.filter("The file ends").isEmpty()) << whole_run.out.join('\n').toStdString();
+    }
   }
 }
 
