@@ -560,6 +560,31 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
       EXPECT_TRUE(whole_run.out.filter("The file ends").isEmpty()) << whole_run.out.join('\n').toStdString();
     }
   }
+  // The platform decoder's road: an AIFF whose header gives its frames, cut to a third.
+  std::vector<char> aiff;
+  const auto be = [&aiff](uint64_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) aiff.push_back(char((v >> (8 * i)) & 0xFF));
+  };
+  const std::vector<char> wav = SongWav();
+  const uint32_t frames = uint32_t(wav.size() - 44) / 2;
+  aiff.insert(aiff.end(), {'F', 'O', 'R', 'M'});
+  be(4 + 26 + 16 + frames * 2, 4);
+  aiff.insert(aiff.end(), {'A', 'I', 'F', 'F', 'C', 'O', 'M', 'M'});
+  be(18, 4);
+  be(1, 2);
+  be(frames, 4);
+  be(16, 2);
+  be(0x400E, 2);  // 44100 as an 80-bit extended value
+  be(0xAC44000000000000ull, 8);
+  aiff.insert(aiff.end(), {'S', 'S', 'N', 'D'});
+  be(8 + frames * 2, 4);
+  be(0, 8);
+  for (std::size_t i = 44; i + 1 < wav.size(); i += 2) aiff.insert(aiff.end(), {wav[i + 1], wav[i]});
+  aiff.resize(aiff.size() - frames * 2 * 2 / 3);
+  ASSERT_TRUE(WriteFile(In("cut.aif"), aiff));
+  const Outcome aiff_run = RunProgram({"-a", In("cut.aif"), "-x", Out("cut.xml")});
+  ExpectOutcome(aiff_run, 1, "The file ends after 0.7 s of the 2.0 s it announces.", "cut AIFF");
+  EXPECT_GT(QFileInfo(Out("cut.xml")).size(), 0) << "what was read is written";
 }
 
 // Bytes between two frames of an MP3 cost it nothing, with or without a frame count: the
