@@ -40,8 +40,7 @@ class BlockReader : public decodekit::FrameBytes {
 
 // Samples per channel in the stream's frames from offset to end, walked as the decoder walks
 // them (see Mp3FrameWalk).
-std::int64_t CountSamples(QFile& file, qint64 offset, qint64 end, const MpegFrame& first) {
-  BlockReader reader(file, end);
+std::int64_t CountSamples(BlockReader& reader, qint64 offset, qint64 end, const MpegFrame& first) {
   decodekit::Mp3FrameWalk walk(reader, offset, end, first);
   std::int64_t samples = 0;
   std::int64_t at = 0;
@@ -81,7 +80,7 @@ AnnouncedAudio Mp3(QFile& file, qint64 start, qint64 end) {
     announced.frames = std::int64_t(BigEndian(head.constData() + vbri + 14, 4)) * frame.samples;
     return announced;
   }
-  announced.frames = CountSamples(file, audio, end, frame);
+  announced.frames = CountSamples(reader, audio, end, frame);
   return announced;
 }
 

@@ -60,7 +60,8 @@ std::size_t Id3Length(const std::uint8_t* data, std::size_t size) {
 }
 
 std::uint32_t LittleEndian32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
 }
 
 // Where the audio ends: before the tags players write after the last frame (ID3v1, APEv2).
@@ -88,7 +89,8 @@ bool Drain(mpg123_handle* mh, std::vector<float>& block, DecodedAudio& out) {
       int channels = 0;
       int encoding = 0;
       mpg123_getformat(mh, &rate, &channels, &encoding);
-      if (encoding != MPG123_ENC_FLOAT_32) throw std::runtime_error("MP3: the decoder offers no float output");
+      if (encoding != MPG123_ENC_FLOAT_32)
+        throw std::runtime_error("MP3: the decoder offers no float output");
       SetOrCheckFormat("MP3", out, channels, rate);
       // Known only from a frame-count header (Xing, Info, VBRI); fed bytes give no estimate.
       const off_t announced = mpg123_length(mh);
@@ -123,7 +125,8 @@ constexpr std::int64_t kSizeableUnread = 8 * 1024;
 void Mp3Decoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
   auto handle = NewFloatHandle();
   mpg123_handle* mh = handle.get();
-  if (mpg123_open_feed(mh) != MPG123_OK) throw std::runtime_error(std::string("MP3: ") + mpg123_strerror(mh));
+  if (mpg123_open_feed(mh) != MPG123_OK)
+    throw std::runtime_error(std::string("MP3: ") + mpg123_strerror(mh));
   std::vector<float> block(16384);
 
   const std::size_t start = Id3Length(data, size);

@@ -17,14 +17,15 @@ MpegFrame ParseMpegFrame(const unsigned char* p) {
   const int layer_bits = (p[1] >> 1) & 3;
   const int bitrate_index = p[2] >> 4;
   const int rate_index = (p[2] >> 2) & 3;
-  if (version == 1 || layer_bits == 0 || bitrate_index == 0 || bitrate_index == 15 || rate_index == 3)
+  if (version == 1 || layer_bits == 0 || bitrate_index == 0 || bitrate_index == 15 ||
+      rate_index == 3)
     return f;
   static const int kKbps[5][15] = {
       {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},  // MPEG 1, layer 1
       {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},     // MPEG 1, layer 2
       {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},      // MPEG 1, layer 3
       {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},     // MPEG 2, layer 1
-      {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},          // MPEG 2, layers 2, 3
+      {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},  // MPEG 2, layers 2, 3
   };
   static const int kRates[3] = {44100, 48000, 32000};
   f.mpeg1 = version == 3;
@@ -62,7 +63,8 @@ bool FindFirstFrame(FrameBytes& bytes, std::int64_t start, std::int64_t within, 
   return false;
 }
 
-Mp3FrameWalk::Mp3FrameWalk(FrameBytes& bytes, std::int64_t start, std::int64_t end, const MpegFrame& first)
+Mp3FrameWalk::Mp3FrameWalk(FrameBytes& bytes, std::int64_t start, std::int64_t end,
+                           const MpegFrame& first)
     : bytes_(bytes), at_(start), end_(end), first_(first) {}
 
 bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {

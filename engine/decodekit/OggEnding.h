@@ -30,6 +30,7 @@ OggEnding ReadOggEnding(const std::uint8_t* tail, std::size_t size, std::int64_t
 // granule position less pre_skip (the samples the decoder drops at the start). A whole file's
 // decode is its length: a stream that starts at a later granule (a capture of a broadcast)
 // would announce more than it holds.
-void ReadOggEnding(const std::uint8_t* data, std::size_t size, std::int64_t pre_skip, DecodedAudio& out);
+void SetOggEnding(const std::uint8_t* data, std::size_t size, std::int64_t pre_skip,
+                  DecodedAudio& out);
 
 }  // namespace decodekit

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/AudioFixtures.h"
 #include "engine/audio/AnnouncedAudio.h"
 #include "engine/decodekit/DecoderTable.h"
+#include "tests/engine/AudioFixtures.h"
 
 using namespace audiofixtures;
 
@@ -43,14 +43,13 @@ Bytes Text(std::size_t size) {
   return Bytes(text.begin(), text.begin() + std::ptrdiff_t(size));
 }
 
-// Bytes of no pattern, with a frame header of the same song in mono at offset 20: the sync
-// word of a frame that is none.
-Bytes JunkWithFalseSync() {
+// Bytes of no pattern with a frame header at offset: the sync word of a frame that is none.
+Bytes JunkWithFalseSync(std::size_t offset, std::uint8_t mode) {
   Bytes junk(64);
   std::uint32_t x = 2024;
   for (auto& b : junk) b = std::uint8_t((x = x * 1664525u + 1013904223u) >> 24);
-  const std::uint8_t header[] = {0xFF, 0xFB, 0x90, 0xC4};
-  std::copy(std::begin(header), std::end(header), junk.begin() + 20);
+  const std::uint8_t header[] = {0xFF, 0xFB, 0x90, mode};
+  std::copy(std::begin(header), std::end(header), junk.begin() + std::ptrdiff_t(offset));
   return junk;
 }
 
@@ -97,7 +96,9 @@ TEST_F(Mp3Damage, GapsAndLoneFramesOfAnotherFormatCostAFrameOrTwo) {
     int frames_lost;  // the frames the damage spoils
   };
   const auto insert = [](Bytes gap) {
-    return [gap](Bytes& b, std::size_t at) { b.insert(b.begin() + std::ptrdiff_t(at), gap.begin(), gap.end()); };
+    return [gap](Bytes& b, std::size_t at) {
+      b.insert(b.begin() + std::ptrdiff_t(at), gap.begin(), gap.end());
+    };
   };
   const Damage damages[] = {
       {"1,000 zero bytes between two frames", insert(Bytes(1000, 0)), 0},
@@ -108,10 +109,17 @@ TEST_F(Mp3Damage, GapsAndLoneFramesOfAnotherFormatCostAFrameOrTwo) {
       {"1,024 bytes of text between two frames", insert(Text(1024)), 0},
       {"2,000 bytes of text between two frames", insert(Text(2000)), 0},
       {"10,000 bytes of text between two frames", insert(Text(10000)), 0},
-      {"junk between two frames holding a false sync word", insert(JunkWithFalseSync()), 0},
-      {"one frame's channel mode set to mono", [](Bytes& b, std::size_t at) { b[at + 3] |= 0xC0; }, 1},
-      {"one frame's rate bit flipped to 48000 Hz", [](Bytes& b, std::size_t at) { b[at + 2] ^= 0x04; }, 1},
-      {"one frame's rate bit flipped to 32000 Hz", [](Bytes& b, std::size_t at) { b[at + 2] ^= 0x08; }, 1},
+      {"junk between two frames holding a false sync word of a mono frame",
+       insert(JunkWithFalseSync(20, 0xC4)), 0},
+      // Right after a frame it is taken for the next, which covers the frame after it.
+      {"junk opening with a false sync word of the song's own format",
+       insert(JunkWithFalseSync(0, 0x44)), 1},
+      {"one frame's channel mode set to mono", [](Bytes& b, std::size_t at) { b[at + 3] |= 0xC0; },
+       1},
+      {"one frame's rate bit flipped to 48000 Hz",
+       [](Bytes& b, std::size_t at) { b[at + 2] ^= 0x04; }, 1},
+      {"one frame's rate bit flipped to 32000 Hz",
+       [](Bytes& b, std::size_t at) { b[at + 2] ^= 0x08; }, 1},
   };
   for (const bool counted : {false, true}) {
     const Bytes song = Encoded(counted ? "counted" : "uncounted", kRate, counted);
@@ -120,7 +128,8 @@ TEST_F(Mp3Damage, GapsAndLoneFramesOfAnotherFormatCostAFrameOrTwo) {
     const decodekit::DecodedAudio whole = Decode("whole.mp3", song);
     ASSERT_EQ(whole.channel_count, kChannels);
     for (const Damage& damage : damages) {
-      SCOPED_TRACE(std::string(damage.name) + (counted ? ", with a frame count" : ", without a frame count"));
+      SCOPED_TRACE(std::string(damage.name) +
+                   (counted ? ", with a frame count" : ", without a frame count"));
       Bytes bytes = song;
       damage.apply(bytes, frames[kDamagedFrame]);
       const decodekit::DecodedAudio damaged = Decode("damaged.mp3", bytes);
@@ -152,7 +161,8 @@ TEST_F(Mp3Damage, ARealChangeOfFormatIsRefused) {
   const decodekit::DecodedAudio out = Decode("joined.mp3", joined);
   EXPECT_EQ(out.channel_count, 0);
   EXPECT_TRUE(out.rejected);
-  EXPECT_NE(out.rejection.find("stream changes its format from 2 ch 44100 Hz to 2 ch 16000 Hz"), std::string::npos)
+  EXPECT_NE(out.rejection.find("stream changes its format from 2 ch 44100 Hz to 2 ch 16000 Hz"),
+            std::string::npos)
       << out.rejection;
 }
 
