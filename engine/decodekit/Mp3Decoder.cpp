@@ -51,14 +51,6 @@ class MemoryFrameBytes : public FrameBytes {
   std::int64_t end_;
 };
 
-// Bytes of an ID3v2 tag at the start (header, body and footer), or 0.
-std::size_t Id3Length(const std::uint8_t* data, std::size_t size) {
-  if (size < 10 || std::memcmp(data, "ID3", 3) != 0) return 0;
-  std::size_t body = 0;
-  for (int i = 6; i < 10; ++i) body = (body << 7) | (data[i] & 0x7F);
-  return std::min(size, 10 + body + ((data[5] & 0x10) ? 10 : 0));
-}
-
 std::uint32_t LittleEndian32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
          std::uint32_t(p[3]) << 24;
@@ -129,7 +121,7 @@ void Mp3Decoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
     throw std::runtime_error(std::string("MP3: ") + mpg123_strerror(mh));
   std::vector<float> block(16384);
 
-  const std::size_t start = Id3Length(data, size);
+  const std::size_t start = std::min(size, Id3v2Length(data, size));
   const std::size_t end = EndOfAudio(data, start, size);
   MemoryFrameBytes bytes(data, std::int64_t(end));
   std::int64_t first_at = 0;

@@ -1,5 +1,7 @@
 #include "engine/decodekit/Mp3Frames.h"
 
+#include <cstring>
+
 namespace decodekit {
 
 namespace {
@@ -9,6 +11,13 @@ namespace {
 constexpr int kFramesOfAChange = 4;
 
 }  // namespace
+
+std::size_t Id3v2Length(const std::uint8_t* data, std::size_t size) {
+  if (size < 10 || std::memcmp(data, "ID3", 3) != 0) return 0;
+  std::size_t body = 0;
+  for (int i = 6; i < 10; ++i) body = (body << 7) | (data[i] & 0x7F);
+  return 10 + body + ((data[5] & 0x10) ? 10 : 0);
+}
 
 MpegFrame ParseMpegFrame(const unsigned char* p) {
   MpegFrame f;

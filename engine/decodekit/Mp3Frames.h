@@ -3,9 +3,14 @@
 // and each of its frames after that, past bytes that belong to none (a tag, junk, a lone
 // frame that damage gave another format). The frame count before a decode and the decoder
 // itself walk a file by these rules, so that what is counted is what decodes.
+#include <cstddef>
 #include <cstdint>
 
 namespace decodekit {
+
+// Bytes of an ID3v2 tag at the start of data (header, body and footer), or 0; the tag may
+// claim more than size.
+std::size_t Id3v2Length(const std::uint8_t* data, std::size_t size);
 
 // One MPEG audio frame header, as far as its length, its samples and its format go.
 struct MpegFrame {
