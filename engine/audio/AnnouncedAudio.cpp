@@ -6,6 +6,7 @@
 
 #include "engine/audio/AnnouncedReaders.h"
 #include "engine/decodekit/DecoderTable.h"
+#include "engine/decodekit/Mp3Frames.h"
 
 namespace announced {
 
@@ -24,14 +25,6 @@ double Extended(const char* bytes) {
   if (exponent == 0x7FFF) return NAN;
   const double value = std::ldexp(double(mantissa), exponent - 16383 - 63);
   return (sign_exponent & 0x8000) ? -value : value;
-}
-
-// Bytes of an ID3v2 tag at the start (header, body and footer), or 0.
-qint64 Id3Length(const QByteArray& head) {
-  if (!head.startsWith("ID3") || head.size() < 10) return 0;
-  qint64 body = 0;
-  for (int i = 6; i < 10; ++i) body = (body << 7) | (std::uint8_t(head[i]) & 0x7F);
-  return 10 + body + ((std::uint8_t(head[5]) & 0x10) ? 10 : 0);
 }
 
 // The bytes from offset on: the head's own when it holds them, else read from the file.
@@ -123,7 +116,7 @@ AnnouncedAudio ReadAnnouncedAudio(const QString& path) {
   if (codec == "wv") return WavPack(head);
   if (codec == "mpc" || codec == "mpp") return Musepack(head);
   if (codec == "ogg" || codec == "opus") return Ogg(head, file);
-  const qint64 tag = Id3Length(head);
+  const qint64 tag = qint64(decodekit::Id3v2Length(bytes, std::size_t(head.size())));
   if (codec == "flac") return Flac(HeadFrom(file, head, tag));
   if (codec == "mp3") {
     qint64 end = file.size();

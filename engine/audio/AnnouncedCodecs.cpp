@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "engine/audio/AnnouncedReaders.h"
+#include "engine/decodekit/OggEnding.h"
 
 namespace announced {
 
@@ -20,18 +21,6 @@ bool ReadVarint(const QByteArray& bytes, int& at, std::uint64_t& value) {
 }
 
 constexpr int kOggPageHeader = 27;
-
-// The granule position of the last page of the stream with this serial in the tail, or -1.
-std::int64_t LastGranule(const QByteArray& tail, std::uint64_t serial) {
-  for (int at = tail.lastIndexOf("OggS"); at >= 0; at = at > 0 ? tail.lastIndexOf("OggS", at - 1) : -1) {
-    if (tail.size() - at < kOggPageHeader || tail[at + 4] != 0) continue;
-    const char* page = tail.constData() + at;
-    const auto granule = std::int64_t(LittleEndian(page + 6, 8));
-    if (LittleEndian(page + 14, 4) == serial && granule >= 0) return granule;
-    if (LittleEndian(page + 14, 4) != serial) return -1;  // another stream follows: chained
-  }
-  return -1;
-}
 
 }  // namespace
 
@@ -128,10 +117,12 @@ AnnouncedAudio Ogg(const QByteArray& head, QFile& file) {
   }
   announced.known = true;
   // The last page's granule position is the stream's length in samples.
-  const qint64 tail_start = std::max<qint64>(0, file.size() - kHeadBytes);
+  const qint64 tail_start = std::max<qint64>(0, file.size() - qint64(decodekit::kOggTailBytes));
   if (!file.seek(tail_start)) return announced;
-  const std::int64_t granule = LastGranule(file.read(kHeadBytes), serial);
-  if (granule >= 0 && granule_rate > 0) announced.frames = std::max<std::int64_t>(0, granule - pre_skip);
+  const QByteArray tail = file.read(qint64(decodekit::kOggTailBytes));
+  const decodekit::OggEnding ending = decodekit::ReadOggEnding(
+      reinterpret_cast<const std::uint8_t*>(tail.constData()), std::size_t(tail.size()), std::int64_t(serial));
+  if (ending.granule >= 0 && granule_rate > 0) announced.frames = std::max<std::int64_t>(0, ending.granule - pre_skip);
   return announced;
 }
 

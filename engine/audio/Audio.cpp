@@ -120,6 +120,9 @@ void Audio::Load(CompletionFlag* flag) {
     Finish();
     return;
   }
+  // The helper's output comes at the working rate: the announcement is held there too.
+  const double announced_seconds = AnnouncedSeconds(announced);
+  platform_announced_frames_ = announced_seconds < 0 ? -1 : std::int64_t(announced_seconds * kTargetRate + 0.5);
   StartPlatformDecoder();
 }
 
@@ -273,6 +276,8 @@ void Audio::OnDecodeFinished() {
   if (finished_) return;
   StopHelper();
   if (!job_->cancelled) {
+    const std::int64_t frames = std::int64_t(job_->samples.size()) / decoder_channels_;
+    ReportEarlyEnd(frames, platform_announced_frames_, kTargetRate, false);
     if (ConvertFormat()) {
       CropToRange();
       MakeMono();

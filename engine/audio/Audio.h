@@ -119,6 +119,8 @@ class Audio : public QObject {
   std::unique_ptr<decode_helper::StreamReader> stream_;
   QElapsedTimer helper_clock_;
   qint64 helper_time_limit_ms_ = 0;
+  // Frames at 44100 Hz the header of a file for the platform decoder announces, or -1.
+  std::int64_t platform_announced_frames_ = -1;
   int32_t decoder_channels_ = 2;
   int32_t target_channels_ = 2;
   CompletionFlag* done_flag_ = nullptr;

@@ -17,8 +17,9 @@ struct DecodedAudio {
   // its last page, MP3 without a frame count, a WAV size left unset): a decode that ends well
   // short of it was cut off.
   std::int64_t announced_frames = -1;
-  // The bytes stop in the middle of the stream (an Ogg file without its last page): cut off,
-  // by how much nobody says unless announced_frames does.
+  // The bytes stop in the middle of the stream (an Ogg file cut inside a page, an MP3 whose
+  // frames stop well before its bytes): cut off, by how much nobody says unless
+  // announced_frames does.
   bool cut_off = false;
   // Memory the decode and what follows it may take, in bytes; a decode that would pass it
   // fails (see DecodeLimits).

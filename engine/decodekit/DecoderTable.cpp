@@ -11,6 +11,7 @@
 #include "engine/decodekit/DecodeLimits.h"
 #include "engine/decodekit/FlacDecoder.h"
 #include "engine/decodekit/Mp3Decoder.h"
+#include "engine/decodekit/Mp3Frames.h"
 #include "engine/decodekit/MusepackDecoder.h"
 #include "engine/decodekit/OpusDecoder.h"
 #include "engine/decodekit/VorbisDecoder.h"
@@ -52,14 +53,6 @@ bool CarriesSignature(const std::string& extension, const std::uint8_t* data, st
   return false;  // MP3 has no signature of its own
 }
 
-// Bytes of an ID3v2 tag at the start (header, body and footer), or 0.
-std::size_t Id3Length(const std::uint8_t* data, std::size_t size) {
-  if (!At(data, size, 0, "ID3", 3) || size < 10) return 0;
-  std::size_t body = 0;
-  for (int i = 6; i < 10; ++i) body = (body << 7) | (data[i] & 0x7F);
-  return 10 + body + ((data[5] & 0x10) ? 10 : 0);
-}
-
 // Another decoder would need the same memory again: the verdict is final.
 void RejectForMemory(DecodedAudio* out, const std::string& what) {
   std::cerr << "Cannot decode " << what << ": out of memory" << std::endl;
@@ -81,7 +74,7 @@ std::string DecoderTable::CodecOfContent(const std::uint8_t* data, std::size_t s
   // An Ogg page whose capture pattern was damaged still carries its codec's header.
   if (Holds(data, size, 64, std::string("\x01vorbis", 7))) return "ogg";
   if (Holds(data, size, 64, "OpusHead")) return "opus";
-  const std::size_t tag = Id3Length(data, size);
+  const std::size_t tag = Id3v2Length(data, size);
   if (At(data, size, tag, "fLaC", 4)) return "flac";
   if (At(data, size, 0, "wvpk", 4)) return "wv";
   if (At(data, size, 0, "MPCK", 4) || At(data, size, 0, "MP+", 3)) return "mpc";

@@ -7,7 +7,6 @@ namespace decodekit {
 namespace {
 
 constexpr std::size_t kPageHeader = 27;
-constexpr std::size_t kMaxPage = kPageHeader + 255 + 255 * 255;
 constexpr std::uint8_t kEndOfStream = 4;
 
 std::uint64_t LittleEndian(const std::uint8_t* bytes, int count) {
@@ -37,42 +36,44 @@ std::size_t WholePage(const std::uint8_t* data, std::size_t size, std::size_t at
   return crc == LittleEndian(data + at + 22, 4) ? length : 0;
 }
 
-struct OggEnding {
-  bool cut_off = false;       // the bytes stop before the page that ends the stream
-  std::int64_t granule = -1;  // of that last page when it was cut itself, else -1
-};
+}  // namespace
 
-OggEnding EndingOf(const std::uint8_t* data, std::size_t size) {
+OggEnding ReadOggEnding(const std::uint8_t* data, std::size_t size, std::int64_t serial) {
   OggEnding ending;
-  const std::size_t from = size > 4 * kMaxPage ? size - 4 * kMaxPage : 0;
+  const std::size_t from = size > kOggTailBytes ? size - kOggTailBytes : 0;
+  const auto of_stream = [&](const std::uint8_t* page, const std::uint8_t* whole) {
+    const std::uint64_t own = LittleEndian(page + 14, 4);
+    return own == LittleEndian(whole + 14, 4) && (serial < 0 || own == std::uint64_t(serial));
+  };
   // The last whole page; pages follow each other, so what comes after it is a page cut off
   // (its capture pattern first) or something else, such as a tag.
   for (std::size_t at = size; at-- > from;) {
     const std::size_t length = WholePage(data, size, at);
     if (length == 0) continue;
+    const std::uint8_t* whole = data + at;
     const std::size_t after = at + length;
+    const std::uint8_t* last = whole;
     if (IsCapture(data, size, after)) {
       ending.cut_off = true;
-      const std::uint8_t* page = data + after;
-      if (size - after >= kPageHeader && (page[5] & kEndOfStream) &&
-          LittleEndian(page + 14, 4) == LittleEndian(data + at + 14, 4)) {
-        const auto granule = std::int64_t(LittleEndian(page + 6, 8));
-        if (granule >= 0) ending.granule = granule;
-      }
-    } else {
-      ending.cut_off = !(data[at + 5] & kEndOfStream);
+      last = data + after;
+      if (size - after < kPageHeader || !(last[5] & kEndOfStream)) return ending;
     }
+    const auto granule = std::int64_t(LittleEndian(last + 6, 8));
+    if (of_stream(last, whole) && granule >= 0) ending.granule = granule;
     return ending;
   }
   return ending;
 }
 
-}  // namespace
-
-void ReadOggEnding(const std::uint8_t* data, std::size_t size, std::int64_t pre_skip, DecodedAudio& out) {
-  const OggEnding ending = EndingOf(data, size);
+void SetOggEnding(const std::uint8_t* data, std::size_t size, std::int64_t pre_skip,
+                  DecodedAudio& out) {
+  const std::int64_t serial = size >= kPageHeader && IsCapture(data, size, 0)
+                                  ? std::int64_t(LittleEndian(data + 14, 4))
+                                  : -1;
+  const OggEnding ending = ReadOggEnding(data, size, serial);
   out.cut_off = ending.cut_off;
-  if (ending.granule >= 0) out.announced_frames = std::max<std::int64_t>(0, ending.granule - pre_skip);
+  if (ending.cut_off && ending.granule >= 0)
+    out.announced_frames = std::max<std::int64_t>(0, ending.granule - pre_skip);
 }
 
 }  // namespace decodekit

@@ -1,7 +1,8 @@
 #pragma once
-// How an Ogg file ends: on the page that marks its stream's end, or cut off before it. Only
-// that page's granule position gives the stream's length, so a file cut in the middle
-// announces none; one cut inside its last page still does.
+// How an Ogg file ends: on the last page of its stream, or cut off inside a page. Only the
+// last page's granule position gives the stream's length, so a file cut in the middle
+// announces none; one cut inside its last page still does. The length announced before a
+// decode and the decoders' cut check both read it here.
 #include <cstddef>
 #include <cstdint>
 
@@ -9,10 +10,27 @@
 
 namespace decodekit {
 
-// Sets out's cut_off, and its announced_frames from the last page's granule position less
-// pre_skip (the samples the decoder drops at the start), from the pages in the last few
-// hundred kilobytes of data. A file whose tail holds no whole page (a page of its own
-// checksum) is not judged: not cut off.
-void ReadOggEnding(const std::uint8_t* data, std::size_t size, std::int64_t pre_skip, DecodedAudio& out);
+// The longest Ogg page, and the file's last bytes that hold enough of them to judge its end.
+constexpr std::size_t kOggMaxPage = 27 + 255 + 255 * 255;
+constexpr std::size_t kOggTailBytes = 4 * kOggMaxPage;
+
+struct OggEnding {
+  bool cut_off = false;       // the bytes stop inside a page
+  std::int64_t granule = -1;  // of the stream's last page, -1 when nothing there gives it
+};
+
+// The ending in a file's last bytes (its last kOggTailBytes, or all of it when shorter), from
+// its last whole page (one of its own checksum): a page cut off after it is the stream's last
+// only when its end-of-stream flag says so. A page of a stream other than serial's (a chained
+// file) gives no length; serial -1 takes any. A tail that holds no whole page is not judged:
+// not cut off.
+OggEnding ReadOggEnding(const std::uint8_t* tail, std::size_t size, std::int64_t serial);
+
+// Sets out's cut_off, and when it is cut off its announced_frames from the last page's
+// granule position less pre_skip (the samples the decoder drops at the start). A whole file's
+// decode is its length: a stream that starts at a later granule (a capture of a broadcast)
+// would announce more than it holds.
+void SetOggEnding(const std::uint8_t* data, std::size_t size, std::int64_t pre_skip,
+                  DecodedAudio& out);
 
 }  // namespace decodekit

@@ -76,7 +76,7 @@ void OpusDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudi
   RequireAudio("Ogg Opus", out);
   // Granules count from before the samples the decoder skips at the start of the link.
   const OpusHead* head = op_head(file.get(), -1);
-  ReadOggEnding(data, size, head ? head->pre_skip : 0, out);
+  SetOggEnding(data, size, head ? head->pre_skip : 0, out);
 }
 
 }  // namespace decodekit

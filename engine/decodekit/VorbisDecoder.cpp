@@ -85,7 +85,7 @@ void VorbisDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAu
   if (kept_failure) std::rethrow_exception(kept_failure);
   if (!failure.empty()) throw std::runtime_error(failure);
   RequireAudio("Ogg Vorbis", out);
-  ReadOggEnding(data, size, 0, out);
+  SetOggEnding(data, size, 0, out);
 }
 
 }  // namespace decodekit

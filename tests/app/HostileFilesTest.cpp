@@ -535,7 +535,8 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
       const char* reason;
     };
     const Cut cuts[] = {
-        {"cut before its last page", last_page,
+        // Cut exactly before it, a file is one whose last page lacks its end-of-stream flag.
+        {"cut in its last page's header", last_page + 20,
          "The file ends after *.* s, in the middle of its stream: the rest is missing."},
         {"cut inside its last page", last_page + (whole.size() - last_page) / 2,
          "The file ends after *.* s of the 1.5 s it announces."},
@@ -548,9 +549,103 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
       ExpectOutcome(cut_run, 1, cut.reason, name.toUtf8().constData());
       EXPECT_GT(QFileInfo(Out("cut.xml")).size(), 0) << name.toStdString();
     }
-    const Outcome whole_run = RunProgram({"-a", In(QString("song.") + encoder.extension), "-x", Out("cut.xml")});
-    ExpectOutcome(whole_run, 0, QString(), encoder.extension);
-    EXPECT_TRUE(whole_run.out.filter("The file ends").isEmpty()) << whole_run.out.join('\n').toStdString();
+    // Whole, and whole but for the end-of-stream flag of its last page: every sample is there.
+    std::vector<char> unflagged = whole;
+    unflagged[last_page + 5] = char(unflagged[last_page + 5] & ~4);
+    longheaders::SetOggChecksum(unflagged, last_page);
+    ASSERT_TRUE(WriteFile(In(QString("unflagged.") + encoder.extension), unflagged));
+    for (const QString& name : {QString("song."), QString("unflagged.")}) {
+      const Outcome whole_run = RunProgram({"-a", In(name + encoder.extension), "-x", Out("cut.xml")});
+      ExpectOutcome(whole_run, 0, QString(), (name + encoder.extension).toUtf8().constData());
+      EXPECT_TRUE(whole_run.out.filter("The file ends").isEmpty()) << whole_run.out.join('\n').toStdString();
+    }
+  }
+  // The platform decoder's road: an AIFF whose header gives its frames, cut to a third.
+  std::vector<char> aiff;
+  const auto be = [&aiff](uint64_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) aiff.push_back(char((v >> (8 * i)) & 0xFF));
+  };
+  const std::vector<char> wav = SongWav();
+  const uint32_t frames = uint32_t(wav.size() - 44) / 2;
+  aiff.insert(aiff.end(), {'F', 'O', 'R', 'M'});
+  be(4 + 26 + 16 + frames * 2, 4);
+  aiff.insert(aiff.end(), {'A', 'I', 'F', 'F', 'C', 'O', 'M', 'M'});
+  be(18, 4);
+  be(1, 2);
+  be(frames, 4);
+  be(16, 2);
+  be(0x400E, 2);  // 44100 as an 80-bit extended value
+  be(0xAC44000000000000ull, 8);
+  aiff.insert(aiff.end(), {'S', 'S', 'N', 'D'});
+  be(8 + frames * 2, 4);
+  be(0, 8);
+  for (std::size_t i = 44; i + 1 < wav.size(); i += 2) aiff.insert(aiff.end(), {wav[i + 1], wav[i]});
+  aiff.resize(aiff.size() - frames * 2 * 2 / 3);
+  ASSERT_TRUE(WriteFile(In("cut.aif"), aiff));
+  const Outcome aiff_run = RunProgram({"-a", In("cut.aif"), "-x", Out("cut.xml")});
+  ExpectOutcome(aiff_run, 1, "The file ends after 0.7 s of the 2.0 s it announces.", "cut AIFF");
+  EXPECT_GT(QFileInfo(Out("cut.xml")).size(), 0) << "what was read is written";
+}
+
+// Bytes between two frames of an MP3 cost it nothing, with or without a frame count: the
+// music after them is transcribed, and nothing is said. Where no frame follows for the
+// second half of the file, the rest is missing, and that is said.
+TEST_F(HostileFiles, AnMp3KeepsItsMusicPastAGapBetweenFrames) {
+  QProcess probe;
+  probe.start("lame", {"--version"});
+  if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+    GTEST_SKIP() << "lame is not installed (scripts/install-deps.sh)";
+  const auto length_ms = [this](const QString& path) {
+    const Outcome r = RunProgram({"-a", path, "-l"});
+    const QStringList lines = r.out.filter("AUDIO_LENGTH=");
+    return lines.isEmpty() ? -1 : QString(lines.last()).remove("AUDIO_LENGTH=").remove(" ms").toInt();
+  };
+  for (const bool counted : {false, true}) {
+    const QString whole = In(counted ? "counted.mp3" : "uncounted.mp3");
+    QStringList arguments{"--quiet", "-b", "128", In("song.wav"), whole};
+    if (!counted) arguments.prepend("-t");
+    QProcess lame;
+    lame.start("lame", arguments);
+    ASSERT_TRUE(lame.waitForFinished(30000) && lame.exitCode() == 0);
+    const std::vector<char> song = ReadFile(whole);
+    // Frames of 417 bytes at 128 kbps and 44100 Hz, one more when padded.
+    std::vector<std::size_t> frames;
+    for (std::size_t at = 0; at + 4 <= song.size() && std::uint8_t(song[at]) == 0xFF;
+         at += 417 + ((std::uint8_t(song[at + 2]) >> 1) & 1)) {
+      frames.push_back(at);
+    }
+    ASSERT_GT(frames.size(), 70u);
+    const int whole_ms = length_ms(whole);
+    ASSERT_GT(whole_ms, 1900);
+    struct Case {
+      const char* name;
+      std::vector<char> bytes;
+      int exit_code;
+      const char* reason;
+    };
+    std::vector<char> gap = song;
+    gap.insert(gap.begin() + std::ptrdiff_t(frames[40]), 2000, '\0');
+    std::vector<char> zeroed = song;
+    std::fill(zeroed.begin() + std::ptrdiff_t(frames[frames.size() / 2]), zeroed.end(), '\0');
+    const Case cases[] = {
+        {"2,000 zero bytes after frame 40", gap, 0, nullptr},
+        {"its second half zeros", zeroed, 1,
+         counted ? "The file ends after *.* s of the 2.0 s it announces."
+                 : "The file ends after *.* s, in the middle of its stream: the rest is missing."},
+    };
+    for (const Case& c : cases) {
+      const std::string name = std::string(c.name) + (counted ? ", with a frame count" : ", without one");
+      const QString path = In("damaged.mp3");
+      ASSERT_TRUE(WriteFile(path, c.bytes));
+      QFile::remove(Out("damaged.xml"));
+      const Outcome r = RunProgram({"-a", path, "-x", Out("damaged.xml")});
+      ExpectOutcome(r, c.exit_code, c.reason ? c.reason : "", name.c_str());
+      EXPECT_GT(QFileInfo(Out("damaged.xml")).size(), 0) << name;
+      if (c.exit_code == 0) {
+        EXPECT_TRUE(r.out.filter("The file ends").isEmpty()) << name << ": " << r.out.join('\n').toStdString();
+        EXPECT_NEAR(length_ms(path), whole_ms, 60) << name;
+      }
+    }
   }
 }
 

@@ -125,9 +125,24 @@ inline std::vector<char> Mp3OfVaryingRate(double seconds) {
   return b;
 }
 
+// Sets the checksum of the whole Ogg page at start, which readers check before they trust it.
+inline void SetOggChecksum(std::vector<char>& b, std::size_t start) {
+  const std::size_t segments = std::uint8_t(b[start + 26]);
+  std::size_t length = 27 + segments;
+  for (std::size_t i = 0; i < segments; ++i) length += std::uint8_t(b[start + 27 + i]);
+  for (std::size_t i = 22; i < 26; ++i) b[start + i] = 0;
+  std::uint32_t crc = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    crc ^= std::uint32_t(std::uint8_t(b[start + i])) << 24;
+    for (int k = 0; k < 8; ++k) crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  for (int i = 0; i < 4; ++i) b[start + 22 + std::size_t(i)] = ByteOf(crc, i);
+}
+
 // An Ogg page of one packet.
 inline void OggPage(std::vector<char>& b, int type, std::uint64_t granule, std::uint32_t sequence,
                     const std::vector<char>& packet) {
+  const std::size_t start = b.size();
   PutText(b, "OggS");
   b.push_back(0);
   b.push_back(char(type));
@@ -138,6 +153,7 @@ inline void OggPage(std::vector<char>& b, int type, std::uint64_t granule, std::
   b.push_back(1);
   b.push_back(char(packet.size()));
   b.insert(b.end(), packet.begin(), packet.end());
+  SetOggChecksum(b, start);
 }
 
 // An identification page and a last page whose granule position gives the length.

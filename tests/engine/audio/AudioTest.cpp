@@ -546,24 +546,43 @@ void FixOggPageCrc(std::vector<std::uint8_t>& b, std::size_t page) {
 
 }  // namespace
 
+// Our decoders' road (WAV) and the platform decoder's (AIFF) alike.
 TEST_F(AudioDecoding, AFileCutShortOfItsAnnouncedLengthIsSaidAndTranscribedAsFarAsItGoes) {
-  auto wav = Wav16Bytes(44100, 1, TestSignal(44100, 1, 44100));
-  wav.resize(44 + 2 * 14700);  // a third of the second its header announces
-  auto job = NewJob(File("cut.wav", wav));
-  Decode(job);
-  ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0], "AUDIO_ENDS_EARLY 0.3 of 1.0");
-  EXPECT_FALSE(fatal_);
-  EXPECT_FALSE(job->cancelled);
-  EXPECT_TRUE(job->audio_ready);
-  EXPECT_EQ(job->frame_count, 14700);
-
-  // Whole, or short by less than a tenth of a second (codec padding): nothing to say.
-  messages_.clear();
-  auto nearly = Wav16Bytes(44100, 1, TestSignal(44100, 1, 44100));
-  nearly.resize(nearly.size() - 2 * 4000);
-  Decode(NewJob(File("nearly.wav", nearly)));
-  EXPECT_TRUE(messages_.empty()) << messages_[0];
+  const auto signal = TestSignal(44100, 1, 44100);
+  // The file's bytes short by this many frames: its header still announces the second.
+  const auto cut = [](std::vector<std::uint8_t> bytes, int frames) {
+    bytes.resize(bytes.size() - 2 * std::size_t(frames));
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* message;  // nullptr: nothing to say
+    int frames;
+  };
+  const Case cases[] = {
+      {"cut.wav", cut(Wav16Bytes(44100, 1, signal), 44100 - 14700), "AUDIO_ENDS_EARLY 0.3 of 1.0", 14700},
+      {"cut.aif", cut(Aiff16Bytes(44100, 1, signal), 44100 - 14700), "AUDIO_ENDS_EARLY 0.3 of 1.0", 14700},
+      // Short by less than a tenth of a second (codec padding): nothing to say.
+      {"nearly.wav", cut(Wav16Bytes(44100, 1, signal), 4000), nullptr, 40100},
+      {"nearly.aif", cut(Aiff16Bytes(44100, 1, signal), 4000), nullptr, 40100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.clear();
+    auto job = NewJob(File(c.name, c.bytes));
+    Decode(job);
+    if (c.message) {
+      ASSERT_EQ(messages_.size(), 1u);
+      EXPECT_EQ(messages_[0], c.message);
+    } else {
+      EXPECT_TRUE(messages_.empty()) << messages_[0];
+    }
+    EXPECT_FALSE(fatal_);
+    EXPECT_FALSE(job->cancelled);
+    EXPECT_TRUE(job->audio_ready);
+    EXPECT_EQ(job->frame_count, c.frames);
+  }
 }
 
 TEST_F(AudioDecoding, OurVerdictOnAnInvalidHeaderIsFinal) {

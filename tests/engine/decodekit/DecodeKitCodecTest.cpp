@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "tests/engine/AudioFixtures.h"
+#include "common/LongHeaders.h"
 #include "engine/audio/AnnouncedAudio.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/decodekit/DecodeLimits.h"
@@ -336,6 +337,19 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
     kit.Load(&whole, tagged_path.toStdString());
     EXPECT_FALSE(whole.cut_off);
     EXPECT_EQ(std::int64_t(whole.samples.size()) / kChannels, 6 * kRate);
+    // Nor is a last page without its end-of-stream flag, and it announces the length the
+    // decode finds.
+    std::vector<char> unflagged(bytes.begin(), bytes.end());
+    const std::size_t last_page = std::string(unflagged.begin(), unflagged.end()).rfind("OggS");
+    unflagged[last_page + 5] = char(unflagged[last_page + 5] & ~4);
+    longheaders::SetOggChecksum(unflagged, last_page);
+    const QString unflagged_path = dir_->filePath(QString("unflagged.") + extension);
+    WriteBytes(unflagged_path, std::vector<std::uint8_t>(unflagged.begin(), unflagged.end()));
+    decodekit::DecodedAudio unflagged_decode;
+    kit.Load(&unflagged_decode, unflagged_path.toStdString());
+    EXPECT_FALSE(unflagged_decode.cut_off);
+    EXPECT_GE(std::int64_t(unflagged_decode.samples.size()) / kChannels, 6 * kRate);
+    EXPECT_DOUBLE_EQ(AnnouncedSeconds(ReadAnnouncedAudio(unflagged_path)), 6.0);
   }
 }
 

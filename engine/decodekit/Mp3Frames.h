@@ -1,0 +1,72 @@
+#pragma once
+// The frames of an MPEG audio stream found by their headers alone: where the stream starts,
+// and each of its frames after that, past bytes that belong to none (a tag, junk, a lone
+// frame that damage gave another format). The frame count before a decode and the decoder
+// itself walk a file by these rules, so that what is counted is what decodes.
+#include <cstddef>
+#include <cstdint>
+
+namespace decodekit {
+
+// Bytes of an ID3v2 tag at the start of data (header, body and footer), or 0; the tag may
+// claim more than size.
+std::size_t Id3v2Length(const std::uint8_t* data, std::size_t size);
+
+// One MPEG audio frame header, as far as its length, its samples and its format go.
+struct MpegFrame {
+  bool valid = false;
+  bool mpeg1 = false;
+  bool mono = false;
+  int layer = 0;    // 1, 2 or 3
+  int rate = 0;     // Hz
+  int samples = 0;  // per frame and channel
+  int bytes = 0;    // the whole frame
+};
+
+// The header at p (four bytes); not valid when they are no header of a frame of known length
+// (free format, reserved fields).
+MpegFrame ParseMpegFrame(const unsigned char* p);
+
+// A frame of the stream the first frame opened: its bit rate may change, nothing else.
+bool SameStream(const MpegFrame& first, const MpegFrame& frame);
+
+// A file's bytes by offset, for scans that move forward.
+class FrameBytes {
+ public:
+  virtual ~FrameBytes() = default;
+  // The count bytes at offset, or nullptr when they are not all there.
+  virtual const unsigned char* At(std::int64_t offset, int count) = 0;
+};
+
+// The stream's first frame: the first header in [start, start + within) followed at once by
+// another of the same stream. False when there is none.
+bool FindFirstFrame(FrameBytes& bytes, std::int64_t start, std::int64_t within, std::int64_t& at,
+                    MpegFrame& frame);
+
+// The frames of first's stream from start to end, one after the other. Bytes that are no
+// frame of it are passed over to the next two frames in a row, as a decoder finds its way
+// back; a frame that does not fit before end holds nothing. A run of frames of another format
+// ends the walk: the stream changes its format there.
+class Mp3FrameWalk {
+ public:
+  Mp3FrameWalk(FrameBytes& bytes, std::int64_t start, std::int64_t end, const MpegFrame& first);
+
+  // The next frame of the stream, its offset and header; false at the end of the stream.
+  bool Next(std::int64_t& at, MpegFrame& frame);
+  // Where the walk ended on a change of format, the first frame of the stream that follows.
+  bool ChangesFormat() const { return changed_to_.valid; }
+  const MpegFrame& ChangedTo() const { return changed_to_; }
+
+ private:
+  // True when frame, at the walk's place, opens a run of frames of its own format.
+  bool OpensAnotherStream(const MpegFrame& frame);
+
+  FrameBytes& bytes_;
+  std::int64_t at_;
+  std::int64_t end_;
+  MpegFrame first_;
+  bool in_step_ = true;
+  MpegFrame changed_to_;
+};
+
+}  // namespace decodekit

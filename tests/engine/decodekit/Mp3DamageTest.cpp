@@ -1,0 +1,196 @@
+// MP3 files as the encoder writes them, then damaged between or in their frames: junk
+// between two frames or a lone frame of another format costs no more than a frame or two of
+// music, a real change of format is refused, and a file whose decode stops well before its
+// end says so.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/audio/AnnouncedAudio.h"
+#include "engine/decodekit/DecoderTable.h"
+#include "tests/engine/AudioFixtures.h"
+
+using namespace audiofixtures;
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kChannels = 2;
+constexpr int kSeconds = 4;
+constexpr int kFrameSamples = 1152;
+constexpr std::size_t kDamagedFrame = 60;  // of about 150
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Where each frame of a 128 kbps MPEG 1 layer 3 file at 44100 Hz starts: 417 bytes a frame,
+// one more when its padding bit is set.
+std::vector<std::size_t> FrameStarts(const Bytes& mp3) {
+  std::vector<std::size_t> starts;
+  for (std::size_t at = 0; at + 4 <= mp3.size() && mp3[at] == 0xFF && mp3[at + 1] == 0xFB;
+       at += 417 + ((mp3[at + 2] >> 1) & 1)) {
+    starts.push_back(at);
+  }
+  return starts;
+}
+
+Bytes Text(std::size_t size) {
+  std::string text;
+  while (text.size() < size) text += "Recorded in the hall on a rainy Sunday afternoon. ";
+  return Bytes(text.begin(), text.begin() + std::ptrdiff_t(size));
+}
+
+// Bytes of no pattern with a frame header at offset: the sync word of a frame that is none.
+Bytes JunkWithFalseSync(std::size_t offset, std::uint8_t mode) {
+  Bytes junk(64);
+  std::uint32_t x = 2024;
+  for (auto& b : junk) b = std::uint8_t((x = x * 1664525u + 1013904223u) >> 24);
+  const std::uint8_t header[] = {0xFF, 0xFB, 0x90, mode};
+  std::copy(std::begin(header), std::end(header), junk.begin() + std::ptrdiff_t(offset));
+  return junk;
+}
+
+double Seconds(const decodekit::DecodedAudio& audio) {
+  return audio.channel_count > 0 && audio.sample_rate > 0
+             ? double(audio.samples.size()) / audio.channel_count / audio.sample_rate
+             : -1;
+}
+
+class Mp3Damage : public ::testing::Test {
+ protected:
+  // The song encoded at 128 kbps at the given rate; without a frame count (no Xing or Info
+  // frame) unless counted.
+  Bytes Encoded(const QString& name, int rate, bool counted) {
+    const QString wav = dir_.filePath(name + ".wav");
+    const QString mp3 = dir_.filePath(name + ".mp3");
+    WriteBytes(wav, Wav16Bytes(rate, kChannels, TestSignal(rate, kChannels, kSeconds * rate)));
+    QStringList arguments{"--quiet", "-b", "128"};
+    if (!counted) arguments << "-t";
+    EXPECT_TRUE(RunEncoder("lame", arguments + QStringList{wav, mp3}));
+    return ReadBytes(mp3);
+  }
+
+  decodekit::DecodedAudio Decode(const QString& name, const Bytes& bytes) {
+    const QString path = dir_.filePath(name);
+    WriteBytes(path, bytes);
+    decodekit::DecodedAudio out;
+    kit_.Load(&out, path.toStdString());
+    return out;
+  }
+
+  QTemporaryDir dir_;
+  decodekit::DecoderTable kit_;
+};
+
+}  // namespace
+
+TEST_F(Mp3Damage, GapsAndLoneFramesOfAnotherFormatCostAFrameOrTwo) {
+  if (!HaveProgram("lame")) GTEST_SKIP() << "lame is not installed (scripts/install-deps.sh)";
+  const double frame_seconds = double(kFrameSamples) / kRate;
+  struct Damage {
+    const char* name;
+    std::function<void(Bytes&, std::size_t frame_start)> apply;
+    int frames_lost;  // the frames the damage spoils
+  };
+  const auto insert = [](Bytes gap) {
+    return [gap](Bytes& b, std::size_t at) {
+      b.insert(b.begin() + std::ptrdiff_t(at), gap.begin(), gap.end());
+    };
+  };
+  const Damage damages[] = {
+      {"1,000 zero bytes between two frames", insert(Bytes(1000, 0)), 0},
+      {"1,024 zero bytes between two frames", insert(Bytes(1024, 0)), 0},
+      {"2,000 zero bytes between two frames", insert(Bytes(2000, 0)), 0},
+      {"10,000 zero bytes between two frames", insert(Bytes(10000, 0)), 0},
+      {"1,000 bytes of text between two frames", insert(Text(1000)), 0},
+      {"1,024 bytes of text between two frames", insert(Text(1024)), 0},
+      {"2,000 bytes of text between two frames", insert(Text(2000)), 0},
+      {"10,000 bytes of text between two frames", insert(Text(10000)), 0},
+      {"junk between two frames holding a false sync word of a mono frame",
+       insert(JunkWithFalseSync(20, 0xC4)), 0},
+      // Right after a frame it is taken for the next, which covers the frame after it.
+      {"junk opening with a false sync word of the song's own format",
+       insert(JunkWithFalseSync(0, 0x44)), 1},
+      {"one frame's channel mode set to mono", [](Bytes& b, std::size_t at) { b[at + 3] |= 0xC0; },
+       1},
+      {"one frame's rate bit flipped to 48000 Hz",
+       [](Bytes& b, std::size_t at) { b[at + 2] ^= 0x04; }, 1},
+      {"one frame's rate bit flipped to 32000 Hz",
+       [](Bytes& b, std::size_t at) { b[at + 2] ^= 0x08; }, 1},
+  };
+  for (const bool counted : {false, true}) {
+    const Bytes song = Encoded(counted ? "counted" : "uncounted", kRate, counted);
+    const std::vector<std::size_t> frames = FrameStarts(song);
+    ASSERT_GT(frames.size(), kDamagedFrame + 10);
+    const decodekit::DecodedAudio whole = Decode("whole.mp3", song);
+    ASSERT_EQ(whole.channel_count, kChannels);
+    for (const Damage& damage : damages) {
+      SCOPED_TRACE(std::string(damage.name) +
+                   (counted ? ", with a frame count" : ", without a frame count"));
+      Bytes bytes = song;
+      damage.apply(bytes, frames[kDamagedFrame]);
+      const decodekit::DecodedAudio damaged = Decode("damaged.mp3", bytes);
+      if (damaged.channel_count != kChannels) {
+        ADD_FAILURE() << "refused whole: " << damaged.rejection;
+        continue;
+      }
+      EXPECT_EQ(damaged.sample_rate, kRate);
+      const double expected = Seconds(whole) - damage.frames_lost * frame_seconds;
+      EXPECT_NEAR(Seconds(damaged), expected, 2 * frame_seconds);
+      EXPECT_FALSE(damaged.cut_off);
+      EXPECT_EQ(damaged.announced_frames, whole.announced_frames);
+      if (!counted) {
+        // The frames counted before the decode are the frames that decode.
+        const AnnouncedAudio announced = ReadAnnouncedAudio(dir_.filePath("damaged.mp3"));
+        EXPECT_NEAR(AnnouncedSeconds(announced), Seconds(damaged), 2 * frame_seconds);
+      }
+    }
+  }
+}
+
+// Two songs of different rates joined end to end are two streams, not one with a damaged
+// frame: the record holds one format, so the file is refused.
+TEST_F(Mp3Damage, ARealChangeOfFormatIsRefused) {
+  if (!HaveProgram("lame")) GTEST_SKIP() << "lame is not installed (scripts/install-deps.sh)";
+  Bytes joined = Encoded("first", kRate, false);
+  const Bytes second = Encoded("second", 16000, false);
+  joined.insert(joined.end(), second.begin(), second.end());
+  const decodekit::DecodedAudio out = Decode("joined.mp3", joined);
+  EXPECT_EQ(out.channel_count, 0);
+  EXPECT_TRUE(out.rejected);
+  EXPECT_NE(out.rejection.find("stream changes its format from 2 ch 44100 Hz to 2 ch 16000 Hz"),
+            std::string::npos)
+      << out.rejection;
+}
+
+// Past the point where no frame follows, what is left unread is no tag: the file is cut off
+// there, which the record says when no frame count does.
+TEST_F(Mp3Damage, ADecodeThatStopsWellBeforeTheEndIsCutOff) {
+  if (!HaveProgram("lame")) GTEST_SKIP() << "lame is not installed (scripts/install-deps.sh)";
+  const Bytes song = Encoded("uncounted", kRate, false);
+  const std::size_t half = FrameStarts(song)[75];
+  struct Case {
+    const char* name;
+    Bytes rest;
+    bool cut_off;
+  };
+  const std::string tag = "TAG" + std::string(125, ' ');
+  const Case cases[] = {
+      {"the second half zeros", Bytes(song.size() - half, 0), true},
+      {"the second half text", Text(song.size() - half), true},
+      {"a tag after the first half", Bytes(tag.begin(), tag.end()), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes bytes(song.begin(), song.begin() + std::ptrdiff_t(half));
+    bytes.insert(bytes.end(), c.rest.begin(), c.rest.end());
+    const decodekit::DecodedAudio out = Decode("cut.mp3", bytes);
+    ASSERT_EQ(out.channel_count, kChannels);
+    EXPECT_NEAR(Seconds(out), 75.0 * kFrameSamples / kRate, 2.0 * kFrameSamples / kRate);
+    EXPECT_EQ(out.cut_off, c.cut_off);
+    EXPECT_EQ(out.announced_frames, -1);
+  }
+}
