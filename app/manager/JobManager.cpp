@@ -144,6 +144,7 @@ QString JobManager::OwnLogPath() {
 
 void JobManager::CloseLog() {
   std::lock_guard<std::mutex> lock(log_mutex_);
+  log_closed_ = log_opened_;
   if (log_stream_) {
     log_stream_.reset();
     log_file_->close();
@@ -232,18 +233,23 @@ void JobManager::Shutdown(std::shared_ptr<TranscriptionJob> job) {
 
 void JobManager::WriteLog(QString message) {
   std::lock_guard<std::mutex> lock(log_mutex_);
-  if (!log_stream_) {
+  if (!log_opened_) {
     // The crash check runs before the log is opened (it reads the last run's): what it says
-    // waits for the new log. Nothing is kept once the log has been opened and closed again.
-    if (!log_opened_ && early_log_.size() < kMaxEarlyLogLines) {
+    // waits for the new log.
+    if (early_log_.size() < kMaxEarlyLogLines) {
       early_log_ << logline::PlainLine(QDateTime::currentMSecsSinceEpoch(), message);
     }
     return;
   }
+  // Nothing is kept once the log has been closed. A log whose file was refused stays in
+  // memory, for the usage log.
+  if (log_closed_) return;
   const QString plain = logline::PlainLine(QDateTime::currentMSecsSinceEpoch(), message);
   const QByteArray line = logline::EncodeLine(plain);
-  *log_stream_ << QString::fromLatin1(line);
-  log_stream_->flush();
+  if (log_stream_) {
+    *log_stream_ << QString::fromLatin1(line);
+    log_stream_->flush();
+  }
   run_log_ += QString::fromLatin1(line);
 }
 

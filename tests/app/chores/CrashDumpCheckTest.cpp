@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <atomic>
 #include <chrono>
@@ -406,26 +407,55 @@ TEST_F(CrashDumpCheckTest, ATryCountThatIsNoPlainFileIsLeftAlone) {
 }
 
 // The previous run's log is read, and the new one written, only as a plain file of its own:
-// a link, a hard link or a named pipe in its place (or its lock's) is never read, uploaded,
-// emptied, written through or waited on, and stays.
+// a link, a hard link or a named pipe in its place (or its lock's, or in place of the log of
+// a run that finds the data folder's log taken) is never read, uploaded, emptied, written
+// through or waited on, and stays. The run's log then stays in memory: the usage log at the
+// end is sent whole all the same.
 TEST_F(CrashDumpCheckTest, ALogThatIsNoPlainFileIsLeftAlone) {
   const struct {
     const char* name;
     const char* suffix;
     Plant plant;
+    bool own_log;  // the data folder's log is held by another run: the run's own log planted
   } cases[] = {
-      {"the log a link", "", Plant::kSymLink},
-      {"the log a hard link", "", Plant::kHardLink},
-      {"the log a named pipe", "", Plant::kPipe},
-      {"its lock a named pipe", ".lock", Plant::kPipe},
+      {"the log a link", "", Plant::kSymLink, false},
+      {"the log a hard link", "", Plant::kHardLink, false},
+      {"the log a named pipe", "", Plant::kPipe, false},
+      {"its lock a named pipe", ".lock", Plant::kPipe, false},
+      {"the run's own log a named pipe", "", Plant::kPipe, true},
   };
   const QString outside = QDir(fixture.home.Path()).filePath(QStringLiteral("outside.txt"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     sent.clear();
-    manager = fixture.MakeManager();
-    manager->SetServiceRequestsForTesting(Requests());
-    const QString planted = manager->app_paths_.log_file + QString::fromLatin1(c.suffix);
+    std::vector<SessionLogRecord> usage;
+    const auto make_manager = [&] {
+      manager = fixture.MakeManager();
+      ServiceRequests requests = Requests();
+      requests.send_session_log = [&usage](const SessionLogRecord& record) {
+        usage.push_back(record);
+        return true;
+      };
+      manager->SetServiceRequestsForTesting(requests);
+      manager->preferences_.send_usage_information = true;
+    };
+    make_manager();
+    std::unique_ptr<QLockFile> other_run;
+    QString planted = manager->app_paths_.log_file + QString::fromLatin1(c.suffix);
+    if (c.own_log) {
+      // Another run holds the data folder's log; a run of ours beside it names its own log,
+      // and the next run the name after it.
+      other_run = std::make_unique<QLockFile>(manager->app_paths_.log_file + QStringLiteral(".lock"));
+      ASSERT_TRUE(other_run->tryLock(0));
+      EXPECT_FALSE(manager->StartupTasks());
+      const QStringList own = data.entryList({QStringLiteral(".temp_crash_log.*-*.dat")}, QDir::Files | QDir::Hidden);
+      ASSERT_EQ(own.size(), 1);
+      manager->Shutdown(nullptr);
+      const QStringList parts = own[0].split(QLatin1Char('.'))[2].split(QLatin1Char('-'));
+      planted = data.filePath(QStringLiteral(".temp_crash_log.%1-%2.dat").arg(parts[0]).arg(parts[1].toInt() + 1));
+      usage.clear();
+      make_manager();
+    }
     WriteFile(outside, "OUTSIDE TEXT");
     const QFile::Permissions outside_permissions = QFileInfo(outside).permissions();
     ASSERT_TRUE(PlantAt(c.plant, outside, planted));
@@ -435,15 +465,26 @@ TEST_F(CrashDumpCheckTest, ALogThatIsNoPlainFileIsLeftAlone) {
       BoxAnswerer answerer(QMessageBox::Ok);
       EXPECT_FALSE(manager->StartupTasks());
       manager->SendConsentedCrashReports();
+      manager->WriteLog(QStringLiteral("Open button"));
       manager->Shutdown(nullptr);
       EXPECT_FALSE(watch.Waited());
     }
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(BytesOf(sent[0].previous_log), QByteArray());
+    EXPECT_EQ(usage.size(), 1u) << "no usage log sent";
+    const QByteArray sent_log = usage.empty() ? QByteArray() : QByteArray::fromStdString(usage[0].log_base64);
+    QStringList entries;
+    for (const QString& line : QString::fromUtf8(QByteArray::fromBase64(sent_log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+      const QString plain = JobManager::DecodeLastLogLine(line);
+      entries << plain.mid(plain.indexOf(QStringLiteral(": ")) + 2);
+    }
+    EXPECT_TRUE(entries.contains(QStringLiteral("Open button"))) << entries.join('\n').toStdString();
+    EXPECT_EQ(entries.value(entries.size() - 1).toStdString(), "Exiting");
     EXPECT_EQ(KindOf(planted), KindOf(c.plant));
     EXPECT_EQ(ReadAll(outside), QByteArray("OUTSIDE TEXT"));
     EXPECT_EQ(QFileInfo(outside).permissions(), outside_permissions);
     ::unlink(QFile::encodeName(planted).constData());
+    data.remove(QStringLiteral("170000001-4000-3.dmp"));
   }
 }
 
