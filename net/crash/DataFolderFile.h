@@ -6,6 +6,7 @@
 // alone: never read, written through, replaced, moved into or removed.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <limits>
 
 // An open file descriptor for reading, or -1 when the name is anything but such a file.
@@ -45,6 +46,10 @@ class PlainFolder {
   bool IsOpen() const { return fd_ >= 0; }
   // The file, keeping its name; never replaces a file of that name.
   bool MoveIn(const QString& from);
+  // The names of the folder's plain files that match one of the patterns ("*" and "?").
+  QStringList PlainFileNames(const QStringList& patterns) const;
+  // The folder's plain file of that name to `to`, which must be free.
+  bool MoveOut(const QString& name, const QString& to);
 
  private:
   int fd_ = -1;

@@ -733,6 +733,45 @@ TEST_F(CrashDumpCheckTest, SystemDumpsOfThisProgramAreMovedInButNeverOverwrite) 
   EXPECT_TRUE(Dumps().isEmpty());
 }
 
+// The system's dump folder is read only as a folder of its own, like "Crash reports": a link
+// in its place names a folder that is not ours, whose dumps are never moved in, offered, sent
+// or deleted.
+TEST_F(CrashDumpCheckTest, TheSystemDumpFolderIsReadOnlyAsAFolderOfItsOwn) {
+  QDir parent(manager->app_paths_.data_path);
+  parent.cdUp();
+  const QString system = parent.filePath(QStringLiteral("CrashDumps"));
+  const QString elsewhere = QDir(fixture.home.Path()).filePath(QStringLiteral("elsewhere"));
+  const struct {
+    const char* name;
+    bool link;  // a link to `elsewhere`; else a folder
+  } cases[] = {{"a folder", false}, {"a link to an outside folder", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sent.clear();
+    ASSERT_TRUE(QDir().mkpath(c.link ? elsewhere : system));
+    if (c.link) {
+      ASSERT_TRUE(QFile::link(elsewhere, system));
+    }
+    const QString dump = QDir(c.link ? elsewhere : system).filePath(QStringLiteral("Partivox.exe.100.dmp"));
+    WriteFile(dump, "system dump");
+    manager = fixture.MakeManager();
+    manager->SetServiceRequestsForTesting(Requests());
+    {
+      BoxAnswerer answerer(QMessageBox::Ok);
+      EXPECT_EQ(manager->CheckCrashDumps(), !c.link);
+      manager->SendConsentedCrashReports();
+      EXPECT_EQ(answerer.seen.count, c.link ? 0 : 1);
+    }
+    EXPECT_EQ(sent.size(), c.link ? 0u : 1u);
+    EXPECT_EQ(QFile::exists(dump), c.link);
+    EXPECT_TRUE(Dumps().isEmpty());
+    EXPECT_EQ(KindOf(system), c.link ? Kind::kLink : Kind::kFolder);
+    QFile::remove(system);
+    QDir(system).removeRecursively();
+    QDir(elsewhere).removeRecursively();
+  }
+}
+
 struct ViewerCase {
   const char* name;
   QStringList log;
