@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <atomic>
 #include <chrono>
 #include <set>
@@ -407,21 +409,24 @@ TEST_F(CrashDumpCheckTest, ATryCountThatIsNoPlainFileIsLeftAlone) {
 }
 
 // The previous run's log is read, and the new one written, only as a plain file of its own:
-// a link, a hard link or a named pipe in its place (or its lock's, or in place of the log of
-// a run that finds the data folder's log taken) is never read, uploaded, emptied, written
-// through or waited on, and stays. The run's log then stays in memory: the usage log at the
-// end is sent whole all the same.
+// a link, a hard link or a named pipe in its place (or its lock's, or that of the lock Qt
+// takes to remove a dead run's lock, or in place of the log of a run that finds the data
+// folder's log taken) is never read, uploaded, emptied, written through or waited on, and
+// stays. The run's log then stays in memory: the usage log at the end is sent whole all the
+// same.
 TEST_F(CrashDumpCheckTest, ALogThatIsNoPlainFileIsLeftAlone) {
   const struct {
     const char* name;
     const char* suffix;
     Plant plant;
     bool own_log;  // the data folder's log is held by another run: the run's own log planted
+    bool dead_lock = false;  // the data folder's log lock was left by a run that died
   } cases[] = {
       {"the log a link", "", Plant::kSymLink, false},
       {"the log a hard link", "", Plant::kHardLink, false},
       {"the log a named pipe", "", Plant::kPipe, false},
       {"its lock a named pipe", ".lock", Plant::kPipe, false},
+      {"the removal lock of a dead run's lock a named pipe", ".lock.rmlock", Plant::kPipe, false, true},
       {"the run's own log a named pipe", "", Plant::kPipe, true},
   };
   const QString outside = QDir(fixture.home.Path()).filePath(QStringLiteral("outside.txt"));
@@ -456,6 +461,15 @@ TEST_F(CrashDumpCheckTest, ALogThatIsNoPlainFileIsLeftAlone) {
       usage.clear();
       make_manager();
     }
+    if (c.dead_lock) {
+      // As Qt's lock writes it, naming a process of this machine that has ended.
+      const pid_t child = ::fork();
+      if (child == 0) ::_exit(0);
+      ASSERT_GT(child, 0);
+      ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+      WriteFile(manager->app_paths_.log_file + QStringLiteral(".lock"),
+                QStringLiteral("%1\nPartivox\n%2\n").arg(child).arg(QSysInfo::machineHostName()).toUtf8());
+    }
     WriteFile(outside, "OUTSIDE TEXT");
     const QFile::Permissions outside_permissions = QFileInfo(outside).permissions();
     ASSERT_TRUE(PlantAt(c.plant, outside, planted));
@@ -484,6 +498,7 @@ TEST_F(CrashDumpCheckTest, ALogThatIsNoPlainFileIsLeftAlone) {
     EXPECT_EQ(ReadAll(outside), QByteArray("OUTSIDE TEXT"));
     EXPECT_EQ(QFileInfo(outside).permissions(), outside_permissions);
     ::unlink(QFile::encodeName(planted).constData());
+    if (c.dead_lock) QFile::remove(manager->app_paths_.log_file + QStringLiteral(".lock"));
     data.remove(QStringLiteral("170000001-4000-3.dmp"));
   }
 }
