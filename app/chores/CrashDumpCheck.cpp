@@ -102,13 +102,14 @@ bool JobManager::CheckCrashDumps() {
   const QString data_path = app_paths_.data_path;
   const QDir data_dir(data_path);
   // Only the system's dump folder is searched, never whatever stands beside it. It lies
-  // outside the data folder, so a missing one is not made: nothing of ours goes there.
-  const QString system_path = app_paths_.crash_dumps_path;
-  if (!system_path.isEmpty() && QFileInfo(system_path).isDir()) {
-    const QDir system_dir(system_path);
-    for (const QString& name : PlainFiles(system_dir, system_filter)) {
+  // outside the data folder, so a missing one is not made: nothing of ours goes there. It is
+  // read only as a folder of its own, like "Crash reports": a link in its place would hand
+  // over the dumps of whatever folder it names.
+  if (!app_paths_.crash_dumps_path.isEmpty()) {
+    PlainFolder system_dir(app_paths_.crash_dumps_path, false);
+    for (const QString& name : system_dir.PlainFileNames(system_filter)) {
       // A rename never replaces a file of the same name: that dump stays for the next start.
-      MoveWithoutReplacing(system_dir.absoluteFilePath(name), data_dir.absoluteFilePath(name));
+      system_dir.MoveOut(name, data_dir.absoluteFilePath(name));
     }
   }
   // What a fault inside the crash handler left half written is no dump.

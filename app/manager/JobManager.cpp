@@ -126,8 +126,9 @@ QString JobManager::OwnLogPath() {
   // writes a file of its own, removed when its log closes.
   const QString lock_path = app_paths_.log_file + QStringLiteral(".lock");
   // The lock is read to tell a dead holder: anything but a plain file there (a pipe would
-  // hold the read for good) makes it another's.
-  if (IsMissingOrPlainFile(lock_path)) {
+  // hold the read for good) makes it another's. A dead holder's lock is removed under a
+  // second lock, which stands only while another run removes it; Qt reads that one too.
+  if (IsMissingOrPlainFile(lock_path) && IsMissing(lock_path + QStringLiteral(".rmlock"))) {
     log_lock_ = std::make_unique<QLockFile>(lock_path);
     log_lock_->setStaleLockTime(0);  // only a dead holder's lock is stale, however old
     if (log_lock_->tryLock(0)) return app_paths_.log_file;
@@ -144,6 +145,7 @@ QString JobManager::OwnLogPath() {
 
 void JobManager::CloseLog() {
   std::lock_guard<std::mutex> lock(log_mutex_);
+  log_closed_ = log_opened_;
   if (log_stream_) {
     log_stream_.reset();
     log_file_->close();
@@ -232,18 +234,23 @@ void JobManager::Shutdown(std::shared_ptr<TranscriptionJob> job) {
 
 void JobManager::WriteLog(QString message) {
   std::lock_guard<std::mutex> lock(log_mutex_);
-  if (!log_stream_) {
+  if (!log_opened_) {
     // The crash check runs before the log is opened (it reads the last run's): what it says
-    // waits for the new log. Nothing is kept once the log has been opened and closed again.
-    if (!log_opened_ && early_log_.size() < kMaxEarlyLogLines) {
+    // waits for the new log.
+    if (early_log_.size() < kMaxEarlyLogLines) {
       early_log_ << logline::PlainLine(QDateTime::currentMSecsSinceEpoch(), message);
     }
     return;
   }
+  // Nothing is kept once the log has been closed. A log whose file was refused stays in
+  // memory, for the usage log.
+  if (log_closed_) return;
   const QString plain = logline::PlainLine(QDateTime::currentMSecsSinceEpoch(), message);
   const QByteArray line = logline::EncodeLine(plain);
-  *log_stream_ << QString::fromLatin1(line);
-  log_stream_->flush();
+  if (log_stream_) {
+    *log_stream_ << QString::fromLatin1(line);
+    log_stream_->flush();
+  }
   run_log_ += QString::fromLatin1(line);
 }
 

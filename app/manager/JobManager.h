@@ -195,6 +195,7 @@ class JobManager : public QObject {
   static constexpr int kMaxEarlyLogLines = 1000;
   QStringList early_log_;
   bool log_opened_ = false;
+  bool log_closed_ = false;
   // The dumps consented to at this start, with the last run's log, until they are sent.
   struct ConsentedDump {
     QString path;

@@ -120,29 +120,19 @@ int32_t Preferences::MachineThreadCount(long long requested) {
   return int32_t(std::clamp<long long>(requested, 1, std::max(QThread::idealThreadCount(), 1)));
 }
 
-void Preferences::Save(const QList<QAction*>& actions) const {
+SettingsWrite Preferences::Save(const QList<QAction*>& actions) const {
   RegisterPreferenceTypes();
-  // Qt merges with the file on disk and would throw on a line it cannot read: such lines give
-  // way to the values written now.
   const QFileInfo target(settings_path);
-  if (target.exists() && !target.isFile()) return;  // a pipe or a device is not ours to replace
-  if (!SettingsFileReadable(settings_path)) {
-    QTemporaryDir scratch;
-    const QString copy = scratch.filePath(QStringLiteral("Preferences.ini"));
-    if (scratch.isValid()) {
-      WriteReadableSettingsCopy(settings_path, copy);
-      QFile::remove(settings_path);
-      QFile::copy(copy, settings_path);
+  // A pipe or a device is not ours to replace.
+  if (target.exists() && !target.isFile()) return SettingsWrite::kFailed;
+  return WriteSettingsFile(settings_path, [&](QSettings& file) {
+    for (const QAction* action : actions) {
+      file.setValue(ShortcutKeyOf(*action), action->shortcut().toString(QKeySequence::PortableText));
     }
-  }
-  QSettings file(settings_path, QSettings::IniFormat);
-  for (const QAction* action : actions) {
-    file.setValue(ShortcutKeyOf(*action), action->shortcut().toString(QKeySequence::PortableText));
-  }
-  for (const PreferenceKey& entry : PreferenceKeyTable()) {
-    file.setValue(QLatin1String(entry.key), entry.get(*this));
-  }
-  file.sync();
+    for (const PreferenceKey& entry : PreferenceKeyTable()) {
+      file.setValue(QLatin1String(entry.key), entry.get(*this));
+    }
+  });
 }
 
 void Preferences::LoadShortcuts(const QList<QAction*>& actions) const {

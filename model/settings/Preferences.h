@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "model/settings/ExportSettings.h"
+#include "model/settings/SettingsFileWrite.h"
 
 class QAction;
 
@@ -15,7 +16,7 @@ class QAction;
 // has no lock and is changed on the GUI thread only. Reading never fails: a missing file gives
 // defaults, a value that does not convert gives its type's empty value, a line that cannot
 // be read at all keeps its default (listed in unreadable_keys), and every export setting is
-// brought into its range; a failed save is silent.
+// brought into its range. A save never waits on the file's lock: it says what became of it.
 struct Preferences {
   bool check_for_updates_on_open = true;
   bool open_sheet_music_after_processing = true;
@@ -83,7 +84,7 @@ struct Preferences {
   static Preferences Load(const QString& path,
                           const QStringList& viewer_places = DefaultViewerPlaces());
   // Writes the actions' shortcuts, then every preference, and flushes the file.
-  void Save(const QList<QAction*>& actions) const;
+  SettingsWrite Save(const QList<QAction*>& actions) const;
   // Gives each action the shortcut stored for it; an absent key keeps its current shortcut.
   void LoadShortcuts(const QList<QAction*>& actions) const;
 

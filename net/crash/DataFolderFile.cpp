@@ -1,11 +1,13 @@
 #include "net/crash/DataFolderFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -113,6 +115,11 @@ bool IsMissingOrPlainFile(const QString& path) {
   return ::lstat(Native(path).constData(), &info) == 0 ? IsPlain(info) : errno == ENOENT;
 }
 
+bool IsMissing(const QString& path) {
+  struct stat info {};
+  return ::lstat(Native(path).constData(), &info) != 0 && errno == ENOENT;
+}
+
 bool MoveWithoutReplacing(const QString& from, const QString& to) {
   return RenameAt(AT_FDCWD, Native(from).constData(), AT_FDCWD, Native(to).constData());
 }
@@ -131,4 +138,34 @@ bool PlainFolder::MoveIn(const QString& from) {
   if (fd_ < 0) return false;
   const QByteArray name = Native(QFileInfo(from).fileName());
   return RenameAt(AT_FDCWD, Native(from).constData(), fd_, name.constData());
+}
+
+QStringList PlainFolder::PlainFileNames(const QStringList& patterns) const {
+  QStringList names;
+  if (fd_ < 0) return names;
+  // Read through a copy of the descriptor: closing the listing closes the copy only.
+  const int listing_fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (listing_fd < 0) return names;
+  DIR* listing = ::fdopendir(listing_fd);
+  if (!listing) {
+    ::close(listing_fd);
+    return names;
+  }
+  ::rewinddir(listing);
+  while (const struct dirent* entry = ::readdir(listing)) {
+    const QString name = QFile::decodeName(entry->d_name);
+    if (!QDir::match(patterns, name)) continue;
+    struct stat info {};
+    if (::fstatat(fd_, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && IsPlain(info)) names << name;
+  }
+  ::closedir(listing);
+  return names;
+}
+
+bool PlainFolder::MoveOut(const QString& name, const QString& to) {
+  if (fd_ < 0) return false;
+  const QByteArray native = Native(name);
+  struct stat info {};
+  if (::fstatat(fd_, native.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !IsPlain(info)) return false;
+  return RenameAt(fd_, native.constData(), AT_FDCWD, Native(to).constData());
 }

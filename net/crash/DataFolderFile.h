@@ -6,6 +6,7 @@
 // alone: never read, written through, replaced, moved into or removed.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <limits>
 
 // An open file descriptor for reading, or -1 when the name is anything but such a file.
@@ -28,6 +29,8 @@ bool RemovePlainFile(const QString& path);
 // Whether the name is such a file (or free), looked at without following a link.
 bool IsPlainFile(const QString& path);
 bool IsMissingOrPlainFile(const QString& path);
+// Whether nothing at all stands at the name, not even a link that points nowhere.
+bool IsMissing(const QString& path);
 
 // Renamed to a name that must be free: never replaces what stands there.
 bool MoveWithoutReplacing(const QString& from, const QString& to);
@@ -45,6 +48,10 @@ class PlainFolder {
   bool IsOpen() const { return fd_ >= 0; }
   // The file, keeping its name; never replaces a file of that name.
   bool MoveIn(const QString& from);
+  // The names of the folder's plain files that match one of the patterns ("*" and "?").
+  QStringList PlainFileNames(const QStringList& patterns) const;
+  // The folder's plain file of that name to `to`, which must be free.
+  bool MoveOut(const QString& name, const QString& to);
 
  private:
   int fd_ = -1;

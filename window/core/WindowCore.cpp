@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFileOpenEvent>
@@ -15,6 +16,7 @@
 #include "app/manager/QueuedRange.h"
 #include "model/job/FileQueueItem.h"
 #include "model/job/TranscriptionJob.h"
+#include "model/settings/Preferences.h"
 #include "model/util/SystemStatus.h"
 #include "window/web/OpenWebPage.h"
 
@@ -52,6 +54,16 @@ void WindowCore::OpenUrl(const QString& url) {
 
 void WindowCore::Message(const std::string& text, bool is_fatal_error) {
   job_manager_->OnMessage(text, is_fatal_error);
+}
+
+void WindowCore::SavePreferences() {
+  const SettingsWrite written = preferences_->Save(shortcut_actions_);
+  if (written != SettingsWrite::kLockInTheWay) return;
+  LogStep(QStringLiteral("Preferences not saved: their lock is in the way"));
+  if (preferences_lock_said_) return;
+  preferences_lock_said_ = true;
+  const QString lock = QDir::toNativeSeparators(preferences_->settings_path + QStringLiteral(".lock"));
+  Message(strings_->PREFERENCES_NOT_SAVED + lock.toStdString(), false);
 }
 
 bool WindowCore::AskSaveChanges() {

@@ -38,6 +38,8 @@ class WindowCore : public QMainWindow {
   // --- Plain operations (WindowCore.cpp) ---
   void LogStep(const QString& text);
   void Message(const std::string& text, bool is_fatal_error);
+  // The preferences and shortcuts written; a lock that stood in the way is said once a run.
+  void SavePreferences();
   // The unsaved-changes question; false when the user cancelled.
   bool AskSaveChanges();
   // Opens a web page in the desktop's browser; only http and https addresses are opened.
@@ -128,6 +130,7 @@ class WindowCore : public QMainWindow {
   bool editing_enabled_ = false;
   bool saving_ = false;             // a project file is being written (WriteProject)
   bool close_after_save_ = false;   // the window was asked to close meanwhile
+  bool preferences_lock_said_ = false;
   int last_progress_ = 0;
   std::set<FileQueueItem*> queue_items_;
   std::vector<std::shared_ptr<QAction>> recent_file_actions_;

@@ -41,7 +41,7 @@ void WindowCore::OpenRecentFile() {
     LogStep(QStringLiteral("Recent file missing: ") + path);
     preferences_->recent_files.removeAll(path);
     RebuildRecentFiles();
-    preferences_->Save(shortcut_actions_);
+    SavePreferences();
     Message(strings_->FILE_READ_FAILED + " " + path.toStdString(), false);
     return;
   }

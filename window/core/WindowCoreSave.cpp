@@ -101,7 +101,7 @@ void WindowCore::ShowSaveAsDialog(bool export_mode, bool settings_only) {
     LogStep(QStringLiteral("SaveAsDialog Canceled"));
     return;
   }
-  preferences_->Save(shortcut_actions_);
+  SavePreferences();
   if (settings_only) return;
 
   const int format = job->export_format;

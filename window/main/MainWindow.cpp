@@ -79,7 +79,7 @@ MainWindow::~MainWindow() {
   statusBar()->showMessage(QString::fromStdString(strings_->GUI_EXITING));
   emit ClosePlayback();
   playback_thread_.quit();
-  preferences_->Save(shortcut_actions_);
+  SavePreferences();
   playback_thread_.wait();
   if (display_manager_) display_manager_->CloseJob();
   display_manager_.reset();

@@ -81,7 +81,7 @@ void MainWindow::on_action_preferences_triggered() {
     note_names_.BuildTables();
     display_manager_->RefreshAfterPreferences();
   }
-  preferences_->Save(shortcut_actions_);
+  SavePreferences();
   // The processing thread works from its own copy; without this the next song would still
   // follow the old choices (opening the viewer after processing, say) until a restart.
   job_manager_->PublishPreferences();
@@ -91,5 +91,5 @@ void MainWindow::on_action_keyboard_shortcuts_triggered() {
   LogStep(QStringLiteral("Keyboard shortcuts menu"));
   const QSize icon(static_cast<int>(0.6 * icon_size_.width() + 0.5), static_cast<int>(0.6 * icon_size_.height() + 0.5));
   if (dialogs_.run_shortcuts) dialogs_.run_shortcuts(icon);
-  preferences_->Save(shortcut_actions_);
+  SavePreferences();
 }

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <atomic>
 #include <chrono>
 #include <set>
@@ -406,26 +409,67 @@ TEST_F(CrashDumpCheckTest, ATryCountThatIsNoPlainFileIsLeftAlone) {
 }
 
 // The previous run's log is read, and the new one written, only as a plain file of its own:
-// a link, a hard link or a named pipe in its place (or its lock's) is never read, uploaded,
-// emptied, written through or waited on, and stays.
+// a link, a hard link or a named pipe in its place (or its lock's, or that of the lock Qt
+// takes to remove a dead run's lock, or in place of the log of a run that finds the data
+// folder's log taken) is never read, uploaded, emptied, written through or waited on, and
+// stays. The run's log then stays in memory: the usage log at the end is sent whole all the
+// same.
 TEST_F(CrashDumpCheckTest, ALogThatIsNoPlainFileIsLeftAlone) {
   const struct {
     const char* name;
     const char* suffix;
     Plant plant;
+    bool own_log;  // the data folder's log is held by another run: the run's own log planted
+    bool dead_lock = false;  // the data folder's log lock was left by a run that died
   } cases[] = {
-      {"the log a link", "", Plant::kSymLink},
-      {"the log a hard link", "", Plant::kHardLink},
-      {"the log a named pipe", "", Plant::kPipe},
-      {"its lock a named pipe", ".lock", Plant::kPipe},
+      {"the log a link", "", Plant::kSymLink, false},
+      {"the log a hard link", "", Plant::kHardLink, false},
+      {"the log a named pipe", "", Plant::kPipe, false},
+      {"its lock a named pipe", ".lock", Plant::kPipe, false},
+      {"the removal lock of a dead run's lock a named pipe", ".lock.rmlock", Plant::kPipe, false, true},
+      {"the run's own log a named pipe", "", Plant::kPipe, true},
   };
   const QString outside = QDir(fixture.home.Path()).filePath(QStringLiteral("outside.txt"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     sent.clear();
-    manager = fixture.MakeManager();
-    manager->SetServiceRequestsForTesting(Requests());
-    const QString planted = manager->app_paths_.log_file + QString::fromLatin1(c.suffix);
+    std::vector<SessionLogRecord> usage;
+    const auto make_manager = [&] {
+      manager = fixture.MakeManager();
+      ServiceRequests requests = Requests();
+      requests.send_session_log = [&usage](const SessionLogRecord& record) {
+        usage.push_back(record);
+        return true;
+      };
+      manager->SetServiceRequestsForTesting(requests);
+      manager->preferences_.send_usage_information = true;
+    };
+    make_manager();
+    std::unique_ptr<QLockFile> other_run;
+    QString planted = manager->app_paths_.log_file + QString::fromLatin1(c.suffix);
+    if (c.own_log) {
+      // Another run holds the data folder's log; a run of ours beside it names its own log,
+      // and the next run the name after it.
+      other_run = std::make_unique<QLockFile>(manager->app_paths_.log_file + QStringLiteral(".lock"));
+      ASSERT_TRUE(other_run->tryLock(0));
+      EXPECT_FALSE(manager->StartupTasks());
+      const QStringList own = data.entryList({QStringLiteral(".temp_crash_log.*-*.dat")}, QDir::Files | QDir::Hidden);
+      ASSERT_EQ(own.size(), 1);
+      manager->Shutdown(nullptr);
+      const QStringList parts = own[0].split(QLatin1Char('.'))[2].split(QLatin1Char('-'));
+      planted = data.filePath(QStringLiteral(".temp_crash_log.%1-%2.dat").arg(parts[0]).arg(parts[1].toInt() + 1));
+      usage.clear();
+      make_manager();
+    }
+    if (c.dead_lock) {
+      // As Qt's lock writes it, naming a process of this machine that has ended.
+      const pid_t child = ::fork();
+      if (child == 0) ::_exit(0);
+      ASSERT_GT(child, 0);
+      ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+      WriteFile(manager->app_paths_.log_file + QStringLiteral(".lock"),
+                QStringLiteral("%1\nPartivox\n%2\n").arg(child).arg(QSysInfo::machineHostName()).toUtf8());
+    }
     WriteFile(outside, "OUTSIDE TEXT");
     const QFile::Permissions outside_permissions = QFileInfo(outside).permissions();
     ASSERT_TRUE(PlantAt(c.plant, outside, planted));
@@ -435,15 +479,27 @@ TEST_F(CrashDumpCheckTest, ALogThatIsNoPlainFileIsLeftAlone) {
       BoxAnswerer answerer(QMessageBox::Ok);
       EXPECT_FALSE(manager->StartupTasks());
       manager->SendConsentedCrashReports();
+      manager->WriteLog(QStringLiteral("Open button"));
       manager->Shutdown(nullptr);
       EXPECT_FALSE(watch.Waited());
     }
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(BytesOf(sent[0].previous_log), QByteArray());
+    EXPECT_EQ(usage.size(), 1u) << "no usage log sent";
+    const QByteArray sent_log = usage.empty() ? QByteArray() : QByteArray::fromStdString(usage[0].log_base64);
+    QStringList entries;
+    for (const QString& line : QString::fromUtf8(QByteArray::fromBase64(sent_log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+      const QString plain = JobManager::DecodeLastLogLine(line);
+      entries << plain.mid(plain.indexOf(QStringLiteral(": ")) + 2);
+    }
+    EXPECT_TRUE(entries.contains(QStringLiteral("Open button"))) << entries.join('\n').toStdString();
+    EXPECT_EQ(entries.value(entries.size() - 1).toStdString(), "Exiting");
     EXPECT_EQ(KindOf(planted), KindOf(c.plant));
     EXPECT_EQ(ReadAll(outside), QByteArray("OUTSIDE TEXT"));
     EXPECT_EQ(QFileInfo(outside).permissions(), outside_permissions);
     ::unlink(QFile::encodeName(planted).constData());
+    if (c.dead_lock) QFile::remove(manager->app_paths_.log_file + QStringLiteral(".lock"));
+    data.remove(QStringLiteral("170000001-4000-3.dmp"));
   }
 }
 
@@ -690,6 +746,45 @@ TEST_F(CrashDumpCheckTest, SystemDumpsOfThisProgramAreMovedInButNeverOverwrite) 
   EXPECT_TRUE(system.exists(QStringLiteral("Partivox.exe.7.dmp")));
   EXPECT_TRUE(system.exists(QStringLiteral("Partivox.exe.200.dmp")));
   EXPECT_TRUE(Dumps().isEmpty());
+}
+
+// The system's dump folder is read only as a folder of its own, like "Crash reports": a link
+// in its place names a folder that is not ours, whose dumps are never moved in, offered, sent
+// or deleted.
+TEST_F(CrashDumpCheckTest, TheSystemDumpFolderIsReadOnlyAsAFolderOfItsOwn) {
+  QDir parent(manager->app_paths_.data_path);
+  parent.cdUp();
+  const QString system = parent.filePath(QStringLiteral("CrashDumps"));
+  const QString elsewhere = QDir(fixture.home.Path()).filePath(QStringLiteral("elsewhere"));
+  const struct {
+    const char* name;
+    bool link;  // a link to `elsewhere`; else a folder
+  } cases[] = {{"a folder", false}, {"a link to an outside folder", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sent.clear();
+    ASSERT_TRUE(QDir().mkpath(c.link ? elsewhere : system));
+    if (c.link) {
+      ASSERT_TRUE(QFile::link(elsewhere, system));
+    }
+    const QString dump = QDir(c.link ? elsewhere : system).filePath(QStringLiteral("Partivox.exe.100.dmp"));
+    WriteFile(dump, "system dump");
+    manager = fixture.MakeManager();
+    manager->SetServiceRequestsForTesting(Requests());
+    {
+      BoxAnswerer answerer(QMessageBox::Ok);
+      EXPECT_EQ(manager->CheckCrashDumps(), !c.link);
+      manager->SendConsentedCrashReports();
+      EXPECT_EQ(answerer.seen.count, c.link ? 0 : 1);
+    }
+    EXPECT_EQ(sent.size(), c.link ? 0u : 1u);
+    EXPECT_EQ(QFile::exists(dump), c.link);
+    EXPECT_TRUE(Dumps().isEmpty());
+    EXPECT_EQ(KindOf(system), c.link ? Kind::kLink : Kind::kFolder);
+    QFile::remove(system);
+    QDir(system).removeRecursively();
+    QDir(elsewhere).removeRecursively();
+  }
 }
 
 struct ViewerCase {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/HoldRelease.h"
+#include "common/TimeScale.h"
 
 #include "model/settings/AppPaths.h"
 #include "model/settings/PreferenceKeys.h"
@@ -51,6 +56,16 @@ std::vector<std::unique_ptr<QAction>> MakeActions() {
     actions.push_back(std::move(action));
   }
   return actions;
+}
+
+mode_t TypeOf(const QString& path) {
+  struct stat info {};
+  return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
 QList<QAction*> Pointers(const std::vector<std::unique_ptr<QAction>>& actions) {
@@ -336,4 +351,112 @@ TEST_F(PreferencesFileTest, ANamedPipeInPlaceOfTheFileGivesDefaults) {
   EXPECT_EQ(p.volume, 75);
   p.Save({});  // nothing to replace: the pipe stays and nothing blocks
   EXPECT_FALSE(QFileInfo(paths_.preferences_file).isFile());
+}
+
+// Qt's own writer waits for good on a lock name that is no plain file (a named pipe, a folder,
+// a link that points nowhere) and half a minute on a link to a fresh file. The save never
+// waits: with such a lock the preferences are not written that time, the save says why, and
+// the name and what it points at stay as they were. A lock left behind long ago is taken over.
+TEST_F(PreferencesFileTest, ALockThatIsNoPlainFileOfItsOwnIsNeitherWaitedOnNorWrittenThrough) {
+  enum class Lock { kMissing, kLeftLongAgo, kPipe, kFolder, kDanglingLink, kFreshLink, kHardLink, kRemovalPipe };
+  const struct {
+    const char* name;
+    Lock lock;
+  } cases[] = {
+      {"missing", Lock::kMissing},
+      {"left behind long ago", Lock::kLeftLongAgo},
+      {"a named pipe", Lock::kPipe},
+      {"a folder", Lock::kFolder},
+      {"a link that points nowhere", Lock::kDanglingLink},
+      {"a link to a fresh file", Lock::kFreshLink},
+      {"a hard link of a fresh file", Lock::kHardLink},
+      {"old, with its removal lock a named pipe", Lock::kRemovalPipe},
+  };
+  const QString lock = paths_.preferences_file + ".lock";
+  const QString removal_lock = lock + ".rmlock";
+  const QString outside = MakeFile("outside.txt");
+  auto actions = MakeActions();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Preferences p = Preferences::Load(paths_.preferences_file, {});
+    p.volume = 1;
+    ASSERT_EQ(p.Save(Pointers(actions)), SettingsWrite::kWritten);
+    {
+      QFile file(outside);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write("OUTSIDE");
+    }
+    const QByteArray native = QFile::encodeName(lock);
+    const QString planted = c.lock == Lock::kRemovalPipe ? removal_lock : lock;
+    switch (c.lock) {
+      case Lock::kMissing:
+        break;
+      case Lock::kLeftLongAgo:
+      case Lock::kRemovalPipe: {
+        QFile file(lock);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));  // empty: its writer died before it wrote
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-7200), QFileDevice::FileModificationTime));
+        if (c.lock == Lock::kRemovalPipe) {
+          ASSERT_EQ(::mkfifo(QFile::encodeName(removal_lock).constData(), 0600), 0);
+        }
+        break;
+      }
+      case Lock::kPipe:
+        ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
+        break;
+      case Lock::kFolder:
+        ASSERT_TRUE(QDir().mkdir(lock));
+        break;
+      case Lock::kDanglingLink:
+        ASSERT_TRUE(QFile::link(scratch_.path() + "/nothing-here", lock));
+        break;
+      case Lock::kFreshLink:
+        ASSERT_TRUE(QFile::link(outside, lock));
+        break;
+      case Lock::kHardLink:
+        ASSERT_EQ(::link(QFile::encodeName(outside).constData(), native.constData()), 0);
+        break;
+    }
+    const bool usable = c.lock == Lock::kMissing || c.lock == Lock::kLeftLongAgo;
+    const mode_t before = TypeOf(planted);
+
+    p.volume = 40;
+    SettingsWrite result;
+    {
+      HoldRelease release(planted, testtime::Ms(5000));
+      result = p.Save(Pointers(actions));
+      EXPECT_FALSE(release.Waited()) << "the save waited on the lock";
+    }
+    EXPECT_EQ(result, usable ? SettingsWrite::kWritten : SettingsWrite::kLockInTheWay);
+    EXPECT_EQ(Preferences::Load(paths_.preferences_file, {}).volume, usable ? 40 : 1);
+    EXPECT_EQ(ReadAll(outside), QByteArray("OUTSIDE"));
+    if (usable) {
+      EXPECT_EQ(TypeOf(lock), mode_t(0)) << "the lock is let go";
+    } else {
+      EXPECT_EQ(TypeOf(planted), before);
+    }
+    if (TypeOf(planted) == S_IFDIR) QDir().rmdir(planted);
+    ::unlink(QFile::encodeName(planted).constData());
+    ::unlink(native.constData());
+  }
+}
+
+// People who keep their settings in a folder of their own link the file there: it is read
+// and written through the link, which stays a link.
+TEST_F(PreferencesFileTest, APreferencesFileThatIsALinkIsReadAndWrittenThrough) {
+  QDir().mkpath(QFileInfo(paths_.preferences_file).absolutePath());
+  const QString kept = scratch_.path() + "/kept/Preferences.ini";
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(kept).absolutePath()));
+  {
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nvolume=33\n");
+  }
+  ASSERT_TRUE(QFile::link(kept, paths_.preferences_file));
+  Preferences p = Preferences::Load(paths_.preferences_file, {});
+  EXPECT_EQ(p.volume, 33);
+  p.volume = 44;
+  EXPECT_EQ(p.Save({}), SettingsWrite::kWritten);
+  EXPECT_EQ(TypeOf(paths_.preferences_file), mode_t(S_IFLNK));
+  EXPECT_EQ(QSettings(kept, QSettings::IniFormat).value("volume").toInt(), 44);
 }

@@ -160,4 +160,43 @@ TEST_F(DataFolderFileTest, AFolderIsMovedIntoOnlyWhenItIsAFolderAndNothingIsRepl
   }
 }
 
+// A folder beside the data folder (the system's dump folder) is read and moved out of only as
+// a folder of its own: a link in its place names what is not ours, and nothing of it is
+// listed or moved. Only its plain files are listed.
+TEST_F(DataFolderFileTest, AFolderIsListedAndMovedOutOfOnlyWhenItIsAFolder) {
+  const QString elsewhere = folder.filePath(QStringLiteral("elsewhere"));
+  ASSERT_TRUE(folder.mkdir(QStringLiteral("elsewhere")));
+  const QString dumps = folder.filePath(QStringLiteral("CrashDumps"));
+  const QString moved = folder.filePath(QStringLiteral("P.exe.1.dmp"));
+  const struct {
+    const char* name;
+    Name kind;  // of `dumps`; a link points at `elsewhere`
+  } cases[] = {{"a folder", Name::kFolder}, {"a link to a folder", Name::kSymLink}, {"missing", Name::kMissing}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Make(c.kind, dumps, elsewhere);
+    const bool own = c.kind == Name::kFolder;
+    const QDir inside(own ? dumps : elsewhere);
+    WriteFile(inside.filePath(QStringLiteral("P.exe.1.dmp")), "dump");
+    WriteFile(inside.filePath(QStringLiteral("Other.exe.2.dmp")), "other");
+    ASSERT_TRUE(QFile::link(outside, inside.filePath(QStringLiteral("P.exe.3.dmp"))));
+
+    PlainFolder from(dumps, false);
+    EXPECT_EQ(from.IsOpen(), own);
+    EXPECT_EQ(from.PlainFileNames({QStringLiteral("P.exe.*.dmp")}),
+              own ? QStringList{QStringLiteral("P.exe.1.dmp")} : QStringList{});
+    EXPECT_EQ(from.MoveOut(QStringLiteral("P.exe.1.dmp"), moved), own);
+    EXPECT_FALSE(from.MoveOut(QStringLiteral("P.exe.3.dmp"), moved + ".link"));
+    EXPECT_EQ(ReadAll(moved), own ? QByteArray("dump") : QByteArray("(unreadable)"));
+    EXPECT_EQ(QFile::exists(inside.filePath(QStringLiteral("P.exe.1.dmp"))), !own);
+    EXPECT_EQ(TypeOf(dumps), c.kind == Name::kMissing ? mode_t(0) : c.kind == Name::kFolder ? mode_t(S_IFDIR) : mode_t(S_IFLNK));
+    EXPECT_EQ(ReadAll(outside), QByteArray("OUTSIDE"));
+
+    QFile::remove(moved);
+    QFile::remove(dumps);
+    QDir(own ? dumps : elsewhere).removeRecursively();
+    ASSERT_TRUE(folder.mkpath(QStringLiteral("elsewhere")));
+  }
+}
+
 }  // namespace

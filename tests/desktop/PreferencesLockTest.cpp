@@ -1,0 +1,209 @@
+// A lock beside the preferences that is no plain file (a named pipe, a folder, a link to
+// nowhere or to a fresh file) never holds the window: Save As through the real dialog writes
+// the project, the user is told once that the preferences were not saved, and the exit ends;
+// the preferences and the lock's name stay as they were.
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/processor/PipelineDrivers.h"
+#include "common/HoldRelease.h"
+#include "common/NextDialog.h"
+#include "common/TimeScale.h"
+#include "desktop/FileDialogsWiring.h"
+#include "dialogs/driving/ModalDriver.h"
+#include "dialogs/forms/Forms.h"
+#include "dialogs/saveas/SaveAsDialog.h"
+#include "model/settings/Preferences.h"
+#include "window/EditableJobFixture.h"
+#include "window/forms/MainForm.h"
+
+namespace {
+
+enum class Lock { kPipe, kFolder, kDanglingLink, kFreshLink };
+
+const struct LockCase {
+  const char* name;
+  Lock lock;
+} kLocks[] = {
+    {"NamedPipe", Lock::kPipe},
+    {"Folder", Lock::kFolder},
+    {"LinkToNowhere", Lock::kDanglingLink},
+    {"LinkToAFreshFile", Lock::kFreshLink},
+};
+
+void PrintTo(const LockCase& c, std::ostream* out) { *out << c.name; }
+
+mode_t TypeOf(const QString& path) {
+  struct stat info {};
+  return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+class PreferencesLock : public EditableJobFixture, public ::testing::WithParamInterface<LockCase> {
+ protected:
+  void SetUp() override {
+    EditableJobFixture::SetUp();
+    PipelineDrivers drivers = PipelineDrivers::Standard(&manager_->app_paths_);
+    drivers.save_project = [](std::shared_ptr<TranscriptionJob> job) -> PipelineDrivers::ProjectWrite {
+      const QString path = job->output_paths[TranscriptionJob::kSlotProject];
+      return [path] {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("pvxd") == 4;
+      };
+    };
+    manager_->SetDriversForTesting(drivers);
+    manager_->preferences_.default_save_folder = root_.path();
+    ASSERT_EQ(manager_->preferences_.Save({}), SettingsWrite::kWritten);
+    stored_ = ReadAll(preferences());
+    outside_ = root_.filePath(QStringLiteral("outside.txt"));
+    QFile file(outside_);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("OUTSIDE");
+  }
+  void TearDown() override {
+    if (TypeOf(lock()) == S_IFDIR) QDir().rmdir(lock());
+    ::unlink(QFile::encodeName(lock()).constData());
+    EditableJobFixture::TearDown();
+  }
+
+  QString preferences() const { return manager_->preferences_.settings_path; }
+  QString lock() const { return preferences() + QStringLiteral(".lock"); }
+
+  void PlantLock(Lock kind) {
+    const QByteArray native = QFile::encodeName(lock());
+    switch (kind) {
+      case Lock::kPipe:
+        ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
+        break;
+      case Lock::kFolder:
+        ASSERT_TRUE(QDir().mkdir(lock()));
+        break;
+      case Lock::kDanglingLink:
+        ASSERT_TRUE(QFile::link(root_.filePath(QStringLiteral("nothing-here")), lock()));
+        break;
+      case Lock::kFreshLink:
+        ASSERT_TRUE(QFile::link(outside_, lock()));
+        break;
+    }
+  }
+
+  // Answers every message box while the test runs, keeping its text.
+  void AnswerBoxesAsTheyCome() {
+    boxes_.setInterval(5);
+    QObject::connect(&boxes_, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      box_texts_ << box->text();
+      box->done(QMessageBox::Ok);
+    });
+    boxes_.start();
+  }
+
+  // In the next save dialog: `name` typed over its name and Return pressed.
+  void ReturnInNextDialog(const QString& name) {
+    OnNextDialog<SaveAsDialog>([name](SaveAsDialog* dialog) {
+      QLineEdit* field = dialog->Form().filename_lineedit;
+      QTest::mouseClick(field, Qt::LeftButton);
+      QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(field, name);
+      QTest::keyClick(field, Qt::Key_Return);
+      // A dialog that would not close ends here, so the test fails instead of waiting.
+      if (dialog->isVisible()) dialog->reject();
+    });
+  }
+
+  static void Press(MainWindow& w, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QApplication::setActiveWindow(&w);  // back from the last dialog
+    QTest::keyClick(w.windowHandle(), key, modifiers);
+    QApplication::processEvents();
+  }
+
+  // Each step must end well before Qt's lock gives up on a fresh lock (30 s).
+  static int Bound() { return testtime::Ms(10000); }
+
+  QByteArray stored_;
+  QString outside_;
+  QTimer boxes_;
+  QStringList box_texts_;
+};
+
+TEST_P(PreferencesLock, SavesAndTheExitEndAndTheUserIsToldOnce) {
+  PlantLock(GetParam().lock);
+  const mode_t planted = TypeOf(lock());
+  MainWindow& w = MakeTextedWindow();
+  w.file_dialogs_ = FileDialogsFor(&w, manager_.get());
+  auto job = ShowJob(w, {{40, 1.0, 0.9f}, {44, 2.0, 0.9f}});
+  emit manager_->FinishedJob(job);  // processing over: the file commands work
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, testtime::Ms(5000)));
+  job->SetHasUnsavedChanges(true, false);
+  AnswerBoxesAsTheyCome();
+
+  const QString first = root_.filePath(QStringLiteral("first.pvxd"));
+  const QString second = root_.filePath(QStringLiteral("second.pvxd"));
+  {
+    HoldRelease release(lock(), Bound());
+    ReturnInNextDialog(first);
+    Press(w, Qt::Key_S, Qt::ControlModifier);  // no project yet: the dialog
+    EXPECT_FALSE(release.Waited()) << "Ctrl+S waited on the lock";
+  }
+  EXPECT_EQ(ReadAll(first), QByteArray("pvxd"));
+  EXPECT_FALSE(job->has_unsaved_changes);
+  EXPECT_EQ(box_texts_.size(), 1);
+  if (!box_texts_.isEmpty()) {
+    EXPECT_TRUE(box_texts_[0].contains(QDir::toNativeSeparators(lock()))) << box_texts_[0].toStdString();
+  }
+  // Each step meets the lock as planted, also where a wait had to be ended by taking it away.
+  if (TypeOf(lock()) != planted) PlantLock(GetParam().lock);
+
+  {
+    HoldRelease release(lock(), Bound());
+    ReturnInNextDialog(second);
+    Press(w, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(release.Waited()) << "Save As waited on the lock";
+  }
+  EXPECT_EQ(ReadAll(second), QByteArray("pvxd"));
+  EXPECT_EQ(box_texts_.size(), 1) << "said once";
+  if (TypeOf(lock()) != planted) PlantLock(GetParam().lock);
+
+  {
+    // File > Exit as the program runs it: the window closes, the loop's end uploads the usage
+    // log, and the window is deleted, writing the preferences one last time.
+    HoldRelease release(lock(), Bound());
+    QTimer::singleShot(0, &w, [&w] { w.Form()->action_quit->trigger(); });
+    QTimer guard;  // a quit that never comes fails the test instead of holding it
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(Bound());
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    guard.stop();
+    EXPECT_FALSE(w.isVisible());
+    manager_->UploadUsageLogBeforeExit();
+    window_.reset();
+    boxes_.stop();
+    EXPECT_FALSE(release.Waited()) << "the exit waited on the lock";
+  }
+  EXPECT_EQ(box_texts_.size(), 1) << "said once";
+  EXPECT_EQ(LogTexts().filter(QStringLiteral("Preferences not saved")).size(), 3);
+  EXPECT_TRUE(ReadAll(preferences()) == stored_) << "the preferences were written";
+  EXPECT_EQ(TypeOf(lock()), planted);
+  EXPECT_EQ(ReadAll(outside_), QByteArray("OUTSIDE"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, PreferencesLock, ::testing::ValuesIn(kLocks),
+                         [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
