@@ -18,6 +18,8 @@
 #include <functional>
 #include <mutex>
 
+#include "net/exchange/ExchangeRelay.h"
+
 class QThread;
 struct CompletionFlag;
 
@@ -65,6 +67,7 @@ class NetworkMessenger : public QObject {
   QByteArray received_before_timeout_;  // what had arrived when the time-out ended the transfer
   QNetworkReply* reply_ = nullptr;  // owned; also a child of manager_, which made it
   QNetworkAccessManager manager_;   // child of the messenger; made, used and ended on one thread
+  ExchangeRelay relay_;             // the manager's way to the service, closed once the exchange is decided
   std::function<QNetworkReply*()> request_function_;
   std::mutex mutex_;  // guards done_ and timed_out_ and the one wake-up of the sender
   CompletionFlag* completion_flag_ = nullptr;  // the sender's, not owned
