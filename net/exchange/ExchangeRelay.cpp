@@ -57,6 +57,7 @@ ExchangeRelay::ExchangeRelay(QObject* parent) : QObject(parent), server_(this) {
 ExchangeRelay::~ExchangeRelay() { Close(); }
 
 bool ExchangeRelay::Listen(const QString& host, quint16 port) {
+  Close();  // a relay of an earlier request ends first: its password goes with it
   host_ = host;
   port_ = port;
   user_ = RandomHex(8);

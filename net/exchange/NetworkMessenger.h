@@ -6,7 +6,9 @@
 // ever changes thread: an access manager keeps helpers that are not its children (its bearer
 // configuration manager, its connection cache) and per-thread state, which do not follow it
 // when it is moved, so the whole of it is made, used and ended on one thread. The sender
-// blocks until the exchange is over and reads only the plain outcome.
+// blocks until the exchange is over and reads only the plain outcome. The manager reaches the
+// service through the exchange's relay, closed once the exchange is decided, so that nothing
+// reads the service afterwards, whatever Qt's HTTP thread was doing.
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
