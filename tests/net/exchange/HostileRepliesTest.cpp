@@ -1,6 +1,7 @@
-// Replies no service of ours would send: headers by the ten thousand, a status line or a
-// header line that never ends, a connection closed without an answer. Each exchange ends by
-// its own bound, and a request goes out once.
+// Replies no service of ours would send: headers by the ten thousand, a status line, a header
+// line or a list of headers that never ends, a connection closed without an answer. Each
+// exchange ends by its own bound, a request goes out once, and nothing reads the service
+// once its exchange is over.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
