@@ -137,10 +137,14 @@ bool ExchangeRelay::Negotiate(Link& link) {
   }
   if (link.stage == Link::Stage::kRequest) {
     if (in.size() < 5) return true;
-    int address_size = 0;
-    if (in[3] == kIpv4) address_size = 4;
-    else if (in[3] == kIpv6) address_size = 16;
-    else if (in[3] == kName) address_size = 1 + static_cast<unsigned char>(in[4]);
+    int address_size = 0;  // 0: an address type the relay does not know
+    if (in[3] == kIpv4) {
+      address_size = 4;
+    } else if (in[3] == kIpv6) {
+      address_size = 16;
+    } else if (in[3] == kName) {
+      address_size = 1 + static_cast<unsigned char>(in[4]);
+    }
     if (in.size() < 4 + address_size + 2) return true;
     if (in[0] != kVersion || in[1] != kConnect || address_size == 0) {
       Refuse(link, Reply(kCommandNotSupported));
