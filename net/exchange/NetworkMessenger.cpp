@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -17,7 +18,7 @@
 #include "net/exchange/LeftExchanges.h"
 #include "net/exchange/SendOnceBody.h"
 
-NetworkMessenger::NetworkMessenger() : manager_(this) {
+NetworkMessenger::NetworkMessenger() : manager_(this), relay_(this) {
   connect(&manager_, &QNetworkAccessManager::finished, this, &NetworkMessenger::GotResponse);
   connect(&manager_, &QNetworkAccessManager::sslErrors, this, &NetworkMessenger::SslErrors);
 }
@@ -49,6 +50,13 @@ void NetworkMessenger::StartRequest(CompletionFlag* completion_flag) {
 }
 
 QNetworkReply* NetworkMessenger::Post(const QNetworkRequest& request, const QByteArray& body) {
+  const QUrl url = request.url();
+  const bool tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+  if (relay_.Listen(url.host(), quint16(url.port(tls ? 443 : 80)))) {
+    manager_.setProxy(relay_.Proxy());
+  } else {
+    QMessageLogger().warning() << "no relay for the exchange: it goes straight to the service";
+  }
   auto* device = new SendOnceBody(body, this);
   QNetworkReply* reply = manager_.post(request, device);
   device->setParent(reply);
@@ -108,6 +116,7 @@ void NetworkMessenger::GotResponse() {
     done_ = true;
     if (completion_flag_) completion_flag_->Set();
   }
+  relay_.Close();
   emit Decided();
 }
 
@@ -125,6 +134,8 @@ void NetworkMessenger::TimedOut() {
     if (reply_->isOpen()) received_before_timeout_ = reply_->readAll();
     reply_->abort();
   }
+  // Qt's HTTP thread may not see the abort while it reads: the relay's end stops it reading.
+  relay_.Close();
   if (completion_flag_) completion_flag_->Set();
   emit Decided();
 }

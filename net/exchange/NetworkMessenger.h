@@ -6,7 +6,9 @@
 // ever changes thread: an access manager keeps helpers that are not its children (its bearer
 // configuration manager, its connection cache) and per-thread state, which do not follow it
 // when it is moved, so the whole of it is made, used and ended on one thread. The sender
-// blocks until the exchange is over and reads only the plain outcome.
+// blocks until the exchange is over and reads only the plain outcome. The manager reaches the
+// service through the exchange's relay, closed once the exchange is decided, so that nothing
+// reads the service afterwards, whatever Qt's HTTP thread was doing.
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
@@ -17,6 +19,8 @@
 #include <QString>
 #include <functional>
 #include <mutex>
+
+#include "net/exchange/ExchangeRelay.h"
 
 class QThread;
 struct CompletionFlag;
@@ -65,6 +69,7 @@ class NetworkMessenger : public QObject {
   QByteArray received_before_timeout_;  // what had arrived when the time-out ended the transfer
   QNetworkReply* reply_ = nullptr;  // owned; also a child of manager_, which made it
   QNetworkAccessManager manager_;   // child of the messenger; made, used and ended on one thread
+  ExchangeRelay relay_;             // the manager's way to the service, closed once the exchange is decided
   std::function<QNetworkReply*()> request_function_;
   std::mutex mutex_;  // guards done_ and timed_out_ and the one wake-up of the sender
   CompletionFlag* completion_flag_ = nullptr;  // the sender's, not owned

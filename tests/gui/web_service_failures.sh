@@ -10,6 +10,8 @@
 #     over the closed window and the program ends within the exit's bound;
 #   - File > Exit while the check's reply of 150,000 headers holds its thread inside Qt: the
 #     program ends within 8 s all the same;
+#   - an asked-for check given up on a header line that never ends: the box says the server
+#     could not be reached, and the program then uses no more processor time than idle;
 #   - three crash dumps and the user's consent: the window shows at once however slow the
 #     service, and a service that refuses them all is told once;
 #   - two dumps, a slow service, consent, then File > Exit while the first is on its way: the
@@ -139,6 +141,29 @@ exit_while_checking slow-$((20000 * gui_time_factor)) 1 while-checking
 # --- File > Exit while Qt merges the check's reply of 150,000 headers (minutes of work on the
 # exchange's thread; the headers arrive within a second, their merging then holds it)
 exit_while_checking headers-150000 3 during-many-headers
+
+# --- an asked-for check given up on a header line that never ends, after the program's 15 s:
+# nothing reads the service any more, so the program waits for its box at no cost
+# The program's processor time so far, in clock ticks (its name holds no space).
+processor_ticks() { awk '{print $14 + $15}' "/proc/$gui_pid/stat"; }
+use_service endless-header
+fresh_data
+gui_start
+main_window 20
+mark=$(log_count)
+focus "$MAIN"
+xdotool key alt+t Return
+wait_log "$mark" 25 "Message: is_fatal_error=0, text=Could not reach the server" ||
+  fail "the check of an endless reply did not say that the server could not be reached"
+gui_nap 0.5
+before=$(processor_ticks)
+sleep 3
+used=$((($(processor_ticks) - before) * 1000 / $(getconf CLK_TCK)))
+echo "check given up on an endless reply: $used ms of processor time in the 3 s after"
+[ "$used" -lt 750 ] || fail "the program used $used ms of processor time in the 3 s after giving up the check"
+gui_screenshot 4b-endless-reply-given-up >/dev/null
+xdotool key Return
+gui_stop_program
 
 # --- three dumps and consent: the window comes at once, the reports go beside it, and a
 # service that refuses them is told once for all three

@@ -1,11 +1,19 @@
-// Replies no service of ours would send: headers by the ten thousand, a status line or a
-// header line that never ends, a connection closed without an answer. Each exchange ends by
-// its own bound, and a request goes out once.
+// Replies no service of ours would send: headers by the ten thousand, a status line, a header
+// line or a list of headers that never ends, a connection closed without an answer. Each
+// exchange ends by its own bound, a request goes out once, and nothing reads the service
+// once its exchange is over.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
 #include <QTimer>
+#include <QUrl>
+#include <set>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "common/TimeScale.h"
 #include "net/exchange/LeftExchanges.h"
@@ -24,6 +32,40 @@ const QString kManyHeaders = QString("headers-%1").arg(30000);
 // Exchanges that Qt still holds end with the service gone; none is left for later tests.
 void ExpectNoExchangeLeft() {
   EXPECT_TRUE(left_exchanges::WaitForAll(testtime::Ms(60000)));
+}
+
+// The processor time of every thread of this process so far (s).
+double ProcessorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The memory this process holds (bytes).
+double ResidentBytes() {
+  QFile statm("/proc/self/statm");
+  if (!statm.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> pages = statm.readAll().split(' ');
+  return pages.size() > 1 ? pages[1].toDouble() * double(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// This process's TCP connections to port on 127.0.0.1.
+int ConnectionsTo(int port) {
+  std::set<QByteArray> ours;
+  for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+    const QByteArray target = fd.symLinkTarget().toLatin1();
+    if (target.contains("socket:[")) ours.insert(target.mid(target.indexOf('[') + 1).chopped(1));
+  }
+  QFile table("/proc/self/net/tcp");
+  if (!table.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray remote = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+  int count = 0;
+  for (const QByteArray& line : table.readAll().split('\n')) {
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    if (fields.size() > 9 && fields[2] == remote && ours.count(fields[9])) ++count;
+  }
+  return count;
 }
 
 }  // namespace
@@ -101,4 +143,36 @@ TEST(HostileReplies, AQuitDuringAManyHeaderReplyEndsTheWaitAtOnce) {
     QCoreApplication::exec();
   }
   ExpectNoExchangeLeft();
+}
+
+// An exchange given up on is over: its connection to the service is closed at once, and the
+// process then costs what it costs idle, however fast the service goes on sending. The asked
+// check waits with the window's events, the one at start too; a headless run without.
+TEST(HostileReplies, AnExchangeGivenUpOnCostsNothingAfterwards) {
+  ASSERT_TRUE(left_exchanges::WaitForAll(testtime::Ms(60000)));
+  FakeService service;
+  ASSERT_TRUE(service.started()) << service.error().toStdString();
+  const int port = QUrl(service.BaseUrl("ok")).port();
+  struct Case {
+    QString mode;
+    bool keep_events;
+  };
+  const std::vector<Case> cases = {{"endless-header", true}, {"endless-reason", false}, {"endless-headers", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode.toStdString());
+    TestClient client(service.BaseUrl(c.mode), 1.0);
+    client.api().SetKeepEventsRunning(c.keep_events);
+    Bytes reply = {9};
+    EXPECT_FALSE(client.api().Send(kRequest, "px/u", false, reply));
+    EXPECT_TRUE(client.Logged("Send message failed. timed_out=1")) << client.LogText().toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    while (ConnectionsTo(port) != 0 && clock.elapsed() < testtime::Ms(2000)) QThread::msleep(20);
+    EXPECT_EQ(ConnectionsTo(port), 0);
+    const double processor = ProcessorSeconds();
+    const double resident = ResidentBytes();
+    QThread::msleep(3000);
+    EXPECT_LT(ProcessorSeconds() - processor, 0.75) << "seconds of processor time in the 3 s after";
+    EXPECT_LT(ResidentBytes() - resident, 1e6) << "bytes more held 3 s after";
+  }
 }

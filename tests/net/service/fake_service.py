@@ -22,6 +22,7 @@ path says, so one running service serves every case of a test:
   /long-header-<n>/<endpoint>  a sealed reply after one header of n letters
   /endless-reason/<endpoint>  a status line whose reason phrase never ends
   /endless-header/<endpoint>  status 200, then a header line that never ends
+  /endless-headers/<endpoint> status 200, then header lines "X-H: v" that never end
   /close/<endpoint>       the connection closed without an answer
 
 It ends with the test that started it, however the test ends (an abort included): when its
@@ -105,11 +106,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
-    def trickle(self, start):
-        """Writes start, then letters at about 1.3 MB/s until the client goes."""
+    def trickle(self, start, chunk=b"x" * 65536):
+        """Writes start, then chunk (letters) about 20 times a second until the client goes."""
         try:
             self.wfile.write(start)
-            chunk = b"x" * 65536
             while True:
                 self.wfile.write(chunk)
                 self.wfile.flush()
@@ -170,6 +170,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
         elif mode.startswith("long-header-"):
             self.answer(200, seal(key, b""), [("X-Long", "v" * int(mode[12:]))])
+        elif mode == "endless-headers":
+            self.trickle(b"HTTP/1.1 200 OK\r\n", b"X-H: v\r\n" * 8192)
         elif mode.startswith("endless-"):
             start = b"HTTP/1.1 503 " if mode == "endless-reason" else b"HTTP/1.1 200 OK\r\nX-A: "
             self.trickle(start)

@@ -1,0 +1,236 @@
+#include "net/exchange/ExchangeRelay.h"
+
+#include <QHostAddress>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QtEndian>
+
+namespace {
+
+// SOCKS5 (RFC 1928) with a user name and password (RFC 1929).
+constexpr char kVersion = 5;
+constexpr char kPasswordMethod = 2;
+constexpr char kNoMethod = char(0xff);
+constexpr char kPasswordVersion = 1;
+constexpr char kConnect = 1;
+constexpr char kIpv4 = 1, kName = 3, kIpv6 = 4;
+// Reply codes.
+constexpr char kGranted = 0, kFailure = 1, kNotAllowed = 2, kNetworkUnreachable = 3, kHostUnreachable = 4,
+               kRefused = 5, kCommandNotSupported = 7;
+
+QByteArray Reply(char code) {
+  QByteArray reply;
+  reply.append(kVersion).append(code).append(char(0)).append(kIpv4);
+  reply.append(QByteArray(6, '\0'));  // no bound address: the client never needs it
+  return reply;
+}
+
+QString RandomHex(int bytes) {
+  QByteArray random(bytes, '\0');
+  for (char& c : random) c = char(QRandomGenerator::system()->bounded(256));
+  return QString::fromLatin1(random.toHex());
+}
+
+// Equal texts, in a time that depends on their lengths only.
+bool SameSecret(const QByteArray& a, const QByteArray& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char differ = 0;
+  for (int i = 0; i < a.size(); ++i) differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return differ == 0;
+}
+
+}  // namespace
+
+struct ExchangeRelay::Link {
+  enum class Stage { kGreeting, kPassword, kRequest, kConnecting, kRelaying, kEnded };
+  Stage stage = Stage::kGreeting;
+  QTcpSocket* client = nullptr;   // Qt's connection to the relay
+  QTcpSocket* service = nullptr;  // the relay's connection to the service
+  QByteArray received;            // the client's bytes not yet understood
+  bool service_ended = false;
+};
+
+ExchangeRelay::ExchangeRelay(QObject* parent) : QObject(parent), server_(this) {
+  connect(&server_, &QTcpServer::newConnection, this, &ExchangeRelay::Accept);
+}
+
+ExchangeRelay::~ExchangeRelay() { Close(); }
+
+bool ExchangeRelay::Listen(const QString& host, quint16 port) {
+  Close();  // a relay of an earlier request ends first: its password goes with it
+  host_ = host;
+  port_ = port;
+  user_ = RandomHex(8);
+  password_ = RandomHex(16);
+  return server_.listen(QHostAddress::LocalHost, 0);
+}
+
+QNetworkProxy ExchangeRelay::Proxy() const {
+  return QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), server_.serverPort(), user_,
+                       password_);
+}
+
+void ExchangeRelay::Close() {
+  server_.close();
+  for (const std::unique_ptr<Link>& link : links_) {
+    link->stage = Link::Stage::kEnded;
+    link->client->disconnect(this);
+    link->client->abort();
+    if (link->service) {
+      link->service->disconnect(this);
+      link->service->abort();
+    }
+  }
+}
+
+void ExchangeRelay::Accept() {
+  while (QTcpSocket* client = server_.nextPendingConnection()) {
+    client->setParent(this);
+    client->setReadBufferSize(kMaxPendingBytes);
+    links_.push_back(std::make_unique<Link>());
+    Link& link = *links_.back();
+    link.client = client;
+    connect(client, &QTcpSocket::readyRead, this, [this, &link] { ReadClient(link); });
+    connect(client, &QTcpSocket::bytesWritten, this, [this, &link] { ReadService(link); });
+    connect(client, &QTcpSocket::disconnected, this, [&link] {
+      link.stage = Link::Stage::kEnded;
+      if (link.service) link.service->abort();
+    });
+  }
+}
+
+void ExchangeRelay::Refuse(Link& link, const QByteArray& answer) {
+  link.stage = Link::Stage::kEnded;
+  link.client->write(answer);
+  link.client->disconnectFromHost();
+}
+
+bool ExchangeRelay::Negotiate(Link& link) {
+  QByteArray& in = link.received;
+  if (link.stage == Link::Stage::kGreeting) {
+    if (in.size() < 2) return true;
+    const int methods = static_cast<unsigned char>(in[1]);
+    if (in.size() < 2 + methods) return true;
+    if (in[0] != kVersion || !in.mid(2, methods).contains(kPasswordMethod)) {
+      Refuse(link, QByteArray(1, kVersion).append(kNoMethod));
+      return false;
+    }
+    in.remove(0, 2 + methods);
+    link.client->write(QByteArray(1, kVersion).append(kPasswordMethod));
+    link.stage = Link::Stage::kPassword;
+  }
+  if (link.stage == Link::Stage::kPassword) {
+    if (in.size() < 2) return true;
+    const int user_size = static_cast<unsigned char>(in[1]);
+    if (in.size() < 3 + user_size) return true;
+    const int password_size = static_cast<unsigned char>(in[2 + user_size]);
+    if (in.size() < 3 + user_size + password_size) return true;
+    const bool known = in[0] == kPasswordVersion && SameSecret(in.mid(2, user_size), user_.toLatin1()) &&
+                       SameSecret(in.mid(3 + user_size, password_size), password_.toLatin1());
+    if (!known) {
+      Refuse(link, QByteArray(1, kPasswordVersion).append(char(1)));
+      return false;
+    }
+    in.remove(0, 3 + user_size + password_size);
+    link.client->write(QByteArray(1, kPasswordVersion).append(char(0)));
+    link.stage = Link::Stage::kRequest;
+  }
+  if (link.stage == Link::Stage::kRequest) {
+    if (in.size() < 5) return true;
+    int address_size = 0;  // 0: an address type the relay does not know
+    if (in[3] == kIpv4) {
+      address_size = 4;
+    } else if (in[3] == kIpv6) {
+      address_size = 16;
+    } else if (in[3] == kName) {
+      address_size = 1 + static_cast<unsigned char>(in[4]);
+    }
+    if (in.size() < 4 + address_size + 2) return true;
+    if (in[0] != kVersion || in[1] != kConnect || address_size == 0) {
+      Refuse(link, Reply(kCommandNotSupported));
+      return false;
+    }
+    QString host;
+    if (in[3] == kName) {
+      host = QString::fromLatin1(in.mid(5, address_size - 1));
+    } else {
+      QByteArray raw = in.mid(4, address_size);
+      host = address_size == 4 ? QHostAddress(qFromBigEndian<quint32>(raw.constData())).toString()
+                               : QHostAddress(reinterpret_cast<const quint8*>(raw.constData())).toString();
+    }
+    const quint16 port = qFromBigEndian<quint16>(in.constData() + 4 + address_size);
+    in.remove(0, 4 + address_size + 2);
+    const bool same_host = host.compare(host_, Qt::CaseInsensitive) == 0 ||
+                           (!QHostAddress(host).isNull() && QHostAddress(host) == QHostAddress(host_));
+    // Only the service is reached through the relay.
+    if (!same_host || port != port_) {
+      Refuse(link, Reply(kNotAllowed));
+      return false;
+    }
+    link.stage = Link::Stage::kConnecting;
+    link.service = new QTcpSocket(this);
+    link.service->setReadBufferSize(kMaxPendingBytes);
+    connect(link.service, &QTcpSocket::connected, this, [this, &link] { ServiceConnected(link); });
+    connect(link.service, &QTcpSocket::errorOccurred, this, [this, &link] { ServiceFailed(link); });
+    connect(link.service, &QTcpSocket::readyRead, this, [this, &link] { ReadService(link); });
+    connect(link.service, &QTcpSocket::bytesWritten, this, [this, &link] { ReadClient(link); });
+    connect(link.service, &QTcpSocket::disconnected, this, [this, &link] {
+      link.service_ended = true;
+      ReadService(link);
+    });
+    link.service->connectToHost(host, port);
+  }
+  return true;
+}
+
+void ExchangeRelay::ServiceConnected(Link& link) {
+  if (link.stage != Link::Stage::kConnecting) return;
+  link.stage = Link::Stage::kRelaying;
+  link.client->write(Reply(kGranted));
+  ReadClient(link);
+}
+
+void ExchangeRelay::ServiceFailed(Link& link) {
+  if (link.stage == Link::Stage::kConnecting) {
+    char code = kFailure;
+    switch (link.service->error()) {
+      case QAbstractSocket::ConnectionRefusedError: code = kRefused; break;
+      case QAbstractSocket::HostNotFoundError: code = kHostUnreachable; break;
+      case QAbstractSocket::NetworkError: code = kNetworkUnreachable; break;
+      default: break;
+    }
+    Refuse(link, Reply(code));
+    return;
+  }
+  // The service's end of the stream is passed on once Qt has what came before it.
+  if (link.service->error() == QAbstractSocket::RemoteHostClosedError) return;
+  link.stage = Link::Stage::kEnded;
+  link.client->abort();
+}
+
+void ExchangeRelay::ReadClient(Link& link) {
+  if (link.stage == Link::Stage::kEnded) return;
+  if (link.stage != Link::Stage::kRelaying) {
+    if (link.stage == Link::Stage::kConnecting) return;  // the rest waits for the service
+    link.received += link.client->readAll();
+    Negotiate(link);
+    return;
+  }
+  if (!link.received.isEmpty()) {
+    link.service->write(link.received);
+    link.received.clear();
+  }
+  // The request goes on as fast as the service takes it, never all of it held here.
+  const qint64 room = kMaxPendingBytes - link.service->bytesToWrite();
+  if (room > 0 && link.client->bytesAvailable() > 0) link.service->write(link.client->read(room));
+}
+
+void ExchangeRelay::ReadService(Link& link) {
+  if (link.stage != Link::Stage::kRelaying) return;
+  const qint64 room = kMaxPendingBytes - link.client->bytesToWrite();
+  if (room > 0 && link.service->bytesAvailable() > 0) link.client->write(link.service->read(room));
+  if (link.service_ended && link.service->bytesAvailable() == 0) {
+    link.stage = Link::Stage::kEnded;
+    link.client->disconnectFromHost();
+  }
+}
