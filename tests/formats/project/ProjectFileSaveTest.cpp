@@ -242,6 +242,36 @@ TEST(ProjectFileSave, WhatOpeningWouldRefuseNeverReplacesAFile) {
   EXPECT_FALSE(LoadProject(path).job->cancelled);
 }
 
+// A stream that opening resamples or folds no longer holds the job's audio: saved again, the
+// file must still open, with the audio it had.
+TEST(ProjectFileSave, AudioThatOpeningConvertsSavesAFileThatOpensAgain) {
+  struct Case {
+    int32_t rate, channels;
+  };
+  for (const Case& c : {Case{48000, 2}, Case{22050, 1}, Case{8000, 2}, Case{44100, 3}}) {
+    SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels");
+    auto made = MakeFixtureJob(0.1);
+    made->sample_rate = c.rate;
+    made->channel_count = c.channels;
+    made->frame_count = int32_t(0.1 * c.rate);
+    made->samples.clear();
+    for (int32_t i = 0; i < made->frame_count * c.channels; ++i)
+      made->samples.push_back(int16_t(12000.0 * std::sin(2.0 * M_PI * 440.0 * (i / c.channels) / c.rate)));
+    const QString first = ScratchPath("converted.pvxd"), second = ScratchPath("converted-saved.pvxd");
+    ASSERT_TRUE(SaveJob(made, first));
+    Loaded opened = LoadProject(first);
+    ASSERT_FALSE(opened.job->cancelled);
+    EXPECT_EQ(opened.job->sample_rate, 44100.0);
+    EXPECT_NEAR(opened.job->frame_count, 4410, 1);
+    ASSERT_TRUE(SaveJob(opened.job, second));
+    Loaded reopened = LoadProject(second);
+    EXPECT_EQ(reopened.messages, std::vector<std::string>{});
+    EXPECT_FALSE(reopened.job->cancelled);
+    EXPECT_EQ(reopened.job->frame_count, opened.job->frame_count);
+    EXPECT_EQ(reopened.job->channel_count, opened.job->channel_count);
+  }
+}
+
 TEST(ProjectFileRecord, SpectrogramBytesFollowTheLogarithmicScale) {
   struct Case {
     float min, max;
