@@ -40,6 +40,25 @@ void ExpectSameNote(const Note& a, const Note& b) {
   EXPECT_EQ(a.triplet == nullptr, b.triplet == nullptr);
 }
 
+// The fixture job with 0.1 s of a 440 Hz tone at this rate in every channel.
+std::shared_ptr<TranscriptionJob> JobWithAudioAt(int32_t rate, int32_t channels) {
+  auto job = MakeFixtureJob(0.1);
+  job->sample_rate = rate;
+  job->channel_count = channels;
+  job->frame_count = int32_t(0.1 * rate);
+  job->samples.clear();
+  for (int32_t i = 0; i < job->frame_count * channels; ++i)
+    job->samples.push_back(int16_t(12000.0 * std::sin(2.0 * M_PI * 440.0 * (i / channels) / rate)));
+  return job;
+}
+
+// The Ogg Vorbis stream a project of that audio holds.
+std::vector<uint8_t> StreamAt(int32_t rate, int32_t channels) {
+  PvxdRecord record;
+  EXPECT_TRUE(Pvxd().FillRecord(JobWithAudioAt(rate, channels), record));
+  return record.audio_bytes;
+}
+
 }  // namespace
 
 TEST(ProjectFileSave, WritesTheRecordThatLoadsBackIntoAFreshJobAndSavesToTheSameBytes) {
@@ -229,6 +248,9 @@ TEST(ProjectFileSave, WhatOpeningWouldRefuseNeverReplacesAFile) {
       {"a beat list that ends inside a measure", [](TranscriptionJob& j) { j.beats.back().number = 2; }},
       {"a start of -2,147,483.648 s", [](TranscriptionJob& j) { j.start_time = -2147483.648; }},
       {"a stop 200,000 s past the audio", [](TranscriptionJob& j) { j.stop_time = 200000.0; }},
+      // A kept stream must be the job's audio: the reader refuses one of another shape.
+      {"a kept stream at another rate", [](TranscriptionJob& j) { j.encoded_audio = StreamAt(48000, 2); }},
+      {"a kept stream of other channels", [](TranscriptionJob& j) { j.encoded_audio = StreamAt(44100, 1); }},
   };
   const QString path = ScratchPath("readable.pvxd");
   ASSERT_TRUE(SaveJob(MakeFixtureJob(0.1), path));
@@ -250,13 +272,7 @@ TEST(ProjectFileSave, AudioThatOpeningConvertsSavesAFileThatOpensAgain) {
   };
   for (const Case& c : {Case{48000, 2}, Case{22050, 1}, Case{8000, 2}, Case{44100, 3}}) {
     SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels");
-    auto made = MakeFixtureJob(0.1);
-    made->sample_rate = c.rate;
-    made->channel_count = c.channels;
-    made->frame_count = int32_t(0.1 * c.rate);
-    made->samples.clear();
-    for (int32_t i = 0; i < made->frame_count * c.channels; ++i)
-      made->samples.push_back(int16_t(12000.0 * std::sin(2.0 * M_PI * 440.0 * (i / c.channels) / c.rate)));
+    auto made = JobWithAudioAt(c.rate, c.channels);
     const QString first = ScratchPath("converted.pvxd"), second = ScratchPath("converted-saved.pvxd");
     ASSERT_TRUE(SaveJob(made, first));
     Loaded opened = LoadProject(first);
