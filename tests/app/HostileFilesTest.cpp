@@ -762,18 +762,14 @@ TEST_F(HostileFiles, OutputsThatNoFileCanBeWrittenToAreRefusedBeforeTheRun) {
 }
 
 // Under a file-size limit a write past it fails as on a full disk: said with its path, exit 1,
-// and the outputs that fit are written all the same, where the limit's signal once ended the
-// program at the first such write.
+// and the outputs that fit are written all the same, though the spectrogram is written first:
+// the limit's signal once ended the program at that write, with nothing said.
 TEST_F(HostileFiles, WritesPastTheFileSizeLimitFailAndTheOthersAreWritten) {
-  const long limit = 100 * 1024;  // above the score and the MIDI file, below the CSV and the PDF
-  const Outcome r = RunProgram({"-a", In("song.wav"), "-x", Out("s.xml"), "-m", Out("s.mid"), "-c", Out("s.csv"),
-                                "-p", Out("s.pdf")},
-                               limit, 120);
+  const long limit = 100 * 1024;  // above the score and the MIDI file, a fifth of the CSV
+  const Outcome r =
+      RunProgram({"-a", In("song.wav"), "-c", Out("s.csv"), "-x", Out("s.xml"), "-m", Out("s.mid")}, limit, 60);
   ExpectOutcome(r, 1, kNotWritten, "ulimit -f 100");
-  for (const char* failed : {"s.csv", "s.pdf"}) {
-    EXPECT_TRUE(r.out.contains("The file could not be written: " + Out(failed))) << failed << ":\n"
-                                                                                  << r.out.join('\n').toStdString();
-  }
+  EXPECT_TRUE(r.out.contains("The file could not be written: " + Out("s.csv"))) << r.out.join('\n').toStdString();
   for (const char* written : {"s.xml", "s.mid"}) {
     EXPECT_GT(QFileInfo(Out(written)).size(), 0) << written;
     EXPECT_LE(QFileInfo(Out(written)).size(), limit) << written;
