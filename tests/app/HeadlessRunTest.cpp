@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QThread>
 #include <QTemporaryDir>
 #include <cctype>
@@ -442,6 +443,11 @@ TEST_F(HeadlessRun, TheAudioLengthEndsAlikeWithOrWithoutADisplay) {
     int exit_code;
     const char* length;
   };
+  // The window's start-up chores stay away from the network.
+  QSettings ini(TestHome::PreferencesFileOf(root_.path() + "/home"), QSettings::IniFormat);
+  ini.setValue("check_for_updates_on_open", false);
+  ini.setValue("send_usage_information", false);
+  ini.sync();
   const Row rows[] = {{"{in}/song.wav", 0, "AUDIO_LENGTH=2000 ms"},
                       {"{in}/notes.txt", 1, "AUDIO_LENGTH=-1 ms"},
                       {"{in}/missing.wav", 1, "AUDIO_LENGTH=-1 ms"}};
