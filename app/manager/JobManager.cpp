@@ -194,7 +194,8 @@ void JobManager::QuitWhenJobDone(std::shared_ptr<TranscriptionJob> job) {
   if (headless_ && job->cancelled && !job->print_audio_length) headless_failed_ = true;
   // Waits for the processing thread, so whatever the job still says is printed first.
   Shutdown(nullptr);
-  if (headless_ && job->print_audio_length && !job->audio_ready) headless_failed_ = true;
+  // A length asked for is a failure when there is none, whether a window could show or not.
+  if (job->print_audio_length && !job->audio_ready) headless_failed_ = true;
   QCoreApplication::exit(HeadlessExitCode());
 }
 

@@ -5,6 +5,7 @@
 
 #include "model/job/Spectrogram.h"
 #include "model/util/OutputFile.h"
+#include "model/util/PathText.h"
 
 namespace {
 
@@ -59,5 +60,7 @@ QByteArray SpectrogramCsvBytes(const Spectrogram& spectrogram) {
 QString SpectrogramCsvPath(const QString& given) {
   if (given.isEmpty() || given.toLower().endsWith(QLatin1String(".csv"))) return given;
   if (OutputKindOf(given) == OutputKind::kStream) return given;
+  // Refused as a folder's name rather than made "newdir/.csv".
+  if (NamesAFolder(given)) return given;
   return given + QStringLiteral(".csv");
 }

@@ -14,5 +14,5 @@ bool WriteSpectrogramCsvTo(const Spectrogram& spectrogram, QIODevice& device);
 // The whole file as bytes (tests, small spectrograms).
 QByteArray SpectrogramCsvBytes(const Spectrogram& spectrogram);
 // The name the file is written under: the one given, with ".csv" added when it lacks it,
-// unless it names a device or a pipe, which is written into as it is.
+// unless it names a device or a pipe, which is written into as it is, or ends in a folder.
 QString SpectrogramCsvPath(const QString& given);

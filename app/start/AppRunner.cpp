@@ -77,6 +77,9 @@ int AppRunner::Exec(int argc, char** argv) {
   // An output can be a pipe to another program: one that stops reading makes that write
   // fail, as a full disk would, instead of ending the program.
   std::signal(SIGPIPE, SIG_IGN);
+  // Likewise a write past the file-size limit (ulimit -f): a failed write, reported as such,
+  // while the other outputs are still written.
+  std::signal(SIGXFSZ, SIG_IGN);
   headless_ = IsHeadless(argc, argv);
   windowless_ = headless_ || !window_starter_ || !HasDisplay();
   if (windowless_ || EndsBeforeAnyWindow(argc, argv)) {
@@ -103,6 +106,7 @@ int AppRunner::Exec(int argc, char** argv) {
     }
   }
   PrepareWebEngine();
+  for (int i = 0; i < argc; ++i) given_arguments_ << QByteArray(argv[i]);
   QtPartivoxApp app(argc, argv);
   RegisterQueuedTypes();
   QCoreApplication::setApplicationVersion(VersionString());
@@ -187,6 +191,11 @@ int AppRunner::ParseCommandLine(QCoreApplication& app) {
     PrintLine(QCoreApplication::applicationName() + QLatin1Char(' ') +
               QCoreApplication::applicationVersion());
     return 0;
+  }
+  const QString name_not_given = OutputNameNotAsGiven(parser_, given_arguments_);
+  if (!name_not_given.isEmpty()) {
+    PrintLine(name_not_given);
+    return kExitUsage;
   }
   switch (MakeStartJob(parser_, windowless_, *job_manager_, &start_job_)) {
     case StartJobResult::kStart:

@@ -1,7 +1,9 @@
 #pragma once
 // The start-up object of the process: holds the run's JobManager, the headless flag, the
 // job named on the command line and the command-line parser. main makes one and calls Exec.
+#include <QByteArray>
 #include <QCommandLineParser>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -53,6 +55,8 @@ class AppRunner {
   bool windowless_ = true;
   std::shared_ptr<TranscriptionJob> start_job_;
   QCommandLineParser parser_;
+  // The arguments as the system passed them, before Qt reads them as text.
+  QList<QByteArray> given_arguments_;
   // Qt's runtime folder for a run without a display when the system gives none; removed
   // when the run ends, after the application object.
   std::unique_ptr<QTemporaryDir> runtime_dir_;

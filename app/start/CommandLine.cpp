@@ -70,7 +70,7 @@ std::vector<NamedOutput> NamedOutputs(const TranscriptionJob& job) {
   const auto& paths = job.output_paths;
   const QString csv = SpectrogramCsvPath(paths[TranscriptionJob::kSlotCsv]);
   return {{paths[TranscriptionJob::kSlotMusicXml], false},
-          {paths[TranscriptionJob::kSlotPdf], false},
+          {paths[TranscriptionJob::kSlotPdf], false, kPdfScratchSuffixBytes},
           {paths[TranscriptionJob::kSlotMidi], false},
           {paths[TranscriptionJob::kSlotProject], true},
           {csv, false}};
@@ -91,6 +91,12 @@ void DeclareCommandLine(QCommandLineParser& parser) {
         QString::fromLatin1(row.description), QString::fromLatin1(row.value_name)));
   }
   parser.addOptions(options);
+}
+
+QString OutputNameNotAsGiven(const QCommandLineParser& parser, const QList<QByteArray>& given) {
+  QStringList paths;
+  for (const char* option : {"x", "p", "m", "d", "c"}) paths << parser.value(QString::fromLatin1(option));
+  return OutputNameNotAsGiven(paths, given);
 }
 
 StartJobResult MakeStartJob(const QCommandLineParser& parser, bool windowless, JobManager& job_manager,

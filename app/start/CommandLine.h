@@ -2,7 +2,9 @@
 // The command line: one positional source file, help, version and seventeen options, read
 // into the start job. Split from the start-up object so the reading can be tested on
 // parsed argument lists without ending the process.
+#include <QByteArray>
 #include <QCommandLineParser>
+#include <QList>
 #include <memory>
 
 class JobManager;
@@ -16,6 +18,10 @@ enum class StartJobResult {
   kNoSource,  // no source in a run without a window: nothing to do
   kRefused,   // a rejected key range or thread count; its message is printed
 };
+
+// The line to print when an output name of the parsed command line is not the bytes given
+// for it in `given` (the arguments as the system passed them), or the empty text.
+QString OutputNameNotAsGiven(const QCommandLineParser& parser, const QList<QByteArray>& given);
 
 // Turns a parsed command line into the start job. `windowless` is true when no window will
 // show the job.

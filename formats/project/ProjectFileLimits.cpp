@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "engine/decodekit/DecodeLimits.h"
 #include "formats/project/QuietFieldWalk.h"
@@ -172,6 +173,18 @@ bool RangeOverTheAudio(double start_time, double stop_time, int64_t frame_count,
 
 int32_t ClampMeasureDisplayOffset(int32_t offset) {
   return std::clamp(offset, kMinMeasureDisplayOffset, kMaxMeasureDisplayOffset);
+}
+
+bool StreamDeclaresRecordShape(const PvxdRecord& r) {
+  const TaggedBytes& b = r.audio_bytes;
+  constexpr size_t kPageHeader = 27;  // then one byte per segment, then the first packet
+  if (b.size() < kPageHeader || std::memcmp(b.data(), "OggS", 4) != 0) return false;
+  const size_t packet = kPageHeader + b[26];
+  // 1, "vorbis", the version (4 bytes), the channels (1), the rate (4, little-endian)
+  if (b.size() < packet + 16 || std::memcmp(&b[packet], "\x01vorbis", 7) != 0) return false;
+  const uint32_t rate = uint32_t(b[packet + 12]) | uint32_t(b[packet + 13]) << 8 |
+                        uint32_t(b[packet + 14]) << 16 | uint32_t(b[packet + 15]) << 24;
+  return int32_t(b[packet + 11]) == r.channel_count && int64_t(rate) == int64_t(r.sample_rate);
 }
 
 bool StreamHasTag(const TaggedBytes& data, uint16_t tag) {

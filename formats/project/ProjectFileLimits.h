@@ -75,6 +75,11 @@ bool CurrentRecordWithinLimits(const PvxdRecord& record);
 // Limits of a version 6 or 7 record (planar audio, beats completed afterwards).
 bool OldRecordWithinLimits(const PvxdRecord& record);
 
+// True when the record's Ogg Vorbis stream declares the record's channels and rate in its
+// identification header (the first page): the reader refuses a stream that decodes to
+// another shape, so the writer never stores one.
+bool StreamDeclaresRecordShape(const PvxdRecord& record);
+
 // True when a whole field of this tag lies in the stream. The writer always ends a current
 // record with tag 52, so its absence shows a file cut off between two fields.
 bool StreamHasTag(const TaggedBytes& data, uint16_t tag);

@@ -55,7 +55,8 @@ bool Pvxd::WritePrepared(PvxdPendingSave& pending) {
     return false;
   }
   // Never a file that opening would refuse in place of one that opens: the reader's own checks.
-  if (!project_limits::CurrentRecordWithinLimits(pending.record)) {
+  if (!project_limits::CurrentRecordWithinLimits(pending.record) ||
+      !project_limits::StreamDeclaresRecordShape(pending.record)) {
     file.Cancel();
     return false;
   }

@@ -149,7 +149,10 @@ void Pvxd::Load(const QString& path, const std::shared_ptr<TranscriptionJob>& jo
   AudioClip clip;
   clip.LoadFromMemory(kOggVorbisCodec, record.audio_bytes);
   const int64_t expected = int64_t(record.channel_count) * record.frame_count;
-  const bool shape_matches = clip.samples.empty() || clip.channel_count == record.channel_count;
+  // The writer stores the rate its stream was encoded at; read at another rate the audio
+  // would be resampled from the wrong one.
+  const bool shape_matches = clip.samples.empty() || (clip.channel_count == record.channel_count &&
+                                                      clip.sample_rate == record.sample_rate);
   if (int64_t(clip.samples.size()) != expected || !shape_matches) {
     FailInvalidFormat(job);
     return;
@@ -159,6 +162,12 @@ void Pvxd::Load(const QString& path, const std::shared_ptr<TranscriptionJob>& jo
   job->duration = record.stop_time - record.start_time;
   job->whole_song = record.whole_song;
   if (!FinishAudio(job)) return;
+  // Audio that the audio step resampled or folded is no longer the stream's: a save
+  // encodes it afresh, so the file it writes describes the stream it holds.
+  if (job->sample_rate != record.sample_rate || job->channel_count != record.channel_count ||
+      job->frame_count != record.frame_count) {
+    job->encoded_audio.clear();
+  }
 
   job->beats = project_limits::RecordBeats(record, true);
   job->beat_drag_count = record.beat_drag_count;

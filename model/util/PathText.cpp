@@ -19,6 +19,11 @@ QString OutputPathInFolder(const QString& input_path, const QString& folder,
   return QDir(folder).absoluteFilePath(QFileInfo(input_path).baseName() + "." + extension);
 }
 
+bool NamesAFolder(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  return name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..");
+}
+
 void MakeParentFolders(const QStringList& paths) {
   for (const QString& path : paths) {
     const QDir dir = QFileInfo(path).absoluteDir();

@@ -16,6 +16,10 @@ QString ReplaceSuffix(const QString& path, const QString& suffix);
 QString OutputPathInFolder(const QString& input_path, const QString& folder,
                            const QString& extension);
 
+// True when the path's last part names a folder rather than a file: "newdir/", "newdir/.",
+// "..". A writer would make the folder and then find no file to write.
+bool NamesAFolder(const QString& path);
+
 // Creates the folder of every path, with its missing parents. Failures are left to the
 // writer that opens the file next, which reports them with the path.
 void MakeParentFolders(const QStringList& paths);

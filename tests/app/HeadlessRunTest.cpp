@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QThread>
 #include <QTemporaryDir>
 #include <cctype>
@@ -119,6 +120,7 @@ struct Setting {
   QString language = {};  // "missing" or "broken": run a copy of the program with such a folder
   QString helper = {};    // a test program to run in a copy as the platform decoder's helper
   rlim_t address_space = 0;  // a limit on the program's address space in bytes (none when 0)
+  QString platform = {};     // a QT_QPA_PLATFORM to set, as a display would allow a window
 };
 
 // The program started under an address-space limit, set in the child before it runs.
@@ -142,7 +144,8 @@ class HeadlessRun : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(root_.isValid());
-    for (const char* sub : {"in", "out", "home", "tmp", "in/some_folder"}) QDir(root_.path()).mkpath(sub);
+    for (const char* sub : {"in", "out", "home", "tmp", "in/some_folder", "runtime"}) QDir(root_.path()).mkpath(sub);
+    QFile::setPermissions(root_.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     TestHome::Prepare(root_.path() + "/home");
     const QString in = In();
     ASSERT_TRUE(WriteFile(in + "/song.wav", Wav(kRate, Arpeggio())));
@@ -218,6 +221,11 @@ class HeadlessRun : public ::testing::Test {
     env.remove("WAYLAND_DISPLAY");
     env.remove("DISPLAY");
     if (!setting.display.isEmpty()) env.insert("DISPLAY", setting.display);
+    if (!setting.platform.isEmpty()) {
+      env.insert("QT_QPA_PLATFORM", setting.platform);
+      // A session that can show a window gives it a runtime folder.
+      env.insert("XDG_RUNTIME_DIR", root_.path() + "/runtime");
+    }
     return env;
   }
 
@@ -426,6 +434,35 @@ INSTANTIATE_TEST_SUITE_P(Inputs, HeadlessCase, ::testing::ValuesIn(Cases()),
                              name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                            return name;
                          });
+
+// The audio length asked for without -a ends the same way whether a window could show or
+// not: a file that gives no length is a failure either way.
+TEST_F(HeadlessRun, TheAudioLengthEndsAlikeWithOrWithoutADisplay) {
+  struct Row {
+    const char* input;
+    int exit_code;
+    const char* length;
+  };
+  // The window's start-up chores stay away from the network.
+  QSettings ini(TestHome::PreferencesFileOf(root_.path() + "/home"), QSettings::IniFormat);
+  ini.setValue("check_for_updates_on_open", false);
+  ini.setValue("send_usage_information", false);
+  ini.sync();
+  const Row rows[] = {{"{in}/song.wav", 0, "AUDIO_LENGTH=2000 ms"},
+                      {"{in}/notes.txt", 1, "AUDIO_LENGTH=-1 ms"},
+                      {"{in}/missing.wav", 1, "AUDIO_LENGTH=-1 ms"}};
+  for (const Row& row : rows) {
+    for (const char* platform : {"", "offscreen"}) {
+      SCOPED_TRACE(std::string(row.input) + (*platform ? " with a window's platform" : " without a display"));
+      Setting setting;
+      setting.platform = platform;
+      const Result r = RunProgram({row.input, "-l"}, setting);
+      ExpectCleanRun(r);
+      EXPECT_EQ(r.exit_code, row.exit_code) << r.out.join('\n').toStdString();
+      EXPECT_TRUE(r.out.contains(row.length)) << r.out.join('\n').toStdString();
+    }
+  }
+}
 
 TEST_F(HeadlessRun, EmptyNameFailsAtOnce) {
   // The platform decoder would wait ten seconds for a file that is not there: the empty name

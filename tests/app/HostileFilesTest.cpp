@@ -122,17 +122,26 @@ class HostileFiles : public ::testing::Test {
   QString In(const QString& name) const { return root_.path() + "/in/" + name; }
   QString Out(const QString& name) const { return root_.path() + "/out/" + name; }
 
-  // The program run with a file-size limit when file_limit > 0 (SIGXFSZ ignored, so writes
-  // fail as on a full disk), killed after timeout_s; fork and exec so the limit is the
-  // child's alone and wait4 gives its peak memory.
+  // The program run with a file-size limit in bytes when file_limit > 0 (SIGXFSZ left as
+  // the system has it: the program itself must make a write past the limit a failed write),
+  // killed after timeout_s; fork and exec so the limit is the child's alone and wait4 gives
+  // its peak memory.
   // A wrapper, when given, is started instead, with the program and its arguments after it.
   Outcome RunProgram(const QStringList& args, long file_limit = 0, int timeout_s = 60,
                      const std::vector<std::string>& wrapper = {}) {
+    std::vector<std::string> bytes;
+    for (const QString& a : args) bytes.push_back(QFile::encodeName(a).toStdString());
+    return RunProgramWithBytes(bytes, file_limit, timeout_s, wrapper);
+  }
+
+  // The same, each argument the bytes given, whether they are text or not.
+  Outcome RunProgramWithBytes(const std::vector<std::string>& args, long file_limit = 0,
+                              int timeout_s = 60, const std::vector<std::string>& wrapper = {}) {
     const std::string program =
         (run_as_nobody_ ? root_.path() : testpaths::BinaryDir()).toStdString() + "/bin/partivox";
     std::vector<std::string> argv_s = wrapper;
     argv_s.push_back(program);
-    for (const QString& a : args) argv_s.push_back(a.toStdString());
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
     const std::string home = (root_.path() + "/home").toStdString();
     std::vector<std::string> env_s{"HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
                                    "XDG_CONFIG_HOME=" + home + "/config",
@@ -164,7 +173,6 @@ class HostileFiles : public ::testing::Test {
         _exit(126);
       }
       if (file_limit > 0) {
-        signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{rlim_t(file_limit), rlim_t(file_limit)};
         setrlimit(RLIMIT_FSIZE, &limit);
       }
@@ -791,30 +799,76 @@ TEST_F(HostileFiles, OutputsThatNoFileCanBeWrittenToAreRefusedBeforeTheRun) {
   ASSERT_LT(size_t(socket_path.size()), sizeof address.sun_path);
   std::memcpy(address.sun_path, socket_path.constData(), size_t(socket_path.size()));
   ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+  // Links that lead nowhere: one in place of a folder, one at a file in a folder that is not there.
+  ASSERT_EQ(symlink(QFile::encodeName(root_.path() + "/missing/folder").constData(),
+                    QFile::encodeName(Out("gone")).constData()), 0);
+  ASSERT_EQ(symlink("missing/o.mid", QFile::encodeName(Out("gone.mid")).constData()), 0);
+  // The name a byte that is not UTF-8 would be read as: that file must stay as it is.
+  const std::string bad = Out("bad").toStdString();
+  const QString replaced = QString::fromUtf8((bad + "\xEF\xBF\xBD.xml").c_str());
+  ASSERT_TRUE(WriteFile(replaced, {'o', 'l', 'd'}));
+  auto bytes = [](const QString& path) { return QFile::encodeName(path).toStdString(); };
   struct Case {
-    QStringList outputs;
+    std::vector<std::string> outputs;
     QString reason;
   };
   const QString two = "Error: two outputs would be written to *; give each its own file.";
   const QString folder = "Error: the output * is a folder; give a file name.";
   const QString inside_file = "Error: the output * cannot be made: " + Out("plain.txt") + " is a file, not a folder.";
+  const QString names_folder = "Error: the output * names a folder, not a file; give a file name.";
+  const QString too_long = "Error: the output * has a name longer than its file system allows; choose a shorter name.";
+  const QString link_nowhere = "Error: the output * cannot be made: " + Out("gone") + " is a link to a folder that is not there.";
+  const QString long_name(256, 'n');
   const Case cases[] = {
-      {{"-x", Out("o3.xml"), "-m", Out("o3link.mid")}, two},
-      {{"-m", Out("o3link.mid"), "-x", Out("o3.xml")}, two},
-      {{"-x", Out("folder.xml")}, folder},
-      {{"-c", Out("folder")}, folder},
-      {{"-m", Out("plain.txt/o.mid")}, inside_file},
-      {{"-d", Out("plain.txt/sub/o.pvxd")}, inside_file},
-      {{"-m", Out("socket.mid")}, "Error: the output * is neither a file nor a device or pipe that can be written into; "
+      {{"-x", bytes(Out("o3.xml")), "-m", bytes(Out("o3link.mid"))}, two},
+      {{"-m", bytes(Out("o3link.mid")), "-x", bytes(Out("o3.xml"))}, two},
+      {{"-x", bytes(Out("folder.xml"))}, folder},
+      {{"-c", bytes(Out("folder"))}, folder},
+      {{"-m", bytes(Out("plain.txt/o.mid"))}, inside_file},
+      {{"-d", bytes(Out("plain.txt/sub/o.pvxd"))}, inside_file},
+      {{"-m", bytes(Out("socket.mid"))}, "Error: the output * is neither a file nor a device or pipe that can be written into; "
                                   "choose another name."},
+      // A trailing slash: the writer would make the folder, then find no file name in it.
+      {{"-m", bytes(Out("newdir/"))}, names_folder},
+      {{"-c", bytes(Out("newdir/"))}, names_folder},
+      {{"-x", bytes(Out("newdir/."))}, names_folder},
+      {{"-x", bytes(Out(long_name + ".xml"))}, too_long},
+      {{"-d", bytes(Out("sub/" + long_name + "/o.pvxd"))}, too_long},
+      // The page writes "<name>.download" first: 250 bytes fit the file system, not that name.
+      {{"-p", bytes(Out(QString(250, 'p')))}, too_long},
+      {{"-x", bytes(Out("gone/o.xml"))}, link_nowhere},
+      {{"-m", bytes(Out("gone.mid"))}, "Error: the output * cannot be made: it is a link into a folder that is not there."},
+      {{"-x", bad + "\xFA.xml"}, "Error: the output name * is not UTF-8 text; give the name in UTF-8."},
+      {{"-m", bad + "\xFF\xFE.mid"}, "Error: the output name * is not UTF-8 text; give the name in UTF-8."},
   };
   const QStringList before = QDir(Out("")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
   for (const Case& c : cases) {
-    const Outcome r = RunProgram(QStringList{"-a", In("song.wav")} + c.outputs, 0, 60);
-    const std::string name = c.outputs.join(' ').toStdString();
+    std::vector<std::string> args{"-a", bytes(In("song.wav"))};
+    args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+    const Outcome r = RunProgramWithBytes(args, 0, 60);
+    std::string name;
+    for (const std::string& output : c.outputs) name += output.substr(0, 100) + " ";
     ExpectOutcome(r, 2, c.reason, name.c_str());
     EXPECT_EQ(r.out.size(), 1) << "refused before the run:\n" << r.out.join('\n').toStdString();
   }
   close(listener);
   EXPECT_EQ(QDir(Out("")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before);
+  EXPECT_EQ(ReadFile(replaced), (std::vector<char>{'o', 'l', 'd'}));
+}
+
+// Under a file-size limit a write past it fails as on a full disk: said with its path, exit 1,
+// and the outputs that fit are written all the same, though the spectrogram is written first:
+// the limit's signal once ended the program at that write, with nothing said.
+TEST_F(HostileFiles, WritesPastTheFileSizeLimitFailAndTheOthersAreWritten) {
+  const long limit = 100 * 1024;  // above the score and the MIDI file, a fifth of the CSV
+  const Outcome r =
+      RunProgram({"-a", In("song.wav"), "-c", Out("s.csv"), "-x", Out("s.xml"), "-m", Out("s.mid")}, limit, 60);
+  ExpectOutcome(r, 1, kNotWritten, "ulimit -f 100");
+  EXPECT_TRUE(r.out.contains("The file could not be written: " + Out("s.csv"))) << r.out.join('\n').toStdString();
+  for (const char* written : {"s.xml", "s.mid"}) {
+    EXPECT_GT(QFileInfo(Out(written)).size(), 0) << written;
+    EXPECT_LE(QFileInfo(Out(written)).size(), limit) << written;
+  }
+  EXPECT_EQ(QDir(Out("")).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{"s.mid", "s.xml"}));
 }

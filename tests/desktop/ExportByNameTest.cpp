@@ -10,7 +10,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <cstdint>
 #include <memory>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include "common/PipeReader.h"
 #include "common/TimeScale.h"
 #include "desktop/FileDialogsWiring.h"
+#include "engine/audio/OggVorbisEncode.h"
 #include "dialogs/driving/ModalDriver.h"
 #include "dialogs/forms/Forms.h"
 #include "dialogs/saveas/SaveAsDialog.h"
@@ -175,8 +178,9 @@ TEST_F(ExportByName, ADeviceOrAPipeIsWrittenIntoAndStaysWhatItWas) {
   auto job = ShowJob(w, {{40, 1.0, 0.9f}, {44, 2.0, 0.9f}, {47, 3.0, 0.9f}});
   emit manager_->FinishedJob(job);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w, testtime::Ms(5000)));
-  // A project holds the song's audio; these bytes stand for it encoded.
-  job->encoded_audio.assign(64, 0);
+  // A project holds the song's audio; a short stream of its shape stands for it encoded.
+  const std::vector<std::int16_t> silence(4410);
+  ASSERT_TRUE(EncodeOggVorbis(silence.data(), silence.size(), 1, 44100, 3.0f, job->encoded_audio));
   job->channel_count = 1;
   job->sample_rate = 44100;
   job->frame_count = 10 * 44100;  // the shown job's ten seconds

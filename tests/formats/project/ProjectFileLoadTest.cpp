@@ -114,6 +114,11 @@ TEST(ProjectFileLoad, DamagedFilesAreRejectedAsInvalid) {
       {"a range that ends before it starts", [](PvxdRecord& r) { r.stop_time = r.start_time - 0.05; }},
       {"a time-signature bottom out of range",
        [](PvxdRecord& r) { r.beat_time_signature_bottoms[0] = -4; }},
+      // The stream says 44100 Hz: read at the field's rate the audio would be resampled wrongly.
+      {"rate field differs from its stream: 48000", [](PvxdRecord& r) { r.sample_rate = 48000; }},
+      {"rate field differs from its stream: 22050", [](PvxdRecord& r) { r.sample_rate = 22050; }},
+      {"rate field differs from its stream: 8000", [](PvxdRecord& r) { r.sample_rate = 8000; }},
+      {"rate field differs from its stream: 96000", [](PvxdRecord& r) { r.sample_rate = 96000; }},
   };
   for (const auto& [name, change] : cases) {
     Loaded loaded = LoadChanged(change);

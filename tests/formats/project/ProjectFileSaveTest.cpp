@@ -40,6 +40,25 @@ void ExpectSameNote(const Note& a, const Note& b) {
   EXPECT_EQ(a.triplet == nullptr, b.triplet == nullptr);
 }
 
+// The fixture job with 0.1 s of a 440 Hz tone at this rate in every channel.
+std::shared_ptr<TranscriptionJob> JobWithAudioAt(int32_t rate, int32_t channels) {
+  auto job = MakeFixtureJob(0.1);
+  job->sample_rate = rate;
+  job->channel_count = channels;
+  job->frame_count = int32_t(0.1 * rate);
+  job->samples.clear();
+  for (int32_t i = 0; i < job->frame_count * channels; ++i)
+    job->samples.push_back(int16_t(12000.0 * std::sin(2.0 * M_PI * 440.0 * (i / channels) / rate)));
+  return job;
+}
+
+// The Ogg Vorbis stream a project of that audio holds.
+std::vector<uint8_t> StreamAt(int32_t rate, int32_t channels) {
+  PvxdRecord record;
+  EXPECT_TRUE(Pvxd().FillRecord(JobWithAudioAt(rate, channels), record));
+  return record.audio_bytes;
+}
+
 }  // namespace
 
 TEST(ProjectFileSave, WritesTheRecordThatLoadsBackIntoAFreshJobAndSavesToTheSameBytes) {
@@ -229,6 +248,9 @@ TEST(ProjectFileSave, WhatOpeningWouldRefuseNeverReplacesAFile) {
       {"a beat list that ends inside a measure", [](TranscriptionJob& j) { j.beats.back().number = 2; }},
       {"a start of -2,147,483.648 s", [](TranscriptionJob& j) { j.start_time = -2147483.648; }},
       {"a stop 200,000 s past the audio", [](TranscriptionJob& j) { j.stop_time = 200000.0; }},
+      // A kept stream must be the job's audio: the reader refuses one of another shape.
+      {"a kept stream at another rate", [](TranscriptionJob& j) { j.encoded_audio = StreamAt(48000, 2); }},
+      {"a kept stream of other channels", [](TranscriptionJob& j) { j.encoded_audio = StreamAt(44100, 1); }},
   };
   const QString path = ScratchPath("readable.pvxd");
   ASSERT_TRUE(SaveJob(MakeFixtureJob(0.1), path));
@@ -240,6 +262,30 @@ TEST(ProjectFileSave, WhatOpeningWouldRefuseNeverReplacesAFile) {
     EXPECT_EQ(ReadBytes(path), before) << name;
   }
   EXPECT_FALSE(LoadProject(path).job->cancelled);
+}
+
+// A stream that opening resamples or folds no longer holds the job's audio: saved again, the
+// file must still open, with the audio it had.
+TEST(ProjectFileSave, AudioThatOpeningConvertsSavesAFileThatOpensAgain) {
+  struct Case {
+    int32_t rate, channels;
+  };
+  for (const Case& c : {Case{48000, 2}, Case{22050, 1}, Case{8000, 2}, Case{44100, 3}}) {
+    SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels");
+    auto made = JobWithAudioAt(c.rate, c.channels);
+    const QString first = ScratchPath("converted.pvxd"), second = ScratchPath("converted-saved.pvxd");
+    ASSERT_TRUE(SaveJob(made, first));
+    Loaded opened = LoadProject(first);
+    ASSERT_FALSE(opened.job->cancelled);
+    EXPECT_EQ(opened.job->sample_rate, 44100.0);
+    EXPECT_NEAR(opened.job->frame_count, 4410, 1);
+    ASSERT_TRUE(SaveJob(opened.job, second));
+    Loaded reopened = LoadProject(second);
+    EXPECT_EQ(reopened.messages, std::vector<std::string>{});
+    EXPECT_FALSE(reopened.job->cancelled);
+    EXPECT_EQ(reopened.job->frame_count, opened.job->frame_count);
+    EXPECT_EQ(reopened.job->channel_count, opened.job->channel_count);
+  }
 }
 
 TEST(ProjectFileRecord, SpectrogramBytesFollowTheLogarithmicScale) {
