@@ -108,7 +108,8 @@ bool JobProcessor::SaveProject(std::shared_ptr<TranscriptionJob> job, const Slow
   const PipelineDrivers::ProjectWrite write = drivers_.save_project(job);
   if (!write) {
     // Refused for what the project holds, not for the disk: the message says so.
-    emit Message(language_strings_->Snapshot()->PVXD_WRITE_CONTENT_REFUSED + path.toStdString(), false);
+    const std::string refused = language_strings_->Snapshot()->PVXD_WRITE_CONTENT_REFUSED;
+    emit Message(refused + path.toStdString(), false);
     return false;
   }
   const bool written = run_slow ? run_slow(write) : write();

@@ -1,8 +1,9 @@
-// Beat tapping: from the selected beat's measure on (from the measure under the playback line for a
-// run armed while the song plays, or whose song plays from elsewhere at its first tap), each
-// tap during playback closes one measure of evenly spaced beats ending on a downbeat at the
-// tap; when playback stops the run becomes one undoable replacement of the beats over the
-// tapped span, joined onto the song's later beats. Also what every stop of playback tidies.
+// Beat tapping: from the selected beat's measure on (from the measure under the playback
+// line for a run armed while the song plays, or whose song plays from elsewhere at its first
+// tap), each tap during playback closes one measure of evenly spaced beats ending on a
+// downbeat at the tap; when playback stops the run becomes one undoable replacement of the
+// beats over the tapped span, joined onto the song's later beats. Also what every stop of
+// playback tidies.
 #include <QPropertyAnimation>
 #include <iostream>
 
@@ -93,7 +94,8 @@ void DisplayManager::ExpectTapPlaybackFrom(double start_time, bool replaces_outp
   // Before the first tap the run's beats end on its start, after the song's beats before it.
   const std::vector<Beat>& run = pending_tapping_->new_beats;
   const bool after_beat_before = run.size() < 2 || start_time > run[run.size() - 2].time;
-  ExpectTapPlayback(after_beat_before && start_time <= run.back().time + kSameTime, replaces_output);
+  const bool from_run_start = after_beat_before && start_time <= run.back().time + kSameTime;
+  ExpectTapPlayback(from_run_start, replaces_output);
 }
 
 double DisplayManager::TapRunLastBeatTime() {

@@ -58,7 +58,8 @@ void MainWindow::on_tap_button_clicked() {
   // taps follow what was recorded. A paused song starts again from there too; the stop of
   // the paused output then ends nothing. The musician's own choice comes back after the run.
   if (!play_choice_before_tapping_) {
-    play_choice_before_tapping_ = PlayChoice{playback_manager_->play_audio_, playback_manager_->play_notes_};
+    play_choice_before_tapping_ =
+        PlayChoice{playback_manager_->play_audio_, playback_manager_->play_notes_};
   }
   playback_manager_->play_audio_ = true;
   playback_manager_->play_notes_ = false;
