@@ -106,7 +106,13 @@ QString JobProcessor::TempSheetMusicPath(const std::shared_ptr<TranscriptionJob>
 bool JobProcessor::SaveProject(std::shared_ptr<TranscriptionJob> job, const SlowStepRunner& run_slow) {
   const QString path = job->output_paths[TranscriptionJob::kSlotProject];
   const PipelineDrivers::ProjectWrite write = drivers_.save_project(job);
-  const bool written = write && (run_slow ? run_slow(write) : write());
+  if (!write) {
+    // Refused for what the project holds, not for the disk: the message says so.
+    const std::string refused = language_strings_->Snapshot()->PVXD_WRITE_CONTENT_REFUSED;
+    emit Message(refused + path.toStdString(), false);
+    return false;
+  }
+  const bool written = run_slow ? run_slow(write) : write();
   // Reported here, on the caller's thread, whichever thread wrote.
   if (!written) ReportWriteFailure(path);
   return written;

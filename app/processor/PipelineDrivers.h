@@ -33,7 +33,8 @@ struct PipelineDrivers {
   // Saving the job's project file to its project output path, in two halves: the driver
   // copies what editing changes on the calling thread and returns the write of the file,
   // which reads only what editing leaves alone, so it may run on another thread; the write is
-  // false when the file was not written.
+  // false when the file was not written. No write (an empty function): the job holds what a
+  // project file cannot store, and no file is touched.
   using ProjectWrite = std::function<bool()>;
   std::function<ProjectWrite(std::shared_ptr<TranscriptionJob> job)> save_project;
   // Starts encoding the decoded audio for the project file beside the analysis.

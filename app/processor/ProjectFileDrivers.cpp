@@ -3,6 +3,7 @@
 
 #include "app/processor/JobProcessor.h"
 #include "app/processor/PipelineDrivers.h"
+#include "formats/project/ProjectFileLimits.h"
 #include "formats/project/Pvxd.h"
 #include "model/job/TranscriptionJob.h"
 
@@ -19,6 +20,8 @@ void UseProjectFiles(PipelineDrivers& drivers) {
   drivers.save_project = [](std::shared_ptr<TranscriptionJob> job) -> PipelineDrivers::ProjectWrite {
     std::shared_ptr<PvxdPendingSave> pending = Pvxd().PrepareSave(job);
     if (!pending) return [] { return false; };
+    // What the job holds breaks the reader's rules: there is nothing to write.
+    if (!project_limits::EditedPartsWithinLimits(pending->record)) return nullptr;
     return [pending] { return Pvxd().WritePrepared(*pending); };
   };
   drivers.start_project_audio = [](std::shared_ptr<TranscriptionJob> job) { Pvxd::StartAudioEncoding(*job); };

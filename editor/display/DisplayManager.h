@@ -254,9 +254,9 @@ class DisplayManager : public QObject {
   void PlaybackRange(int region, double& start, double& stop);
 
   // --- Beat tapping (DisplayManagerTapping.cpp) ---
-  // Opens a tapping run of an editable job at the selected beat, or, while the song plays
-  // (`at_playback_line`), at the downbeat of the measure under the playback line; drops any
-  // open run.
+  // Opens a tapping run of an editable job at the downbeat of the selected beat's measure,
+  // or, while the song plays (`at_playback_line`), of the measure under the playback line;
+  // drops any open run.
   void StartTapDownbeats(bool at_playback_line);
   // The time of the open run's last beat, where its next tapped measure begins (before the
   // first tap, the beat the run starts at); negative without a run.
@@ -268,10 +268,14 @@ class DisplayManager : public QObject {
   bool IsTapping() const;
   // The window starts, resumes or pauses the song during an open run without taps: from the
   // run's start (`from_run_start`, the first tap then closes the measure from there) or not
-  // (the first tap then starts the run at the measure it closes). Restarting a paused song
-  // (`replaces_output`), the stop report of the output it replaces, which comes before the
-  // first position of the new playback, leaves the run open.
+  // (the first tap then starts the run at the measure it closes). Playing while the song
+  // plays or is paused (`replaces_output`), the stop report of the output it replaces, which
+  // comes before the first position of the new playback, leaves the run open; after taps
+  // that stop records the run, as any stop does.
   void ExpectTapPlayback(bool from_run_start, bool replaces_output = false);
+  // The same for a play from `start_time`, which counts as from the run's start when it lies
+  // at that beat or after the beat before it.
+  void ExpectTapPlaybackFrom(double start_time, bool replaces_output);
 
   void OnNotesReady();
   // After the pitch names changed (the do_re_mi preference): relabels keys, beats and notes.
@@ -408,8 +412,8 @@ class DisplayManager : public QObject {
   Qt::CursorShape HoverCursor(double x, double y);
   // The song time of a tap: the moving playback line, else the last report carried on.
   double TapTime();
-  // The open run's beats become the job's up to `start`, a downbeat; its measures are
-  // tapped in the time signature there.
+  // The open run's beats become the job's up to the downbeat of the measure holding `start`;
+  // its measures are tapped in the time signature there.
   void StartTapRunAt(const Beat* start);
   // Widens or narrows the spacer so that the view below the plots begins where they begin.
   void AlignBelowView();

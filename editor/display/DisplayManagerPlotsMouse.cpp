@@ -78,7 +78,11 @@ void DisplayManager::OnPlotsMouseDown(double x, double y, Qt::MouseButton button
   QString line = QStringLiteral("Plots mouse down: leftBtn=%1, mods=%2")
                      .arg(button == Qt::LeftButton ? 1 : 0)
                      .arg(static_cast<int>(modifiers));
-  if (mouse_down_beat_) line += QStringLiteral(", mouse_down_beat=1");
+  if (mouse_down_beat_) {
+    line += QStringLiteral(", mouse_down_beat=1, beat_number=%1, beat_time=%2")
+                .arg(mouse_down_beat_->number)
+                .arg(mouse_down_beat_->time, 0, 'f', 4);
+  }
   if (mouse_down_for_edge_ != kNoNote) line += QStringLiteral(", mouse_down_for_edge=1");
   if (mouse_down_for_move_ != kNoNote) line += QStringLiteral(", mouse_down_for_move_=1");
   if (button == select_button_) line += QStringLiteral(", updated selection");

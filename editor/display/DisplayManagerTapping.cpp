@@ -1,13 +1,16 @@
-// Beat tapping: from the selected beat on (from the measure under the playback line for a
-// run armed while the song plays, or whose song plays from elsewhere at its first tap), each
-// tap during playback closes one measure of evenly spaced beats ending on a downbeat at the
-// tap; when playback stops the run becomes one undoable replacement of the beats over the
-// tapped span, joined onto the song's later beats. Also what every stop of playback tidies.
+// Beat tapping: from the selected beat's measure on (from the measure under the playback
+// line for a run armed while the song plays, or whose song plays from elsewhere at its first
+// tap), each tap during playback closes one measure of evenly spaced beats ending on a
+// downbeat at the tap; when playback stops the run becomes one undoable replacement of the
+// beats over the tapped span, joined onto the song's later beats. Also what every stop of
+// playback tidies.
 #include <QPropertyAnimation>
 #include <iostream>
 
 #include "editor/display/DisplayManager.h"
 #include "editor/items/PlaybackLineItem.h"
+#include "formats/project/ProjectFileLimits.h"
+#include "model/beats/BeatNumbering.h"
 #include "model/beats/TappedBeats.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/undo/UndoRedoAction.h"
@@ -16,6 +19,9 @@ namespace {
 
 // Tapped beats never come closer than the beat list allows.
 constexpr double kMinBeatSpacing = 0.01;
+// A play this little after the run's start still plays from it (the view's edge is whole
+// pixels).
+constexpr double kSameTime = 0.001;
 
 // The downbeat that opens the measure holding `time`; the first beat for a time before every
 // downbeat; null for an empty list.
@@ -66,17 +72,30 @@ void DisplayManager::StartTapDownbeats(bool at_playback_line) {
 }
 
 void DisplayManager::StartTapRunAt(const Beat* start) {
-  tap_beats_per_measure_ = job_->beats_analyzer.TimeSignatureOfBeat(start).first;
   const std::vector<Beat>& beats = job_->beats;
+  // A run starts on a downbeat whatever beat of the measure was chosen: the tapped measures
+  // then count 1, 2, .. as the measure model and the project file require.
+  start = DownbeatAtOrBefore(beats, start->time);
+  tap_beats_per_measure_ = job_->beats_analyzer.TimeSignatureOfBeat(start).first;
   const size_t last = job_->beats_analyzer.BeatIndex(start);
   pending_tapping_->new_beats.assign(beats.begin(), beats.begin() + last + 1);
 }
 
 void DisplayManager::ExpectTapPlayback(bool from_run_start, bool replaces_output) {
   Lock lock(mutex_);
-  if (!pending_tapping_) return;
+  if (!pending_tapping_ || tap_count_ > 0) return;
   if (replaces_output) tap_restart_pending_ = true;
-  if (tap_count_ == 0) tap_joins_start_ = from_run_start;
+  tap_joins_start_ = from_run_start;
+}
+
+void DisplayManager::ExpectTapPlaybackFrom(double start_time, bool replaces_output) {
+  Lock lock(mutex_);
+  if (!pending_tapping_ || pending_tapping_->new_beats.empty()) return;
+  // Before the first tap the run's beats end on its start, after the song's beats before it.
+  const std::vector<Beat>& run = pending_tapping_->new_beats;
+  const bool after_beat_before = run.size() < 2 || start_time > run[run.size() - 2].time;
+  const bool from_run_start = after_beat_before && start_time <= run.back().time + kSameTime;
+  ExpectTapPlayback(from_run_start, replaces_output);
 }
 
 double DisplayManager::TapRunLastBeatTime() {
@@ -152,7 +171,14 @@ void DisplayManager::OnPlaybackStopped() {
       // Only the tapped span changes: the snapshot holds the song's beats as they were.
       action->new_beats =
           JoinTappedBeats(pending_tapping_->new_beats, pending_tapping_->beats, kMinBeatSpacing);
-      job_->actions.DoAction(action);
+      // Never beats that the project file refuses to store where the song's could be stored.
+      const int32_t most = project_limits::kMaxBeatsPerMeasure;
+      if (BeatsCountInMeasures(action->new_beats, most) ||
+          !BeatsCountInMeasures(pending_tapping_->beats, most)) {
+        job_->actions.DoAction(action);
+      } else {
+        std::cout << "Tapping run dropped: its beats do not count in measures" << std::endl;
+      }
       pending_tapping_.reset();
       tapping_job_.reset();
       emit StoppedBeatTapping();

@@ -7,6 +7,7 @@
 
 #include "engine/decodekit/DecodeLimits.h"
 #include "formats/project/QuietFieldWalk.h"
+#include "model/beats/BeatNumbering.h"
 
 namespace project_limits {
 
@@ -76,15 +77,7 @@ bool BeatArraysBacked(const PvxdRecord& r, size_t beat_count) {
 // The measure model counts measures from downbeats: a list must open and close with one, and
 // each beat's number is the one before plus one, or 1 where a measure starts.
 bool BeatNumbersSound(const std::vector<Beat>& beats) {
-  if (beats.empty()) return true;
-  if (beats.front().number != 1 || beats.back().number != 1) return false;
-  for (size_t i = 1; i < beats.size(); ++i) {
-    const int32_t number = beats[i].number;
-    if (number != 1 && (number != beats[i - 1].number + 1 || number > kMaxBeatsPerMeasure)) {
-      return false;
-    }
-  }
-  return true;
+  return BeatsCountInMeasures(beats, kMaxBeatsPerMeasure);
 }
 
 bool AudioHeaderSound(const PvxdRecord& r) {
@@ -212,7 +205,10 @@ std::vector<Beat> RecordBeats(const PvxdRecord& r, bool use_double_times) {
 }
 
 bool CurrentRecordWithinLimits(const PvxdRecord& r) {
-  if (!AudioHeaderSound(r)) return false;
+  return AudioHeaderSound(r) && EditedPartsWithinLimits(r) && SpectrogramMatchesBytes(r);
+}
+
+bool EditedPartsWithinLimits(const PvxdRecord& r) {
   const size_t beat_count = r.beat_times.empty() ? r.beat_times_float.size() : r.beat_times.size();
   if (!BeatArraysBacked(r, beat_count)) return false;
   if (int64_t(beat_count) > kMaxBeats) return false;
@@ -227,7 +223,7 @@ bool CurrentRecordWithinLimits(const PvxdRecord& r) {
       !EmptyOrAtLeast(r.note_locked, n)) {
     return false;
   }
-  return SpectrogramMatchesBytes(r);
+  return true;
 }
 
 bool OldRecordWithinLimits(const PvxdRecord& r) {

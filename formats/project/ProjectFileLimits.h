@@ -72,6 +72,9 @@ bool RangeOverTheAudio(double start_time, double stop_time, int64_t frame_count,
 // Limits of a version 8 or 9 record (beats taken as stored, so they must open and close with a
 // downbeat and count 1, 2, .. within each measure).
 bool CurrentRecordWithinLimits(const PvxdRecord& record);
+// The part of those limits on what editing changes: the beats, the notes and their triplets,
+// the smallest note (not the audio header or the spectrogram's bytes).
+bool EditedPartsWithinLimits(const PvxdRecord& record);
 // Limits of a version 6 or 7 record (planar audio, beats completed afterwards).
 bool OldRecordWithinLimits(const PvxdRecord& record);
 

@@ -48,6 +48,17 @@ def run_from_measure(before_path, after_path, measure, taps, what_measure, what_
     return len(kept), new, off, later_beats_kept(before_path, after_path, new[-1])
 
 
+def measure_closed_by(before_path, tap):
+    """The downbeat of the measure a run's first tap closes when the song played from
+    elsewhere: the measure under the tap, or the one before for a tap within the first beat of
+    a measure."""
+    beats, downbeats = facts(before_path, "beats"), facts(before_path, "downbeats")
+    measure = max(t for t in downbeats if t <= tap)
+    if measure > downbeats[0] and tap < min(t for t in beats if t > measure):
+        measure = max(t for t in downbeats if t < measure)
+    return measure
+
+
 def later_beats_kept(before_path, after_path, last_tap):
     """Refuses unless the beats from the song's first downbeat past the tapped span on are
     as they were; returns how many were compared."""

@@ -9,6 +9,9 @@
 # them. A second run, armed while the song plays, starts at the measure under the playback line
 # and keeps every beat before it; a third, armed while the song is paused and resumed with R,
 # starts at the measure under the line at its first tap and keeps every beat before it too.
+# A fourth, armed with a beat inside a measure selected, starts at that measure's downbeat
+# and saves; a fifth, armed while the song is paused and played again with Space, stays armed
+# and starts where its first tap closes a measure.
 # Under an X server (in_xvfb.sh), playing into a sound server of the test's own.
 # Usage: tapping.sh PARTIVOX DEMO_MAKER OUTPUT_FOLDER PROJECT_FACTS
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -19,6 +22,29 @@ here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/steps/demo_and_original.sh"
 PARTIVOX=$1
 PROJECT_FACTS=$4
+
+# Right-button presses on the plots from their middle to the right, 20 px apart (within the
+# beats' grab radius of 15 px either side), until one lands on a beat that is not a downbeat;
+# the press selects that beat and the release moves nothing. Sets INNER_TIME to its time.
+select_inner_beat() {
+  local x y mark line
+  read -r x y < <(at 500 400)
+  for _ in $(seq 1 40); do
+    mark=$(log_count)
+    move_to "$x" "$y"
+    xdotool mousedown 3
+    wait_log "$mark" 10 "Plots mouse down" || { xdotool mouseup 3; fail "a press in the plots was not seen"; }
+    line=$(log_since "$mark" | grep "Plots mouse down" | tail -1)
+    xdotool mouseup 3
+    wait_log "$mark" 10 "Plots mouse up" || fail "a release in the plots was not seen"
+    if [[ $line == *mouse_down_beat=1* && $line != *beat_number=1,* ]]; then
+      INNER_TIME=$(sed -n 's/.*beat_time=\([0-9.]*\).*/\1/p' <<<"$line")
+      return 0
+    fi
+    x=$((x + 20))
+  done
+  fail "no beat inside a measure under the pointer to the right of the plots' middle"
+}
 gui_begin "$3"
 make_demo_and_original "$2"
 
@@ -162,18 +188,13 @@ wait_log "$mark" 20 "Saved: format=pvxd, filename=$PROJECT" || fail "Ctrl+S did 
 
 verdict=$(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" "$gui_python" - "$gui_out/saved-playing-facts.txt" "$gui_out/saved-resumed-facts.txt" $places <<'PY'
 import sys
-from tap_facts import facts, refuse, run_from_measure
+from tap_facts import measure_closed_by, refuse, run_from_measure
 before, after = sys.argv[1], sys.argv[2]
 places = sys.argv[3:]
 if len(places) != 6 or "none" in places[-2:]:
     refuse(f"the sink was silent at a tap: the song's places at the presses were {places}")
 taps = [float(p) for p in places[-2:]]
-beats, downbeats = facts(before, "beats"), facts(before, "downbeats")
-# The measure the first tap closed: the one under it, or the one before for a tap within the
-# first beat of a measure.
-measure = max(t for t in downbeats if t <= taps[0])
-if measure > downbeats[0] and taps[0] < min(t for t in beats if t > measure):
-    measure = max(t for t in downbeats if t < measure)
+measure = measure_closed_by(before, taps[0])
 kept, new, off, kept_later = run_from_measure(before, after, measure, taps,
                                              f"the measure the first tap closed ({measure:.3f} s)",
                                              "downbeats tapped after a resume")
@@ -182,5 +203,116 @@ print(f"paused, armed and resumed: the {kept} beats to {measure:.3f} s kept; tap
       + f" ms from the song as heard; {kept_later} later beats unchanged")
 PY
 ) || fail "the run resumed after a pause: $verdict"
+echo "$verdict"
+
+# A fourth run from a beat inside a measure, armed while the song is stopped: a beat of the
+# view that is not a downbeat selected, Tap downbeats clicked; the first Return plays the song
+# from the downbeat of that beat's measure and two more tap, Space stops. The run starts at
+# that downbeat: every beat before it stays, each new downbeat lies where the song was at its
+# press, and the project saves (its measures count as the file requires).
+focus "$MAIN"
+select_inner_beat
+inner=$INNER_TIME
+# The presses sound the notes under the pointer: the first sound after Return must be the song.
+poll 20 sink_silent || fail "streams still played after the presses on the plots: $(sound_streams)"
+click_at $(px 102 570)
+focus "$MAIN"
+presses=$gui_out/presses-inner.txt
+read -r delay heard < <("$gui_python" "$here/sound_onset.py" 1 --clock bash "$here/tap_keys.sh" "$presses" Return 0 2.5 5)
+[ -n "$heard" ] || fail "the first Return played nothing with a beat inside a measure selected (was the run armed?)"
+echo "the song sounded $delay s after the first Return, the beat at $inner s selected"
+taps_logged() { [ "$(grep -c "^Tapped: " "$gui_out/output.txt")" -ge 9 ]; }
+poll 20 taps_logged || fail "the two taps from inside a measure were not taken: $(grep "^Tapped: " "$gui_out/output.txt" | tr '\n' ' ')"
+gui_screenshot 5-tapped-from-inside-a-measure >/dev/null || fail "no screenshot"
+mark=$(log_count)
+xdotool key space
+wait_log "$mark" 20 "Play/Stop shortcut" || fail "Space did not stop the song"
+wait_log "$mark" 20 ": Do/Redo SET_BEATS$" || fail "the stop recorded no run from inside a measure: $(log_since "$mark" | tail -5)"
+mark=$(log_count)
+focus "$MAIN"
+xdotool key ctrl+s
+wait_log "$mark" 20 "Saved: format=pvxd, filename=$PROJECT" ||
+  fail "Ctrl+S did not save the run from inside a measure: $(log_since "$mark" | tail -5)"
+"$PROJECT_FACTS" "$PROJECT" >"$gui_out/saved-inner-facts.txt" || fail "the project saved a fourth time could not be read"
+
+verdict=$(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" "$gui_python" - "$gui_out/saved-resumed-facts.txt" "$gui_out/saved-inner-facts.txt" "$presses" "$heard" "$inner" <<'PY'
+import sys
+from tap_facts import facts, refuse, run_from_measure
+before, after = sys.argv[1], sys.argv[2]
+presses = [float(line) for line in open(sys.argv[3])]
+heard, inner = float(sys.argv[4]), float(sys.argv[5])
+measure = max(t for t in facts(before, "downbeats") if t <= inner + 0.001)
+if measure > inner - 0.01:
+    refuse(f"the beat selected at {inner:.3f} s is a downbeat")
+# The first Return played the song from that measure's downbeat, heard at `heard`.
+taps = [measure + p - heard for p in presses[1:]]
+kept, new, off, kept_later = run_from_measure(before, after, measure, taps,
+                                             f"the selected beat's measure ({measure:.3f} s, the beat at {inner:.3f} s)",
+                                             "downbeats tapped from inside a measure")
+print(f"from the beat at {inner:.3f} s: the {kept} beats to {measure:.3f} s kept; tapped downbeats at "
+      + " ".join(f"{n:.3f}" for n in new) + " s, " + " ".join(f"{o * 1000:+.0f}" for o in off)
+      + f" ms from the song's place; {kept_later} later beats unchanged")
+PY
+) || fail "the run from inside a measure: $verdict"
+echo "$verdict"
+
+# A fifth run, armed while the song is paused and played again with Space: Home, Space plays
+# from the start, R pauses at about 5.3 s, a beat inside a measure of the view is selected,
+# Tap downbeats is clicked, Space plays the view again (from about 2 s, where the view went
+# as the line passed its edge), Return taps at about 7.5 and 10 s into the song, Space stops. The play that replaces the paused output keeps the run armed. Its
+# first tap closes the run's first measure when the play started at the run's start (or after
+# the beat before it), else it starts the run at the measure it closes, as after R.
+focus "$MAIN"
+mark=$(log_count)
+xdotool key Home
+xdotool key space
+gui_nap 5.3
+xdotool key r
+wait_log "$mark" 20 "Pause button" || fail "R did not pause the song: $(log_since "$mark" | tail -5)"
+select_inner_beat
+inner=$INNER_TIME
+poll 20 sink_silent || fail "streams still played after the presses on the plots: $(sound_streams)"
+mark=$(log_count)
+move_to $(px 102 570)
+presses=$gui_out/presses-space.txt
+places=$("$gui_python" "$here/heard_place.py" "$DEMO" "$presses" bash "$here/tap_keys.sh" "$presses" Return 0:click 1:space 6.3 8.8) ||
+  fail "the song's places at the presses of the run played again with Space were not found: $places"
+play_start=$(log_since "$mark" | sed -n 's/.*Playing section: start=\([^,]*\),.*/\1/p' | head -1)
+[ -n "$play_start" ] || fail "Space did not play the paused song: $(log_since "$mark" | tail -5)"
+taps_logged() { [ "$(grep -c "^Tapped: " "$gui_out/output.txt")" -ge 11 ]; }
+poll 20 taps_logged || fail "the two taps after Space were not taken: $(grep "^Tapped: " "$gui_out/output.txt" | tr '\n' ' ')"
+gui_screenshot 6-tapped-after-space >/dev/null || fail "no screenshot"
+mark=$(log_count)
+xdotool key space
+wait_log "$mark" 20 "Play/Stop shortcut" || fail "Space did not stop the song"
+wait_log "$mark" 20 ": Do/Redo SET_BEATS$" || fail "the stop recorded no run played again with Space: $(log_since "$mark" | tail -5)"
+mark=$(log_count)
+focus "$MAIN"
+xdotool key ctrl+s
+wait_log "$mark" 20 "Saved: format=pvxd, filename=$PROJECT" || fail "Ctrl+S did not save the project again: $(log_since "$mark" | tail -5)"
+"$PROJECT_FACTS" "$PROJECT" >"$gui_out/saved-space-facts.txt" || fail "the project saved a fifth time could not be read"
+
+verdict=$(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" "$gui_python" - "$gui_out/saved-inner-facts.txt" "$gui_out/saved-space-facts.txt" "$inner" "$play_start" $places <<'PY'
+import sys
+from tap_facts import facts, measure_closed_by, refuse, run_from_measure
+before, after = sys.argv[1], sys.argv[2]
+inner, play_start = float(sys.argv[3]), float(sys.argv[4])
+places = sys.argv[5:]
+if len(places) != 4 or "none" in places[-2:]:
+    refuse(f"the sink was silent at a tap: the song's places at the presses were {places}")
+taps = [float(p) for p in places[-2:]]
+start = max(t for t in facts(before, "downbeats") if t <= inner + 0.001)
+earlier = [t for t in facts(before, "beats") if t < start - 0.001]
+from_start = (not earlier or play_start > earlier[-1]) and play_start <= start + 0.001
+measure = start if from_start else measure_closed_by(before, taps[0])
+how = "from the run's start" if from_start else "from elsewhere"
+kept, new, off, kept_later = run_from_measure(before, after, measure, taps,
+                                             f"the run's first measure ({measure:.3f} s, played {how} at {play_start:.3f} s)",
+                                             "downbeats tapped after Space")
+print(f"paused, armed and played again with Space {how} ({play_start:.3f} s): the {kept} beats to {measure:.3f} s kept; "
+      + "tapped downbeats at " + " ".join(f"{n:.3f}" for n in new) + " s, " + " ".join(f"{o * 1000:+.0f}" for o in off)
+      + f" ms from the song as heard; {kept_later} later beats unchanged")
+PY
+) || fail "the run played again with Space: $verdict"
 echo "$verdict"
 gui_end

@@ -15,6 +15,8 @@
 #include "common/TimeScale.h"
 #include "editor/display/DisplayManager.h"
 #include "editor/playback/PlaybackManager.h"
+#include "formats/project/Pvxd.h"
+#include "model/tables/FileTypes.h"
 #include "model/job/TranscriptionJob.h"
 #include "window/forms/MainForm.h"
 
@@ -77,11 +79,40 @@ class MeasurePanel : public WindowFixture {
     QApplication::processEvents();
   }
 
+  // Ten seconds of quiet mono audio, so that a project file can hold the job, and its project
+  // file named and there (Save writes in place).
+  QString GiveProjectFile(TranscriptionJob& job) {
+    job.sample_rate = 44100;
+    job.channel_count = 1;
+    job.frame_count = static_cast<int32_t>(job.stop_time * job.sample_rate);
+    job.duration = job.stop_time;
+    job.samples.assign(static_cast<size_t>(job.frame_count), 0);
+    job.mono.assign(static_cast<size_t>(job.frame_count), 0.0f);
+    const QString path = root_.filePath("song.pvxd");
+    QFile(path).open(QIODevice::WriteOnly);
+    job.SetOutputPath(EXPORT_PVXD, path);
+    return path;
+  }
+  // Every message box is closed as it comes, its text kept in box_texts_.
+  void CloseBoxesAsTheyCome() {
+    boxes_timer_.setInterval(5);
+    QObject::connect(&boxes_timer_, &QTimer::timeout, [this]() {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      box_texts_ << box->text();
+      box->done(QMessageBox::Ok);
+    });
+    boxes_timer_.start();
+  }
+
   int Measures(const TranscriptionJob& job) const { return static_cast<int>(job.beats_analyzer.measures_.size()); }
 
   // The log entries written since the mark.
   QStringList LogSince(int mark) const { return LogTexts().mid(mark); }
   int Mark() const { return LogTexts().size(); }
+
+  QTimer boxes_timer_;
+  QStringList box_texts_;
 };
 
 }  // namespace
@@ -580,30 +611,49 @@ TEST_F(MeasurePanel, ARunArmedDuringPlayAndPausedPlaysFromItsOwnMeasure) {
   EXPECT_DOUBLE_EQ(plays[0][0].toDouble(), 6.0);
 }
 
-// A run armed while the song is paused: whatever then starts the song, a first tap while it
-// plays from somewhere other than the run's start starts the run at the measure under the
-// playback line, and the beats before that measure stay; Return plays from the run's own
-// start, which the first tap joins. Undo takes the whole run back.
-TEST_F(MeasurePanel, AFirstTapAfterThePausedSongStartsElsewhereStartsTheRunThere) {
+// A run armed while the song is paused, at a downbeat or at a beat inside a measure, with the
+// song started again by any of its keys: the run stays armed through the engine's stop of the
+// paused output that a play replaces. Return, or any play from the run's own start, plays
+// from the downbeat of the selected beat's measure, and the first tap closes the measure from
+// there; a song started elsewhere (R resumes the pause, Space and the play keys play the view)
+// has its first tap start the run at the measure that tap closes, the beats before it staying.
+// Every measure then holds the beats of its time signature, the project saves and reopens
+// with the same beats, and one undo takes the whole run back.
+TEST_F(MeasurePanel, APausedRunFromAnyBeatAndAnyStartKeySavesReopensAndUndoes) {
   struct Case {
     const char* name;
+    int selected;         // beat index: a downbeat every 4 beats, a beat every 0.5 s
+    Qt::Key region;       // what a play covers: D from the view's edge, A from the start
     std::function<void(MainWindow&)> start_the_song;
-    bool resumes;      // the engine is asked to resume, else to play
-    double run_start;  // seconds
+    bool resumes;         // the engine is asked to resume, else to play
+    double played_from;   // where the play starts; negative: the view's edge, not checked
+    double taps[2];       // seconds heard at each Return
+    double run_start;     // seconds
   };
   auto key = [this](Qt::Key k) { return [this, k](MainWindow&) { Type(k); }; };
+  auto play_button = [](MainWindow& w) { QTest::mouseClick(w.Form()->play_audio_button, Qt::LeftButton); };
   const Case cases[] = {
-      {"R resumes", key(Qt::Key_R), true, 4.0},
-      {"Space plays the view", key(Qt::Key_Space), false, 4.0},
-      {"the play button is clicked", [](MainWindow& w) { QTest::mouseClick(w.Form()->play_audio_button, Qt::LeftButton); },
-       false, 4.0},
-      {"Return plays from the run's start", key(Qt::Key_Return), false, 2.0},
+      {"Return at a downbeat", 4, Qt::Key_D, key(Qt::Key_Return), false, 2.0, {5.7, 7.9}, 2.0},
+      {"Return inside a measure", 6, Qt::Key_D, key(Qt::Key_Return), false, 2.0, {5.7, 7.9}, 2.0},
+      {"R at a downbeat", 4, Qt::Key_D, key(Qt::Key_R), true, -1.0, {5.7, 7.9}, 4.0},
+      {"R inside a measure", 6, Qt::Key_D, key(Qt::Key_R), true, -1.0, {5.7, 7.9}, 4.0},
+      {"Space at a downbeat", 4, Qt::Key_D, key(Qt::Key_Space), false, -1.0, {5.7, 7.9}, 4.0},
+      {"Space inside a measure", 6, Qt::Key_D, key(Qt::Key_Space), false, -1.0, {5.7, 7.9}, 4.0},
+      {"the play button at a downbeat", 4, Qt::Key_D, play_button, false, -1.0, {5.7, 7.9}, 4.0},
+      {"the play button inside a measure", 6, Qt::Key_D, play_button, false, -1.0, {5.7, 7.9}, 4.0},
+      {"Q at a downbeat", 4, Qt::Key_D, key(Qt::Key_Q), false, -1.0, {5.7, 7.9}, 4.0},
+      {"Q inside a measure", 6, Qt::Key_D, key(Qt::Key_Q), false, -1.0, {5.7, 7.9}, 4.0},
+      {"Space from the run's start", 2, Qt::Key_A, key(Qt::Key_Space), false, 0.0, {2.7, 4.6}, 0.0},
+      {"the play button from the run's start", 0, Qt::Key_A, play_button, false, 0.0, {2.7, 4.6}, 0.0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  CloseBoxesAsTheyCome();
+  // A lambda, so that a case that fails its assertions still lets the next one run.
+  auto run = [&](const Case& c) {
     window_.reset();
+    box_texts_.clear();
     MainWindow& w = MakeWindow();
     auto job = ShowJob(5);  // downbeats every 2 s, from 0 to 10 s
+    const QString project = GiveProjectFile(*job);
     ASSERT_NO_FATAL_FAILURE(ShowActive(w));
     DisplayManager& d = *w.Display();
     PlaybackManager& playback = *w.Playback();
@@ -611,7 +661,8 @@ TEST_F(MeasurePanel, AFirstTapAfterThePausedSongStartsElsewhereStartsTheRunThere
     QSignalSpy resumes(&w, &MainWindow::TogglePause);
     d.show_playback_line_ = true;
     SettlePlayback(w);
-    Select(4);  // measure 2, at 2.0 s
+    Type(c.region);
+    Select(c.selected);
     const std::vector<Beat> before = job->beats;
 
     // Paused in measure 3 (4 to 6 s), armed, and the song started again.
@@ -622,11 +673,20 @@ TEST_F(MeasurePanel, AFirstTapAfterThePausedSongStartsElsewhereStartsTheRunThere
     c.start_the_song(w);
     ASSERT_EQ(resumes.size(), c.resumes ? 1 : 0);
     ASSERT_EQ(plays.size(), c.resumes ? 0 : 1);
+    if (c.played_from >= 0.0) {
+      EXPECT_DOUBLE_EQ(plays[0][0].toDouble(), c.played_from);
+    }
     SettlePlayback(w);
+    // A play stops the paused output first, and the engine reports that stop; a resume
+    // reports none.
+    if (!c.resumes) emit playback.PlaybackStopped();
+    QApplication::processEvents();
+    ASSERT_TRUE(d.IsTapping());
+    ASSERT_FALSE(w.Form()->tap_downbeats_button->isEnabled());
     playback.state_ = PlaybackState::Playing;
-    HeardAt(5700);
+    HeardAt(static_cast<qlonglong>(c.taps[0] * 1000));
     Type(Qt::Key_Return);
-    HeardAt(7900);
+    HeardAt(static_cast<qlonglong>(c.taps[1] * 1000));
     Type(Qt::Key_Return);
     ASSERT_EQ(d.tap_count_, 2);
     Type(Qt::Key_Space);
@@ -643,14 +703,85 @@ TEST_F(MeasurePanel, AFirstTapAfterThePausedSongStartsElsewhereStartsTheRunThere
     const double tolerance = 0.3;  // the line moves on between a report and the key
     ASSERT_GT(job->beats.size(), start + 8);
     EXPECT_EQ(job->beats[start + 4].number, 1);
-    EXPECT_NEAR(job->beats[start + 4].time, 5.7, tolerance);
-    EXPECT_NEAR(job->beats[start + 8].time, 7.9, tolerance);
+    EXPECT_NEAR(job->beats[start + 4].time, c.taps[0], tolerance);
+    EXPECT_NEAR(job->beats[start + 8].time, c.taps[1], tolerance);
     EXPECT_NEAR(job->beats[start + 1].time - c.run_start, (job->beats[start + 4].time - c.run_start) / 4, 1e-9);
     EXPECT_DOUBLE_EQ(job->beats.back().time, 10.0);
+    // What the score is written from: no measure longer or shorter than its time signature.
+    const BeatsAnalyzer& measures = job->beats_analyzer;
+    for (size_t m = 0; m + 1 < measures.measure_starts_.size(); ++m) {
+      const auto signature = measures.measure_time_signatures_[m];
+      EXPECT_DOUBLE_EQ(measures.measure_starts_[m + 1] - measures.measure_starts_[m],
+                       4.0 * signature.first / signature.second)
+          << "measure " << m + 1;
+    }
+
+    // Saved in place over an empty file: only this save can make it open.
+    Type(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(job->has_unsaved_changes);
+    EXPECT_EQ(box_texts_, QStringList{});
+    auto reopened = manager_->CreateJob();
+    Pvxd().Load(project, reopened);
+    ASSERT_FALSE(reopened->cancelled);
+    ASSERT_EQ(reopened->beats.size(), job->beats.size());
+    for (size_t i = 0; i < job->beats.size(); ++i) {
+      EXPECT_EQ(reopened->beats[i].number, job->beats[i].number) << "beat " << i;
+      EXPECT_DOUBLE_EQ(reopened->beats[i].time, job->beats[i].time) << "beat " << i;
+    }
 
     Type(Qt::Key_Z, Qt::ControlModifier);
     ASSERT_EQ(job->beats.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) EXPECT_DOUBLE_EQ(job->beats[i].time, before[i].time) << "beat " << i;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run(c);
+  }
+}
+
+// The tap key plays the song without the piano, so the taps follow what was recorded; once
+// the run ends, recorded or dropped, the plays sound as the musician chose before it.
+TEST_F(MeasurePanel, ARunPlaysWithoutThePianoAndThePlayChoiceComesBackAfterIt) {
+  struct Case {
+    const char* name;
+    Qt::Key ends_the_run;
+  };
+  const Case cases[] = {{"stopped and recorded", Qt::Key_Space}, {"dropped", Qt::Key_Escape}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window_.reset();
+    MainWindow& w = MakeWindow();
+    ShowJob(5);
+    ASSERT_NO_FATAL_FAILURE(ShowActive(w));
+    DisplayManager& d = *w.Display();
+    PlaybackManager& playback = *w.Playback();
+    d.show_playback_line_ = true;
+    SettlePlayback(w);
+    Select(4);
+    // The song and the notes chosen (E), then stopped.
+    Type(Qt::Key_E);
+    SettlePlayback(w);
+    ASSERT_TRUE(playback.play_audio_ && playback.play_notes_);
+
+    QTest::mouseClick(w.Form()->tap_downbeats_button, Qt::LeftButton);
+    ASSERT_TRUE(d.IsTapping());
+    Type(Qt::Key_Return);
+    SettlePlayback(w);
+    EXPECT_TRUE(playback.play_audio_);
+    EXPECT_FALSE(playback.play_notes_);
+    playback.state_ = PlaybackState::Playing;
+    HeardAt(4100);
+    Type(Qt::Key_Return);
+    Type(c.ends_the_run);
+    SettlePlayback(w);
+    playback.state_ = PlaybackState::Stopped;
+    emit playback.PlaybackStopped();
+    QApplication::processEvents();
+    ASSERT_FALSE(d.IsTapping());
+
+    // What the next play sounds.
+    EXPECT_TRUE(playback.play_audio_);
+    EXPECT_TRUE(playback.play_notes_);
   }
 }
 

@@ -188,6 +188,63 @@ TEST_F(WindowSave, AFailedSaveKeepsTheUnsavedMarkAndSaysSo) {
   EXPECT_EQ(w.windowTitle(), "song.pvxd");
 }
 
+// A project whose beats a project file cannot store is not saved, and the message says that
+// what it holds stops it rather than blaming the disk; the old file stays as it was. The same
+// job with beats that count in measures saves.
+TEST_F(WindowSave, AProjectItsFileCannotHoldIsRefusedForWhatItHolds) {
+  struct Case {
+    const char* name;
+    std::vector<int> numbers;  // of beats 0.3 s apart
+    bool saves;
+  };
+  const Case cases[] = {
+      {"beats that count in measures", {1, 2, 3, 4, 1, 2, 3, 4, 1}, true},
+      {"a beat counted twice", {1, 2, 2, 3, 4, 1, 2, 3, 4, 1}, false},
+      {"a list that ends inside a measure", {1, 2, 3, 4, 1, 2}, false},
+  };
+  manager_->SetDriversForTesting(PipelineDrivers::Standard(&manager_->app_paths_));
+  CloseBoxesAsTheyCome();
+  MainWindow& w = MakeFilesWindow();
+  const QString project = root_.filePath("song.pvxd");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto job = ShowFinishedJob(root_.filePath("song.wav"));
+    job->sample_rate = 44100;
+    job->channel_count = 1;
+    job->frame_count = 3 * 44100;
+    job->duration = job->stop_time = 3.0;
+    job->samples.assign(size_t(job->frame_count), 0);
+    job->mono.assign(size_t(job->frame_count), 0.0f);
+    job->beats.clear();
+    for (size_t i = 0; i < c.numbers.size(); ++i) {
+      job->beats.emplace_back(c.numbers[i], 0.3 * double(i), i == 0 ? 4 : Beat::kUnchanged,
+                              i == 0 ? 4 : Beat::kUnchanged);
+    }
+    QFile old(project);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    job->SetOutputPath(EXPORT_PVXD, project);
+    job->SetHasUnsavedChanges(true, false);
+    box_texts_.clear();
+
+    const int mark = LogTexts().size();
+    w.Save();
+    Settle();
+    EXPECT_EQ(LogSince(mark).value(1).section(':', 0, 0), c.saves ? "Saved" : "Save failed");
+    EXPECT_EQ(job->has_unsaved_changes, !c.saves);
+    if (c.saves) {
+      EXPECT_EQ(box_texts_, QStringList{});
+    } else {
+      const QString refused = QString::fromStdString(manager_->language_strings_.PVXD_WRITE_CONTENT_REFUSED);
+      EXPECT_EQ(box_texts_.join('|').toStdString(), (refused + project).toStdString());
+      ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+      EXPECT_EQ(old.readAll(), "old");
+      old.close();
+    }
+  }
+}
+
 TEST_F(WindowSave, EachAcceptedFormatIsWrittenAndLogged) {
   StubProjectWriter();
   CloseBoxesAsTheyCome();

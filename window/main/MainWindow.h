@@ -16,6 +16,7 @@
 #include <QSize>
 #include <QThread>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,13 @@ class MainWindow : public WindowCore {
   void RecordBeatChange(ActionType type, int value, int old_value, int beat_idx);
 
   WindowDialogs dialogs_;
+  // The play choice (song, notes) that a tapping run's play of the song alone set aside; it
+  // comes back when the run ends, unless a play key chose anew meanwhile.
+  struct PlayChoice {
+    bool audio;
+    bool notes;
+  };
+  std::optional<PlayChoice> play_choice_before_tapping_;
   // While the feedback dialog runs; a second one is never opened.
   bool feedback_open_ = false;
   // Members in the order of construction; destroyed in reverse, so the playback engine goes

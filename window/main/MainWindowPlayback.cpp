@@ -38,13 +38,17 @@ void MainWindow::PlaySection() {
               .arg(Flag(playback.loop_))
               .arg(Flag(playback.play_audio_))
               .arg(Flag(playback.play_notes_)));
-  // A tapping run's first tap then starts the run where the song is.
-  display_manager_->ExpectTapPlayback(false);
+  // An armed tapping run goes on through the stop of the output this play replaces; its first
+  // tap joins the run's start when the song plays from there, else starts the run where the
+  // song then is.
+  display_manager_->ExpectTapPlaybackFrom(start, playback.state_ != PlaybackState::Stopped);
   emit Play(start, stop);
 }
 
 void MainWindow::PlayWith(bool audio, bool notes) {
-  // Set also when nothing can play now, so a later play/stop key plays in this mode.
+  // Set also when nothing can play now, so a later play/stop key plays in this mode; it
+  // stands after a tapping run too.
+  play_choice_before_tapping_.reset();
   playback_manager_->play_audio_ = audio;
   playback_manager_->play_notes_ = notes;
   PlaySection();

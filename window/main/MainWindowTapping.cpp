@@ -18,6 +18,11 @@ void MainWindow::SetTappingButtons(bool idle) {
 
 void MainWindow::EndTappingRun() {
   SetTappingButtons(true);
+  if (play_choice_before_tapping_) {
+    playback_manager_->play_audio_ = play_choice_before_tapping_->audio;
+    playback_manager_->play_notes_ = play_choice_before_tapping_->notes;
+    play_choice_before_tapping_.reset();
+  }
   display_manager_->plots_view_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -51,7 +56,11 @@ void MainWindow::on_tap_button_clicked() {
   if (start < 0.0) return;
   // The first tap starts the song at the beat the run starts at, without the piano, so the
   // taps follow what was recorded. A paused song starts again from there too; the stop of
-  // the paused output then ends nothing.
+  // the paused output then ends nothing. The musician's own choice comes back after the run.
+  if (!play_choice_before_tapping_) {
+    play_choice_before_tapping_ =
+        PlayChoice{playback_manager_->play_audio_, playback_manager_->play_notes_};
+  }
   playback_manager_->play_audio_ = true;
   playback_manager_->play_notes_ = false;
   display_manager_->ExpectTapPlayback(true, paused);
