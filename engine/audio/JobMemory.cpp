@@ -7,11 +7,8 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-#include <sys/resource.h>
-#include <unistd.h>
 
-#include <cstdio>
-
+#include "engine/audio/MemoryLimits.h"
 #include "model/util/SystemStatus.h"
 
 namespace job_memory {
@@ -35,20 +32,6 @@ constexpr int kBeatMembersAtOnce = 8;
 
 std::atomic<double> available_override{-1.0};
 
-// Under an address-space limit (ulimit -v), what is left of it; the largest figure otherwise.
-double AddressSpaceLeft() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::numeric_limits<double>::max();
-  unsigned long long pages = 0;
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (statm == nullptr) return std::numeric_limits<double>::max();
-  const bool read = std::fscanf(statm, "%llu", &pages) == 1;
-  std::fclose(statm);
-  if (!read) return std::numeric_limits<double>::max();
-  const double used = double(pages) * double(sysconf(_SC_PAGESIZE));
-  return std::max(0.0, double(limit.rlim_cur) - used);
-}
-
 }  // namespace
 
 double PipelineBytes(double seconds, int thread_count) {
@@ -66,7 +49,7 @@ double AvailableBytes() {
   const double overridden = available_override;
   if (overridden >= 0.0) return overridden;
   int available_mb = 0;
-  const double left = AddressSpaceLeft();
+  const double left = memory_limits::Now().Least();
   if (!MemoryStatusMb(nullptr, &available_mb, nullptr)) return left;
   return std::min(double(available_mb) * kMb, left);
 }

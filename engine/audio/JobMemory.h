@@ -10,7 +10,7 @@ namespace job_memory {
 double PipelineBytes(double seconds, int thread_count);
 
 // Memory that new allocations can get now, in bytes: what the system has free, or what is left
-// of an address-space limit when that is less; a large figure when neither can be read.
+// of the process's limits (memory_limits) when that is less; a large figure when none can be read.
 double AvailableBytes();
 // Makes AvailableBytes return bytes from now on (any thread), or the system's figure again
 // when bytes is negative: tests tell the messages of a small machine apart with it.

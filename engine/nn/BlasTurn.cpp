@@ -1,14 +1,15 @@
 #include "engine/nn/BlasTurn.h"
 
 #include <sys/mman.h>
-#include <sys/resource.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
 
+#include "engine/audio/MemoryLimits.h"
 #include "engine/nn/BlasLibrary.h"
 
 namespace {
@@ -25,30 +26,34 @@ std::condition_variable freed;
 int buffers = 0;
 int taken = 0;
 
+// Writable, as the buffers are, so that it counts against a data-segment limit as well as
+// the address space; reserved nothing and touched nothing, it costs no memory.
 bool HasRoomFor(std::size_t bytes) {
-  void* probe = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* probe = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (probe == MAP_FAILED) return false;
   munmap(probe, bytes);
   return true;
 }
 
 // Grows the pool while a buffer and the room left still fit, one buffer a thread at most.
+// A control group's limit fails no mapping, only the pages used later: counted by hand.
 void FillPool() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+  const memory_limits::Left left = memory_limits::Now();
+  const auto& pool = blas_library::Pool();
+  if (!left.Limited() || pool.memory_alloc == nullptr) {
     unlimited = true;
     return;
   }
-  const auto& blas = blas_library::Get();
   const int most = int(std::max(1u, std::thread::hardware_concurrency()));
   std::vector<void*> held;
-  while (int(held.size()) < most && HasRoomFor(kBufferBytes + kRoomLeft)) {
-    void* buffer = blas.memory_alloc(0);
+  while (int(held.size()) < most && HasRoomFor(kBufferBytes + kRoomLeft) &&
+         double(held.size() + 1) * kBufferBytes + kRoomLeft <= left.control_group) {
+    void* buffer = pool.memory_alloc(0);
     if (buffer == nullptr) break;
     held.push_back(buffer);
   }
   // Back in the pool, still mapped, for the products to take in turn.
-  for (void* buffer : held) blas.memory_free(buffer);
+  for (void* buffer : held) pool.memory_free(buffer);
   buffers = int(held.size());
 }
 
