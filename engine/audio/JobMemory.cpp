@@ -9,6 +9,7 @@
 #endif
 
 #include "engine/audio/MemoryLimits.h"
+#include "engine/nn/BlasTurn.h"
 #include "model/util/SystemStatus.h"
 
 namespace job_memory {
@@ -31,6 +32,19 @@ constexpr double kBeatsBytesPerSecondAndMember = 0.068 * kMb;
 constexpr int kBeatMembersAtOnce = 8;
 
 std::atomic<double> available_override{-1.0};
+// The planned job's PipelineBytes, and what the process's limits left when it started.
+std::atomic<double> planned_bytes{0.0};
+std::atomic<double> left_at_plan{0.0};
+
+// Under a limit on mappings, what each worker maps beyond what it uses: its stack (8 MiB) and
+// the untouched part of its allocator arena's 64 MiB, 72 MiB in all, of which the estimate
+// counts 52. Fifteen threads on a 6-second song under 1.5 GiB of address space ran out of
+// memory after their start.
+constexpr double kMappedBytesPerThread = 20.0 * kMb;
+
+bool MappingsLimited(const memory_limits::Left& left) {
+  return left.address_space < memory_limits::None || left.data < memory_limits::None;
+}
 
 }  // namespace
 
@@ -63,8 +77,36 @@ bool PipelineFits(double seconds, int thread_count, double available_bytes) {
   return seconds >= 0.0 && PipelineBytes(seconds, thread_count) <= available_bytes;
 }
 
+namespace {
+
+// The run's estimate beside the matrix library's buffers.
+double RunBytes(double seconds, int thread_count, bool mappings_limited) {
+  const double mapped = mappings_limited ? std::max(1, thread_count) * kMappedBytesPerThread : 0.0;
+  return PipelineBytes(seconds, thread_count) + mapped;
+}
+
+}  // namespace
+
+double NeededBytes(double seconds, int thread_count) {
+  const bool limited = MappingsLimited(memory_limits::Now());
+  return RunBytes(seconds, thread_count, limited) + (limited ? double(BlasTurn::kBufferBytes) : 0.0);
+}
+
 bool PipelineFits(double seconds, int thread_count) {
-  return PipelineFits(seconds, thread_count, AvailableBytes());
+  return seconds >= 0.0 && NeededBytes(seconds, thread_count) <= AvailableBytes();
+}
+
+void PlanRun(double seconds, int thread_count) {
+  const memory_limits::Left left = memory_limits::Now();
+  left_at_plan = left.Least();
+  planned_bytes = RunBytes(seconds, thread_count, MappingsLimited(left));
+}
+
+double RoomStillNeeded() {
+  const double planned = planned_bytes;
+  if (planned <= 0.0) return 0.0;
+  const double taken = std::max(0.0, left_at_plan - memory_limits::Now().Least());
+  return std::max(0.0, planned - taken);
 }
 
 void ReturnFreedMemory() {

@@ -9,15 +9,18 @@
 #include <thread>
 #include <vector>
 
+#include "engine/audio/JobMemory.h"
 #include "engine/audio/MemoryLimits.h"
 #include "engine/nn/BlasLibrary.h"
 
 namespace {
 
-// A buffer of the pool with its guard pages, and what must stay free beside the buffers for
-// everything else a transcription maps (spectrograms, tensors, threads' stacks and arenas).
-constexpr std::size_t kBufferBytes = (128u << 20) + (8u << 10);
-constexpr std::size_t kRoomLeft = std::size_t(256) << 20;
+// What must stay free beside the buffers for everything else a transcription maps
+// (spectrograms, tensors, threads' stacks and arenas), at least: more while the job under
+// way has not taken what it was estimated to need.
+constexpr double kRoomLeft = 256.0 * (1 << 20);
+constexpr double kFirstMargin = 32.0 * (1 << 20);
+constexpr std::size_t kBufferBytes = BlasTurn::kBufferBytes;
 
 std::once_flag pool_filled;
 bool unlimited = false;
@@ -36,7 +39,10 @@ bool HasRoomFor(std::size_t bytes) {
 }
 
 // Grows the pool while a buffer and the room left still fit, one buffer a thread at most.
-// A control group's limit fails no mapping, only the pages used later: counted by hand.
+// The first buffer needs only a margin beside it (for what other threads map meanwhile: a
+// mapping of the library's that fails is retried for ever): without one no product can run,
+// and the job's estimate counted it. A control group's limit fails no mapping, only the pages
+// used later: counted by hand.
 void FillPool() {
   const memory_limits::Left left = memory_limits::Now();
   const auto& pool = blas_library::Pool();
@@ -45,9 +51,13 @@ void FillPool() {
     return;
   }
   const int most = int(std::max(1u, std::thread::hardware_concurrency()));
+  const double room = std::max(kRoomLeft, job_memory::RoomStillNeeded());
   std::vector<void*> held;
-  while (int(held.size()) < most && HasRoomFor(kBufferBytes + kRoomLeft) &&
-         double(held.size() + 1) * kBufferBytes + kRoomLeft <= left.control_group) {
+  while (int(held.size()) < most) {
+    const double beside = held.empty() ? kFirstMargin : room;
+    if (!HasRoomFor(kBufferBytes + std::size_t(beside)) ||
+        double(held.size() + 1) * kBufferBytes + beside > left.control_group)
+      break;
     void* buffer = pool.memory_alloc(0);
     if (buffer == nullptr) break;
     held.push_back(buffer);

@@ -286,20 +286,23 @@ class HeadlessRun : public ::testing::Test {
     EXPECT_FALSE(r.err.contains("XDG_RUNTIME_DIR")) << r.err.toStdString();
   }
 
-  // A run under a memory limit ends with the score, or when the song cannot fit with the memory
-  // message and no output.
-  static void ExpectScoreOrMemoryMessage(const Result& r, bool scores, const QString& score) {
+  // How a run under a memory limit must end: with the score, or when the song cannot fit with
+  // the memory message and no output. Where the threads asked for decide it, the message comes
+  // from the estimate before the run, not from an allocation that failed once it had started.
+  enum class Ending { kScore, kScoreOrMemoryMessage, kScoreOrToldAtStart };
+  static void ExpectEnding(const Result& r, Ending ending, const QString& score) {
     if (!r.finished) return;  // told by ExpectCleanRun
     if (r.exit_code == 0) {
       ExpectLines(r.out, {"Using internal audio decoder"});
       EXPECT_TRUE(QFile::exists(score));
       return;
     }
-    EXPECT_FALSE(scores) << "exit code " << r.exit_code << ", printed: " << r.out.join('\n').toStdString();
+    EXPECT_NE(ending, Ending::kScore) << "exit code " << r.exit_code << ", printed: " << r.out.join('\n').toStdString();
     EXPECT_EQ(r.exit_code, 1) << r.err.toStdString();
     ASSERT_FALSE(r.out.isEmpty());
     const QString& last = r.out.back();
-    EXPECT_TRUE(last.startsWith("Partivox ran out of memory.") || last.startsWith("Transcribing this song needs about"))
+    const bool told_at_start = last.startsWith("Transcribing this song needs about");
+    EXPECT_TRUE(told_at_start || (ending != Ending::kScoreOrToldAtStart && last.startsWith("Partivox ran out of memory.")))
         << r.out.join('\n').toStdString();
     EXPECT_FALSE(QFile::exists(score));
   }
@@ -600,17 +603,31 @@ TEST_F(HeadlessRun, ARunUnderAnAddressSpaceLimitEndsWithAScoreOrTheMemoryMessage
   constexpr rlim_t kMib = 1024 * 1024;
   const struct {
     rlim_t limit;
-    bool scores;  // the song must be transcribed; otherwise the memory message will do
-  } cases[] = {{2048 * kMib, true}, {1536 * kMib, false}, {1024 * kMib, false}, {768 * kMib, false}};
+    QString threads;  // empty: as many as the machine has
+    Ending ending;
+  } cases[] = {
+      {2048 * kMib, "", Ending::kScore},
+      {1536 * kMib, "", Ending::kScoreOrMemoryMessage},
+      {1024 * kMib, "", Ending::kScoreOrMemoryMessage},
+      {768 * kMib, "", Ending::kScoreOrMemoryMessage},
+      // Each thread maps a stack and an allocator arena beyond what it uses, and the matrix
+      // library's buffers leave room for the rest of the run: such runs once started, then ran
+      // out of memory where fewer threads transcribe.
+      {1536 * kMib, "15", Ending::kScoreOrToldAtStart},
+      {1280 * kMib, "8", Ending::kScoreOrToldAtStart},
+      {1024 * kMib, "4", Ending::kScoreOrToldAtStart},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.limit / kMib) + " MiB");
+    SCOPED_TRACE(std::to_string(c.limit / kMib) + " MiB, threads: " + c.threads.toStdString());
     QFile::remove(Out() + "/o.xml");
     Setting limited;
     limited.address_space = c.limit;
+    QStringList args{"-a", "{in}/six.wav", "-x", "{out}/o.xml"};
+    if (!c.threads.isEmpty()) args << "-z" << c.threads;
     // A run that does not end is killed at the time limit.
-    const Result r = RunProgram({"-a", "{in}/six.wav", "-x", "{out}/o.xml"}, limited);
+    const Result r = RunProgram(args, limited);
     ExpectCleanRun(r);
-    ExpectScoreOrMemoryMessage(r, c.scores, Out() + "/o.xml");
+    ExpectEnding(r, c.ending, Out() + "/o.xml");
   }
 }
 
@@ -625,11 +642,17 @@ TEST_F(HeadlessRun, ARunUnderADataSegmentLimitEndsWithAScoreOrTheMemoryMessage) 
   const struct {
     rlim_t limit;
     QString threads;  // empty: as many as the machine has
-    bool scores;      // the song must be transcribed; otherwise the memory message will do
+    Ending ending;
   } cases[] = {
-      {2048 * kMib, "", true},   {2048 * kMib, "8", true},  {1024 * kMib, "4", true},
-      {800000 * 1024, "", false}, {500 * kMib, "8", false}, {500 * kMib, "4", false},
-      {500 * kMib, "2", true},   {300 * kMib, "4", false},  {200 * kMib, "1", false},
+      {2048 * kMib, "", Ending::kScore},
+      {2048 * kMib, "8", Ending::kScore},
+      {1024 * kMib, "4", Ending::kScore},
+      {800000 * 1024, "", Ending::kScoreOrMemoryMessage},
+      {500 * kMib, "8", Ending::kScoreOrMemoryMessage},
+      {500 * kMib, "4", Ending::kScoreOrMemoryMessage},
+      {500 * kMib, "2", Ending::kScore},
+      {300 * kMib, "4", Ending::kScoreOrMemoryMessage},
+      {200 * kMib, "1", Ending::kScoreOrMemoryMessage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.limit / kMib) + " MiB, threads: " + c.threads.toStdString());
@@ -641,7 +664,7 @@ TEST_F(HeadlessRun, ARunUnderADataSegmentLimitEndsWithAScoreOrTheMemoryMessage) 
     // A run that does not end is killed at the time limit.
     const Result r = RunProgram(args, limited);
     ExpectCleanRun(r);
-    ExpectScoreOrMemoryMessage(r, c.scores, Out() + "/o.xml");
+    ExpectEnding(r, c.ending, Out() + "/o.xml");
   }
 }
 

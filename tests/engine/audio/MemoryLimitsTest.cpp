@@ -5,11 +5,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +17,7 @@
 #include "common/FileBytes.h"
 #include "engine/audio/JobMemory.h"
 #include "engine/audio/MemoryLimits.h"
+#include "engine/nn/BlasTurn.h"
 
 namespace {
 
@@ -24,6 +25,18 @@ constexpr double kMib = 1024.0 * 1024.0;
 using memory_limits::None;
 
 std::string Bytes(double mib) { return std::to_string(static_cast<long long>(mib * kMib)) + "\n"; }
+
+// A figure of /proc/self/status ("VmSize", "VmData") in bytes, or -1.
+double StatusBytes(const std::string& key) {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return -1;
+  char line[256];
+  double kib = -1;
+  while (std::fgets(line, sizeof line, status))
+    if (std::string(line).rfind(key + ":", 0) == 0) kib = std::atof(line + key.size() + 1);
+  std::fclose(status);
+  return kib < 0 ? -1 : kib * 1024;
+}
 
 }  // namespace
 
@@ -115,16 +128,9 @@ TEST(MemoryLimits, TheAddressSpaceAndDataLimitsLeaveWhatIsNotMappedYet) {
     rlimit before{};
     ASSERT_EQ(getrlimit(resource, &before), 0);
     const double room = 512 * kMib;
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    ASSERT_NE(status, nullptr);
-    char line[256];
-    double mapped_kib = -1;
-    const char* key = resource == RLIMIT_AS ? "VmSize:" : "VmData:";
-    while (std::fgets(line, sizeof line, status))
-      if (std::string(line).rfind(key, 0) == 0) mapped_kib = std::atof(line + std::strlen(key));
-    std::fclose(status);
-    ASSERT_GT(mapped_kib, 0);
-    const rlimit limited{rlim_t(mapped_kib * 1024 + room), before.rlim_max};
+    const double mapped = StatusBytes(resource == RLIMIT_AS ? "VmSize" : "VmData");
+    ASSERT_GT(mapped, 0);
+    const rlimit limited{rlim_t(mapped + room), before.rlim_max};
     ASSERT_EQ(setrlimit(resource, &limited), 0);
     const memory_limits::Left left = memory_limits::Now();
     // The job's estimate is measured against it as well.
@@ -137,4 +143,44 @@ TEST(MemoryLimits, TheAddressSpaceAndDataLimitsLeaveWhatIsNotMappedYet) {
     EXPECT_LE(figure, room);
     EXPECT_LE(left.Least(), figure);
   }
+}
+
+// Under a limit on mappings a run needs one matrix buffer beside its estimate and what its
+// threads map beyond what they use, and the room the buffers must leave shrinks as the run
+// maps what it was estimated to need.
+TEST(MemoryLimits, ARunUnderADataLimitCountsItsMappingsAndKeepsRoomForWhatItHasNotTakenYet) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer maps its shadow memory beside the limits this sets";
+#endif
+  const double seconds = 60;
+  const int threads = 4;
+  const double estimate = job_memory::PipelineBytes(seconds, threads);
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_DATA, &before), 0);
+  const memory_limits::Left unset = memory_limits::Now();
+  if (unset.address_space == None && unset.data == None) {
+    EXPECT_DOUBLE_EQ(job_memory::NeededBytes(seconds, threads), estimate);
+  }
+
+  const double data = StatusBytes("VmData");
+  ASSERT_GT(data, 0);
+  const rlimit set{rlim_t(data) + (rlim_t(4) << 30), before.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_DATA, &set), 0);
+  const double needed = job_memory::NeededBytes(seconds, threads);
+  const double more_threads = job_memory::NeededBytes(seconds, 2 * threads) - needed;
+  job_memory::PlanRun(seconds, threads);
+  const double room_at_start = job_memory::RoomStillNeeded();
+  // What the run maps and writes from now on counts against what it was estimated to need.
+  constexpr std::size_t kTaken = std::size_t(200) << 20;
+  void* taken = mmap(nullptr, kTaken, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  const double room_later = job_memory::RoomStillNeeded();
+  if (taken != MAP_FAILED) munmap(taken, kTaken);
+  ASSERT_EQ(setrlimit(RLIMIT_DATA, &before), 0);
+  ASSERT_NE(taken, MAP_FAILED);
+
+  EXPECT_GE(needed, estimate + double(BlasTurn::kBufferBytes));
+  // Each thread maps more than it uses: its stack and its allocator arena.
+  EXPECT_GT(more_threads, job_memory::PipelineBytes(seconds, 2 * threads) - estimate);
+  EXPECT_NEAR(room_at_start / kMib, (needed - double(BlasTurn::kBufferBytes)) / kMib, 16);
+  EXPECT_NEAR((room_at_start - room_later) / kMib, 200, 16);
 }
