@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <limits>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -32,7 +31,8 @@ constexpr double kBeatsBytesPerSecondAndMember = 0.068 * kMb;
 constexpr int kBeatMembersAtOnce = 8;
 
 std::atomic<double> available_override{-1.0};
-// The planned job's PipelineBytes, and what the process's limits left when it started.
+// The planned job's estimate beside the matrix buffers, and what the process's limits left
+// when it started.
 std::atomic<double> planned_bytes{0.0};
 std::atomic<double> left_at_plan{0.0};
 
@@ -43,7 +43,13 @@ std::atomic<double> left_at_plan{0.0};
 constexpr double kMappedBytesPerThread = 20.0 * kMb;
 
 bool MappingsLimited(const memory_limits::Left& left) {
-  return left.address_space < memory_limits::None || left.data < memory_limits::None;
+  return left.address_space < memory_limits::kNoLimit || left.data < memory_limits::kNoLimit;
+}
+
+// The run's estimate beside the matrix library's buffers.
+double RunBytes(double seconds, int thread_count, bool mappings_limited) {
+  const double mapped = mappings_limited ? std::max(1, thread_count) * kMappedBytesPerThread : 0.0;
+  return PipelineBytes(seconds, thread_count) + mapped;
 }
 
 }  // namespace
@@ -76,16 +82,6 @@ bool PipelineFits(double seconds, int thread_count, double available_bytes) {
   // The estimate already stands above what the run will take: only what cannot fit is refused.
   return seconds >= 0.0 && PipelineBytes(seconds, thread_count) <= available_bytes;
 }
-
-namespace {
-
-// The run's estimate beside the matrix library's buffers.
-double RunBytes(double seconds, int thread_count, bool mappings_limited) {
-  const double mapped = mappings_limited ? std::max(1, thread_count) * kMappedBytesPerThread : 0.0;
-  return PipelineBytes(seconds, thread_count) + mapped;
-}
-
-}  // namespace
 
 double NeededBytes(double seconds, int thread_count) {
   const bool limited = MappingsLimited(memory_limits::Now());

@@ -33,8 +33,8 @@ bool PipelineFits(double seconds, int thread_count);
 bool PipelineFits(double seconds, int thread_count, double available_bytes);
 
 // Notes that a job of this length starts now (after PipelineFits). What of its NeededBytes
-// (less the one buffer) it has not taken yet is what the matrix library's buffers must leave free: a pool grown on
-// the memory of many threads' buffers left the run's later steps too little.
+// (less the one buffer) it has not taken yet is what the matrix library's buffers must leave
+// free: a pool grown on the room of many threads' buffers left the run's later steps too little.
 void PlanRun(double seconds, int thread_count);
 // That figure: 0 before any plan.
 double RoomStillNeeded();

@@ -14,10 +14,10 @@ constexpr double kKib = 1024.0;
 // cgroup v1 writes its "no limit" as the largest page count in bytes, near 2^63.
 constexpr double kNoGroupLimit = 4.6e18;
 
-// A soft limit of getrlimit's, or None.
+// A soft limit of getrlimit's, or kNoLimit.
 double Limit(int resource) {
   rlimit limit{};
-  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return None;
+  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kNoLimit;
   return double(limit.rlim_cur);
 }
 
@@ -38,12 +38,12 @@ std::string ReadText(const std::string& path) {
   return file ? text.str() : std::string();
 }
 
-// A file holding one number of bytes; None for "max", a missing file or anything else.
+// A file holding one number of bytes; kNoLimit for "max", a missing file or anything else.
 double ReadBytes(const std::string& path) {
   std::istringstream text(ReadText(path));
   double bytes = -1;
   text >> bytes;
-  return text && bytes >= 0 && bytes < kNoGroupLimit ? bytes : None;
+  return text && bytes >= 0 && bytes < kNoGroupLimit ? bytes : kNoLimit;
 }
 
 // A key of memory.stat, or 0.
@@ -69,13 +69,13 @@ const Hierarchy kMemoryV1{"/memory", "memory.limit_in_bytes", "memory.usage_in_b
 // or a container given its own group as the mount point, the path named does not exist
 // there: the mount point itself is then the process's group, and is read too.
 double LeftAlong(const Hierarchy& hierarchy, const std::string& root, std::string path) {
-  double least = None;
+  double least = kNoLimit;
   while (true) {
     while (!path.empty() && path.back() == '/') path.pop_back();
     const std::string folder = root + hierarchy.mount + path + "/";
     const double limit = ReadBytes(folder + hierarchy.limit);
     const double usage = ReadBytes(folder + hierarchy.usage);
-    if (limit < None && usage < None) {
+    if (limit < kNoLimit && usage < kNoLimit) {
       const double used = std::max(0.0, usage - StatBytes(folder + "memory.stat", hierarchy.reclaimable));
       least = std::min(least, std::max(0.0, limit - used));
     }
@@ -89,7 +89,7 @@ double LeftAlong(const Hierarchy& hierarchy, const std::string& root, std::strin
 double Left::Least() const { return std::min({address_space, data, control_group}); }
 
 double ControlGroupLeft(const std::string& proc_cgroup, const std::string& root) {
-  double least = None;
+  double least = kNoLimit;
   std::istringstream lines(proc_cgroup);
   std::string line;
   while (std::getline(lines, line)) {
@@ -113,13 +113,13 @@ Left Now() {
   Left left;
   const double address_space = Limit(RLIMIT_AS);
   const double data = Limit(RLIMIT_DATA);
-  if (address_space < None || data < None) {
+  if (address_space < kNoLimit || data < kNoLimit) {
     const std::string status = ReadText("/proc/self/status");
     // What is mapped already: all of it for the address space, the private writable part
     // (VmData) for the data limit. Unreadable, the limit itself is all that is known.
-    if (address_space < None)
+    if (address_space < kNoLimit)
       left.address_space = std::max(0.0, address_space - std::max(0.0, StatusBytes(status, "VmSize")));
-    if (data < None) left.data = std::max(0.0, data - std::max(0.0, StatusBytes(status, "VmData")));
+    if (data < kNoLimit) left.data = std::max(0.0, data - std::max(0.0, StatusBytes(status, "VmData")));
   }
   left.control_group = ControlGroupLeft(ReadText("/proc/self/cgroup"), "/sys/fs/cgroup");
   return left;

@@ -6,15 +6,15 @@
 
 namespace memory_limits {
 
-// Bytes left under each limit; None where there is no such limit or it cannot be read.
-constexpr double None = 1.7976931348623157e308;
+// Bytes left under each limit; kNoLimit where there is no such limit or it cannot be read.
+constexpr double kNoLimit = 1.7976931348623157e308;
 
 struct Left {
-  double address_space = None;
-  double data = None;
-  double control_group = None;
+  double address_space = kNoLimit;
+  double data = kNoLimit;
+  double control_group = kNoLimit;
   double Least() const;
-  bool Limited() const { return Least() < None; }
+  bool Limited() const { return Least() < kNoLimit; }
 };
 
 Left Now();

@@ -3,8 +3,8 @@
 // all are taken, retrying that mapping for ever when it fails: under a memory limit (address
 // space, data segment or control group) a network on more threads than the pool can grow to
 // would never end. There the products take turns on the buffers the pool was given
-// beforehand, while room was left for the rest of the run (job_memory::RoomStillNeeded). A library without the pool's functions runs
-// without turns.
+// beforehand, while room was left for the rest of the run (job_memory::RoomStillNeeded).
+// A library without the pool's functions runs without turns.
 #include <cstddef>
 
 class BlasTurn {

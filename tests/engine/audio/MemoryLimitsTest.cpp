@@ -22,7 +22,7 @@
 namespace {
 
 constexpr double kMib = 1024.0 * 1024.0;
-using memory_limits::None;
+using memory_limits::kNoLimit;
 
 std::string Bytes(double mib) { return std::to_string(static_cast<long long>(mib * kMib)) + "\n"; }
 
@@ -60,7 +60,7 @@ TEST(MemoryLimits, AControlGroupLeavesItsLimitLessWhatItAndTheGroupsAboveItUse) 
        724},
       {"v2: no limit", "0::/user/run\n",
        {{"user/run/memory.max", "max\n"}, {"user/run/memory.current", Bytes(400)}},
-       None},
+       kNoLimit},
       {"v2: a parent's smaller limit", "0::/user/run/\n",
        {{"user/run/memory.max", Bytes(2048)},
         {"user/run/memory.current", Bytes(450)},
@@ -86,18 +86,18 @@ TEST(MemoryLimits, AControlGroupLeavesItsLimitLessWhatItAndTheGroupsAboveItUse) 
         {"memory/jobs/a/memory.usage_in_bytes", Bytes(300)},
         {"memory/memory.limit_in_bytes", v1_unlimited},
         {"memory/memory.usage_in_bytes", Bytes(9000)}},
-       None},
+       kNoLimit},
       {"v1 and v2 together: the least", "4:memory:/a\n0::/a\n",
        {{"memory/a/memory.limit_in_bytes", Bytes(900)},
         {"memory/a/memory.usage_in_bytes", Bytes(100)},
         {"a/memory.max", Bytes(700)},
         {"a/memory.current", Bytes(100)}},
        600},
-      {"no memory controller", "2:cpu:/a\n1:name=systemd:/a\n", {{"a/memory.max", Bytes(100)}}, None},
-      {"a limit without its use is not read", "0::/a\n", {{"a/memory.max", Bytes(100)}}, None},
+      {"no memory controller", "2:cpu:/a\n1:name=systemd:/a\n", {{"a/memory.max", Bytes(100)}}, kNoLimit},
+      {"a limit without its use is not read", "0::/a\n", {{"a/memory.max", Bytes(100)}}, kNoLimit},
       {"unreadable figures", "0::/a\n",
-       {{"a/memory.max", "lots\n"}, {"a/memory.current", Bytes(1)}}, None},
-      {"nothing to read", "", {}, None},
+       {{"a/memory.max", "lots\n"}, {"a/memory.current", Bytes(1)}}, kNoLimit},
+      {"nothing to read", "", {}, kNoLimit},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,8 +109,8 @@ TEST(MemoryLimits, AControlGroupLeavesItsLimitLessWhatItAndTheGroupsAboveItUse) 
       ASSERT_TRUE(testfiles::WriteFile(file, std::vector<char>(text.begin(), text.end())));
     }
     const double left = memory_limits::ControlGroupLeft(c.proc_cgroup, root.path().toStdString());
-    if (c.left_mib == None) {
-      EXPECT_EQ(left, None);
+    if (c.left_mib == kNoLimit) {
+      EXPECT_EQ(left, kNoLimit);
     } else {
       EXPECT_NEAR(left / kMib, c.left_mib, 1e-6);
     }
@@ -158,7 +158,7 @@ TEST(MemoryLimits, ARunUnderADataLimitCountsItsMappingsAndKeepsRoomForWhatItHasN
   rlimit before{};
   ASSERT_EQ(getrlimit(RLIMIT_DATA, &before), 0);
   const memory_limits::Left unset = memory_limits::Now();
-  if (unset.address_space == None && unset.data == None) {
+  if (unset.address_space == kNoLimit && unset.data == kNoLimit) {
     EXPECT_DOUBLE_EQ(job_memory::NeededBytes(seconds, threads), estimate);
   }
 
