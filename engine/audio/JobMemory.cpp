@@ -36,20 +36,31 @@ std::atomic<double> available_override{-1.0};
 std::atomic<double> planned_bytes{0.0};
 std::atomic<double> left_at_plan{0.0};
 
-// Under a limit on mappings, what each worker maps beyond what it uses: its stack (8 MiB) and
-// the untouched part of its allocator arena's 64 MiB, 72 MiB in all, of which the estimate
-// counts 52. Fifteen threads on a 6-second song under 1.5 GiB of address space ran out of
-// memory after their start.
-constexpr double kMappedBytesPerThread = 20.0 * kMb;
+// Under a limit on mappings, what each worker maps beyond what the estimate counts of it:
+// under an address-space limit its stack (8 MiB) and the untouched part of its allocator
+// arena's 64 MiB, 72 MiB in all, of which the estimate counts 52; under a data limit its
+// stack, an arena counting there only as far as it is used. Fifteen threads on a 6-second song
+// under 1.5 GiB of address space ran out of memory after their start.
+constexpr double kReservedBytesPerThread = 20.0 * kMb;
+constexpr double kStackBytesPerThread = 8.0 * kMb;
 
-bool MappingsLimited(const memory_limits::Left& left) {
-  return left.address_space < memory_limits::kNoLimit || left.data < memory_limits::kNoLimit;
+// What the run maps beyond the estimate under the process's limits: per thread as above, and
+// under an address-space limit the matrix library's first buffer, whose room the arenas'
+// reservations would take (under a data limit the estimate's margin holds it: it is mapped
+// with the run's first product, before the run has grown).
+struct Mapped {
+  double per_thread = 0;
+  double buffer = 0;
+};
+Mapped MappedBeyond(const memory_limits::Left& left) {
+  if (left.address_space < memory_limits::kNoLimit) return {kReservedBytesPerThread, double(BlasTurn::kBufferBytes)};
+  if (left.data < memory_limits::kNoLimit) return {kStackBytesPerThread, 0};
+  return {};
 }
 
 // The run's estimate beside the matrix library's buffers.
-double RunBytes(double seconds, int thread_count, bool mappings_limited) {
-  const double mapped = mappings_limited ? std::max(1, thread_count) * kMappedBytesPerThread : 0.0;
-  return PipelineBytes(seconds, thread_count) + mapped;
+double RunBytes(double seconds, int thread_count, const Mapped& mapped) {
+  return PipelineBytes(seconds, thread_count) + std::max(1, thread_count) * mapped.per_thread;
 }
 
 }  // namespace
@@ -84,8 +95,8 @@ bool PipelineFits(double seconds, int thread_count, double available_bytes) {
 }
 
 double NeededBytes(double seconds, int thread_count) {
-  const bool limited = MappingsLimited(memory_limits::Now());
-  return RunBytes(seconds, thread_count, limited) + (limited ? double(BlasTurn::kBufferBytes) : 0.0);
+  const Mapped mapped = MappedBeyond(memory_limits::Now());
+  return RunBytes(seconds, thread_count, mapped) + mapped.buffer;
 }
 
 bool PipelineFits(double seconds, int thread_count) {
@@ -95,7 +106,7 @@ bool PipelineFits(double seconds, int thread_count) {
 void PlanRun(double seconds, int thread_count) {
   const memory_limits::Left left = memory_limits::Now();
   left_at_plan = left.Least();
-  planned_bytes = RunBytes(seconds, thread_count, MappingsLimited(left));
+  planned_bytes = RunBytes(seconds, thread_count, MappedBeyond(left));
 }
 
 double RoomStillNeeded() {

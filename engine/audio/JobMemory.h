@@ -22,8 +22,9 @@ double UsableBytes(double available_bytes);
 double UsableBytes();
 
 // What a job of this length needs here and now: PipelineBytes, and under a limit on the
-// process's mappings (address space, data segment) what its threads map beyond what they use
-// and one buffer of the matrix library's, the least its products can take turns on (BlasTurn).
+// process's mappings (address space, data segment) what its threads map beyond what they use,
+// with under an address-space limit one buffer of the matrix library's, the least its products
+// can take turns on (BlasTurn).
 double NeededBytes(double seconds, int thread_count);
 
 // True when a job of this length fits in the memory available now (NeededBytes), or its
@@ -33,7 +34,7 @@ bool PipelineFits(double seconds, int thread_count);
 bool PipelineFits(double seconds, int thread_count, double available_bytes);
 
 // Notes that a job of this length starts now (after PipelineFits). What of its NeededBytes
-// (less the one buffer) it has not taken yet is what the matrix library's buffers must leave
+// (less the buffer) it has not taken yet is what the matrix library's buffers must leave
 // free: a pool grown on the room of many threads' buffers left the run's later steps too little.
 void PlanRun(double seconds, int thread_count);
 // That figure: 0 before any plan.

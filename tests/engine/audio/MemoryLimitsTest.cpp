@@ -145,42 +145,46 @@ TEST(MemoryLimits, TheAddressSpaceAndDataLimitsLeaveWhatIsNotMappedYet) {
   }
 }
 
-// Under a limit on mappings a run needs one matrix buffer beside its estimate and what its
-// threads map beyond what they use, and the room the buffers must leave shrinks as the run
-// maps what it was estimated to need.
-TEST(MemoryLimits, ARunUnderADataLimitCountsItsMappingsAndKeepsRoomForWhatItHasNotTakenYet) {
+// Under a limit on mappings a run needs what its threads map beyond what they use (and under
+// an address-space limit one matrix buffer), and the room the buffers must leave shrinks as the
+// run maps what it was estimated to need.
+TEST(MemoryLimits, ARunUnderALimitOnMappingsCountsThemAndKeepsRoomForWhatItHasNotTakenYet) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer maps its shadow memory beside the limits this sets";
 #endif
   const double seconds = 60;
   const int threads = 4;
   const double estimate = job_memory::PipelineBytes(seconds, threads);
-  rlimit before{};
-  ASSERT_EQ(getrlimit(RLIMIT_DATA, &before), 0);
   const memory_limits::Left unset = memory_limits::Now();
   if (unset.address_space == kNoLimit && unset.data == kNoLimit) {
     EXPECT_DOUBLE_EQ(job_memory::NeededBytes(seconds, threads), estimate);
   }
+  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    SCOPED_TRACE(resource == RLIMIT_AS ? "address space" : "data segment");
+    const double buffer = resource == RLIMIT_AS ? double(BlasTurn::kBufferBytes) : 0.0;
+    rlimit before{};
+    ASSERT_EQ(getrlimit(resource, &before), 0);
+    const double mapped = StatusBytes(resource == RLIMIT_AS ? "VmSize" : "VmData");
+    ASSERT_GT(mapped, 0);
+    const rlimit set{rlim_t(mapped) + (rlim_t(4) << 30), before.rlim_max};
+    ASSERT_EQ(setrlimit(resource, &set), 0);
+    const double needed = job_memory::NeededBytes(seconds, threads);
+    const double more_threads = job_memory::NeededBytes(seconds, 2 * threads) - needed;
+    job_memory::PlanRun(seconds, threads);
+    const double room_at_start = job_memory::RoomStillNeeded();
+    // What the run maps and writes from now on counts against what it was estimated to need.
+    constexpr std::size_t kTaken = std::size_t(200) << 20;
+    void* taken = mmap(nullptr, kTaken, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    const double room_later = job_memory::RoomStillNeeded();
+    if (taken != MAP_FAILED) munmap(taken, kTaken);
+    ASSERT_EQ(setrlimit(resource, &before), 0);
+    ASSERT_NE(taken, MAP_FAILED);
 
-  const double data = StatusBytes("VmData");
-  ASSERT_GT(data, 0);
-  const rlimit set{rlim_t(data) + (rlim_t(4) << 30), before.rlim_max};
-  ASSERT_EQ(setrlimit(RLIMIT_DATA, &set), 0);
-  const double needed = job_memory::NeededBytes(seconds, threads);
-  const double more_threads = job_memory::NeededBytes(seconds, 2 * threads) - needed;
-  job_memory::PlanRun(seconds, threads);
-  const double room_at_start = job_memory::RoomStillNeeded();
-  // What the run maps and writes from now on counts against what it was estimated to need.
-  constexpr std::size_t kTaken = std::size_t(200) << 20;
-  void* taken = mmap(nullptr, kTaken, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  const double room_later = job_memory::RoomStillNeeded();
-  if (taken != MAP_FAILED) munmap(taken, kTaken);
-  ASSERT_EQ(setrlimit(RLIMIT_DATA, &before), 0);
-  ASSERT_NE(taken, MAP_FAILED);
-
-  EXPECT_GE(needed, estimate + double(BlasTurn::kBufferBytes));
-  // Each thread maps more than it uses: its stack and its allocator arena.
-  EXPECT_GT(more_threads, job_memory::PipelineBytes(seconds, 2 * threads) - estimate);
-  EXPECT_NEAR(room_at_start / kMib, (needed - double(BlasTurn::kBufferBytes)) / kMib, 16);
-  EXPECT_NEAR((room_at_start - room_later) / kMib, 200, 16);
+    // Each thread maps more than it uses: its stack, and under an address-space limit the
+    // whole of its allocator arena.
+    EXPECT_GT(needed, estimate + buffer);
+    EXPECT_GT(more_threads, job_memory::PipelineBytes(seconds, 2 * threads) - estimate);
+    EXPECT_NEAR(room_at_start / kMib, (needed - buffer) / kMib, 16);
+    EXPECT_NEAR((room_at_start - room_later) / kMib, 200, 16);
+  }
 }
