@@ -405,9 +405,12 @@ void Audio::CropToRange() {
 void Audio::MakeMono() {
   TranscriptionJob& job = *job_;
   // Refused now rather than after the steps that follow have grown past what the machine has.
-  if (!job.print_audio_length && !job_memory::PipelineFits(job.duration, job.thread_count)) {
-    FailForMemory(job_memory::PipelineBytes(job.duration, job.thread_count));
-    return;
+  if (!job.print_audio_length) {
+    if (!job_memory::PipelineFits(job.duration, job.thread_count)) {
+      FailForMemory(job_memory::NeededBytes(job.duration, job.thread_count));
+      return;
+    }
+    job_memory::PlanRun(job.duration, job.thread_count);
   }
   job.mono = MonoMix(job.samples, job.channel_count, job.frame_count);
   if (job.frame_count > 3) {

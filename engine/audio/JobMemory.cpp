@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <limits>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-#include <sys/resource.h>
-#include <unistd.h>
 
-#include <cstdio>
-
+#include "engine/audio/MemoryLimits.h"
+#include "engine/nn/BlasTurn.h"
 #include "model/util/SystemStatus.h"
 
 namespace job_memory {
@@ -34,19 +31,36 @@ constexpr double kBeatsBytesPerSecondAndMember = 0.068 * kMb;
 constexpr int kBeatMembersAtOnce = 8;
 
 std::atomic<double> available_override{-1.0};
+// The planned job's estimate beside the matrix buffers, and what the process's limits left
+// when it started.
+std::atomic<double> planned_bytes{0.0};
+std::atomic<double> left_at_plan{0.0};
 
-// Under an address-space limit (ulimit -v), what is left of it; the largest figure otherwise.
-double AddressSpaceLeft() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::numeric_limits<double>::max();
-  unsigned long long pages = 0;
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (statm == nullptr) return std::numeric_limits<double>::max();
-  const bool read = std::fscanf(statm, "%llu", &pages) == 1;
-  std::fclose(statm);
-  if (!read) return std::numeric_limits<double>::max();
-  const double used = double(pages) * double(sysconf(_SC_PAGESIZE));
-  return std::max(0.0, double(limit.rlim_cur) - used);
+// Under a limit on mappings, what each worker maps beyond what the estimate counts of it:
+// under an address-space limit its stack (8 MiB) and the untouched part of its allocator
+// arena's 64 MiB, 72 MiB in all, of which the estimate counts 52; under a data limit its
+// stack, an arena counting there only as far as it is used. Fifteen threads on a 6-second song
+// under 1.5 GiB of address space ran out of memory after their start.
+constexpr double kReservedBytesPerThread = 20.0 * kMb;
+constexpr double kStackBytesPerThread = 8.0 * kMb;
+
+// What the run maps beyond the estimate under the process's limits: per thread as above, and
+// under an address-space limit the matrix library's first buffer, whose room the arenas'
+// reservations would take (under a data limit the estimate's margin holds it: it is mapped
+// with the run's first product, before the run has grown).
+struct Mapped {
+  double per_thread = 0;
+  double buffer = 0;
+};
+Mapped MappedBeyond(const memory_limits::Left& left) {
+  if (left.address_space < memory_limits::kNoLimit) return {kReservedBytesPerThread, double(BlasTurn::kBufferBytes)};
+  if (left.data < memory_limits::kNoLimit) return {kStackBytesPerThread, 0};
+  return {};
+}
+
+// The run's estimate beside the matrix library's buffers.
+double RunBytes(double seconds, int thread_count, const Mapped& mapped) {
+  return PipelineBytes(seconds, thread_count) + std::max(1, thread_count) * mapped.per_thread;
 }
 
 }  // namespace
@@ -66,7 +80,7 @@ double AvailableBytes() {
   const double overridden = available_override;
   if (overridden >= 0.0) return overridden;
   int available_mb = 0;
-  const double left = AddressSpaceLeft();
+  const double left = memory_limits::Now().Least();
   if (!MemoryStatusMb(nullptr, &available_mb, nullptr)) return left;
   return std::min(double(available_mb) * kMb, left);
 }
@@ -80,8 +94,26 @@ bool PipelineFits(double seconds, int thread_count, double available_bytes) {
   return seconds >= 0.0 && PipelineBytes(seconds, thread_count) <= available_bytes;
 }
 
+double NeededBytes(double seconds, int thread_count) {
+  const Mapped mapped = MappedBeyond(memory_limits::Now());
+  return RunBytes(seconds, thread_count, mapped) + mapped.buffer;
+}
+
 bool PipelineFits(double seconds, int thread_count) {
-  return PipelineFits(seconds, thread_count, AvailableBytes());
+  return seconds >= 0.0 && NeededBytes(seconds, thread_count) <= AvailableBytes();
+}
+
+void PlanRun(double seconds, int thread_count) {
+  const memory_limits::Left left = memory_limits::Now();
+  left_at_plan = left.Least();
+  planned_bytes = RunBytes(seconds, thread_count, MappedBeyond(left));
+}
+
+double RoomStillNeeded() {
+  const double planned = planned_bytes;
+  if (planned <= 0.0) return 0.0;
+  const double taken = std::max(0.0, left_at_plan - memory_limits::Now().Least());
+  return std::max(0.0, planned - taken);
 }
 
 void ReturnFreedMemory() {

@@ -10,7 +10,7 @@ namespace job_memory {
 double PipelineBytes(double seconds, int thread_count);
 
 // Memory that new allocations can get now, in bytes: what the system has free, or what is left
-// of an address-space limit when that is less; a large figure when neither can be read.
+// of the process's limits (memory_limits) when that is less; a large figure when none can be read.
 double AvailableBytes();
 // Makes AvailableBytes return bytes from now on (any thread), or the system's figure again
 // when bytes is negative: tests tell the messages of a small machine apart with it.
@@ -21,10 +21,24 @@ void OverrideAvailableBytes(double bytes);
 double UsableBytes(double available_bytes);
 double UsableBytes();
 
-// True when a job of this length fits in the memory available now (or in available_bytes):
-// since the estimate stands above the real peak, only what cannot fit is refused.
+// What a job of this length needs here and now: PipelineBytes, and under a limit on the
+// process's mappings (address space, data segment) what its threads map beyond what they use,
+// with under an address-space limit one buffer of the matrix library's, the least its products
+// can take turns on (BlasTurn).
+double NeededBytes(double seconds, int thread_count);
+
+// True when a job of this length fits in the memory available now (NeededBytes), or its
+// PipelineBytes in available_bytes: since the estimate stands above the real peak, only what
+// cannot fit is refused.
 bool PipelineFits(double seconds, int thread_count);
 bool PipelineFits(double seconds, int thread_count, double available_bytes);
+
+// Notes that a job of this length starts now (after PipelineFits). What of its NeededBytes
+// (less the buffer) it has not taken yet is what the matrix library's buffers must leave
+// free: a pool grown on the room of many threads' buffers left the run's later steps too little.
+void PlanRun(double seconds, int thread_count);
+// That figure: 0 before any plan.
+double RoomStillNeeded();
 
 // Hands memory freed by a finished step back to the system. The worker threads' allocator
 // arenas otherwise keep it, and the next step's own memory comes on top (about 100 MB of a

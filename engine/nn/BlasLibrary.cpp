@@ -15,6 +15,7 @@ constexpr char kLibrary[] = "libopenblas.so.0";
 constexpr char kThreads[] = "OPENBLAS_NUM_THREADS";
 
 Functions functions{};
+void* loaded_library = nullptr;
 
 void* Symbol(void* library, const char* name) {
   void* symbol = dlsym(library, name);
@@ -33,14 +34,24 @@ void Load() {
   }
   functions.sgemm = reinterpret_cast<decltype(functions.sgemm)>(Symbol(library, "cblas_sgemm"));
   functions.cgemm = reinterpret_cast<decltype(functions.cgemm)>(Symbol(library, "cblas_cgemm"));
-  functions.memory_alloc = reinterpret_cast<decltype(functions.memory_alloc)>(Symbol(library, "blas_memory_alloc"));
-  functions.memory_free = reinterpret_cast<decltype(functions.memory_free)>(Symbol(library, "blas_memory_free"));
   // Loaded with more threads (a test or a tool): its products still run on the calling thread.
   const auto set_threads = reinterpret_cast<void (*)(int)>(Symbol(library, "openblas_set_num_threads"));
   set_threads(1);
+  loaded_library = library;
 }
 
 std::once_flag loaded;
+
+PoolFunctions pool{};
+std::once_flag pool_found;
+
+void FindPool() {
+  void* const alloc = dlsym(loaded_library, "blas_memory_alloc");
+  void* const free = dlsym(loaded_library, "blas_memory_free");
+  if (alloc == nullptr || free == nullptr) return;
+  pool.memory_alloc = reinterpret_cast<decltype(pool.memory_alloc)>(alloc);
+  pool.memory_free = reinterpret_cast<decltype(pool.memory_free)>(free);
+}
 
 }  // namespace
 
@@ -59,6 +70,12 @@ void LoadWithOneThread() {
 const Functions& Get() {
   std::call_once(loaded, Load);
   return functions;
+}
+
+const PoolFunctions& Pool() {
+  std::call_once(loaded, Load);
+  std::call_once(pool_found, FindPool);
+  return pool;
 }
 
 }  // namespace blas_library

@@ -19,13 +19,19 @@ struct Functions {
                 int lda, const float* b, int ldb, float beta, float* c, int ldc);
   void (*cgemm)(int order, int trans_a, int trans_b, int m, int n, int k, const void* alpha, const void* a,
                 int lda, const void* b, int ldb, const void* beta, void* c, int ldc);
-  // The pool of buffers its products draw on.
-  void* (*memory_alloc)(int procpos);
-  void (*memory_free)(void* buffer);
 };
 
 // The library's functions, loading it if need be; a library that cannot be loaded ends the
 // program with the loader's message, as a missing library linked to it would.
 const Functions& Get();
+
+// The pool of buffers its products draw on. Not part of its documented interface: looked up
+// at the first call only (when a memory limit needs it), both null where the build in use
+// lacks them.
+struct PoolFunctions {
+  void* (*memory_alloc)(int procpos);
+  void (*memory_free)(void* buffer);
+};
+const PoolFunctions& Pool();
 
 }  // namespace blas_library

@@ -1,22 +1,26 @@
 #include "engine/nn/BlasTurn.h"
 
 #include <sys/mman.h>
-#include <sys/resource.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
 
+#include "engine/audio/JobMemory.h"
+#include "engine/audio/MemoryLimits.h"
 #include "engine/nn/BlasLibrary.h"
 
 namespace {
 
-// A buffer of the pool with its guard pages, and what must stay free beside the buffers for
-// everything else a transcription maps (spectrograms, tensors, threads' stacks and arenas).
-constexpr std::size_t kBufferBytes = (128u << 20) + (8u << 10);
-constexpr std::size_t kRoomLeft = std::size_t(256) << 20;
+// What must stay free beside the buffers for everything else a transcription maps
+// (spectrograms, tensors, threads' stacks and arenas), at least: more while the job under
+// way has not taken what it was estimated to need.
+constexpr double kRoomLeft = 256.0 * (1 << 20);
+constexpr double kFirstMargin = 32.0 * (1 << 20);
+constexpr std::size_t kBufferBytes = BlasTurn::kBufferBytes;
 
 std::once_flag pool_filled;
 bool unlimited = false;
@@ -25,30 +29,41 @@ std::condition_variable freed;
 int buffers = 0;
 int taken = 0;
 
+// Writable, as the buffers are, so that it counts against a data-segment limit as well as
+// the address space; reserved nothing and touched nothing, it costs no memory.
 bool HasRoomFor(std::size_t bytes) {
-  void* probe = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  void* probe = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (probe == MAP_FAILED) return false;
   munmap(probe, bytes);
   return true;
 }
 
 // Grows the pool while a buffer and the room left still fit, one buffer a thread at most.
+// The first buffer needs only a margin beside it (for what other threads map meanwhile: a
+// mapping of the library's that fails is retried for ever): without one no product can run,
+// and the job's estimate counted it. A control group's limit fails no mapping, only the pages
+// used later: counted by hand.
 void FillPool() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+  const memory_limits::Left left = memory_limits::Now();
+  const auto& pool = blas_library::Pool();
+  if (!left.Limited() || pool.memory_alloc == nullptr) {
     unlimited = true;
     return;
   }
-  const auto& blas = blas_library::Get();
   const int most = int(std::max(1u, std::thread::hardware_concurrency()));
+  const double room = std::max(kRoomLeft, job_memory::RoomStillNeeded());
   std::vector<void*> held;
-  while (int(held.size()) < most && HasRoomFor(kBufferBytes + kRoomLeft)) {
-    void* buffer = blas.memory_alloc(0);
+  while (int(held.size()) < most) {
+    const double beside = held.empty() ? kFirstMargin : room;
+    if (!HasRoomFor(kBufferBytes + std::size_t(beside)) ||
+        double(held.size() + 1) * kBufferBytes + beside > left.control_group)
+      break;
+    void* buffer = pool.memory_alloc(0);
     if (buffer == nullptr) break;
     held.push_back(buffer);
   }
   // Back in the pool, still mapped, for the products to take in turn.
-  for (void* buffer : held) blas.memory_free(buffer);
+  for (void* buffer : held) pool.memory_free(buffer);
   buffers = int(held.size());
 }
 

@@ -60,13 +60,14 @@ bool MidiImport(const QString& piano_sample_prefix, int sample_rate,
     job->note_data.Clear();
     if (message) {
       message(NotEnoughMemoryText(job->strings->NOT_ENOUGH_MEMORY,
-                                  job_memory::PipelineBytes(seconds, job->thread_count),
+                                  job_memory::NeededBytes(seconds, job->thread_count),
                                   job_memory::AvailableBytes()),
               false);
     }
     job->Cancel(job);
     return false;
   }
+  job_memory::PlanRun(seconds, job->thread_count);
   job->sample_rate = sample_rate;
   job->channel_count = 1;
   job->frame_count = static_cast<int32_t>(frames);

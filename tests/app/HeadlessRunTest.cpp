@@ -101,6 +101,14 @@ std::vector<char> MidiFile() {
   return Bytes(file + track);
 }
 
+// The arpeggio over and over, six seconds of it.
+std::vector<std::int16_t> SixSeconds() {
+  std::vector<std::int16_t> song;
+  const std::vector<std::int16_t> arpeggio = Arpeggio();
+  while (song.size() < std::size_t(6 * kRate)) song.insert(song.end(), arpeggio.begin(), arpeggio.end());
+  return song;
+}
+
 using testfiles::ReadFile;
 using testfiles::WriteFile;
 
@@ -120,23 +128,30 @@ struct Setting {
   QString language = {};  // "missing" or "broken": run a copy of the program with such a folder
   QString helper = {};    // a test program to run in a copy as the platform decoder's helper
   rlim_t address_space = 0;  // a limit on the program's address space in bytes (none when 0)
+  rlim_t data_segment = 0;   // a limit on its data segment and private writable mappings
+  QString matrix_library = {};  // a folder of tests/ whose libopenblas.so.0 the program loads
   QString platform = {};     // a QT_QPA_PLATFORM to set, as a display would allow a window
 };
 
-// The program started under an address-space limit, set in the child before it runs.
+// The program started under the setting's limits, set in the child before it runs.
 class LimitedProcess : public QProcess {
  public:
-  explicit LimitedProcess(rlim_t address_space) : address_space_(address_space) {}
+  explicit LimitedProcess(const Setting& setting)
+      : address_space_(setting.address_space), data_segment_(setting.data_segment) {}
 
  protected:
   void setupChildProcess() override {
-    if (address_space_ == 0) return;
-    const rlimit limit{address_space_, address_space_};
-    setrlimit(RLIMIT_AS, &limit);
+    for (const auto& [resource, bytes] : {std::pair<int, rlim_t>{RLIMIT_AS, address_space_},
+                                          std::pair<int, rlim_t>{RLIMIT_DATA, data_segment_}}) {
+      if (bytes == 0) continue;
+      const rlimit limit{bytes, bytes};
+      setrlimit(resource, &limit);
+    }
   }
 
  private:
   rlim_t address_space_;
+  rlim_t data_segment_;
 };
 
 // One folder per case: inputs, outputs, and the program's own home and temporary folders.
@@ -226,12 +241,14 @@ class HeadlessRun : public ::testing::Test {
       // A session that can show a window gives it a runtime folder.
       env.insert("XDG_RUNTIME_DIR", root_.path() + "/runtime");
     }
+    if (!setting.matrix_library.isEmpty())
+      env.insert("LD_LIBRARY_PATH", testpaths::BinaryDir() + "/tests/" + setting.matrix_library);
     return env;
   }
 
   Result RunProgram(const QStringList& args, const Setting& setting = {}) {
     const QString program = Program(setting);
-    LimitedProcess process(setting.address_space);
+    LimitedProcess process(setting);
     process.setProcessEnvironment(ProgramEnvironment(setting));
     QStringList expanded;
     for (const QString& a : args) expanded << Expand(a);
@@ -275,6 +292,27 @@ class HeadlessRun : public ::testing::Test {
     ASSERT_TRUE(r.finished) << "the program did not end within a minute";
     EXPECT_TRUE(r.left_in_temp.isEmpty()) << "left behind: " << r.left_in_temp.join(' ').toStdString();
     EXPECT_FALSE(r.err.contains("XDG_RUNTIME_DIR")) << r.err.toStdString();
+  }
+
+  // How a run under a memory limit must end: with the score, or when the song cannot fit with
+  // the memory message and no output. Where the threads asked for decide it, the message comes
+  // from the estimate before the run, not from an allocation that failed once it had started.
+  enum class Ending { kScore, kScoreOrMemoryMessage, kScoreOrToldAtStart };
+  static void ExpectEnding(const Result& r, Ending ending, const QString& score) {
+    if (!r.finished) return;  // told by ExpectCleanRun
+    if (r.exit_code == 0) {
+      ExpectLines(r.out, {"Using internal audio decoder"});
+      EXPECT_TRUE(QFile::exists(score));
+      return;
+    }
+    EXPECT_NE(ending, Ending::kScore) << "exit code " << r.exit_code << ", printed: " << r.out.join('\n').toStdString();
+    EXPECT_EQ(r.exit_code, 1) << r.err.toStdString();
+    ASSERT_FALSE(r.out.isEmpty());
+    const QString& last = r.out.back();
+    const bool told_at_start = last.startsWith("Transcribing this song needs about");
+    EXPECT_TRUE(told_at_start || (ending != Ending::kScoreOrToldAtStart && last.startsWith("Partivox ran out of memory.")))
+        << r.out.join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(score));
   }
 
   // An input made with ffmpeg from the test song, as users' files are made by their tools.
@@ -409,6 +447,11 @@ std::vector<Case> Cases() {
       {"broken language file", {"-a", "{in}/garbage.pvxd", "-x", "{out}/o.xml"}, 1,
        {"Error loading language file \"English\": [json.exception.parse_error*", kDamagedProject}, {},
        {{}, "broken"}},
+      // A matrix library without its buffer pool's functions: the products then take no turns.
+      {"matrix library without its pool", {"-a", "{in}/song.wav", "-x", "{out}/o.xml"}, 0, {wav_decoder},
+       {"o.xml"}, {{}, {}, {}, 0, 0, "blas_stand_in"}},
+      {"matrix library without its pool, data limit", {"-a", "{in}/song.wav", "-z", "2", "-x", "{out}/o.xml"},
+       0, {wav_decoder}, {"o.xml"}, {{}, {}, {}, 0, rlim_t(1) << 31, "blas_stand_in"}},
   };
 }
 
@@ -418,6 +461,10 @@ class HeadlessCase : public HeadlessRun, public ::testing::WithParamInterface<Ca
 
 TEST_P(HeadlessCase, ExitCodeLinesAndOutputs) {
   const Case& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  if (c.setting.address_space != 0 || c.setting.data_segment != 0)
+    GTEST_SKIP() << "a sanitizer's shadow memory is a mapping far larger than any such limit";
+#endif
   const Result r = RunProgram(c.args, c.setting);
   ExpectCleanRun(r);
   EXPECT_EQ(r.exit_code, c.exit_code) << r.err.toStdString();
@@ -589,35 +636,72 @@ TEST_F(HeadlessRun, ARunUnderAnAddressSpaceLimitEndsWithAScoreOrTheMemoryMessage
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's shadow memory needs far more address space than any such limit";
 #endif
-  std::vector<std::int16_t> song;
-  const std::vector<std::int16_t> arpeggio = Arpeggio();
-  while (song.size() < std::size_t(6 * kRate)) song.insert(song.end(), arpeggio.begin(), arpeggio.end());
-  ASSERT_TRUE(WriteFile(In() + "/six.wav", Wav(kRate, song)));
+  ASSERT_TRUE(WriteFile(In() + "/six.wav", Wav(kRate, SixSeconds())));
   constexpr rlim_t kMib = 1024 * 1024;
   const struct {
     rlim_t limit;
-    bool scores;  // the song must be transcribed; otherwise the memory message will do
-  } cases[] = {{2048 * kMib, true}, {1536 * kMib, false}, {1024 * kMib, false}, {768 * kMib, false}};
+    QString threads;  // empty: as many as the machine has
+    Ending ending;
+  } cases[] = {
+      {2048 * kMib, "", Ending::kScore},
+      {1536 * kMib, "", Ending::kScoreOrMemoryMessage},
+      {1024 * kMib, "", Ending::kScoreOrMemoryMessage},
+      {768 * kMib, "", Ending::kScoreOrMemoryMessage},
+      // Each thread maps a stack and an allocator arena beyond what it uses, and the matrix
+      // library's buffers leave room for the rest of the run: such runs once started, then ran
+      // out of memory where fewer threads transcribe.
+      {1536 * kMib, "15", Ending::kScoreOrToldAtStart},
+      {1280 * kMib, "8", Ending::kScoreOrToldAtStart},
+      {1024 * kMib, "4", Ending::kScoreOrToldAtStart},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.limit / kMib) + " MiB");
+    SCOPED_TRACE(std::to_string(c.limit / kMib) + " MiB, threads: " + c.threads.toStdString());
     QFile::remove(Out() + "/o.xml");
     Setting limited;
     limited.address_space = c.limit;
+    QStringList args{"-a", "{in}/six.wav", "-x", "{out}/o.xml"};
+    if (!c.threads.isEmpty()) args << "-z" << c.threads;
     // A run that does not end is killed at the time limit.
-    const Result r = RunProgram({"-a", "{in}/six.wav", "-x", "{out}/o.xml"}, limited);
+    const Result r = RunProgram(args, limited);
     ExpectCleanRun(r);
-    if (r.exit_code == 0) {
-      ExpectLines(r.out, {"Using internal audio decoder"});
-      EXPECT_TRUE(QFile::exists(Out() + "/o.xml"));
-      continue;
-    }
-    EXPECT_FALSE(c.scores) << "exit code " << r.exit_code << ", printed: " << r.out.join('\n').toStdString();
-    EXPECT_EQ(r.exit_code, 1) << r.err.toStdString();
-    ASSERT_FALSE(r.out.isEmpty());
-    const QString& last = r.out.back();
-    EXPECT_TRUE(last.startsWith("Partivox ran out of memory.") || last.startsWith("Transcribing this song needs about"))
-        << r.out.join('\n').toStdString();
-    EXPECT_FALSE(QFile::exists(Out() + "/o.xml"));
+    ExpectEnding(r, c.ending, Out() + "/o.xml");
+  }
+}
+
+// Private writable mappings count against the data-segment limit too (ulimit -d): the
+// matrix library's buffers, the threads' stacks and the allocator's arenas.
+TEST_F(HeadlessRun, ARunUnderADataSegmentLimitEndsWithAScoreOrTheMemoryMessage) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory is a writable mapping far larger than any such limit";
+#endif
+  ASSERT_TRUE(WriteFile(In() + "/six.wav", Wav(kRate, SixSeconds())));
+  constexpr rlim_t kMib = 1024 * 1024;
+  const struct {
+    rlim_t limit;
+    QString threads;  // empty: as many as the machine has
+    Ending ending;
+  } cases[] = {
+      {2048 * kMib, "", Ending::kScore},
+      {2048 * kMib, "8", Ending::kScore},
+      {1024 * kMib, "4", Ending::kScore},
+      {800000 * 1024, "", Ending::kScoreOrMemoryMessage},
+      {500 * kMib, "8", Ending::kScoreOrMemoryMessage},
+      {500 * kMib, "4", Ending::kScoreOrMemoryMessage},
+      {500 * kMib, "2", Ending::kScore},
+      {300 * kMib, "4", Ending::kScoreOrMemoryMessage},
+      {200 * kMib, "1", Ending::kScoreOrMemoryMessage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.limit / kMib) + " MiB, threads: " + c.threads.toStdString());
+    QFile::remove(Out() + "/o.xml");
+    Setting limited;
+    limited.data_segment = c.limit;
+    QStringList args{"-a", "{in}/six.wav", "-x", "{out}/o.xml"};
+    if (!c.threads.isEmpty()) args << "-z" << c.threads;
+    // A run that does not end is killed at the time limit.
+    const Result r = RunProgram(args, limited);
+    ExpectCleanRun(r);
+    ExpectEnding(r, c.ending, Out() + "/o.xml");
   }
 }
 
