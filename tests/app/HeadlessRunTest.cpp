@@ -315,6 +315,30 @@ class HeadlessRun : public ::testing::Test {
     EXPECT_FALSE(QFile::exists(score));
   }
 
+  static constexpr rlim_t kMib = 1024 * 1024;
+  // The six-second song transcribed under each case's limit, set in the setting's field
+  // `limit_of`.
+  struct LimitCase {
+    rlim_t limit;
+    QString threads;  // empty: as many as the machine has
+    Ending ending;
+  };
+  void ExpectEndingsUnderLimits(rlim_t Setting::*limit_of, const std::vector<LimitCase>& cases) {
+    ASSERT_TRUE(WriteFile(In() + "/six.wav", Wav(kRate, SixSeconds())));
+    for (const LimitCase& c : cases) {
+      SCOPED_TRACE(std::to_string(c.limit / kMib) + " MiB, threads: " + c.threads.toStdString());
+      QFile::remove(Out() + "/o.xml");
+      Setting limited;
+      limited.*limit_of = c.limit;
+      QStringList args{"-a", "{in}/six.wav", "-x", "{out}/o.xml"};
+      if (!c.threads.isEmpty()) args << "-z" << c.threads;
+      // A run that does not end is killed at the time limit.
+      const Result r = RunProgram(args, limited);
+      ExpectCleanRun(r);
+      ExpectEnding(r, c.ending, Out() + "/o.xml");
+    }
+  }
+
   // An input made with ffmpeg from the test song, as users' files are made by their tools.
   QString Converted(const QString& name, const QStringList& codec) {
     const QString path = In() + "/" + name;
@@ -636,13 +660,7 @@ TEST_F(HeadlessRun, ARunUnderAnAddressSpaceLimitEndsWithAScoreOrTheMemoryMessage
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's shadow memory needs far more address space than any such limit";
 #endif
-  ASSERT_TRUE(WriteFile(In() + "/six.wav", Wav(kRate, SixSeconds())));
-  constexpr rlim_t kMib = 1024 * 1024;
-  const struct {
-    rlim_t limit;
-    QString threads;  // empty: as many as the machine has
-    Ending ending;
-  } cases[] = {
+  ExpectEndingsUnderLimits(&Setting::address_space, {
       {2048 * kMib, "", Ending::kScore},
       {1536 * kMib, "", Ending::kScoreOrMemoryMessage},
       {1024 * kMib, "", Ending::kScoreOrMemoryMessage},
@@ -653,19 +671,7 @@ TEST_F(HeadlessRun, ARunUnderAnAddressSpaceLimitEndsWithAScoreOrTheMemoryMessage
       {1536 * kMib, "15", Ending::kScoreOrToldAtStart},
       {1280 * kMib, "8", Ending::kScoreOrToldAtStart},
       {1024 * kMib, "4", Ending::kScoreOrToldAtStart},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.limit / kMib) + " MiB, threads: " + c.threads.toStdString());
-    QFile::remove(Out() + "/o.xml");
-    Setting limited;
-    limited.address_space = c.limit;
-    QStringList args{"-a", "{in}/six.wav", "-x", "{out}/o.xml"};
-    if (!c.threads.isEmpty()) args << "-z" << c.threads;
-    // A run that does not end is killed at the time limit.
-    const Result r = RunProgram(args, limited);
-    ExpectCleanRun(r);
-    ExpectEnding(r, c.ending, Out() + "/o.xml");
-  }
+  });
 }
 
 // Private writable mappings count against the data-segment limit too (ulimit -d): the
@@ -674,13 +680,7 @@ TEST_F(HeadlessRun, ARunUnderADataSegmentLimitEndsWithAScoreOrTheMemoryMessage) 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's shadow memory is a writable mapping far larger than any such limit";
 #endif
-  ASSERT_TRUE(WriteFile(In() + "/six.wav", Wav(kRate, SixSeconds())));
-  constexpr rlim_t kMib = 1024 * 1024;
-  const struct {
-    rlim_t limit;
-    QString threads;  // empty: as many as the machine has
-    Ending ending;
-  } cases[] = {
+  ExpectEndingsUnderLimits(&Setting::data_segment, {
       {2048 * kMib, "", Ending::kScore},
       {2048 * kMib, "8", Ending::kScore},
       {1024 * kMib, "4", Ending::kScore},
@@ -690,19 +690,7 @@ TEST_F(HeadlessRun, ARunUnderADataSegmentLimitEndsWithAScoreOrTheMemoryMessage) 
       {500 * kMib, "2", Ending::kScore},
       {300 * kMib, "4", Ending::kScoreOrMemoryMessage},
       {200 * kMib, "1", Ending::kScoreOrMemoryMessage},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.limit / kMib) + " MiB, threads: " + c.threads.toStdString());
-    QFile::remove(Out() + "/o.xml");
-    Setting limited;
-    limited.data_segment = c.limit;
-    QStringList args{"-a", "{in}/six.wav", "-x", "{out}/o.xml"};
-    if (!c.threads.isEmpty()) args << "-z" << c.threads;
-    // A run that does not end is killed at the time limit.
-    const Result r = RunProgram(args, limited);
-    ExpectCleanRun(r);
-    ExpectEnding(r, c.ending, Out() + "/o.xml");
-  }
+  });
 }
 
 TEST_F(HeadlessRun, HelpNeedsNoDisplay) {

@@ -57,6 +57,25 @@ void Put(std::vector<char>& b, size_t at, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) b[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
 }
 
+// The header of a mono 16-bit AIFF of `frames` frames, whose rate is the 80-bit extended value
+// of `exponent` and `mantissa`; the big-endian samples follow it.
+std::vector<char> MonoAiffHeader(uint32_t frames, uint16_t exponent, uint64_t mantissa) {
+  std::vector<char> aiff;
+  longheaders::PutText(aiff, "FORM");
+  longheaders::PutBe(aiff, 4 + 26 + 16 + frames * 2, 4);
+  longheaders::PutText(aiff, "AIFFCOMM");
+  longheaders::PutBe(aiff, 18, 4);
+  longheaders::PutBe(aiff, 1, 2);
+  longheaders::PutBe(aiff, frames, 4);
+  longheaders::PutBe(aiff, 16, 2);
+  longheaders::PutBe(aiff, exponent, 2);
+  longheaders::PutBe(aiff, mantissa, 8);
+  longheaders::PutText(aiff, "SSND");
+  longheaders::PutBe(aiff, 8 + frames * 2, 4);
+  longheaders::PutBe(aiff, 0, 8);
+  return aiff;
+}
+
 // A mono 16-bit WAV of a plucked C major arpeggio, two seconds long.
 std::vector<char> SongWav() {
   const int frames = 2 * kRate;
@@ -476,23 +495,8 @@ TEST_F(HostileFiles, ASixHourRecordingIsRefusedBeforeItIsRead) {
 // An AIFF of 88 KB at 1 Hz would come back from the platform decoder as 12 hours at 44100 Hz:
 // its header's rate is refused before anything is decoded.
 TEST_F(HostileFiles, APlatformDecoderFileIsBoundedByItsHeader) {
-  std::vector<char> aiff;
-  auto be = [&aiff](uint64_t v, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) aiff.push_back(char((v >> (8 * i)) & 0xFF));
-  };
   const uint32_t frames = 44000;
-  aiff.insert(aiff.end(), {'F', 'O', 'R', 'M'});
-  be(4 + 26 + 16 + frames * 2, 4);
-  aiff.insert(aiff.end(), {'A', 'I', 'F', 'F', 'C', 'O', 'M', 'M'});
-  be(18, 4);
-  be(1, 2);
-  be(frames, 4);
-  be(16, 2);
-  be(16383, 2);  // 1 Hz: exponent 0, mantissa 1.0
-  be(uint64_t(1) << 63, 8);
-  aiff.insert(aiff.end(), {'S', 'S', 'N', 'D'});
-  be(8 + frames * 2, 4);
-  be(0, 8);
+  std::vector<char> aiff = MonoAiffHeader(frames, 16383, uint64_t(1) << 63);  // 1 Hz: exponent 0, mantissa 1.0
   aiff.resize(aiff.size() + frames * 2, 0);
   ASSERT_TRUE(WriteFile(In("slow.aif"), aiff));
   const Outcome r = RunProgram({"-a", In("slow.aif"), "-x", Out("f.xml")}, 0, 30);
@@ -569,24 +573,9 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
     }
   }
   // The platform decoder's road: an AIFF whose header gives its frames, cut to a third.
-  std::vector<char> aiff;
-  const auto be = [&aiff](uint64_t v, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) aiff.push_back(char((v >> (8 * i)) & 0xFF));
-  };
   const std::vector<char> wav = SongWav();
   const uint32_t frames = uint32_t(wav.size() - 44) / 2;
-  aiff.insert(aiff.end(), {'F', 'O', 'R', 'M'});
-  be(4 + 26 + 16 + frames * 2, 4);
-  aiff.insert(aiff.end(), {'A', 'I', 'F', 'F', 'C', 'O', 'M', 'M'});
-  be(18, 4);
-  be(1, 2);
-  be(frames, 4);
-  be(16, 2);
-  be(0x400E, 2);  // 44100 as an 80-bit extended value
-  be(0xAC44000000000000ull, 8);
-  aiff.insert(aiff.end(), {'S', 'S', 'N', 'D'});
-  be(8 + frames * 2, 4);
-  be(0, 8);
+  std::vector<char> aiff = MonoAiffHeader(frames, 0x400E, 0xAC44000000000000ull);  // 44100 Hz
   for (std::size_t i = 44; i + 1 < wav.size(); i += 2) aiff.insert(aiff.end(), {wav[i + 1], wav[i]});
   aiff.resize(aiff.size() - frames * 2 * 2 / 3);
   ASSERT_TRUE(WriteFile(In("cut.aif"), aiff));

@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/processor/PipelineDrivers.h"
+#include "common/FileBytes.h"
 #include "common/HoldRelease.h"
 #include "common/NextDialog.h"
 #include "common/TimeScale.h"
@@ -43,29 +43,14 @@ const struct LockCase {
 
 void PrintTo(const LockCase& c, std::ostream* out) { *out << c.name; }
 
-mode_t TypeOf(const QString& path) {
-  struct stat info {};
-  return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & S_IFMT : 0;
-}
-
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
+using testfiles::ReadAll;
+using testfiles::TypeOf;
 
 class PreferencesLock : public EditableJobFixture, public ::testing::WithParamInterface<LockCase> {
  protected:
   void SetUp() override {
     EditableJobFixture::SetUp();
-    PipelineDrivers drivers = PipelineDrivers::Standard(&manager_->app_paths_);
-    drivers.save_project = [](std::shared_ptr<TranscriptionJob> job) -> PipelineDrivers::ProjectWrite {
-      const QString path = job->output_paths[TranscriptionJob::kSlotProject];
-      return [path] {
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write("pvxd") == 4;
-      };
-    };
-    manager_->SetDriversForTesting(drivers);
+    WriteMarkerProjects();
     manager_->preferences_.default_save_folder = root_.path();
     ASSERT_EQ(manager_->preferences_.Save({}), SettingsWrite::kWritten);
     stored_ = ReadAll(preferences());
@@ -101,18 +86,6 @@ class PreferencesLock : public EditableJobFixture, public ::testing::WithParamIn
     }
   }
 
-  // Answers every message box while the test runs, keeping its text.
-  void AnswerBoxesAsTheyCome() {
-    boxes_.setInterval(5);
-    QObject::connect(&boxes_, &QTimer::timeout, [this] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box || !box->isVisible()) return;
-      box_texts_ << box->text();
-      box->done(QMessageBox::Ok);
-    });
-    boxes_.start();
-  }
-
   // In the next save dialog: `name` typed over its name and Return pressed.
   void ReturnInNextDialog(const QString& name) {
     OnNextDialog<SaveAsDialog>([name](SaveAsDialog* dialog) {
@@ -137,8 +110,6 @@ class PreferencesLock : public EditableJobFixture, public ::testing::WithParamIn
 
   QByteArray stored_;
   QString outside_;
-  QTimer boxes_;
-  QStringList box_texts_;
 };
 
 TEST_P(PreferencesLock, SavesAndTheExitEndAndTheUserIsToldOnce) {
@@ -150,7 +121,7 @@ TEST_P(PreferencesLock, SavesAndTheExitEndAndTheUserIsToldOnce) {
   emit manager_->FinishedJob(job);  // processing over: the file commands work
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w, testtime::Ms(5000)));
   job->SetHasUnsavedChanges(true, false);
-  AnswerBoxesAsTheyCome();
+  CloseBoxesAsTheyCome();
 
   const QString first = root_.filePath(QStringLiteral("first.pvxd"));
   const QString second = root_.filePath(QStringLiteral("second.pvxd"));
@@ -193,7 +164,7 @@ TEST_P(PreferencesLock, SavesAndTheExitEndAndTheUserIsToldOnce) {
     EXPECT_FALSE(w.isVisible());
     manager_->UploadUsageLogBeforeExit();
     window_.reset();
-    boxes_.stop();
+    boxes_timer_.stop();
     EXPECT_FALSE(release.Waited()) << "the exit waited on the lock";
   }
   EXPECT_EQ(box_texts_.size(), 1) << "said once";

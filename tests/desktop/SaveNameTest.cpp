@@ -14,7 +14,6 @@
 #include <QWindow>
 #include <functional>
 
-#include "app/processor/PipelineDrivers.h"
 #include "common/NextDialog.h"
 #include "common/TimeScale.h"
 #include "desktop/FileDialogsWiring.h"
@@ -35,16 +34,7 @@ class SaveName : public EditableJobFixture {
     // The program started from another folder: a name resolved against it lands there.
     before_ = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(working_));
-    // The project writer has tests of its own: this one only writes a marker where it is told.
-    PipelineDrivers drivers = PipelineDrivers::Standard(&manager_->app_paths_);
-    drivers.save_project = [](std::shared_ptr<TranscriptionJob> job) -> PipelineDrivers::ProjectWrite {
-      const QString path = job->output_paths[TranscriptionJob::kSlotProject];
-      return [path] {
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write("pvxd") == 4;
-      };
-    };
-    manager_->SetDriversForTesting(drivers);
+    WriteMarkerProjects();
     manager_->preferences_.default_save_folder = shown_;
   }
   void TearDown() override {

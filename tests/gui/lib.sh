@@ -234,6 +234,19 @@ drag_at() {
   xdotool mouseup 1
 }
 
+# press_plots_at X Y: a right-button press and release there on the plots, each seen in the
+# log; sets PRESS_LINE to the press's line (mouse_down_beat=1 in it where it grabbed a beat).
+press_plots_at() {
+  local mark
+  mark=$(log_count)
+  move_to "$1" "$2"
+  xdotool mousedown 3
+  wait_log "$mark" 10 "Plots mouse down" || { xdotool mouseup 3; fail "a press in the plots was not seen"; }
+  PRESS_LINE=$(log_since "$mark" | grep "Plots mouse down" | tail -1)
+  xdotool mouseup 3
+  wait_log "$mark" 10 "Plots mouse up" || fail "a release in the plots was not seen"
+}
+
 # The main window's title ends in "*" while it holds unsaved changes.
 title_unmarked() { case "$(xdotool getwindowname "$MAIN")" in *"*") return 1 ;; *) return 0 ;; esac; }
 title_marked() { ! title_unmarked; }

@@ -33,6 +33,12 @@ def tap_offsets(new, places, what):
     return off
 
 
+def tapped(new, offsets):
+    """The tapped downbeats and their offsets from the song's places, as the verdicts print them."""
+    return ("tapped downbeats at " + " ".join(f"{n:.3f}" for n in new) + " s, "
+            + " ".join(f"{o * 1000:+.0f}" for o in offsets) + " ms")
+
+
 def run_from_measure(before_path, after_path, measure, taps, what_measure, what_taps):
     """Refuses unless the beats up to `measure` (`what_measure` tells which it is) are as they
     were and one downbeat after it lies at each tap; returns how many beats were kept, the

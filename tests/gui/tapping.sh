@@ -27,23 +27,45 @@ PROJECT_FACTS=$4
 # beats' grab radius of 15 px either side), until one lands on a beat that is not a downbeat;
 # the press selects that beat and the release moves nothing. Sets INNER_TIME to its time.
 select_inner_beat() {
-  local x y mark line
+  local x y
   read -r x y < <(at 500 400)
   for _ in $(seq 1 40); do
-    mark=$(log_count)
-    move_to "$x" "$y"
-    xdotool mousedown 3
-    wait_log "$mark" 10 "Plots mouse down" || { xdotool mouseup 3; fail "a press in the plots was not seen"; }
-    line=$(log_since "$mark" | grep "Plots mouse down" | tail -1)
-    xdotool mouseup 3
-    wait_log "$mark" 10 "Plots mouse up" || fail "a release in the plots was not seen"
-    if [[ $line == *mouse_down_beat=1* && $line != *beat_number=1,* ]]; then
-      INNER_TIME=$(sed -n 's/.*beat_time=\([0-9.]*\).*/\1/p' <<<"$line")
+    press_plots_at "$x" "$y"
+    if [[ $PRESS_LINE == *mouse_down_beat=1* && $PRESS_LINE != *beat_number=1,* ]]; then
+      INNER_TIME=$(sed -n 's/.*beat_time=\([0-9.]*\).*/\1/p' <<<"$PRESS_LINE")
       return 0
     fi
     x=$((x + 20))
   done
   fail "no beat inside a measure under the pointer to the right of the plots' middle"
+}
+taps_logged() { [ "$(grep -c "^Tapped: " "$gui_out/output.txt")" -ge "$1" ]; }
+# Waits until $1 taps in all have been logged; $2 names the latest for the failure.
+wait_taps() {
+  poll 20 taps_logged "$1" || fail "$2 were not taken: $(grep "^Tapped: " "$gui_out/output.txt" | tr '\n' ' ')"
+}
+# Space stops the song and the stop records the run, named by $1 for the failure.
+stop_run() {
+  local mark
+  mark=$(log_count)
+  xdotool key space
+  wait_log "$mark" 20 "Play/Stop shortcut" || fail "Space did not stop the song"
+  wait_log "$mark" 20 ": Do/Redo SET_BEATS$" || fail "the stop recorded no $1: $(log_since "$mark" | tail -5)"
+}
+# Ctrl+S saves the project in place, and its facts go to the file $1; $2 says which save it is.
+save_again() {
+  local mark
+  mark=$(log_count)
+  focus "$MAIN"
+  xdotool key ctrl+s
+  wait_log "$mark" 20 "Saved: format=pvxd, filename=$PROJECT" ||
+    fail "Ctrl+S did not save the project $2: $(log_since "$mark" | tail -5)"
+  "$PROJECT_FACTS" "$PROJECT" >"$1" || fail "the project saved $2 could not be read"
+}
+# Sets PLAY_START to where the first play logged since the mark $1 started; $2 is the failure.
+play_start_since() {
+  PLAY_START=$(log_since "$1" | sed -n 's/.*Playing section: start=\([^,]*\),.*/\1/p' | head -1)
+  [ -n "$PLAY_START" ] || fail "$2: $(log_since "$1" | tail -5)"
 }
 gui_begin "$3"
 make_demo_and_original "$2"
@@ -74,13 +96,9 @@ presses=$gui_out/presses.txt
 read -r delay heard < <("$gui_python" "$here/sound_onset.py" 1 --clock bash "$here/tap_keys.sh" "$presses" Return 0 2.5 5 7.5)
 [ -n "$heard" ] || fail "the first Return played nothing (was the run armed?)"
 echo "the song sounded $delay s after the first Return"
-taps_logged() { [ "$(grep -c "^Tapped: " "$gui_out/output.txt")" -ge 3 ]; }
-poll 20 taps_logged || fail "three taps were not taken: $(grep "^Tapped: " "$gui_out/output.txt" | tr '\n' ' ')"
+wait_taps 3 "three taps"
 gui_screenshot 2-tapped >/dev/null || fail "no screenshot"
-mark=$(log_count)
-xdotool key space
-wait_log "$mark" 20 "Play/Stop shortcut" || fail "Space did not stop the song"
-wait_log "$mark" 20 ": Do/Redo SET_BEATS$" || fail "the stop recorded no tapping run: $(log_since "$mark" | tail -5)"
+stop_run "tapping run"
 
 mark=$(log_count)
 attempt 3 10 press_save save_dialog_shown || fail "Ctrl+S showed no save dialog"
@@ -91,7 +109,7 @@ PROJECT=$(log_since "$mark" | sed -n 's/.*Saved: format=pvxd, filename=//p' | he
 
 verdict=$(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" "$gui_python" - "$gui_out/original-facts.txt" "$gui_out/saved-facts.txt" "$presses" "$heard" <<'PY'
 import sys
-from tap_facts import facts, later_beats_kept, refuse, tap_offsets
+from tap_facts import facts, later_beats_kept, refuse, tap_offsets, tapped
 original, saved = sys.argv[1], sys.argv[2]
 presses = [float(line) for line in open(sys.argv[3])]
 heard = float(sys.argv[4])
@@ -105,8 +123,7 @@ if len(new) != 3:
 off = tap_offsets(new, expected, "tapped downbeats")
 # From the first downbeat after the last tap's measure on, the beats are the song's own.
 kept_later = later_beats_kept(original, saved, new[-1])
-print("tapped downbeats at " + " ".join(f"{n:.3f}" for n in new) + " s, "
-      + " ".join(f"{o * 1000:+.0f}" for o in off) + f" ms from the song's place; {kept_later} later beats unchanged")
+print(tapped(new, off) + f" from the song's place; {kept_later} later beats unchanged")
 PY
 ) || fail "the tapped project: $verdict"
 echo "$verdict"
@@ -124,24 +141,15 @@ presses=$gui_out/presses-playing.txt
 read -r delay heard < <("$gui_python" "$here/sound_onset.py" 1 --clock bash "$here/tap_keys.sh" "$presses" Return 0:space 5.8:click 7.5 10)
 [ -n "$heard" ] || fail "Space played nothing before the second run"
 echo "the song sounded $delay s after Space"
-play_start=$(log_since "$mark" | sed -n 's/.*Playing section: start=\([^,]*\),.*/\1/p' | head -1)
-[ -n "$play_start" ] || fail "Space did not play the song: $(log_since "$mark" | tail -5)"
-taps_logged() { [ "$(grep -c "^Tapped: " "$gui_out/output.txt")" -ge 5 ]; }
-poll 20 taps_logged || fail "the two taps during play were not taken: $(grep "^Tapped: " "$gui_out/output.txt" | tr '\n' ' ')"
+play_start_since "$mark" "Space did not play the song"
+wait_taps 5 "the two taps during play"
 gui_screenshot 3-tapped-while-playing >/dev/null || fail "no screenshot"
-mark=$(log_count)
-xdotool key space
-wait_log "$mark" 20 "Play/Stop shortcut" || fail "Space did not stop the song"
-wait_log "$mark" 20 ": Do/Redo SET_BEATS$" || fail "the stop recorded no run armed during play: $(log_since "$mark" | tail -5)"
-mark=$(log_count)
-focus "$MAIN"
-xdotool key ctrl+s
-wait_log "$mark" 20 "Saved: format=pvxd, filename=$PROJECT" || fail "Ctrl+S did not save the project again: $(log_since "$mark" | tail -5)"
-"$PROJECT_FACTS" "$PROJECT" >"$gui_out/saved-playing-facts.txt" || fail "the project saved again could not be read"
+stop_run "run armed during play"
+save_again "$gui_out/saved-playing-facts.txt" again
 
-verdict=$(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" "$gui_python" - "$gui_out/saved-facts.txt" "$gui_out/saved-playing-facts.txt" "$presses" "$heard" "$play_start" <<'PY'
+verdict=$(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" "$gui_python" - "$gui_out/saved-facts.txt" "$gui_out/saved-playing-facts.txt" "$presses" "$heard" "$PLAY_START" <<'PY'
 import sys
-from tap_facts import facts, run_from_measure
+from tap_facts import facts, run_from_measure, tapped
 first, second = sys.argv[1], sys.argv[2]
 presses = [float(line) for line in open(sys.argv[3])]
 heard, play_start = float(sys.argv[4]), float(sys.argv[5])
@@ -152,9 +160,8 @@ measure = max(t for t in facts(first, "downbeats") if t <= armed)
 kept, new, off, kept_later = run_from_measure(first, second, measure, taps,
                                              f"the measure armed in ({measure:.3f} s, armed at {armed:.3f} s)",
                                              "downbeats tapped during play")
-print(f"armed at {armed:.3f} s: the {kept} beats to {measure:.3f} s kept; tapped downbeats at "
-      + " ".join(f"{n:.3f}" for n in new) + " s, " + " ".join(f"{o * 1000:+.0f}" for o in off)
-      + f" ms from the song's place; {kept_later} later beats unchanged")
+print(f"armed at {armed:.3f} s: the {kept} beats to {measure:.3f} s kept; " + tapped(new, off)
+      + f" from the song's place; {kept_later} later beats unchanged")
 PY
 ) || fail "the run armed during play: $verdict"
 echo "$verdict"
@@ -173,22 +180,14 @@ presses=$gui_out/presses-resumed.txt
 places=$("$gui_python" "$here/heard_place.py" "$DEMO" "$presses" bash "$here/tap_keys.sh" "$presses" Return 0:space 5.3:r 6:click 7:r 9.3 11.8) ||
   fail "the song's places at the presses of the paused run were not found: $places"
 [ "$(log_since "$mark" | grep -c "Pause button")" -eq 2 ] || fail "R did not pause and resume: $(log_since "$mark" | tail -5)"
-taps_logged() { [ "$(grep -c "^Tapped: " "$gui_out/output.txt")" -ge 7 ]; }
-poll 20 taps_logged || fail "the two taps after the resume were not taken: $(grep "^Tapped: " "$gui_out/output.txt" | tr '\n' ' ')"
+wait_taps 7 "the two taps after the resume"
 gui_screenshot 4-tapped-after-a-resume >/dev/null || fail "no screenshot"
-mark=$(log_count)
-xdotool key space
-wait_log "$mark" 20 "Play/Stop shortcut" || fail "Space did not stop the song"
-wait_log "$mark" 20 ": Do/Redo SET_BEATS$" || fail "the stop recorded no run resumed after a pause: $(log_since "$mark" | tail -5)"
-mark=$(log_count)
-focus "$MAIN"
-xdotool key ctrl+s
-wait_log "$mark" 20 "Saved: format=pvxd, filename=$PROJECT" || fail "Ctrl+S did not save the project again: $(log_since "$mark" | tail -5)"
-"$PROJECT_FACTS" "$PROJECT" >"$gui_out/saved-resumed-facts.txt" || fail "the project saved a third time could not be read"
+stop_run "run resumed after a pause"
+save_again "$gui_out/saved-resumed-facts.txt" "a third time"
 
 verdict=$(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" "$gui_python" - "$gui_out/saved-playing-facts.txt" "$gui_out/saved-resumed-facts.txt" $places <<'PY'
 import sys
-from tap_facts import measure_closed_by, refuse, run_from_measure
+from tap_facts import measure_closed_by, refuse, run_from_measure, tapped
 before, after = sys.argv[1], sys.argv[2]
 places = sys.argv[3:]
 if len(places) != 6 or "none" in places[-2:]:
@@ -198,9 +197,8 @@ measure = measure_closed_by(before, taps[0])
 kept, new, off, kept_later = run_from_measure(before, after, measure, taps,
                                              f"the measure the first tap closed ({measure:.3f} s)",
                                              "downbeats tapped after a resume")
-print(f"paused, armed and resumed: the {kept} beats to {measure:.3f} s kept; tapped downbeats at "
-      + " ".join(f"{n:.3f}" for n in new) + " s, " + " ".join(f"{o * 1000:+.0f}" for o in off)
-      + f" ms from the song as heard; {kept_later} later beats unchanged")
+print(f"paused, armed and resumed: the {kept} beats to {measure:.3f} s kept; " + tapped(new, off)
+      + f" from the song as heard; {kept_later} later beats unchanged")
 PY
 ) || fail "the run resumed after a pause: $verdict"
 echo "$verdict"
@@ -221,23 +219,14 @@ presses=$gui_out/presses-inner.txt
 read -r delay heard < <("$gui_python" "$here/sound_onset.py" 1 --clock bash "$here/tap_keys.sh" "$presses" Return 0 2.5 5)
 [ -n "$heard" ] || fail "the first Return played nothing with a beat inside a measure selected (was the run armed?)"
 echo "the song sounded $delay s after the first Return, the beat at $inner s selected"
-taps_logged() { [ "$(grep -c "^Tapped: " "$gui_out/output.txt")" -ge 9 ]; }
-poll 20 taps_logged || fail "the two taps from inside a measure were not taken: $(grep "^Tapped: " "$gui_out/output.txt" | tr '\n' ' ')"
+wait_taps 9 "the two taps from inside a measure"
 gui_screenshot 5-tapped-from-inside-a-measure >/dev/null || fail "no screenshot"
-mark=$(log_count)
-xdotool key space
-wait_log "$mark" 20 "Play/Stop shortcut" || fail "Space did not stop the song"
-wait_log "$mark" 20 ": Do/Redo SET_BEATS$" || fail "the stop recorded no run from inside a measure: $(log_since "$mark" | tail -5)"
-mark=$(log_count)
-focus "$MAIN"
-xdotool key ctrl+s
-wait_log "$mark" 20 "Saved: format=pvxd, filename=$PROJECT" ||
-  fail "Ctrl+S did not save the run from inside a measure: $(log_since "$mark" | tail -5)"
-"$PROJECT_FACTS" "$PROJECT" >"$gui_out/saved-inner-facts.txt" || fail "the project saved a fourth time could not be read"
+stop_run "run from inside a measure"
+save_again "$gui_out/saved-inner-facts.txt" "a fourth time"
 
 verdict=$(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" "$gui_python" - "$gui_out/saved-resumed-facts.txt" "$gui_out/saved-inner-facts.txt" "$presses" "$heard" "$inner" <<'PY'
 import sys
-from tap_facts import facts, refuse, run_from_measure
+from tap_facts import facts, refuse, run_from_measure, tapped
 before, after = sys.argv[1], sys.argv[2]
 presses = [float(line) for line in open(sys.argv[3])]
 heard, inner = float(sys.argv[4]), float(sys.argv[5])
@@ -249,9 +238,8 @@ taps = [measure + p - heard for p in presses[1:]]
 kept, new, off, kept_later = run_from_measure(before, after, measure, taps,
                                              f"the selected beat's measure ({measure:.3f} s, the beat at {inner:.3f} s)",
                                              "downbeats tapped from inside a measure")
-print(f"from the beat at {inner:.3f} s: the {kept} beats to {measure:.3f} s kept; tapped downbeats at "
-      + " ".join(f"{n:.3f}" for n in new) + " s, " + " ".join(f"{o * 1000:+.0f}" for o in off)
-      + f" ms from the song's place; {kept_later} later beats unchanged")
+print(f"from the beat at {inner:.3f} s: the {kept} beats to {measure:.3f} s kept; " + tapped(new, off)
+      + f" from the song's place; {kept_later} later beats unchanged")
 PY
 ) || fail "the run from inside a measure: $verdict"
 echo "$verdict"
@@ -277,24 +265,15 @@ move_to $(px 102 570)
 presses=$gui_out/presses-space.txt
 places=$("$gui_python" "$here/heard_place.py" "$DEMO" "$presses" bash "$here/tap_keys.sh" "$presses" Return 0:click 1:space 6.3 8.8) ||
   fail "the song's places at the presses of the run played again with Space were not found: $places"
-play_start=$(log_since "$mark" | sed -n 's/.*Playing section: start=\([^,]*\),.*/\1/p' | head -1)
-[ -n "$play_start" ] || fail "Space did not play the paused song: $(log_since "$mark" | tail -5)"
-taps_logged() { [ "$(grep -c "^Tapped: " "$gui_out/output.txt")" -ge 11 ]; }
-poll 20 taps_logged || fail "the two taps after Space were not taken: $(grep "^Tapped: " "$gui_out/output.txt" | tr '\n' ' ')"
+play_start_since "$mark" "Space did not play the paused song"
+wait_taps 11 "the two taps after Space"
 gui_screenshot 6-tapped-after-space >/dev/null || fail "no screenshot"
-mark=$(log_count)
-xdotool key space
-wait_log "$mark" 20 "Play/Stop shortcut" || fail "Space did not stop the song"
-wait_log "$mark" 20 ": Do/Redo SET_BEATS$" || fail "the stop recorded no run played again with Space: $(log_since "$mark" | tail -5)"
-mark=$(log_count)
-focus "$MAIN"
-xdotool key ctrl+s
-wait_log "$mark" 20 "Saved: format=pvxd, filename=$PROJECT" || fail "Ctrl+S did not save the project again: $(log_since "$mark" | tail -5)"
-"$PROJECT_FACTS" "$PROJECT" >"$gui_out/saved-space-facts.txt" || fail "the project saved a fifth time could not be read"
+stop_run "run played again with Space"
+save_again "$gui_out/saved-space-facts.txt" "a fifth time"
 
-verdict=$(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" "$gui_python" - "$gui_out/saved-inner-facts.txt" "$gui_out/saved-space-facts.txt" "$inner" "$play_start" $places <<'PY'
+verdict=$(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" "$gui_python" - "$gui_out/saved-inner-facts.txt" "$gui_out/saved-space-facts.txt" "$inner" "$PLAY_START" $places <<'PY'
 import sys
-from tap_facts import facts, measure_closed_by, refuse, run_from_measure
+from tap_facts import facts, measure_closed_by, refuse, run_from_measure, tapped
 before, after = sys.argv[1], sys.argv[2]
 inner, play_start = float(sys.argv[3]), float(sys.argv[4])
 places = sys.argv[5:]
@@ -310,8 +289,7 @@ kept, new, off, kept_later = run_from_measure(before, after, measure, taps,
                                              f"the run's first measure ({measure:.3f} s, played {how} at {play_start:.3f} s)",
                                              "downbeats tapped after Space")
 print(f"paused, armed and played again with Space {how} ({play_start:.3f} s): the {kept} beats to {measure:.3f} s kept; "
-      + "tapped downbeats at " + " ".join(f"{n:.3f}" for n in new) + " s, " + " ".join(f"{o * 1000:+.0f}" for o in off)
-      + f" ms from the song as heard; {kept_later} later beats unchanged")
+      + tapped(new, off) + f" from the song as heard; {kept_later} later beats unchanged")
 PY
 ) || fail "the run played again with Space: $verdict"
 echo "$verdict"

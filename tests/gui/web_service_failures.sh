@@ -53,17 +53,26 @@ press_send() {
 }
 not_read="The server's answer could not be read"
 
+# start_fresh MODE: the program started on a fresh data folder against the stand-in in MODE.
+start_fresh() {
+  use_service "$1"
+  fresh_data
+  gui_start
+  main_window 20
+}
+# The menu's update check asked for; sets mark to the log before it.
+ask_for_check() {
+  mark=$(log_count)
+  focus "$MAIN"
+  xdotool key alt+t Return
+}
+
 # --- a login page instead of the envelope: the menu's check and feedback
 page=$(printf '<html><head><title>Sign in</title></head><body><form>Log in!</form></body></html>\r\n' | od -An -tx1 | tr -d ' \n')
 [ "${#page}" -eq 166 ] || fail "the login page is not 83 bytes"
-use_service "raw-$page"
-fresh_data
-gui_start
-main_window 20
+start_fresh "raw-$page"
 fit_to_screen
-mark=$(log_count)
-focus "$MAIN"
-xdotool key alt+t Return
+ask_for_check
 box_text_logged "$mark" "$not_read" || fail "the check of a login page did not say the answer could not be read"
 log_since_has "$mark" "is up to date" && fail "a login page was taken as up to date"
 gui_nap 0.5
@@ -83,10 +92,7 @@ gui_stop_program
 
 # --- an answer of 2000 characters in short lines: the box fits the screen
 lines=$(python3 -c 'import struct; t=b"a\n"*1000; print((struct.pack(">HI",1,len(t))+t).hex())')
-use_service "reply-$lines"
-fresh_data
-gui_start
-main_window 20
+start_fresh "reply-$lines"
 fit_to_screen
 mark=$(log_count)
 open_feedback "Thanks for the program."
@@ -113,13 +119,8 @@ gui_stop_program
 # An asked-for check against service $1, then File > Exit $2 s after it was sent: the program
 # ends within the exit's bound and shows no box after the window has gone; $3 names the case.
 exit_while_checking() {
-  use_service "$1"
-  fresh_data
-  gui_start
-  main_window 20
-  mark=$(log_count)
-  focus "$MAIN"
-  xdotool key alt+t Return
+  start_fresh "$1"
+  ask_for_check
   wait_log "$mark" 10 "Sending [0-9]* bytes to .*px/u" || fail "the check was not sent ($3)"
   sleep "$2"
   exit_mark=$(date +%s%N)
@@ -146,13 +147,8 @@ exit_while_checking headers-150000 3 during-many-headers
 # nothing reads the service any more, so the program waits for its box at no cost
 # The program's processor time so far, in clock ticks (its name holds no space).
 processor_ticks() { awk '{print $14 + $15}' "/proc/$gui_pid/stat"; }
-use_service endless-header
-fresh_data
-gui_start
-main_window 20
-mark=$(log_count)
-focus "$MAIN"
-xdotool key alt+t Return
+start_fresh endless-header
+ask_for_check
 wait_log "$mark" 25 "Message: is_fatal_error=0, text=Could not reach the server" ||
   fail "the check of an endless reply did not say that the server could not be reached"
 gui_nap 0.5
@@ -267,9 +263,7 @@ PARTIVOX=$app/partivox
 APPIMAGE=$gui_home/Partivox-x86_64.AppImage gui_start
 PARTIVOX=$real_partivox
 main_window 20
-mark=$(log_count)
-focus "$MAIN"
-xdotool key alt+t Return
+ask_for_check
 poll 20 has_window "^Update Partivox$" || fail "no update question"
 focus "$(find_window "^Update Partivox$")"
 xdotool key Return

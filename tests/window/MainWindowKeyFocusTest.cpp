@@ -67,6 +67,14 @@ class KeyFocus : public EditableJobFixture {
     QApplication::processEvents();
   }
 
+  // The widget's page in front, the downbeat at 4.0 s selected and the keys on the plots.
+  static void ShowWithThePlotsFocused(QWidget* widget, DisplayManager& d) {
+    ShowPageOf(widget);
+    d.plots_manager_.SelectMeasure(8);
+    d.plots_view_->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+  }
+
   // The note menu's stand-ins, with the open flag they share (held by them too: the window
   // closes the menu again as it is destroyed, after the test body has returned).
   static std::shared_ptr<bool> StandInNoteMenu(DisplayManager& d) {
@@ -288,10 +296,7 @@ TEST_F(KeyFocus, EscapeInAListBoxHandsTheFocusToThePlots) {
                          f.midi_voice_combobox, f.smallest_note_combobox, f.color_map_comboBox}) {
     for (const bool open : {true, false}) {
       SCOPED_TRACE(box->objectName().toStdString() + (open ? ", open" : ", closed"));
-      ShowPageOf(box);
-      d.plots_manager_.SelectMeasure(8);
-      d.plots_view_->setFocus(Qt::OtherFocusReason);
-      QApplication::processEvents();
+      ShowWithThePlotsFocused(box, d);
       ASSERT_TRUE(box->isVisible() && box->isEnabled());
       const int index = box->currentIndex();
       const int mark = LogTexts().size();
@@ -352,10 +357,7 @@ TEST_F(KeyFocus, ReturnEnterAndTabInAnOpenListChooseTheHighlightedItem) {
     for (const Key& key : keys) {
       QComboBox* box = list.box;
       SCOPED_TRACE(box->objectName().toStdString() + ", " + key.name);
-      ShowPageOf(box);
-      d.plots_manager_.SelectMeasure(8);
-      d.plots_view_->setFocus(Qt::OtherFocusReason);
-      QApplication::processEvents();
+      ShowWithThePlotsFocused(box, d);
       ASSERT_TRUE(box->isVisible() && box->isEnabled());
       const int index = box->currentIndex();
       const bool down = index + 1 < box->count();

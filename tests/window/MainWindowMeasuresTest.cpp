@@ -93,17 +93,6 @@ class MeasurePanel : public WindowFixture {
     job.SetOutputPath(EXPORT_PVXD, path);
     return path;
   }
-  // Every message box is closed as it comes, its text kept in box_texts_.
-  void CloseBoxesAsTheyCome() {
-    boxes_timer_.setInterval(5);
-    QObject::connect(&boxes_timer_, &QTimer::timeout, [this]() {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box) return;
-      box_texts_ << box->text();
-      box->done(QMessageBox::Ok);
-    });
-    boxes_timer_.start();
-  }
 
   int Measures(const TranscriptionJob& job) const { return static_cast<int>(job.beats_analyzer.measures_.size()); }
 
@@ -111,8 +100,6 @@ class MeasurePanel : public WindowFixture {
   QStringList LogSince(int mark) const { return LogTexts().mid(mark); }
   int Mark() const { return LogTexts().size(); }
 
-  QTimer boxes_timer_;
-  QStringList box_texts_;
 };
 
 }  // namespace

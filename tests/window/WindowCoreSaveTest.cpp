@@ -32,25 +32,12 @@ class WindowSave : public FilesFixture {
     QFile(path).open(QIODevice::WriteOnly);
     return path;
   }
-  // Closes every message box a writer shows, keeping their texts.
-  void CloseBoxesAsTheyCome() {
-    boxes_timer_.setInterval(5);
-    QObject::connect(&boxes_timer_, &QTimer::timeout, [this]() {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box) return;
-      box_texts_ << box->text();
-      box->done(QMessageBox::Ok);
-    });
-    boxes_timer_.start();
-  }
   void Settle() {
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
 
   bool project_writes_ = true;
   int project_writes_tried_ = 0;
-  QTimer boxes_timer_;
-  QStringList box_texts_;
 };
 
 TEST_F(WindowSave, NothingHappensWithoutAnEditableJob) {

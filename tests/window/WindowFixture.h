@@ -14,10 +14,12 @@
 #include <memory>
 
 #include "app/manager/JobManager.h"
+#include "app/processor/PipelineDrivers.h"
 #include "app/start/QueuedTypes.h"
 #include "common/TestHome.h"
 #include "common/TestPaths.h"
 #include "editor/playback/PlaybackManager.h"
+#include "model/job/TranscriptionJob.h"
 #include "window/main/MainWindow.h"
 
 class WindowFixture : public ::testing::Test {
@@ -61,6 +63,31 @@ class WindowFixture : public ::testing::Test {
     });
   }
 
+  // The project writer has tests of its own: here it only writes a marker where it is told.
+  void WriteMarkerProjects() {
+    PipelineDrivers drivers = PipelineDrivers::Standard(&manager_->app_paths_);
+    drivers.save_project = [](std::shared_ptr<TranscriptionJob> job) -> PipelineDrivers::ProjectWrite {
+      const QString path = job->output_paths[TranscriptionJob::kSlotProject];
+      return [path] {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("pvxd") == 4;
+      };
+    };
+    manager_->SetDriversForTesting(drivers);
+  }
+
+  // Closes every message box as it comes (once it shows), keeping its text in box_texts_.
+  void CloseBoxesAsTheyCome() {
+    boxes_timer_.setInterval(5);
+    QObject::connect(&boxes_timer_, &QTimer::timeout, [this]() {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      box_texts_ << box->text();
+      box->done(QMessageBox::Ok);
+    });
+    boxes_timer_.start();
+  }
+
   MainWindow& MakeWindow(std::shared_ptr<TranscriptionJob> startup_job = nullptr) {
     window_ = std::make_unique<MainWindow>(manager_, std::move(startup_job));
     return *window_;
@@ -87,4 +114,6 @@ class WindowFixture : public ::testing::Test {
   std::shared_ptr<JobManager> manager_;
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<QObject> answers_ = std::make_unique<QObject>();
+  QTimer boxes_timer_;
+  QStringList box_texts_;
 };

@@ -24,13 +24,8 @@ step_measures() {
   local x y found=
   read -r x y < <(at 500 400)
   for _ in $(seq 1 12); do
-    mark=$(log_count)
-    move_to "$x" "$y"
-    xdotool mousedown 3
-    wait_log "$mark" 10 "Plots mouse down" || { xdotool mouseup 3; fail "a press in the plots was not seen"; }
-    if log_since_has "$mark" "mouse_down_beat=1"; then found=$x; fi
-    xdotool mouseup 3
-    wait_log "$mark" 10 "Plots mouse up" || fail "a release in the plots was not seen"
+    press_plots_at "$x" "$y"
+    if [[ $PRESS_LINE == *mouse_down_beat=1* ]]; then found=$x; fi
     [ -n "$found" ] && break
     x=$((x + 20))  # within the beats' grab radius of 15 px either side
   done

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/FileBytes.h"
 #include "common/HoldRelease.h"
 #include "common/TimeScale.h"
 
@@ -58,15 +59,8 @@ std::vector<std::unique_ptr<QAction>> MakeActions() {
   return actions;
 }
 
-mode_t TypeOf(const QString& path) {
-  struct stat info {};
-  return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & S_IFMT : 0;
-}
-
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
+using testfiles::ReadAll;
+using testfiles::TypeOf;
 
 QList<QAction*> Pointers(const std::vector<std::unique_ptr<QAction>>& actions) {
   QList<QAction*> list;

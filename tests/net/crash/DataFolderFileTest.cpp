@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "common/FileBytes.h"
 #include "net/crash/DataFolderFile.h"
 
 namespace {
@@ -23,15 +24,8 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
   file.write(bytes);
 }
 
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-mode_t TypeOf(const QString& path) {
-  struct stat info {};
-  return ::lstat(Native(path).constData(), &info) == 0 ? info.st_mode & S_IFMT : 0;
-}
+using testfiles::ReadAll;
+using testfiles::TypeOf;
 
 enum class Name { kMissing, kFile, kSymLink, kHardLink, kPipe, kFolder };
 
