@@ -254,7 +254,8 @@ focus "$MAIN"
 mark=$(log_count)
 xdotool key Home
 xdotool key space
-gui_nap 5.3
+# The song's own time, which a slower build does not stretch.
+sleep 5.3
 xdotool key r
 wait_log "$mark" 20 "Pause button" || fail "R did not pause the song: $(log_since "$mark" | tail -5)"
 select_inner_beat
