@@ -26,6 +26,7 @@
 #include "model/job/TranscriptionJob.h"
 #include "model/tables/AppVersion.h"
 #include "model/util/OutputFile.h"
+#include "model/util/LockName.h"
 #include "net/crash/DataFolderFile.h"
 
 JobManager::JobManager(bool headless, const QString& install_dir_override)
@@ -125,10 +126,8 @@ QString JobManager::OwnLogPath() {
   // left by a program that died is taken over), and a run started while another holds it
   // writes a file of its own, removed when its log closes.
   const QString lock_path = app_paths_.log_file + QStringLiteral(".lock");
-  // The lock is read to tell a dead holder: anything but a plain file there (a pipe would
-  // hold the read for good) makes it another's. A dead holder's lock is removed under a
-  // second lock, which stands only while another run removes it; Qt reads that one too.
-  if (IsMissingOrPlainFile(lock_path) && IsMissing(lock_path + QStringLiteral(".rmlock"))) {
+  // A lock name Qt could wait on for good (LockNameUsable) makes the lock another's.
+  if (LockNameUsable(lock_path)) {
     log_lock_ = std::make_unique<QLockFile>(lock_path);
     log_lock_->setStaleLockTime(0);  // only a dead holder's lock is stale, however old
     if (log_lock_->tryLock(0)) return app_paths_.log_file;

@@ -15,7 +15,7 @@ constexpr char kLibrary[] = "libopenblas.so.0";
 constexpr char kThreads[] = "OPENBLAS_NUM_THREADS";
 
 Functions functions{};
-void* loaded_library = nullptr;
+PoolFunctions pool{};
 
 void* Symbol(void* library, const char* name) {
   void* symbol = dlsym(library, name);
@@ -37,21 +37,16 @@ void Load() {
   // Loaded with more threads (a test or a tool): its products still run on the calling thread.
   const auto set_threads = reinterpret_cast<void (*)(int)>(Symbol(library, "openblas_set_num_threads"));
   set_threads(1);
-  loaded_library = library;
+  // Optional: a build without them only runs its products without turns.
+  void* const alloc = dlsym(library, "blas_memory_alloc");
+  void* const free = dlsym(library, "blas_memory_free");
+  if (alloc != nullptr && free != nullptr) {
+    pool.memory_alloc = reinterpret_cast<decltype(pool.memory_alloc)>(alloc);
+    pool.memory_free = reinterpret_cast<decltype(pool.memory_free)>(free);
+  }
 }
 
 std::once_flag loaded;
-
-PoolFunctions pool{};
-std::once_flag pool_found;
-
-void FindPool() {
-  void* const alloc = dlsym(loaded_library, "blas_memory_alloc");
-  void* const free = dlsym(loaded_library, "blas_memory_free");
-  if (alloc == nullptr || free == nullptr) return;
-  pool.memory_alloc = reinterpret_cast<decltype(pool.memory_alloc)>(alloc);
-  pool.memory_free = reinterpret_cast<decltype(pool.memory_free)>(free);
-}
 
 }  // namespace
 
@@ -74,7 +69,6 @@ const Functions& Get() {
 
 const PoolFunctions& Pool() {
   std::call_once(loaded, Load);
-  std::call_once(pool_found, FindPool);
   return pool;
 }
 

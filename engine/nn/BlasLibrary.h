@@ -25,9 +25,8 @@ struct Functions {
 // program with the loader's message, as a missing library linked to it would.
 const Functions& Get();
 
-// The pool of buffers its products draw on. Not part of its documented interface: looked up
-// at the first call only (when a memory limit needs it), both null where the build in use
-// lacks them.
+// The pool of buffers its products draw on. Not part of its documented interface, so looked
+// up without being required: both null where the build in use lacks them.
 struct PoolFunctions {
   void* (*memory_alloc)(int procpos);
   void (*memory_free)(void* buffer);

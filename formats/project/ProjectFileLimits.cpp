@@ -74,12 +74,6 @@ bool BeatArraysBacked(const PvxdRecord& r, size_t beat_count) {
          AtLeast(r.beat_keys, beat_count);
 }
 
-// The measure model counts measures from downbeats: a list must open and close with one, and
-// each beat's number is the one before plus one, or 1 where a measure starts.
-bool BeatNumbersSound(const std::vector<Beat>& beats) {
-  return BeatsCountInMeasures(beats, kMaxBeatsPerMeasure);
-}
-
 bool AudioHeaderSound(const PvxdRecord& r) {
   return r.channel_count >= 1 && r.channel_count <= kMaxChannels &&
          r.sample_rate >= kLowestSampleRate && r.sample_rate <= kHighestSampleRate &&
@@ -213,7 +207,7 @@ bool EditedPartsWithinLimits(const PvxdRecord& r) {
   if (!BeatArraysBacked(r, beat_count)) return false;
   if (int64_t(beat_count) > kMaxBeats) return false;
   const std::vector<Beat> beats = RecordBeats(r, true);
-  if (!BeatValuesSound(beats) || !BeatNumbersSound(beats)) return false;
+  if (!BeatValuesSound(beats) || !BeatsCountInMeasures(beats, kMaxBeatsPerMeasure)) return false;
   if (!BeatsNearTheAudio(beats, r.start_time, r.stop_time)) return false;
   if (!r.triplet_groups.empty() && beat_count == 0) return false;
   if (!TripletGroupsSound(r)) return false;

@@ -1,26 +1,17 @@
 #include "model/settings/SettingsFileWrite.h"
 
-#include <sys/stat.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <cerrno>
 
 #include "model/settings/ReadableSettingsFile.h"
+#include "model/util/LockName.h"
+#include "model/util/SaveFileCommit.h"
 
 namespace {
-
-// Looked at without following a link, before Qt's lock opens the name: its check of a lock
-// held by someone else reads the lock, which waits for good on a named pipe.
-bool FreeOrPlainFile(const QString& path, bool free_only) {
-  struct stat info {};
-  if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return errno == ENOENT;
-  return !free_only && S_ISREG(info.st_mode) && info.st_nlink == 1;
-}
 
 QByteArray ReadWhole(const QString& path, bool* ok) {
   QFile file(path);
@@ -32,12 +23,8 @@ QByteArray ReadWhole(const QString& path, bool* ok) {
 
 SettingsWrite WriteSettingsFile(const QString& path, const std::function<void(QSettings&)>& fill) {
   const QString lock_path = path + QStringLiteral(".lock");
-  // Qt takes over a lock left by a run that died through a second lock of this name, which
-  // stands only while another run does the same.
-  const QString removal_path = lock_path + QStringLiteral(".rmlock");
-  if (!FreeOrPlainFile(lock_path, false) || !FreeOrPlainFile(removal_path, true)) {
-    return SettingsWrite::kLockInTheWay;
-  }
+  // Looked at before Qt's lock opens the name, which could wait on it for good.
+  if (!LockNameUsable(lock_path)) return SettingsWrite::kLockInTheWay;
   QLockFile lock(lock_path);
   if (!lock.tryLock(0)) {
     return lock.error() == QLockFile::LockFailedError ? SettingsWrite::kLockInTheWay : SettingsWrite::kFailed;
@@ -66,5 +53,5 @@ SettingsWrite WriteSettingsFile(const QString& path, const std::function<void(QS
   if (!read) return SettingsWrite::kFailed;
   QSaveFile target(path);
   if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size()) return SettingsWrite::kFailed;
-  return target.commit() ? SettingsWrite::kWritten : SettingsWrite::kFailed;
+  return FlushAndCommit(target) ? SettingsWrite::kWritten : SettingsWrite::kFailed;
 }

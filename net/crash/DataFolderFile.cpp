@@ -115,11 +115,6 @@ bool IsMissingOrPlainFile(const QString& path) {
   return ::lstat(Native(path).constData(), &info) == 0 ? IsPlain(info) : errno == ENOENT;
 }
 
-bool IsMissing(const QString& path) {
-  struct stat info {};
-  return ::lstat(Native(path).constData(), &info) != 0 && errno == ENOENT;
-}
-
 bool MoveWithoutReplacing(const QString& from, const QString& to) {
   return RenameAt(AT_FDCWD, Native(from).constData(), AT_FDCWD, Native(to).constData());
 }

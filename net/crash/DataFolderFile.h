@@ -29,8 +29,6 @@ bool RemovePlainFile(const QString& path);
 // Whether the name is such a file (or free), looked at without following a link.
 bool IsPlainFile(const QString& path);
 bool IsMissingOrPlainFile(const QString& path);
-// Whether nothing at all stands at the name, not even a link that points nowhere.
-bool IsMissing(const QString& path);
 
 // Renamed to a name that must be free: never replaces what stands there.
 bool MoveWithoutReplacing(const QString& from, const QString& to);

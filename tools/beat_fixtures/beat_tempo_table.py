@@ -97,10 +97,8 @@ def main(argv):
     parser.add_argument("--seconds", type=float, default=24.0)
     parser.add_argument("--band", help="retime this 4/4 MIDI piece instead of writing piano pieces")
     parser.add_argument("--keep", help="folder to keep the renders in (default: a temporary one)")
-    if len(argv) == 1:  # a command line of nothing asks for the usage
-        parser.print_help()
-        return 0
-    args = parser.parse_args(argv[1:])
+    # A command line of nothing asks for the usage.
+    args = parser.parse_args(argv[1:] or ["--help"])
     tempi = [float(b) for b in args.tempi.split(",")]
     meters = [4] if args.band else [int(m) for m in args.meters.split(",")]
 

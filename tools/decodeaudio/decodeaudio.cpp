@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   }
   QCoreApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
-  if (args.isEmpty() || args.first().startsWith("-")) {
+  if (args.first().startsWith("-")) {
     std::fprintf(stderr, "usage: decodeaudio FILE [--start S --stop S] [--length]\n");
     return 2;
   }

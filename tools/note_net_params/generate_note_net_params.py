@@ -182,10 +182,8 @@ def main():
     parser.add_argument("weights")
     parser.add_argument("params_dir")
     parser.add_argument("--label", required=True, help="one line saying what the weights are")
-    if len(sys.argv) == 1:  # a command line of nothing asks for the usage
-        parser.print_help()
-        sys.exit(0)
-    args = parser.parse_args()
+    # A command line of nothing asks for the usage.
+    args = parser.parse_args(sys.argv[1:] or ["--help"])
     weights = load_weights(args.weights)
     head = banner(args.weights, args.label)
     write_header(args.params_dir, head)

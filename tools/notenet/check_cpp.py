@@ -47,10 +47,8 @@ def main():
     ap.add_argument("weights")
     ap.add_argument("--tool", default=os.path.join(HERE, "..", "..", "build", "bin", "note_net_run"))
     ap.add_argument("--spec", nargs="*", default=[])
-    if len(sys.argv) == 1:  # a command line of nothing asks for the usage
-        ap.print_help()
-        sys.exit(0)
-    args = ap.parse_args()
+    # A command line of nothing asks for the usage.
+    args = ap.parse_args(sys.argv[1:] or ["--help"])
 
     weights = np.load(args.weights)
     compiled = compiled_hashes(args.tool)

@@ -90,10 +90,8 @@ def main():
     ap.add_argument("--samples", default=paths.SAMPLES,
                     help="decoded sample cache (sampler.build_cache)")
     ap.add_argument("--jobs", type=int, default=3)
-    if len(sys.argv) == 1:  # a command line of nothing asks for the usage
-        ap.print_help()
-        sys.exit(0)
-    args = ap.parse_args()
+    # A command line of nothing asks for the usage.
+    args = ap.parse_args(sys.argv[1:] or ["--help"])
     if args.first + args.pieces > 300_000:
         ap.error("at most 300,000 pieces per style: the next style's seeds begin there")
     if args.gm_bank and args.split != "train":

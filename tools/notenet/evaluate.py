@@ -75,10 +75,8 @@ def main():
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--breakdown", action="store_true",
                     help="figures by passage, register and probability (breakdown.py)")
-    if len(sys.argv) == 1:  # a command line of nothing asks for the usage
-        ap.print_help()
-        sys.exit(0)
-    args = ap.parse_args()
+    # A command line of nothing asks for the usage.
+    args = ap.parse_args(sys.argv[1:] or ["--help"])
 
     model = None
     if args.checkpoint:

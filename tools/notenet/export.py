@@ -82,10 +82,8 @@ def main():
     ap.add_argument("checkpoint")
     ap.add_argument("out")
     ap.add_argument("--note-threshold", type=float, default=0.5)
-    if len(sys.argv) == 1:  # a command line of nothing asks for the usage
-        ap.print_help()
-        sys.exit(0)
-    args = ap.parse_args()
+    # A command line of nothing asks for the usage.
+    args = ap.parse_args(sys.argv[1:] or ["--help"])
     model = NoteNet()
     model.load_state_dict(torch.load(args.checkpoint)["model"])
     out = arrays(model)

@@ -522,10 +522,8 @@ def main():
     ap.add_argument("--seed", type=int, required=True)
     ap.add_argument("--out", required=True, help="MIDI file to write")
     ap.add_argument("--program", type=int, default=0)
-    if len(sys.argv) == 1:  # a command line of nothing asks for the usage
-        ap.print_help()
-        sys.exit(0)
-    args = ap.parse_args()
+    # A command line of nothing asks for the usage.
+    args = ap.parse_args(sys.argv[1:] or ["--help"])
     piece = generate_piece(args.seed)
     write_midi(piece, args.out, args.program)
     keys = {n.pitch for n in piece.notes}

@@ -41,10 +41,8 @@ def main():
     ap.add_argument("--tool", default=os.path.join(here, "../../build/bin/spectrogram_dump"))
     ap.add_argument("--samples", default=paths.SAMPLES)
     ap.add_argument("--threads", type=int, default=4)
-    if len(sys.argv) == 1:  # a command line of nothing asks for the usage
-        ap.print_help()
-        sys.exit(0)
-    args = ap.parse_args()
+    # A command line of nothing asks for the usage.
+    args = ap.parse_args(sys.argv[1:] or ["--help"])
     torch.set_num_threads(args.threads)
     model = NoteNet()
     model.load_state_dict(torch.load(args.checkpoint)["model"])

@@ -160,10 +160,8 @@ def main():
     ap.add_argument("--finish", action="store_true",
                     help="no more steps: recalibrate and validate the last checkpoint as at the "
                          "end of the schedule (for a run that has to stop early)")
-    if len(sys.argv) == 1:  # a command line of nothing asks for the usage
-        ap.print_help()
-        sys.exit(0)
-    args = ap.parse_args()
+    # A command line of nothing asks for the usage.
+    args = ap.parse_args(sys.argv[1:] or ["--help"])
 
     torch.set_num_threads(args.threads)
     torch.manual_seed(args.seed)
