@@ -1,12 +1,14 @@
 #include "engine/audio/AnnouncedAudio.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "engine/audio/AnnouncedReaders.h"
 #include "engine/decodekit/DecoderTable.h"
 #include "engine/decodekit/Mp3Frames.h"
+#include "engine/decodekit/UnwrittenSizes.h"
 
 namespace announced {
 
@@ -15,7 +17,9 @@ namespace {
 constexpr int kChunkHeader = 8;
 constexpr int kCommonSize = 18;  // channels, frames, sample size, 80-bit rate
 constexpr int kWavFormatSize = 16;
+constexpr int kWavExtensibleSize = 40;
 constexpr int kMaxChunksLooked = 64;
+constexpr std::uint64_t kWavExtensible = 0xFFFE;
 
 // An 80-bit IEEE 754 extended value: sign, 15-bit exponent, 64-bit mantissa.
 double Extended(const char* bytes) {
@@ -61,7 +65,11 @@ AnnouncedAudio Aiff(QFile& file) {
       const QByteArray common = file.read(kCommonSize);
       if (size < kCommonSize || common.size() < kCommonSize) return announced;
       announced.channels = std::int64_t(BigEndian(common.constData(), 2));
-      announced.frames = std::int64_t(BigEndian(common.constData() + 2, 4));
+      const std::uint64_t frames = BigEndian(common.constData() + 2, 4);
+      const std::uint64_t sample_bytes = (BigEndian(common.constData() + 6, 2) + 7) / 8;
+      announced.length_unwritten = decodekit::AiffFramesUnwritten(
+          frames, std::uint64_t(announced.channels) * sample_bytes, std::uint64_t(file.size()));
+      if (!announced.length_unwritten) announced.frames = std::int64_t(frames);
       announced.sample_rate = Extended(common.constData() + 8);
       announced.known = true;
       return announced;
@@ -74,7 +82,10 @@ AnnouncedAudio Aiff(QFile& file) {
 AnnouncedAudio Wav(QFile& file) {
   AnnouncedAudio announced;
   std::uint64_t block_align = 0;
+  bool block_is_frame = false;
   std::int64_t data_bytes = -1;
+  std::int64_t fact_frames = -1;  // the frame count a compressed encoding's fact chunk gives
+  qint64 data_at = 0;
   qint64 at = 12;
   for (int chunk = 0; chunk < kMaxChunksLooked && (block_align == 0 || data_bytes < 0); ++chunk) {
     if (!file.seek(at)) break;
@@ -82,20 +93,36 @@ AnnouncedAudio Wav(QFile& file) {
     if (header.size() < kChunkHeader) break;
     const qint64 size = qint64(LittleEndian(header.constData() + 4, 4));
     if (header.startsWith("fmt ") && block_align == 0) {
-      const QByteArray format = file.read(kWavFormatSize);
+      const QByteArray format = file.read(std::min<qint64>(size, kWavExtensibleSize));
       if (size < kWavFormatSize || format.size() < kWavFormatSize) return announced;
       announced.channels = std::int64_t(LittleEndian(format.constData() + 2, 2));
       announced.sample_rate = double(LittleEndian(format.constData() + 4, 4));
       block_align = LittleEndian(format.constData() + 12, 2);
+      std::uint64_t encoding = LittleEndian(format.constData(), 2);
+      if (encoding == kWavExtensible && format.size() >= kWavExtensibleSize)
+        encoding = LittleEndian(format.constData() + 24, 2);
+      // PCM, float, A-law and u-law hold one frame a block.
+      block_is_frame = encoding == 1 || encoding == 3 || encoding == 6 || encoding == 7;
       announced.known = true;
+    } else if (header.startsWith("fact") && size >= 4) {
+      const QByteArray count = file.read(4);
+      if (count.size() == 4) fact_frames = std::int64_t(LittleEndian(count.constData(), 4));
     } else if (header.startsWith("data") && data_bytes < 0) {
       data_bytes = size;
+      data_at = at + kChunkHeader;
     }
     at += kChunkHeader + size + (size & 1);
   }
-  // Sizes of 0 and near 4 GiB are what recorders leave before they know the length.
-  if (block_align > 0 && data_bytes > 0 && data_bytes < 0xFFFFF000LL)
+  if (block_align == 0 || data_bytes < 0) return announced;
+  const qint64 present = std::max<qint64>(0, file.size() - data_at);
+  announced.length_unwritten =
+      decodekit::WavSizeUnwritten(std::uint64_t(data_bytes), block_align, std::uint64_t(present));
+  if (announced.length_unwritten) return announced;  // and so is any fact chunk's count
+  // Compressed encodings hold many frames a block: their fact chunk counts the frames.
+  if (block_is_frame)
     announced.frames = data_bytes / std::int64_t(block_align);
+  else if (fact_frames > 0)
+    announced.frames = fact_frames;
   return announced;
 }
 

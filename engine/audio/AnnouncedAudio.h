@@ -13,6 +13,9 @@ struct AnnouncedAudio {
   double sample_rate = 0;   // Hz
   std::int64_t channels = 0;
   std::int64_t frames = -1;  // per channel; -1 when the header gives no length
+  // The header's length is one its writer left unfilled (engine/decodekit/UnwrittenSizes.h):
+  // frames is -1, and a length another decoder draws from the same header means nothing.
+  bool length_unwritten = false;
 };
 
 // The announcement of a WAV, AIFF or AIFF-C, FLAC, WavPack, Musepack, MP3 (a Xing, Info or

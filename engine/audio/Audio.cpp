@@ -123,7 +123,7 @@ void Audio::Load(CompletionFlag* flag) {
   // The helper's output comes at the working rate: the announcement is held there too.
   const double announced_seconds = AnnouncedSeconds(announced);
   platform_announced_frames_ = announced_seconds < 0 ? -1 : std::int64_t(announced_seconds * kTargetRate + 0.5);
-  StartPlatformDecoder();
+  StartPlatformDecoder(announced.length_unwritten);
 }
 
 std::size_t Audio::PlatformLengthLimit() const {
@@ -197,8 +197,9 @@ void Audio::ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, i
   emit Message(QString::fromStdString(Texts()->AUDIO_ENDS_EARLY).arg(read, announced).toStdString());
 }
 
-void Audio::StartPlatformDecoder() {
+void Audio::StartPlatformDecoder(bool length_unwritten) {
   stream_ = std::make_unique<decode_helper::StreamReader>(kTargetRate, decoder_channels_, PlatformSampleLimit());
+  if (length_unwritten) stream_->IgnoreLengths();
   job_->samples.clear();
   buffer_received_ = false;
 

@@ -86,7 +86,9 @@ class Audio : public QObject {
   void Fail(const std::string& text, bool is_fatal_error = false);
   // A snapshot of the language texts, safe to read on the decoding thread.
   std::shared_ptr<const partivox_strings::Strings> Texts() const;
-  void StartPlatformDecoder();
+  // With length_unwritten (AnnouncedAudio), the length the decoder draws from the same header
+  // is not heeded.
+  void StartPlatformDecoder(bool length_unwritten);
   // The samples of the platform decoder's output that make the longest song, and the most
   // that its output may grow to (that length, or less when memory allows less).
   std::size_t PlatformLengthLimit() const;

@@ -123,7 +123,7 @@ StreamReader::State StreamReader::TakeRecord(char tag, const char* payload, std:
       if (size != 8) return Fail("length record of the wrong size");
       const std::uint64_t ms = GetU32(payload) | std::uint64_t(GetU32(payload + 4)) << 32;
       const double announced = double(ms) / 1000.0 * rate_ * channels_;
-      if (announced > double(sample_limit_)) {
+      if (heed_lengths_ && announced > double(sample_limit_)) {
         samples_asked_ = announced;
         length_announced_ = true;
         pending_.clear();

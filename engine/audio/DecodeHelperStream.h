@@ -40,6 +40,10 @@ class StreamReader {
 
   StreamReader(std::int32_t rate, std::int32_t channels, std::size_t sample_limit);
 
+  // Length records are passed over: the file's header holds a length its writer left
+  // unfilled, from which the decoder's figure is drawn. The sample limit still holds.
+  void IgnoreLengths() { heed_lengths_ = false; }
+
   // May throw std::bad_alloc from growing samples.
   State Feed(const char* data, std::size_t size, std::vector<std::int16_t>& samples);
 
@@ -60,6 +64,7 @@ class StreamReader {
   std::size_t sample_limit_;
   double samples_asked_ = 0;
   bool length_announced_ = false;
+  bool heed_lengths_ = true;
   State state_ = State::Reading;
   bool magic_seen_ = false;
   bool format_seen_ = false;

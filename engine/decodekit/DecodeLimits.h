@@ -31,6 +31,12 @@ class InvalidSampleRate : public InvalidHeader {
  public:
   using InvalidHeader::InvalidHeader;
 };
+// A file in this decoder's container, sound as far as it was read, whose encoding the decoder
+// does not decode (a WAV of u-law or ADPCM): it goes on to the platform decoder.
+class ForeignEncoding : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 // A stream longer than the memory budget allows: as final, since another decoder would
 // produce the same samples.
 class TooLongForMemory : public InvalidHeader {

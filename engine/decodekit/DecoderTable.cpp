@@ -36,8 +36,9 @@ bool At(const std::uint8_t* data, std::size_t size, std::size_t offset, const ch
 constexpr std::size_t kNear = 64 * 1024;
 
 // True when the bytes plainly are a file of the extension's codec: its identification
-// header is there, near the start. A decode that fails on such a file is final; the
-// platform decoder has been seen to crash on damaged Ogg and WAV files our decoders refused.
+// header is there, near the start. A decode that fails on such a file is final (but for an
+// encoding the decoder does not read, ForeignEncoding); the platform decoder has been seen
+// to crash on damaged Ogg and WAV files our decoders refused.
 bool CarriesSignature(const std::string& extension, const std::uint8_t* data, std::size_t size) {
   if (extension == "wav" || extension == "wave") {
     // A damaged form type or a chunk before "fmt " leaves it a WAV file all the same.
@@ -175,6 +176,9 @@ void DecoderTable::DecodeInto(DecodedAudio* out, const std::string& extension,
     }
     out->too_long = dynamic_cast<const TooLongRecording*>(&e) != nullptr;
     out->rejection = e.what();
+    return;
+  } catch (const ForeignEncoding& e) {
+    std::cerr << "Not decoded here: " << what << ": " << e.what() << std::endl;
     return;
   } catch (const std::exception& e) {
     std::cerr << "Cannot decode " << what << ": " << e.what() << std::endl;

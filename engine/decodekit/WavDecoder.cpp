@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/decodekit/DecodeLimits.h"
+#include "engine/decodekit/UnwrittenSizes.h"
 
 namespace decodekit {
 namespace {
@@ -27,6 +28,8 @@ struct WavFormat {
   std::size_t block_align = 0;
 };
 
+bool Decodes(const WavFormat& f) { return f.encoding == kFormatPcm || f.encoding == kFormatFloat; }
+
 WavFormat ParseFormat(const std::uint8_t* body, std::size_t size) {
   if (size < 16) throw InvalidHeader("WAV: format chunk too short");
   WavFormat f;
@@ -39,13 +42,16 @@ WavFormat ParseFormat(const std::uint8_t* body, std::size_t size) {
     if (size < 40) throw InvalidHeader("WAV: extensible format chunk too short");
     f.encoding = U16(body + 24);  // the sub-format GUID begins with the plain format tag
   }
-  if (f.encoding != kFormatPcm && f.encoding != kFormatFloat)
-    throw std::runtime_error("WAV: unsupported encoding " + std::to_string(f.encoding));
+  CheckStreamFormat("WAV", f.channels, f.sample_rate);
+  if (!Decodes(f)) {
+    // Another decoder's to read, once the rest of the file is found sound.
+    if (f.block_align == 0) throw InvalidHeader("WAV: block alignment of 0");
+    return f;
+  }
   bool pcm_bits = f.bits == 8 || f.bits == 16 || f.bits == 24 || f.bits == 32;
   bool float_bits = f.bits == 32 || f.bits == 64;
   if ((f.encoding == kFormatPcm && !pcm_bits) || (f.encoding == kFormatFloat && !float_bits))
     throw std::runtime_error("WAV: unsupported sample size of " + std::to_string(f.bits) + " bits");
-  CheckStreamFormat("WAV", f.channels, f.sample_rate);
   if (f.block_align != std::size_t(f.channels) * std::size_t(f.bits / 8))
     throw InvalidHeader("WAV: block alignment " + std::to_string(f.block_align) +
                              " does not match " + std::to_string(f.channels) + " channels of " +
@@ -91,6 +97,7 @@ void WavDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   const std::uint8_t* audio = nullptr;
   std::size_t audio_bytes = 0;
   std::size_t declared_audio_bytes = 0;
+  bool size_known = false;
   std::size_t pos = 12;
   while (size - pos >= 8) {
     const std::uint8_t* header = data + pos;
@@ -103,9 +110,11 @@ void WavDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
       have_format = true;
     } else if (std::memcmp(header, "data", 4) == 0 && audio == nullptr) {
       audio = data + body;
-      // Recorders that stop abruptly leave the size unset or too large: keep what is there.
-      audio_bytes = declared < present ? declared : present;
+      size_known = !WavSizeUnwritten(declared, have_format ? format.block_align : 0, present);
       declared_audio_bytes = declared;
+      // A size of 0 was never written: the audio runs to the end, where no chunk can follow.
+      if (declared == 0) declared = present;
+      audio_bytes = declared < present ? declared : present;
     }
     if (declared > present) break;
     std::size_t next = body + declared + (declared & 1);  // chunks are padded to even sizes
@@ -115,11 +124,13 @@ void WavDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   // From here the file is a RIFF WAVE file of a layout we read: what fails is final.
   if (!have_format) throw InvalidHeader("WAV: no format chunk");
   if (audio == nullptr) throw InvalidHeader("WAV: no data chunk");
+  if (!Decodes(format)) {
+    if (audio_bytes < format.block_align) throw InvalidHeader("WAV: no audio frames found");
+    throw ForeignEncoding("WAV: encoding " + std::to_string(format.encoding));
+  }
 
   std::size_t frames = audio_bytes / format.block_align;
-  // Sizes of 0 and near 4 GiB are what recorders leave before they know the length.
-  if (declared_audio_bytes > 0 && declared_audio_bytes < 0xFFFFF000u)
-    out.announced_frames = std::int64_t(declared_audio_bytes / format.block_align);
+  if (size_known) out.announced_frames = std::int64_t(declared_audio_bytes / format.block_align);
   std::size_t count = frames * std::size_t(format.channels);
   if (count > kMaxDecodedSamples)
     throw InvalidHeader("WAV: data chunk is longer than the supported maximum");

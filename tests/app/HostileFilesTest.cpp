@@ -569,7 +569,8 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
     for (const QString& name : {QString("song."), QString("unflagged.")}) {
       const Outcome whole_run = RunProgram({"-a", In(name + encoder.extension), "-x", Out("cut.xml")});
       ExpectOutcome(whole_run, 0, QString(), (name + encoder.extension).toUtf8().constData());
-      EXPECT_TRUE(whole_run.out.filter("The file ends").isEmpty()) << whole_run.out.join('\n').toStdString();
+      EXPECT_TRUE(whole_run.out.filter("The file ends").isEmpty())
+        << whole_run.out.join('\n').toStdString();
     }
   }
   // The platform decoder's road: an AIFF whose header gives its frames, cut to a third.
@@ -582,6 +583,34 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
   const Outcome aiff_run = RunProgram({"-a", In("cut.aif"), "-x", Out("cut.xml")});
   ExpectOutcome(aiff_run, 1, "The file ends after 0.7 s of the 2.0 s it announces.", "cut AIFF");
   EXPECT_GT(QFileInfo(Out("cut.xml")).size(), 0) << "what was read is written";
+
+  // Sizes their writers could not know are no cut: the song runs to the end of the file.
+  struct Whole {
+    const char* name;
+    std::vector<char> bytes;
+  };
+  std::vector<Whole> wholes;
+  std::vector<char> unsized = SongWav();  // a recorder that stopped before it wrote its sizes
+  Put(unsized, 4, 36, 4);
+  Put(unsized, 40, 0, 4);
+  wholes.push_back({"data size 0.wav", unsized});
+  QProcess sox;  // an AIFF writer to a pipe, which cannot go back to write its sizes
+  sox.start("sox", {In("song.wav"), "-t", "aiff", "-"});
+  if (sox.waitForFinished(30000) && sox.exitCode() == 0) {
+    const QByteArray piped = sox.readAllStandardOutput();
+    wholes.push_back({"written to a pipe.aif", std::vector<char>(piped.begin(), piped.end())});
+  } else {
+    std::printf("sox is not installed (scripts/install-deps.sh): a piped AIFF not checked\n");
+  }
+  for (const Whole& whole : wholes) {
+    ASSERT_TRUE(WriteFile(In(whole.name), whole.bytes));
+    QFile::remove(Out("whole.xml"));
+    const Outcome whole_run = RunProgram({"-a", In(whole.name), "-x", Out("whole.xml")});
+    ExpectOutcome(whole_run, 0, QString(), whole.name);
+    EXPECT_TRUE(whole_run.out.filter("The file ends").isEmpty())
+        << whole_run.out.join('\n').toStdString();
+    EXPECT_GT(QFileInfo(Out("whole.xml")).size(), 0) << whole.name;
+  }
 }
 
 // Bytes between two frames of an MP3 cost it nothing, with or without a frame count: the

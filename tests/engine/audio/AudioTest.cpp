@@ -9,10 +9,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -186,6 +188,49 @@ TEST_F(AudioDecoding, AFormatOfNoneOfOursGoesThroughThePlatformDecoder) {
   EXPECT_EQ(job->channel_count, 2);
   EXPECT_EQ(job->frame_count, 22050);
   EXPECT_EQ(job->samples, signal);
+}
+
+// A WAV of an encoding our reader does not decode goes on to the platform decoder, which
+// reads it: the files here are what sox writes, from the same tone.
+TEST_F(AudioDecoding, AWavOfAnEncodingOfNoneOfOursGoesThroughThePlatformDecoder) {
+  if (!HaveProgram("sox")) GTEST_SKIP() << "sox is not installed (scripts/install-deps.sh)";
+  const auto signal = TestSignal(44100, 2, 22050);
+  const QString pcm = File("tone.wav", Wav16Bytes(44100, 2, signal));
+  struct Case {
+    const char* encoding;
+    double error;  // the largest mean error allowed, against a tone of amplitude 16384
+  };
+  // Compressed to four bits a sample, ADPCM errs most; the last block is padded with silence.
+  const Case cases[] = {{"u-law", 300}, {"a-law", 300}, {"ima-adpcm", 1500}, {"ms-adpcm", 1500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    messages_.clear();
+    const QString path = dir_.filePath(QString("tone, %1.wav").arg(c.encoding));
+    ASSERT_TRUE(RunEncoder("sox", {pcm, "-e", c.encoding, path}));
+    auto job = NewJob(path);
+    const std::string out = Decode(job);
+    EXPECT_NE(out.find("Using OS audio libs\n"), std::string::npos) << out;
+    ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+    EXPECT_TRUE(messages_.empty()) << messages_[0];
+    ASSERT_EQ(job->channel_count, 2);
+    ASSERT_GE(job->frame_count, 22050);
+    EXPECT_LT(job->frame_count, 22050 + 1024);
+    double error = 0;
+    for (std::size_t i = 0; i < signal.size(); ++i)
+      error += std::abs(double(job->samples[i]) - signal[i]);
+    EXPECT_LT(error / double(signal.size()), c.error);
+
+    // Cut to its first half, it is told cut: its length is in its header (for ADPCM, in the
+    // frame count of its fact chunk).
+    std::vector<std::uint8_t> bytes = ReadBytes(path);
+    bytes.resize(bytes.size() / 2);
+    messages_.clear();
+    auto cut = NewJob(File(QString("cut, %1.wav").arg(c.encoding), bytes));
+    Decode(cut);
+    EXPECT_TRUE(cut->audio_ready);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].rfind("AUDIO_ENDS_EARLY 0.2 of 0.5", 0), 0u) << messages_[0];
+  }
 }
 
 // A header that announces more than the platform decoder's output could ever hold is refused
@@ -554,6 +599,22 @@ TEST_F(AudioDecoding, AFileCutShortOfItsAnnouncedLengthIsSaidAndTranscribedAsFar
     bytes.resize(bytes.size() - 2 * std::size_t(frames));
     return bytes;
   };
+  // The whole second under the sizes a writer put in its header: the RIFF and data sizes.
+  const auto wav_sized = [&signal](std::uint32_t riff, std::uint32_t data) {
+    std::vector<std::uint8_t> bytes = Wav16Bytes(44100, 1, signal);
+    PutLe(bytes, 4, riff, 4);
+    PutLe(bytes, 40, data, 4);
+    return bytes;
+  };
+  // The FORM size, the common chunk's frame count and the sound chunk's size.
+  const auto aiff_sized = [&signal](std::uint32_t form, std::uint32_t frames, std::uint32_t sound) {
+    std::vector<std::uint8_t> bytes = Aiff16Bytes(44100, 1, signal);
+    const std::pair<std::size_t, std::uint32_t> fields[] = {{4, form}, {22, frames}, {42, sound}};
+    for (const auto& field : fields)
+      for (std::size_t i = 0; i < 4; ++i)
+        bytes[field.first + i] = std::uint8_t(field.second >> (24 - 8 * i));
+    return bytes;
+  };
   struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -566,6 +627,12 @@ TEST_F(AudioDecoding, AFileCutShortOfItsAnnouncedLengthIsSaidAndTranscribedAsFar
       // Short by less than a tenth of a second (codec padding): nothing to say.
       {"nearly.wav", cut(Wav16Bytes(44100, 1, signal), 4000), nullptr, 40100},
       {"nearly.aif", cut(Aiff16Bytes(44100, 1, signal), 4000), nullptr, 40100},
+      // Sizes their writers could not know say nothing: the audio runs to the end of the file.
+      {"a recorder stopped before its sizes.wav", wav_sized(36, 0), nullptr, 44100},
+      {"written to a pipe.wav", wav_sized(0x7FFFF024, 0x7FFFF000), nullptr, 44100},
+      {"written to a pipe, 4 GiB.wav", wav_sized(0xFFFFFFFF, 0xFFFFFFFF), nullptr, 44100},
+      {"written to a pipe.aif", aiff_sized(0x7F00002E, 0x3F800000, 0x7F000008), nullptr, 44100},
+      {"written to a pipe, sizes 0.aif", aiff_sized(0, 0, 0), nullptr, 44100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -593,6 +660,17 @@ TEST_F(AudioDecoding, OurVerdictOnAnInvalidHeaderIsFinal) {
   PutLe(rate_16, 24, 16, 4);
   auto rate_3999 = wav;
   PutLe(rate_3999, 24, 3999, 4);
+  auto ulaw = wav;  // 8 bits a sample: a format of the platform decoder's
+  PutLe(ulaw, 20, 7, 2);
+  PutLe(ulaw, 28, 44100, 4);
+  PutLe(ulaw, 32, 1, 2);
+  PutLe(ulaw, 34, 8, 2);
+  auto ulaw_16 = ulaw;
+  PutLe(ulaw_16, 24, 16, 4);
+  auto ulaw_no_block = ulaw;
+  PutLe(ulaw_no_block, 32, 0, 2);
+  auto ulaw_no_data = ulaw;
+  std::memcpy(&ulaw_no_data[36], "junk", 4);
   auto channels_65 = wav;  // 24-bit, 65 channels, the data a whole number of frames
   PutLe(channels_65, 22, 65, 2);
   PutLe(channels_65, 32, 65 * 3, 2);
@@ -625,6 +703,10 @@ TEST_F(AudioDecoding, OurVerdictOnAnInvalidHeaderIsFinal) {
       {"16 Hz.wav", rate_16, "INVALID_SAMPLE_RATE"},
       {"3999 Hz.wav", rate_3999, "INVALID_SAMPLE_RATE"},
       {"65 channels.wav", channels_65, "AUDIO_FORMAT_UNSUPPORTED"},
+      // An encoding of another decoder's is handed on only in a file sound otherwise.
+      {"u-law at 16 Hz.wav", ulaw_16, "INVALID_SAMPLE_RATE"},
+      {"u-law in blocks of 0 bytes.wav", ulaw_no_block, "AUDIO_FORMAT_UNSUPPORTED"},
+      {"u-law without its data.wav", ulaw_no_data, "AUDIO_FORMAT_UNSUPPORTED"},
       {"rate 0xffffffff.ogg", ogg, "INVALID_SAMPLE_RATE"},
       {"first page of version 255.ogg", bad_page_version, "AUDIO_FORMAT_UNSUPPORTED"},
       {"form type WAVF.wav", not_wave, "AUDIO_FORMAT_UNSUPPORTED"},

@@ -122,3 +122,32 @@ TEST(WavDecoder, SampleEncodings) {
     EXPECT_FLOAT_EQ(out.samples[0], c.expected);
   }
 }
+
+// A data size its writer could not know (0, 4 GiB, or the placeholder of a writer to a pipe
+// where the file ends before it) is read to the end of the file and announces no length; any
+// other size announces its frames, so that a file cut short of them is told as cut.
+TEST(WavDecoder, SizesAWriterCouldNotKnowAnnounceNothing) {
+  struct Case {
+    const char* name;
+    std::uint32_t data_size;
+    std::int64_t announced;
+  };
+  const Case cases[] = {
+      {"its own size", 40, 10},
+      {"a size past the end", 80, 20},
+      {"0", 0, -1},
+      {"a stream writer's placeholder", 0x7FFFF000, -1},
+      {"a frame short of that placeholder", 0x7FFFEFFC, 0x7FFFEFFC / 4},
+      {"4 GiB", 0xFFFFFFFF, -1},
+  };
+  decodekit::WavDecoder decoder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto bytes = TenStereoFrames();
+    PutU32At(bytes, kDataSizeAt, c.data_size);
+    decodekit::DecodedAudio out;
+    ASSERT_NO_THROW(decoder.Decode(bytes.data(), bytes.size(), out));
+    EXPECT_EQ(out.samples.size(), 20u);
+    EXPECT_EQ(out.announced_frames, c.announced);
+  }
+}
