@@ -127,7 +127,16 @@ const AudioDecoder& DecoderTable::DecoderFor(const std::string& extension) const
 void DecoderTable::Load(DecodedAudio* out, const std::string& path) const {
   FileBuffer file;
   try {
-    file = ReadFileBytes(path);
+    // The file is held whole beside its decode, which takes as many bytes again at least:
+    // a file larger than the budget is refused unread.
+    file = ReadFileBytes(path, out->memory_budget_bytes);
+  } catch (const TooLongForMemory& e) {
+    std::cerr << "Cannot decode " << path << ": " << e.what() << std::endl;
+    *out = DecodedAudio();
+    out->rejected = out->out_of_memory = true;
+    out->decoded_bytes = e.bytes;
+    out->rejection = e.what();
+    return;
   } catch (const std::bad_alloc&) {
     *out = DecodedAudio();
     RejectForMemory(out, path);
