@@ -96,8 +96,8 @@ void Audio::Load(CompletionFlag* flag) {
     return;
   }
   if (clip.rejected) {
-    // Our decoder knows this container and found it invalid; the platform decoder has been
-    // seen to crash on the same bytes, so its verdict stands.
+    // Our decoder knows this container and found it invalid; the platform decoder can crash
+    // on the same bytes, so its verdict stands.
     const auto texts = Texts();
     if (clip.allocation_failed) {
       Fail(texts->OUT_OF_MEMORY);

@@ -36,8 +36,8 @@ bool At(const std::uint8_t* data, std::size_t size, std::size_t offset, const ch
 constexpr std::size_t kNear = 64 * 1024;
 
 // True when the bytes plainly are a file of the extension's codec: its identification
-// header is there, near the start. A decode that fails on such a file is final; the
-// platform decoder has been seen to crash on damaged Ogg and WAV files our decoders refused.
+// header is there, near the start. A decode that fails on such a file is final: the
+// platform decoder can crash on the damaged Ogg and WAV files our decoders refuse.
 bool CarriesSignature(const std::string& extension, const std::uint8_t* data, std::size_t size) {
   if (extension == "wav" || extension == "wave") {
     // A damaged form type or a chunk before "fmt " leaves it a WAV file all the same.

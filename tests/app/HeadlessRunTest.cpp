@@ -651,7 +651,7 @@ TEST_F(HeadlessRun, AiffM4aAndWmaFromOtherToolsAreTranscribed) {
 }
 
 // Ctrl+C or SIGTERM ends a run at once, as the signal would, and the folders the run made
-// in the temporary folder go with it (two were left behind by every such end).
+// in the temporary folder go with it.
 TEST_F(HeadlessRun, ARunEndedByASignalLeavesNothingInTheTemporaryFolder) {
   // Two minutes of the arpeggio: still being transcribed when the signal comes.
   std::vector<std::int16_t> song;
@@ -689,8 +689,8 @@ TEST_F(HeadlessRun, ARunUnderAnAddressSpaceLimitEndsWithAScoreOrTheMemoryMessage
       {1024 * kMib, "", Ending::kScoreOrMemoryMessage},
       {768 * kMib, "", Ending::kScoreOrMemoryMessage},
       // Each thread maps a stack and an allocator arena beyond what it uses, and the matrix
-      // library's buffers leave room for the rest of the run: such runs once started, then ran
-      // out of memory where fewer threads transcribe.
+      // library's buffers leave room for the rest of the run: such runs are told at their
+      // start, or transcribe, never run out of memory on the way.
       {1536 * kMib, "15", Ending::kScoreOrToldAtStart},
       {1280 * kMib, "8", Ending::kScoreOrToldAtStart},
       {1024 * kMib, "4", Ending::kScoreOrToldAtStart},
