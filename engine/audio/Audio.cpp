@@ -96,17 +96,20 @@ void Audio::Load(CompletionFlag* flag) {
     return;
   }
   if (clip.rejected) {
-    // Our decoder knows this container and found it invalid; the platform decoder has been
-    // seen to crash on the same bytes, so its verdict stands.
+    // Our decoder knows this container and found it invalid; the platform decoder can crash
+    // on the same bytes, so its verdict stands.
     const auto texts = Texts();
     if (clip.allocation_failed) {
       Fail(texts->OUT_OF_MEMORY);
     } else if (clip.too_long) {
       Fail(LongerThanLimitText(texts->AUDIO_LONGER_THAN_LIMIT));
     } else if (clip.out_of_memory) {
-      // The decoders plan on half of what is free (UsableBytes).
+      // The decoders plan on half of what is free (UsableBytes). A file refused unread is
+      // as long as its header announces.
+      const double seconds = clip.decoded_seconds > 0 ? clip.decoded_seconds
+                                                      : std::max(0.0, AnnouncedSeconds(announced));
       FailForMemory(std::max(2.0 * clip.decoded_bytes,
-                             job_memory::PipelineBytes(clip.decoded_seconds, job_->thread_count)));
+                             job_memory::PipelineBytes(seconds, job_->thread_count)));
     } else if (clip.sample_rate_rejected) {
       Fail(texts->INVALID_SAMPLE_RATE);
     } else {

@@ -8,7 +8,6 @@
 #endif
 
 #include "engine/audio/MemoryLimits.h"
-#include "engine/nn/BlasTurn.h"
 #include "model/util/SystemStatus.h"
 
 namespace job_memory {
@@ -39,8 +38,9 @@ std::atomic<double> left_at_plan{0.0};
 // Under a limit on mappings, what each worker maps beyond what the estimate counts of it:
 // under an address-space limit its stack (8 MiB) and the untouched part of its allocator
 // arena's 64 MiB, 72 MiB in all, of which the estimate counts 52; under a data limit its
-// stack, an arena counting there only as far as it is used. Fifteen threads on a 6-second song
-// under 1.5 GiB of address space ran out of memory after their start.
+// stack, an arena counting there only as far as it is used. Counted before the run, so that
+// many threads under a tight limit are refused at the start, not left to run out of memory
+// once they have mapped their share.
 constexpr double kReservedBytesPerThread = 20.0 * kMb;
 constexpr double kStackBytesPerThread = 8.0 * kMb;
 
@@ -53,7 +53,7 @@ struct Mapped {
   double buffer = 0;
 };
 Mapped MappedBeyond(const memory_limits::Left& left) {
-  if (left.address_space < memory_limits::kNoLimit) return {kReservedBytesPerThread, double(BlasTurn::kBufferBytes)};
+  if (left.address_space < memory_limits::kNoLimit) return {kReservedBytesPerThread, double(kMatrixBufferBytes)};
   if (left.data < memory_limits::kNoLimit) return {kStackBytesPerThread, 0};
   return {};
 }

@@ -2,7 +2,13 @@
 // What a job will need in memory, estimated before the work that needs it, so that a file
 // asking for more than the machine has is refused with a message instead of growing until
 // the system ends the program. Figures measured on whole headless runs, with room to spare.
+#include <cstddef>
+
 namespace job_memory {
+
+// One buffer of the matrix library's pool with its guard pages: the library maps 128 MiB for
+// each, and its products take turns on the ones mapped beforehand under a memory limit.
+constexpr std::size_t kMatrixBufferBytes = (128u << 20) + (8u << 10);
 
 // Bytes a transcription of this many seconds of audio takes at its peak, the program included
 // (decoding or the MIDI render, beats, spectrograms, notes and outputs): a little above the
@@ -23,8 +29,8 @@ double UsableBytes();
 
 // What a job of this length needs here and now: PipelineBytes, and under a limit on the
 // process's mappings (address space, data segment) what its threads map beyond what they use,
-// with under an address-space limit one buffer of the matrix library's, the least its products
-// can take turns on (BlasTurn).
+// with under an address-space limit one buffer of the matrix library's (kMatrixBufferBytes), the
+// least its products can take turns on.
 double NeededBytes(double seconds, int thread_count);
 
 // True when a job of this length fits in the memory available now (NeededBytes), or its
@@ -35,7 +41,7 @@ bool PipelineFits(double seconds, int thread_count, double available_bytes);
 
 // Notes that a job of this length starts now (after PipelineFits). What of its NeededBytes
 // (less the buffer) it has not taken yet is what the matrix library's buffers must leave
-// free: a pool grown on the room of many threads' buffers left the run's later steps too little.
+// free, so that the pool never grows into the room the run's later steps need.
 void PlanRun(double seconds, int thread_count);
 // That figure: 0 before any plan.
 double RoomStillNeeded();

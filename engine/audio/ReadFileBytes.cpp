@@ -5,14 +5,33 @@
 #include <QString>
 #include <stdexcept>
 
-decodekit::FileBuffer ReadFileBytes(const std::string& path) {
+#include "engine/decodekit/DecodeLimits.h"
+
+decodekit::FileBuffer ReadFileBytes(const std::string& path, double max_bytes) {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("file not found");
-  QByteArray bytes = file.readAll();
-  file.close();
-  if (bytes.size() < 64) throw std::runtime_error("error reading file or file too small");
   decodekit::FileBuffer result;
-  result.buffer.assign(bytes.constData(), bytes.constData() + bytes.size());
+  if (file.isSequential()) {
+    const QByteArray bytes = file.readAll();
+    result.buffer.assign(bytes.constData(), bytes.constData() + bytes.size());
+  } else {
+    const qint64 size = file.size();
+    if (double(size) > max_bytes)
+      throw decodekit::TooLongForMemory("the file is larger than the memory available", 0.0,
+                                        double(size));
+    // Read straight into the buffer: a copy beside it would hold the file twice at its peak.
+    result.buffer.resize(std::size_t(size));
+    char* const start = reinterpret_cast<char*>(result.buffer.data());
+    qint64 read = 0;
+    while (read < size) {
+      const qint64 got = file.read(start + read, size - read);
+      if (got <= 0) break;
+      read += got;
+    }
+    result.buffer.resize(std::size_t(read));
+  }
+  file.close();
+  if (result.buffer.size() < 64) throw std::runtime_error("error reading file or file too small");
   result.size = result.buffer.size();
   return result;
 }

@@ -37,8 +37,8 @@ constexpr std::size_t kNear = 64 * 1024;
 
 // True when the bytes plainly are a file of the extension's codec: its identification
 // header is there, near the start. A decode that fails on such a file is final (but for an
-// encoding the decoder does not read, ForeignEncoding); the platform decoder has been seen
-// to crash on damaged Ogg and WAV files our decoders refused.
+// encoding the decoder does not read, ForeignEncoding): the platform decoder can crash on
+// the damaged Ogg and WAV files our decoders refuse.
 bool CarriesSignature(const std::string& extension, const std::uint8_t* data, std::size_t size) {
   if (extension == "wav" || extension == "wave") {
     // A damaged form type or a chunk before "fmt " leaves it a WAV file all the same.
@@ -128,7 +128,16 @@ const AudioDecoder& DecoderTable::DecoderFor(const std::string& extension) const
 void DecoderTable::Load(DecodedAudio* out, const std::string& path) const {
   FileBuffer file;
   try {
-    file = ReadFileBytes(path);
+    // The file is held whole beside its decode, which takes as many bytes again at least:
+    // a file larger than the budget is refused unread.
+    file = ReadFileBytes(path, out->memory_budget_bytes);
+  } catch (const TooLongForMemory& e) {
+    std::cerr << "Cannot decode " << path << ": " << e.what() << std::endl;
+    *out = DecodedAudio();
+    out->rejected = out->out_of_memory = true;
+    out->decoded_bytes = e.bytes;
+    out->rejection = e.what();
+    return;
   } catch (const std::bad_alloc&) {
     *out = DecodedAudio();
     RejectForMemory(out, path);

@@ -20,7 +20,6 @@ namespace {
 // way has not taken what it was estimated to need.
 constexpr double kRoomLeft = 256.0 * (1 << 20);
 constexpr double kFirstMargin = 32.0 * (1 << 20);
-constexpr std::size_t kBufferBytes = BlasTurn::kBufferBytes;
 
 std::once_flag pool_filled;
 bool unlimited = false;
@@ -55,8 +54,8 @@ void FillPool() {
   std::vector<void*> held;
   while (int(held.size()) < most) {
     const double beside = held.empty() ? kFirstMargin : room;
-    if (!HasRoomFor(kBufferBytes + std::size_t(beside)) ||
-        double(held.size() + 1) * kBufferBytes + beside > left.control_group)
+    if (!HasRoomFor(job_memory::kMatrixBufferBytes + std::size_t(beside)) ||
+        double(held.size() + 1) * job_memory::kMatrixBufferBytes + beside > left.control_group)
       break;
     void* buffer = pool.memory_alloc(0);
     if (buffer == nullptr) break;

@@ -50,22 +50,27 @@ void Append32(std::vector<char>& out, std::uint32_t value) {
   Append16(out, int(value >> 16));
 }
 
-// A mono 16-bit WAV file: the header as given, then the samples.
-std::vector<char> Wav(std::uint32_t rate, const std::vector<std::int16_t>& samples) {
+// The header of a 16-bit WAV file whose samples, data_bytes of them, follow it.
+std::vector<char> WavHeader(std::uint32_t rate, int channels, std::uint32_t data_bytes) {
   std::vector<char> out;
-  const std::uint32_t data_bytes = std::uint32_t(samples.size() * 2);
   for (char c : std::string("RIFF")) out.push_back(c);
   Append32(out, 36 + data_bytes);
   for (char c : std::string("WAVEfmt ")) out.push_back(c);
   Append32(out, 16);
   Append16(out, 1);  // PCM
-  Append16(out, 1);  // mono
+  Append16(out, channels);
   Append32(out, rate);
-  Append32(out, rate * 2);
-  Append16(out, 2);
+  Append32(out, rate * 2 * std::uint32_t(channels));
+  Append16(out, 2 * channels);
   Append16(out, 16);
   for (char c : std::string("data")) out.push_back(c);
   Append32(out, data_bytes);
+  return out;
+}
+
+// A mono 16-bit WAV file: the header as given, then the samples.
+std::vector<char> Wav(std::uint32_t rate, const std::vector<std::int16_t>& samples) {
+  std::vector<char> out = WavHeader(rate, 1, std::uint32_t(samples.size() * 2));
   for (std::int16_t s : samples) Append16(out, s);
   return out;
 }
@@ -296,11 +301,13 @@ class HeadlessRun : public ::testing::Test {
 
   // How a run under a memory limit must end: with the score, or when the song cannot fit with
   // the memory message and no output. Where the threads asked for decide it, the message comes
-  // from the estimate before the run, not from an allocation that failed once it had started.
-  enum class Ending { kScore, kScoreOrMemoryMessage, kScoreOrToldAtStart };
+  // from the estimate before the run, not from an allocation that failed once it had started;
+  // a song far longer than the limit holds never starts and is always told so.
+  enum class Ending { kScore, kScoreOrMemoryMessage, kScoreOrToldAtStart, kToldAtStart };
   static void ExpectEnding(const Result& r, Ending ending, const QString& score) {
     if (!r.finished) return;  // told by ExpectCleanRun
     if (r.exit_code == 0) {
+      EXPECT_NE(ending, Ending::kToldAtStart) << "a song that cannot fit was transcribed";
       ExpectLines(r.out, {"Using internal audio decoder"});
       EXPECT_TRUE(QFile::exists(score));
       return;
@@ -310,27 +317,43 @@ class HeadlessRun : public ::testing::Test {
     ASSERT_FALSE(r.out.isEmpty());
     const QString& last = r.out.back();
     const bool told_at_start = last.startsWith("Transcribing this song needs about");
-    EXPECT_TRUE(told_at_start || (ending != Ending::kScoreOrToldAtStart && last.startsWith("Partivox ran out of memory.")))
+    EXPECT_TRUE(told_at_start || (ending == Ending::kScoreOrMemoryMessage && last.startsWith("Partivox ran out of memory.")))
         << r.out.join('\n').toStdString();
     EXPECT_FALSE(QFile::exists(score));
   }
 
+  // A stereo WAV of this many minutes of silence, written as a sparse file: its samples are
+  // a hole that takes no disk and reads as zeros.
+  QString SilentMinutes(int minutes) const {
+    const QString path = In() + "/" + QString::number(minutes) + " minutes.wav";
+    if (QFile::exists(path)) return path;
+    const std::uint32_t data_bytes = std::uint32_t(minutes) * 60 * kRate * 4;
+    const std::vector<char> header = WavHeader(kRate, 2, data_bytes);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    EXPECT_EQ(file.write(header.data(), qint64(header.size())), qint64(header.size()));
+    EXPECT_TRUE(file.resize(qint64(header.size()) + data_bytes));
+    return path;
+  }
+
   static constexpr rlim_t kMib = 1024 * 1024;
-  // The six-second song transcribed under each case's limit, set in the setting's field
-  // `limit_of`.
+  // A song transcribed under each case's limit, set in the setting's field `limit_of`.
   struct LimitCase {
     rlim_t limit;
     QString threads;  // empty: as many as the machine has
     Ending ending;
+    int minutes = 0;  // a silent WAV this long (SilentMinutes); the six-second song when 0
   };
   void ExpectEndingsUnderLimits(rlim_t Setting::*limit_of, const std::vector<LimitCase>& cases) {
     ASSERT_TRUE(WriteFile(In() + "/six.wav", Wav(kRate, SixSeconds())));
     for (const LimitCase& c : cases) {
-      SCOPED_TRACE(std::to_string(c.limit / kMib) + " MiB, threads: " + c.threads.toStdString());
+      SCOPED_TRACE(std::to_string(c.limit / kMib) + " MiB, threads: " + c.threads.toStdString() +
+                   (c.minutes > 0 ? ", " + std::to_string(c.minutes) + " minutes" : std::string()));
       QFile::remove(Out() + "/o.xml");
       Setting limited;
       limited.*limit_of = c.limit;
-      QStringList args{"-a", "{in}/six.wav", "-x", "{out}/o.xml"};
+      const QString song = c.minutes > 0 ? SilentMinutes(c.minutes) : "{in}/six.wav";
+      QStringList args{"-a", song, "-x", "{out}/o.xml"};
       if (!c.threads.isEmpty()) args << "-z" << c.threads;
       // A run that does not end is killed at the time limit.
       const Result r = RunProgram(args, limited);
@@ -628,7 +651,7 @@ TEST_F(HeadlessRun, AiffM4aAndWmaFromOtherToolsAreTranscribed) {
 }
 
 // Ctrl+C or SIGTERM ends a run at once, as the signal would, and the folders the run made
-// in the temporary folder go with it (two were left behind by every such end).
+// in the temporary folder go with it.
 TEST_F(HeadlessRun, ARunEndedByASignalLeavesNothingInTheTemporaryFolder) {
   // Two minutes of the arpeggio: still being transcribed when the signal comes.
   std::vector<std::int16_t> song;
@@ -666,11 +689,16 @@ TEST_F(HeadlessRun, ARunUnderAnAddressSpaceLimitEndsWithAScoreOrTheMemoryMessage
       {1024 * kMib, "", Ending::kScoreOrMemoryMessage},
       {768 * kMib, "", Ending::kScoreOrMemoryMessage},
       // Each thread maps a stack and an allocator arena beyond what it uses, and the matrix
-      // library's buffers leave room for the rest of the run: such runs once started, then ran
-      // out of memory where fewer threads transcribe.
+      // library's buffers leave room for the rest of the run: such runs are told at their
+      // start, or transcribe, never run out of memory on the way.
       {1536 * kMib, "15", Ending::kScoreOrToldAtStart},
       {1280 * kMib, "8", Ending::kScoreOrToldAtStart},
       {1024 * kMib, "4", Ending::kScoreOrToldAtStart},
+      // Songs far longer than the limit holds are told so whatever reading their file takes,
+      // up to files larger than what is left of the limit.
+      {1024 * kMib, "", Ending::kToldAtStart, 10},
+      {1024 * kMib, "", Ending::kToldAtStart, 30},
+      {1024 * kMib, "", Ending::kToldAtStart, 60},
   });
 }
 
@@ -690,6 +718,8 @@ TEST_F(HeadlessRun, ARunUnderADataSegmentLimitEndsWithAScoreOrTheMemoryMessage) 
       {500 * kMib, "2", Ending::kScore},
       {300 * kMib, "4", Ending::kScoreOrMemoryMessage},
       {200 * kMib, "1", Ending::kScoreOrMemoryMessage},
+      {1024 * kMib, "", Ending::kToldAtStart, 30},
+      {1024 * kMib, "", Ending::kToldAtStart, 60},
   });
 }
 

@@ -319,7 +319,7 @@ TEST_F(HostileFiles, ProjectsWithoutDownbeatsOrWithExtremeSettings) {
   ExpectOutcome(r, 1, kDamagedProject, "beat numbers all 0");
   EXPECT_FALSE(QFile::exists(Out("a.mid")));
 
-  // A rate no recording has: said as a rate, where it once ran out of memory.
+  // A rate no recording has: said as a rate, before anything is sized by it.
   for (const int32_t rate : {INT32_MAX, 1536001}) {
     PvxdRecord fast = valid;
     fast.sample_rate = rate;
@@ -329,7 +329,7 @@ TEST_F(HostileFiles, ProjectsWithoutDownbeatsOrWithExtremeSettings) {
     EXPECT_FALSE(QFile::exists(Out("f.xml")));
   }
 
-  // A start of -2,147,483.648 s: said to be damaged, where it once ran out of memory.
+  // A start of -2,147,483.648 s: said to be damaged, before anything is sized by it.
   PvxdRecord far_start = valid;
   far_start.start_time = INT32_MIN / 1000.0;
   WriteProject(In("far_start.pvxd"), far_start);
@@ -402,8 +402,8 @@ TEST_F(HostileFiles, AudioThatOurDecoderRefusesOrThatCannotFit) {
        },
        kUnsupported},
   };
-  // Under any name our decoder's verdict holds: these names once reached the platform
-  // decoder, which crashed on them (exit 139, 133, 136).
+  // Under any name our decoder's verdict holds: no name hands these bytes to the platform
+  // decoder, which crashes on them (exit 139, 133, 136).
   for (const Case& c : cases) {
     std::vector<char> bytes = song;
     c.edit(bytes);
@@ -415,16 +415,17 @@ TEST_F(HostileFiles, AudioThatOurDecoderRefusesOrThatCannotFit) {
       EXPECT_FALSE(QFile::exists(Out("d.xml"))) << c.name << ", " << name;
     }
   }
-  // A RIFF form type of one byte changed: the platform decoder took it for video and died.
+  // A RIFF form type of one byte changed: still ours to refuse, since the platform decoder
+  // takes it for video and dies.
   std::vector<char> not_wave = song;
   not_wave[11] = 'F';
   ASSERT_TRUE(WriteFile(In("form.wav"), not_wave));
   ExpectOutcome(RunProgram({"-a", In("form.wav"), "-x", Out("d.xml")}), 1, kUnsupported,
                 "form type WAVF");
 
-  // 524,287 ticks at 24 a quarter: 3 h 2 min, longer than any audio the program takes. It
-  // once rendered for minutes and ran to 13.7 GB; now it is refused at once by its length.
-  // Known by its content under any name: under others it once reached the platform decoder.
+  // 524,287 ticks at 24 a quarter: 3 h 2 min, longer than any audio the program takes: refused
+  // at once by its length, before any rendering, its peak far below what a render would take.
+  // Known by its content under any name, so that no name hands it to the platform decoder.
 #ifdef __SANITIZE_THREAD__
   const long peak_limit_kb = 3L * 1024 * 1024;  // the race checker's shadow of the start-up counts too
 #else
@@ -477,8 +478,8 @@ TEST_F(HostileFiles, ARecordingLongerThanTheLongestSongIsRefusedByItsHeader) {
   }
 }
 
-// A real six-hour WAV of silence, 3.8 GB (sparse, so it takes no disk): once read whole for
-// ten seconds and then called unsupported, it is refused before it is read.
+// A real six-hour WAV of silence, 3.8 GB (sparse, so it takes no disk): refused by its length
+// before it is read.
 TEST_F(HostileFiles, ASixHourRecordingIsRefusedBeforeItIsRead) {
   const std::uint64_t frames = 6ull * 3600 * kRate;
   std::vector<char> header = longheaders::Wav(kRate, 2, frames, 0);
@@ -876,7 +877,8 @@ TEST_F(HostileFiles, OutputsThatNoFileCanBeWrittenToAreRefusedBeforeTheRun) {
 
 // Under a file-size limit a write past it fails as on a full disk: said with its path, exit 1,
 // and the outputs that fit are written all the same, though the spectrogram is written first:
-// the limit's signal once ended the program at that write, with nothing said.
+// the limit's signal is ignored, so that write fails like any other instead of ending the
+// program with nothing said.
 TEST_F(HostileFiles, WritesPastTheFileSizeLimitFailAndTheOthersAreWritten) {
   const long limit = 100 * 1024;  // above the score and the MIDI file, a fifth of the CSV
   const Outcome r =

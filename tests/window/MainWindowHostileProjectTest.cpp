@@ -1,6 +1,6 @@
 // A project file edited into what no save writes, opened in the window through the real
-// pipeline: the measure numbers drawn stay whole numbers of the measure box's range (a
-// sanitizer build of this test aborted on the overflow they once took).
+// pipeline: the measure numbers drawn stay whole numbers of the measure box's range, with no
+// overflow on the way (which the sanitizer build of this test would abort on).
 #include <QSpinBox>
 #include <chrono>
 #include <climits>

@@ -212,8 +212,8 @@ TEST_F(KeyFocus, SpaceInABoxPlaysAndStops) {
 
 // A mode key shows a page with the focus on the plots, not on the box last edited on that
 // page: after tempo edits, a click on the notes page and two undos, `2` then `1` switch the
-// mode twice and leave the tempo alone (Qt used to hand the tempo box the focus, and the `1`
-// went into it).
+// mode twice and leave the tempo alone (left to itself, Qt hands the tempo box the focus and
+// the `1` goes into it).
 TEST_F(KeyFocus, APageComesUpWithTheFocusOnThePlots) {
   MainWindow& w = MakeTextedWindow();
   auto job = ShowMeasures(w);
@@ -283,8 +283,8 @@ TEST_F(KeyFocus, AChoiceInAListBoxHandsTheFocusBackToThePlots) {
 
 // Escape in a side-panel list hands the keys back to the plots, as in a value box: in an open
 // list it closes the list, and in a closed one it leaves the box, each and nothing more (the
-// note menu stays open). The arrow typed next is no choice in the list: Down used to make the
-// key one sharp, and Up to turn 4/4 into 4/2, each recorded as an edit.
+// note menu stays open). The arrow typed next is no choice in the list: Down would make the
+// key one sharp, and Up turn 4/4 into 4/2, each recorded as an edit.
 TEST_F(KeyFocus, EscapeInAListBoxHandsTheFocusToThePlots) {
   MainWindow& w = MakeTextedWindow();
   auto job = ShowMeasures(w);
@@ -322,8 +322,8 @@ TEST_F(KeyFocus, EscapeInAListBoxHandsTheFocusToThePlots) {
 
 // Return, Enter and Tab in an open side-panel list choose the item highlighted there, as a
 // click on it does (the same log line), close the list and hand the keys to the plots: the
-// arrow typed next chooses nothing. The keys used to be taken before the list saw them, and
-// the list stayed open with nothing chosen.
+// arrow typed next chooses nothing. The open list keeps these keys from the window's
+// shortcuts, which would take them and leave it open with nothing chosen.
 TEST_F(KeyFocus, ReturnEnterAndTabInAnOpenListChooseTheHighlightedItem) {
   MainWindow& w = MakeTextedWindow();
   auto job = ShowMeasures(w);

@@ -174,8 +174,8 @@ TEST_F(MeasurePanel, OneMeasureHasNothingToRemoveOrHalve) {
 }
 
 // The controls a beat inside a measure turns off look off: each draws darker than on a
-// downbeat, as the tempo box does, and a list opens on a click only where it looks on. The
-// key and time lists used to draw as bright as on a downbeat and then not open.
+// downbeat, as the tempo box does, and a list opens on a click only where it looks on: the
+// key and time lists never draw as bright as on a downbeat and then refuse to open.
 TEST_F(MeasurePanel, TheControlsOffOnAnInnerBeatLookOff) {
   MainWindow& w = MakeWindow();
   ShowJob(5);

@@ -1,20 +1,19 @@
 #pragma once
 // Settles the keys a value box shares with the window's shortcuts. A spin box takes Ctrl+Z
 // and Ctrl+Y for the text it is editing, and Space as text it refuses, so with a
-// measure-panel box focused the musician's undo, redo and play/stop did nothing: those go to
-// the window. Return is the shortcut for tapping a downbeat, so it never reached the box and
-// never finished the typed value: while a box has the focus, Return and Enter stay with the
-// box. Install it on the boxes; it reads the actions' shortcuts at every key, so shortcuts
+// measure-panel box focused the musician's undo, redo and play/stop would do nothing: those go
+// to the window. Return is the shortcut for tapping a downbeat, so it would never reach the box
+// and finish the typed value: while a box has the focus, Return and Enter stay with the box. Install it on the boxes; it reads the actions' shortcuts at every key, so shortcuts
 // changed in the preferences count at once.
 //
 // Return, Enter and Tab end the edit, as a click on a spin box's arrows does: the box takes
 // its typed value and the focus goes back to `home` (the plots), so that the next single key
-// is a command again and not text for the box (a mode key `1` used to replace the tempo just
+// is a command again and not text for the box (a mode key `1` would replace the tempo just
 // typed). Escape in a spin box drops the edit: the box shows the value it had again and the
-// focus goes home (Escape was the window's, and the box kept both the focus and the typing).
-// A list box hands the focus home too, when Escape is pressed in it and when its popup closes
-// (a choice, Escape, a click outside): the arrows typed next went on choosing in the list (a
-// key signature, a time signature) and each became an edit. An open popup keeps its own keys,
+// focus goes home (as the window's shortcut, Escape would leave the box both the focus and the
+// typing). A list box hands the focus home too, when Escape is pressed in it and when its popup
+// closes (a choice, Escape, a click outside): the arrows typed next would go on choosing in the
+// list (a key signature, a time signature), each an edit. An open popup keeps its own keys,
 // so its Escape only closes it, and its Return and Enter choose the highlighted item, as Tab
 // does there too.
 #include <QObject>

@@ -286,7 +286,7 @@ TEST_F(AudioDecoding, ARecordingLongerThanTheLongestSongIsToldSoFromItsHeader) {
       {"four hours.wv", WavPack(9, false, 4 * kHour * 44100), "AUDIO_TOO_LONG 240 of 180"},
       {"five hours.mpc", Musepack(0, 2, 5 * kHour * 44100), "AUDIO_TOO_LONG 300 of 180"},
       {"four hours.mp3", Mp3(4 * kHour * 44100 / 1152), "AUDIO_TOO_LONG 240 of 180"},
-      // Without a frame count: its frames counted, where it was once decoded to the limit.
+      // Without a frame count: its frames counted, not decoded to the limit.
       {"three hours five, no frame count.mp3", Mp3OfVaryingRate(185 * 60), "AUDIO_TOO_LONG 185 of 180"},
       {"four hours.ogg", Ogg(false, 44100, 2, 4 * kHour * 44100), "AUDIO_TOO_LONG 240 of 180"},
       {"four hours.opus", Ogg(true, 48000, 2, 4 * kHour * 48000 + 312), "AUDIO_TOO_LONG 240 of 180"},
@@ -713,7 +713,7 @@ TEST_F(AudioDecoding, OurVerdictOnAnInvalidHeaderIsFinal) {
       {"form type WAVF.WAV", not_wave, "AUDIO_FORMAT_UNSUPPORTED"},
   };
   for (const Case& c : cases) {
-    // The content decides, whatever the name: these names once reached the platform decoder.
+    // The content decides, whatever the name: no name hands these to the platform decoder.
     const QString stem = QFileInfo(c.name).completeBaseName();
     QStringList names{c.name};
     if (stem != "form type WAVF") {
@@ -789,8 +789,8 @@ std::string InChildWithAddressLimit(std::size_t headroom, const std::function<st
 }  // namespace
 
 // An allocation that fails while decoding is told as memory, once, and the file goes to no
-// other decoder, which would only decode it again (a FLAC file was once called unsupported
-// for it, an MP3 handed to the platform decoder). Five minutes at 48 kHz stereo decode to
+// other decoder, which would only decode it again (the FLAC file is not called unsupported
+// for it, nor the MP3 handed to the platform decoder). Five minutes at 48 kHz stereo decode to
 // 115 MB, with 96 MB of room left; the budget is set high so that only the allocation fails.
 TEST_F(AudioDecoding, AnAllocationThatFailsWhileDecodingIsToldAsMemoryOnce) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -56,7 +56,7 @@ TEST(JobMemory, OnlyWhatCannotFitIsRefused) {
       {"20 min, 15 threads, 1.5 GB free", 20 * 60, 15, 1.5, false},
       {"3 h, 1 thread, 8 GB free", 3 * 3600, 1, 8, false},
       {"3 h, 1 thread, 12 GB free", 3 * 3600, 1, 12, true},
-      // Its peak is 10.9 GiB: once estimated at 9.8 GiB, it was started and could not end.
+      // Its peak is 10.9 GiB: an estimate below that would start a run that cannot end.
       {"179 min, 15 threads, 10.5 GB free", 179 * 60, 15, 10.5, false},
       {"179 min, 15 threads, 13 GB free", 179 * 60, 15, 13, true},
       {"3 min, 15 threads, 0.5 GB free", 3 * 60, 15, 0.5, false},

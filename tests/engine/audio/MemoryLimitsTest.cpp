@@ -17,7 +17,6 @@
 #include "common/FileBytes.h"
 #include "engine/audio/JobMemory.h"
 #include "engine/audio/MemoryLimits.h"
-#include "engine/nn/BlasTurn.h"
 
 namespace {
 
@@ -161,7 +160,7 @@ TEST(MemoryLimits, ARunUnderALimitOnMappingsCountsThemAndKeepsRoomForWhatItHasNo
   }
   for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
     SCOPED_TRACE(resource == RLIMIT_AS ? "address space" : "data segment");
-    const double buffer = resource == RLIMIT_AS ? double(BlasTurn::kBufferBytes) : 0.0;
+    const double buffer = resource == RLIMIT_AS ? double(job_memory::kMatrixBufferBytes) : 0.0;
     rlimit before{};
     ASSERT_EQ(getrlimit(resource, &before), 0);
     const double mapped = StatusBytes(resource == RLIMIT_AS ? "VmSize" : "VmData");

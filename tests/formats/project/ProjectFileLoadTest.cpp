@@ -129,7 +129,7 @@ TEST(ProjectFileLoad, DamagedFilesAreRejectedAsInvalid) {
 }
 
 // A rate above any decoder's is said as a rate where a field holds it, and refused as damage in
-// the early layout, whose fields a damaged count shifts; it once ran out of memory.
+// the early layout, whose fields a damaged count shifts; nothing is sized by it.
 TEST(ProjectFileLoad, ARateNoDecoderTakesIsSaidAsARate) {
   for (const int32_t rate : {INT32_MAX, 1536001}) {
     SCOPED_TRACE(rate);

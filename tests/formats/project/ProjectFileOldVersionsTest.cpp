@@ -371,8 +371,8 @@ TEST(ProjectFileOldVersions, WhatCouldNotBeSavedIsRefusedAsDamaged) {
 }
 
 // A range far longer than the audio a file holds: the spectrograms, computed over the range
-// where none is stored, once grew the run until the machine had no memory left, and with one
-// stored the file opened and saved a project that did not open again. Refused at once.
+// where none is stored, would grow the run until the machine had no memory left, and with one
+// stored the file would open and save a project that does not open again. Refused at once.
 TEST(ProjectFileOldVersions, ARangeFarPastTheAudioIsRefusedAsDamaged) {
   constexpr int32_t kFarthest = INT32_MIN;  // -2,147,483.648 s
   const auto early = [](int32_t version, int32_t start_ms, int32_t spectrograms) {
