@@ -643,9 +643,8 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
                                      text(std::string("3DI\x04\0\x10", 6)), syncsafe(title.size())});
   // A Lyrics3v2 block of 12 KB of lyrics, then the ID3v1 tag it comes with.
   const Bytes lyrics = joined({text("LYRICSBEGININD00003110LYR12000"), Bytes(12000, 'l')});
-  const Bytes lyrics_block =
-      joined({lyrics, text(QString("%1").arg(qulonglong(lyrics.size()), 6, 10, QChar('0')).toStdString() + "LYRICS200"),
-              text("TAG" + std::string(125, ' '))});
+  const std::string lyrics_size = QString("%1").arg(qulonglong(lyrics.size()), 6, 10, QChar('0')).toStdString();
+  const Bytes lyrics_block = joined({lyrics, text(lyrics_size + "LYRICS200"), text("TAG" + std::string(125, ' '))});
   const Bytes zeroed = joined({part(uncounted, 0, frames[frames.size() / 2]),
                                Bytes(uncounted.size() - frames[frames.size() / 2], '\0')});
   const Bytes counted_zeroed = joined({part(counted, 0, counted_frames[counted_frames.size() / 2]),
