@@ -145,11 +145,7 @@ AnnouncedAudio ReadAnnouncedAudio(const QString& path) {
   if (codec == "ogg" || codec == "opus") return Ogg(head, file);
   const qint64 tag = qint64(decodekit::Id3v2Length(bytes, std::size_t(head.size())));
   if (codec == "flac") return Flac(HeadFrom(file, head, tag));
-  if (codec == "mp3") {
-    qint64 end = file.size();
-    if (end - tag >= 128 && file.seek(end - 128) && file.read(3) == "TAG") end -= 128;
-    return Mp3(file, tag, end);
-  }
+  if (codec == "mp3") return Mp3(file);
   return {};
 }
 

@@ -3,6 +3,7 @@
 // the first frames' bit rate is no announcement: an encoder that spends little on a quiet
 // opening would make a recording of an hour look like one of three.
 #include <algorithm>
+#include <cstring>
 
 #include "engine/audio/AnnouncedReaders.h"
 #include "engine/decodekit/Mp3Frames.h"
@@ -51,36 +52,36 @@ std::int64_t CountSamples(BlockReader& reader, qint64 offset, qint64 end, const 
 
 }  // namespace
 
-AnnouncedAudio Mp3(QFile& file, qint64 start, qint64 end) {
+AnnouncedAudio Mp3(QFile& file) {
   AnnouncedAudio announced;
-  if (!file.seek(start)) return announced;
-  const QByteArray head = file.read(std::min(kHeadBytes, std::max<qint64>(0, end - start)));
-  const int size = head.size();
-  BlockReader reader(file, end);
+  BlockReader whole(file, file.size());
+  const decodekit::Mp3Span span = decodekit::FindMp3Span(whole, file.size());
+  BlockReader reader(file, span.end);
   std::int64_t at = 0;
   MpegFrame frame;
-  if (!decodekit::FindFirstFrame(reader, start, size, at, frame)) return announced;
-  const int first = int(at - start);
+  if (!decodekit::FindFirstFrame(reader, span.start, kHeadBytes, at, frame)) return announced;
   announced.sample_rate = frame.rate;
   announced.channels = frame.mono ? 1 : 2;
   announced.known = true;
   // A frame count in the first frame: Xing or Info after the side information, or VBRI.
   const int side = frame.mpeg1 ? (frame.mono ? 17 : 32) : (frame.mono ? 9 : 17);
-  const int xing = first + 4 + side;
-  qint64 audio = start + first;
-  if (xing + 12 <= size && (head.mid(xing, 4) == "Xing" || head.mid(xing, 4) == "Info")) {
-    if (BigEndian(head.constData() + xing + 4, 4) & 1) {
-      announced.frames = std::int64_t(BigEndian(head.constData() + xing + 8, 4)) * frame.samples;
-      return announced;
+  const auto text = [](const unsigned char* bytes) { return reinterpret_cast<const char*>(bytes); };
+  std::int64_t audio = at;
+  if (const unsigned char* xing = reader.At(at + 4 + side, 12)) {
+    if (std::memcmp(xing, "Xing", 4) == 0 || std::memcmp(xing, "Info", 4) == 0) {
+      if (BigEndian(text(xing) + 4, 4) & 1) {
+        announced.frames = std::int64_t(BigEndian(text(xing) + 8, 4)) * frame.samples;
+        return announced;
+      }
+      audio += frame.bytes;  // the tag's frame holds no audio
     }
-    audio += frame.bytes;  // the tag's frame holds no audio
   }
-  const int vbri = first + 4 + 32;
-  if (vbri + 18 <= size && head.mid(vbri, 4) == "VBRI") {
-    announced.frames = std::int64_t(BigEndian(head.constData() + vbri + 14, 4)) * frame.samples;
+  const unsigned char* vbri = reader.At(at + 4 + 32, 18);
+  if (vbri && std::memcmp(vbri, "VBRI", 4) == 0) {
+    announced.frames = std::int64_t(BigEndian(text(vbri) + 14, 4)) * frame.samples;
     return announced;
   }
-  announced.frames = CountSamples(reader, audio, end, frame);
+  announced.frames = CountSamples(reader, audio, span.end, frame);
   return announced;
 }
 

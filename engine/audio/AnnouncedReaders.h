@@ -22,9 +22,9 @@ AnnouncedAudio Wav(QFile& file);
 AnnouncedAudio Flac(const QByteArray& head);
 AnnouncedAudio WavPack(const QByteArray& head);
 AnnouncedAudio Musepack(const QByteArray& head);
-// From start, the byte after any ID3v2 tag, to end, before any ID3v1 tag; without a frame
-// count in the first frame, every frame header up to end is read.
-AnnouncedAudio Mp3(QFile& file, qint64 start, qint64 end);
+// Between the tags at its start and its end (decodekit::FindMp3Span); without a frame count
+// in the first frame, every frame header of the stream is read.
+AnnouncedAudio Mp3(QFile& file);
 AnnouncedAudio Ogg(const QByteArray& head, QFile& file);
 
 }  // namespace announced

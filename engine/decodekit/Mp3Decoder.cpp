@@ -2,8 +2,6 @@
 
 #include <mpg123.h>
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -51,25 +49,6 @@ class MemoryFrameBytes : public FrameBytes {
   std::int64_t end_;
 };
 
-std::uint32_t LittleEndian32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-         std::uint32_t(p[3]) << 24;
-}
-
-// Where the audio ends: before the tags players write after the last frame (ID3v1, APEv2).
-std::size_t EndOfAudio(const std::uint8_t* data, std::size_t start, std::size_t size) {
-  std::size_t end = size;
-  if (end - start >= 128 && std::memcmp(data + end - 128, "TAG", 3) == 0) end -= 128;
-  constexpr std::size_t kApeFooter = 32;
-  if (end - start >= kApeFooter && std::memcmp(data + end - kApeFooter, "APETAGEX", 8) == 0) {
-    const std::uint8_t* footer = data + end - kApeFooter;
-    // The size counts the items and the footer; a header before them is flagged.
-    std::size_t tag = LittleEndian32(footer + 12) + ((footer[23] & 0x80) ? kApeFooter : 0);
-    end -= std::min(tag, end - start);
-  }
-  return end;
-}
-
 // Feeds the library and takes what it decodes, until it wants more bytes. False when it
 // stopped on damage after good audio.
 bool Drain(mpg123_handle* mh, std::vector<float>& block, DecodedAudio& out) {
@@ -108,9 +87,6 @@ void Feed(mpg123_handle* mh, const std::uint8_t* data, std::size_t size) {
 
 constexpr std::size_t kFeedBytes = 64 * 1024;
 constexpr std::int64_t kFirstFrameWithin = 64 * 1024;
-// Left unread after the last frame, more than this and more than half a second of the
-// stream's bytes is the rest of the file missing: a tag we do not know is smaller.
-constexpr std::int64_t kSizeableUnread = 8 * 1024;
 
 }  // namespace
 
@@ -121,12 +97,12 @@ void Mp3Decoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
     throw std::runtime_error(std::string("MP3: ") + mpg123_strerror(mh));
   std::vector<float> block(16384);
 
-  const std::size_t start = std::min(size, Id3v2Length(data, size));
-  const std::size_t end = EndOfAudio(data, start, size);
-  MemoryFrameBytes bytes(data, std::int64_t(end));
+  MemoryFrameBytes file(data, std::int64_t(size));
+  const Mp3Span span = FindMp3Span(file, std::int64_t(size));
+  MemoryFrameBytes bytes(data, span.end);
   std::int64_t first_at = 0;
   MpegFrame first;
-  if (!FindFirstFrame(bytes, std::int64_t(start), kFirstFrameWithin, first_at, first)) {
+  if (!FindFirstFrame(bytes, span.start, kFirstFrameWithin, first_at, first)) {
     // No two frames in a row that we know (free format): the library's own search over all.
     Feed(mh, data, size);
     Drain(mh, block, out);
@@ -135,34 +111,47 @@ void Mp3Decoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   }
   // Only the stream's frames reach the library, one after the other: it never sees the
   // bytes between them, nor a frame of another format.
-  Mp3FrameWalk walk(bytes, first_at, std::int64_t(end), first);
+  Mp3FrameWalk walk(bytes, first_at, span.end, first);
   std::int64_t run_start = first_at;
   std::int64_t run_end = first_at;
+  std::int64_t run_samples = 0;
+  std::int64_t fed_samples = 0;
+  bool stopped = false;
+  bool frames_ahead = false;
   std::int64_t at = 0;
   MpegFrame frame;
   for (;;) {
     const bool more = walk.Next(at, frame);
     if (more && at == run_end && run_end - run_start < std::int64_t(kFeedBytes)) {
       run_end += frame.bytes;
+      run_samples += frame.samples;
       continue;
     }
     if (run_end > run_start) {
       Feed(mh, data + run_start, std::size_t(run_end - run_start));
-      if (!Drain(mh, block, out)) break;
+      fed_samples += run_samples;
+      // Damage after good audio: what came before it is kept.
+      stopped = !Drain(mh, block, out);
+      if (stopped) {
+        frames_ahead = more;
+        break;
+      }
     }
     if (!more) break;
     run_start = at;
     run_end = at + frame.bytes;
+    run_samples = frame.samples;
   }
   if (walk.ChangesFormat() && out.channel_count > 0) {
     const MpegFrame& next = walk.ChangedTo();
     SetOrCheckFormat("MP3", out, next.mono ? 1 : 2, next.rate);
   }
   RequireAudio("MP3", out);
-  const std::int64_t unread = std::int64_t(end) - run_end;
-  const double seconds = double(out.samples.size()) / out.channel_count / out.sample_rate;
-  const double bytes_a_second = seconds > 0 ? double(run_end - first_at) / seconds : 0;
-  out.cut_off = unread > kSizeableUnread && double(unread) > bytes_a_second / 2;
+  // Music is missing where the file stops inside a frame, or where the library stopped with
+  // frames of the walk not decoded (more than the two it may hold back or spoil).
+  const std::int64_t decoded = std::int64_t(out.samples.size()) / out.channel_count;
+  out.cut_off = walk.EndsInsideAFrame() ||
+                (stopped && (frames_ahead || decoded + 2 * first.samples < fed_samples));
 }
 
 }  // namespace decodekit

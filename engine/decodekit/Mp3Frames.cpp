@@ -1,6 +1,8 @@
 #include "engine/decodekit/Mp3Frames.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace decodekit {
 
@@ -9,14 +11,122 @@ namespace {
 // Frames in a row, after the first of another format, that make it a stream of its own:
 // damage gives one frame another format, or a sync word to junk, never five in a row.
 constexpr int kFramesOfAChange = 4;
+// How long a stream of another format plays before it is a change of the song's format and
+// not a run of damaged or stray frames inside it.
+constexpr double kSecondsOfAChange = 2.0;
+
+constexpr std::int64_t kId3v1Bytes = 128;
+constexpr std::int64_t kApeFooterBytes = 32;
+constexpr std::int64_t kId3v2FooterBytes = 10;
+constexpr std::int64_t kLyricsEndBytes = 15;  // six digits of size and "LYRICS200"
+
+std::uint32_t LittleEndian32(const unsigned char* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
+}
+
+// Bytes of the tag that ends at end (after start): ID3v1, APEv2, Lyrics3v2 or an ID3v2 tag
+// with its footer; 0 when none ends there.
+std::int64_t TagBefore(FrameBytes& bytes, std::int64_t start, std::int64_t end) {
+  const std::int64_t room = end - start;
+  if (room >= kId3v1Bytes) {
+    const unsigned char* tag = bytes.At(end - kId3v1Bytes, 3);
+    if (tag && std::memcmp(tag, "TAG", 3) == 0) return kId3v1Bytes;
+  }
+  if (room >= kApeFooterBytes) {
+    const unsigned char* footer = bytes.At(end - kApeFooterBytes, int(kApeFooterBytes));
+    if (footer && std::memcmp(footer, "APETAGEX", 8) == 0) {
+      // The size counts the items and the footer; a header before them is flagged.
+      const std::int64_t tag =
+          std::int64_t(LittleEndian32(footer + 12)) + ((footer[23] & 0x80) ? kApeFooterBytes : 0);
+      return std::min(tag, room);
+    }
+  }
+  if (room >= 2 * kId3v2FooterBytes) {
+    // The footer repeats the header but for its first three bytes.
+    const unsigned char* footer = bytes.At(end - kId3v2FooterBytes, int(kId3v2FooterBytes));
+    if (footer && std::memcmp(footer, "3DI", 3) == 0) {
+      unsigned char header[kId3v2FooterBytes];
+      std::memcpy(header, footer, sizeof header);
+      std::memcpy(header, "ID3", 3);
+      const std::int64_t tag = std::int64_t(Id3v2Length(header, sizeof header));
+      const unsigned char* opening = tag > 0 && tag <= room ? bytes.At(end - tag, 10) : nullptr;
+      if (opening && std::memcmp(opening, header, sizeof header) == 0) return tag;
+    }
+  }
+  if (room >= kLyricsEndBytes) {
+    const unsigned char* ending = bytes.At(end - kLyricsEndBytes, int(kLyricsEndBytes));
+    if (ending && std::memcmp(ending + 6, "LYRICS200", 9) == 0) {
+      // The size counts from "LYRICSBEGIN" to the size's digits.
+      std::int64_t size = 0;
+      for (int i = 0; i < 6; ++i) {
+        if (ending[i] < '0' || ending[i] > '9') return 0;
+        size = size * 10 + (ending[i] - '0');
+      }
+      const std::int64_t tag = size + kLyricsEndBytes;
+      const unsigned char* opening = tag <= room ? bytes.At(end - tag, 11) : nullptr;
+      if (opening && std::memcmp(opening, "LYRICSBEGIN", 11) == 0) return tag;
+    }
+  }
+  return 0;
+}
+
+// Frames of frame's format one after the other from at, up to the seconds of a change.
+struct FrameRun {
+  std::int64_t end = 0;
+  int frames = 0;
+  double seconds = 0;
+  bool to_the_end = false;  // no header fits after its last frame
+};
+
+FrameRun RunFrom(FrameBytes& bytes, std::int64_t at, std::int64_t end, const MpegFrame& frame) {
+  FrameRun run;
+  run.end = at;
+  while (run.seconds < kSecondsOfAChange) {
+    const unsigned char* header = run.end + 4 <= end ? bytes.At(run.end, 4) : nullptr;
+    if (!header) {
+      run.to_the_end = true;
+      break;
+    }
+    const MpegFrame next = ParseMpegFrame(header);
+    if (!SameStream(frame, next) || run.end + next.bytes > end) break;
+    run.end += next.bytes;
+    ++run.frames;
+    run.seconds += double(next.samples) / next.rate;
+  }
+  return run;
+}
+
+// A run of frames of another format that is a stream of its own, not one frame damage gave
+// that format.
+bool IsAStream(const FrameRun& run) { return run.frames > kFramesOfAChange; }
+
+// A stream of another format that changes the song's: it plays for seconds, or to the end.
+bool IsAChange(const FrameRun& run) {
+  return IsAStream(run) && (run.seconds >= kSecondsOfAChange || run.to_the_end);
+}
 
 }  // namespace
 
 std::size_t Id3v2Length(const std::uint8_t* data, std::size_t size) {
-  if (size < 10 || std::memcmp(data, "ID3", 3) != 0) return 0;
+  if (size < 10 || std::memcmp(data, "ID3", 3) != 0 || data[3] < 2 || data[3] > 4) return 0;
   std::size_t body = 0;
-  for (int i = 6; i < 10; ++i) body = (body << 7) | (data[i] & 0x7F);
-  return 10 + body + ((data[5] & 0x10) ? 10 : 0);
+  for (int i = 6; i < 10; ++i) {
+    if (data[i] & 0x80) return 0;
+    body = (body << 7) | data[i];
+  }
+  // Only version 4 has a footer.
+  const bool footer = data[3] == 4 && (data[5] & 0x10);
+  return 10 + body + (footer ? 10 : 0);
+}
+
+Mp3Span FindMp3Span(FrameBytes& bytes, std::int64_t size) {
+  Mp3Span span;
+  const unsigned char* head = bytes.At(0, 10);
+  span.start = head ? std::min(size, std::int64_t(Id3v2Length(head, 10))) : 0;
+  span.end = size;
+  while (const std::int64_t tag = TagBefore(bytes, span.start, span.end)) span.end -= tag;
+  return span;
 }
 
 MpegFrame ParseMpegFrame(const unsigned char* p) {
@@ -67,19 +177,41 @@ bool FindFirstFrame(FrameBytes& bytes, std::int64_t start, std::int64_t within, 
     frame = ParseMpegFrame(header);
     if (!frame.valid) continue;
     const unsigned char* next = bytes.At(at + frame.bytes, 4);
-    if (next && SameStream(frame, ParseMpegFrame(next))) return true;
+    if (!next || !SameStream(frame, ParseMpegFrame(next))) continue;
+    constexpr std::int64_t kNoEnd = std::numeric_limits<std::int64_t>::max();
+    const FrameRun opening = RunFrom(bytes, at, kNoEnd, frame);
+    if (opening.seconds < kSecondsOfAChange && !opening.to_the_end) {
+      const unsigned char* after = bytes.At(opening.end, 4);
+      const MpegFrame song = after ? ParseMpegFrame(after) : MpegFrame();
+      if (song.valid && !SameStream(frame, song)) {
+        const FrameRun rest = RunFrom(bytes, opening.end, kNoEnd, song);
+        // The song plays on for the seconds of a change, or to the end for longer than
+        // the frames before it.
+        if (IsAStream(rest) && (rest.seconds >= kSecondsOfAChange ||
+                                (rest.to_the_end && rest.seconds > opening.seconds))) {
+          at = opening.end;
+          frame = song;
+        }
+      }
+    }
+    return true;
   }
   return false;
 }
 
 Mp3FrameWalk::Mp3FrameWalk(FrameBytes& bytes, std::int64_t start, std::int64_t end,
                            const MpegFrame& first)
-    : bytes_(bytes), at_(start), end_(end), first_(first) {}
+    : bytes_(bytes), at_(start), end_(end), first_(first), last_end_(start) {}
 
 bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
   while (!changed_to_.valid) {
     const unsigned char* header = bytes_.At(at_, 4);
-    if (!header || at_ + 4 > end_) return false;
+    if (!header || at_ + 4 > end_) {
+      const unsigned char* after = last_end_ + 4 <= end_ ? bytes_.At(last_end_, 4) : nullptr;
+      const MpegFrame cut = after ? ParseMpegFrame(after) : MpegFrame();
+      ends_inside_a_frame_ = SameStream(first_, cut) && last_end_ + cut.bytes > end_;
+      return false;
+    }
     frame = ParseMpegFrame(header);
     bool taken = SameStream(first_, frame) && at_ + frame.bytes <= end_;
     if (taken && !in_step_) {
@@ -90,27 +222,24 @@ bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
     if (taken) {
       at = at_;
       at_ += frame.bytes;
+      last_end_ = at_;
       return true;
     }
-    if (frame.valid && !SameStream(first_, frame) && OpensAnotherStream(frame)) {
-      changed_to_ = frame;
-      return false;
+    if (frame.valid && !SameStream(first_, frame)) {
+      const FrameRun run = RunFrom(bytes_, at_, end_, frame);
+      if (IsAChange(run)) {
+        changed_to_ = frame;
+        return false;
+      }
+      if (IsAStream(run)) {
+        // Passed over whole: the stream's own frames follow it again.
+        at_ = run.end;
+        continue;
+      }
     }
     ++at_;
   }
   return false;
-}
-
-bool Mp3FrameWalk::OpensAnotherStream(const MpegFrame& frame) {
-  std::int64_t at = at_ + frame.bytes;
-  for (int i = 0; i < kFramesOfAChange; ++i) {
-    const unsigned char* header = bytes_.At(at, 4);
-    if (!header || at + 4 > end_) return false;
-    const MpegFrame next = ParseMpegFrame(header);
-    if (!SameStream(frame, next)) return false;
-    at += next.bytes;
-  }
-  return true;
 }
 
 }  // namespace decodekit

@@ -1,15 +1,17 @@
 #pragma once
 // The frames of an MPEG audio stream found by their headers alone: where the stream starts,
 // and each of its frames after that, past bytes that belong to none (a tag, junk, a lone
-// frame that damage gave another format). The frame count before a decode and the decoder
-// itself walk a file by these rules, so that what is counted is what decodes.
+// run of frames that damage gave another format). The frame count before a decode and the
+// decoder itself find a file's audio and walk it by these rules, so that what is counted is
+// what decodes.
 #include <cstddef>
 #include <cstdint>
 
 namespace decodekit {
 
 // Bytes of an ID3v2 tag at the start of data (header, body and footer), or 0; the tag may
-// claim more than size.
+// claim more than size. A header of another version than 2 to 4, or whose size is not
+// written seven bits a byte, is no tag: its bytes are not trusted to skip any audio.
 std::size_t Id3v2Length(const std::uint8_t* data, std::size_t size);
 
 // One MPEG audio frame header, as far as its length, its samples and its format go.
@@ -38,15 +40,27 @@ class FrameBytes {
   virtual const unsigned char* At(std::int64_t offset, int count) = 0;
 };
 
+// Where the audio of a file of size bytes lies: after an ID3v2 tag at its start, and before
+// the tags that writers append after the last frame (ID3v1, APEv2, Lyrics3v2, an ID3v2 tag
+// with its footer), in any order.
+struct Mp3Span {
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+};
+Mp3Span FindMp3Span(FrameBytes& bytes, std::int64_t size);
+
 // The stream's first frame: the first header in [start, start + within) followed at once by
-// another of the same stream. False when there is none.
+// another of the same stream. Frames of one format that play for less than the seconds of a
+// change, followed at once by a stream of another format that plays for longer, are damage
+// in front of the song: its first frame is that stream's. False when there is none.
 bool FindFirstFrame(FrameBytes& bytes, std::int64_t start, std::int64_t within, std::int64_t& at,
                     MpegFrame& frame);
 
 // The frames of first's stream from start to end, one after the other. Bytes that are no
 // frame of it are passed over to the next two frames in a row, as a decoder finds its way
-// back; a frame that does not fit before end holds nothing. A run of frames of another format
-// ends the walk: the stream changes its format there.
+// back; a frame that does not fit before end holds nothing. So is a run of frames of another
+// format that the stream's own follow again within the seconds of a change; one that plays
+// for longer, or to the end, ends the walk: the stream changes its format there.
 class Mp3FrameWalk {
  public:
   Mp3FrameWalk(FrameBytes& bytes, std::int64_t start, std::int64_t end, const MpegFrame& first);
@@ -56,17 +70,19 @@ class Mp3FrameWalk {
   // Where the walk ended on a change of format, the first frame of the stream that follows.
   bool ChangesFormat() const { return changed_to_.valid; }
   const MpegFrame& ChangedTo() const { return changed_to_; }
+  // Where the walk came to the end of its bytes, whether the bytes after its last frame begin
+  // a frame of the stream that does not fit before the end: the file is cut inside it.
+  bool EndsInsideAFrame() const { return ends_inside_a_frame_; }
 
  private:
-  // True when frame, at the walk's place, opens a run of frames of its own format.
-  bool OpensAnotherStream(const MpegFrame& frame);
-
   FrameBytes& bytes_;
   std::int64_t at_;
   std::int64_t end_;
   MpegFrame first_;
   bool in_step_ = true;
+  std::int64_t last_end_;
   MpegFrame changed_to_;
+  bool ends_inside_a_frame_ = false;
 };
 
 }  // namespace decodekit

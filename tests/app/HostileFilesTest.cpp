@@ -614,64 +614,143 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
   }
 }
 
-// Bytes between two frames of an MP3 cost it nothing, with or without a frame count: the
-// music after them is transcribed, and nothing is said. Where no frame follows for the
-// second half of the file, the rest is missing, and that is said.
-TEST_F(HostileFiles, AnMp3KeepsItsMusicPastAGapBetweenFrames) {
+// An MP3 is told cut only where its music is plainly missing: a file that stops inside a
+// frame of its stream, or short of the frame count it announces. Bytes after the last frame
+// (zeros, tags of any kind), bytes between two frames, a run of frames of another format in
+// front of the song or inside it, and a broken tag header in front cost it nothing: the music
+// is transcribed as long as the song, and nothing is said. Two songs of different rates
+// joined stay refused.
+TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
   QProcess probe;
   probe.start("lame", {"--version"});
   if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
     GTEST_SKIP() << "lame is not installed (scripts/install-deps.sh)";
-  const auto length_ms = [this](const QString& path) {
-    const Outcome r = RunProgram({"-a", path, "-l"});
-    const QStringList lines = r.out.filter("AUDIO_LENGTH=");
-    return lines.isEmpty() ? -1 : QString(lines.last()).remove("AUDIO_LENGTH=").remove(" ms").toInt();
-  };
-  for (const bool counted : {false, true}) {
-    const QString whole = In(counted ? "counted.mp3" : "uncounted.mp3");
-    QStringList arguments{"--quiet", "-b", "128", In("song.wav"), whole};
-    if (!counted) arguments.prepend("-t");
+  using Bytes = std::vector<char>;
+  const auto encoded = [this](const QString& name, QStringList arguments) {
     QProcess lame;
-    lame.start("lame", arguments);
-    ASSERT_TRUE(lame.waitForFinished(30000) && lame.exitCode() == 0);
-    const std::vector<char> song = ReadFile(whole);
-    // Frames of 417 bytes at 128 kbps and 44100 Hz, one more when padded.
-    std::vector<std::size_t> frames;
-    for (std::size_t at = 0; at + 4 <= song.size() && std::uint8_t(song[at]) == 0xFF;
-         at += 417 + ((std::uint8_t(song[at + 2]) >> 1) & 1)) {
-      frames.push_back(at);
+    lame.start("lame", QStringList{"--quiet", "-b", "128"} + arguments +
+                           QStringList{In("song.wav"), In(name)});
+    EXPECT_TRUE(lame.waitForFinished(30000) && lame.exitCode() == 0) << name.toStdString();
+    return ReadFile(In(name));
+  };
+  const Bytes uncounted = encoded("uncounted.mp3", {"-t"});
+  const Bytes counted = encoded("counted.mp3", {});
+  const Bytes other_rate = encoded("48000.mp3", {"-t", "--resample", "48"});
+  // Where each MPEG 1 layer 3 frame at 128 kbps starts: 144 * 128000 / rate bytes, one more
+  // when padded.
+  const auto frame_starts = [](const Bytes& mp3) {
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at + 4 <= mp3.size() && std::uint8_t(mp3[at]) == 0xFF;) {
+      starts.push_back(at);
+      const int rate = (std::uint8_t(mp3[at + 2]) >> 2 & 3) == 1 ? 48000 : 44100;
+      at += std::size_t(144 * 128000 / rate + (std::uint8_t(mp3[at + 2]) >> 1 & 1));
     }
-    ASSERT_GT(frames.size(), 70u);
-    const int whole_ms = length_ms(whole);
-    ASSERT_GT(whole_ms, 1900);
-    struct Case {
-      const char* name;
-      std::vector<char> bytes;
-      int exit_code;
-      const char* reason;
-    };
-    std::vector<char> gap = song;
-    gap.insert(gap.begin() + std::ptrdiff_t(frames[40]), 2000, '\0');
-    std::vector<char> zeroed = song;
-    std::fill(zeroed.begin() + std::ptrdiff_t(frames[frames.size() / 2]), zeroed.end(), '\0');
-    const Case cases[] = {
-        {"2,000 zero bytes after frame 40", gap, 0, nullptr},
-        {"its second half zeros", zeroed, 1,
-         counted ? "The file ends after *.* s of the 2.0 s it announces."
-                 : "The file ends after *.* s, in the middle of its stream: the rest is missing."},
-    };
-    for (const Case& c : cases) {
-      const std::string name = std::string(c.name) + (counted ? ", with a frame count" : ", without one");
-      const QString path = In("damaged.mp3");
-      ASSERT_TRUE(WriteFile(path, c.bytes));
+    return starts;
+  };
+  const std::vector<std::size_t> frames = frame_starts(uncounted);
+  const std::vector<std::size_t> counted_frames = frame_starts(counted);
+  const std::vector<std::size_t> other_frames = frame_starts(other_rate);
+  ASSERT_GT(frames.size(), 70u);
+  ASSERT_GT(counted_frames.size(), 70u);
+  ASSERT_GT(other_frames.size(), 30u);
+  const auto joined = [](std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  const auto part = [](const Bytes& bytes, std::size_t from, std::size_t to) {
+    return Bytes(bytes.begin() + std::ptrdiff_t(from), bytes.begin() + std::ptrdiff_t(to));
+  };
+  const auto text = [](const std::string& t) { return Bytes(t.begin(), t.end()); };
+  const auto syncsafe = [](std::size_t n) {
+    return Bytes{char(n >> 21 & 0x7F), char(n >> 14 & 0x7F), char(n >> 7 & 0x7F), char(n & 0x7F)};
+  };
+  const auto foreign = [&](int count) { return part(other_rate, other_frames[10], other_frames[10 + count]); };
+  const std::size_t middle = frames[40];
+  // A title frame of 12 KB in an ID3v2.4 tag with its footer, as a tagger appends it.
+  const Bytes title = joined({text("TIT2"), syncsafe(12001), Bytes(2, '\0'), Bytes(1, '\3'), Bytes(12000, 'x')});
+  const Bytes appended_id3 = joined({text(std::string("ID3\x04\0\x10", 6)), syncsafe(title.size()), title,
+                                     text(std::string("3DI\x04\0\x10", 6)), syncsafe(title.size())});
+  // A Lyrics3v2 block of 12 KB of lyrics, then the ID3v1 tag it comes with.
+  const Bytes lyrics = joined({text("LYRICSBEGININD00003110LYR12000"), Bytes(12000, 'l')});
+  const std::string lyrics_size = QString("%1").arg(qulonglong(lyrics.size()), 6, 10, QChar('0')).toStdString();
+  const Bytes lyrics_block = joined({lyrics, text(lyrics_size + "LYRICS200"), text("TAG" + std::string(125, ' '))});
+  const Bytes zeroed = joined({part(uncounted, 0, frames[frames.size() / 2]),
+                               Bytes(uncounted.size() - frames[frames.size() / 2], '\0')});
+  const Bytes counted_zeroed = joined({part(counted, 0, counted_frames[counted_frames.size() / 2]),
+                                       Bytes(counted.size() - counted_frames[counted_frames.size() / 2], '\0')});
+  const int frame_ms = 1152 * 1000 / kRate;  // 26
+  const char kMidStream[] = "The file ends after *.* s, in the middle of its stream: the rest is missing.";
+  const char kShortOfCount[] = "The file ends after *.* s of the 2.0 s it announces.";
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    int exit_code;
+    QString reason;
+    int frames_kept;  // of the song's: all, unchecked, 0 when refused
+    bool transcribed;  // a score is written too
+  };
+  const int all = -1;
+  const int unchecked = -2;
+  const Case cases[] = {
+      {"2,000 zero bytes after frame 40", joined({part(uncounted, 0, middle), Bytes(2000, '\0'),
+                                                  part(uncounted, middle, uncounted.size())}),
+       0, "", all, true},
+      {"2,000 zero bytes after frame 40, with a frame count",
+       joined({part(counted, 0, counted_frames[40]), Bytes(2000, '\0'),
+               part(counted, counted_frames[40], counted.size())}),
+       0, "", all, true},
+      {"20 KB of zero bytes after it", joined({uncounted, Bytes(20000, '\0')}), 0, "", all, false},
+      {"an ID3v2.4 tag with its footer after it", joined({uncounted, appended_id3}), 0, "", all, false},
+      {"a Lyrics3v2 block after it", joined({uncounted, lyrics_block}), 0, "", all, false},
+      {"its second half zeros", zeroed, 0, "", int(frames.size() / 2), false},
+      {"5 frames of 48000 Hz in front", joined({foreign(5), uncounted}), 0, "", all, false},
+      {"10 frames of 48000 Hz in front", joined({foreign(10), uncounted}), 0, "", all, false},
+      {"5 frames of 48000 Hz after frame 40",
+       joined({part(uncounted, 0, middle), foreign(5), part(uncounted, middle, uncounted.size())}), 0, "",
+       all, false},
+      {"10 frames of 48000 Hz after frame 40",
+       joined({part(uncounted, 0, middle), foreign(10), part(uncounted, middle, uncounted.size())}), 0, "",
+       all, false},
+      {"an ID3v2 header of version 5 claiming 16 KB in front",
+       joined({text(std::string("ID3\x05\0\0\0\0\x7F\x7F", 10)), uncounted}), 0, "", all, false},
+      {"an ID3v2 header with size bytes ff ff in front",
+       joined({text(std::string("ID3\x04\0\0\0\0\xFF\xFF", 10)), uncounted}), 0, "", all, false},
+      {"cut inside frame 40", part(uncounted, 0, middle + 200), 1, kMidStream, 40, true},
+      {"cut in half, with a frame count", part(counted, 0, counted.size() / 2), 1, kShortOfCount, unchecked, true},
+      {"its second half zeros, with a frame count", counted_zeroed, 1, kShortOfCount, unchecked, true},
+      {"two songs of 44100 and 48000 Hz joined", joined({uncounted, other_rate}), 1,
+       QString(kUnsupported) + "stream changes its format from 1 ch 44100 Hz to 1 ch 48000 Hz*", 0, false},
+  };
+  const Outcome whole = RunProgram({"-a", In("uncounted.mp3"), "-l"});
+  ExpectOutcome(whole, 0, "", "the whole song");
+  const QStringList whole_lines = whole.out.filter("AUDIO_LENGTH=");
+  ASSERT_FALSE(whole_lines.isEmpty());
+  const int whole_ms = QString(whole_lines.last()).remove("AUDIO_LENGTH=").remove(" ms").toInt();
+  ASSERT_GT(whole_ms, 1900);
+  for (const Case& c : cases) {
+    const QString path = In("damaged.mp3");
+    ASSERT_TRUE(WriteFile(path, c.bytes));
+    // The length run says what is said as the transcription would, and exits the same.
+    const Outcome r = RunProgram({"-a", path, "-l"});
+    ExpectOutcome(r, c.exit_code, c.reason, c.name);
+    if (c.exit_code == 0) {
+      EXPECT_TRUE(r.out.filter("The file ends").isEmpty()) << c.name << ": " << r.out.join('\n').toStdString();
+    }
+    const QStringList lines = r.out.filter("AUDIO_LENGTH=");
+    const int ms = lines.isEmpty() ? -2 : QString(lines.last()).remove("AUDIO_LENGTH=").remove(" ms").toInt();
+    if (c.frames_kept == all) {
+      EXPECT_NEAR(ms, whole_ms, 2 * frame_ms) << c.name;
+    } else if (c.frames_kept == 0) {
+      EXPECT_EQ(ms, -1) << c.name;
+    } else if (c.frames_kept > 0) {
+      EXPECT_NEAR(ms, c.frames_kept * 1152 * 1000 / kRate, 2 * frame_ms) << c.name;
+    }
+    if (c.transcribed) {
       QFile::remove(Out("damaged.xml"));
-      const Outcome r = RunProgram({"-a", path, "-x", Out("damaged.xml")});
-      ExpectOutcome(r, c.exit_code, c.reason ? c.reason : "", name.c_str());
-      EXPECT_GT(QFileInfo(Out("damaged.xml")).size(), 0) << name;
-      if (c.exit_code == 0) {
-        EXPECT_TRUE(r.out.filter("The file ends").isEmpty()) << name << ": " << r.out.join('\n').toStdString();
-        EXPECT_NEAR(length_ms(path), whole_ms, 60) << name;
-      }
+      const Outcome scored = RunProgram({"-a", path, "-x", Out("damaged.xml")});
+      ExpectOutcome(scored, c.exit_code, c.reason, c.name);
+      EXPECT_GT(QFileInfo(Out("damaged.xml")).size(), 0) << c.name;
     }
   }
 }

@@ -1,7 +1,6 @@
 // MP3 files as the encoder writes them, then damaged between or in their frames: junk
 // between two frames or a lone frame of another format costs no more than a frame or two of
-// music, a real change of format is refused, and a file whose decode stops well before its
-// end says so.
+// music, a real change of format is refused, and a file cut inside a frame says so.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -166,9 +165,10 @@ TEST_F(Mp3Damage, ARealChangeOfFormatIsRefused) {
       << out.rejection;
 }
 
-// Past the point where no frame follows, what is left unread is no tag: the file is cut off
-// there, which the record says when no frame count does.
-TEST_F(Mp3Damage, ADecodeThatStopsWellBeforeTheEndIsCutOff) {
+// A file that stops inside a frame of its stream is cut off there, which the record says
+// when no frame count does; bytes after the last whole frame (zeros, text, a tag) are no
+// frames of the stream and no sign of a cut.
+TEST_F(Mp3Damage, AFileThatStopsInsideAFrameIsCutOff) {
   if (!HaveProgram("lame")) GTEST_SKIP() << "lame is not installed (scripts/install-deps.sh)";
   const Bytes song = Encoded("uncounted", kRate, false);
   const std::size_t half = FrameStarts(song)[75];
@@ -179,9 +179,11 @@ TEST_F(Mp3Damage, ADecodeThatStopsWellBeforeTheEndIsCutOff) {
   };
   const std::string tag = "TAG" + std::string(125, ' ');
   const Case cases[] = {
-      {"the second half zeros", Bytes(song.size() - half, 0), true},
-      {"the second half text", Text(song.size() - half), true},
+      {"the second half zeros", Bytes(song.size() - half, 0), false},
+      {"the second half text", Text(song.size() - half), false},
       {"a tag after the first half", Bytes(tag.begin(), tag.end()), false},
+      {"200 bytes of the frame after the first half",
+       Bytes(song.begin() + std::ptrdiff_t(half), song.begin() + std::ptrdiff_t(half) + 200), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
