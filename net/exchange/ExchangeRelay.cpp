@@ -1,9 +1,12 @@
 #include "net/exchange/ExchangeRelay.h"
 
 #include <QHostAddress>
+#include <QNetworkProxyFactory>
 #include <QRandomGenerator>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtEndian>
+#include <algorithm>
 
 namespace {
 
@@ -39,6 +42,18 @@ bool SameSecret(const QByteArray& a, const QByteArray& b) {
   return differ == 0;
 }
 
+// The first way to the service that Qt's proxy lookup gives for its address and a plain
+// connection can take: no proxy, or a proxy that tunnels (an HTTP proxy's CONNECT, SOCKS5).
+QNetworkProxy ProxyFor(const QUrl& service) {
+  const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(service));
+  for (const QNetworkProxy& proxy : proxies) {
+    if (proxy.type() == QNetworkProxy::NoProxy) return proxy;
+    const bool tunnels = proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::Socks5Proxy;
+    if (tunnels && proxy.capabilities().testFlag(QNetworkProxy::TunnelingCapability)) return proxy;
+  }
+  return QNetworkProxy(QNetworkProxy::NoProxy);
+}
+
 }  // namespace
 
 struct ExchangeRelay::Link {
@@ -48,6 +63,9 @@ struct ExchangeRelay::Link {
   QTcpSocket* service = nullptr;  // the relay's connection to the service
   QByteArray received;            // the client's bytes not yet understood
   bool service_ended = false;
+  QTimer password_wait;           // ends a link that has not given the password in time
+
+  bool Unknown() const { return stage == Stage::kGreeting || stage == Stage::kPassword; }
 };
 
 ExchangeRelay::ExchangeRelay(QObject* parent) : QObject(parent), server_(this) {
@@ -56,17 +74,23 @@ ExchangeRelay::ExchangeRelay(QObject* parent) : QObject(parent), server_(this) {
 
 ExchangeRelay::~ExchangeRelay() { Close(); }
 
-bool ExchangeRelay::Listen(const QString& host, quint16 port) {
+bool ExchangeRelay::Listen(const QUrl& service, qint64 max_passed_bytes) {
   Close();  // a relay of an earlier request ends first: its password goes with it
-  host_ = host;
-  port_ = port;
+  DropEndedLinks();
+  host_ = service.host();
+  const bool tls = service.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+  port_ = quint16(service.port(tls ? 443 : 80));
+  service_proxy_ = ProxyFor(service);
+  service_failure_.clear();
+  max_passed_bytes_ = max_passed_bytes;
+  passed_bytes_ = 0;
   user_ = RandomHex(8);
   password_ = RandomHex(16);
-  return server_.listen(QHostAddress::LocalHost, 0);
+  return server_.listen(QHostAddress::LocalHost, 0) || server_.listen(QHostAddress::LocalHostIPv6, 0);
 }
 
 QNetworkProxy ExchangeRelay::Proxy() const {
-  return QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), server_.serverPort(), user_,
+  return QNetworkProxy(QNetworkProxy::Socks5Proxy, server_.serverAddress().toString(), server_.serverPort(), user_,
                        password_);
 }
 
@@ -84,12 +108,25 @@ void ExchangeRelay::Close() {
 }
 
 void ExchangeRelay::Accept() {
+  DropEndedLinks();
   while (QTcpSocket* client = server_.nextPendingConnection()) {
     client->setParent(this);
+    const auto unknown = std::count_if(links_.begin(), links_.end(),
+                                       [](const std::unique_ptr<Link>& link) { return link->Unknown(); });
+    // Only Qt's own connection is expected: others that keep the relay waiting are not let
+    // hold its descriptors.
+    if (unknown >= kMaxUnknownLinks) {
+      client->abort();
+      client->deleteLater();
+      continue;
+    }
     client->setReadBufferSize(kMaxPendingBytes);
     links_.push_back(std::make_unique<Link>());
     Link& link = *links_.back();
     link.client = client;
+    link.password_wait.setSingleShot(true);
+    connect(&link.password_wait, &QTimer::timeout, this, [this, &link] { PasswordWaitPassed(link); });
+    link.password_wait.start(kPasswordWaitMs);
     connect(client, &QTcpSocket::readyRead, this, [this, &link] { ReadClient(link); });
     connect(client, &QTcpSocket::bytesWritten, this, [this, &link] { ReadService(link); });
     connect(client, &QTcpSocket::disconnected, this, [&link] {
@@ -97,6 +134,31 @@ void ExchangeRelay::Accept() {
       if (link.service) link.service->abort();
     });
   }
+}
+
+void ExchangeRelay::PasswordWaitPassed(Link& link) {
+  if (!link.Unknown()) return;
+  link.stage = Link::Stage::kEnded;
+  link.client->abort();
+}
+
+void ExchangeRelay::DropEndedLinks() {
+  const auto ended = [](const std::unique_ptr<Link>& link) {
+    const bool closed = link->client->state() == QAbstractSocket::UnconnectedState &&
+                        (!link->service || link->service->state() == QAbstractSocket::UnconnectedState);
+    return link->stage == Link::Stage::kEnded && closed;
+  };
+  for (const std::unique_ptr<Link>& link : links_) {
+    if (!ended(link)) continue;
+    // Its signals reach the link no more: the sockets go once their events are done.
+    link->client->disconnect(this);
+    link->client->deleteLater();
+    if (link->service) {
+      link->service->disconnect(this);
+      link->service->deleteLater();
+    }
+  }
+  links_.erase(std::remove_if(links_.begin(), links_.end(), ended), links_.end());
 }
 
 void ExchangeRelay::Refuse(Link& link, const QByteArray& answer) {
@@ -169,6 +231,7 @@ bool ExchangeRelay::Negotiate(Link& link) {
     }
     link.stage = Link::Stage::kConnecting;
     link.service = new QTcpSocket(this);
+    link.service->setProxy(service_proxy_);
     link.service->setReadBufferSize(kMaxPendingBytes);
     connect(link.service, &QTcpSocket::connected, this, [this, &link] { ServiceConnected(link); });
     connect(link.service, &QTcpSocket::errorOccurred, this, [this, &link] { ServiceFailed(link); });
@@ -192,6 +255,10 @@ void ExchangeRelay::ServiceConnected(Link& link) {
 
 void ExchangeRelay::ServiceFailed(Link& link) {
   if (link.stage == Link::Stage::kConnecting) {
+    // Qt's own text then names no host: the relay's answer carries none.
+    service_failure_ = link.service->error() == QAbstractSocket::HostNotFoundError
+                           ? QStringLiteral("Host %1 not found").arg(host_)
+                           : link.service->errorString();
     char code = kFailure;
     switch (link.service->error()) {
       case QAbstractSocket::ConnectionRefusedError: code = kRefused; break;
@@ -228,7 +295,18 @@ void ExchangeRelay::ReadClient(Link& link) {
 void ExchangeRelay::ReadService(Link& link) {
   if (link.stage != Link::Stage::kRelaying) return;
   const qint64 room = kMaxPendingBytes - link.client->bytesToWrite();
-  if (room > 0 && link.service->bytesAvailable() > 0) link.client->write(link.service->read(room));
+  if (room > 0 && link.service->bytesAvailable() > 0) {
+    // Qt keeps all of a status line or header it is given: no more than a reply may hold
+    // reaches it.
+    if (passed_bytes_ + std::min(room, link.service->bytesAvailable()) > max_passed_bytes_) {
+      Close();
+      emit PassedTooMuch();
+      return;
+    }
+    const QByteArray bytes = link.service->read(room);
+    passed_bytes_ += bytes.size();
+    link.client->write(bytes);
+  }
   if (link.service_ended && link.service->bytesAvailable() == 0) {
     link.stage = Link::Stage::kEnded;
     link.client->disconnectFromHost();

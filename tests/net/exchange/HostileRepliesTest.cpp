@@ -17,6 +17,7 @@
 
 #include "common/TimeScale.h"
 #include "net/exchange/LeftExchanges.h"
+#include "net/exchange/NetworkMessenger.h"
 #include "tests/net/exchange/FakeService.h"
 
 using namespace net_test;
@@ -48,6 +49,22 @@ double ResidentBytes() {
   if (!statm.open(QIODevice::ReadOnly)) return 0;
   const QList<QByteArray> pages = statm.readAll().split(' ');
   return pages.size() > 1 ? pages[1].toDouble() * double(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// Starts the count of the most memory this process holds anew; false when the system cannot.
+bool ResetPeakResidentBytes() {
+  QFile clear_refs("/proc/self/clear_refs");
+  return clear_refs.open(QIODevice::WriteOnly) && clear_refs.write("5") == 1;
+}
+
+// The most memory this process has held since the count began (bytes).
+double PeakResidentBytes() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024;
+  }
+  return 0;
 }
 
 // This process's TCP connections to port on 127.0.0.1.
@@ -90,6 +107,39 @@ TEST(HostileReplies, HeadersBeyondAnyAnswersAreRefusedAsUnreadable) {
     EXPECT_EQ(client.messages_, std::vector<std::string>({"SERVER_REPLY_REFUSED"}));
     EXPECT_EQ(reply, Bytes({9}));
   }
+}
+
+// A header line that never ends, sent as fast as the program takes it: what reaches Qt, which
+// keeps all of it, ends once it is more than a reply may hold, the exchange fails as
+// unreadable, and the process has grown by no more than that.
+TEST(HostileReplies, AFloodedHeaderEndsAtWhatAReplyMayHold) {
+  {
+    FakeService service;
+    ASSERT_TRUE(service.started()) << service.error().toStdString();
+    {
+      // Qt's network code is loaded and set up before the count.
+      TestClient warm(service.BaseUrl("ok"));
+      Bytes reply;
+      ASSERT_TRUE(warm.api().Send(kRequest, "px/u", false, reply)) << warm.LogText().toStdString();
+    }
+    for (bool keep_events : {false, true}) {
+      SCOPED_TRACE(keep_events ? "window" : "headless");
+      TestClient client(service.BaseUrl("flood-header"), testtime::Ms(5000) / 1000.0);
+      client.api().SetKeepEventsRunning(keep_events);
+      ASSERT_TRUE(ResetPeakResidentBytes());
+      const double before = ResidentBytes();
+      Bytes reply = {9};
+      EXPECT_FALSE(client.api().Send(kRequest, "px/u", true, reply));
+      const double grown = PeakResidentBytes() - before;
+      EXPECT_EQ(reply, Bytes({9}));
+      EXPECT_TRUE(client.Logged("Send message failed: the reply is longer than 16777216 bytes"))
+          << client.LogText().toStdString();
+      EXPECT_EQ(client.messages_, std::vector<std::string>({"SERVER_REPLY_REFUSED"}));
+      EXPECT_LE(grown, double(NetworkMessenger::kMaxReplyBytes + NetworkMessenger::kReplyRoomBytes))
+          << "bytes more held at the most";
+    }
+  }
+  ExpectNoExchangeLeft();
 }
 
 // Whatever holds the exchange's thread or Qt's HTTP thread, the caller is back by the bound
