@@ -8,6 +8,8 @@
 #include <QtEndian>
 #include <algorithm>
 
+#include "net/exchange/ProxyConnect.h"
+
 namespace {
 
 // SOCKS5 (RFC 1928) with a user name and password (RFC 1929).
@@ -42,6 +44,17 @@ bool SameSecret(const QByteArray& a, const QByteArray& b) {
   return differ == 0;
 }
 
+// The relay's answer for a connection to the service that failed so.
+char ReplyCode(QAbstractSocket::SocketError error) {
+  switch (error) {
+    case QAbstractSocket::ConnectionRefusedError: return kRefused;
+    case QAbstractSocket::HostNotFoundError: return kHostUnreachable;
+    case QAbstractSocket::NetworkError: return kNetworkUnreachable;
+    case QAbstractSocket::SocketAccessError: return kNotAllowed;
+    default: return kFailure;
+  }
+}
+
 // The first way to the service that Qt's proxy lookup gives for its address and a plain
 // connection can take: no proxy, or a proxy that tunnels (an HTTP proxy's CONNECT, SOCKS5).
 QNetworkProxy ProxyFor(const QUrl& service) {
@@ -63,6 +76,7 @@ struct ExchangeRelay::Link {
   QTcpSocket* service = nullptr;  // the relay's connection to the service
   QByteArray received;            // the client's bytes not yet understood
   bool service_ended = false;
+  bool through_web_proxy = false;  // service is a web proxy's connection, its tunnel asked for here
   QTimer password_wait;           // ends a link that has not given the password in time
 
   bool Unknown() const { return stage == Stage::kGreeting || stage == Stage::kPassword; }
@@ -231,7 +245,6 @@ bool ExchangeRelay::Negotiate(Link& link) {
     }
     link.stage = Link::Stage::kConnecting;
     link.service = new QTcpSocket(this);
-    link.service->setProxy(service_proxy_);
     link.service->setReadBufferSize(kMaxPendingBytes);
     connect(link.service, &QTcpSocket::connected, this, [this, &link] { ServiceConnected(link); });
     connect(link.service, &QTcpSocket::errorOccurred, this, [this, &link] { ServiceFailed(link); });
@@ -241,32 +254,66 @@ bool ExchangeRelay::Negotiate(Link& link) {
       link.service_ended = true;
       ReadService(link);
     });
-    link.service->connectToHost(host, port);
+    // Qt's own socket asks a SOCKS5 proxy; a web proxy's CONNECT the relay asks itself
+    // (ProxyConnect), and never through any proxy of Qt's.
+    link.through_web_proxy = service_proxy_.type() == QNetworkProxy::HttpProxy;
+    if (link.through_web_proxy) {
+      link.service->setProxy(QNetworkProxy::NoProxy);
+      link.service->connectToHost(service_proxy_.hostName(), service_proxy_.port());
+    } else {
+      link.service->setProxy(service_proxy_);
+      link.service->connectToHost(host, port);
+    }
   }
   return true;
 }
 
 void ExchangeRelay::ServiceConnected(Link& link) {
   if (link.stage != Link::Stage::kConnecting) return;
+  if (link.through_web_proxy) {
+    link.service->write(proxy_connect::Request(host_, port_, service_proxy_));
+    return;  // granted once the proxy says so
+  }
+  Granted(link);
+}
+
+void ExchangeRelay::Granted(Link& link) {
   link.stage = Link::Stage::kRelaying;
   link.client->write(Reply(kGranted));
   ReadClient(link);
+  ReadService(link);
+}
+
+void ExchangeRelay::ReadProxyAnswer(Link& link) {
+  const proxy_connect::Answer answer =
+      proxy_connect::Read(link.service->peek(proxy_connect::kMaxAnswerBytes), host_);
+  if (answer.state == proxy_connect::Answer::State::kIncomplete) return;
+  if (answer.state == proxy_connect::Answer::State::kRefused) {
+    service_failure_ = answer.text;
+    Refuse(link, Reply(ReplyCode(answer.error)));
+    link.service->disconnect(this);
+    link.service->abort();
+    return;
+  }
+  link.service->read(answer.length);
+  Granted(link);
 }
 
 void ExchangeRelay::ServiceFailed(Link& link) {
   if (link.stage == Link::Stage::kConnecting) {
-    // Qt's own text then names no host: the relay's answer carries none.
-    service_failure_ = link.service->error() == QAbstractSocket::HostNotFoundError
-                           ? QStringLiteral("Host %1 not found").arg(host_)
-                           : link.service->errorString();
-    char code = kFailure;
-    switch (link.service->error()) {
-      case QAbstractSocket::ConnectionRefusedError: code = kRefused; break;
-      case QAbstractSocket::HostNotFoundError: code = kHostUnreachable; break;
-      case QAbstractSocket::NetworkError: code = kNetworkUnreachable; break;
-      default: break;
+    const QAbstractSocket::SocketError error = link.service->error();
+    // Qt's own text would name no host: the relay's answer carries none.
+    if (link.through_web_proxy) {
+      service_failure_ = error == QAbstractSocket::ConnectionRefusedError ? QStringLiteral("Proxy connection refused")
+                         : error == QAbstractSocket::HostNotFoundError   ? QStringLiteral("Proxy server not found")
+                         : error == QAbstractSocket::RemoteHostClosedError
+                             ? QStringLiteral("Proxy connection closed prematurely")
+                             : link.service->errorString();
+    } else {
+      service_failure_ = error == QAbstractSocket::HostNotFoundError ? QStringLiteral("Host %1 not found").arg(host_)
+                                                                     : link.service->errorString();
     }
-    Refuse(link, Reply(code));
+    Refuse(link, Reply(link.through_web_proxy ? kFailure : ReplyCode(error)));
     return;
   }
   // The service's end of the stream is passed on once Qt has what came before it.
@@ -293,6 +340,10 @@ void ExchangeRelay::ReadClient(Link& link) {
 }
 
 void ExchangeRelay::ReadService(Link& link) {
+  if (link.stage == Link::Stage::kConnecting && link.through_web_proxy) {
+    ReadProxyAnswer(link);
+    return;
+  }
   if (link.stage != Link::Stage::kRelaying) return;
   const qint64 room = kMaxPendingBytes - link.client->bytesToWrite();
   if (room > 0 && link.service->bytesAvailable() > 0) {

@@ -63,6 +63,10 @@ class ExchangeRelay : public QObject {
   // Handles what the client sent before its connection was relayed; false when it is refused.
   bool Negotiate(Link& link);
   void ServiceConnected(Link& link);
+  // The service is reached: the client's connection is relayed from now on.
+  void Granted(Link& link);
+  // What a web proxy says to the relay's CONNECT, once it has said it all.
+  void ReadProxyAnswer(Link& link);
   void ServiceFailed(Link& link);
   void Refuse(Link& link, const QByteArray& answer);
   // Links that knew no password within their time end; ended links are let go.

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace net_test {
 
@@ -10,32 +11,21 @@ namespace {
 
 // A request's head is a few lines; a peer that sends more is cut off.
 constexpr int kMaxHeadBytes = 16 * 1024;
+// An endless answer goes in pieces of this size, for so long at most.
+constexpr int kEndlessChunk = 64 * 1024;
+constexpr int kEndlessMs = 30000;
 
 }  // namespace
 
 ProxyVariables::ProxyVariables(const std::map<QByteArray, QByteArray>& values) {
   for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "no_proxy"}) {
-    saved_.emplace_back(name, qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray());
     const auto value = values.find(name);
-    if (value != values.end()) {
-      qputenv(name, value->second);
-    } else {
-      qunsetenv(name);
-    }
+    saved_.Set(name, value != values.end() ? value->second : QByteArray());
   }
 }
 
-ProxyVariables::~ProxyVariables() {
-  for (const auto& [name, value] : saved_) {
-    if (value.isNull()) {
-      qunsetenv(name.constData());
-    } else {
-      qputenv(name.constData(), value);
-    }
-  }
-}
-
-ConnectProxy::ConnectProxy(QByteArray status_line) : status_line_(std::move(status_line)) {
+ConnectProxy::ConnectProxy(QByteArray status_line, bool endless)
+    : status_line_(std::move(status_line)), endless_(endless) {
   thread_ = std::thread([this] { Run(); });
   std::unique_lock<std::mutex> lock(mutex_);
   started_.wait(lock, [this] { return running_; });
@@ -70,8 +60,18 @@ void ConnectProxy::Run() {
           request_lines_.push_back(head.left(head.indexOf("\r\n")));
         }
         socket->disconnect();
-        socket->write(status_line_ + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        socket->disconnectFromHost();
+        if (!endless_) {
+          socket->write(status_line_ + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+          socket->disconnectFromHost();
+          return;
+        }
+        socket->write(status_line_ + "\r\nX-A: ");
+        const auto more = [socket] {
+          if (socket->bytesToWrite() < kEndlessChunk) socket->write(QByteArray(kEndlessChunk, 'x'));
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        QTimer::singleShot(kEndlessMs, socket, [socket] { socket->abort(); });
+        more();
       });
     }
   });

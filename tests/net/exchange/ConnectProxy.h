@@ -1,7 +1,9 @@
 #pragma once
 // A web proxy of the test's own on 127.0.0.1, on a thread of its own so that it answers while
 // the test's thread waits: it notes the request line of every connection and answers it with
-// the given status line, then closes. It ends with the object.
+// the given status line, then closes; or, endless, follows the status line with a header
+// line that never ends, sent as fast as the peer takes it (for 30 s at most). It ends with
+// the object.
 #include <QByteArray>
 #include <QEventLoop>
 #include <condition_variable>
@@ -11,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/SavedEnvironment.h"
+
 namespace net_test {
 
 // The proxy variables that Qt's proxy lookup reads (http_proxy, https_proxy, all_proxy,
@@ -18,15 +22,14 @@ namespace net_test {
 class ProxyVariables {
  public:
   explicit ProxyVariables(const std::map<QByteArray, QByteArray>& values);
-  ~ProxyVariables();
 
  private:
-  std::vector<std::pair<QByteArray, QByteArray>> saved_;  // name, old value (null: unset)
+  SavedEnvironment saved_;
 };
 
 class ConnectProxy {
  public:
-  explicit ConnectProxy(QByteArray status_line);
+  explicit ConnectProxy(QByteArray status_line, bool endless = false);
   ~ConnectProxy();
 
   quint16 port() const { return port_; }  // 0 when it could not listen
@@ -36,6 +39,7 @@ class ConnectProxy {
   void Run();
 
   const QByteArray status_line_;
+  const bool endless_;
   std::thread thread_;
   mutable std::mutex mutex_;
   std::condition_variable started_;

@@ -245,3 +245,28 @@ TEST(ExchangeRelay, NoMoreThanItsBoundIsPassedOn) {
   EXPECT_EQ(client.state(), QAbstractSocket::UnconnectedState);
   EXPECT_TRUE(WaitUntil([&] { return far->state() == QAbstractSocket::UnconnectedState; }));
 }
+
+// Through a web proxy the relay asks for the tunnel itself, with the login the proxy's
+// address carries, and relays once it is granted: what the proxy sent after its answer too.
+TEST(ExchangeRelay, AWebProxysTunnelIsRelayed) {
+  QTcpServer proxy;
+  ASSERT_TRUE(proxy.listen(QHostAddress::LocalHost, 0));
+  ProxyVariables variables({{"https_proxy", "http://user:pass@127.0.0.1:" + QByteArray::number(proxy.serverPort())}});
+  ExchangeRelay relay;
+  ASSERT_TRUE(relay.Listen(QUrl("https://service.example/"), kUnbounded));
+  QTcpSocket client;
+  client.connectToHost(QHostAddress::LocalHost, relay.Proxy().port());
+  ASSERT_TRUE(client.waitForConnected(testtime::Ms(5000)));
+  client.write(QByteArray::fromHex("050102") + PasswordRequest(relay.Proxy().user(), relay.Proxy().password()) +
+               QByteArray::fromHex("050100030f") + "service.example" + QByteArray::fromHex("01bb"));
+  ASSERT_TRUE(WaitUntil([&] { return proxy.hasPendingConnections(); }));
+  QTcpSocket* far = proxy.nextPendingConnection();
+  const QByteArray request = "CONNECT service.example:443 HTTP/1.1\r\nHost: service.example:443\r\n"
+                             "Proxy-Authorization: Basic dXNlcjpwYXNz\r\n\r\n";
+  EXPECT_EQ(ReadBytes(*far, request.size()), request);
+  far->write("HTTP/1.1 200 Connection established\r\n\r\nhello");
+  const QByteArray answers = QByteArray::fromHex("05020100") + kGranted + "hello";
+  EXPECT_EQ(ReadBytes(client, answers.size()).toHex(), answers.toHex());
+  client.write("request");
+  EXPECT_EQ(ReadBytes(*far, 7), QByteArray("request"));
+}
