@@ -53,6 +53,14 @@ double ResidentBytes() {
   return pages.size() > 1 ? pages[1].toDouble() * double(sysconf(_SC_PAGESIZE)) : 0;
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer keeps freed blocks aside and maps memory of its own: the process's figures then
+// say nothing of what Qt holds.
+constexpr bool kMemoryFiguresHold = false;
+#else
+constexpr bool kMemoryFiguresHold = true;
+#endif
+
 // Starts the count of the most memory this process holds anew; false when the system cannot.
 bool ResetPeakResidentBytes() {
   QFile clear_refs("/proc/self/clear_refs");
@@ -157,8 +165,10 @@ TEST(HostileReplies, AFloodedHeaderEndsAtWhatAReplyMayHold) {
       EXPECT_EQ(reply, Bytes({9}));
       EXPECT_TRUE(client.LogText().contains(c.logged)) << client.LogText().toStdString();
       EXPECT_EQ(client.messages_, std::vector<std::string>({c.message}));
-      EXPECT_LE(grown, double(NetworkMessenger::kMaxReplyBytes + NetworkMessenger::kReplyRoomBytes))
-          << "bytes more held at the most";
+      if (kMemoryFiguresHold) {
+        EXPECT_LE(grown, double(NetworkMessenger::kMaxReplyBytes + NetworkMessenger::kReplyRoomBytes))
+            << "bytes more held at the most";
+      }
     }
   }
   ExpectNoExchangeLeft();
