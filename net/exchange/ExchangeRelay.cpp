@@ -1,9 +1,14 @@
 #include "net/exchange/ExchangeRelay.h"
 
 #include <QHostAddress>
+#include <QNetworkProxyFactory>
 #include <QRandomGenerator>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtEndian>
+#include <algorithm>
+
+#include "net/exchange/ProxyConnect.h"
 
 namespace {
 
@@ -39,6 +44,29 @@ bool SameSecret(const QByteArray& a, const QByteArray& b) {
   return differ == 0;
 }
 
+// The relay's answer for a connection to the service that failed so.
+char ReplyCode(QAbstractSocket::SocketError error) {
+  switch (error) {
+    case QAbstractSocket::ConnectionRefusedError: return kRefused;
+    case QAbstractSocket::HostNotFoundError: return kHostUnreachable;
+    case QAbstractSocket::NetworkError: return kNetworkUnreachable;
+    case QAbstractSocket::SocketAccessError: return kNotAllowed;
+    default: return kFailure;
+  }
+}
+
+// The first way to the service that Qt's proxy lookup gives for its address and a plain
+// connection can take: no proxy, or a proxy that tunnels (an HTTP proxy's CONNECT, SOCKS5).
+QNetworkProxy ProxyFor(const QUrl& service) {
+  const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(service));
+  for (const QNetworkProxy& proxy : proxies) {
+    if (proxy.type() == QNetworkProxy::NoProxy) return proxy;
+    const bool tunnels = proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::Socks5Proxy;
+    if (tunnels && proxy.capabilities().testFlag(QNetworkProxy::TunnelingCapability)) return proxy;
+  }
+  return QNetworkProxy(QNetworkProxy::NoProxy);
+}
+
 }  // namespace
 
 struct ExchangeRelay::Link {
@@ -48,6 +76,10 @@ struct ExchangeRelay::Link {
   QTcpSocket* service = nullptr;  // the relay's connection to the service
   QByteArray received;            // the client's bytes not yet understood
   bool service_ended = false;
+  bool through_web_proxy = false;  // service is a web proxy's connection, its tunnel asked for here
+  QTimer password_wait;           // ends a link that has not given the password in time
+
+  bool Unknown() const { return stage == Stage::kGreeting || stage == Stage::kPassword; }
 };
 
 ExchangeRelay::ExchangeRelay(QObject* parent) : QObject(parent), server_(this) {
@@ -56,17 +88,23 @@ ExchangeRelay::ExchangeRelay(QObject* parent) : QObject(parent), server_(this) {
 
 ExchangeRelay::~ExchangeRelay() { Close(); }
 
-bool ExchangeRelay::Listen(const QString& host, quint16 port) {
+bool ExchangeRelay::Listen(const QUrl& service, qint64 max_passed_bytes) {
   Close();  // a relay of an earlier request ends first: its password goes with it
-  host_ = host;
-  port_ = port;
+  DropEndedLinks();
+  host_ = service.host();
+  const bool tls = service.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+  port_ = quint16(service.port(tls ? 443 : 80));
+  service_proxy_ = ProxyFor(service);
+  service_failure_.clear();
+  max_passed_bytes_ = max_passed_bytes;
+  passed_bytes_ = 0;
   user_ = RandomHex(8);
   password_ = RandomHex(16);
-  return server_.listen(QHostAddress::LocalHost, 0);
+  return server_.listen(QHostAddress::LocalHost, 0) || server_.listen(QHostAddress::LocalHostIPv6, 0);
 }
 
 QNetworkProxy ExchangeRelay::Proxy() const {
-  return QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), server_.serverPort(), user_,
+  return QNetworkProxy(QNetworkProxy::Socks5Proxy, server_.serverAddress().toString(), server_.serverPort(), user_,
                        password_);
 }
 
@@ -84,12 +122,25 @@ void ExchangeRelay::Close() {
 }
 
 void ExchangeRelay::Accept() {
+  DropEndedLinks();
   while (QTcpSocket* client = server_.nextPendingConnection()) {
     client->setParent(this);
+    const auto unknown = std::count_if(links_.begin(), links_.end(),
+                                       [](const std::unique_ptr<Link>& link) { return link->Unknown(); });
+    // Only Qt's own connection is expected: others that keep the relay waiting are not let
+    // hold its descriptors.
+    if (unknown >= kMaxUnknownLinks) {
+      client->abort();
+      client->deleteLater();
+      continue;
+    }
     client->setReadBufferSize(kMaxPendingBytes);
     links_.push_back(std::make_unique<Link>());
     Link& link = *links_.back();
     link.client = client;
+    link.password_wait.setSingleShot(true);
+    connect(&link.password_wait, &QTimer::timeout, this, [this, &link] { PasswordWaitPassed(link); });
+    link.password_wait.start(kPasswordWaitMs);
     connect(client, &QTcpSocket::readyRead, this, [this, &link] { ReadClient(link); });
     connect(client, &QTcpSocket::bytesWritten, this, [this, &link] { ReadService(link); });
     connect(client, &QTcpSocket::disconnected, this, [&link] {
@@ -97,6 +148,31 @@ void ExchangeRelay::Accept() {
       if (link.service) link.service->abort();
     });
   }
+}
+
+void ExchangeRelay::PasswordWaitPassed(Link& link) {
+  if (!link.Unknown()) return;
+  link.stage = Link::Stage::kEnded;
+  link.client->abort();
+}
+
+void ExchangeRelay::DropEndedLinks() {
+  const auto ended = [](const std::unique_ptr<Link>& link) {
+    const bool closed = link->client->state() == QAbstractSocket::UnconnectedState &&
+                        (!link->service || link->service->state() == QAbstractSocket::UnconnectedState);
+    return link->stage == Link::Stage::kEnded && closed;
+  };
+  for (const std::unique_ptr<Link>& link : links_) {
+    if (!ended(link)) continue;
+    // Its signals reach the link no more: the sockets go once their events are done.
+    link->client->disconnect(this);
+    link->client->deleteLater();
+    if (link->service) {
+      link->service->disconnect(this);
+      link->service->deleteLater();
+    }
+  }
+  links_.erase(std::remove_if(links_.begin(), links_.end(), ended), links_.end());
 }
 
 void ExchangeRelay::Refuse(Link& link, const QByteArray& answer) {
@@ -178,28 +254,66 @@ bool ExchangeRelay::Negotiate(Link& link) {
       link.service_ended = true;
       ReadService(link);
     });
-    link.service->connectToHost(host, port);
+    // Qt's own socket asks a SOCKS5 proxy; a web proxy's CONNECT the relay asks itself
+    // (ProxyConnect), and never through any proxy of Qt's.
+    link.through_web_proxy = service_proxy_.type() == QNetworkProxy::HttpProxy;
+    if (link.through_web_proxy) {
+      link.service->setProxy(QNetworkProxy::NoProxy);
+      link.service->connectToHost(service_proxy_.hostName(), service_proxy_.port());
+    } else {
+      link.service->setProxy(service_proxy_);
+      link.service->connectToHost(host, port);
+    }
   }
   return true;
 }
 
 void ExchangeRelay::ServiceConnected(Link& link) {
   if (link.stage != Link::Stage::kConnecting) return;
+  if (link.through_web_proxy) {
+    link.service->write(proxy_connect::Request(host_, port_, service_proxy_));
+    return;  // granted once the proxy says so
+  }
+  Granted(link);
+}
+
+void ExchangeRelay::Granted(Link& link) {
   link.stage = Link::Stage::kRelaying;
   link.client->write(Reply(kGranted));
   ReadClient(link);
+  ReadService(link);
+}
+
+void ExchangeRelay::ReadProxyAnswer(Link& link) {
+  const proxy_connect::Answer answer =
+      proxy_connect::Read(link.service->peek(proxy_connect::kMaxAnswerBytes), host_);
+  if (answer.state == proxy_connect::Answer::State::kIncomplete) return;
+  if (answer.state == proxy_connect::Answer::State::kRefused) {
+    service_failure_ = answer.text;
+    Refuse(link, Reply(ReplyCode(answer.error)));
+    link.service->disconnect(this);
+    link.service->abort();
+    return;
+  }
+  link.service->read(answer.length);
+  Granted(link);
 }
 
 void ExchangeRelay::ServiceFailed(Link& link) {
   if (link.stage == Link::Stage::kConnecting) {
-    char code = kFailure;
-    switch (link.service->error()) {
-      case QAbstractSocket::ConnectionRefusedError: code = kRefused; break;
-      case QAbstractSocket::HostNotFoundError: code = kHostUnreachable; break;
-      case QAbstractSocket::NetworkError: code = kNetworkUnreachable; break;
-      default: break;
+    const QAbstractSocket::SocketError error = link.service->error();
+    // Qt's own text would name no host: the relay's answer carries none.
+    if (link.through_web_proxy) {
+      service_failure_ = error == QAbstractSocket::ConnectionRefusedError ? QStringLiteral("Proxy connection refused")
+                         : error == QAbstractSocket::HostNotFoundError   ? QStringLiteral("Proxy server not found")
+                         : error == QAbstractSocket::RemoteHostClosedError
+                             ? QStringLiteral("Proxy connection closed prematurely")
+                             : link.service->errorString();
+    } else {
+      service_failure_ = error == QAbstractSocket::HostNotFoundError ? QStringLiteral("Host %1 not found").arg(host_)
+                                                                     : link.service->errorString();
     }
-    Refuse(link, Reply(code));
+    Refuse(link, Reply(link.through_web_proxy ? kFailure : ReplyCode(error)));
     return;
   }
   // The service's end of the stream is passed on once Qt has what came before it.
@@ -226,9 +340,24 @@ void ExchangeRelay::ReadClient(Link& link) {
 }
 
 void ExchangeRelay::ReadService(Link& link) {
+  if (link.stage == Link::Stage::kConnecting && link.through_web_proxy) {
+    ReadProxyAnswer(link);
+    return;
+  }
   if (link.stage != Link::Stage::kRelaying) return;
   const qint64 room = kMaxPendingBytes - link.client->bytesToWrite();
-  if (room > 0 && link.service->bytesAvailable() > 0) link.client->write(link.service->read(room));
+  if (room > 0 && link.service->bytesAvailable() > 0) {
+    // Qt keeps all of a status line or header it is given: no more than a reply may hold
+    // reaches it.
+    if (passed_bytes_ + std::min(room, link.service->bytesAvailable()) > max_passed_bytes_) {
+      Close();
+      emit PassedTooMuch();
+      return;
+    }
+    const QByteArray bytes = link.service->read(room);
+    passed_bytes_ += bytes.size();
+    link.client->write(bytes);
+  }
   if (link.service_ended && link.service->bytesAvailable() == 0) {
     link.stage = Link::Stage::kEnded;
     link.client->disconnectFromHost();

@@ -8,12 +8,15 @@
 // between two reads of the relay), the relay passes on only what Qt has taken, and Close()
 // ends both sides at once, so once an exchange is over nothing reads the service any more.
 // Only the connection that knows this exchange's random password is relayed, and only to the
-// service's own host and port.
+// service's own host and port, through the proxy that Qt's proxy lookup gives for the
+// service's address. What the relay passes on to Qt is bounded: Qt keeps every byte of a
+// status line or header it is given.
 #include <QByteArray>
 #include <QNetworkProxy>
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
+#include <QUrl>
 #include <memory>
 #include <vector>
 
@@ -25,16 +28,31 @@ class ExchangeRelay : public QObject {
  public:
   // What the relay holds of the service's bytes that Qt has not taken yet; the service waits.
   static constexpr qint64 kMaxPendingBytes = 64 * 1024;
+  // Connections that have not given the password yet: how many are kept at once, and how long
+  // each may take to give it.
+  static constexpr int kMaxUnknownLinks = 4;
+  static constexpr int kPasswordWaitMs = 1000;
 
   explicit ExchangeRelay(QObject* parent = nullptr);
   ~ExchangeRelay() override;
 
-  // Listens for connections to host:port; false when no port could be had.
-  bool Listen(const QString& host, quint16 port);
+  // Listens, on 127.0.0.1 or else on ::1, for connections to the service's host and port
+  // (the scheme's own when the address names none); false when no port could be had. At most
+  // max_passed_bytes of the service's are passed on.
+  bool Listen(const QUrl& service, qint64 max_passed_bytes);
   // The proxy that Qt's manager uses to reach the service through the relay.
   QNetworkProxy Proxy() const;
+  // The way the relay reaches the service: Qt's proxy lookup for its address (the
+  // environment's https_proxy, no_proxy and the like; this machine is never proxied).
+  const QNetworkProxy& ServiceProxy() const { return service_proxy_; }
+  // Why the service could not be reached, for the log; empty when it was, or not yet tried.
+  const QString& ServiceFailure() const { return service_failure_; }
   // Ends every relayed connection and stops listening; nothing is read afterwards.
   void Close();
+
+ signals:
+  // The service sent more than max_passed_bytes: the relay has closed both sides.
+  void PassedTooMuch();
 
  private:
   struct Link;
@@ -45,13 +63,24 @@ class ExchangeRelay : public QObject {
   // Handles what the client sent before its connection was relayed; false when it is refused.
   bool Negotiate(Link& link);
   void ServiceConnected(Link& link);
+  // The service is reached: the client's connection is relayed from now on.
+  void Granted(Link& link);
+  // What a web proxy says to the relay's CONNECT, once it has said it all.
+  void ReadProxyAnswer(Link& link);
   void ServiceFailed(Link& link);
   void Refuse(Link& link, const QByteArray& answer);
+  // Links that knew no password within their time end; ended links are let go.
+  void PasswordWaitPassed(Link& link);
+  void DropEndedLinks();
 
   QTcpServer server_;
   QString host_;
   quint16 port_ = 0;
   QString user_;
   QString password_;
+  QNetworkProxy service_proxy_{QNetworkProxy::NoProxy};
+  QString service_failure_;
+  qint64 max_passed_bytes_ = 0;
+  qint64 passed_bytes_ = 0;  // of the service's, over every link of this exchange
   std::vector<std::unique_ptr<Link>> links_;
 };

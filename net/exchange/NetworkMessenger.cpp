@@ -21,6 +21,7 @@
 NetworkMessenger::NetworkMessenger() : manager_(this), relay_(this) {
   connect(&manager_, &QNetworkAccessManager::finished, this, &NetworkMessenger::GotResponse);
   connect(&manager_, &QNetworkAccessManager::sslErrors, this, &NetworkMessenger::SslErrors);
+  connect(&relay_, &ExchangeRelay::PassedTooMuch, this, &NetworkMessenger::PassedTooMuch);
 }
 
 NetworkMessenger::~NetworkMessenger() {
@@ -51,8 +52,7 @@ void NetworkMessenger::StartRequest(CompletionFlag* completion_flag) {
 
 QNetworkReply* NetworkMessenger::Post(const QNetworkRequest& request, const QByteArray& body) {
   const QUrl url = request.url();
-  const bool tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-  if (relay_.Listen(url.host(), quint16(url.port(tls ? 443 : 80)))) {
+  if (relay_.Listen(url, max_reply_bytes_ + kReplyRoomBytes)) {
     manager_.setProxy(relay_.Proxy());
   } else {
     QMessageLogger().warning() << "no relay for the exchange: it goes straight to the service";
@@ -84,6 +84,12 @@ void NetworkMessenger::CheckReplySize(QNetworkReply* reply, qint64 received, qin
   reply->abort();
 }
 
+void NetworkMessenger::PassedTooMuch() {
+  if (reply_too_large_ || !reply_) return;
+  reply_too_large_ = true;
+  reply_->abort();
+}
+
 ExchangeOutcome NetworkMessenger::Outcome() const {
   ExchangeOutcome outcome;
   outcome.timed_out = timed_out_;
@@ -105,6 +111,8 @@ ExchangeOutcome NetworkMessenger::Outcome() const {
     if (outcome.error == QNetworkReply::ContentReSendError) {
       outcome.error_text = QStringLiteral("the connection closed without an answer");
     }
+    // The relay's reason, when it could not reach the service: Qt only has the relay's answer.
+    if (!relay_.ServiceFailure().isEmpty()) outcome.error_text = relay_.ServiceFailure();
   }
   return outcome;
 }

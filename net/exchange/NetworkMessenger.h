@@ -48,6 +48,9 @@ class NetworkMessenger : public QObject {
   // The service's replies carry a handful of headers; a reply with more is no answer of its.
   static constexpr int kMaxReplyHeaders = 100;
   static constexpr qint64 kMaxReplyHeaderBytes = 16 * 1024;
+  // What the relay passes on beyond the reply's own bytes at most: its status line and
+  // headers, the chunks' sizes, TLS's handshake and records.
+  static constexpr qint64 kReplyRoomBytes = 1024 * 1024;
 
   NetworkMessenger();
   ~NetworkMessenger() override;
@@ -93,6 +96,8 @@ class NetworkMessenger : public QObject {
  private:
   // Cuts off a reply that announces or delivers more than max_reply_bytes_.
   void CheckReplySize(QNetworkReply* reply, qint64 received, qint64 total);
+  // The relay passed on more than a reply may hold, and closed: the reply ends as too large.
+  void PassedTooMuch();
   // Cuts off a reply whose headers are more, or longer, than any answer of the service's.
   void CheckReplyHeaders(QNetworkReply* reply);
 };

@@ -28,25 +28,13 @@ TestHome::TestHome() {
            {"XDG_DATA_HOME", DataHomeOf(home).toLocal8Bit()},
            {"XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toLocal8Bit()},
            {"XDG_CACHE_HOME", (home + QStringLiteral("/cache")).toLocal8Bit()}};
-  for (const auto& [name, value] : mine_) {
-    saved_.emplace_back(name, qEnvironmentVariableIsSet(name.constData()) ? qgetenv(name.constData())
-                                                                          : QByteArray());
-    qputenv(name.constData(), value);
-  }
+  for (const auto& [name, value] : mine_) saved_.Set(name, value);
   QStringList applications;
   if (QCoreApplication::instance()) applications << QCoreApplication::applicationName();
   Prepare(home, applications);
 }
 
-TestHome::~TestHome() {
-  for (const auto& [name, value] : saved_) {
-    if (value.isNull()) {
-      qunsetenv(name.constData());
-    } else {
-      qputenv(name.constData(), value);
-    }
-  }
-}
+TestHome::~TestHome() = default;
 
 QProcessEnvironment TestHome::Environment() const {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

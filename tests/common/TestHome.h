@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/SavedEnvironment.h"
+
 class TestHome {
  public:
   TestHome();
@@ -48,5 +50,5 @@ class TestHome {
  private:
   QTemporaryDir dir_;
   std::vector<std::pair<QByteArray, QByteArray>> mine_;   // name, value in this home
-  std::vector<std::pair<QByteArray, QByteArray>> saved_;  // name, old value (null: unset)
+  SavedEnvironment saved_;  // put back when the home ends
 };

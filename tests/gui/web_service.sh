@@ -8,7 +8,9 @@
 #   - an available update without the update tool: the download question, beside the window;
 #   - replies the service's format allows (IV only, stray bytes, another tag cut at the end):
 #     "up to date";
-#   - a long message from the service: cut with a note, shown at once.
+#   - a long message from the service: cut with a note, shown at once;
+#   - the user's proxy in https_proxy alone: the check asks it for the service, and the log
+#     names the host its look-up failed for.
 # Usage: web_service.sh PARTIVOX FAKE_SERVICE SONG OUTPUT_FOLDER (screenshots go there)
 set -u
 PARTIVOX=$1
@@ -139,6 +141,58 @@ gui_nap 0.5
 gui_screenshot 6-long-message >/dev/null
 xdotool key Return
 gui_stop_program
+
+# --- the user's proxy: https_proxy alone names a web proxy of the test's own, which notes each
+# request line and answers as a proxy whose look-up of the name failed; it ends by itself
+proxy_lines=$gui_out/proxy_lines.txt
+: >"$proxy_lines"
+python3 - "$proxy_lines" >"$gui_out/proxy_port.txt" <<'PY' &
+import socket, sys
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(4)
+server.settimeout(60)
+print(server.getsockname()[1], flush=True)
+for _ in range(4):
+    try:
+        conn, _ = server.accept()
+    except OSError:
+        break
+    conn.settimeout(10)
+    head = b""
+    try:
+        while b"\r\n\r\n" not in head and len(head) < 16384:
+            part = conn.recv(4096)
+            if not part:
+                break
+            head += part
+        with open(sys.argv[1], "a") as lines:
+            lines.write(head.split(b"\r\n")[0].decode("latin-1") + "\n")
+        conn.sendall(b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n")
+    except OSError:
+        pass
+    conn.close()
+PY
+proxy_pid=$!
+poll 10 test -s "$gui_out/proxy_port.txt" || fail "the test's proxy did not start"
+printf '[service]\nurl=https://service.example/\nmessage_key=%s\n' "$key" >"$gui_home/service.ini"
+chmod 600 "$gui_home/service.ini"
+export PARTIVOX_SERVICE_SETTINGS=$gui_home/service.ini
+fresh_data false
+https_proxy=http://127.0.0.1:$(cat "$gui_out/proxy_port.txt") http_proxy= all_proxy= no_proxy= gui_start
+main_window 10
+mark=$(log_count)
+focus "$MAIN"
+xdotool key alt+t Return
+box_text_logged "$mark" "Could not reach the server" || fail "the check through the proxy did not say the server could not be reached"
+grep -qx "CONNECT service.example:443 HTTP/1.1" "$proxy_lines" || fail "the check did not go through the user's proxy"
+log_since_has "$mark" "error=Host service.example not found" || fail "the failed look-up's log line does not name the host"
+gui_nap 0.5
+gui_screenshot 7-check-through-proxy >/dev/null
+xdotool key Return
+gui_stop_program
+kill "$proxy_pid" 2>/dev/null
+wait "$proxy_pid" 2>/dev/null
 
 # --- replies the service's format allows, from the menu's check: each says "up to date"
 shapes=$(python3 - "$key" <<'PY'

@@ -7,14 +7,26 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QtEndian>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "common/TimeScale.h"
 #include "net/exchange/ExchangeRelay.h"
+#include "tests/net/exchange/ConnectProxy.h"
+
+using net_test::ProxyVariables;
 
 namespace {
 
 // The relay's answer to a connect request it carried out.
 const QByteArray kGranted = QByteArray::fromHex("05000001000000000000");
+
+// More than any test here sends.
+constexpr qint64 kUnbounded = qint64(1) << 40;
+
+QUrl ServiceUrl(const char* host, quint16 port) { return QUrl(QString("http://%1:%2/").arg(host).arg(port)); }
 
 // Runs events until done() or a few seconds have passed.
 bool WaitUntil(const std::function<bool()>& done) {
@@ -41,6 +53,17 @@ QByteArray ConnectRequest(quint16 port) {
   return request;
 }
 
+// Connects client to the relay and has it relayed to the service on 127.0.0.1:port; false
+// when the relay did not grant it.
+bool OpenThroughRelay(QTcpSocket& client, const ExchangeRelay& relay, quint16 port) {
+  client.connectToHost(QHostAddress::LocalHost, relay.Proxy().port());
+  if (!client.waitForConnected(testtime::Ms(5000))) return false;
+  client.write(QByteArray::fromHex("050102") + PasswordRequest(relay.Proxy().user(), relay.Proxy().password()) +
+               ConnectRequest(port));
+  const QByteArray answers = QByteArray::fromHex("05020100") + kGranted;
+  return ReadBytes(client, answers.size()) == answers;
+}
+
 }  // namespace
 
 TEST(ExchangeRelay, OnlyTheExchangesConnectionReachesOnlyTheService) {
@@ -48,7 +71,7 @@ TEST(ExchangeRelay, OnlyTheExchangesConnectionReachesOnlyTheService) {
   ASSERT_TRUE(service.listen(QHostAddress::LocalHost, 0));
   const quint16 service_port = service.serverPort();
   ExchangeRelay relay;
-  ASSERT_TRUE(relay.Listen(QStringLiteral("127.0.0.1"), service_port));
+  ASSERT_TRUE(relay.Listen(ServiceUrl("127.0.0.1", service_port), kUnbounded));
   const QNetworkProxy proxy = relay.Proxy();
   EXPECT_EQ(proxy.type(), QNetworkProxy::Socks5Proxy);
   EXPECT_EQ(proxy.hostName(), QStringLiteral("127.0.0.1"));
@@ -105,7 +128,7 @@ TEST(ExchangeRelay, TheServicesLastBytesArriveBeforeItsEnd) {
   QTcpServer service;
   ASSERT_TRUE(service.listen(QHostAddress::LocalHost, 0));
   ExchangeRelay relay;
-  ASSERT_TRUE(relay.Listen(QStringLiteral("localhost"), service.serverPort()));
+  ASSERT_TRUE(relay.Listen(ServiceUrl("localhost", service.serverPort()), kUnbounded));
   QTcpSocket client;
   client.connectToHost(QHostAddress::LocalHost, relay.Proxy().port());
   ASSERT_TRUE(client.waitForConnected(testtime::Ms(5000)));
@@ -128,4 +151,122 @@ TEST(ExchangeRelay, TheServicesLastBytesArriveBeforeItsEnd) {
   received += client.readAll();
   EXPECT_EQ(received.size(), sent.size());
   EXPECT_TRUE(received == sent);
+}
+
+// The relay reaches the service as Qt's own look-up says for the service's address.
+TEST(ExchangeRelay, TheServiceIsReachedThroughTheProxyOfItsAddress) {
+  const QByteArray proxy = "http://127.0.0.1:3128";
+  struct Case {
+    const char* name;
+    std::map<QByteArray, QByteArray> variables;
+    const char* url;
+    QNetworkProxy::ProxyType type;
+    quint16 port;
+  };
+  const std::vector<Case> cases = {
+      {"https_proxy", {{"https_proxy", proxy}}, "https://service.example/", QNetworkProxy::HttpProxy, 3128},
+      {"all_proxy beside it", {{"https_proxy", proxy}, {"all_proxy", "http://127.0.0.1:3129"}},
+       "https://service.example/", QNetworkProxy::HttpProxy, 3128},
+      {"a SOCKS proxy", {{"https_proxy", "socks5://127.0.0.1:1080"}}, "https://service.example:8443/",
+       QNetworkProxy::Socks5Proxy, 1080},
+      {"no_proxy names the host", {{"https_proxy", proxy}, {"no_proxy", "other.example,service.example"}},
+       "https://service.example/", QNetworkProxy::NoProxy, 0},
+      {"this machine", {{"https_proxy", proxy}, {"http_proxy", proxy}}, "http://127.0.0.1:8080/",
+       QNetworkProxy::NoProxy, 0},
+      {"no proxy named", {}, "https://service.example/", QNetworkProxy::NoProxy, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProxyVariables variables(c.variables);
+    ExchangeRelay relay;
+    ASSERT_TRUE(relay.Listen(QUrl(c.url), kUnbounded));
+    EXPECT_EQ(relay.ServiceProxy().type(), c.type);
+    if (c.type == QNetworkProxy::NoProxy) continue;
+    EXPECT_EQ(relay.ServiceProxy().hostName(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(relay.ServiceProxy().port(), c.port);
+  }
+}
+
+// Connections that do not give the password are closed within a second or so, and beyond a
+// few at once at the start; afterwards the exchange's own connection is relayed as before.
+TEST(ExchangeRelay, ConnectionsWithoutThePasswordAreFewAndBrief) {
+  QTcpServer service;
+  ASSERT_TRUE(service.listen(QHostAddress::LocalHost, 0));
+  ExchangeRelay relay;
+  ASSERT_TRUE(relay.Listen(ServiceUrl("127.0.0.1", service.serverPort()), kUnbounded));
+  const int beyond = 3;
+  std::vector<std::unique_ptr<QTcpSocket>> silent;
+  std::vector<int> closing_order;
+  for (int i = 0; i < ExchangeRelay::kMaxUnknownLinks + beyond; ++i) {
+    silent.push_back(std::make_unique<QTcpSocket>());
+    QObject::connect(silent.back().get(), &QTcpSocket::disconnected,
+                     [&closing_order, i] { closing_order.push_back(i); });
+    silent.back()->connectToHost(QHostAddress::LocalHost, relay.Proxy().port());
+    ASSERT_TRUE(silent.back()->waitForConnected(testtime::Ms(5000)));
+  }
+  // One that has begun and then says nothing more is no different.
+  silent.front()->write(QByteArray::fromHex("050102"));
+  EXPECT_TRUE(WaitUntil([&] { return closing_order.size() == silent.size(); }));
+  ASSERT_EQ(closing_order.size(), silent.size());
+  std::vector<int> first(closing_order.begin(), closing_order.begin() + beyond);
+  std::sort(first.begin(), first.end());
+  const int kept = ExchangeRelay::kMaxUnknownLinks;
+  EXPECT_EQ(first, std::vector<int>({kept, kept + 1, kept + 2})) << "the connections beyond the first few went first";
+
+  QTcpSocket client;
+  EXPECT_TRUE(OpenThroughRelay(client, relay, service.serverPort()));
+  EXPECT_TRUE(WaitUntil([&] { return service.hasPendingConnections(); }));
+}
+
+// Once the service has sent more than the relay's bound, both sides are closed and the relay
+// says so; Qt has been given no more than the bound.
+TEST(ExchangeRelay, NoMoreThanItsBoundIsPassedOn) {
+  QTcpServer service;
+  ASSERT_TRUE(service.listen(QHostAddress::LocalHost, 0));
+  ExchangeRelay relay;
+  const qint64 bound = 3 * ExchangeRelay::kMaxPendingBytes + 1000;
+  ASSERT_TRUE(relay.Listen(ServiceUrl("127.0.0.1", service.serverPort()), bound));
+  bool too_much = false;
+  QObject::connect(&relay, &ExchangeRelay::PassedTooMuch, [&too_much] { too_much = true; });
+  QTcpSocket client;
+  ASSERT_TRUE(OpenThroughRelay(client, relay, service.serverPort()));
+  ASSERT_TRUE(WaitUntil([&] { return service.hasPendingConnections(); }));
+  QTcpSocket* far = service.nextPendingConnection();
+  far->write(QByteArray(16 * ExchangeRelay::kMaxPendingBytes, 'x'));
+  qint64 received = 0;
+  WaitUntil([&] {
+    received += client.readAll().size();
+    return client.state() == QAbstractSocket::UnconnectedState;
+  });
+  received += client.readAll().size();
+  EXPECT_TRUE(too_much);
+  EXPECT_LE(received, bound);
+  EXPECT_GT(received, bound - ExchangeRelay::kMaxPendingBytes);
+  EXPECT_EQ(client.state(), QAbstractSocket::UnconnectedState);
+  EXPECT_TRUE(WaitUntil([&] { return far->state() == QAbstractSocket::UnconnectedState; }));
+}
+
+// Through a web proxy the relay asks for the tunnel itself, with the login the proxy's
+// address carries, and relays once it is granted: what the proxy sent after its answer too.
+TEST(ExchangeRelay, AWebProxysTunnelIsRelayed) {
+  QTcpServer proxy;
+  ASSERT_TRUE(proxy.listen(QHostAddress::LocalHost, 0));
+  ProxyVariables variables({{"https_proxy", "http://user:pass@127.0.0.1:" + QByteArray::number(proxy.serverPort())}});
+  ExchangeRelay relay;
+  ASSERT_TRUE(relay.Listen(QUrl("https://service.example/"), kUnbounded));
+  QTcpSocket client;
+  client.connectToHost(QHostAddress::LocalHost, relay.Proxy().port());
+  ASSERT_TRUE(client.waitForConnected(testtime::Ms(5000)));
+  client.write(QByteArray::fromHex("050102") + PasswordRequest(relay.Proxy().user(), relay.Proxy().password()) +
+               QByteArray::fromHex("050100030f") + "service.example" + QByteArray::fromHex("01bb"));
+  ASSERT_TRUE(WaitUntil([&] { return proxy.hasPendingConnections(); }));
+  QTcpSocket* far = proxy.nextPendingConnection();
+  const QByteArray request = "CONNECT service.example:443 HTTP/1.1\r\nHost: service.example:443\r\n"
+                             "Proxy-Authorization: Basic dXNlcjpwYXNz\r\n\r\n";
+  EXPECT_EQ(ReadBytes(*far, request.size()), request);
+  far->write("HTTP/1.1 200 Connection established\r\n\r\nhello");
+  const QByteArray answers = QByteArray::fromHex("05020100") + kGranted + "hello";
+  EXPECT_EQ(ReadBytes(client, answers.size()).toHex(), answers.toHex());
+  client.write("request");
+  EXPECT_EQ(ReadBytes(*far, 7), QByteArray("request"));
 }

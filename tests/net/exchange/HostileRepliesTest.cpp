@@ -11,12 +11,15 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <map>
 #include <set>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include "common/TimeScale.h"
 #include "net/exchange/LeftExchanges.h"
+#include "net/exchange/NetworkMessenger.h"
+#include "tests/net/exchange/ConnectProxy.h"
 #include "tests/net/exchange/FakeService.h"
 
 using namespace net_test;
@@ -48,6 +51,30 @@ double ResidentBytes() {
   if (!statm.open(QIODevice::ReadOnly)) return 0;
   const QList<QByteArray> pages = statm.readAll().split(' ');
   return pages.size() > 1 ? pages[1].toDouble() * double(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer keeps freed blocks aside and maps memory of its own: the process's figures then
+// say nothing of what Qt holds.
+constexpr bool kMemoryFiguresHold = false;
+#else
+constexpr bool kMemoryFiguresHold = true;
+#endif
+
+// Starts the count of the most memory this process holds anew; false when the system cannot.
+bool ResetPeakResidentBytes() {
+  QFile clear_refs("/proc/self/clear_refs");
+  return clear_refs.open(QIODevice::WriteOnly) && clear_refs.write("5") == 1;
+}
+
+// The most memory this process has held since the count began (bytes).
+double PeakResidentBytes() {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024;
+  }
+  return 0;
 }
 
 // This process's TCP connections to port on 127.0.0.1.
@@ -90,6 +117,61 @@ TEST(HostileReplies, HeadersBeyondAnyAnswersAreRefusedAsUnreadable) {
     EXPECT_EQ(client.messages_, std::vector<std::string>({"SERVER_REPLY_REFUSED"}));
     EXPECT_EQ(reply, Bytes({9}));
   }
+}
+
+// A header line that never ends, sent as fast as the program takes it, by the service or by
+// the user's proxy in its answer to CONNECT: what reaches Qt (which keeps all of it) ends once
+// it is more than a reply may hold, or a proxy's answer, the exchange fails, and the process
+// has grown by no more than that.
+TEST(HostileReplies, AFloodedHeaderEndsAtWhatAReplyMayHold) {
+  {
+    FakeService service;
+    ASSERT_TRUE(service.started()) << service.error().toStdString();
+    ConnectProxy proxy("HTTP/1.1 200 Connection established", true);
+    ASSERT_GT(proxy.port(), 0);
+    {
+      // Qt's network code is loaded and set up before the count.
+      TestClient warm(service.BaseUrl("ok"));
+      Bytes reply;
+      ASSERT_TRUE(warm.api().Send(kRequest, "px/u", false, reply)) << warm.LogText().toStdString();
+    }
+    struct Case {
+      const char* name;
+      QString url;
+      bool through_proxy;
+      bool keep_events;
+      QString logged;
+      std::string message;
+    };
+    const QString too_long = "Send message failed: the reply is longer than 16777216 bytes";
+    const QString proxy_too_long = "error=The proxy's answer is longer than 16384 bytes";
+    const std::vector<Case> cases = {
+        {"headless", service.BaseUrl("flood-header"), false, false, too_long, "SERVER_REPLY_REFUSED"},
+        {"window", service.BaseUrl("flood-header"), false, true, too_long, "SERVER_REPLY_REFUSED"},
+        {"the proxy's answer", "https://service.example/", true, true, proxy_too_long, "SERVER_FAILED_TO_CONNECT"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::map<QByteArray, QByteArray> names;
+      if (c.through_proxy) names["https_proxy"] = "http://127.0.0.1:" + QByteArray::number(proxy.port());
+      ProxyVariables variables(names);
+      TestClient client(c.url, testtime::Ms(5000) / 1000.0);
+      client.api().SetKeepEventsRunning(c.keep_events);
+      ASSERT_TRUE(ResetPeakResidentBytes());
+      const double before = ResidentBytes();
+      Bytes reply = {9};
+      EXPECT_FALSE(client.api().Send(kRequest, "px/u", true, reply));
+      const double grown = PeakResidentBytes() - before;
+      EXPECT_EQ(reply, Bytes({9}));
+      EXPECT_TRUE(client.LogText().contains(c.logged)) << client.LogText().toStdString();
+      EXPECT_EQ(client.messages_, std::vector<std::string>({c.message}));
+      if (kMemoryFiguresHold) {
+        EXPECT_LE(grown, double(NetworkMessenger::kMaxReplyBytes + NetworkMessenger::kReplyRoomBytes))
+            << "bytes more held at the most";
+      }
+    }
+  }
+  ExpectNoExchangeLeft();
 }
 
 // Whatever holds the exchange's thread or Qt's HTTP thread, the caller is back by the bound

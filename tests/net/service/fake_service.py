@@ -23,6 +23,8 @@ path says, so one running service serves every case of a test:
   /endless-reason/<endpoint>  a status line whose reason phrase never ends
   /endless-header/<endpoint>  status 200, then a header line that never ends
   /endless-headers/<endpoint> status 200, then header lines "X-H: v" that never end
+  /flood-header/<endpoint>    status 200, then a header line that never ends, sent as fast
+                              as the client takes it
   /close/<endpoint>       the connection closed without an answer
 
 It ends with the test that started it, however the test ends (an abort included): when its
@@ -106,14 +108,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
-    def trickle(self, start, chunk=b"x" * 65536):
-        """Writes start, then chunk (letters) about 20 times a second until the client goes."""
+    def trickle(self, start, chunk=b"x" * 16384, pause=0.05):
+        """Writes start, then chunk (letters) every pause seconds until the client goes: by
+        default, in the program's 15 s, far less than a reply may hold; without a pause as
+        fast as the client takes it."""
         try:
             self.wfile.write(start)
             while True:
                 self.wfile.write(chunk)
                 self.wfile.flush()
-                time.sleep(0.05)
+                if pause:
+                    time.sleep(pause)
         except OSError:
             self.close_connection = True
 
@@ -171,7 +176,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif mode.startswith("long-header-"):
             self.answer(200, seal(key, b""), [("X-Long", "v" * int(mode[12:]))])
         elif mode == "endless-headers":
-            self.trickle(b"HTTP/1.1 200 OK\r\n", b"X-H: v\r\n" * 8192)
+            self.trickle(b"HTTP/1.1 200 OK\r\n", b"X-H: v\r\n" * 2048)
+        elif mode == "flood-header":
+            self.trickle(b"HTTP/1.1 200 OK\r\nX-A: ", b"x" * 65536, pause=0)
         elif mode.startswith("endless-"):
             start = b"HTTP/1.1 503 " if mode == "endless-reason" else b"HTTP/1.1 200 OK\r\nX-A: "
             self.trickle(start)

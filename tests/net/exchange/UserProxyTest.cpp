@@ -1,0 +1,48 @@
+// The user's proxy: an exchange reaches the service through the proxy that the environment
+// names for its address, as Qt's own look-up gives it.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/TimeScale.h"
+#include "tests/net/exchange/ConnectProxy.h"
+#include "tests/net/exchange/FakeService.h"
+
+using namespace net_test;
+
+namespace {
+
+QByteArray ProxyAddress(quint16 port) { return "http://127.0.0.1:" + QByteArray::number(port); }
+
+std::vector<std::string> Lines(const ConnectProxy& proxy) {
+  std::vector<std::string> lines;
+  for (const QByteArray& line : proxy.RequestLines()) lines.push_back(line.toStdString());
+  return lines;
+}
+
+}  // namespace
+
+// The proxy answers as a proxy does whose look-up of the name failed; the log line names the
+// host all the same. all_proxy beside https_proxy changes nothing for an https address.
+TEST(UserProxy, AnExchangeGoesThroughTheHttpsProxy) {
+  for (bool all_proxy_too : {false, true}) {
+    SCOPED_TRACE(all_proxy_too ? "all_proxy beside it" : "https_proxy alone");
+    ConnectProxy proxy("HTTP/1.1 404 Not Found");
+    ConnectProxy other("HTTP/1.1 502 Bad Gateway");
+    ASSERT_GT(proxy.port(), 0);
+    ASSERT_GT(other.port(), 0);
+    std::map<QByteArray, QByteArray> names = {{"https_proxy", ProxyAddress(proxy.port())}};
+    if (all_proxy_too) names["all_proxy"] = ProxyAddress(other.port());
+    ProxyVariables variables(names);
+    TestClient client("https://service.example/", testtime::Ms(10000) / 1000.0);
+    Bytes reply = {9};
+    EXPECT_FALSE(client.api().Send(Text("request"), "px/u", true, reply));
+    EXPECT_EQ(reply, Bytes({9}));
+    EXPECT_EQ(Lines(proxy), std::vector<std::string>({"CONNECT service.example:443 HTTP/1.1"}));
+    EXPECT_EQ(Lines(other), std::vector<std::string>());
+    EXPECT_TRUE(client.LogText().contains("error=Host service.example not found")) << client.LogText().toStdString();
+    EXPECT_EQ(client.messages_, std::vector<std::string>({"SERVER_FAILED_TO_CONNECT"}));
+  }
+}
