@@ -25,14 +25,16 @@ namespace {
 class MeasurePanel : public WindowFixture {
  protected:
   // A job of `measures` 4/4 measures at 120 bpm (a beat every 0.5 s), shown in the window as
-  // the pipeline shows it, editable, in measure mode.
-  std::shared_ptr<TranscriptionJob> ShowJob(int measures = 5) {
+  // the pipeline shows it, editable, in measure mode. The song ends with the closing downbeat,
+  // or `song_end` seconds in when that is given (the beat completion closes the last measure
+  // after the song's end).
+  std::shared_ptr<TranscriptionJob> ShowJob(int measures = 5, double song_end = -1.0) {
     MainWindow& w = window_ ? *window_ : MakeWindow();
     w.SetLanguage("English");
     auto job = manager_->CreateJob();
     job->input_filename = root_.filePath("in/song.wav");
     job->start_time = 0.0;
-    job->stop_time = measures * 2.0;
+    job->stop_time = song_end >= 0.0 ? song_end : measures * 2.0;
     std::vector<Beat> beats;
     for (int i = 0; i <= measures * 4; ++i) {
       const bool first = i == 0;
@@ -719,6 +721,67 @@ TEST_F(MeasurePanel, APausedRunFromAnyBeatAndAnyStartKeySavesReopensAndUndoes) {
     Type(Qt::Key_Z, Qt::ControlModifier);
     ASSERT_EQ(job->beats.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) EXPECT_DOUBLE_EQ(job->beats[i].time, before[i].time) << "beat " << i;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run(c);
+  }
+}
+
+// Every time signature the panel's arrow keys step to from 4/4, on the first measure or a
+// later one, in a song whose last measure closes after its end, as the beat completion
+// leaves it: each step is an edit of the beats, the last measure still starts within the
+// song, and Ctrl+S saves a project that reopens with the same beats.
+TEST_F(MeasurePanel, EveryTimeSignatureTheArrowsStepToSavesAndReopens) {
+  struct Case {
+    const char* name;
+    int selected;  // the downbeat's beat index: a downbeat every 4 beats, a beat every 0.5 s
+    int top;       // reached one arrow step at a time from 4
+    int bottom;    // reached from 4 by the bottom list's Down key when it is 8
+  };
+  const Case cases[] = {
+      {"1/4 on the first measure", 0, 1, 4}, {"2/4 on the first measure", 0, 2, 4},
+      {"3/4 on the first measure", 0, 3, 4}, {"4/4 on the first measure", 0, 4, 4},
+      {"5/4 on the first measure", 0, 5, 4}, {"6/4 on the first measure", 0, 6, 4},
+      {"7/4 on the first measure", 0, 7, 4}, {"2/4 on the second measure", 4, 2, 4},
+      {"1/4 on the fourth measure", 12, 1, 4}, {"3/8 on the second measure", 4, 3, 8},
+  };
+  const double song_end = 8.2;  // the closing downbeat at 10 s, 3.6 beats after it
+  CloseBoxesAsTheyCome();
+  auto run = [&](const Case& c) {
+    window_.reset();
+    box_texts_.clear();
+    MainWindow& w = MakeWindow();
+    auto job = ShowJob(5, song_end);
+    const QString project = GiveProjectFile(*job);
+    ASSERT_NO_FATAL_FAILURE(ShowActive(w));
+    const Ui_MainWindow& f = *w.Form();
+    Select(c.selected);
+    QSpinBox* top = f.beat_time_top_spinbox;
+    ASSERT_TRUE(top->isEnabled());
+    top->setFocus(Qt::MouseFocusReason);
+    for (int value = 4; value != c.top; value += c.top < 4 ? -1 : 1) {
+      QTest::keyClick(top, c.top < 4 ? Qt::Key_Down : Qt::Key_Up);
+    }
+    if (c.bottom == 8) QTest::keyClick(f.beat_time_bottom_combobox, Qt::Key_Down);
+    QApplication::processEvents();
+    const BeatsAnalyzer& measures = job->beats_analyzer;
+    ASSERT_EQ(measures.TimeSignatureOfBeat(&job->beats[c.selected]), std::make_pair(c.top, c.bottom));
+    EXPECT_LT(measures.measures_.back().front()->time, song_end);
+
+    Type(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(box_texts_.isEmpty()) << box_texts_.join(" | ").toStdString();
+    EXPECT_FALSE(job->has_unsaved_changes);
+    auto reopened = manager_->CreateJob();
+    Pvxd().Load(project, reopened);
+    ASSERT_FALSE(reopened->cancelled);
+    ASSERT_EQ(reopened->beats.size(), job->beats.size());
+    for (size_t i = 0; i < job->beats.size(); ++i) {
+      EXPECT_EQ(reopened->beats[i].number, job->beats[i].number) << "beat " << i;
+      EXPECT_DOUBLE_EQ(reopened->beats[i].time, job->beats[i].time) << "beat " << i;
+    }
+    reopened->beats_analyzer.UpdateMeasures();
+    EXPECT_EQ(reopened->beats_analyzer.measure_time_signatures_, measures.measure_time_signatures_);
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
