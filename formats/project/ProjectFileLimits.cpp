@@ -135,9 +135,13 @@ bool BeatsNearTheAudio(const std::vector<Beat>& beats, double start_time, double
   // The median: a few far-off beats cannot stretch the measure they are measured by.
   const auto middle = spacings.begin() + std::ptrdiff_t(spacings.size() / 2);
   std::nth_element(spacings.begin(), middle, spacings.end());
+  const bool reaches_in = std::any_of(beats.begin(), beats.end(), [&](const Beat& beat) {
+    return beat.time >= start_time && beat.time <= stop_time;
+  });
   const double measure = 2.0 * *middle * meter;
+  const double reach = reaches_in ? std::max(measure, kBeatsBeyondTheRange) : measure;
   return std::all_of(beats.begin(), beats.end(), [&](const Beat& beat) {
-    return beat.time >= start_time - measure && beat.time <= stop_time + measure;
+    return beat.time >= start_time - reach && beat.time <= stop_time + reach;
   });
 }
 

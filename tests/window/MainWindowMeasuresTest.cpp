@@ -729,22 +729,25 @@ TEST_F(MeasurePanel, APausedRunFromAnyBeatAndAnyStartKeySavesReopensAndUndoes) {
 }
 
 // Every time signature the panel's arrow keys step to from 4/4, on the first measure or a
-// later one, in a song whose last measure closes after its end, as the beat completion
-// leaves it: each step is an edit of the beats, the last measure still starts within the
-// song, and Ctrl+S saves a project that reopens with the same beats.
+// later one, and the measures doubled, in a song whose last measure closes after its end, as
+// the beat completion leaves it: each step is an edit of the beats, a new time signature
+// leaves the last measure starting within the song, and Ctrl+S saves a project that reopens
+// with the same beats.
 TEST_F(MeasurePanel, EveryTimeSignatureTheArrowsStepToSavesAndReopens) {
   struct Case {
     const char* name;
-    int selected;  // the downbeat's beat index: a downbeat every 4 beats, a beat every 0.5 s
-    int top;       // reached one arrow step at a time from 4
-    int bottom;    // reached from 4 by the bottom list's Down key when it is 8
+    int selected;   // the downbeat's beat index: a downbeat every 4 beats, a beat every 0.5 s
+    int top;        // reached one arrow step at a time from 4
+    int bottom;     // reached from 4 by the bottom list's Down key when it is 8
+    int doublings;  // clicks on the button that doubles the measures from the selected one
   };
   const Case cases[] = {
-      {"1/4 on the first measure", 0, 1, 4}, {"2/4 on the first measure", 0, 2, 4},
-      {"3/4 on the first measure", 0, 3, 4}, {"4/4 on the first measure", 0, 4, 4},
-      {"5/4 on the first measure", 0, 5, 4}, {"6/4 on the first measure", 0, 6, 4},
-      {"7/4 on the first measure", 0, 7, 4}, {"2/4 on the second measure", 4, 2, 4},
-      {"1/4 on the fourth measure", 12, 1, 4}, {"3/8 on the second measure", 4, 3, 8},
+      {"1/4 on the first measure", 0, 1, 4, 0}, {"2/4 on the first measure", 0, 2, 4, 0},
+      {"3/4 on the first measure", 0, 3, 4, 0}, {"4/4 on the first measure", 0, 4, 4, 0},
+      {"5/4 on the first measure", 0, 5, 4, 0}, {"6/4 on the first measure", 0, 6, 4, 0},
+      {"7/4 on the first measure", 0, 7, 4, 0}, {"2/4 on the second measure", 4, 2, 4, 0},
+      {"1/4 on the fourth measure", 12, 1, 4, 0}, {"3/8 on the second measure", 4, 3, 8, 0},
+      {"every measure doubled twice", 0, 4, 4, 2}, {"2/4 doubled twice", 0, 2, 4, 2},
   };
   const double song_end = 8.2;  // the closing downbeat at 10 s, 3.6 beats after it
   CloseBoxesAsTheyCome();
@@ -768,6 +771,12 @@ TEST_F(MeasurePanel, EveryTimeSignatureTheArrowsStepToSavesAndReopens) {
     const BeatsAnalyzer& measures = job->beats_analyzer;
     ASSERT_EQ(measures.TimeSignatureOfBeat(&job->beats[c.selected]), std::make_pair(c.top, c.bottom));
     EXPECT_LT(measures.measures_.back().front()->time, song_end);
+    const size_t undoubled = measures.measures_.size();
+    for (int i = 0; i < c.doublings; ++i) {
+      Select(c.selected);
+      QTest::mouseClick(f.beat_double_button, Qt::LeftButton);
+    }
+    EXPECT_EQ(measures.measures_.size(), undoubled << c.doublings);
 
     Type(Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(box_texts_.isEmpty()) << box_texts_.join(" | ").toStdString();
