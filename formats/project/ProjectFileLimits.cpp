@@ -145,6 +145,12 @@ bool BeatsNearTheAudio(const std::vector<Beat>& beats, double start_time, double
   });
 }
 
+bool BeatsStorable(const std::vector<Beat>& beats, double start_time, double stop_time) {
+  return int64_t(beats.size()) <= kMaxBeats && BeatValuesSound(beats) &&
+         BeatsCountInMeasures(beats, kMaxBeatsPerMeasure) &&
+         BeatsNearTheAudio(beats, start_time, stop_time);
+}
+
 void CountBeatsInOrder(std::vector<Beat>& beats, int32_t meter) {
   for (size_t i = 1; i < beats.size(); ++i) {
     const int32_t next = beats[i - 1].number + 1;
@@ -210,9 +216,7 @@ bool EditedPartsWithinLimits(const PvxdRecord& r) {
   const size_t beat_count = r.beat_times.empty() ? r.beat_times_float.size() : r.beat_times.size();
   if (!BeatArraysBacked(r, beat_count)) return false;
   if (int64_t(beat_count) > kMaxBeats) return false;
-  const std::vector<Beat> beats = RecordBeats(r, true);
-  if (!BeatValuesSound(beats) || !BeatsCountInMeasures(beats, kMaxBeatsPerMeasure)) return false;
-  if (!BeatsNearTheAudio(beats, r.start_time, r.stop_time)) return false;
+  if (!BeatsStorable(RecordBeats(r, true), r.start_time, r.stop_time)) return false;
   if (!r.triplet_groups.empty() && beat_count == 0) return false;
   if (!TripletGroupsSound(r)) return false;
   if (r.smallest_notes_per_quarter > kMaxSmallestNotesPerQuarter) return false;

@@ -55,6 +55,11 @@ constexpr double kBeatsBeyondTheRange = 10.0;  // seconds
 // lies within the range, kBeatsBeyondTheRange where that is longer.
 bool BeatsNearTheAudio(const std::vector<Beat>& beats, double start_time, double stop_time);
 
+// True when a project file stores these beats as they are: within kMaxBeats, sound values
+// (BeatValuesSound), counting in measures of at most kMaxBeatsPerMeasure beats, near the range
+// (BeatsNearTheAudio). What an edit of the beats must leave for the project to save.
+bool BeatsStorable(const std::vector<Beat>& beats, double start_time, double stop_time);
+
 // Numbers every beat that does not follow the one before it (a skipped count, such as 1 then
 // 9) as the one before plus one, or 1 where that passes meter, keeping the stored downbeats:
 // the list then counts the way the measure model and today's files require.

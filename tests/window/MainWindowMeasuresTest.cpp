@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
 
 #include <algorithm>
@@ -796,6 +797,47 @@ TEST_F(MeasurePanel, EveryTimeSignatureTheArrowsStepToSavesAndReopens) {
     SCOPED_TRACE(c.name);
     run(c);
   }
+}
+
+// A measure edit whose beats a project file could not store is refused before it is made,
+// with a word in the status bar: 30/4 measures of 15 s whose last runs 14.9 s past the
+// song's end, doubled once and then again, would lie ever closer together with the closing
+// downbeat as far past the end. The song, its undo history and its save stay as they were.
+TEST_F(MeasurePanel, AnEditAProjectFileCouldNotStoreIsRefusedWithAWord) {
+  MainWindow& w = MakeWindow();
+  CloseBoxesAsTheyCome();
+  auto job = ShowJob(8, 15.1);
+  const QString project = GiveProjectFile(*job);
+  ASSERT_NO_FATAL_FAILURE(ShowActive(w));
+  const Ui_MainWindow& f = *w.Form();
+  Select(0);
+  f.beat_time_top_spinbox->setValue(30);
+  ASSERT_EQ(Measures(*job), 2);
+  Select(0);
+  QTest::mouseClick(f.beat_double_button, Qt::LeftButton);
+  ASSERT_EQ(Measures(*job), 4);
+  const std::string refused = manager_->language_strings_.PVXD_BEAT_EDIT_REFUSED;
+  EXPECT_NE(w.statusBar()->currentMessage().toStdString(), refused);
+
+  const std::vector<Beat> before = job->beats;
+  const int mark = Mark();
+  Select(0);
+  QTest::mouseClick(f.beat_double_button, Qt::LeftButton);
+  EXPECT_EQ(Measures(*job), 4);
+  EXPECT_EQ(job->beats.size(), before.size());
+  EXPECT_EQ(LogSince(mark).filter("Do/Redo"), QStringList{});
+  EXPECT_TRUE(LogSince(mark).contains("Beat edit refused: a project file could not store the beats"));
+  EXPECT_EQ(w.statusBar()->currentMessage().toStdString(), refused);
+
+  Type(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(box_texts_.isEmpty()) << box_texts_.join(" | ").toStdString();
+  auto reopened = manager_->CreateJob();
+  Pvxd().Load(project, reopened);
+  ASSERT_FALSE(reopened->cancelled);
+  EXPECT_EQ(reopened->beats.size(), before.size());
+  // One undo takes back the first doubling, not a refused one.
+  Type(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Measures(*job), 2);
 }
 
 // The tap key plays the song without the piano, so the taps follow what was recorded; once
