@@ -99,6 +99,24 @@ class MeasurePanel : public WindowFixture {
 
   int Measures(const TranscriptionJob& job) const { return static_cast<int>(job.beats_analyzer.measures_.size()); }
 
+  // Ctrl+S saves the job in place with no message (the boxes closed as they come), and the
+  // file reopens with the same beats: the reopened job, or nullptr when it did not open.
+  std::shared_ptr<TranscriptionJob> SaveAndReopen(const TranscriptionJob& job, const QString& project) {
+    Type(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(box_texts_.isEmpty()) << box_texts_.join(" | ").toStdString();
+    EXPECT_FALSE(job.has_unsaved_changes);
+    auto reopened = manager_->CreateJob();
+    Pvxd().Load(project, reopened);
+    EXPECT_FALSE(reopened->cancelled);
+    if (reopened->cancelled) return nullptr;
+    EXPECT_EQ(reopened->beats.size(), job.beats.size());
+    for (size_t i = 0; i < std::min(job.beats.size(), reopened->beats.size()); ++i) {
+      EXPECT_EQ(reopened->beats[i].number, job.beats[i].number) << "beat " << i;
+      EXPECT_DOUBLE_EQ(reopened->beats[i].time, job.beats[i].time) << "beat " << i;
+    }
+    return reopened;
+  }
+
   // The log entries written since the mark.
   QStringList LogSince(int mark) const { return LogTexts().mid(mark); }
   int Mark() const { return LogTexts().size(); }
@@ -707,17 +725,7 @@ TEST_F(MeasurePanel, APausedRunFromAnyBeatAndAnyStartKeySavesReopensAndUndoes) {
     }
 
     // Saved in place over an empty file: only this save can make it open.
-    Type(Qt::Key_S, Qt::ControlModifier);
-    EXPECT_FALSE(job->has_unsaved_changes);
-    EXPECT_EQ(box_texts_, QStringList{});
-    auto reopened = manager_->CreateJob();
-    Pvxd().Load(project, reopened);
-    ASSERT_FALSE(reopened->cancelled);
-    ASSERT_EQ(reopened->beats.size(), job->beats.size());
-    for (size_t i = 0; i < job->beats.size(); ++i) {
-      EXPECT_EQ(reopened->beats[i].number, job->beats[i].number) << "beat " << i;
-      EXPECT_DOUBLE_EQ(reopened->beats[i].time, job->beats[i].time) << "beat " << i;
-    }
+    ASSERT_NE(SaveAndReopen(*job, project), nullptr);
 
     Type(Qt::Key_Z, Qt::ControlModifier);
     ASSERT_EQ(job->beats.size(), before.size());
@@ -779,17 +787,8 @@ TEST_F(MeasurePanel, EveryTimeSignatureTheArrowsStepToSavesAndReopens) {
     }
     EXPECT_EQ(measures.measures_.size(), undoubled << c.doublings);
 
-    Type(Qt::Key_S, Qt::ControlModifier);
-    EXPECT_TRUE(box_texts_.isEmpty()) << box_texts_.join(" | ").toStdString();
-    EXPECT_FALSE(job->has_unsaved_changes);
-    auto reopened = manager_->CreateJob();
-    Pvxd().Load(project, reopened);
-    ASSERT_FALSE(reopened->cancelled);
-    ASSERT_EQ(reopened->beats.size(), job->beats.size());
-    for (size_t i = 0; i < job->beats.size(); ++i) {
-      EXPECT_EQ(reopened->beats[i].number, job->beats[i].number) << "beat " << i;
-      EXPECT_DOUBLE_EQ(reopened->beats[i].time, job->beats[i].time) << "beat " << i;
-    }
+    const auto reopened = SaveAndReopen(*job, project);
+    ASSERT_NE(reopened, nullptr);
     reopened->beats_analyzer.UpdateMeasures();
     EXPECT_EQ(reopened->beats_analyzer.measure_time_signatures_, measures.measure_time_signatures_);
   };
@@ -829,12 +828,7 @@ TEST_F(MeasurePanel, AnEditAProjectFileCouldNotStoreIsRefusedWithAWord) {
   EXPECT_TRUE(LogSince(mark).contains("Beat edit refused: a project file could not store the beats"));
   EXPECT_EQ(w.statusBar()->currentMessage().toStdString(), refused);
 
-  Type(Qt::Key_S, Qt::ControlModifier);
-  EXPECT_TRUE(box_texts_.isEmpty()) << box_texts_.join(" | ").toStdString();
-  auto reopened = manager_->CreateJob();
-  Pvxd().Load(project, reopened);
-  ASSERT_FALSE(reopened->cancelled);
-  EXPECT_EQ(reopened->beats.size(), before.size());
+  EXPECT_NE(SaveAndReopen(*job, project), nullptr);
   // One undo takes back the first doubling, not a refused one.
   Type(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Measures(*job), 2);
