@@ -384,8 +384,8 @@ TEST_F(WindowSave, YesWhileTheSongIsStillProcessingNeverQuitsWithoutSaving) {
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(w.current_job_, job);
   EXPECT_TRUE(job->has_unsaved_changes);
-  EXPECT_EQ(later_boxes,
-            QStringList{"Partivox: " + QString::fromStdString(manager_->language_strings_.SAVE_AFTER_PROCESSING)});
+  const QString after_processing = QString::fromStdString(manager_->language_strings_.SAVE_AFTER_PROCESSING);
+  EXPECT_EQ(later_boxes, QStringList{"Partivox: " + after_processing});
   EXPECT_TRUE(save_modes_.isEmpty());
 
   // Once the song is editable, the same Yes saves and then lets the window go.

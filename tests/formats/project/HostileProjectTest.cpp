@@ -114,11 +114,14 @@ TEST(HostileProject, AClosingDownbeatWithinTenSecondsOfTheRangeOpensWhateverTheB
       r.beat_times = {0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, c.closing};
       for (size_t i = 0; i + 1 < r.beat_times.size(); ++i) r.beat_times[i] += c.first;
       r.beat_times_float.assign(r.beat_times.begin(), r.beat_times.end());
-      for (auto* values : {&r.beat_time_signature_tops, &r.beat_time_signature_bottoms, &r.beat_tempos})
+      for (auto* values :
+           {&r.beat_time_signature_tops, &r.beat_time_signature_bottoms, &r.beat_tempos}) {
         values->resize(r.beat_times.size(), 0);
+      }
       r.beat_keys.resize(r.beat_times.size(), Beat::kKeyUnchanged);
     });
-    EXPECT_EQ(loaded.job->cancelled, !c.opens) << (loaded.messages.empty() ? "" : loaded.messages.back());
+    EXPECT_EQ(loaded.job->cancelled, !c.opens)
+        << (loaded.messages.empty() ? "" : loaded.messages.back());
     EXPECT_EQ(loaded.job->beats.size(), c.opens ? 9u : 0u);
   }
 }
