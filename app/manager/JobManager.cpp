@@ -18,6 +18,7 @@
 
 #include "app/log/LogLine.h"
 #include "app/manager/QueuedRange.h"
+#include "app/manager/MessageBoxTitle.h"
 #include "app/manager/ScreenFitText.h"
 #include "app/start/StartupDiagnostics.h"
 #include "engine/workers/CompletionFlag.h"
@@ -282,6 +283,7 @@ void JobManager::OnMessage(const std::string& message, bool is_fatal_error) {
                .arg(is_fatal_error ? 1 : 0)
                .arg(QString::fromStdString(message)));
   QMessageBox box;
+  SetMessageBoxTitle(box);
   // Texts may carry the service's words or file names: shown as written, never as markup.
   box.setTextFormat(Qt::PlainText);
   box.setText(BoxText(QString::fromStdString(message), box.font()));
@@ -318,7 +320,7 @@ bool JobManager::AskQuestion(QString text, QString title) {
   box.setDefaultButton(QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
   box.setText(BoxText(text, box.font()));
-  box.setWindowTitle(title);
+  SetMessageBoxTitle(box, title);
   return box.exec() == QMessageBox::Ok;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "app/manager/MessageBoxTitle.h"
 #include "dialogs/forms/FormTexts.h"
 #include "model/settings/Preferences.h"
 
@@ -95,6 +96,7 @@ void ShortcutsDialog::accept() {
     if (text.isEmpty()) continue;
     if (!seen.insert(text).second) {
       QMessageBox box;
+      SetMessageBoxTitle(box);
       box.setText(form_texts::Text(strings_ ? strings_->DUPLICATE_SHORTCUT_KEYS : std::string()) + text);
       box.exec();
       return;

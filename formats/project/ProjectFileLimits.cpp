@@ -135,10 +135,20 @@ bool BeatsNearTheAudio(const std::vector<Beat>& beats, double start_time, double
   // The median: a few far-off beats cannot stretch the measure they are measured by.
   const auto middle = spacings.begin() + std::ptrdiff_t(spacings.size() / 2);
   std::nth_element(spacings.begin(), middle, spacings.end());
-  const double measure = 2.0 * *middle * meter;
-  return std::all_of(beats.begin(), beats.end(), [&](const Beat& beat) {
-    return beat.time >= start_time - measure && beat.time <= stop_time + measure;
+  const bool reaches_in = std::any_of(beats.begin(), beats.end(), [&](const Beat& beat) {
+    return beat.time >= start_time && beat.time <= stop_time;
   });
+  const double measure = 2.0 * *middle * meter;
+  const double reach = reaches_in ? std::max(measure, kBeatsBeyondTheRange) : measure;
+  return std::all_of(beats.begin(), beats.end(), [&](const Beat& beat) {
+    return beat.time >= start_time - reach && beat.time <= stop_time + reach;
+  });
+}
+
+bool BeatsStorable(const std::vector<Beat>& beats, double start_time, double stop_time) {
+  return int64_t(beats.size()) <= kMaxBeats && BeatValuesSound(beats) &&
+         BeatsCountInMeasures(beats, kMaxBeatsPerMeasure) &&
+         BeatsNearTheAudio(beats, start_time, stop_time);
 }
 
 void CountBeatsInOrder(std::vector<Beat>& beats, int32_t meter) {
@@ -206,9 +216,7 @@ bool EditedPartsWithinLimits(const PvxdRecord& r) {
   const size_t beat_count = r.beat_times.empty() ? r.beat_times_float.size() : r.beat_times.size();
   if (!BeatArraysBacked(r, beat_count)) return false;
   if (int64_t(beat_count) > kMaxBeats) return false;
-  const std::vector<Beat> beats = RecordBeats(r, true);
-  if (!BeatValuesSound(beats) || !BeatsCountInMeasures(beats, kMaxBeatsPerMeasure)) return false;
-  if (!BeatsNearTheAudio(beats, r.start_time, r.stop_time)) return false;
+  if (!BeatsStorable(RecordBeats(r, true), r.start_time, r.stop_time)) return false;
   if (!r.triplet_groups.empty() && beat_count == 0) return false;
   if (!TripletGroupsSound(r)) return false;
   if (r.smallest_notes_per_quarter > kMaxSmallestNotesPerQuarter) return false;

@@ -44,9 +44,21 @@ bool BeatValuesSound(const std::vector<Beat>& beats);
 bool BeatsCompletable(const std::vector<Beat>& beats, int32_t meter, double start_time,
                       double stop_time);
 
+// How far the beats of a list that reaches into the processed range may lie outside it
+// whatever their spacing: doubling the measures halves the spacing a measure is reckoned by,
+// while the closing downbeat stays where the beat completion put it, up to a measure of the
+// detected tempo past the end.
+constexpr double kBeatsBeyondTheRange = 10.0;  // seconds
+
 // True when no beat lies more than a measure before start_time or after stop_time, a measure
-// being the list's meter at half its usual tempo (twice the median beat spacing).
+// being the list's meter at half its usual tempo (twice the median beat spacing); when a beat
+// lies within the range, kBeatsBeyondTheRange where that is longer.
 bool BeatsNearTheAudio(const std::vector<Beat>& beats, double start_time, double stop_time);
+
+// True when a project file stores these beats as they are: within kMaxBeats, sound values
+// (BeatValuesSound), counting in measures of at most kMaxBeatsPerMeasure beats, near the range
+// (BeatsNearTheAudio). What an edit of the beats must leave for the project to save.
+bool BeatsStorable(const std::vector<Beat>& beats, double start_time, double stop_time);
 
 // Numbers every beat that does not follow the one before it (a skipped count, such as 1 then
 // 9) as the one before plus one, or 1 where that passes meter, keeping the stored downbeats:

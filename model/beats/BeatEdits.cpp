@@ -114,6 +114,11 @@ void BeatsAnalyzer::SetTimeSignatureTop(size_t beat_idx, int32_t top) {
     Beat first = changed;
     first.time_signature_top = top;
     out.push_back(first);
+    // Regrouped beats past the song's end would make measures of nothing: the first new
+    // downbeat at or after the end closes the list, as the beat completion closes it. A
+    // measure that starts after the end (from an older file) is regrouped as it stands.
+    const double song_end = job_->stop_time;
+    const bool ends_in_song = song_end > changed.time;
     for (size_t i = beat_idx + 1; i < closing; ++i) {
       Beat beat = beats[i];
       beat.number = out.back().number + 1 > top ? 1 : out.back().number + 1;
@@ -122,6 +127,10 @@ void BeatsAnalyzer::SetTimeSignatureTop(size_t beat_idx, int32_t top) {
       beat.key_signature = Beat::kKeyUnchanged;
       if (beat.number != 1) beat.tempo = Beat::kUnchanged;
       out.push_back(beat);
+      if (ends_in_song && beat.number == 1 && beat.time >= song_end) {
+        ReplaceBeats(std::move(out));
+        return;
+      }
     }
     auto spacing = [&out] {
       return out.size() < 2 ? 1.0 : out.back().time - out[out.size() - 2].time;

@@ -36,6 +36,6 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < record.beat_times.size() && i < record.beat_numbers.size(); ++i) {
     if (record.beat_numbers[i] == 1) std::printf(" %.6f", record.beat_times[i]);
   }
-  std::printf("\n");
+  std::printf("\nstop %.6f\n", record.stop_time);
   return 0;
 }

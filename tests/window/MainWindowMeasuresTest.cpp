@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
 
 #include <algorithm>
@@ -25,14 +26,16 @@ namespace {
 class MeasurePanel : public WindowFixture {
  protected:
   // A job of `measures` 4/4 measures at 120 bpm (a beat every 0.5 s), shown in the window as
-  // the pipeline shows it, editable, in measure mode.
-  std::shared_ptr<TranscriptionJob> ShowJob(int measures = 5) {
+  // the pipeline shows it, editable, in measure mode. The song ends with the closing downbeat,
+  // or `song_end` seconds in when that is given (the beat completion closes the last measure
+  // after the song's end).
+  std::shared_ptr<TranscriptionJob> ShowJob(int measures = 5, double song_end = -1.0) {
     MainWindow& w = window_ ? *window_ : MakeWindow();
     w.SetLanguage("English");
     auto job = manager_->CreateJob();
     job->input_filename = root_.filePath("in/song.wav");
     job->start_time = 0.0;
-    job->stop_time = measures * 2.0;
+    job->stop_time = song_end >= 0.0 ? song_end : measures * 2.0;
     std::vector<Beat> beats;
     for (int i = 0; i <= measures * 4; ++i) {
       const bool first = i == 0;
@@ -95,6 +98,24 @@ class MeasurePanel : public WindowFixture {
   }
 
   int Measures(const TranscriptionJob& job) const { return static_cast<int>(job.beats_analyzer.measures_.size()); }
+
+  // Ctrl+S saves the job in place with no message (the boxes closed as they come), and the
+  // file reopens with the same beats: the reopened job, or nullptr when it did not open.
+  std::shared_ptr<TranscriptionJob> SaveAndReopen(const TranscriptionJob& job, const QString& project) {
+    Type(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(box_texts_.isEmpty()) << box_texts_.join(" | ").toStdString();
+    EXPECT_FALSE(job.has_unsaved_changes);
+    auto reopened = manager_->CreateJob();
+    Pvxd().Load(project, reopened);
+    EXPECT_FALSE(reopened->cancelled);
+    if (reopened->cancelled) return nullptr;
+    EXPECT_EQ(reopened->beats.size(), job.beats.size());
+    for (size_t i = 0; i < std::min(job.beats.size(), reopened->beats.size()); ++i) {
+      EXPECT_EQ(reopened->beats[i].number, job.beats[i].number) << "beat " << i;
+      EXPECT_DOUBLE_EQ(reopened->beats[i].time, job.beats[i].time) << "beat " << i;
+    }
+    return reopened;
+  }
 
   // The log entries written since the mark.
   QStringList LogSince(int mark) const { return LogTexts().mid(mark); }
@@ -704,17 +725,7 @@ TEST_F(MeasurePanel, APausedRunFromAnyBeatAndAnyStartKeySavesReopensAndUndoes) {
     }
 
     // Saved in place over an empty file: only this save can make it open.
-    Type(Qt::Key_S, Qt::ControlModifier);
-    EXPECT_FALSE(job->has_unsaved_changes);
-    EXPECT_EQ(box_texts_, QStringList{});
-    auto reopened = manager_->CreateJob();
-    Pvxd().Load(project, reopened);
-    ASSERT_FALSE(reopened->cancelled);
-    ASSERT_EQ(reopened->beats.size(), job->beats.size());
-    for (size_t i = 0; i < job->beats.size(); ++i) {
-      EXPECT_EQ(reopened->beats[i].number, job->beats[i].number) << "beat " << i;
-      EXPECT_DOUBLE_EQ(reopened->beats[i].time, job->beats[i].time) << "beat " << i;
-    }
+    ASSERT_NE(SaveAndReopen(*job, project), nullptr);
 
     Type(Qt::Key_Z, Qt::ControlModifier);
     ASSERT_EQ(job->beats.size(), before.size());
@@ -724,6 +735,103 @@ TEST_F(MeasurePanel, APausedRunFromAnyBeatAndAnyStartKeySavesReopensAndUndoes) {
     SCOPED_TRACE(c.name);
     run(c);
   }
+}
+
+// Every time signature the panel's arrow keys step to from 4/4, on the first measure or a
+// later one, and the measures doubled, in a song whose last measure closes after its end, as
+// the beat completion leaves it: each step is an edit of the beats, a new time signature
+// leaves the last measure starting within the song, and Ctrl+S saves a project that reopens
+// with the same beats.
+TEST_F(MeasurePanel, EveryTimeSignatureTheArrowsStepToSavesAndReopens) {
+  struct Case {
+    const char* name;
+    int selected;   // the downbeat's beat index: a downbeat every 4 beats, a beat every 0.5 s
+    int top;        // reached one arrow step at a time from 4
+    int bottom;     // reached from 4 by the bottom list's Down key when it is 8
+    int doublings;  // clicks on the button that doubles the measures from the selected one
+  };
+  const Case cases[] = {
+      {"1/4 on the first measure", 0, 1, 4, 0}, {"2/4 on the first measure", 0, 2, 4, 0},
+      {"3/4 on the first measure", 0, 3, 4, 0}, {"4/4 on the first measure", 0, 4, 4, 0},
+      {"5/4 on the first measure", 0, 5, 4, 0}, {"6/4 on the first measure", 0, 6, 4, 0},
+      {"7/4 on the first measure", 0, 7, 4, 0}, {"2/4 on the second measure", 4, 2, 4, 0},
+      {"1/4 on the fourth measure", 12, 1, 4, 0}, {"3/8 on the second measure", 4, 3, 8, 0},
+      {"every measure doubled twice", 0, 4, 4, 2}, {"2/4 doubled twice", 0, 2, 4, 2},
+  };
+  const double song_end = 8.2;  // the closing downbeat at 10 s, 3.6 beats after it
+  CloseBoxesAsTheyCome();
+  auto run = [&](const Case& c) {
+    window_.reset();
+    box_texts_.clear();
+    MainWindow& w = MakeWindow();
+    auto job = ShowJob(5, song_end);
+    const QString project = GiveProjectFile(*job);
+    ASSERT_NO_FATAL_FAILURE(ShowActive(w));
+    const Ui_MainWindow& f = *w.Form();
+    Select(c.selected);
+    QSpinBox* top = f.beat_time_top_spinbox;
+    ASSERT_TRUE(top->isEnabled());
+    top->setFocus(Qt::MouseFocusReason);
+    for (int value = 4; value != c.top; value += c.top < 4 ? -1 : 1) {
+      QTest::keyClick(top, c.top < 4 ? Qt::Key_Down : Qt::Key_Up);
+    }
+    if (c.bottom == 8) QTest::keyClick(f.beat_time_bottom_combobox, Qt::Key_Down);
+    QApplication::processEvents();
+    const BeatsAnalyzer& measures = job->beats_analyzer;
+    ASSERT_EQ(measures.TimeSignatureOfBeat(&job->beats[c.selected]), std::make_pair(c.top, c.bottom));
+    EXPECT_LT(measures.measures_.back().front()->time, song_end);
+    const size_t undoubled = measures.measures_.size();
+    for (int i = 0; i < c.doublings; ++i) {
+      Select(c.selected);
+      QTest::mouseClick(f.beat_double_button, Qt::LeftButton);
+    }
+    EXPECT_EQ(measures.measures_.size(), undoubled << c.doublings);
+
+    const auto reopened = SaveAndReopen(*job, project);
+    ASSERT_NE(reopened, nullptr);
+    reopened->beats_analyzer.UpdateMeasures();
+    EXPECT_EQ(reopened->beats_analyzer.measure_time_signatures_, measures.measure_time_signatures_);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run(c);
+  }
+}
+
+// A measure edit whose beats a project file could not store is refused before it is made,
+// with a word in the status bar: 30/4 measures of 15 s whose last runs 14.9 s past the
+// song's end, doubled once and then again, would lie ever closer together with the closing
+// downbeat as far past the end. The song, its undo history and its save stay as they were.
+TEST_F(MeasurePanel, AnEditAProjectFileCouldNotStoreIsRefusedWithAWord) {
+  MainWindow& w = MakeWindow();
+  CloseBoxesAsTheyCome();
+  auto job = ShowJob(8, 15.1);
+  const QString project = GiveProjectFile(*job);
+  ASSERT_NO_FATAL_FAILURE(ShowActive(w));
+  const Ui_MainWindow& f = *w.Form();
+  Select(0);
+  f.beat_time_top_spinbox->setValue(30);
+  ASSERT_EQ(Measures(*job), 2);
+  Select(0);
+  QTest::mouseClick(f.beat_double_button, Qt::LeftButton);
+  ASSERT_EQ(Measures(*job), 4);
+  const std::string refused = manager_->language_strings_.PVXD_BEAT_EDIT_REFUSED;
+  EXPECT_NE(w.statusBar()->currentMessage().toStdString(), refused);
+
+  const std::vector<Beat> before = job->beats;
+  const int mark = Mark();
+  Select(0);
+  QTest::mouseClick(f.beat_double_button, Qt::LeftButton);
+  EXPECT_EQ(Measures(*job), 4);
+  EXPECT_EQ(job->beats.size(), before.size());
+  EXPECT_EQ(LogSince(mark).filter("Do/Redo"), QStringList{});
+  EXPECT_TRUE(LogSince(mark).contains("Beat edit refused: a project file could not store the beats"));
+  EXPECT_EQ(w.statusBar()->currentMessage().toStdString(), refused);
+
+  EXPECT_NE(SaveAndReopen(*job, project), nullptr);
+  // One undo takes back the first doubling, not a refused one.
+  Type(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Measures(*job), 2);
 }
 
 // The tap key plays the song without the piano, so the taps follow what was recorded; once

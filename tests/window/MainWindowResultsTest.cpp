@@ -269,23 +269,29 @@ TEST_F(WindowResults, AudioReadyLogsTheLengthAndTheMemoryPerSecond) {
   EXPECT_GT(ratio[0].mid(17).chopped(5).toDouble(), 0.0);
 }
 
+// A message without a title of its own comes in the program's.
 TEST_F(WindowResults, ShowStringShowsAModalBoxWithTheTitle) {
   MainWindow& w = ShownWindow();
-  QString title, text;
-  int buttons = 0;
-  // Goes with this body: an answer whose box never came must not fire in a later test.
-  QObject answering;
-  QTimer::singleShot(0, &answering, [&]() {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    ASSERT_NE(box, nullptr);
-    title = box->windowTitle();
-    text = box->text();
-    buttons = box->buttons().size();
-    box->buttons().front()->click();
-  });
-  w.ShowString("abc", "xyz");
-  EXPECT_EQ(title, "xyz");
-  EXPECT_EQ(text, "abc");
-  EXPECT_EQ(buttons, 1);
-  EXPECT_TRUE(LogTexts().contains("Show message: title=xyz, message=abc"));
+  struct Case {
+    QString given, shown;
+  };
+  for (const auto& [given, shown] : {Case{"xyz", "xyz"}, Case{"", "Partivox"}}) {
+    QString title, text;
+    int buttons = 0;
+    // Goes with this body: an answer whose box never came must not fire in a later test.
+    QObject answering;
+    QTimer::singleShot(0, &answering, [&]() {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      title = box->windowTitle();
+      text = box->text();
+      buttons = box->buttons().size();
+      box->buttons().front()->click();
+    });
+    w.ShowString("abc", given);
+    EXPECT_EQ(title, shown);
+    EXPECT_EQ(text, "abc");
+    EXPECT_EQ(buttons, 1);
+    EXPECT_TRUE(LogTexts().contains("Show message: title=" + given + ", message=abc"));
+  }
 }

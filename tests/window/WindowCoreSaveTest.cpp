@@ -176,8 +176,8 @@ TEST_F(WindowSave, AFailedSaveKeepsTheUnsavedMarkAndSaysSo) {
 }
 
 // A project whose beats a project file cannot store is not saved, and the message says that
-// what it holds stops it rather than blaming the disk; the old file stays as it was. The same
-// job with beats that count in measures saves.
+// what it holds stops it rather than blaming the disk, in a box with the program's title; the
+// old file stays as it was. The same job with beats that count in measures saves.
 TEST_F(WindowSave, AProjectItsFileCannotHoldIsRefusedForWhatItHolds) {
   struct Case {
     const char* name;
@@ -214,6 +214,7 @@ TEST_F(WindowSave, AProjectItsFileCannotHoldIsRefusedForWhatItHolds) {
     job->SetOutputPath(EXPORT_PVXD, project);
     job->SetHasUnsavedChanges(true, false);
     box_texts_.clear();
+    box_titles_.clear();
 
     const int mark = LogTexts().size();
     w.Save();
@@ -225,6 +226,7 @@ TEST_F(WindowSave, AProjectItsFileCannotHoldIsRefusedForWhatItHolds) {
     } else {
       const QString refused = QString::fromStdString(manager_->language_strings_.PVXD_WRITE_CONTENT_REFUSED);
       EXPECT_EQ(box_texts_.join('|').toStdString(), (refused + project).toStdString());
+      EXPECT_EQ(box_titles_, QStringList{"Partivox"});
       ASSERT_TRUE(old.open(QIODevice::ReadOnly));
       EXPECT_EQ(old.readAll(), "old");
       old.close();
@@ -372,7 +374,7 @@ TEST_F(WindowSave, YesWhileTheSongIsStillProcessingNeverQuitsWithoutSaving) {
     if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
       yes->click();
     } else {
-      later_boxes << box->text();
+      later_boxes << box->windowTitle() + ": " + box->text();
       box->done(QMessageBox::Ok);
     }
   });
@@ -382,7 +384,8 @@ TEST_F(WindowSave, YesWhileTheSongIsStillProcessingNeverQuitsWithoutSaving) {
   EXPECT_TRUE(w.isVisible());
   EXPECT_EQ(w.current_job_, job);
   EXPECT_TRUE(job->has_unsaved_changes);
-  EXPECT_EQ(later_boxes, QStringList{QString::fromStdString(manager_->language_strings_.SAVE_AFTER_PROCESSING)});
+  const QString after_processing = QString::fromStdString(manager_->language_strings_.SAVE_AFTER_PROCESSING);
+  EXPECT_EQ(later_boxes, QStringList{"Partivox: " + after_processing});
   EXPECT_TRUE(save_modes_.isEmpty());
 
   // Once the song is editable, the same Yes saves and then lets the window go.

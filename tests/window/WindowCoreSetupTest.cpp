@@ -12,8 +12,8 @@
 
 TEST_F(WindowFixture, StyleSheetAndPaletteOfTheApplication) {
   const QString sheet = WindowCore::ApplicationStyleSheet();
-  EXPECT_EQ(sheet.size(), 1951);
-  EXPECT_EQ(sheet.count('\n'), 76);
+  EXPECT_EQ(sheet.size(), 1991);
+  EXPECT_EQ(sheet.count('\n'), 79);
   EXPECT_TRUE(sheet.startsWith("\nQToolTip {\n  color: #000000;\n"));
   // An unchecked box is an outlined empty square on the dark panel, not a filled black one;
   // a checked one the same square with its tick.
@@ -30,12 +30,12 @@ TEST_F(WindowFixture, StyleSheetAndPaletteOfTheApplication) {
   EXPECT_EQ(palette.color(QPalette::Active, QPalette::Window), QColor(53, 53, 53));
   EXPECT_EQ(palette.color(QPalette::Active, QPalette::Base), QColor(25, 25, 25));
   EXPECT_EQ(palette.color(QPalette::Inactive, QPalette::Highlight), QColor(42, 130, 218));
-  // Only Highlight, Text, ButtonText and Light differ when disabled.
+  // Only Highlight, Text and Light differ when disabled.
   EXPECT_EQ(palette.color(QPalette::Disabled, QPalette::Highlight), QColor("#828282"));
   EXPECT_EQ(palette.color(QPalette::Disabled, QPalette::Text), QColor("#828282"));
-  EXPECT_EQ(palette.color(QPalette::Disabled, QPalette::ButtonText), QColor("#828282"));
   EXPECT_EQ(palette.color(QPalette::Disabled, QPalette::Light), QColor(Qt::transparent));
   EXPECT_EQ(palette.color(QPalette::Disabled, QPalette::WindowText), QColor("#e6e6e6"));
+  EXPECT_EQ(palette.color(QPalette::Disabled, QPalette::ButtonText), QColor("#e6e6e6"));
 }
 
 namespace {

@@ -76,13 +76,15 @@ class WindowFixture : public ::testing::Test {
     manager_->SetDriversForTesting(drivers);
   }
 
-  // Closes every message box as it comes (once it shows), keeping its text in box_texts_.
+  // Closes every message box as it comes (once it shows), keeping its text in box_texts_ and
+  // its title in box_titles_.
   void CloseBoxesAsTheyCome() {
     boxes_timer_.setInterval(5);
     QObject::connect(&boxes_timer_, &QTimer::timeout, [this]() {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box || !box->isVisible()) return;
       box_texts_ << box->text();
+      box_titles_ << box->windowTitle();
       box->done(QMessageBox::Ok);
     });
     boxes_timer_.start();
@@ -116,4 +118,5 @@ class WindowFixture : public ::testing::Test {
   std::unique_ptr<QObject> answers_ = std::make_unique<QObject>();
   QTimer boxes_timer_;
   QStringList box_texts_;
+  QStringList box_titles_;
 };

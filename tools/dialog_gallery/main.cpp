@@ -21,6 +21,7 @@
 #include "GalleryForms.h"
 #include "GalleryHelpDialogs.h"
 #include "tools/common/Usage.h"
+#include "window/core/WindowCore.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ bool LoadTexts(const QString& path, partivox_strings::Strings& texts) {
   return true;
 }
 
-// The look that the main window gives the whole application: Fusion with a dark palette.
+// The look that the main window gives the whole application: Fusion with a dark palette and
+// its style sheet.
 void UseProgramLook(QApplication& app) {
   app.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QPalette palette = app.palette();
@@ -59,9 +61,10 @@ void UseProgramLook(QApplication& app) {
   palette.setColor(QPalette::All, QPalette::HighlightedText, Qt::black);
   palette.setColor(QPalette::Disabled, QPalette::Highlight, disabled);
   palette.setColor(QPalette::Disabled, QPalette::Text, disabled);
-  palette.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
   palette.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
   app.setPalette(palette);
+  // Off push buttons and lists take their grey from the sheet, as in the program.
+  app.setStyleSheet(WindowCore::ApplicationStyleSheet());
 }
 
 QImage WithTitleBar(QWidget& window) {

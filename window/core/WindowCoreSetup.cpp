@@ -45,8 +45,6 @@ void ApplyDarkPalette() {
   palette.setBrush(QPalette::All, QPalette::HighlightedText, QColor(Qt::black));
   palette.setBrush(QPalette::Disabled, QPalette::Highlight, grey);
   palette.setBrush(QPalette::Disabled, QPalette::Text, grey);
-  // A list box draws its text in this one: an off list looked like one that takes a click.
-  palette.setBrush(QPalette::Disabled, QPalette::ButtonText, grey);
   palette.setBrush(QPalette::Disabled, QPalette::Light, QColor(Qt::transparent));
   QApplication::setPalette(palette);
 }
@@ -99,6 +97,9 @@ QString WindowCore::ApplicationStyleSheet() {
                                                     << QStringLiteral("margin: 0 14px;") << handle_border,
                 four);
   sheet += Rule(QStringLiteral("QPushButton:disabled"), {QStringLiteral("color: #888;")}, four);
+  // A list draws its text in the palette's button text, which stays bright when off: the
+  // measure panel's off key and time lists looked like ones that take a click.
+  sheet += Rule(QStringLiteral("QComboBox:disabled"), {QStringLiteral("color: #888;")}, four);
   // An empty box: a filled black square read as a ticked one on the dark panel.
   sheet += Rule(QStringLiteral("QCheckBox::indicator:unchecked"),
                 {QStringLiteral("background-color: #191919;"), QStringLiteral("border: 1px solid #A0A0A0;")}, four);

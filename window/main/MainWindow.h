@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QSize>
 #include <QThread>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@
 #include "window/core/WindowCore.h"
 #include "window/main/WindowDialogs.h"
 
+class BeatsAnalyzer;
 class DisplayManager;
 class PlaybackManager;
 class QAction;
@@ -301,6 +303,9 @@ class MainWindow : public WindowCore {
   int MeasureButtonIndex(const QString& log_line);
   void ShiftBeats(int direction);
   void RecordBeatChange(ActionType type, int value, int old_value, int beat_idx);
+  // False, with a word in the status bar, when the beats `edit` leaves would no longer fit a
+  // project file. The edit runs on a copy of the beats.
+  bool BeatEditStorable(const std::function<void(BeatsAnalyzer&)>& edit);
 
   WindowDialogs dialogs_;
   // The play choice (song, notes) that a tapping run's play of the song alone set aside; it

@@ -5,6 +5,7 @@
 
 #include "app/language/LanguageStrings.h"
 #include "editor/display/DisplayManager.h"
+#include "formats/project/ProjectFileLimits.h"
 #include "model/job/TranscriptionJob.h"
 #include "window/forms/MainForm.h"
 #include "window/main/MainWindow.h"
@@ -82,10 +83,31 @@ void MainWindow::BeatSelected() {
   FitSidePanelWidth();
 }
 
+bool MainWindow::BeatEditStorable(const std::function<void(BeatsAnalyzer&)>& edit) {
+  const TranscriptionJob& job = *current_job_;
+  const auto storable = [&job](const std::vector<Beat>& beats) {
+    return project_limits::BeatsStorable(beats, job.start_time, job.stop_time);
+  };
+  // Beats a file could not hold already (none that opened or came from processing) are left
+  // to the save's own message.
+  if (!storable(job.beats)) return true;
+  TranscriptionJob scratch(nullptr, nullptr);
+  scratch.start_time = job.start_time;
+  scratch.stop_time = job.stop_time;
+  scratch.beats = job.beats;
+  scratch.beats_analyzer.UpdateMeasures();
+  edit(scratch.beats_analyzer);
+  if (storable(scratch.beats)) return true;
+  LogStep(QStringLiteral("Beat edit refused: a project file could not store the beats"));
+  ShowStatusMessage(Text(strings_->PVXD_BEAT_EDIT_REFUSED));
+  return false;
+}
+
 void MainWindow::DeleteMeasure(int measure_idx) {
   if (measure_idx < 0 || measure_idx > MeasureCount(*current_job_) - 1) return;
   LogStep(QStringLiteral("Deleting measure_idx=%1").arg(measure_idx));
   display_manager_->CommitPendingActions();
+  if (!BeatEditStorable([measure_idx](BeatsAnalyzer& beats) { beats.DeleteMeasure(measure_idx); })) return;
   // Made after the commit, so undo restores the edits just committed as well.
   auto action = current_job_->MakeAction(DELETE_MEASURE);
   action->delete_measures.push_back(measure_idx);
@@ -98,6 +120,7 @@ void MainWindow::DoubleMeasures(int measure_idx, bool all_following) {
               .arg(all_following ? 1 : 0)
               .arg(LastBeatTime(*current_job_)));
   display_manager_->CommitPendingActions();
+  if (!BeatEditStorable([=](BeatsAnalyzer& beats) { beats.DoubleMeasures(measure_idx, all_following); })) return;
   auto action = current_job_->MakeAction(DOUBLE_MEASURES);
   action->double_measures.emplace_back(all_following, measure_idx);
   current_job_->actions.DoAction(action);
@@ -107,6 +130,7 @@ void MainWindow::HalveMeasures(int measure_idx) {
   if (measure_idx == MeasureCount(*current_job_) - 1) return;
   LogStep(QStringLiteral("Halving: measure_idx=%1, last beat at %2").arg(measure_idx).arg(LastBeatTime(*current_job_)));
   display_manager_->CommitPendingActions();
+  if (!BeatEditStorable([measure_idx](BeatsAnalyzer& beats) { beats.HalveMeasures(measure_idx); })) return;
   auto action = current_job_->MakeAction(HALVE_MEASURES);
   action->halve_measures.push_back(measure_idx);
   current_job_->actions.DoAction(action);
@@ -213,6 +237,10 @@ void MainWindow::on_beat_time_top_spinbox_valueChanged(int arg1) {
   LogStep(QStringLiteral("Time signature top changed: value=%1 beat=%2").arg(arg1).arg(beat_idx));
   const Beat* beat = display_manager_->SelectedMeasureBeat();
   if (!beat) return;
+  if (!BeatEditStorable([=](BeatsAnalyzer& beats) { beats.SetTimeSignatureTop(size_t(beat_idx), arg1); })) {
+    BeatSelected();  // the box shows the top the measure kept
+    return;
+  }
   RecordBeatChange(TIME_SIGNATURE_TOP, arg1, current_job_->beats_analyzer.TimeSignatureOfBeat(beat).first, beat_idx);
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/language/LanguageStrings.h"
 #include "app/manager/JobManager.h"
+#include "app/manager/MessageBoxTitle.h"
 #include "editor/display/DisplayManager.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/util/SystemStatus.h"
@@ -87,6 +88,6 @@ void MainWindow::ShowString(QString message, QString title) {
   LogStep(QStringLiteral("Show message: title=") + title + QStringLiteral(", message=") + message);
   QMessageBox box(this);
   box.setText(message);
-  box.setWindowTitle(title);
+  SetMessageBoxTitle(box, title);
   box.exec();
 }

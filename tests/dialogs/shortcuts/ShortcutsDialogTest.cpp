@@ -58,15 +58,17 @@ void PressOk(ShortcutsDialog& dialog) {
   QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
 }
 
-// Presses OK and answers every message box it raises, returning their texts.
-QStringList PressOkAndCollectMessages(ShortcutsDialog& dialog) {
+// Presses OK and answers every message box it raises, returning their texts (and keeping
+// their titles in `titles` when given).
+QStringList PressOkAndCollectMessages(ShortcutsDialog& dialog, QStringList* titles = nullptr) {
   QStringList messages;
   QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&messages] {
+  QObject::connect(&closer, &QTimer::timeout, [&messages, titles] {
     for (QWidget* window : QApplication::topLevelWidgets()) {
       auto* box = qobject_cast<QMessageBox*>(window);
       if (box && box->isVisible()) {
         messages << box->text();
+        if (titles) *titles << box->windowTitle();
         box->done(QMessageBox::Ok);
       }
     }
@@ -144,9 +146,11 @@ TEST(ShortcutsDialog, OkRefusesTheFirstDuplicateInRowOrder) {
   QTest::keyClick(Editor(*dialog, 2), Qt::Key_3, Qt::ControlModifier);
   EXPECT_EQ(Editor(*dialog, 2)->keySequence(), QKeySequence(QStringLiteral("Ctrl+3")));
   Editor(*dialog, 4)->setKeySequence(QKeySequence(QStringLiteral("Ctrl+1")));
-  QStringList messages = PressOkAndCollectMessages(*dialog);
+  QStringList titles;
+  QStringList messages = PressOkAndCollectMessages(*dialog, &titles);
   ASSERT_EQ(messages.size(), 1);
   EXPECT_EQ(messages[0], kDuplicate + QStringLiteral("Ctrl+3"));
+  EXPECT_EQ(titles, QStringList{"Partivox"});  // the program's, as every message box
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(actions.Shortcut(1), QStringLiteral("Ctrl+2"));  // nothing applied
 

@@ -96,6 +96,36 @@ TEST(HostileProject, BeatListsThatDoNotCountFromADownbeatAreRefused) {
   EXPECT_FALSE(closing.job->cancelled) << (closing.messages.empty() ? "" : closing.messages.back());
 }
 
+// Beats close together with the closing downbeat far after them, as doubling the measures
+// leaves a list whose last measure ran past the song's end: within ten seconds of the range
+// they open, however short their measures; beyond it, or with no beat within the range, they
+// are refused.
+TEST(HostileProject, AClosingDownbeatWithinTenSecondsOfTheRangeOpensWhateverTheBeatSpacing) {
+  struct Case {
+    double first;    // seconds; the range is 0 to 0.1 s, the beats 0.1 s apart from here
+    double closing;  // seconds
+    bool opens;
+  };
+  for (const Case& c : {Case{0.0, 5.0, true}, Case{0.0, 10.0, true}, Case{0.0, 10.3, false},
+                        Case{0.0, 60.0, false}, Case{2.0, 5.0, false}}) {
+    SCOPED_TRACE(testing::Message() << c.first << " to " << c.closing);
+    const Loaded loaded = LoadChanged([&c](PvxdRecord& r) {
+      r.beat_numbers = {1, 2, 3, 4, 1, 2, 3, 4, 1};
+      r.beat_times = {0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, c.closing};
+      for (size_t i = 0; i + 1 < r.beat_times.size(); ++i) r.beat_times[i] += c.first;
+      r.beat_times_float.assign(r.beat_times.begin(), r.beat_times.end());
+      for (auto* values :
+           {&r.beat_time_signature_tops, &r.beat_time_signature_bottoms, &r.beat_tempos}) {
+        values->resize(r.beat_times.size(), 0);
+      }
+      r.beat_keys.resize(r.beat_times.size(), Beat::kKeyUnchanged);
+    });
+    EXPECT_EQ(loaded.job->cancelled, !c.opens)
+        << (loaded.messages.empty() ? "" : loaded.messages.back());
+    EXPECT_EQ(loaded.job->beats.size(), c.opens ? 9u : 0u);
+  }
+}
+
 TEST(HostileProject, MeasureLookupsBeforeTheFirstDownbeatStayInTheMeasureList) {
   // A list being built (or one no loader would take) may hold beats before any downbeat.
   Loaded loaded = LoadChanged([](PvxdRecord&) {});

@@ -74,19 +74,21 @@ check_moved_beat() {
   verdict=$("$gui_python" - "$gui_out/original-facts.txt" "$gui_out/saved-facts.txt" \
     "$(awk -v s="$SECONDS_PER_PX" -v p="$BEAT_DRAG_PX" 'BEGIN { printf "%.6f", s * p }')" <<'PY'
 import sys
-def beats(path):
+def facts(path, name):
     for line in open(path):
-        if line.startswith("beats"):
+        if line.split()[:1] == [name]:
             return [float(t) for t in line.split()[1:]]
     return []
 def refuse(text):
     print(text)
     sys.exit(1)
-before, after, expected = beats(sys.argv[1]), beats(sys.argv[2]), float(sys.argv[3])
-# The window's measures run on to the song's end: beats may follow the demo's last one.
-if len(after) < len(before) or not before:
-    refuse(f"the demo has {len(before)} beats, the saved project {len(after)}")
-moved = [(i, b, a) for i, (b, a) in enumerate(zip(before, after)) if abs(a - b) > 0.002]
+before, after, expected = facts(sys.argv[1], "beats"), facts(sys.argv[2], "beats"), float(sys.argv[3])
+# A new time signature regroups the beats up to the first downbeat after the song's end:
+# the beats within the song stay, those after it may differ.
+song = [t for t in before if t <= facts(sys.argv[1], "stop")[0]]
+if len(after) < len(song) or not song:
+    refuse(f"the demo has {len(song)} beats within the song, the saved project {len(after)} in all")
+moved = [(i, b, a) for i, (b, a) in enumerate(zip(song, after)) if abs(a - b) > 0.002]
 if len(moved) != 1:
     refuse(f"{len(moved)} beats moved: {moved[:5]}")
 i, b, a = moved[0]

@@ -127,6 +127,31 @@ TEST(BeatEdits, ChangingTheTopWithoutLaterChangesRenumbersAndPads) {
   fixtures::ExpectConsistent(*job);
 }
 
+// The first new downbeat at or after the song's end closes the list, as the beat completion
+// leaves it: stepping the top through several values never piles up measures past the end.
+TEST(BeatEdits, ChangingTheTopClosesTheListAtTheFirstDownbeatAfterTheSongsEnd) {
+  auto job = SteadyJob(2, 4, 0.5);  // the closing downbeat at 4 s
+  job->stop_time = 2.7;
+  job->beats_analyzer.SetTimeSignatureTop(0, 3);
+  EXPECT_EQ(Numbers(*job), (std::vector<int>{1, 2, 3, 1, 2, 3, 1}));
+  EXPECT_EQ(Times(*job), (std::vector<double>{0, 0.5, 1, 1.5, 2, 2.5, 3}));
+  job->beats_analyzer.SetTimeSignatureTop(0, 2);
+  EXPECT_EQ(Numbers(*job), (std::vector<int>{1, 2, 1, 2, 1, 2, 1}));
+  EXPECT_EQ(Times(*job), (std::vector<double>{0, 0.5, 1, 1.5, 2, 2.5, 3}));
+  job->beats_analyzer.SetTimeSignatureTop(0, 1);
+  EXPECT_EQ(Times(*job), (std::vector<double>{0, 0.5, 1, 1.5, 2, 2.5, 3}));
+  job->beats_analyzer.SetTimeSignatureTop(0, 7);
+  EXPECT_EQ(Numbers(*job), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 1}));
+  EXPECT_EQ(Times(*job), (std::vector<double>{0, 0.5, 1, 1.5, 2, 2.5, 3, 3.5}));
+  fixtures::ExpectConsistent(*job);
+
+  // A measure that starts after the song's end is regrouped as the list stands.
+  auto past = SteadyJob(2, 4, 0.5);
+  past->stop_time = 1.0;
+  past->beats_analyzer.SetTimeSignatureTop(4, 3);
+  EXPECT_EQ(Numbers(*past), (std::vector<int>{1, 2, 3, 4, 1, 2, 3, 1, 2, 3, 1}));
+}
+
 TEST(BeatEdits, ChangingTheTopBeforeALaterChangeRespacesTheMeasures) {
   auto job = SteadyJob(3, 4, 0.5);
   job->beats_analyzer.SetKeySignature(8, 2);  // a later change of key at measure 2
