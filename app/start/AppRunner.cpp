@@ -73,7 +73,7 @@ AppRunner::AppRunner(const QString& install_dir_override, PdfRenderer pdf_render
 AppRunner::~AppRunner() = default;
 
 int AppRunner::Exec(int argc, char** argv) {
-  end_on_signal::Install();
+  const bool signals_tidy = end_on_signal::Install();
   // An output can be a pipe to another program: one that stops reading makes that write
   // fail, as a full disk would, instead of ending the program.
   std::signal(SIGPIPE, SIG_IGN);
@@ -127,6 +127,14 @@ int AppRunner::Exec(int argc, char** argv) {
   if (job_manager_->StartupTasks()) {
     job_manager_->Shutdown(nullptr);
     return 0;
+  }
+  if (!signals_tidy || !job_manager_->ProcessingThreadStarted()) {
+    // No job could run (or a signal would leave the run's folders behind): the system
+    // refused a thread the run needs. Said, with a window too, and the run ends.
+    job_manager_->WriteLog(QStringLiteral("A thread the run needs was refused by the system"));
+    job_manager_->OnMessage(job_manager_->language_strings_.Snapshot()->THREAD_NOT_STARTED, true);
+    job_manager_->Shutdown(nullptr);
+    return EndRun(kExitFailed);
   }
   if (windowless_) {
     job_manager_->AddJob(start_job_);
