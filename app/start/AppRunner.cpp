@@ -11,9 +11,11 @@
 #include <iostream>
 
 #include "app/chores/WindowClose.h"
+#include "app/language/EnglishFallback.h"
 #include "app/manager/JobManager.h"
 #include "app/start/CommandLine.h"
 #include "app/start/EndOnSignal.h"
+#include "app/start/OpenFileLimit.h"
 #include "app/start/QtPartivoxApp.h"
 #include "app/start/QueuedTypes.h"
 #include "model/job/TranscriptionJob.h"
@@ -73,6 +75,16 @@ AppRunner::AppRunner(const QString& install_dir_override, PdfRenderer pdf_render
 AppRunner::~AppRunner() = default;
 
 int AppRunner::Exec(int argc, char** argv) {
+  // Before the start opens anything: fewer files than any run needs is said in English (the
+  // language files come later); what this run needs is checked once it is known.
+  inherited_files_ = open_file_limit::OpenBeyondStandardStreams();
+  const int least_files = open_file_limit::kLeastRunNeeds + inherited_files_;
+  const long files_allowed = open_file_limit::AllowedFor(least_files);
+  if (files_allowed < least_files) {
+    PrintLine(open_file_limit::ShortText(EnglishFallbackTable().OPEN_FILE_LIMIT_TOO_LOW, least_files,
+                                         files_allowed));
+    return kExitFailed;
+  }
   const bool signals_tidy = end_on_signal::Install();
   // An output can be a pipe to another program: one that stops reading makes that write
   // fail, as a full disk would, instead of ending the program.
@@ -136,6 +148,10 @@ int AppRunner::Exec(int argc, char** argv) {
     job_manager_->Shutdown(nullptr);
     return EndRun(kExitFailed);
   }
+  if (!OpenFilesSuffice()) {
+    job_manager_->Shutdown(nullptr);
+    return EndRun(kExitFailed);
+  }
   if (windowless_) {
     job_manager_->AddJob(start_job_);
     const int code = app.exec();
@@ -166,6 +182,18 @@ int AppRunner::Exec(int argc, char** argv) {
   // The window shuts the JobManager down, while the application object still exists.
   window.reset();
   return EndRun(code);
+}
+
+bool AppRunner::OpenFilesSuffice() {
+  const int threads = start_job_ ? start_job_->thread_count : job_manager_->preferences_.thread_count;
+  const bool pdf = start_job_ && !start_job_->output_paths[TranscriptionJob::kSlotPdf].isEmpty();
+  const int needed = open_file_limit::RunNeeds(!windowless_, threads, pdf) + inherited_files_;
+  const long allowed = open_file_limit::AllowedFor(needed);
+  if (allowed >= needed) return true;
+  job_manager_->WriteLog(QStringLiteral("Open files: %1 allowed, %2 needed").arg(allowed).arg(needed));
+  const std::string text = job_manager_->language_strings_.Snapshot()->OPEN_FILE_LIMIT_TOO_LOW;
+  job_manager_->OnMessage(open_file_limit::ShortText(text, needed, allowed).toStdString(), true);
+  return false;
 }
 
 int AppRunner::EndRun(int code) {

@@ -697,6 +697,35 @@ TEST_F(HostileFiles, AThreadTheSystemRefusesEndsTheRunWithItsMessage) {
   }
 }
 
+// Too few open files for the run (GLib would end the process when a thread's event loop found
+// no descriptor for its wake-up): said before the run starts, from what the run needs (one
+// descriptor more for each worker thread, beside those this test leaves open to it); a limit
+// that suffices gives the score.
+TEST_F(HostileFiles, AnOpenFileLimitTooLowForTheRunIsSaid) {
+  struct Case {
+    rlim_t files;
+    const char* threads;
+    const char* reason;  // empty: the score is written
+  };
+  const Case cases[] = {
+      {8, "1", "Partivox needs to hold * files open at once for this, and the system allows it 8.*"},
+      {20, "1", "Partivox needs to hold * files open at once for this, and the system allows it 20.*"},
+      {26, "15", "Partivox needs to hold * files open at once for this, and the system allows it 26.*"},
+      {32, "1", ""},
+      {48, "15", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.files) + " files, -z " + c.threads;
+    SCOPED_TRACE(name);
+    child_limits_ = {{RLIMIT_NOFILE, c.files}};
+    QFile::remove(Out("f.xml"));
+    const Outcome r = RunProgram({"-a", In("song.wav"), "-x", Out("f.xml"), "-z", c.threads});
+    const bool refused = std::strlen(c.reason) > 0;
+    ExpectOutcome(r, refused ? 1 : 0, c.reason, name.c_str());
+    EXPECT_EQ(QFile::exists(Out("f.xml")), !refused);
+  }
+}
+
 TEST_F(HostileFiles, AFailedWriteKeepsTheOldOutputs) {
   const std::vector<char> old_xml(3000, 'x'), old_mid(3000, 'm');
   ASSERT_TRUE(WriteFile(Out("g.xml"), old_xml));
