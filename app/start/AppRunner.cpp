@@ -18,6 +18,7 @@
 #include "app/start/OpenFileLimit.h"
 #include "app/start/QtPartivoxApp.h"
 #include "app/start/QueuedTypes.h"
+#include "engine/workers/ThreadStart.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/tables/AppConstants.h"
 #include "model/tables/AppVersion.h"
@@ -142,9 +143,16 @@ int AppRunner::Exec(int argc, char** argv) {
   }
   if (!signals_tidy || !job_manager_->ProcessingThreadStarted()) {
     // No job could run (or a signal would leave the run's folders behind): the system
-    // refused a thread the run needs. Said, with a window too, and the run ends.
+    // refused a thread the run needs. Said, in a box with a window, and the run ends. A box
+    // needs threads of Qt's own (its accessibility asks the session bus, whose thread it then
+    // waits for): when none can be made now, the text goes to standard output instead.
     job_manager_->WriteLog(QStringLiteral("A thread the run needs was refused by the system"));
-    job_manager_->OnMessage(job_manager_->language_strings_.Snapshot()->THREAD_NOT_STARTED, true);
+    const std::string text = job_manager_->language_strings_.Snapshot()->THREAD_NOT_STARTED;
+    if (windowless_ || AThreadCanStart()) {
+      job_manager_->OnMessage(text, true);
+    } else {
+      PrintLine(QString::fromStdString(text));
+    }
     job_manager_->Shutdown(nullptr);
     return EndRun(kExitFailed);
   }
