@@ -676,6 +676,9 @@ TEST_F(HostileFiles, AnUnreadableFileIsNotCalledMissing) {
 // all can be made; under the others the program makes as many as it is let: each run ends, with
 // a score or with the message, never waiting for a thread that was not made.
 TEST_F(HostileFiles, AThreadTheSystemRefusesEndsTheRunWithItsMessage) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the race checker's runtime starts a thread of its own, which the limit refuses";
+#endif
   const char kNoThread[] = "Partivox could not start a thread it needs: *";
   if (geteuid() == 0) RunAsNobody();
   for (const char* threads : {"1", "4"}) {

@@ -106,6 +106,9 @@ TEST(RunMultithread, BadAllocIsReportedAndOthersFinish) {
 // In a child process whose user may have no more threads than it has (a limit of one process
 // binds every user but root, so root runs it as "nobody"): the calling thread does the work.
 TEST(RunMultithread, ThreadsTheSystemRefusesLeaveTheWorkToTheCaller) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the race checker's runtime starts a thread of its own, which the limit refuses";
+#endif
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
