@@ -22,6 +22,7 @@
 #include "app/manager/ScreenFitText.h"
 #include "app/start/StartupDiagnostics.h"
 #include "engine/workers/CompletionFlag.h"
+#include "engine/workers/ThreadStart.h"
 #include "formats/sheet/SheetMusic.h"
 #include "model/job/MetaTypes.h"
 #include "model/job/TranscriptionJob.h"
@@ -43,7 +44,7 @@ JobManager::JobManager(bool headless, const QString& install_dir_override)
   server_api_.SetKeepEventsRunning(!headless);
   ConnectProcessor();
   FillChoreServices();
-  processing_thread_.start(QThread::InheritPriority);
+  processing_thread_started_ = StartThread(processing_thread_);
 }
 
 JobManager::~JobManager() {

@@ -94,6 +94,8 @@ class JobManager : public QObject {
   void RemoveJob(std::shared_ptr<TranscriptionJob> job);
   void QuitWhenJobDone(std::shared_ptr<TranscriptionJob> job);
   bool HasQueuedJobs() const;
+  // False when the system refused the processing thread: no job can run this time.
+  bool ProcessingThreadStarted() const { return processing_thread_started_; }
   bool HasOtherQueuedJobs(const std::shared_ptr<TranscriptionJob>& job) const;
   // Cancels the queue (and `job`), sends the usage log when allowed, closes the log and
   // stops the processing thread. Acts only the first time.
@@ -209,6 +211,7 @@ class JobManager : public QObject {
   mutable std::recursive_mutex jobs_mutex_;
   std::vector<std::shared_ptr<TranscriptionJob>> jobs_;
   EventLoopThread processing_thread_;
+  bool processing_thread_started_ = false;
   ServerAPI server_api_;
   JobProcessor job_processor_;
   std::mutex log_mutex_;

@@ -12,6 +12,7 @@
 #include "engine/spectrogram/AutoFocusSpectrogram.h"
 #include "engine/workers/CompletionFlag.h"
 #include "engine/workers/EventLoopThread.h"
+#include "engine/workers/ThreadStart.h"
 #include "formats/midi/MidiImport.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/settings/AppPaths.h"
@@ -21,7 +22,9 @@
 namespace {
 
 // Decodes on a temporary thread whose event loop serves the platform decoder, while the
-// processing thread waits. Audio::Load sets the flag once at every end of decoding.
+// processing thread waits. Audio::Load sets the flag once at every end of decoding. The thread
+// is started before the Audio moves to it: a thread the system refuses never runs, and an
+// object moved to it could neither work nor come back.
 void DecodeAudio(JobProcessor& processor, std::shared_ptr<TranscriptionJob> job) {
   Audio audio(job);
   // Direct: the decoding thread passes each message on as it happens. Queued to the busy
@@ -30,14 +33,17 @@ void DecodeAudio(JobProcessor& processor, std::shared_ptr<TranscriptionJob> job)
   QObject::connect(&audio, &Audio::Message, &processor, &JobProcessor::Message, Qt::DirectConnection);
   QThread* const home = audio.thread();
   EventLoopThread thread;
-  CompletionFlag done;
-  QObject::connect(&thread, &QThread::started, &thread, [&audio, &done] { audio.Load(&done); },
-                   Qt::DirectConnection);
+  if (!StartThread(thread)) {
+    emit processor.Message(job->strings->THREAD_NOT_STARTED, false);
+    job->Cancel(job);
+    return;
+  }
   // Runs on the decoding thread as it ends, which owns the Audio at that moment.
   QObject::connect(&thread, &QThread::finished, &thread, [&audio, home] { audio.moveToThread(home); },
                    Qt::DirectConnection);
+  CompletionFlag done;
   audio.moveToThread(&thread);
-  thread.start(QThread::InheritPriority);
+  QMetaObject::invokeMethod(&audio, [&audio, &done] { audio.Load(&done); }, Qt::QueuedConnection);
   done.Wait();
   thread.Join();
 }

@@ -11,11 +11,14 @@
 #include <iostream>
 
 #include "app/chores/WindowClose.h"
+#include "app/language/EnglishFallback.h"
 #include "app/manager/JobManager.h"
 #include "app/start/CommandLine.h"
 #include "app/start/EndOnSignal.h"
+#include "app/start/OpenFileLimit.h"
 #include "app/start/QtPartivoxApp.h"
 #include "app/start/QueuedTypes.h"
+#include "engine/workers/ThreadStart.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/tables/AppConstants.h"
 #include "model/tables/AppVersion.h"
@@ -73,7 +76,17 @@ AppRunner::AppRunner(const QString& install_dir_override, PdfRenderer pdf_render
 AppRunner::~AppRunner() = default;
 
 int AppRunner::Exec(int argc, char** argv) {
-  end_on_signal::Install();
+  // Before the start opens anything: fewer files than any run needs is said in English (the
+  // language files come later); what this run needs is checked once it is known.
+  inherited_files_ = open_file_limit::OpenBeyondStandardStreams();
+  const int least_files = open_file_limit::kLeastRunNeeds + inherited_files_;
+  const long files_allowed = open_file_limit::AllowedFor(least_files);
+  if (files_allowed < least_files) {
+    PrintLine(open_file_limit::ShortText(EnglishFallbackTable().OPEN_FILE_LIMIT_TOO_LOW, least_files,
+                                         files_allowed));
+    return kExitFailed;
+  }
+  const bool signals_tidy = end_on_signal::Install();
   // An output can be a pipe to another program: one that stops reading makes that write
   // fail, as a full disk would, instead of ending the program.
   std::signal(SIGPIPE, SIG_IGN);
@@ -128,6 +141,25 @@ int AppRunner::Exec(int argc, char** argv) {
     job_manager_->Shutdown(nullptr);
     return 0;
   }
+  if (!signals_tidy || !job_manager_->ProcessingThreadStarted()) {
+    // No job could run (or a signal would leave the run's folders behind): the system
+    // refused a thread the run needs. Said, in a box with a window, and the run ends. A box
+    // needs threads of Qt's own (its accessibility asks the session bus, whose thread it then
+    // waits for): when none can be made now, the text goes to standard output instead.
+    job_manager_->WriteLog(QStringLiteral("A thread the run needs was refused by the system"));
+    const std::string text = job_manager_->language_strings_.Snapshot()->THREAD_NOT_STARTED;
+    if (windowless_ || AThreadCanStart()) {
+      job_manager_->OnMessage(text, true);
+    } else {
+      PrintLine(QString::fromStdString(text));
+    }
+    job_manager_->Shutdown(nullptr);
+    return EndRun(kExitFailed);
+  }
+  if (!OpenFilesSuffice()) {
+    job_manager_->Shutdown(nullptr);
+    return EndRun(kExitFailed);
+  }
   if (windowless_) {
     job_manager_->AddJob(start_job_);
     const int code = app.exec();
@@ -158,6 +190,18 @@ int AppRunner::Exec(int argc, char** argv) {
   // The window shuts the JobManager down, while the application object still exists.
   window.reset();
   return EndRun(code);
+}
+
+bool AppRunner::OpenFilesSuffice() {
+  const int threads = start_job_ ? start_job_->thread_count : job_manager_->preferences_.thread_count;
+  const bool pdf = start_job_ && !start_job_->output_paths[TranscriptionJob::kSlotPdf].isEmpty();
+  const int needed = open_file_limit::RunNeeds(!windowless_, threads, pdf) + inherited_files_;
+  const long allowed = open_file_limit::AllowedFor(needed);
+  if (allowed >= needed) return true;
+  job_manager_->WriteLog(QStringLiteral("Open files: %1 allowed, %2 needed").arg(allowed).arg(needed));
+  const std::string text = job_manager_->language_strings_.Snapshot()->OPEN_FILE_LIMIT_TOO_LOW;
+  job_manager_->OnMessage(open_file_limit::ShortText(text, needed, allowed).toStdString(), true);
+  return false;
 }
 
 int AppRunner::EndRun(int code) {

@@ -43,6 +43,9 @@ class AppRunner {
   // The run's end once the work is done: code, or, while a web-service exchange that Qt still
   // holds runs on, the process ends here with code, its own folders removed.
   int EndRun(int code);
+  // Whether the files the run may hold open at once suffice for it (the limit raised where
+  // it can be); when not, the message is said.
+  bool OpenFilesSuffice();
 
   // Members are released in reverse order: the JobManager reference goes last.
   std::shared_ptr<JobManager> job_manager_;
@@ -53,6 +56,8 @@ class AppRunner {
   bool headless_ = false;
   // No window this run: headless asked for, no window to build, or no display to show it on.
   bool windowless_ = true;
+  // Descriptors the starting program left open to the run (they count against its limit).
+  int inherited_files_ = 0;
   std::shared_ptr<TranscriptionJob> start_job_;
   QCommandLineParser parser_;
   // The arguments as the system passed them, before Qt reads them as text.

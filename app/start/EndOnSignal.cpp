@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <cerrno>
 #include <csignal>
+#include <exception>
 #include <fcntl.h>
 #include <mutex>
 #include <thread>
@@ -54,8 +55,16 @@ void TidyThenEnd() {
 
 }  // namespace
 
-void Install() {
-  if (wake_fds[0] >= 0 || pipe2(wake_fds, O_CLOEXEC) != 0) return;
+bool Install() {
+  if (wake_fds[0] >= 0 || pipe2(wake_fds, O_CLOEXEC) != 0) return true;
+  try {
+    std::thread(TidyThenEnd).detach();
+  } catch (const std::exception&) {  // std::system_error, or std::bad_alloc for its state
+    close(wake_fds[0]);
+    close(wake_fds[1]);
+    wake_fds[0] = wake_fds[1] = -1;
+    return false;
+  }
   for (int signal_number : kSignals) {
     struct sigaction current {};
     if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
@@ -65,7 +74,7 @@ void Install() {
     action.sa_flags = SA_RESTART;
     sigaction(signal_number, &action, nullptr);
   }
-  std::thread(TidyThenEnd).detach();
+  return true;
 }
 
 void RemoveOnSignal(const QString& path) {

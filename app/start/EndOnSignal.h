@@ -8,8 +8,9 @@
 
 namespace end_on_signal {
 
-// Takes over the signals; call once, before the first folder is made.
-void Install();
+// Takes over the signals; call once, before the first folder is made. False when the system
+// refused the thread that tidies up: the signals then keep their own effect.
+bool Install();
 
 // A folder of the run's own, removed with everything in it when a signal ends the run. Any
 // thread; an empty path is left out.

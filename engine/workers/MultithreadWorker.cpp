@@ -10,6 +10,11 @@ MultithreadWorker::MultithreadWorker(int thread_index, TakeNextFunction take_nex
 
 void MultithreadWorker::run() {
   FlushSubnormalsOnThisThread();
+  Work();
+  ended_.store(true, std::memory_order_release);
+}
+
+void MultithreadWorker::Work() {
   int index = -1;
   while (take_next_(index)) {
     try {
@@ -19,5 +24,4 @@ void MultithreadWorker::run() {
       break;
     }
   }
-  ended_.store(true, std::memory_order_release);
 }

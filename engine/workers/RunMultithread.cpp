@@ -1,8 +1,10 @@
 #include "engine/workers/RunMultithread.h"
 
+#include <memory>
 #include <vector>
 
 #include "engine/workers/MultithreadWorker.h"
+#include "engine/workers/ThreadStart.h"
 
 RunMultithread::RunMultithread(int count, int thread_count, WorkFunction work)
     : count_(count), thread_count_(thread_count), work_(std::move(work)) {}
@@ -10,20 +12,28 @@ RunMultithread::RunMultithread(int count, int thread_count, WorkFunction work)
 void RunMultithread::Run() {
   std::vector<MultithreadWorker*> workers;
   workers.reserve(thread_count_ > 0 ? thread_count_ : 0);
-  for (int i = 0; i < thread_count_; ++i) {
+  auto make_worker = [this](int thread_index) {
     auto* worker = new MultithreadWorker(
-        i, [this](int& index) { return TakeNextIndex(index); }, work_);
+        thread_index, [this](int& index) { return TakeNextIndex(index); }, work_);
     connect(worker, &MultithreadWorker::OutOfMemory, this, &RunMultithread::RunOutOfMemory,
             Qt::DirectConnection);
-    workers.push_back(worker);
-    worker->start(QThread::InheritPriority);
-    // A thread that cannot be made (no room for its stack) leaves its share to the others.
-    if (!worker->isRunning() && !worker->isFinished()) {
-      workers.pop_back();
+    return worker;
+  };
+  for (int i = 0; i < thread_count_; ++i) {
+    MultithreadWorker* worker = make_worker(i);
+    // A thread the system refuses (a limit on threads, no room for its stack) leaves its
+    // share to the others.
+    if (StartThread(*worker)) {
+      workers.push_back(worker);
+    } else {
       delete worker;
     }
   }
-  if (workers.empty() && thread_count_ > 0 && count_ > 0) RunOutOfMemory();
+  // It refused them all: the calling thread works the items itself, as thread 0.
+  if (workers.empty() && thread_count_ > 0) {
+    std::unique_ptr<MultithreadWorker> here(make_worker(0));
+    here->Work();
+  }
   for (MultithreadWorker* worker : workers) {
     worker->wait();
     // Qt's join is invisible to race checkers; this acquire shows them the worker is done.

@@ -1,7 +1,8 @@
 #pragma once
 // The worker pool of one parallel step: hands the item indices 0..count-1 out one at a time
 // to thread_count MultithreadWorker threads and returns from Run when all have ended. Both
-// signals are emitted on worker threads; connect to them directly. A pool runs once.
+// signals are emitted on worker threads (on the calling thread when the system made none of
+// them); connect to them directly. A pool runs once.
 #include <QObject>
 #include <functional>
 #include <mutex>
@@ -22,8 +23,8 @@ class RunMultithread : public QObject {
   // Items handed out so far (counting the one just taken), whenever the handed-out share has
   // risen by at least one percentage point since the last report, and at the last item.
   void ProgressUpdate(int finished_count);
-  // A work call threw std::bad_alloc (that worker then ends), or no worker thread could be
-  // started: emitted once per step, however many workers meet it.
+  // A work call threw std::bad_alloc (that worker then ends): emitted once per step, however
+  // many workers meet it.
   void OutOfMemory();
 
  private:

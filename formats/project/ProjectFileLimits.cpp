@@ -8,6 +8,7 @@
 #include "engine/decodekit/DecodeLimits.h"
 #include "formats/project/QuietFieldWalk.h"
 #include "model/beats/BeatNumbering.h"
+#include "model/tables/PianoKeys.h"
 
 namespace project_limits {
 
@@ -52,12 +53,14 @@ bool AllFinite(const std::vector<double>& values, size_t count) {
   return std::all_of(values.begin(), end, [](double v) { return std::isfinite(v); });
 }
 
-// Times that are not numbers would reach the grid arithmetic of the note store.
+// The keys count the notes: an array longer than them holds notes the keys would drop. Times
+// that are not numbers would reach the grid arithmetic of the note store.
 bool NoteArraysBacked(const PvxdRecord& r, bool with_stops) {
   const size_t n = r.note_keys.size();
-  return AtLeast(r.note_start_times, n) && (!with_stops || AtLeast(r.note_stop_times, n)) &&
-         AtLeast(r.note_probabilities, n) && AtLeast(r.note_volumes, n) &&
-         AtLeast(r.note_is_candidate, n) && AllFinite(r.note_start_times, n) &&
+  const auto backs = [n](const auto& values) { return values.size() == n; };
+  return backs(r.note_start_times) && (!with_stops || backs(r.note_stop_times)) &&
+         backs(r.note_probabilities) && backs(r.note_volumes) &&
+         backs(r.note_is_candidate) && AllFinite(r.note_start_times, n) &&
          (!with_stops || AllFinite(r.note_stop_times, n));
 }
 
@@ -225,7 +228,8 @@ bool EditedPartsWithinLimits(const PvxdRecord& r) {
       !EmptyOrAtLeast(r.note_locked, n)) {
     return false;
   }
-  return true;
+  return std::all_of(r.note_keys.begin(), r.note_keys.end(),
+                     [](int16_t key) { return key >= 0 && key < kKeyCount; });
 }
 
 bool OldRecordWithinLimits(const PvxdRecord& r) {

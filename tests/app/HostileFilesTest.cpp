@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -191,6 +192,12 @@ class HostileFiles : public ::testing::Test {
                              setresuid(kNobody, kNobody, kNobody) != 0)) {
         _exit(126);
       }
+      // Lowered as the program's own user: a process limit set before the change of user would
+      // refuse the exec itself while that user runs other processes.
+      for (const auto& [resource, value] : child_limits_) {
+        const rlimit limit{value, value};
+        if (setrlimit(resource, &limit) != 0) _exit(125);
+      }
       if (file_limit > 0) {
         const rlimit limit{rlim_t(file_limit), rlim_t(file_limit)};
         setrlimit(RLIMIT_FSIZE, &limit);
@@ -285,6 +292,8 @@ class HostileFiles : public ::testing::Test {
 
   QTemporaryDir root_;
   bool run_as_nobody_ = false;
+  // Limits (resource, value) the program runs under, besides the file-size limit.
+  std::vector<std::pair<int, rlim_t>> child_limits_;
   static constexpr uid_t kNobody = 65534;
 };
 
@@ -769,6 +778,64 @@ TEST_F(HostileFiles, AnUnreadableFileIsNotCalledMissing) {
   if (geteuid() == 0) RunAsNobody();  // root reads every file
   ASSERT_EQ(chmod(In("locked.wav").toLocal8Bit().constData(), 0), 0);
   ExpectOutcome(RunProgram({"-a", In("locked.wav"), "-x", Out("l.xml")}), 1, kNotRead, "mode 000");
+}
+
+// A limit on the user's processes counts every thread of the user's (so the program runs as a
+// user of its own, which the limit binds, as it binds no root). Under a limit of 1 no thread at
+// all can be made; under the others the program makes as many as it is let: each run ends, with
+// a score or with the message, never waiting for a thread that was not made.
+TEST_F(HostileFiles, AThreadTheSystemRefusesEndsTheRunWithItsMessage) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the race checker's runtime starts a thread of its own, which the limit refuses";
+#endif
+  const char kNoThread[] = "Partivox could not start a thread it needs: *";
+  if (geteuid() == 0) RunAsNobody();
+  for (const char* threads : {"1", "4"}) {
+    for (rlim_t processes = 1; processes <= 8; ++processes) {
+      const std::string name = "-z " + std::string(threads) + ", " + std::to_string(processes) + " processes";
+      SCOPED_TRACE(name);
+      child_limits_ = {{RLIMIT_NPROC, processes}};
+      QFile::remove(Out("t.xml"));
+      const Outcome r = RunProgram({"-a", In("song.wav"), "-x", Out("t.xml"), "-z", threads}, 0, 60);
+      ASSERT_TRUE(r.finished) << "no end within the time limit";
+      if (processes == 1 || r.exit_code != 0) {
+        ExpectOutcome(r, 1, kNoThread, name.c_str());
+        EXPECT_FALSE(QFile::exists(Out("t.xml")));
+      } else {
+        ExpectOutcome(r, 0, QString(), name.c_str());
+        EXPECT_TRUE(QFile::exists(Out("t.xml")));
+      }
+    }
+  }
+}
+
+// Too few open files for the run (GLib would end the process when a thread's event loop found
+// no descriptor for its wake-up): said before the run starts, from what the run needs (one
+// descriptor more for each worker thread, beside those this test leaves open to it); a limit
+// that suffices gives the score.
+TEST_F(HostileFiles, AnOpenFileLimitTooLowForTheRunIsSaid) {
+  struct Case {
+    rlim_t files;
+    const char* threads;
+    const char* reason;  // empty: the score is written
+  };
+  const Case cases[] = {
+      {8, "1", "Partivox needs to hold * files open at once for this, and the system allows it 8.*"},
+      {20, "1", "Partivox needs to hold * files open at once for this, and the system allows it 20.*"},
+      {26, "15", "Partivox needs to hold * files open at once for this, and the system allows it 26.*"},
+      {32, "1", ""},
+      {48, "15", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.files) + " files, -z " + c.threads;
+    SCOPED_TRACE(name);
+    child_limits_ = {{RLIMIT_NOFILE, c.files}};
+    QFile::remove(Out("f.xml"));
+    const Outcome r = RunProgram({"-a", In("song.wav"), "-x", Out("f.xml"), "-z", c.threads});
+    const bool refused = std::strlen(c.reason) > 0;
+    ExpectOutcome(r, refused ? 1 : 0, c.reason, name.c_str());
+    EXPECT_EQ(QFile::exists(Out("f.xml")), !refused);
+  }
 }
 
 TEST_F(HostileFiles, AFailedWriteKeepsTheOldOutputs) {

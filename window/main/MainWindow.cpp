@@ -2,10 +2,12 @@
 #include "window/main/MainWindow.h"
 
 #include <QStatusBar>
+#include <QTimer>
 
 #include "app/manager/JobManager.h"
 #include "editor/display/DisplayManager.h"
 #include "editor/playback/PlaybackManager.h"
+#include "engine/workers/ThreadStart.h"
 #include "model/job/TranscriptionJob.h"
 #include "window/forms/MainForm.h"
 
@@ -51,7 +53,12 @@ MainWindow::MainWindow(std::shared_ptr<JobManager> job_manager, std::shared_ptr<
     connect(this, &MainWindow::ClosePlayback, playback, &PlaybackManager::ClosePlayback, Qt::QueuedConnection);
     connect(this, &MainWindow::SetPlaybackJob, playback, &PlaybackManager::SetJob, Qt::QueuedConnection);
     connect(this, &MainWindow::PreparePlayback, playback, &PlaybackManager::PrepareOutput, Qt::QueuedConnection);
-    playback_thread_.start(QThread::InheritPriority);
+    if (!StartThread(playback_thread_)) {
+      // The system refused the thread: nothing could be heard. Said once the window's event
+      // loop runs, which the message's end of the run needs.
+      LogStep(QStringLiteral("The playback thread was refused by the system"));
+      QTimer::singleShot(0, this, [this] { Message(strings_->THREAD_NOT_STARTED, true); });
+    }
 
     // The editor's reports, handled inside its emission.
     connect(display, &DisplayManager::PlayNoteSignal, this, &MainWindow::PlayNote);

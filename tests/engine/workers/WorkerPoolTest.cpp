@@ -1,5 +1,6 @@
 // The worker pool hands out every item once, reports progress by whole percents and reports
-// std::bad_alloc; the completion flag wakes its waiters.
+// std::bad_alloc, with threads or, when the system makes none, on the caller; the completion
+// flag wakes its waiters.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,8 +8,13 @@
 #include <chrono>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/workers/CompletionFlag.h"
 #include "engine/workers/RunMultithread.h"
@@ -95,6 +101,40 @@ TEST(RunMultithread, BadAllocIsReportedAndOthersFinish) {
   // Every worker meeting it makes one report: the step's memory message is said once.
   const PoolResult every = RunPool(50, 4, kEveryItem);
   EXPECT_EQ(every.out_of_memory, 1);
+}
+
+// In a child process whose user may have no more threads than it has (a limit of one process
+// binds every user but root, so root runs it as "nobody"): the calling thread does the work.
+TEST(RunMultithread, ThreadsTheSystemRefusesLeaveTheWorkToTheCaller) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the race checker's runtime starts a thread of its own, which the limit refuses";
+#endif
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0 && (setresgid(kNobody, kNobody, kNobody) != 0 || setresuid(kNobody, kNobody, kNobody) != 0))
+      _exit(10);
+    const rlimit one{1, 1};
+    if (setrlimit(RLIMIT_NPROC, &one) != 0) _exit(11);
+    try {
+      std::thread([] {}).join();
+      _exit(12);  // the limit made no difference
+    } catch (const std::system_error&) {
+    }
+    const PoolResult r = RunPool(100, 4);
+    if (r.out_of_memory != 0) _exit(13);
+    if (r.computed != std::vector<int>(100, 1)) _exit(14);
+    if (r.reports.empty() || r.reports.back() != 100) _exit(15);
+    const PoolResult failing = RunPool(5, 3, 2);  // as one worker: it stops at the failed item
+    if (failing.out_of_memory != 1 || failing.computed != std::vector<int>({1, 1, 0, 0, 0})) _exit(16);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  // 13: it said it ran out of memory; 14: items were left undone; 15: no progress to the end.
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(RunMultithread, ZeroThreadsComputesNothing) {

@@ -1,6 +1,7 @@
 // Loading project files of the current layout (versions 8 and 9).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -96,6 +97,10 @@ TEST(ProjectFileLoad, DamagedFilesAreRejectedAsInvalid) {
       {"audio that does not decode", [](PvxdRecord& r) { r.audio_bytes.resize(100); }},
       {"note array shorter than the keys", [](PvxdRecord& r) { r.note_volumes.pop_back(); }},
       {"groups shorter than the keys", [](PvxdRecord& r) { r.note_groups.pop_back(); }},
+      {"keys shorter than the other note arrays", [](PvxdRecord& r) { r.note_keys.pop_back(); }},
+      {"a key below the piano", [](PvxdRecord& r) { r.note_keys[0] = -1; }},
+      {"a key above the piano", [](PvxdRecord& r) { r.note_keys[1] = 88; }},
+      {"a key far above the piano", [](PvxdRecord& r) { r.note_keys[2] = 30000; }},
       {"beat array shorter than the times", [](PvxdRecord& r) { r.beat_tempos.pop_back(); }},
       {"triplets without beats",
        [](PvxdRecord& r) {
@@ -126,6 +131,23 @@ TEST(ProjectFileLoad, DamagedFilesAreRejectedAsInvalid) {
     EXPECT_TRUE(loaded.job->cancelled) << name;
     EXPECT_FALSE(loaded.job->notes_ready) << name;
   }
+}
+
+TEST(ProjectFileLoad, KeysAtBothEndsOfThePianoOpen) {
+  Loaded loaded = LoadChanged([](PvxdRecord& r) {
+    r.note_keys.front() = 0;
+    r.note_keys.back() = 87;
+  });
+  EXPECT_TRUE(loaded.messages.empty());
+  std::vector<Note> all = loaded.job->note_data.NotesCopy();
+  for (const Note& n : loaded.job->note_data.CandidatesCopy()) all.push_back(n);
+  int lowest = 88, highest = -1;
+  for (const Note& n : all) {
+    lowest = std::min(lowest, n.key);
+    highest = std::max(highest, n.key);
+  }
+  EXPECT_EQ(lowest, 0);
+  EXPECT_EQ(highest, 87);
 }
 
 // A rate above any decoder's is said as a rate where a field holds it, and refused as damage in

@@ -123,6 +123,7 @@ TEST(ProjectFileVersion6And7, DamagedFilesAreRejectedBeforeTheJobChanges) {
       {"stop time beyond reach", [](PvxdRecord& r) { r.stop_time = 1e300; }},
       {"beat array short", [](PvxdRecord& r) { r.beat_keys.pop_back(); }},
       {"note array short", [](PvxdRecord& r) { r.note_is_candidate.pop_back(); }},
+      {"keys short of the other note arrays", [](PvxdRecord& r) { r.note_keys.pop_back(); }},
   };
   for (const auto& [name, change] : cases) {
     Loaded loaded = LoadOld(change);
