@@ -146,8 +146,9 @@ int AppRunner::Exec(int argc, char** argv) {
     return EndRun(code != 0 ? code : job_manager_->HeadlessExitCode());
   }
   // Qt's file dialogs write their state as they close, through a lock that can wait for good:
-  // they write to a copy of it instead.
-  QtSettingsCopy qt_settings;
+  // they write to a copy of it instead, in the run's own folder, which goes however the run ends.
+  const QTemporaryDir* run_folder = job_manager_->TempDir();
+  QtSettingsCopy qt_settings(run_folder && run_folder->isValid() ? run_folder->path() : QString());
   job_manager_->WriteLog(QStringLiteral("Creating window"));
   std::unique_ptr<QObject> window = window_starter_(job_manager_, std::move(start_job_));
   // The system's requests to open a file reach the window from now on.

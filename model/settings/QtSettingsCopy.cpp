@@ -1,5 +1,6 @@
 #include "model/settings/QtSettingsCopy.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -10,6 +11,10 @@ namespace {
 // Qt's name for the settings of its own: the organisation "QtProject", no application.
 const char kQtSettingsName[] = "QtProject.conf";
 
+QString ScratchTemplate(const QString& folder) {
+  return (folder.isEmpty() ? QDir::tempPath() : folder) + QStringLiteral("/qt-settings-XXXXXX");
+}
+
 QMap<QString, QVariant> ValuesOf(const QString& path) {
   QMap<QString, QVariant> values;
   QSettings file(path, QSettings::IniFormat);
@@ -19,9 +24,10 @@ QMap<QString, QVariant> ValuesOf(const QString& path) {
 
 }  // namespace
 
-QtSettingsCopy::QtSettingsCopy()
+QtSettingsCopy::QtSettingsCopy(const QString& folder)
     // Where Qt itself keeps a user's settings on this platform.
-    : user_folder_(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)) {
+    : user_folder_(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)),
+      scratch_(ScratchTemplate(folder)) {
   if (!scratch_.isValid()) return;
   // The copy holds only lines Qt can read, and is read here, never the user's file again.
   CopyReadableSettings(UserFile(), CopyFile());

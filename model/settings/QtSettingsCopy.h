@@ -15,7 +15,8 @@
 
 class QtSettingsCopy {
  public:
-  QtSettingsCopy();
+  // The copy's folder is made in folder (the system's temporary folder when empty).
+  explicit QtSettingsCopy(const QString& folder = QString());
   // Qt's settings are the user's folder's again.
   ~QtSettingsCopy();
   QtSettingsCopy(const QtSettingsCopy&) = delete;

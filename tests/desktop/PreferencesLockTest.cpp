@@ -69,20 +69,22 @@ class PreferencesLockFixture : public EditableJobFixture {
   QString preferences() const { return manager_->preferences_.settings_path; }
   QString lock() const { return preferences() + QStringLiteral(".lock"); }
 
-  void PlantLock(Lock kind) {
-    const QByteArray native = QFile::encodeName(lock());
+  void PlantLock(Lock kind) { PlantAt(lock(), kind); }
+  // kind at name; a link to nowhere points into a folder that is not there.
+  void PlantAt(const QString& name, Lock kind) {
+    const QByteArray native = QFile::encodeName(name);
     switch (kind) {
       case Lock::kPipe:
         ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
         break;
       case Lock::kFolder:
-        ASSERT_TRUE(QDir().mkdir(lock()));
+        ASSERT_TRUE(QDir().mkdir(name));
         break;
       case Lock::kDanglingLink:
-        ASSERT_TRUE(QFile::link(root_.filePath(QStringLiteral("nothing-here")), lock()));
+        ASSERT_TRUE(QFile::link(root_.filePath(QStringLiteral("gone/nothing-here")), name));
         break;
       case Lock::kFreshLink:
-        ASSERT_TRUE(QFile::link(outside_, lock()));
+        ASSERT_TRUE(QFile::link(outside_, name));
         break;
     }
   }
@@ -180,22 +182,19 @@ TEST_P(PreferencesLock, SavesAndTheExitEndAndTheUserIsToldOnce) {
 INSTANTIATE_TEST_SUITE_P(Locks, PreferencesLock, ::testing::ValuesIn(kLocks),
                          [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
 
-// The preferences' file itself may be no file that can be written: a named pipe, a folder or
-// a link to a folder that is not there.
-enum class File { kPipe, kFolder, kLinkIntoNowhere };
-
+// What stands in the way: the lock, or the preferences' file itself (a named pipe, a folder or
+// a link into a folder that is not there cannot be written).
 const struct NotSavedCase {
   const char* name;
-  bool at_lock;  // what stands in the way: the lock (as planted above) or the file
-  Lock lock;
-  File file;
+  bool at_lock;
+  Lock kind;
 } kNotSaved[] = {
-    {"LockANamedPipe", true, Lock::kPipe, File::kPipe},
-    {"LockAFolder", true, Lock::kFolder, File::kPipe},
-    {"LockALinkToNowhere", true, Lock::kDanglingLink, File::kPipe},
-    {"FileANamedPipe", false, Lock::kPipe, File::kPipe},
-    {"FileAFolder", false, Lock::kPipe, File::kFolder},
-    {"FileALinkIntoNowhere", false, Lock::kPipe, File::kLinkIntoNowhere},
+    {"LockANamedPipe", true, Lock::kPipe},
+    {"LockAFolder", true, Lock::kFolder},
+    {"LockALinkToNowhere", true, Lock::kDanglingLink},
+    {"FileANamedPipe", false, Lock::kPipe},
+    {"FileAFolder", false, Lock::kFolder},
+    {"FileALinkToNowhere", false, Lock::kDanglingLink},
 };
 
 void PrintTo(const NotSavedCase& c, std::ostream* out) { *out << c.name; }
@@ -211,25 +210,12 @@ class PreferencesNotSaved : public PreferencesLockFixture,
 
   // What stands in the way, at its name.
   QString Plant(const NotSavedCase& c) {
-    if (c.at_lock) {
-      PlantLock(c.lock);
-      return lock();
+    const QString name = c.at_lock ? lock() : preferences();
+    if (!c.at_lock) {
+      EXPECT_TRUE(QFile::remove(name));
     }
-    const QString file = preferences();
-    EXPECT_TRUE(QFile::remove(file));
-    const QByteArray native = QFile::encodeName(file);
-    switch (c.file) {
-      case File::kPipe:
-        EXPECT_EQ(::mkfifo(native.constData(), 0600), 0);
-        break;
-      case File::kFolder:
-        EXPECT_TRUE(QDir().mkdir(file));
-        break;
-      case File::kLinkIntoNowhere:
-        EXPECT_TRUE(QFile::link(root_.filePath(QStringLiteral("gone/Preferences.ini")), file));
-        break;
-    }
-    return file;
+    PlantAt(name, c.kind);
+    return name;
   }
 };
 
