@@ -13,8 +13,9 @@ bool JobManager::CheckForUpdates(bool asked_by_user) {
   // The exchange keeps the window answering, so a second check could start meanwhile: none
   // is sent, and a user who asks then is told the running check's outcome as their own.
   if (update_check_running_) {
-    WriteLog(asked_by_user ? QStringLiteral("Update check already running: its outcome goes to the user who asked")
-                           : QStringLiteral("Update check already running"));
+    QString line = QStringLiteral("Update check already running");
+    if (asked_by_user) line += QStringLiteral(": its outcome goes to the user who asked");
+    WriteLog(line);
     if (asked_by_user) update_check_asked_ = true;
     return false;
   }
