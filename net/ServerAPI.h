@@ -12,6 +12,8 @@
 // this exchange) is told every failure by a not-fatal Message: SERVICE_NOT_CONFIGURED without
 // a service, SERVER_FAILED_TO_CONNECT when the service could not be reached, and
 // SERVER_REPLY_REFUSED when its reply could not be used. Exchanges nobody asked for stay silent.
+// Where report_failure is taken by reference it is read when a failure is told, so a caller
+// whose user asks for the same exchange while it waits can still have its failure told.
 //
 // With keep_events_running set (a windowed run) the caller's events run while it waits, so
 // the window keeps answering; other slots may then run, and start exchanges of their own,
@@ -68,8 +70,9 @@ class ServerAPI : public QObject {
   // wait), and only then.
   using RequestMaker = std::function<bool(std::vector<uint8_t>& request)>;
   using ReplyReader = std::function<void(std::vector<uint8_t>& opened)>;
-  ExchangeEnd Exchange(const RequestMaker& make_request, const std::string& path, bool report_failure,
-                       const ReplyReader& read_reply, double timeout_seconds = 0);
+  ExchangeEnd Exchange(const RequestMaker& make_request, const std::string& path,
+                       const bool& report_failure, const ReplyReader& read_reply,
+                       double timeout_seconds = 0);
   // The maker of a request that is made already: it moves request into the exchange.
   static RequestMaker HandOver(std::vector<uint8_t>& request) {
     return [&request](std::vector<uint8_t>& made) {
@@ -80,11 +83,11 @@ class ServerAPI : public QObject {
 
   // Asks whether an update exists. On success writes the service's text (when message is
   // given), the download address and the flag; on failure writes nothing.
-  bool CheckForUpdates(bool report_failure, std::string* message, std::string* download_url,
+  bool CheckForUpdates(const bool& report_failure, std::string* message, std::string* download_url,
                        bool* update_available);
   // reply is written only on success; a reply that cannot be decoded is a failure.
   bool SendUpdateCheck(const UpdateCheckRequest& request, const std::string& path,
-                       UpdateCheckReply& reply, bool report_failure);
+                       UpdateCheckReply& reply, const bool& report_failure);
   // Sends the job's project record without its spectrogram bytes; the thank-you text is
   // shown only after the service has taken it.
   void UploadContribution(std::shared_ptr<TranscriptionJob> job);

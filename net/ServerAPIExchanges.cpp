@@ -10,7 +10,7 @@
 #include "net/messages/RequestRecords.h"
 #include "net/messages/UpdateCheckRecords.h"
 
-bool ServerAPI::CheckForUpdates(bool report_failure, std::string* message,
+bool ServerAPI::CheckForUpdates(const bool& report_failure, std::string* message,
                                 std::string* download_url, bool* update_available) {
   system_info_.EnsureCollected();
   UpdateCheckRequest request;
@@ -30,7 +30,7 @@ bool ServerAPI::CheckForUpdates(bool report_failure, std::string* message,
 }
 
 bool ServerAPI::SendUpdateCheck(const UpdateCheckRequest& request, const std::string& path,
-                                UpdateCheckReply& reply, bool report_failure) {
+                                UpdateCheckReply& reply, const bool& report_failure) {
   // Decoded into a scratch record, on the exchange's thread (a reply may be megabytes), so a
   // refused reply leaves the caller's record as it was.
   UpdateCheckReply decoded;

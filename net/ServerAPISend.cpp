@@ -48,7 +48,7 @@ bool ServerAPI::Send(std::vector<uint8_t> request, const std::string& path, bool
 }
 
 ExchangeEnd ServerAPI::Exchange(const RequestMaker& make_request, const std::string& path,
-                                bool report_failure, const ReplyReader& read_reply,
+                                const bool& report_failure, const ReplyReader& read_reply,
                                 double timeout_seconds) {
   const QString path_text = QString::fromUtf8(path.data(), int(path.size()));
   if (!IsConfigured()) {

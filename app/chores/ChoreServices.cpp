@@ -39,7 +39,7 @@ void JobManager::FillChoreServices() {
                                           bool report_failure) {
     return api->SendFeedback(record, api->feedback_path_, &answer, report_failure);
   };
-  service_requests_.check_for_updates = [api](bool asked_by_user, std::string& message,
+  service_requests_.check_for_updates = [api](const bool& asked_by_user, std::string& message,
                                               std::string& download_url, bool& update_available) {
     return api->CheckForUpdates(asked_by_user, &message, &download_url, &update_available);
   };

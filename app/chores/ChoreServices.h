@@ -28,7 +28,9 @@ struct ServiceRequests {
       send_crash_report;
   std::function<bool(const FeedbackRecord& record, std::string& answer, bool report_failure)>
       send_feedback;
-  std::function<bool(bool asked_by_user, std::string& message, std::string& download_url,
+  // asked_by_user is read again when a failure is told: a user who asks while the check
+  // runs is told its failure.
+  std::function<bool(const bool& asked_by_user, std::string& message, std::string& download_url,
                      bool& update_available)>
       check_for_updates;
   std::function<bool(const SessionLogRecord& record)> send_session_log;

@@ -10,12 +10,17 @@
 #include "model/tables/AppConstants.h"
 
 bool JobManager::CheckForUpdates(bool asked_by_user) {
-  // The exchange keeps the window answering, so a second check could start meanwhile.
+  // The exchange keeps the window answering, so a second check could start meanwhile: none
+  // is sent, and a user who asks then is told the running check's outcome as their own.
   if (update_check_running_) {
-    WriteLog(QStringLiteral("Update check already running"));
+    QString line = QStringLiteral("Update check already running");
+    if (asked_by_user) line += QStringLiteral(": its outcome goes to the user who asked");
+    WriteLog(line);
+    if (asked_by_user) update_check_asked_ = true;
     return false;
   }
   update_check_running_ = true;
+  update_check_asked_ = asked_by_user;
   const auto done = qScopeGuard([this] { update_check_running_ = false; });
 
   const auto texts = language_strings_.Snapshot();
@@ -23,7 +28,7 @@ bool JobManager::CheckForUpdates(bool asked_by_user) {
   std::string message, download_url;
   bool update_available = false;
   if (!service_requests_.check_for_updates ||
-      !service_requests_.check_for_updates(asked_by_user, message, download_url, update_available)) {
+      !service_requests_.check_for_updates(update_check_asked_, message, download_url, update_available)) {
     return false;
   }
   message = BoundedServiceText(message, texts->SERVER_MESSAGE_CUT);
@@ -61,7 +66,7 @@ bool JobManager::CheckForUpdates(bool asked_by_user) {
     }
     return false;
   }
-  if (asked_by_user) {
+  if (update_check_asked_) {
     OnMessage(texts->UPDATE_NO_UPDATE_AVAILABLE + message, false);
   } else if (!message.empty()) {
     OnMessage(message, false);

@@ -63,8 +63,8 @@ class JobManager : public QObject {
   // Asks the web service for an update and, on the user's consent, starts the updater (true:
   // the program is quitting) or opens the download page (http or https only).
   // Before the updater road the window is closed through close_window (its save question
-  // first); a refused close keeps the program running. An asked-for check while another runs
-  // is passed over.
+  // first); a refused close keeps the program running. A check asked for while another runs
+  // sends nothing: the one running tells its outcome as to a user who asked.
   bool CheckForUpdates(bool asked_by_user);
   // True when the program is quitting (an updated image was started, or the user stopped the
   // tool); false when the tool failed: the window is back and the failure said.
@@ -220,6 +220,9 @@ class JobManager : public QObject {
   bool shutting_down_ = false;
   bool exit_upload_done_ = false;
   bool update_check_running_ = false;
+  // The running update check's outcome is told as to a user who asked: they did, for it or
+  // while it ran (the client reads it again when it tells a failure).
+  bool update_check_asked_ = false;
   bool feedback_sending_ = false;
   bool window_closed_ = false;
   std::function<bool()> close_window_;

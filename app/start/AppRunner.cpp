@@ -20,6 +20,7 @@
 #include "app/start/QueuedTypes.h"
 #include "engine/workers/ThreadStart.h"
 #include "model/job/TranscriptionJob.h"
+#include "model/settings/QtSettingsCopy.h"
 #include "model/tables/AppConstants.h"
 #include "model/tables/AppVersion.h"
 #include "net/crash/CrashHandler.h"
@@ -64,6 +65,17 @@ constexpr int kLeftExchangesWaitMs = 300;
 void PrepareWebEngine() {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+// What the window's file dialogs changed in Qt's own settings, written once the window has
+// closed, or logged as not written: a lock in the way is never waited on.
+void StoreQtSettings(QtSettingsCopy& copy, JobManager& manager) {
+  const SettingsWrite written = copy.Store();
+  if (written == SettingsWrite::kWritten) return;
+  manager.WriteLog(QStringLiteral("File dialog settings not saved: %1, file=%2")
+                       .arg(written == SettingsWrite::kLockInTheWay ? QStringLiteral("their lock is in the way")
+                                                                    : QStringLiteral("the file could not be written"))
+                       .arg(copy.UserFile()));
 }
 
 }  // namespace
@@ -165,6 +177,10 @@ int AppRunner::Exec(int argc, char** argv) {
     const int code = app.exec();
     return EndRun(code != 0 ? code : job_manager_->HeadlessExitCode());
   }
+  // Qt's file dialogs write their state as they close, through a lock that can wait for good:
+  // they write to a copy of it instead, in the run's own folder, which goes however the run ends.
+  const QTemporaryDir* run_folder = job_manager_->TempDir();
+  QtSettingsCopy qt_settings(run_folder && run_folder->isValid() ? run_folder->path() : QString());
   job_manager_->WriteLog(QStringLiteral("Creating window"));
   std::unique_ptr<QObject> window = window_starter_(job_manager_, std::move(start_job_));
   // The system's requests to open a file reach the window from now on.
@@ -184,6 +200,7 @@ int AppRunner::Exec(int argc, char** argv) {
   // While the window still stands, bounded, with a note that the program is finishing.
   QObject::connect(&app, &QCoreApplication::aboutToQuit, manager, [manager] { manager->UploadUsageLogBeforeExit(); });
   const int code = app.exec();
+  StoreQtSettings(qt_settings, *job_manager_);
   job_manager_->SetWindowCloser(nullptr);
   job_manager_->SetWindowReopener(nullptr);
   app.main_window_ = nullptr;

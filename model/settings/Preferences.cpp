@@ -122,9 +122,6 @@ int32_t Preferences::MachineThreadCount(long long requested) {
 
 SettingsWrite Preferences::Save(const QList<QAction*>& actions) const {
   RegisterPreferenceTypes();
-  const QFileInfo target(settings_path);
-  // A pipe or a device is not ours to replace.
-  if (target.exists() && !target.isFile()) return SettingsWrite::kFailed;
   return WriteSettingsFile(settings_path, [&](QSettings& file) {
     for (const QAction* action : actions) {
       file.setValue(ShortcutKeyOf(*action), action->shortcut().toString(QKeySequence::PortableText));

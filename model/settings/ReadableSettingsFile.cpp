@@ -74,3 +74,11 @@ QStringList WriteReadableSettingsCopy(const QString& path, const QString& copy_p
   WriteFile(copy_path, kept);
   return left_out;
 }
+
+bool CopyReadableSettings(const QString& path, const QString& copy_path) {
+  if (!SettingsFileReadable(path)) {
+    WriteReadableSettingsCopy(path, copy_path);
+    return true;
+  }
+  return !QFileInfo::exists(path) || QFile::copy(path, copy_path);
+}

@@ -22,6 +22,9 @@ QByteArray ReadWhole(const QString& path, bool* ok) {
 }  // namespace
 
 SettingsWrite WriteSettingsFile(const QString& path, const std::function<void(QSettings&)>& fill) {
+  const QFileInfo target_info(path);
+  // A pipe, a folder or a device is not ours to replace.
+  if (target_info.exists() && !target_info.isFile()) return SettingsWrite::kFailed;
   const QString lock_path = path + QStringLiteral(".lock");
   // Looked at before Qt's lock opens the name, which could wait on it for good.
   if (!LockNameUsable(lock_path)) return SettingsWrite::kLockInTheWay;
@@ -37,11 +40,7 @@ SettingsWrite WriteSettingsFile(const QString& path, const std::function<void(QS
   const QString copy = scratch.filePath(QStringLiteral("settings.ini"));
   // Qt's reader would throw on a line it cannot read: such lines give way to the values
   // written now.
-  if (!SettingsFileReadable(path)) {
-    WriteReadableSettingsCopy(path, copy);
-  } else if (QFileInfo::exists(path) && !QFile::copy(path, copy)) {
-    return SettingsWrite::kFailed;
-  }
+  if (!CopyReadableSettings(path, copy)) return SettingsWrite::kFailed;
   {
     QSettings file(copy, QSettings::IniFormat);
     fill(file);

@@ -4,7 +4,9 @@
 // pipe, a folder, a link that points nowhere) and half a minute on a link to a fresh file.
 // Here the lock is taken only when its name is free or a regular file with one link, and
 // without waiting: a lock in the way leaves the file as it was that time. The file itself may
-// be a link: it is written through, as Qt's own writer writes it.
+// be a link: it is written through, as Qt's own writer writes it. A name that is there as
+// anything but a regular file (a named pipe, a folder, a device) is left as it is: a failed
+// write.
 #include <QString>
 #include <functional>
 

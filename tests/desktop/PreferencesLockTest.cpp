@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -46,7 +47,7 @@ void PrintTo(const LockCase& c, std::ostream* out) { *out << c.name; }
 using testfiles::ReadAll;
 using testfiles::TypeOf;
 
-class PreferencesLock : public EditableJobFixture, public ::testing::WithParamInterface<LockCase> {
+class PreferencesLockFixture : public EditableJobFixture {
  protected:
   void SetUp() override {
     EditableJobFixture::SetUp();
@@ -68,20 +69,22 @@ class PreferencesLock : public EditableJobFixture, public ::testing::WithParamIn
   QString preferences() const { return manager_->preferences_.settings_path; }
   QString lock() const { return preferences() + QStringLiteral(".lock"); }
 
-  void PlantLock(Lock kind) {
-    const QByteArray native = QFile::encodeName(lock());
+  void PlantLock(Lock kind) { PlantAt(lock(), kind); }
+  // kind at name; a link to nowhere points into a folder that is not there.
+  void PlantAt(const QString& name, Lock kind) {
+    const QByteArray native = QFile::encodeName(name);
     switch (kind) {
       case Lock::kPipe:
         ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
         break;
       case Lock::kFolder:
-        ASSERT_TRUE(QDir().mkdir(lock()));
+        ASSERT_TRUE(QDir().mkdir(name));
         break;
       case Lock::kDanglingLink:
-        ASSERT_TRUE(QFile::link(root_.filePath(QStringLiteral("nothing-here")), lock()));
+        ASSERT_TRUE(QFile::link(root_.filePath(QStringLiteral("gone/nothing-here")), name));
         break;
       case Lock::kFreshLink:
-        ASSERT_TRUE(QFile::link(outside_, lock()));
+        ASSERT_TRUE(QFile::link(outside_, name));
         break;
     }
   }
@@ -111,6 +114,8 @@ class PreferencesLock : public EditableJobFixture, public ::testing::WithParamIn
   QByteArray stored_;
   QString outside_;
 };
+
+class PreferencesLock : public PreferencesLockFixture, public ::testing::WithParamInterface<LockCase> {};
 
 TEST_P(PreferencesLock, SavesAndTheExitEndAndTheUserIsToldOnce) {
   PlantLock(GetParam().lock);
@@ -176,5 +181,102 @@ TEST_P(PreferencesLock, SavesAndTheExitEndAndTheUserIsToldOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Locks, PreferencesLock, ::testing::ValuesIn(kLocks),
                          [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
+
+// What stands in the way: the lock, or the preferences' file itself (a named pipe, a folder or
+// a link into a folder that is not there cannot be written).
+const struct NotSavedCase {
+  const char* name;
+  bool at_lock;
+  Lock kind;
+} kNotSaved[] = {
+    {"LockANamedPipe", true, Lock::kPipe},
+    {"LockAFolder", true, Lock::kFolder},
+    {"LockALinkToNowhere", true, Lock::kDanglingLink},
+    {"FileANamedPipe", false, Lock::kPipe},
+    {"FileAFolder", false, Lock::kFolder},
+    {"FileALinkToNowhere", false, Lock::kDanglingLink},
+};
+
+void PrintTo(const NotSavedCase& c, std::ostream* out) { *out << c.name; }
+
+class PreferencesNotSaved : public PreferencesLockFixture,
+                            public ::testing::WithParamInterface<NotSavedCase> {
+ protected:
+  void TearDown() override {
+    if (TypeOf(preferences()) == S_IFDIR) QDir().rmdir(preferences());
+    ::unlink(QFile::encodeName(preferences()).constData());
+    PreferencesLockFixture::TearDown();
+  }
+
+  // What stands in the way, at its name.
+  QString Plant(const NotSavedCase& c) {
+    const QString name = c.at_lock ? lock() : preferences();
+    if (!c.at_lock) {
+      EXPECT_TRUE(QFile::remove(name));
+    }
+    PlantAt(name, c.kind);
+    return name;
+  }
+};
+
+// Ctrl+S on a project that has its file writes no preferences, so the exit's write is the
+// first to fail: the user is told, once, while the window still shows (the box comes before
+// the exit's upload), the log says why, and what stands in the way stays as it was.
+TEST_P(PreferencesNotSaved, ASaveThenExitIsToldOnceWhileTheWindowShows) {
+  const QString planted = Plant(GetParam());
+  const mode_t type = TypeOf(planted);
+  MainWindow& w = MakeTextedWindow();
+  w.file_dialogs_ = FileDialogsFor(&w, manager_.get());
+  auto job = ShowJob(w, {{40, 1.0, 0.9f}, {44, 2.0, 0.9f}});
+  emit manager_->FinishedJob(job);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w, testtime::Ms(5000)));
+  const QString project = root_.filePath(QStringLiteral("kept.pvxd"));
+  {
+    QFile file(project);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("old");
+  }
+  job->output_paths[TranscriptionJob::kSlotProject] = project;
+  job->SetHasUnsavedChanges(true, false);
+  CloseBoxesAsTheyCome();
+
+  {
+    HoldRelease release(planted, Bound());
+    Press(w, Qt::Key_S, Qt::ControlModifier);  // straight into the project's file
+    EXPECT_FALSE(release.Waited()) << "Ctrl+S waited";
+  }
+  EXPECT_EQ(ReadAll(project), QByteArray("pvxd"));
+  EXPECT_FALSE(job->has_unsaved_changes);
+
+  {
+    HoldRelease release(planted, Bound());
+    QTimer::singleShot(0, &w, [&w] { w.Form()->action_quit->trigger(); });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(Bound());
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    guard.stop();
+    manager_->UploadUsageLogBeforeExit();
+    window_.reset();
+    boxes_timer_.stop();
+    EXPECT_FALSE(release.Waited()) << "the exit waited";
+  }
+  ASSERT_EQ(box_texts_.size(), 1) << "told once";
+  EXPECT_TRUE(box_texts_[0].contains(QDir::toNativeSeparators(planted))) << box_texts_[0].toStdString();
+  const QStringList log = LogTexts();
+  const int told = log.indexOf(QRegularExpression(QStringLiteral("^Message: .*") +
+                                                  QRegularExpression::escape(QDir::toNativeSeparators(planted))));
+  const int exiting = log.indexOf(QStringLiteral("Exiting"));
+  EXPECT_GE(told, 0);
+  EXPECT_LT(told, exiting) << "told after the window had gone";
+  EXPECT_EQ(log.filter(QStringLiteral("Preferences not saved")).size(), 1) << log.join('\n').toStdString();
+  EXPECT_EQ(TypeOf(planted), type);
+}
+
+INSTANTIATE_TEST_SUITE_P(InTheWay, PreferencesNotSaved, ::testing::ValuesIn(kNotSaved),
+                         [](const ::testing::TestParamInfo<NotSavedCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -58,12 +58,15 @@ void WindowCore::Message(const std::string& text, bool is_fatal_error) {
 
 void WindowCore::SavePreferences() {
   const SettingsWrite written = preferences_->Save(shortcut_actions_);
-  if (written != SettingsWrite::kLockInTheWay) return;
-  LogStep(QStringLiteral("Preferences not saved: their lock is in the way"));
-  if (preferences_lock_said_) return;
-  preferences_lock_said_ = true;
-  const QString lock = QDir::toNativeSeparators(preferences_->settings_path + QStringLiteral(".lock"));
-  Message(strings_->PREFERENCES_NOT_SAVED + lock.toStdString(), false);
+  if (written == SettingsWrite::kWritten) return;
+  const bool lock = written == SettingsWrite::kLockInTheWay;
+  const QString file = preferences_->settings_path;
+  LogStep(lock ? QStringLiteral("Preferences not saved: their lock is in the way")
+               : QStringLiteral("Preferences not saved: their file could not be written, file=") + file);
+  if (preferences_unsaved_said_) return;
+  preferences_unsaved_said_ = true;
+  const QString name = QDir::toNativeSeparators(lock ? file + QStringLiteral(".lock") : file);
+  Message((lock ? strings_->PREFERENCES_NOT_SAVED : strings_->PREFERENCES_NOT_WRITTEN) + name.toStdString(), false);
 }
 
 bool WindowCore::AskSaveChanges() {
@@ -159,6 +162,8 @@ void WindowCore::FinishedJob() {
 }
 
 bool WindowCore::event(QEvent* event) {
+  // A window shown again (the updater's failure brings it back) may change them once more.
+  if (event->type() == QEvent::Show) preferences_saved_at_close_ = false;
   if (event->type() == QEvent::FileOpen) {
     event->accept();
     AddFiles({static_cast<QFileOpenEvent*>(event)->file()});
@@ -182,6 +187,9 @@ void WindowCore::closeEvent(QCloseEvent* event) {
   preferences_->mainWindowGeometry = saveGeometry();
   preferences_->mainWindowState = saveState(0);
   CloseFile();
+  // Written while the window still shows, so that a failure can still be told.
+  SavePreferences();
+  preferences_saved_at_close_ = true;
   event->accept();
 }
 

@@ -130,7 +130,8 @@ class WindowCore : public QMainWindow {
   bool editing_enabled_ = false;
   bool saving_ = false;             // a project file is being written (WriteProject)
   bool close_after_save_ = false;   // the window was asked to close meanwhile
-  bool preferences_lock_said_ = false;
+  bool preferences_unsaved_said_ = false;  // the user was told the preferences were not saved
+  bool preferences_saved_at_close_ = false;  // the accepted close wrote them; nothing since
   int last_progress_ = 0;
   std::set<FileQueueItem*> queue_items_;
   std::vector<std::shared_ptr<QAction>> recent_file_actions_;

@@ -86,7 +86,8 @@ MainWindow::~MainWindow() {
   statusBar()->showMessage(QString::fromStdString(strings_->GUI_EXITING));
   emit ClosePlayback();
   playback_thread_.quit();
-  SavePreferences();
+  // A window that was never closed (the run ended some other way) writes them now.
+  if (!preferences_saved_at_close_) SavePreferences();
   playback_thread_.wait();
   if (display_manager_) display_manager_->CloseJob();
   display_manager_.reset();

@@ -11,6 +11,7 @@ path says, so one running service serves every case of a test:
   /empty/<endpoint>       status 200 with no body
   /status-<n>/<endpoint>  status n with a well-formed sealed body, so only the status is wrong
   /slow-<ms>/<endpoint>   a sealed reply after ms milliseconds
+  /slow-refusal-<ms>/<endpoint>  status 503 with a well-formed sealed body after ms milliseconds
   /partial/<endpoint>     100 of 1000 announced bytes, then nothing for 30 seconds
   /big-<n>/<endpoint>     n zero bytes
   /redirect/<endpoint>    302 to /ok/<endpoint>
@@ -145,6 +146,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(200, b"")
         elif mode.startswith("status-"):
             self.answer(int(mode[7:]), seal(key, b""))
+        elif mode.startswith("slow-refusal-"):
+            time.sleep(int(mode[13:]) / 1000.0)
+            self.answer(503, seal(key, b""))
         elif mode.startswith("slow-"):
             time.sleep(int(mode[5:]) / 1000.0)
             self.answer(200, seal(key, b""))
