@@ -205,6 +205,7 @@ void Audio::StartPlatformDecoder(bool length_unwritten) {
   if (length_unwritten) stream_->IgnoreLengths();
   job_->samples.clear();
   buffer_received_ = false;
+  stream_begun_ms_ = -1;
 
   QString program = helper_settings_.program;
   if (program.isEmpty()) program = QCoreApplication::applicationDirPath() + "/" + kHelperName;
@@ -255,6 +256,7 @@ void Audio::ReadBuffer() {
     Finish();
     return;
   }
+  if (stream_begun_ms_ < 0 && stream_->begun()) stream_begun_ms_ = helper_clock_.elapsed();
   buffer_received_ = stream_->format_seen();
   switch (state) {
     case State::Reading:
@@ -339,7 +341,8 @@ void Audio::Watch() {
   if (finished_ || !helper_) return;
   if (job_->cancelled) {
     Finish();
-  } else if (!buffer_received_ && helper_clock_.elapsed() >= helper_settings_.first_data_ms) {
+  } else if (!buffer_received_ && stream_begun_ms_ >= 0 &&
+             helper_clock_.elapsed() - stream_begun_ms_ >= helper_settings_.first_data_ms) {
     FailHelper("sent no audio in time");
   } else if (helper_clock_.elapsed() >= helper_time_limit_ms_) {
     FailHelper("took longer than its time limit");

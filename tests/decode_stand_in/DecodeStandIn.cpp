@@ -5,6 +5,9 @@
 //             platform's allocator does; only when all of it succeeds does it send a valid
 //             second of audio
 //   silent    sends nothing and never ends
+//   mute      sends the stream's start, then nothing, and never ends
+//   late      sends nothing for a second, as a platform decoder scanning its plugins on a busy
+//             machine, then a valid second of audio
 //   stall     sends the start and a format, then nothing, and never ends
 //   spawn     starts a child that sleeps, then sends nothing and never ends
 //   garbage   sends bytes that are no stream
@@ -14,11 +17,13 @@
 //   announce  sends the start, a format and a length of four hours, then nothing, and never ends
 //   leave     starts `sleep 300`, then ends with exit code 3
 //   leave-crash  starts `sleep 300`, then dies of a segmentation fault
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -73,6 +78,15 @@ int main(int argc, char** argv) {
     for (void* block : blocks) std::free(block);
   } else if (mode == "silent") {
     Forever();
+  } else if (mode == "mute") {
+    Send(std::string(decode_helper::kMagic, decode_helper::kMagicSize));
+    Forever();
+  } else if (mode == "late") {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // In one write: what follows the start comes at once.
+    Send(std::string(decode_helper::kMagic, decode_helper::kMagicSize) +
+         decode_helper::FormatRecord(44100, 2, 16) + Samples(44100) +
+         decode_helper::Record(decode_helper::kDone, nullptr, 0));
   } else if (mode == "stall") {
     Start();
     Forever();
