@@ -9,6 +9,9 @@
 //   late      sends nothing for a second, as a platform decoder scanning its plugins on a busy
 //             machine, then a valid second of audio
 //   stall     sends the start and a format, then nothing, and never ends
+//   stall-once  the first time for its file (a file beside it, FILE.started, is the mark):
+//             sends the start, then nothing, and never ends, as the platform decoder now and
+//             then stalls on a busy machine; each time after that a valid second of audio
 //   spawn     starts a child that sleeps, then sends nothing and never ends
 //   garbage   sends bytes that are no stream
 //   cut       sends the start, a format and half a record, and exits 0
@@ -47,6 +50,13 @@ std::string Samples(std::size_t frames) {
   return decode_helper::Record(decode_helper::kSamples, bytes.data(), std::uint32_t(bytes.size()));
 }
 
+// A valid second of audio, the start to the end in one write: it all comes at once.
+void SendSecond() {
+  Send(std::string(decode_helper::kMagic, decode_helper::kMagicSize) +
+       decode_helper::FormatRecord(44100, 2, 16) + Samples(44100) +
+       decode_helper::Record(decode_helper::kDone, nullptr, 0));
+}
+
 [[noreturn]] void Forever() {
   for (;;) ::pause();
 }
@@ -83,10 +93,17 @@ int main(int argc, char** argv) {
     Forever();
   } else if (mode == "late") {
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    // In one write: what follows the start comes at once.
-    Send(std::string(decode_helper::kMagic, decode_helper::kMagicSize) +
-         decode_helper::FormatRecord(44100, 2, 16) + Samples(44100) +
-         decode_helper::Record(decode_helper::kDone, nullptr, 0));
+    SendSecond();
+  } else if (mode == "stall-once") {
+    const std::string mark = std::string(argv[1]) + ".started";
+    if (FILE* seen = std::fopen(mark.c_str(), "rb")) {
+      std::fclose(seen);
+      SendSecond();
+      return 0;
+    }
+    if (FILE* made = std::fopen(mark.c_str(), "wb")) std::fclose(made);
+    Send(std::string(decode_helper::kMagic, decode_helper::kMagicSize));
+    Forever();
   } else if (mode == "stall") {
     Start();
     Forever();

@@ -505,6 +505,21 @@ TEST_F(AudioDecoding, APlatformDecoderSlowToStartIsWaitedForWithinItsTimeLimit) 
   EXPECT_EQ(job->frame_count, 44100);
 }
 
+// The platform decoder now and then stalls before its first audio on a busy machine: a helper
+// that sends none in time is started once more, and the first is ended.
+TEST_F(AudioDecoding, APlatformDecoderThatStallsOnceIsStartedAgain) {
+  helper_.program = testpaths::BinaryDir() + "/tests/decode_stand_in";
+  helper_.first_data_ms = testtime::Ms(1000);
+  helper_.time_limit_ms = testtime::Ms(30000);
+  const char word[] = "stall-once";
+  auto job = NewJob(File("stall-once.m4a", std::vector<std::uint8_t>(word, word + std::strlen(word))));
+  Decode(job);
+  EXPECT_TRUE(messages_.empty()) << messages_[0];
+  EXPECT_TRUE(job->audio_ready);
+  EXPECT_EQ(job->frame_count, 44100);
+  EXPECT_TRUE(MarkedProcesses().empty()) << Joined(MarkedProcesses());
+}
+
 TEST_F(AudioDecoding, ACancelWhileThePlatformDecoderRunsEndsItsHelper) {
   helper_.program = testpaths::BinaryDir() + "/tests/decode_stand_in";
   for (const char* word : {"stall", "spawn"}) {
