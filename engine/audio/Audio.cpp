@@ -28,7 +28,8 @@ constexpr int kTargetRate = 44100;
 static_assert(kTargetRate == decode_helper::kStreamRate, "the helper sends audio at the rate the program works at");
 constexpr char kHelperName[] = "partivox-decode";
 // The platform decoder now and then stalls before its first audio on a busy machine and
-// decodes the same file when started again: a helper that sends no audio in time is.
+// decodes the same file when started again: a helper that sends no audio in time gets one
+// more start before the file is refused.
 constexpr int kHelperStarts = 2;
 
 void PrintLine(std::FILE* stream, const char* text) {
