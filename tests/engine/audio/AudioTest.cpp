@@ -512,7 +512,8 @@ TEST_F(AudioDecoding, APlatformDecoderThatStallsOnceIsStartedAgain) {
   helper_.first_data_ms = testtime::Ms(1000);
   helper_.time_limit_ms = testtime::Ms(30000);
   const char word[] = "stall-once";
-  auto job = NewJob(File("stall-once.m4a", std::vector<std::uint8_t>(word, word + std::strlen(word))));
+  auto job = NewJob(
+      File("stall-once.m4a", std::vector<std::uint8_t>(word, word + std::strlen(word))));
   Decode(job);
   EXPECT_TRUE(messages_.empty()) << messages_[0];
   EXPECT_TRUE(job->audio_ready);
