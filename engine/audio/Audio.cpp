@@ -27,6 +27,10 @@ namespace {
 constexpr int kTargetRate = 44100;
 static_assert(kTargetRate == decode_helper::kStreamRate, "the helper sends audio at the rate the program works at");
 constexpr char kHelperName[] = "partivox-decode";
+// The platform decoder now and then stalls before its first audio on a busy machine and
+// decodes the same file when started again: a helper that sends no audio in time gets one
+// more start before the file is refused.
+constexpr int kHelperStarts = 2;
 
 void PrintLine(std::FILE* stream, const char* text) {
   std::fprintf(stream, "%s\n", text);
@@ -201,10 +205,13 @@ void Audio::ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, i
 }
 
 void Audio::StartPlatformDecoder(bool length_unwritten) {
+  length_unwritten_ = length_unwritten;
+  ++helper_starts_;
   stream_ = std::make_unique<decode_helper::StreamReader>(kTargetRate, decoder_channels_, PlatformSampleLimit());
   if (length_unwritten) stream_->IgnoreLengths();
   job_->samples.clear();
   buffer_received_ = false;
+  stream_begun_ms_ = -1;
 
   QString program = helper_settings_.program;
   if (program.isEmpty()) program = QCoreApplication::applicationDirPath() + "/" + kHelperName;
@@ -217,6 +224,7 @@ void Audio::StartPlatformDecoder(bool length_unwritten) {
 #else
   const std::uint64_t memory_bytes = helper_settings_.memory_bytes;
 #endif
+  if (helper_) helper_->deleteLater();  // stopped: a start that stalled
   helper_ = new DecodeHelperProcess(memory_bytes, this);
   helper_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   // The platform's plugin scanner loads plugins that start a BLAS thread per core at load,
@@ -228,8 +236,10 @@ void Audio::StartPlatformDecoder(bool length_unwritten) {
   connect(helper_, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
           &Audio::OnHelperEnded);
   connect(helper_, &QProcess::errorOccurred, this, &Audio::OnHelperError);
-  watch_timer_ = new QTimer(this);
-  connect(watch_timer_, &QTimer::timeout, this, &Audio::Watch);
+  if (!watch_timer_) {
+    watch_timer_ = new QTimer(this);
+    connect(watch_timer_, &QTimer::timeout, this, &Audio::Watch);
+  }
   watch_timer_->start(100);
   helper_clock_.start();
   helper_->Start(program, {QFileInfo(job_->input_filename).absoluteFilePath()}, QIODevice::ReadWrite);
@@ -255,6 +265,7 @@ void Audio::ReadBuffer() {
     Finish();
     return;
   }
+  if (stream_begun_ms_ < 0 && stream_->begun()) stream_begun_ms_ = helper_clock_.elapsed();
   buffer_received_ = stream_->format_seen();
   switch (state) {
     case State::Reading:
@@ -339,8 +350,15 @@ void Audio::Watch() {
   if (finished_ || !helper_) return;
   if (job_->cancelled) {
     Finish();
-  } else if (!buffer_received_ && helper_clock_.elapsed() >= helper_settings_.first_data_ms) {
-    FailHelper("sent no audio in time");
+  } else if (!buffer_received_ && stream_begun_ms_ >= 0 &&
+             helper_clock_.elapsed() - stream_begun_ms_ >= helper_settings_.first_data_ms) {
+    if (helper_starts_ < kHelperStarts) {
+      std::fprintf(stderr, "%s sent no audio in time: started again\n", kHelperName);
+      StopHelper();
+      StartPlatformDecoder(length_unwritten_);
+    } else {
+      FailHelper("sent no audio in time");
+    }
   } else if (helper_clock_.elapsed() >= helper_time_limit_ms_) {
     FailHelper("took longer than its time limit");
   }

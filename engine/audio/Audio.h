@@ -30,7 +30,11 @@ class StreamReader;
 struct DecodeHelperSettings {
   QString program;  // empty: "partivox-decode" beside the running program
   std::uint64_t memory_bytes = std::uint64_t(1) << 30;  // data memory the helper may use
-  int first_data_ms = 10000;  // the format must arrive by then
+  // The format must arrive this long after the helper's stream begins, or the helper is
+  // started once more, and then refused. Its start-up before that (the platform's first run
+  // after its plugins changed scans them all, for as long as the machine makes it) is bounded
+  // by the time limit alone.
+  int first_data_ms = 10000;
   // The whole decode's bound: fixed when above 0, else a minute plus two seconds per MB.
   qint64 time_limit_ms = 0;
   // Samples of the longest song taken, when above 0: tests stand a small figure in for three
@@ -121,6 +125,9 @@ class Audio : public QObject {
   std::unique_ptr<decode_helper::StreamReader> stream_;
   QElapsedTimer helper_clock_;
   qint64 helper_time_limit_ms_ = 0;
+  qint64 stream_begun_ms_ = -1;  // on helper_clock_; -1 until the helper's stream begins
+  bool length_unwritten_ = false;  // what the helper was started with, for a second start
+  int helper_starts_ = 0;
   // Frames at 44100 Hz the header of a file for the platform decoder announces, or -1.
   std::int64_t platform_announced_frames_ = -1;
   int32_t decoder_channels_ = 2;

@@ -48,6 +48,7 @@ class StreamReader {
   State Feed(const char* data, std::size_t size, std::vector<std::int16_t>& samples);
 
   State state() const { return state_; }
+  bool begun() const { return magic_seen_; }  // the magic line has come
   bool format_seen() const { return format_seen_; }
   std::int32_t error_code() const { return error_code_; }
   const std::string& problem() const { return problem_; }

@@ -101,9 +101,12 @@ FrameRun RunFrom(FrameBytes& bytes, std::int64_t at, std::int64_t end, const Mpe
 // that format.
 bool IsAStream(const FrameRun& run) { return run.frames > kFramesOfAChange; }
 
-// A stream of another format that changes the song's: it plays for seconds, or to the end.
-bool IsAChange(const FrameRun& run) {
-  return IsAStream(run) && (run.seconds >= kSecondsOfAChange || run.to_the_end);
+// A stream of another format that changes the song's, after the song played for played
+// seconds: it plays for the seconds of a change, or to the end for longer than the song did.
+// A shorter one that ends the file is damage after the song, as one in front of it is.
+bool IsAChange(const FrameRun& run, double played) {
+  return IsAStream(run) &&
+         (run.seconds >= kSecondsOfAChange || (run.to_the_end && run.seconds >= played));
 }
 
 }  // namespace
@@ -223,11 +226,12 @@ bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
       at = at_;
       at_ += frame.bytes;
       last_end_ = at_;
+      played_ += double(frame.samples) / frame.rate;
       return true;
     }
     if (frame.valid && !SameStream(first_, frame)) {
       const FrameRun run = RunFrom(bytes_, at_, end_, frame);
-      if (IsAChange(run)) {
+      if (IsAChange(run, played_)) {
         changed_to_ = frame;
         return false;
       }

@@ -59,8 +59,9 @@ bool FindFirstFrame(FrameBytes& bytes, std::int64_t start, std::int64_t within, 
 // The frames of first's stream from start to end, one after the other. Bytes that are no
 // frame of it are passed over to the next two frames in a row, as a decoder finds its way
 // back; a frame that does not fit before end holds nothing. So is a run of frames of another
-// format that the stream's own follow again within the seconds of a change; one that plays
-// for longer, or to the end, ends the walk: the stream changes its format there.
+// format that the stream's own follow again within the seconds of a change, or that ends the
+// file within them having played shorter than the stream before it; one that plays for
+// longer ends the walk: the stream changes its format there.
 class Mp3FrameWalk {
  public:
   Mp3FrameWalk(FrameBytes& bytes, std::int64_t start, std::int64_t end, const MpegFrame& first);
@@ -81,6 +82,7 @@ class Mp3FrameWalk {
   MpegFrame first_;
   bool in_step_ = true;
   std::int64_t last_end_;
+  double played_ = 0;  // seconds of the stream's frames so far
   MpegFrame changed_to_;
   bool ends_inside_a_frame_ = false;
 };

@@ -626,9 +626,9 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
 // An MP3 is told cut only where its music is plainly missing: a file that stops inside a
 // frame of its stream, or short of the frame count it announces. Bytes after the last frame
 // (zeros, tags of any kind), bytes between two frames, a run of frames of another format in
-// front of the song or inside it, and a broken tag header in front cost it nothing: the music
-// is transcribed as long as the song, and nothing is said. Two songs of different rates
-// joined stay refused.
+// front of the song, inside it or after it, and a broken tag header in front cost it
+// nothing: the music is transcribed as long as the song, and nothing is said. Two songs of
+// different rates joined stay refused.
 TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
   QProcess probe;
   probe.start("lame", {"--version"});
@@ -721,6 +721,9 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
       {"10 frames of 48000 Hz after frame 40",
        joined({part(uncounted, 0, middle), foreign(10), part(uncounted, middle, uncounted.size())}), 0, "",
        all, false},
+      {"10 frames of 48000 Hz after it", joined({uncounted, foreign(10)}), 0, "", all, false},
+      {"10 frames of 48000 Hz after it, then an ID3v1 tag",
+       joined({uncounted, foreign(10), text("TAG" + std::string(125, ' '))}), 0, "", all, false},
       {"an ID3v2 header of version 5 claiming 16 KB in front",
        joined({text(std::string("ID3\x05\0\0\0\0\x7F\x7F", 10)), uncounted}), 0, "", all, false},
       {"an ID3v2 header with size bytes ff ff in front",

@@ -5,7 +5,13 @@
 //             platform's allocator does; only when all of it succeeds does it send a valid
 //             second of audio
 //   silent    sends nothing and never ends
+//   mute      sends the stream's start, then nothing, and never ends
+//   late      sends nothing for a second, as a platform decoder scanning its plugins on a busy
+//             machine, then a valid second of audio
 //   stall     sends the start and a format, then nothing, and never ends
+//   stall-once  the first time for its file (a file beside it, FILE.started, is the mark):
+//             sends the start, then nothing, and never ends, as the platform decoder now and
+//             then stalls on a busy machine; each time after that a valid second of audio
 //   spawn     starts a child that sleeps, then sends nothing and never ends
 //   garbage   sends bytes that are no stream
 //   cut       sends the start, a format and half a record, and exits 0
@@ -14,11 +20,13 @@
 //   announce  sends the start, a format and a length of four hours, then nothing, and never ends
 //   leave     starts `sleep 300`, then ends with exit code 3
 //   leave-crash  starts `sleep 300`, then dies of a segmentation fault
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -40,6 +48,13 @@ void Start() {
 std::string Samples(std::size_t frames) {
   std::vector<char> bytes(frames * 4, 1);
   return decode_helper::Record(decode_helper::kSamples, bytes.data(), std::uint32_t(bytes.size()));
+}
+
+// A valid second of audio, the start to the end in one write: it all comes at once.
+void SendSecond() {
+  Send(std::string(decode_helper::kMagic, decode_helper::kMagicSize) +
+       decode_helper::FormatRecord(44100, 2, 16) + Samples(44100) +
+       decode_helper::Record(decode_helper::kDone, nullptr, 0));
 }
 
 [[noreturn]] void Forever() {
@@ -72,6 +87,22 @@ int main(int argc, char** argv) {
     Send(decode_helper::Record(decode_helper::kDone, nullptr, 0));
     for (void* block : blocks) std::free(block);
   } else if (mode == "silent") {
+    Forever();
+  } else if (mode == "mute") {
+    Send(std::string(decode_helper::kMagic, decode_helper::kMagicSize));
+    Forever();
+  } else if (mode == "late") {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    SendSecond();
+  } else if (mode == "stall-once") {
+    const std::string mark = std::string(argv[1]) + ".started";
+    if (FILE* seen = std::fopen(mark.c_str(), "rb")) {
+      std::fclose(seen);
+      SendSecond();
+      return 0;
+    }
+    if (FILE* made = std::fopen(mark.c_str(), "wb")) std::fclose(made);
+    Send(std::string(decode_helper::kMagic, decode_helper::kMagicSize));
     Forever();
   } else if (mode == "stall") {
     Start();

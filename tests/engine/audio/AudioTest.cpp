@@ -457,7 +457,8 @@ TEST_F(AudioDecoding, WhateverBecomesOfThePlatformDecoderIsAMessageAndNoProcessI
   const Case cases[] = {
       {"crash", "AUDIO_FORMAT_UNSUPPORTED", false},
       {"allocate", "AUDIO_FORMAT_UNSUPPORTED", true},  // 16 GB asked, 256 MB allowed
-      {"silent", "AUDIO_FORMAT_UNSUPPORTED", false},   // no format in time
+      {"silent", "AUDIO_FORMAT_UNSUPPORTED", false},   // no start within the time limit
+      {"mute", "AUDIO_FORMAT_UNSUPPORTED", false},     // no format in time after its start
       {"stall", "AUDIO_FORMAT_UNSUPPORTED", false},    // past the time limit
       {"spawn", "AUDIO_FORMAT_UNSUPPORTED", false},    // and its child goes with it
       {"garbage", "AUDIO_FORMAT_UNSUPPORTED", false},
@@ -489,6 +490,35 @@ TEST_F(AudioDecoding, WhateverBecomesOfThePlatformDecoderIsAMessageAndNoProcessI
     EXPECT_EQ(messages_, std::vector<std::string>{c.expect});
     EXPECT_TRUE(MarkedProcesses().empty()) << Joined(MarkedProcesses());
   }
+}
+
+// The platform decoder's start-up (the first run after its plugins changed scans them all) takes
+// as long as the machine makes it: the wait for the format counts from the stream's start.
+TEST_F(AudioDecoding, APlatformDecoderSlowToStartIsWaitedForWithinItsTimeLimit) {
+  helper_.program = testpaths::BinaryDir() + "/tests/decode_stand_in";
+  helper_.first_data_ms = 300;  // below the second the stand-in takes to start
+  helper_.time_limit_ms = testtime::Ms(30000);
+  auto job = NewJob(File("late.m4a", std::vector<std::uint8_t>{'l', 'a', 't', 'e'}));
+  Decode(job);
+  EXPECT_TRUE(messages_.empty()) << messages_[0];
+  EXPECT_TRUE(job->audio_ready);
+  EXPECT_EQ(job->frame_count, 44100);
+}
+
+// The platform decoder now and then stalls before its first audio on a busy machine: a helper
+// that sends none in time is started once more, and the first is ended.
+TEST_F(AudioDecoding, APlatformDecoderThatStallsOnceIsStartedAgain) {
+  helper_.program = testpaths::BinaryDir() + "/tests/decode_stand_in";
+  helper_.first_data_ms = testtime::Ms(1000);
+  helper_.time_limit_ms = testtime::Ms(30000);
+  const char word[] = "stall-once";
+  auto job = NewJob(
+      File("stall-once.m4a", std::vector<std::uint8_t>(word, word + std::strlen(word))));
+  Decode(job);
+  EXPECT_TRUE(messages_.empty()) << messages_[0];
+  EXPECT_TRUE(job->audio_ready);
+  EXPECT_EQ(job->frame_count, 44100);
+  EXPECT_TRUE(MarkedProcesses().empty()) << Joined(MarkedProcesses());
 }
 
 TEST_F(AudioDecoding, ACancelWhileThePlatformDecoderRunsEndsItsHelper) {
