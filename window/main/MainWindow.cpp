@@ -3,6 +3,7 @@
 
 #include <QStatusBar>
 
+#include "app/language/LanguageStrings.h"
 #include "app/manager/JobManager.h"
 #include "editor/display/DisplayManager.h"
 #include "editor/playback/PlaybackManager.h"
@@ -62,6 +63,9 @@ MainWindow::MainWindow(std::shared_ptr<JobManager> job_manager, std::shared_ptr<
     connect(display, &DisplayManager::LogStep, this, &WindowCore::LogStep);
     connect(display, &DisplayManager::Zoom, this, &MainWindow::Zoom);
     connect(display, &DisplayManager::StoppedBeatTapping, this, [this]() { EndTappingRun(); });
+    connect(display, &DisplayManager::TapRunNotKept, this, [this]() {
+      ShowStatusMessage(QString::fromStdString(strings_->TAPPING_RUN_NOT_KEPT));
+    });
 
     InitWindow();
   } catch (...) {
