@@ -4,8 +4,9 @@ Usage: heard_place.py SONG.wav RECORD COMMAND...
 Records the sink's monitor while COMMAND runs (and a second after), then, for each time in
 RECORD (seconds since 1970 on the system clock, one a line, written by COMMAND), prints the
 song time that sounded at the sink then, to the millisecond, or "none" where it was silent.
-The heard sound around each moment is found in the song by its best match; the recording's
-clock is sink_recorder.py's.
+The heard sound up to each moment is found in the song by its best match: as much of it as
+played without a break, up to a bar and more of the demo, so that a phrase the song repeats
+note for note a few bars on is not taken for it. The recording's clock is sink_recorder.py's.
 """
 import subprocess
 import sys
@@ -16,7 +17,12 @@ import numpy as np
 
 from sink_recorder import RATE, SinkRecorder
 
-AROUND = 0.4  # seconds of the recording matched, centred on the moment
+AROUND = 0.4  # seconds around the moment that must sound for it to have a place
+LONGEST = 3.0  # seconds of unbroken sound before the moment that are matched, at most
+AFTER = 1.0  # seconds after the moment matched too, while the sound goes on
+FRAME = 441  # samples of the loudness frames that tell sound from silence
+BREAK = 20  # quiet frames in a row that break the sound (a pause, a stop)
+LOUD = 300  # a frame whose peak reaches this sounds
 
 
 def read_mono(path):
@@ -38,6 +44,18 @@ def place(song, piece):
     return int(np.argmax(corr / norm))
 
 
+def unbroken(loud, frame, step, limit):
+    """How many frames the sound goes on from `frame` in direction `step`, up to `limit`: up
+    to its last loud frame before BREAK quiet frames in a row."""
+    reach = 0
+    n = 0
+    while n < limit and 0 <= frame + step * n < len(loud) and n - reach < BREAK:
+        if loud[frame + step * n]:
+            reach = n + 1
+        n += 1
+    return reach
+
+
 def main():
     song_path, record = sys.argv[1], sys.argv[2]
     command = sys.argv[3:]
@@ -49,13 +67,21 @@ def main():
     zero = recorder.zero
     song = read_mono(song_path)
     half = int(AROUND / 2 * RATE)
+    frames = len(heard) // FRAME
+    loud = [np.max(np.abs(heard[f * FRAME:(f + 1) * FRAME])) >= LOUD for f in range(frames)]
     for line in open(record):
         i = int((float(line) - zero) * RATE) if zero is not None else -1
-        piece = heard[i - half:i + half] if i >= half else np.zeros(0)
-        if len(piece) < 2 * half or np.max(np.abs(piece)) < 300:
+        around = heard[i - half:i + half] if i >= half else np.zeros(0)
+        if len(around) < 2 * half or np.max(np.abs(around)) < LOUD:
             print("none")
             continue
-        print("%.3f" % ((place(song, piece) + half) / RATE))
+        frame = min(i // FRAME, frames - 1)
+        # From the first loud sample of the unbroken sound (the song cannot be matched
+        # before its own start) to the moment and on while it sounds.
+        first = (frame - unbroken(loud, frame, -1, int(LONGEST * RATE / FRAME)) + 1) * FRAME
+        first += int(np.argmax(np.abs(heard[first:first + FRAME]) >= LOUD))
+        end = max((frame + unbroken(loud, frame, 1, int(AFTER * RATE / FRAME))) * FRAME, first + 2 * half)
+        print("%.3f" % ((place(song, heard[first:end]) + i - first) / RATE))
 
 
 main()
