@@ -20,9 +20,10 @@ from sink_recorder import RATE, SinkRecorder
 AROUND = 0.4  # seconds around the moment that must sound for it to have a place
 LONGEST = 3.0  # seconds of unbroken sound before the moment that are matched, at most
 AFTER = 1.0  # seconds after the moment matched too, while the sound goes on
-FRAME = 441  # samples of the loudness frames that tell sound from silence
-BREAK = 20  # quiet frames in a row that break the sound (a pause, a stop)
-LOUD = 300  # a frame whose peak reaches this sounds
+LOUD = 300  # the peak around a moment that tells it sounded
+FRAME = 441  # samples of the frames that tell sound from silence
+BREAK = 20  # silent frames in a row that break the sound (a pause, a stop)
+SILENT = 16  # a frame whose peak stays below this is silent: the song's quiet notes are not
 
 
 def read_mono(path):
@@ -44,13 +45,13 @@ def place(song, piece):
     return int(np.argmax(corr / norm))
 
 
-def unbroken(loud, frame, step, limit):
+def unbroken(sounds, frame, step, limit):
     """How many frames the sound goes on from `frame` in direction `step`, up to `limit`: up
-    to its last loud frame before BREAK quiet frames in a row."""
+    to its last sounding frame before BREAK silent frames in a row."""
     reach = 0
     n = 0
-    while n < limit and 0 <= frame + step * n < len(loud) and n - reach < BREAK:
-        if loud[frame + step * n]:
+    while n < limit and 0 <= frame + step * n < len(sounds) and n - reach < BREAK:
+        if sounds[frame + step * n]:
             reach = n + 1
         n += 1
     return reach
@@ -68,7 +69,7 @@ def main():
     song = read_mono(song_path)
     half = int(AROUND / 2 * RATE)
     frames = len(heard) // FRAME
-    loud = [np.max(np.abs(heard[f * FRAME:(f + 1) * FRAME])) >= LOUD for f in range(frames)]
+    sounds = [np.max(np.abs(heard[f * FRAME:(f + 1) * FRAME])) >= SILENT for f in range(frames)]
     for line in open(record):
         i = int((float(line) - zero) * RATE) if zero is not None else -1
         around = heard[i - half:i + half] if i >= half else np.zeros(0)
@@ -76,11 +77,11 @@ def main():
             print("none")
             continue
         frame = min(i // FRAME, frames - 1)
-        # From the first loud sample of the unbroken sound (the song cannot be matched
-        # before its own start) to the moment and on while it sounds.
-        first = (frame - unbroken(loud, frame, -1, int(LONGEST * RATE / FRAME)) + 1) * FRAME
-        first += int(np.argmax(np.abs(heard[first:first + FRAME]) >= LOUD))
-        end = max((frame + unbroken(loud, frame, 1, int(AFTER * RATE / FRAME))) * FRAME, first + 2 * half)
+        # From the first sample of the unbroken sound (the song cannot be matched before its
+        # own start) to the moment and on while it sounds.
+        first = (frame - unbroken(sounds, frame, -1, int(LONGEST * RATE / FRAME)) + 1) * FRAME
+        first += int(np.argmax(np.abs(heard[first:first + FRAME]) >= SILENT))
+        end = max((frame + unbroken(sounds, frame, 1, int(AFTER * RATE / FRAME))) * FRAME, first + 2 * half)
         print("%.3f" % ((place(song, heard[first:end]) + i - first) / RATE))
 
 
