@@ -177,12 +177,17 @@ mark=$(log_count)
 xdotool key Home
 move_to $(px 102 570)
 presses=$gui_out/presses-resumed.txt
-places=$("$gui_python" "$here/heard_place.py" "$DEMO" "$presses" bash "$here/tap_keys.sh" "$presses" Return 0:space 5.3:r 6:click 7:r 9.3 11.8) ||
-  fail "the song's places at the presses of the paused run were not found: $places"
+recording=$gui_out/heard-resumed.npz
+"$gui_python" "$here/heard_place.py" record "$recording" bash "$here/tap_keys.sh" "$presses" Return 0:space 5.3:r 6:click 7:r 9.3 11.8 ||
+  fail "the sink could not be recorded through the presses of the paused run"
 [ "$(log_since "$mark" | grep -c "Pause button")" -eq 2 ] || fail "R did not pause and resume: $(log_since "$mark" | tail -5)"
 wait_taps 7 "the two taps after the resume"
 gui_screenshot 4-tapped-after-a-resume >/dev/null || fail "no screenshot"
 stop_run "run resumed after a pause"
+# Found once the song is stopped: the search takes a while on a busy machine, and the song
+# would otherwise play on to its end before Space.
+places=$("$gui_python" "$here/heard_place.py" places "$DEMO" "$presses" "$recording") ||
+  fail "the song's places at the presses of the paused run were not found: $places"
 save_again "$gui_out/saved-resumed-facts.txt" "a third time"
 
 verdict=$(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" "$gui_python" - "$gui_out/saved-playing-facts.txt" "$gui_out/saved-resumed-facts.txt" $places <<'PY'
@@ -264,12 +269,15 @@ poll 20 sink_silent || fail "streams still played after the presses on the plots
 mark=$(log_count)
 move_to $(px 102 570)
 presses=$gui_out/presses-space.txt
-places=$("$gui_python" "$here/heard_place.py" "$DEMO" "$presses" bash "$here/tap_keys.sh" "$presses" Return 0:click 1:space 6.3 8.8) ||
-  fail "the song's places at the presses of the run played again with Space were not found: $places"
+recording=$gui_out/heard-space.npz
+"$gui_python" "$here/heard_place.py" record "$recording" bash "$here/tap_keys.sh" "$presses" Return 0:click 1:space 6.3 8.8 ||
+  fail "the sink could not be recorded through the presses of the run played again with Space"
 play_start_since "$mark" "Space did not play the paused song"
 wait_taps 11 "the two taps after Space"
 gui_screenshot 6-tapped-after-space >/dev/null || fail "no screenshot"
 stop_run "run played again with Space"
+places=$("$gui_python" "$here/heard_place.py" places "$DEMO" "$presses" "$recording") ||
+  fail "the song's places at the presses of the run played again with Space were not found: $places"
 save_again "$gui_out/saved-space-facts.txt" "a fifth time"
 
 verdict=$(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" "$gui_python" - "$gui_out/saved-inner-facts.txt" "$gui_out/saved-space-facts.txt" "$inner" "$PLAY_START" $places <<'PY'
