@@ -864,6 +864,42 @@ TEST_F(MeasurePanel, ARunAtTheSongsEndIsRefusedOrRecordedThere) {
   ASSERT_EQ(job->beats.size(), before.size());
 }
 
+// A run whose beats would not count in measures as a project stores them is not kept, and the
+// status bar says so: here the song's meter names more beats to a measure (65) than a
+// project holds, while its measures count four, so each tapped measure would count 65.
+TEST_F(MeasurePanel, ARunNotKeptIsToldInTheStatusBar) {
+  MainWindow& w = MakeWindow();
+  auto job = ShowJob(5);
+  job->beats[0].time_signature_top = 65;
+  job->beats_analyzer.UpdateMeasures();
+  ASSERT_NO_FATAL_FAILURE(ShowActive(w));
+  DisplayManager& d = *w.Display();
+  PlaybackManager& playback = *w.Playback();
+  d.show_playback_line_ = true;
+  SettlePlayback(w);
+  Select(8);
+  const std::vector<Beat> before = job->beats;
+  QTest::mouseClick(w.Form()->tap_downbeats_button, Qt::LeftButton);
+  ASSERT_TRUE(d.IsTapping());
+  Type(Qt::Key_Return);
+  SettlePlayback(w);
+  playback.state_ = PlaybackState::Playing;
+  HeardAt(6000);
+  Type(Qt::Key_Return);
+  ASSERT_EQ(d.tap_count_, 1);
+  Type(Qt::Key_Space);
+  SettlePlayback(w);
+  playback.state_ = PlaybackState::Stopped;
+  emit playback.PlaybackStopped();
+  QApplication::processEvents();
+  EXPECT_FALSE(d.IsTapping());
+  EXPECT_TRUE(w.Form()->tap_downbeats_button->isEnabled());
+  ASSERT_EQ(job->beats.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_DOUBLE_EQ(job->beats[i].time, before[i].time) << "beat " << i;
+  EXPECT_TRUE(w.statusBar()->currentMessage().startsWith("The tapped downbeats were not kept"))
+      << w.statusBar()->currentMessage().toStdString();
+}
+
 // A tempo typed into its box is one undo step, made when the typing ends with Return (also
 // the shortcut for tapping a downbeat); the window's undo and redo keys reach the document
 // while the box has the focus.
