@@ -267,8 +267,9 @@ class DisplayManager : public QObject {
   // first measure and at least `shortest_play` seconds (the least the engine plays); false
   // without a run.
   bool TapRunFitsBefore(double song_stop, double shortest_play);
-  // One tap at the current playback time: closes a measure of evenly spaced beats.
-  void Tap();
+  // One tap at the playback time `pressed_ago` seconds before now (the key that made it
+  // reached the window that late): closes a measure of evenly spaced beats.
+  void Tap(double pressed_ago = 0.0);
   // Abandons the run; the job is unchanged.
   void StopBeatTapping();
   bool IsTapping() const;

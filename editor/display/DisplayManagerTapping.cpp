@@ -149,9 +149,11 @@ double DisplayManager::TapTime() {
   return heard_position_ms_ >= 0 ? carried_on() : 0.0;
 }
 
-void DisplayManager::Tap() {
+void DisplayManager::Tap(double pressed_ago) {
   Lock lock(mutex_);
-  const double tap = TapTime();
+  // The song played on at the playback rate while the key waited.
+  const double heard = TapTime();
+  const double tap = heard > 0.0 ? std::max(heard - pressed_ago * heard_rate_, 1e-3) : heard;
   std::cout << "Tapped: " << tap << std::endl;
   if (tap == 0.0 || !job_ || !pending_tapping_ || tapping_job_.lock() != job_) return;
   // Past the song's end nothing sounds to tap to: an output that has not yet told its end

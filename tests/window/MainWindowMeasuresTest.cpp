@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -16,6 +17,8 @@
 #include "common/TimeScale.h"
 #include "editor/display/DisplayManager.h"
 #include "editor/playback/PlaybackManager.h"
+#include "editor/playback/PositionReport.h"
+#include "editor/views/PlotsGraphicsView.h"
 #include "formats/project/Pvxd.h"
 #include "model/tables/FileTypes.h"
 #include "model/job/TranscriptionJob.h"
@@ -898,6 +901,36 @@ TEST_F(MeasurePanel, ARunNotKeptIsToldInTheStatusBar) {
   for (size_t i = 0; i < before.size(); ++i) EXPECT_DOUBLE_EQ(job->beats[i].time, before[i].time) << "beat " << i;
   EXPECT_TRUE(w.statusBar()->currentMessage().startsWith("The tapped downbeats were not kept"))
       << w.statusBar()->currentMessage().toStdString();
+}
+
+// A key that reaches the window late (a busy machine) taps where the song was when it was
+// pressed: its event's own time says how late it came. Here Return was pressed 300 ms before
+// the window handles it.
+TEST_F(MeasurePanel, ATapKeyTapsWhereTheSongWasWhenItWasPressed) {
+  MainWindow& w = MakeWindow();
+  ShowJob(5);
+  ASSERT_NO_FATAL_FAILURE(ShowActive(w));
+  DisplayManager& d = *w.Display();
+  PlaybackManager& playback = *w.Playback();
+  d.show_playback_line_ = true;
+  SettlePlayback(w);
+  Select(8);
+  QTest::mouseClick(w.Form()->tap_downbeats_button, Qt::LeftButton);
+  ASSERT_TRUE(d.IsTapping());
+  Type(Qt::Key_Return);
+  SettlePlayback(w);
+  playback.state_ = PlaybackState::Playing;
+  HeardAt(7000);
+  // The key as the window system hands it over: first offered to the focused widget.
+  const auto now_ms = static_cast<unsigned long>(static_cast<uint32_t>(SteadyNowNs() / 1000000));
+  QKeyEvent key(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier);
+  key.setTimestamp(now_ms - 300);
+  QApplication::sendEvent(d.plots_view_, &key);
+  w.Form()->action_tap_downbeat->trigger();
+  ASSERT_EQ(d.tap_count_, 1);
+  const double tap = d.pending_tapping_->new_beats.back().time;
+  EXPECT_GE(tap, 6.7 - 0.002);
+  EXPECT_LT(tap, 6.7 + 0.2);  // the line moves on between the report and the key
 }
 
 // A tempo typed into its box is one undo step, made when the typing ends with Return (also

@@ -8,6 +8,7 @@
 #include "editor/views/PlotsGraphicsView.h"
 #include "model/job/TranscriptionJob.h"
 #include "window/forms/MainForm.h"
+#include "window/main/KeyPressClock.h"
 #include "window/main/MainWindow.h"
 
 void MainWindow::SetTappingButtons(bool idle) {
@@ -55,7 +56,7 @@ void MainWindow::on_tap_downbeats_button_clicked() {
 void MainWindow::on_tap_button_clicked() {
   if (!playback_manager_ || !current_job_ || !display_manager_->IsTapping()) return;
   if (playback_manager_->state_ == PlaybackState::Playing) {
-    display_manager_->Tap();
+    display_manager_->Tap(key_press_clock_->SecondsSincePress());
     return;
   }
   const bool paused = playback_manager_->state_ == PlaybackState::Paused;
