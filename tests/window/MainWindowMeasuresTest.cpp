@@ -78,6 +78,26 @@ class MeasurePanel : public WindowFixture {
     emit window_->Playback()->PositionChanged(ms, 10000, 1.0);
     QApplication::processEvents();
   }
+  // With the playback line on, a run armed at beat `selected` and the song played by Return,
+  // as the engine then plays it.
+  void ArmAndPlay(MainWindow& w, int selected) {
+    w.Display()->show_playback_line_ = true;
+    SettlePlayback(w);
+    Select(selected);
+    QTest::mouseClick(w.Form()->tap_downbeats_button, Qt::LeftButton);
+    ASSERT_TRUE(w.Display()->IsTapping());
+    Type(Qt::Key_Return);
+    SettlePlayback(w);
+    w.Playback()->state_ = PlaybackState::Playing;
+  }
+  // The engine's stop as it reports it: its state once the queued commands have run, then
+  // the report, queued as in the window.
+  void EngineStops(MainWindow& w) {
+    SettlePlayback(w);
+    w.Playback()->state_ = PlaybackState::Stopped;
+    emit w.Playback()->PlaybackStopped();
+    QApplication::processEvents();
+  }
   void Type(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(window_->windowHandle(), key, modifiers);
     QApplication::processEvents();
@@ -848,9 +868,7 @@ TEST_F(MeasurePanel, ARunAtTheSongsEndIsRefusedOrRecordedThere) {
   Type(Qt::Key_Return);
   EXPECT_EQ(d.tap_count_, 1);
   // The engine stops at the song's end: the run is recorded there.
-  playback.state_ = PlaybackState::Stopped;
-  emit playback.PlaybackStopped();
-  QApplication::processEvents();
+  EngineStops(*w);
   EXPECT_FALSE(d.IsTapping());
   EXPECT_TRUE(f.tap_downbeats_button->isEnabled());
   std::vector<double> downbeats;
@@ -877,24 +895,13 @@ TEST_F(MeasurePanel, ARunNotKeptIsToldInTheStatusBar) {
   job->beats_analyzer.UpdateMeasures();
   ASSERT_NO_FATAL_FAILURE(ShowActive(w));
   DisplayManager& d = *w.Display();
-  PlaybackManager& playback = *w.Playback();
-  d.show_playback_line_ = true;
-  SettlePlayback(w);
-  Select(8);
   const std::vector<Beat> before = job->beats;
-  QTest::mouseClick(w.Form()->tap_downbeats_button, Qt::LeftButton);
-  ASSERT_TRUE(d.IsTapping());
-  Type(Qt::Key_Return);
-  SettlePlayback(w);
-  playback.state_ = PlaybackState::Playing;
+  ASSERT_NO_FATAL_FAILURE(ArmAndPlay(w, 8));
   HeardAt(6000);
   Type(Qt::Key_Return);
   ASSERT_EQ(d.tap_count_, 1);
   Type(Qt::Key_Space);
-  SettlePlayback(w);
-  playback.state_ = PlaybackState::Stopped;
-  emit playback.PlaybackStopped();
-  QApplication::processEvents();
+  EngineStops(w);
   EXPECT_FALSE(d.IsTapping());
   EXPECT_TRUE(w.Form()->tap_downbeats_button->isEnabled());
   ASSERT_EQ(job->beats.size(), before.size());
@@ -911,15 +918,7 @@ TEST_F(MeasurePanel, ATapKeyTapsWhereTheSongWasWhenItWasPressed) {
   ShowJob(5);
   ASSERT_NO_FATAL_FAILURE(ShowActive(w));
   DisplayManager& d = *w.Display();
-  PlaybackManager& playback = *w.Playback();
-  d.show_playback_line_ = true;
-  SettlePlayback(w);
-  Select(8);
-  QTest::mouseClick(w.Form()->tap_downbeats_button, Qt::LeftButton);
-  ASSERT_TRUE(d.IsTapping());
-  Type(Qt::Key_Return);
-  SettlePlayback(w);
-  playback.state_ = PlaybackState::Playing;
+  ASSERT_NO_FATAL_FAILURE(ArmAndPlay(w, 8));
   HeardAt(7000);
   // The key as the window system hands it over: first offered to the focused widget.
   const auto now_ms = static_cast<unsigned long>(static_cast<uint32_t>(SteadyNowNs() / 1000000));
