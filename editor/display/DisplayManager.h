@@ -1,5 +1,4 @@
 #pragma once
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
 #include <QString>
@@ -244,7 +243,10 @@ class DisplayManager : public QObject {
   void OnTimelineMouseUp(double x, double y, Qt::MouseButton button);
 
   // --- Playback and the job's models (DisplayManagerFollow.cpp) ---
-  void OnPlaybackPosition(qlonglong position_ms, qlonglong stop_time_ms, double playback_rate);
+  // heard_at_ns: when the engine took the position (steady clock, ns since its epoch);
+  // negative: now.
+  void OnPlaybackPosition(qlonglong position_ms, qlonglong stop_time_ms, double playback_rate,
+                          qint64 heard_at_ns = -1);
   void OnPlaybackPaused();
   void OnPlaybackStopped();
   // Lights exactly the keys of the given notes (the caller holds the display mutex).
@@ -261,8 +263,13 @@ class DisplayManager : public QObject {
   // The time of the open run's last beat, where its next tapped measure begins (before the
   // first tap, the beat the run starts at); negative without a run.
   double TapRunLastBeatTime();
-  // One tap at the current playback time: closes a measure of evenly spaced beats.
-  void Tap();
+  // Whether the open run has song left to tap in before `song_stop`: at least one beat of its
+  // first measure and at least `shortest_play` seconds (the least the engine plays); false
+  // without a run.
+  bool TapRunFitsBefore(double song_stop, double shortest_play);
+  // One tap at the playback time `pressed_ago` seconds before now (the key that made it
+  // reached the window that late): closes a measure of evenly spaced beats.
+  void Tap(double pressed_ago = 0.0);
   // Abandons the run; the job is unchanged.
   void StopBeatTapping();
   bool IsTapping() const;
@@ -371,10 +378,12 @@ class DisplayManager : public QObject {
   // The open run's first tap closes the measure from the run's start: unless the window
   // plays the song from elsewhere, or it played from elsewhere when the run was armed.
   bool tap_joins_start_ = true;
-  // The last playback report (position heard, rate, when it came); -1 while not playing.
+  // The last playback report (position heard, rate, when it was taken on the steady clock:
+  // by the engine, or else its arrival); -1 while not playing.
   qint64 heard_position_ms_ = -1;
   double heard_rate_ = 1.0;
-  QElapsedTimer heard_clock_;
+  qint64 heard_at_ns_ = 0;
+  bool heard_taken_by_engine_ = false;
   std::set<uint64_t> moved_notes_;
   int drag_key_ = 0;
   int drag_grid_index_ = 0;
@@ -396,6 +405,8 @@ class DisplayManager : public QObject {
   void BeatSelected();
   void Zoom(int x_degree_eighths, int y_degree_eighths);
   void StoppedBeatTapping();
+  // A stopped run's taps were not kept: its beats would not count in measures.
+  void TapRunNotKept();
 
  private:
   // Pixels the first view shows before the song's start.
@@ -410,7 +421,8 @@ class DisplayManager : public QObject {
   void ZoomAtWheel(int x_degree_eighths, int y_degree_eighths);
   // The cursor over a point of the plots while no button is down.
   Qt::CursorShape HoverCursor(double x, double y);
-  // The song time of a tap: the moving playback line, else the last report carried on.
+  // The song time of a tap: the engine's last report carried on from when it was taken; for a
+  // report without that time, the moving playback line, else the report carried on.
   double TapTime();
   // The open run's beats become the job's up to the downbeat of the measure holding `start`;
   // its measures are tapped in the time signature there.

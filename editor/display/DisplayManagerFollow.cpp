@@ -9,6 +9,7 @@
 #include "editor/display/DisplayManager.h"
 #include "editor/display/ScrollAnimation.h"
 #include "editor/items/PlaybackLineItem.h"
+#include "editor/playback/PositionReport.h"
 #include "editor/views/PlotsGraphicsView.h"
 #include "model/job/TranscriptionJob.h"
 
@@ -20,7 +21,7 @@ void DisplayManager::StopScrollAnimation() {
 }
 
 void DisplayManager::OnPlaybackPosition(qlonglong position_ms, qlonglong stop_time_ms,
-                                        double playback_rate) {
+                                        double playback_rate, qint64 heard_at_ns) {
   Lock lock(mutex_);
   if (!job_) {
     OnPlaybackStopped();
@@ -28,10 +29,12 @@ void DisplayManager::OnPlaybackPosition(qlonglong position_ms, qlonglong stop_ti
   }
   // Playback runs: any stop from now on is a real one.
   tap_restart_pending_ = false;
-  // Kept for taps while the line is off: the position then lives only in these reports.
+  // Kept for taps: the output's played position, from the moment the engine took it, so a
+  // report that waited in a busy queue does not make the taps late.
   heard_position_ms_ = position_ms;
   heard_rate_ = playback_rate;
-  heard_clock_.start();
+  heard_taken_by_engine_ = heard_at_ns >= 0;
+  heard_at_ns_ = heard_taken_by_engine_ ? heard_at_ns : SteadyNowNs();
   const qint64 shown_ms = position_ms - playback_line_offset_ms_;
   const double t = shown_ms / 1000.0;
   VisibleBounds visible;

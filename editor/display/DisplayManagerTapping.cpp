@@ -5,10 +5,12 @@
 // beats over the tapped span, joined onto the song's later beats. Also what every stop of
 // playback tidies.
 #include <QPropertyAnimation>
+#include <algorithm>
 #include <iostream>
 
 #include "editor/display/DisplayManager.h"
 #include "editor/items/PlaybackLineItem.h"
+#include "editor/playback/PositionReport.h"
 #include "formats/project/ProjectFileLimits.h"
 #include "model/beats/BeatNumbering.h"
 #include "model/beats/TappedBeats.h"
@@ -104,7 +106,36 @@ double DisplayManager::TapRunLastBeatTime() {
   return pending_tapping_->new_beats.back().time;
 }
 
+bool DisplayManager::TapRunFitsBefore(double song_stop, double shortest_play) {
+  Lock lock(mutex_);
+  if (!job_ || !pending_tapping_ || pending_tapping_->new_beats.empty()) return false;
+  const double start = pending_tapping_->new_beats.back().time;
+  // One beat of the run's first measure: to the song's next beat, or past its last beat the
+  // spacing before it.
+  const std::vector<Beat>& beats = job_->beats;
+  double beat = 0.0;
+  for (size_t i = 0; i < beats.size(); ++i) {
+    if (beats[i].time > start + kSameTime) {
+      beat = beats[i].time - start;
+      break;
+    }
+    if (i + 1 == beats.size() && i > 0) beat = beats[i].time - beats[i - 1].time;
+  }
+  const double left = song_stop - start;
+  return left >= shortest_play && left >= beat;
+}
+
 double DisplayManager::TapTime() {
+  // The last report's played position carried on at the playback rate, less the line's
+  // offset, as the line shows it. The engine's report says when it took the position: carried
+  // on from then, a report that waited in a busy queue makes no tap early, where the line
+  // starts moving only once the report arrives.
+  const auto carried_on = [this] {
+    const double since_ms = static_cast<double>(SteadyNowNs() - heard_at_ns_) / 1e6;
+    const double heard_ms = heard_position_ms_ + std::max(0.0, since_ms) * heard_rate_;
+    return (heard_ms - playback_line_offset_ms_) / 1000.0;
+  };
+  if (heard_position_ms_ >= 0 && heard_taken_by_engine_) return carried_on();
   {
     internal::PlotsManager::Lock plots(plots_manager_.mutex_);
     const bool line_moves =
@@ -114,18 +145,20 @@ double DisplayManager::TapTime() {
       return plots_manager_.XToTime(plots_manager_.playback_line_items_.front()->pos().x());
     }
   }
-  // With the line off (or not moving) the line's place is stale: take the position of the
-  // last report, carried on by the time since at the playback rate, as the line would show it.
-  if (heard_position_ms_ < 0) return 0.0;
-  const double heard_ms = heard_position_ms_ + heard_clock_.elapsed() * heard_rate_;
-  return (heard_ms - playback_line_offset_ms_) / 1000.0;
+  // With the line off (or not moving) the line's place is stale.
+  return heard_position_ms_ >= 0 ? carried_on() : 0.0;
 }
 
-void DisplayManager::Tap() {
+void DisplayManager::Tap(double pressed_ago) {
   Lock lock(mutex_);
-  const double tap = TapTime();
+  // The song played on at the playback rate while the key waited.
+  const double heard = TapTime();
+  const double tap = heard > 0.0 ? std::max(heard - pressed_ago * heard_rate_, 1e-3) : heard;
   std::cout << "Tapped: " << tap << std::endl;
   if (tap == 0.0 || !job_ || !pending_tapping_ || tapping_job_.lock() != job_) return;
+  // Past the song's end nothing sounds to tap to: an output that has not yet told its end
+  // still plays nothing there.
+  if (tap > job_->stop_time) return;
   // The song plays from somewhere other than the run's start (resumed, or played from the
   // view): the run starts at the measure this tap closes, as one armed there would, and the
   // beats before it stay.
@@ -178,6 +211,7 @@ void DisplayManager::OnPlaybackStopped() {
         job_->actions.DoAction(action);
       } else {
         std::cout << "Tapping run dropped: its beats do not count in measures" << std::endl;
+        emit TapRunNotKept();
       }
       pending_tapping_.reset();
       tapping_job_.reset();

@@ -84,7 +84,11 @@ class PlaybackManager : public QObject {
   static constexpr double kLeadSeconds = 0.5;
 
  signals:
-  void PositionChanged(qlonglong position_ms, qlonglong stop_time_ms, double playback_rate);
+  // heard_at_ns: when the position was taken from the output (steady clock, nanoseconds since
+  // its epoch), so a listener carries it on from then, not from when the report reached it;
+  // negative when unknown.
+  void PositionChanged(qlonglong position_ms, qlonglong stop_time_ms, double playback_rate,
+                       qint64 heard_at_ns = -1);
   void PlaybackPaused();
   void PlaybackStopped();
   void Message(std::string message, bool is_fatal_error = false);

@@ -147,8 +147,10 @@ void PlaybackManager::OnNotify() {
   }
   if (!output_) return;
   const double song_time = HeardSongTime();
+  const qint64 heard_at_ns = SteadyNowNs();
   const int64_t position_ms = static_cast<int64_t>(song_time * 1000.0);
-  emit PositionChanged(position_ms, ReportedStopMs(job_->stop_time, position_ms), playback_rate_);
+  emit PositionChanged(position_ms, ReportedStopMs(job_->stop_time, position_ms), playback_rate_,
+                       heard_at_ns);
   FillBuffer();
 }
 

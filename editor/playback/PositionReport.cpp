@@ -1,5 +1,6 @@
 #include "editor/playback/PositionReport.h"
 
+#include <chrono>
 #include <cstddef>
 
 int64_t PlayedFrames(double sample_rate, int64_t processed_usecs) {
@@ -25,4 +26,10 @@ double SongTimeAt(std::vector<BlockTime>& times, int64_t played_frames) {
 int64_t ReportedStopMs(double job_stop_time, int64_t position_ms) {
   const int64_t job_stop_ms = static_cast<int64_t>(job_stop_time * 1000.0 + 0.5);
   return job_stop_ms > position_ms ? job_stop_ms : position_ms + 1;
+}
+
+int64_t SteadyNowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }

@@ -19,6 +19,10 @@ int64_t PlayedFrames(double sample_rate, int64_t processed_usecs);
 // loop's restart). times must not be empty.
 double SongTimeAt(std::vector<BlockTime>& times, int64_t played_frames);
 
+// Now on the steady clock, in nanoseconds since its epoch: when a position report was taken,
+// and how long ago, on any thread.
+int64_t SteadyNowNs();
+
 // The job's stop time in whole milliseconds (halves up), or position_ms + 1 when that is not
 // later than the position, so the reported stop always lies after the position.
 int64_t ReportedStopMs(double job_stop_time, int64_t position_ms);

@@ -4,13 +4,18 @@
 #include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "editor/display/ScrollAnimation.h"
 #include "editor/items/PlaybackLineItem.h"
+#include "editor/playback/OfflineAudioDevice.h"
+#include "editor/playback/OfflinePlayback.h"
+#include "editor/playback/PlaybackManager.h"
 #include "editor/views/PlotsGraphicsView.h"
 #include "model/job/TranscriptionJob.h"
 #include "tests/editor/EditorFixture.h"
+#include "tests/editor/playback/PlaybackFixtures.h"
 
 namespace {
 
@@ -207,6 +212,43 @@ TEST(PlaybackFollowTest, TappedMeasuresReplaceTheBeatsInOneUndoStep) {
   EXPECT_DOUBLE_EQ(job->beats.back().time, before.back().time);
 }
 
+// A tap reads the output's played position as the engine took it, carried on by the time
+// since: a report that waits in a busy GUI thread's queue does not make the tap early. The
+// engine plays into a stand-in sound card; its report waits 300 ms before the display gets it.
+TEST(PlaybackFollowTest, ATapCountsTheTimeItsReportWaitedInTheQueue) {
+  for (bool line : {true, false}) {
+    SCOPED_TRACE(line ? "the playback line on" : "the view gliding");
+    EditorFixture f;
+    DisplayManager& d = *f.display_;
+    ShowSong(d);
+    d.show_playback_line_ = line;
+    OfflinePlayback offline(playback_fixtures::NoSamples());
+    PlaybackManager& playback = offline.Manager();
+    QObject::connect(&playback, &PlaybackManager::PositionChanged, &d,
+                     &DisplayManager::OnPlaybackPosition, Qt::QueuedConnection);
+    playback.SetJob(playback_fixtures::MakeSilentJob(20.0));
+    d.plots_manager_.SelectMeasure(20);  // the downbeat at 10.0 s
+    d.StartTapDownbeats(false);
+    ASSERT_TRUE(d.IsTapping());
+    playback.Play(11.0, 20.0);
+    OfflineAudioOutput* output = offline.Device().Latest();
+    ASSERT_NE(output, nullptr);
+    QSignalSpy reports(&playback, &PlaybackManager::PositionChanged);
+    output->SetProcessedUSecs(200000);
+    emit output->Notify();
+    ASSERT_EQ(reports.size(), 1);
+    const double heard = reports[0][0].toLongLong() / 1000.0;
+    QThread::msleep(300);
+    QApplication::processEvents();
+    d.Tap();
+    ASSERT_EQ(d.tap_count_, 1);
+    const double tap = d.pending_tapping_->new_beats.back().time;
+    EXPECT_GE(tap, heard + 0.3 - 0.002);
+    EXPECT_LT(tap, heard + 0.3 + 2.0);  // however slow the machine, not seconds more
+    playback.Stop();
+  }
+}
+
 // A run armed while the song plays starts at the downbeat of the measure under the playback
 // line; without a position heard yet, or armed while stopped, it starts at the selection.
 TEST(PlaybackFollowTest, ARunArmedDuringPlayStartsAtTheMeasureUnderTheLine) {
@@ -292,7 +334,7 @@ TEST(PlaybackFollowTest, TappingReplacesTheBeatsOnlyOverTheTappedSpan) {
       {{11.0}, 12.0},              // a short tapped measure joins the very next downbeat
       {{12.0, 13.6}, 16.0},        // 14.0 lies within half a measure: the tap replaced it
       {{12.0, 14.0}, 16.0},        // a tap right on a downbeat rebuilds the song's measures
-      {{13.0, 16.0, 19.0, 20.3}, 0.0},  // tapped past the last downbeat: nothing to keep
+      {{13.0, 16.0, 19.0, 19.9}, 0.0},  // tapped up to the song's end: nothing to keep
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "last tap " << c.taps.back());

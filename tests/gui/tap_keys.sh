@@ -18,7 +18,8 @@ for press in "$@"; do
   wait_for=$(awk -v s="$start" -v o="$offset" -v n="$now" 'BEGIN { w = s + o - n; printf "%.3f", (w > 0 ? w : 0) }')
   sleep "$wait_for"
   if [ "$what" = click ]; then xdotool click 1; else xdotool key "$what"; fi
-  # Taken as xdotool returns: it sends the key just before, after its own start-up.
-  pressed=$(date +%s.%N)
-  printf '%.3f\n' "$pressed" >>"$record"
+  # Taken as xdotool returns: it sends the key just before, after its own start-up. Bash's
+  # own clock, as a `date` started now would read late by its own start on a busy machine.
+  pressed=${EPOCHREALTIME/,/.}
+  printf '%s\n' "${pressed:0:${#pressed}-3}" >>"$record"
 done

@@ -44,13 +44,23 @@ taps_logged() { [ "$(grep -c "^Tapped: " "$gui_out/output.txt")" -ge "$1" ]; }
 wait_taps() {
   poll 20 taps_logged "$1" || fail "$2 were not taken: $(grep "^Tapped: " "$gui_out/output.txt" | tr '\n' ' ')"
 }
-# Space stops the song and the stop records the run, named by $1 for the failure.
+# Space stops the song and the stop records the run, named by $1 for the failure; $2 is the
+# log's mark from before the run's presses. On a busy machine the song may reach its end first,
+# and that stop records the run: Space is then not pressed, or, pressed as the song ended, it
+# played the song again, and a second Space stops that play.
 stop_run() {
   local mark
-  mark=$(log_count)
-  xdotool key space
-  wait_log "$mark" 20 "Play/Stop shortcut" || fail "Space did not stop the song"
-  wait_log "$mark" 20 ": Do/Redo SET_BEATS$" || fail "the stop recorded no $1: $(log_since "$mark" | tail -5)"
+  if ! log_since_has "$2" ": Do/Redo SET_BEATS$"; then
+    mark=$(log_count)
+    xdotool key space
+    wait_log "$mark" 20 "Play/Stop shortcut" || fail "Space did not stop the song"
+    if log_since_has "$mark" "Playing section"; then
+      mark=$(log_count)
+      xdotool key space
+      wait_log "$mark" 20 "Play/Stop shortcut" || fail "Space did not stop the play it started after the song's end"
+    fi
+  fi
+  wait_log "$2" 20 ": Do/Redo SET_BEATS$" || fail "the stop recorded no $1: $(log_since "$2" | tail -5)"
 }
 # Ctrl+S saves the project in place, and its facts go to the file $1; $2 says which save it is.
 save_again() {
@@ -93,12 +103,13 @@ focus "$MAIN"
 # Return four times, a measure (2.5 s at the demo's 96 beats a minute) apart: the first
 # starts the song, the others tap. The monitor's recording tells when the song started.
 presses=$gui_out/presses.txt
+run_mark=$(log_count)
 read -r delay heard < <("$gui_python" "$here/sound_onset.py" 1 --clock bash "$here/tap_keys.sh" "$presses" Return 0 2.5 5 7.5)
 [ -n "$heard" ] || fail "the first Return played nothing (was the run armed?)"
 echo "the song sounded $delay s after the first Return"
 wait_taps 3 "three taps"
 gui_screenshot 2-tapped >/dev/null || fail "no screenshot"
-stop_run "tapping run"
+stop_run "tapping run" "$run_mark"
 
 mark=$(log_count)
 attempt 3 10 press_save save_dialog_shown || fail "Ctrl+S showed no save dialog"
@@ -138,13 +149,14 @@ mark=$(log_count)
 xdotool key Home
 move_to $(px 102 570)
 presses=$gui_out/presses-playing.txt
+run_mark=$(log_count)
 read -r delay heard < <("$gui_python" "$here/sound_onset.py" 1 --clock bash "$here/tap_keys.sh" "$presses" Return 0:space 5.8:click 7.5 10)
 [ -n "$heard" ] || fail "Space played nothing before the second run"
 echo "the song sounded $delay s after Space"
 play_start_since "$mark" "Space did not play the song"
 wait_taps 5 "the two taps during play"
 gui_screenshot 3-tapped-while-playing >/dev/null || fail "no screenshot"
-stop_run "run armed during play"
+stop_run "run armed during play" "$run_mark"
 save_again "$gui_out/saved-playing-facts.txt" again
 
 verdict=$(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" "$gui_python" - "$gui_out/saved-facts.txt" "$gui_out/saved-playing-facts.txt" "$presses" "$heard" "$PLAY_START" <<'PY'
@@ -177,12 +189,18 @@ mark=$(log_count)
 xdotool key Home
 move_to $(px 102 570)
 presses=$gui_out/presses-resumed.txt
-places=$("$gui_python" "$here/heard_place.py" "$DEMO" "$presses" bash "$here/tap_keys.sh" "$presses" Return 0:space 5.3:r 6:click 7:r 9.3 11.8) ||
-  fail "the song's places at the presses of the paused run were not found: $places"
+run_mark=$(log_count)
+recording=$gui_out/heard-resumed.npz
+"$gui_python" "$here/heard_place.py" record "$recording" bash "$here/tap_keys.sh" "$presses" Return 0:space 5.3:r 6:click 7:r 9.3 11.8 ||
+  fail "the sink could not be recorded through the presses of the paused run"
 [ "$(log_since "$mark" | grep -c "Pause button")" -eq 2 ] || fail "R did not pause and resume: $(log_since "$mark" | tail -5)"
 wait_taps 7 "the two taps after the resume"
 gui_screenshot 4-tapped-after-a-resume >/dev/null || fail "no screenshot"
-stop_run "run resumed after a pause"
+stop_run "run resumed after a pause" "$run_mark"
+# Found once the song is stopped: the search takes a while on a busy machine, and the song
+# would otherwise play on to its end before Space.
+places=$("$gui_python" "$here/heard_place.py" places "$DEMO" "$presses" "$recording") ||
+  fail "the song's places at the presses of the paused run were not found: $places"
 save_again "$gui_out/saved-resumed-facts.txt" "a third time"
 
 verdict=$(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" "$gui_python" - "$gui_out/saved-playing-facts.txt" "$gui_out/saved-resumed-facts.txt" $places <<'PY'
@@ -216,12 +234,13 @@ poll 20 sink_silent || fail "streams still played after the presses on the plots
 click_at $(px 102 570)
 focus "$MAIN"
 presses=$gui_out/presses-inner.txt
+run_mark=$(log_count)
 read -r delay heard < <("$gui_python" "$here/sound_onset.py" 1 --clock bash "$here/tap_keys.sh" "$presses" Return 0 2.5 5)
 [ -n "$heard" ] || fail "the first Return played nothing with a beat inside a measure selected (was the run armed?)"
 echo "the song sounded $delay s after the first Return, the beat at $inner s selected"
 wait_taps 9 "the two taps from inside a measure"
 gui_screenshot 5-tapped-from-inside-a-measure >/dev/null || fail "no screenshot"
-stop_run "run from inside a measure"
+stop_run "run from inside a measure" "$run_mark"
 save_again "$gui_out/saved-inner-facts.txt" "a fourth time"
 
 verdict=$(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" "$gui_python" - "$gui_out/saved-resumed-facts.txt" "$gui_out/saved-inner-facts.txt" "$presses" "$heard" "$inner" <<'PY'
@@ -264,12 +283,16 @@ poll 20 sink_silent || fail "streams still played after the presses on the plots
 mark=$(log_count)
 move_to $(px 102 570)
 presses=$gui_out/presses-space.txt
-places=$("$gui_python" "$here/heard_place.py" "$DEMO" "$presses" bash "$here/tap_keys.sh" "$presses" Return 0:click 1:space 6.3 8.8) ||
-  fail "the song's places at the presses of the run played again with Space were not found: $places"
+run_mark=$(log_count)
+recording=$gui_out/heard-space.npz
+"$gui_python" "$here/heard_place.py" record "$recording" bash "$here/tap_keys.sh" "$presses" Return 0:click 1:space 6.3 8.8 ||
+  fail "the sink could not be recorded through the presses of the run played again with Space"
 play_start_since "$mark" "Space did not play the paused song"
 wait_taps 11 "the two taps after Space"
 gui_screenshot 6-tapped-after-space >/dev/null || fail "no screenshot"
-stop_run "run played again with Space"
+stop_run "run played again with Space" "$run_mark"
+places=$("$gui_python" "$here/heard_place.py" places "$DEMO" "$presses" "$recording") ||
+  fail "the song's places at the presses of the run played again with Space were not found: $places"
 save_again "$gui_out/saved-space-facts.txt" "a fifth time"
 
 verdict=$(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" "$gui_python" - "$gui_out/saved-inner-facts.txt" "$gui_out/saved-space-facts.txt" "$inner" "$PLAY_START" $places <<'PY'

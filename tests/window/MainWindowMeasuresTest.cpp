@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -16,6 +17,8 @@
 #include "common/TimeScale.h"
 #include "editor/display/DisplayManager.h"
 #include "editor/playback/PlaybackManager.h"
+#include "editor/playback/PositionReport.h"
+#include "editor/views/PlotsGraphicsView.h"
 #include "formats/project/Pvxd.h"
 #include "model/tables/FileTypes.h"
 #include "model/job/TranscriptionJob.h"
@@ -75,6 +78,26 @@ class MeasurePanel : public WindowFixture {
   // The engine's report of the position heard, in a song of 10 s.
   void HeardAt(qlonglong ms) {
     emit window_->Playback()->PositionChanged(ms, 10000, 1.0);
+    QApplication::processEvents();
+  }
+  // With the playback line on, a run armed at beat `selected` and the song played by Return,
+  // as the engine then plays it.
+  void ArmAndPlay(MainWindow& w, int selected) {
+    w.Display()->show_playback_line_ = true;
+    SettlePlayback(w);
+    Select(selected);
+    QTest::mouseClick(w.Form()->tap_downbeats_button, Qt::LeftButton);
+    ASSERT_TRUE(w.Display()->IsTapping());
+    Type(Qt::Key_Return);
+    SettlePlayback(w);
+    w.Playback()->state_ = PlaybackState::Playing;
+  }
+  // The engine's stop as it reports it: its state once the queued commands have run, then
+  // the report, queued as in the window.
+  void EngineStops(MainWindow& w) {
+    SettlePlayback(w);
+    w.Playback()->state_ = PlaybackState::Stopped;
+    emit w.Playback()->PlaybackStopped();
     QApplication::processEvents();
   }
   void Type(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -878,6 +901,142 @@ TEST_F(MeasurePanel, ARunPlaysWithoutThePianoAndThePlayChoiceComesBackAfterIt) {
     EXPECT_TRUE(playback.play_audio_);
     EXPECT_TRUE(playback.play_notes_);
   }
+}
+
+// Tapping at the song's end, in a song that ends 0.19 s after its last downbeat (8.0 s) and
+// whose beats run on to 10 s: a run from the last measure, or from a beat past the end, has
+// nothing to tap and is refused with a word in the status bar, never left armed; a run with
+// song left plays to the end, where the stop records it, and a Return after the end taps
+// nothing.
+TEST_F(MeasurePanel, ARunAtTheSongsEndIsRefusedOrRecordedThere) {
+  struct Case {
+    const char* name;
+    int selected;  // beat index: a downbeat every 4 beats, a beat every 0.5 s
+  };
+  const Case refused[] = {
+      {"the last measure's downbeat", 16},
+      {"a beat past the end in the last measure", 18},
+      {"a downbeat past the end", 20},
+  };
+  const double song_end = 8.19;
+  auto show = [&](MainWindow*& w) {
+    window_.reset();
+    w = &MakeWindow();
+    auto job = ShowJob(5);
+    job->stop_time = song_end;
+    job->sample_rate = 44100;
+    w->Display()->show_playback_line_ = true;
+    SettlePlayback(*w);
+    return job;
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    MainWindow* w = nullptr;
+    auto job = show(w);
+    ASSERT_NO_FATAL_FAILURE(ShowActive(*w));
+    const Ui_MainWindow& f = *w->Form();
+    QSignalSpy plays(w, &MainWindow::Play);
+    Select(c.selected);
+    QTest::mouseClick(f.tap_downbeats_button, Qt::LeftButton);
+    EXPECT_FALSE(w->Display()->IsTapping());
+    EXPECT_TRUE(f.tap_downbeats_button->isEnabled());
+    EXPECT_FALSE(f.tap_button->isEnabled());
+    EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("Tapping needs the song to play on"))
+        << w->statusBar()->currentMessage().toStdString();
+    // Return has no run to start.
+    Type(Qt::Key_Return);
+    EXPECT_TRUE(plays.isEmpty());
+  }
+
+  SCOPED_TRACE("the measure before the last");
+  MainWindow* w = nullptr;
+  auto job = show(w);
+  ASSERT_NO_FATAL_FAILURE(ShowActive(*w));
+  const Ui_MainWindow& f = *w->Form();
+  DisplayManager& d = *w->Display();
+  PlaybackManager& playback = *w->Playback();
+  QSignalSpy plays(w, &MainWindow::Play);
+  Select(12);  // 6.0 s: 2.19 s of song left
+  const std::vector<Beat> before = job->beats;
+  QTest::mouseClick(f.tap_downbeats_button, Qt::LeftButton);
+  ASSERT_TRUE(d.IsTapping());
+  Type(Qt::Key_Return);
+  ASSERT_EQ(plays.size(), 1);
+  EXPECT_DOUBLE_EQ(plays[0][0].toDouble(), 6.0);
+  EXPECT_DOUBLE_EQ(plays[0][1].toDouble(), song_end);
+  SettlePlayback(*w);
+  playback.state_ = PlaybackState::Playing;
+  HeardAt(7000);
+  Type(Qt::Key_Return);
+  ASSERT_EQ(d.tap_count_, 1);
+  // The last report comes just before the end; the next Return comes after it.
+  HeardAt(8150);
+  QTest::qWait(100);
+  Type(Qt::Key_Return);
+  EXPECT_EQ(d.tap_count_, 1);
+  // The engine stops at the song's end: the run is recorded there.
+  EngineStops(*w);
+  EXPECT_FALSE(d.IsTapping());
+  EXPECT_TRUE(f.tap_downbeats_button->isEnabled());
+  std::vector<double> downbeats;
+  for (const Beat& b : job->beats) {
+    if (b.number == 1 && b.time > 6.0 + 0.001) downbeats.push_back(b.time);
+  }
+  // The tap, then the song's own downbeats: one rebuilt measure joins the tap to 8.0 s.
+  ASSERT_EQ(downbeats.size(), 3u);
+  EXPECT_NEAR(downbeats[0], 7.0, 0.3);  // the line moves on between a report and the key
+  EXPECT_DOUBLE_EQ(downbeats[1], 8.0);
+  EXPECT_DOUBLE_EQ(downbeats[2], 10.0);
+  for (size_t i = 0; i <= 12; ++i) EXPECT_DOUBLE_EQ(job->beats[i].time, before[i].time) << "beat " << i;
+  job->actions.Undo();
+  ASSERT_EQ(job->beats.size(), before.size());
+}
+
+// A run whose beats would not count in measures as a project stores them is not kept, and the
+// status bar says so: here the song's meter names more beats to a measure (65) than a
+// project holds, while its measures count four, so each tapped measure would count 65.
+TEST_F(MeasurePanel, ARunNotKeptIsToldInTheStatusBar) {
+  MainWindow& w = MakeWindow();
+  auto job = ShowJob(5);
+  job->beats[0].time_signature_top = 65;
+  job->beats_analyzer.UpdateMeasures();
+  ASSERT_NO_FATAL_FAILURE(ShowActive(w));
+  DisplayManager& d = *w.Display();
+  const std::vector<Beat> before = job->beats;
+  ASSERT_NO_FATAL_FAILURE(ArmAndPlay(w, 8));
+  HeardAt(6000);
+  Type(Qt::Key_Return);
+  ASSERT_EQ(d.tap_count_, 1);
+  Type(Qt::Key_Space);
+  EngineStops(w);
+  EXPECT_FALSE(d.IsTapping());
+  EXPECT_TRUE(w.Form()->tap_downbeats_button->isEnabled());
+  ASSERT_EQ(job->beats.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_DOUBLE_EQ(job->beats[i].time, before[i].time) << "beat " << i;
+  EXPECT_TRUE(w.statusBar()->currentMessage().startsWith("The tapped downbeats were not kept"))
+      << w.statusBar()->currentMessage().toStdString();
+}
+
+// A key that reaches the window late (a busy machine) taps where the song was when it was
+// pressed: its event's own time says how late it came. Here Return was pressed 300 ms before
+// the window handles it.
+TEST_F(MeasurePanel, ATapKeyTapsWhereTheSongWasWhenItWasPressed) {
+  MainWindow& w = MakeWindow();
+  ShowJob(5);
+  ASSERT_NO_FATAL_FAILURE(ShowActive(w));
+  DisplayManager& d = *w.Display();
+  ASSERT_NO_FATAL_FAILURE(ArmAndPlay(w, 8));
+  HeardAt(7000);
+  // The key as the window system hands it over: first offered to the focused widget.
+  const auto now_ms = static_cast<unsigned long>(static_cast<uint32_t>(SteadyNowNs() / 1000000));
+  QKeyEvent key(QEvent::ShortcutOverride, Qt::Key_Return, Qt::NoModifier);
+  key.setTimestamp(now_ms - 300);
+  QApplication::sendEvent(d.plots_view_, &key);
+  w.Form()->action_tap_downbeat->trigger();
+  ASSERT_EQ(d.tap_count_, 1);
+  const double tap = d.pending_tapping_->new_beats.back().time;
+  EXPECT_GE(tap, 6.7 - 0.002);
+  EXPECT_LT(tap, 6.7 + 0.2);  // the line moves on between the report and the key
 }
 
 // A tempo typed into its box is one undo step, made when the typing ends with Return (also

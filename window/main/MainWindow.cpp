@@ -1,15 +1,18 @@
 // Construction, signal wiring and teardown of the main window.
 #include "window/main/MainWindow.h"
 
+#include <QApplication>
 #include <QStatusBar>
 #include <QTimer>
 
+#include "app/language/LanguageStrings.h"
 #include "app/manager/JobManager.h"
 #include "editor/display/DisplayManager.h"
 #include "editor/playback/PlaybackManager.h"
 #include "engine/workers/ThreadStart.h"
 #include "model/job/TranscriptionJob.h"
 #include "window/forms/MainForm.h"
+#include "window/main/KeyPressClock.h"
 
 MainWindow::MainWindow(std::shared_ptr<JobManager> job_manager, std::shared_ptr<TranscriptionJob> startup_job)
     : WindowCore(std::move(job_manager), std::move(startup_job)),
@@ -33,6 +36,9 @@ MainWindow::MainWindow(std::shared_ptr<JobManager> job_manager, std::shared_ptr<
     // The 88 samples decode here, on the GUI thread, before the window first shows.
     playback_manager_ = std::make_unique<PlaybackManager>(paths_->piano_key_prefix);
     playback_manager_->moveToThread(&playback_thread_);
+
+    key_press_clock_ = new KeyPressClock(this);
+    qApp->installEventFilter(key_press_clock_);
 
     // Sets the volume sliders from the preferences, which writes into the engine: after it.
     InitGui();
@@ -69,6 +75,9 @@ MainWindow::MainWindow(std::shared_ptr<JobManager> job_manager, std::shared_ptr<
     connect(display, &DisplayManager::LogStep, this, &WindowCore::LogStep);
     connect(display, &DisplayManager::Zoom, this, &MainWindow::Zoom);
     connect(display, &DisplayManager::StoppedBeatTapping, this, [this]() { EndTappingRun(); });
+    connect(display, &DisplayManager::TapRunNotKept, this, [this]() {
+      ShowStatusMessage(QString::fromStdString(strings_->TAPPING_RUN_NOT_KEPT));
+    });
 
     InitWindow();
   } catch (...) {

@@ -28,6 +28,7 @@
 
 class BeatsAnalyzer;
 class DisplayManager;
+class KeyPressClock;
 class PlaybackManager;
 class QAction;
 class QLabel;
@@ -315,6 +316,8 @@ class MainWindow : public WindowCore {
     bool notes;
   };
   std::optional<PlayChoice> play_choice_before_tapping_;
+  // How late each key reaches the window, for the tap that key makes (child of the window).
+  KeyPressClock* key_press_clock_ = nullptr;
   // While the feedback dialog runs; a second one is never opened.
   bool feedback_open_ = false;
   // Members in the order of construction; destroyed in reverse, so the playback engine goes

@@ -2,11 +2,13 @@
 // plays, at the measure under the playback line), play the song from there, tap each
 // downbeat, and end the run by stopping playback (recorded) or by cancelling (dropped). The
 // buttons switch between an idle and a tapping set.
+#include "app/language/LanguageStrings.h"
 #include "editor/display/DisplayManager.h"
 #include "editor/playback/PlaybackManager.h"
 #include "editor/views/PlotsGraphicsView.h"
 #include "model/job/TranscriptionJob.h"
 #include "window/forms/MainForm.h"
+#include "window/main/KeyPressClock.h"
 #include "window/main/MainWindow.h"
 
 void MainWindow::SetTappingButtons(bool idle) {
@@ -33,6 +35,17 @@ void MainWindow::on_tap_downbeats_button_clicked() {
   // Cancel brings them back.
   const bool playing = playback_manager_ && playback_manager_->state_ == PlaybackState::Playing;
   display_manager_->StartTapDownbeats(playing);
+  // A run with less than a beat of song after its start (or less than the engine plays) has
+  // nothing to tap: refused with a word, the buttons left idle.
+  const double rate = current_job_ ? current_job_->sample_rate : 0.0;
+  const double shortest_play = rate > 0.0 ? PhaseVocoder::kWindowSize / rate : 0.0;
+  if (display_manager_->IsTapping() && current_job_ &&
+      !display_manager_->TapRunFitsBefore(current_job_->stop_time, shortest_play)) {
+    LogStep(QStringLiteral("Tapping refused: too little of the song after the run's start"));
+    display_manager_->StopBeatTapping();
+    ShowStatusMessage(QString::fromStdString(strings_->TAPPING_NO_SONG_LEFT));
+    return;
+  }
   SetTappingButtons(false);
   // The button just clicked is disabled, and the focus would pass to a box of the panel,
   // which takes the first Return as the end of an edit: with the plots focused that Return
@@ -43,7 +56,7 @@ void MainWindow::on_tap_downbeats_button_clicked() {
 void MainWindow::on_tap_button_clicked() {
   if (!playback_manager_ || !current_job_ || !display_manager_->IsTapping()) return;
   if (playback_manager_->state_ == PlaybackState::Playing) {
-    display_manager_->Tap();
+    display_manager_->Tap(key_press_clock_->SecondsSincePress());
     return;
   }
   const bool paused = playback_manager_->state_ == PlaybackState::Paused;
