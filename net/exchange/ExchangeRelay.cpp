@@ -59,8 +59,14 @@ char ReplyCode(QAbstractSocket::SocketError error) {
 // connection can take: no proxy, or a proxy that tunnels (an HTTP proxy's CONNECT, SOCKS5).
 QNetworkProxy ProxyFor(const QUrl& service) {
   const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(service));
-  for (const QNetworkProxy& proxy : proxies) {
+  for (QNetworkProxy proxy : proxies) {
     if (proxy.type() == QNetworkProxy::NoProxy) return proxy;
+    // Qt gives a socks5h:// proxy (names looked up by the proxy) without the tunnelling its
+    // sockets ask for, and would then go straight to the service: it tunnels all the same.
+    const QNetworkProxy::Capabilities lookup = QNetworkProxy::HostNameLookupCapability;
+    if (proxy.type() == QNetworkProxy::Socks5Proxy && proxy.capabilities() == lookup) {
+      proxy.setCapabilities(lookup | QNetworkProxy::TunnelingCapability);
+    }
     const bool tunnels = proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::Socks5Proxy;
     if (tunnels && proxy.capabilities().testFlag(QNetworkProxy::TunnelingCapability)) return proxy;
   }

@@ -169,6 +169,8 @@ TEST(ExchangeRelay, TheServiceIsReachedThroughTheProxyOfItsAddress) {
        "https://service.example/", QNetworkProxy::HttpProxy, 3128},
       {"a SOCKS proxy", {{"https_proxy", "socks5://127.0.0.1:1080"}}, "https://service.example:8443/",
        QNetworkProxy::Socks5Proxy, 1080},
+      {"a SOCKS proxy that looks names up", {{"https_proxy", "socks5h://127.0.0.1:1081"}},
+       "https://service.example/", QNetworkProxy::Socks5Proxy, 1081},
       {"no_proxy names the host", {{"https_proxy", proxy}, {"no_proxy", "other.example,service.example"}},
        "https://service.example/", QNetworkProxy::NoProxy, 0},
       {"this machine", {{"https_proxy", proxy}, {"http_proxy", proxy}}, "http://127.0.0.1:8080/",
