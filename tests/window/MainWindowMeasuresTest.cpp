@@ -941,7 +941,8 @@ TEST_F(MeasurePanel, ARunAtTheSongsEndIsRefusedOrRecordedThere) {
     EXPECT_FALSE(w->Display()->IsTapping());
     EXPECT_TRUE(f.tap_downbeats_button->isEnabled());
     EXPECT_FALSE(f.tap_button->isEnabled());
-    EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("Tapping needs the song to play on"))
+    EXPECT_TRUE(
+        w->statusBar()->currentMessage().startsWith("Tapping needs at least a beat of the song"))
         << w->statusBar()->currentMessage().toStdString();
     // Return has no run to start.
     Type(Qt::Key_Return);
