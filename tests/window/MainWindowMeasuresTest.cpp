@@ -945,7 +945,8 @@ TEST_F(MeasurePanel, ANumberStillBeingTypedIsSavedAndAskedAbout) {
   box_texts_.clear();
   w.close();
   EXPECT_EQ(job->beats[4].tempo, 96);
-  EXPECT_EQ(box_texts_, QStringList{QString::fromStdString(manager_->language_strings_.SAVE_UNSAVED_CHANGES)});
+  const std::string asked = manager_->language_strings_.SAVE_UNSAVED_CHANGES;
+  EXPECT_EQ(box_texts_, QStringList{QString::fromStdString(asked)});
 }
 
 // The side panel is as wide as the page in front needs: back on the narrower notes page it
