@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -27,6 +28,7 @@
 #include "editor/views/PlotsGraphicsView.h"
 #include "model/job/TranscriptionJob.h"
 #include "window/forms/MainForm.h"
+#include "window/main/BoxKeysFilter.h"
 
 namespace {
 
@@ -207,6 +209,49 @@ TEST_F(KeyFocus, SpaceInABoxPlaysAndStops) {
     Type(w, Qt::Key_Space);
     EXPECT_EQ(play_stop.count(), ++presses);
     EXPECT_EQ(box->text().toStdString(), shown);
+  }
+}
+
+// Stands in for a platform whose text fields take every key over as an edit of their own (as
+// X11's take Ctrl+E, a move to the end of the text): it sees what the window's filter lets
+// through to the box.
+class TextTakesEveryKey : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::ShortcutOverride) return false;
+    event->accept();
+    return true;
+  }
+};
+
+// The File commands' keys stay the window's in a box: a spin box's text takes Ctrl+E on X11,
+// so the export's key did nothing while a panel box had the focus.
+TEST_F(KeyFocus, FileCommandKeysInABoxAreTheWindows) {
+  MainWindow& w = MakeTextedWindow();
+  auto job = ShowMeasures(w);
+  const Ui_MainWindow& f = *w.Form();
+  TextTakesEveryKey text_keys;
+  auto* box_keys = w.findChild<BoxKeysFilter*>();
+  ASSERT_NE(box_keys, nullptr);
+  for (QAbstractSpinBox* box : std::initializer_list<QAbstractSpinBox*>{
+           f.beat_tempo_spinbox, f.beat_time_top_spinbox, f.beat_measure_spinbox, f.playback_offset_spinbox}) {
+    // The filter installed last runs first: the window's, then the stand-in.
+    box->removeEventFilter(box_keys);
+    box->installEventFilter(&text_keys);
+    box->installEventFilter(box_keys);
+    box->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    for (const QAction* action : {f.action_open, f.action_save, f.action_save_as, f.action_export}) {
+      SCOPED_TRACE(box->objectName().toStdString() + " " + action->objectName().toStdString());
+      const int pressed = action->shortcut()[0];
+      ASSERT_NE(pressed, 0);
+      // The box does not take the key over: the window's shortcut gets it.
+      QKeyEvent key(QEvent::ShortcutOverride, pressed & ~Qt::KeyboardModifierMask,
+                    Qt::KeyboardModifiers(pressed & Qt::KeyboardModifierMask));
+      QApplication::sendEvent(box, &key);
+      EXPECT_FALSE(key.isAccepted());
+    }
+    box->removeEventFilter(&text_keys);
   }
 }
 

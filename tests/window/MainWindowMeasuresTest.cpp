@@ -1075,6 +1075,40 @@ TEST_F(MeasurePanel, ATypedTempoIsOneStepAndUndoKeysWorkInTheBox) {
   EXPECT_EQ(LogSince(arrows).filter("Do/Redo"), QStringList{"Do/Redo TEMPO"});
 }
 
+// A number still being typed in a panel box when the musician saves or closes is the number
+// the song keeps: Ctrl+S writes it and the close asks about it, as the box shows it.
+TEST_F(MeasurePanel, ANumberStillBeingTypedIsSavedAndAskedAbout) {
+  MainWindow& w = MakeWindow();
+  CloseBoxesAsTheyCome();
+  auto job = ShowJob(5, 8.2);
+  const QString project = GiveProjectFile(*job);
+  ASSERT_NO_FATAL_FAILURE(ShowActive(w));
+  const Ui_MainWindow& f = *w.Form();
+
+  Select(0);
+  QSpinBox* top = f.beat_time_top_spinbox;
+  top->setFocus(Qt::MouseFocusReason);
+  top->selectAll();
+  QTest::keyClicks(top, "2");
+  ASSERT_EQ(QApplication::focusWidget(), top);
+  const auto reopened = SaveAndReopen(*job, project);
+  EXPECT_EQ(job->beats_analyzer.TimeSignatureOfBeat(&job->beats[0]), std::make_pair(2, 4));
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened->beats[2].number, 1);  // a downbeat every second beat
+
+  Select(4);
+  QSpinBox* tempo = f.beat_tempo_spinbox;
+  tempo->setFocus(Qt::MouseFocusReason);
+  tempo->selectAll();
+  QTest::keyClicks(tempo, "96");
+  ASSERT_EQ(QApplication::focusWidget(), tempo);
+  box_texts_.clear();
+  w.close();
+  EXPECT_EQ(job->beats[4].tempo, 96);
+  const std::string asked = manager_->language_strings_.SAVE_UNSAVED_CHANGES;
+  EXPECT_EQ(box_texts_, QStringList{QString::fromStdString(asked)});
+}
+
 // The side panel is as wide as the page in front needs: back on the narrower notes page it
 // narrows again. Within a page it keeps the widest that page has needed, so that a beat with
 // a shorter label does not move the plots sideways under the pointer.

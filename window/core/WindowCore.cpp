@@ -1,5 +1,7 @@
 #include "window/core/WindowCore.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDir>
@@ -69,7 +71,13 @@ void WindowCore::SavePreferences() {
   Message((lock ? strings_->PREFERENCES_NOT_SAVED : strings_->PREFERENCES_NOT_WRITTEN) + name.toStdString(), false);
 }
 
+void WindowCore::TakeTypedNumber() {
+  auto* box = qobject_cast<QAbstractSpinBox*>(QApplication::focusWidget());
+  if (box && isAncestorOf(box)) box->interpretText();
+}
+
 bool WindowCore::AskSaveChanges() {
+  TakeTypedNumber();
   if (!current_job_ || current_job_->closed || !current_job_->has_unsaved_changes) return true;
   const auto answer = QMessageBox::question(this, Text(strings_->GUI_WINDOW_TITLE_CONFIRM),
                                             Text(strings_->SAVE_UNSAVED_CHANGES),

@@ -42,6 +42,9 @@ class WindowCore : public QMainWindow {
   void SavePreferences();
   // The unsaved-changes question; false when the user cancelled.
   bool AskSaveChanges();
+  // A number still being typed in the focused spin box is taken as entered, so that a save
+  // or the unsaved-changes question holds what the box shows.
+  void TakeTypedNumber();
   // Opens a web page in the desktop's browser; only http and https addresses are opened.
   void OpenUrl(const QString& url);
 

@@ -1,10 +1,11 @@
 #pragma once
 // Settles the keys a value box shares with the window's shortcuts. A spin box takes Ctrl+Z
-// and Ctrl+Y for the text it is editing, and Space as text it refuses, so with a
-// measure-panel box focused the musician's undo, redo and play/stop would do nothing: those go
-// to the window. Return is the shortcut for tapping a downbeat, so it would never reach the box
-// and finish the typed value: while a box has the focus, Return and Enter stay with the box. Install it on the boxes; it reads the actions' shortcuts at every key, so shortcuts
-// changed in the preferences count at once.
+// and Ctrl+Y for the text it is editing, Space as text it refuses and, on X11, Ctrl+E as a move
+// to the text's end, so with a measure-panel box focused the musician's undo, redo, play/stop
+// and File commands would do nothing: those go to the window. Return is the shortcut for
+// tapping a downbeat, so it would never reach the box and finish the typed value: while a box
+// has the focus, Return and Enter stay with the box. Install it on the boxes; it reads the
+// actions' shortcuts at every key, so shortcuts changed in the preferences count at once.
 //
 // Return, Enter and Tab end the edit, as a click on a spin box's arrows does: the box takes
 // its typed value and the focus goes back to `home` (the plots), so that the next single key

@@ -18,6 +18,7 @@ void MainWindow::on_action_quit_triggered() {
 }
 
 void MainWindow::on_action_export_triggered() {
+  TakeTypedNumber();
   display_manager_->CommitPendingActions();
   Export();
 }

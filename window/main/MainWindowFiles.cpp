@@ -1,5 +1,5 @@
-// The File menu's open and save commands. Each first records the editor's pending gesture,
-// so what is saved is what the user sees.
+// The File menu's open and save commands. Each first records the editor's pending gesture
+// and a number still being typed in the panel, so what is saved is what the user sees.
 #include "editor/display/DisplayManager.h"
 #include "window/main/MainWindow.h"
 
@@ -9,11 +9,13 @@ void MainWindow::on_action_open_triggered() {
 }
 
 void MainWindow::on_action_save_triggered() {
+  TakeTypedNumber();
   display_manager_->CommitPendingActions();
   Save();
 }
 
 void MainWindow::on_action_save_as_triggered() {
+  TakeTypedNumber();
   display_manager_->CommitPendingActions();
   SaveAs();
 }

@@ -146,7 +146,9 @@ void MainWindow::InitGui() {
   f.verticalLayout_2->setAlignment(f.file_queue_layout, Qt::AlignTop);
 
   // A finished box edit hands the focus back to the plots, where single keys are commands.
-  auto* box_keys = new BoxKeysFilter({f.action_undo, f.action_redo, f.action_play_stop}, plots_view, this);
+  auto* box_keys = new BoxKeysFilter({f.action_undo, f.action_redo, f.action_play_stop, f.action_open, f.action_save,
+                                      f.action_save_as, f.action_export},
+                                     plots_view, this);
   for (QWidget* box : std::initializer_list<QWidget*>{f.beat_tempo_spinbox, f.beat_time_top_spinbox,
                                                       f.beat_measure_spinbox, f.playback_offset_spinbox}) {
     box->installEventFilter(box_keys);
