@@ -224,8 +224,8 @@ echo "$verdict"
 # A fourth run from a beat inside a measure, armed while the song is stopped: a beat of the
 # view that is not a downbeat selected, Tap downbeats clicked; the first Return plays the song
 # from the downbeat of that beat's measure and two more tap, Space stops. The run starts at
-# that downbeat: every beat before it stays, each new downbeat lies where the song was at its
-# press, and the project saves (its measures count as the file requires).
+# that downbeat: every beat before it stays, each new downbeat lies where the sink's monitor
+# heard the song at its press, and the project saves (its measures count as the file requires).
 focus "$MAIN"
 select_inner_beat
 inner=$INNER_TIME
@@ -235,30 +235,33 @@ click_at $(px 102 570)
 focus "$MAIN"
 presses=$gui_out/presses-inner.txt
 run_mark=$(log_count)
-read -r delay heard < <("$gui_python" "$here/sound_onset.py" 1 --clock bash "$here/tap_keys.sh" "$presses" Return 0 2.5 5)
-[ -n "$heard" ] || fail "the first Return played nothing with a beat inside a measure selected (was the run armed?)"
-echo "the song sounded $delay s after the first Return, the beat at $inner s selected"
+recording=$gui_out/heard-inner.npz
+"$gui_python" "$here/heard_place.py" record "$recording" bash "$here/tap_keys.sh" "$presses" Return 0 2.5 5 ||
+  fail "the sink could not be recorded through the presses of the run from inside a measure"
 wait_taps 9 "the two taps from inside a measure"
 gui_screenshot 5-tapped-from-inside-a-measure >/dev/null || fail "no screenshot"
 stop_run "run from inside a measure" "$run_mark"
+places=$("$gui_python" "$here/heard_place.py" places "$DEMO" "$presses" "$recording") ||
+  fail "the song's places at the presses of the run from inside a measure were not found: $places"
 save_again "$gui_out/saved-inner-facts.txt" "a fourth time"
 
-verdict=$(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" "$gui_python" - "$gui_out/saved-resumed-facts.txt" "$gui_out/saved-inner-facts.txt" "$presses" "$heard" "$inner" <<'PY'
+verdict=$(PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" "$gui_python" - "$gui_out/saved-resumed-facts.txt" "$gui_out/saved-inner-facts.txt" "$inner" $places <<'PY'
 import sys
 from tap_facts import facts, refuse, run_from_measure, tapped
 before, after = sys.argv[1], sys.argv[2]
-presses = [float(line) for line in open(sys.argv[3])]
-heard, inner = float(sys.argv[4]), float(sys.argv[5])
+inner = float(sys.argv[3])
+places = sys.argv[4:]
+if len(places) != 3 or "none" in places[-2:]:
+    refuse(f"the sink was silent at a tap (was the run armed?): the song's places at the presses were {places}")
 measure = max(t for t in facts(before, "downbeats") if t <= inner + 0.001)
 if measure > inner - 0.01:
     refuse(f"the beat selected at {inner:.3f} s is a downbeat")
-# The first Return played the song from that measure's downbeat, heard at `heard`.
-taps = [measure + p - heard for p in presses[1:]]
+taps = [float(p) for p in places[-2:]]
 kept, new, off, kept_later = run_from_measure(before, after, measure, taps,
                                              f"the selected beat's measure ({measure:.3f} s, the beat at {inner:.3f} s)",
                                              "downbeats tapped from inside a measure")
 print(f"from the beat at {inner:.3f} s: the {kept} beats to {measure:.3f} s kept; " + tapped(new, off)
-      + f" from the song's place; {kept_later} later beats unchanged")
+      + f" from the song as heard; {kept_later} later beats unchanged")
 PY
 ) || fail "the run from inside a measure: $verdict"
 echo "$verdict"
