@@ -1,0 +1,257 @@
+// Inputs cut short or damaged inside their streams through the real program: where the file
+// ends is said, and an MP3 is told cut only where its music is missing.
+#include "HostileFilesFixture.h"
+
+using namespace hostilefiles;
+
+// Ogg streams say their length only on their last page: cut in the middle, nothing says how
+// much is missing, and the program says where the file ends.
+TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
+  std::vector<char> song = SongWav();
+  song.resize(44 + (song.size() - 44) / 3);
+  ASSERT_TRUE(WriteFile(In("cut.wav"), song));
+  const Outcome r = RunProgram({"-a", In("cut.wav"), "-x", Out("cut.xml")});
+  ExpectOutcome(r, 1, "The file ends after 0.7 s of the 2.0 s it announces.", "cut to a third");
+  EXPECT_GT(QFileInfo(Out("cut.xml")).size(), 0) << "what was read is written";
+
+  // A second and a half, so that the last page holds a good part of the audio.
+  std::vector<char> shorter = SongWav();
+  shorter.resize(44 + std::size_t(kRate) * 3);
+  Put(shorter, 4, uint32_t(shorter.size() - 8), 4);
+  Put(shorter, 40, uint32_t(kRate) * 3, 4);
+  ASSERT_TRUE(WriteFile(In("shorter.wav"), shorter));
+  struct Encoder {
+    const char* extension;
+    const char* program;
+    QStringList arguments;
+  };
+  const Encoder encoders[] = {
+      {"ogg", "oggenc", {"-Q", "-o", In("song.ogg"), In("shorter.wav")}},
+      {"opus", "opusenc", {"--quiet", In("shorter.wav"), In("song.opus")}},
+  };
+  for (const Encoder& encoder : encoders) {
+    QProcess process;
+    process.start(encoder.program, encoder.arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+      std::printf("%s is not installed (scripts/install-deps.sh): %s not checked\n", encoder.program,
+                  encoder.extension);
+      continue;
+    }
+    const std::vector<char> whole = ReadFile(In(QString("song.") + encoder.extension));
+    const std::size_t last_page = std::string(whole.begin(), whole.end()).rfind("OggS");
+    ASSERT_NE(last_page, std::string::npos);
+    struct Cut {
+      const char* name;
+      std::size_t size;
+      const char* reason;
+    };
+    const Cut cuts[] = {
+        // Cut exactly before it, a file is one whose last page lacks its end-of-stream flag.
+        {"cut in its last page's header", last_page + 20,
+         "The file ends after *.* s, in the middle of its stream: the rest is missing."},
+        {"cut inside its last page", last_page + (whole.size() - last_page) / 2,
+         "The file ends after *.* s of the 1.5 s it announces."},
+    };
+    for (const Cut& cut : cuts) {
+      const QString name = QString("%1.%2").arg(cut.name, encoder.extension);
+      ASSERT_TRUE(WriteFile(In(name), std::vector<char>(whole.begin(), whole.begin() + std::ptrdiff_t(cut.size))));
+      QFile::remove(Out("cut.xml"));
+      const Outcome cut_run = RunProgram({"-a", In(name), "-x", Out("cut.xml")});
+      ExpectOutcome(cut_run, 1, cut.reason, name.toUtf8().constData());
+      EXPECT_GT(QFileInfo(Out("cut.xml")).size(), 0) << name.toStdString();
+    }
+    // Whole, and whole but for the end-of-stream flag of its last page: every sample is there.
+    std::vector<char> unflagged = whole;
+    unflagged[last_page + 5] = char(unflagged[last_page + 5] & ~4);
+    longheaders::SetOggChecksum(unflagged, last_page);
+    ASSERT_TRUE(WriteFile(In(QString("unflagged.") + encoder.extension), unflagged));
+    for (const QString& name : {QString("song."), QString("unflagged.")}) {
+      const Outcome whole_run = RunProgram({"-a", In(name + encoder.extension), "-x", Out("cut.xml")});
+      ExpectOutcome(whole_run, 0, QString(), (name + encoder.extension).toUtf8().constData());
+      EXPECT_TRUE(whole_run.out.filter("The file ends").isEmpty())
+        << whole_run.out.join('\n').toStdString();
+    }
+  }
+  // The platform decoder's road: an AIFF whose header gives its frames, cut to a third.
+  const std::vector<char> wav = SongWav();
+  const uint32_t frames = uint32_t(wav.size() - 44) / 2;
+  std::vector<char> aiff = MonoAiffHeader(frames, 0x400E, 0xAC44000000000000ull);  // 44100 Hz
+  for (std::size_t i = 44; i + 1 < wav.size(); i += 2) aiff.insert(aiff.end(), {wav[i + 1], wav[i]});
+  aiff.resize(aiff.size() - frames * 2 * 2 / 3);
+  ASSERT_TRUE(WriteFile(In("cut.aif"), aiff));
+  const Outcome aiff_run = RunProgram({"-a", In("cut.aif"), "-x", Out("cut.xml")});
+  ExpectOutcome(aiff_run, 1, "The file ends after 0.7 s of the 2.0 s it announces.", "cut AIFF");
+  EXPECT_GT(QFileInfo(Out("cut.xml")).size(), 0) << "what was read is written";
+
+  // Sizes their writers could not know are no cut: the song runs to the end of the file.
+  struct Whole {
+    const char* name;
+    std::vector<char> bytes;
+  };
+  std::vector<Whole> wholes;
+  std::vector<char> unsized = SongWav();  // a recorder that stopped before it wrote its sizes
+  Put(unsized, 4, 36, 4);
+  Put(unsized, 40, 0, 4);
+  wholes.push_back({"data size 0.wav", unsized});
+  QProcess sox;  // an AIFF writer to a pipe, which cannot go back to write its sizes
+  sox.start("sox", {In("song.wav"), "-t", "aiff", "-"});
+  if (sox.waitForFinished(30000) && sox.exitCode() == 0) {
+    const QByteArray piped = sox.readAllStandardOutput();
+    wholes.push_back({"written to a pipe.aif", std::vector<char>(piped.begin(), piped.end())});
+  } else {
+    std::printf("sox is not installed (scripts/install-deps.sh): a piped AIFF not checked\n");
+  }
+  for (const Whole& whole : wholes) {
+    ASSERT_TRUE(WriteFile(In(whole.name), whole.bytes));
+    QFile::remove(Out("whole.xml"));
+    const Outcome whole_run = RunProgram({"-a", In(whole.name), "-x", Out("whole.xml")});
+    ExpectOutcome(whole_run, 0, QString(), whole.name);
+    EXPECT_TRUE(whole_run.out.filter("The file ends").isEmpty())
+        << whole_run.out.join('\n').toStdString();
+    EXPECT_GT(QFileInfo(Out("whole.xml")).size(), 0) << whole.name;
+  }
+}
+
+// An MP3 is told cut only where its music is plainly missing: a file that stops inside a
+// frame of its stream, or short of the frame count it announces. Bytes after the last frame
+// (zeros, tags of any kind), bytes between two frames, a run of frames of another format in
+// front of the song, inside it or after it, and a broken tag header in front cost it
+// nothing: the music is transcribed as long as the song, and nothing is said. Two songs of
+// different rates joined stay refused.
+TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
+  QProcess probe;
+  probe.start("lame", {"--version"});
+  if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+    GTEST_SKIP() << "lame is not installed (scripts/install-deps.sh)";
+  using Bytes = std::vector<char>;
+  const auto encoded = [this](const QString& name, QStringList arguments) {
+    QProcess lame;
+    lame.start("lame", QStringList{"--quiet", "-b", "128"} + arguments +
+                           QStringList{In("song.wav"), In(name)});
+    EXPECT_TRUE(lame.waitForFinished(30000) && lame.exitCode() == 0) << name.toStdString();
+    return ReadFile(In(name));
+  };
+  const Bytes uncounted = encoded("uncounted.mp3", {"-t"});
+  const Bytes counted = encoded("counted.mp3", {});
+  const Bytes other_rate = encoded("48000.mp3", {"-t", "--resample", "48"});
+  // Where each MPEG 1 layer 3 frame at 128 kbps starts: 144 * 128000 / rate bytes, one more
+  // when padded.
+  const auto frame_starts = [](const Bytes& mp3) {
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at + 4 <= mp3.size() && std::uint8_t(mp3[at]) == 0xFF;) {
+      starts.push_back(at);
+      const int rate = (std::uint8_t(mp3[at + 2]) >> 2 & 3) == 1 ? 48000 : 44100;
+      at += std::size_t(144 * 128000 / rate + (std::uint8_t(mp3[at + 2]) >> 1 & 1));
+    }
+    return starts;
+  };
+  const std::vector<std::size_t> frames = frame_starts(uncounted);
+  const std::vector<std::size_t> counted_frames = frame_starts(counted);
+  const std::vector<std::size_t> other_frames = frame_starts(other_rate);
+  ASSERT_GT(frames.size(), 70u);
+  ASSERT_GT(counted_frames.size(), 70u);
+  ASSERT_GT(other_frames.size(), 30u);
+  const auto joined = [](std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  const auto part = [](const Bytes& bytes, std::size_t from, std::size_t to) {
+    return Bytes(bytes.begin() + std::ptrdiff_t(from), bytes.begin() + std::ptrdiff_t(to));
+  };
+  const auto text = [](const std::string& t) { return Bytes(t.begin(), t.end()); };
+  const auto syncsafe = [](std::size_t n) {
+    return Bytes{char(n >> 21 & 0x7F), char(n >> 14 & 0x7F), char(n >> 7 & 0x7F), char(n & 0x7F)};
+  };
+  const auto foreign = [&](int count) { return part(other_rate, other_frames[10], other_frames[10 + count]); };
+  const std::size_t middle = frames[40];
+  // A title frame of 12 KB in an ID3v2.4 tag with its footer, as a tagger appends it.
+  const Bytes title = joined({text("TIT2"), syncsafe(12001), Bytes(2, '\0'), Bytes(1, '\3'), Bytes(12000, 'x')});
+  const Bytes appended_id3 = joined({text(std::string("ID3\x04\0\x10", 6)), syncsafe(title.size()), title,
+                                     text(std::string("3DI\x04\0\x10", 6)), syncsafe(title.size())});
+  // A Lyrics3v2 block of 12 KB of lyrics, then the ID3v1 tag it comes with.
+  const Bytes lyrics = joined({text("LYRICSBEGININD00003110LYR12000"), Bytes(12000, 'l')});
+  const std::string lyrics_size = QString("%1").arg(qulonglong(lyrics.size()), 6, 10, QChar('0')).toStdString();
+  const Bytes lyrics_block = joined({lyrics, text(lyrics_size + "LYRICS200"), text("TAG" + std::string(125, ' '))});
+  const Bytes zeroed = joined({part(uncounted, 0, frames[frames.size() / 2]),
+                               Bytes(uncounted.size() - frames[frames.size() / 2], '\0')});
+  const Bytes counted_zeroed = joined({part(counted, 0, counted_frames[counted_frames.size() / 2]),
+                                       Bytes(counted.size() - counted_frames[counted_frames.size() / 2], '\0')});
+  const int frame_ms = 1152 * 1000 / kRate;  // 26
+  const char kMidStream[] = "The file ends after *.* s, in the middle of its stream: the rest is missing.";
+  const char kShortOfCount[] = "The file ends after *.* s of the 2.0 s it announces.";
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    int exit_code;
+    QString reason;
+    int frames_kept;  // of the song's: all, unchecked, 0 when refused
+    bool transcribed;  // a score is written too
+  };
+  const int all = -1;
+  const int unchecked = -2;
+  const Case cases[] = {
+      {"2,000 zero bytes after frame 40", joined({part(uncounted, 0, middle), Bytes(2000, '\0'),
+                                                  part(uncounted, middle, uncounted.size())}),
+       0, "", all, true},
+      {"2,000 zero bytes after frame 40, with a frame count",
+       joined({part(counted, 0, counted_frames[40]), Bytes(2000, '\0'),
+               part(counted, counted_frames[40], counted.size())}),
+       0, "", all, true},
+      {"20 KB of zero bytes after it", joined({uncounted, Bytes(20000, '\0')}), 0, "", all, false},
+      {"an ID3v2.4 tag with its footer after it", joined({uncounted, appended_id3}), 0, "", all, false},
+      {"a Lyrics3v2 block after it", joined({uncounted, lyrics_block}), 0, "", all, false},
+      {"its second half zeros", zeroed, 0, "", int(frames.size() / 2), false},
+      {"5 frames of 48000 Hz in front", joined({foreign(5), uncounted}), 0, "", all, false},
+      {"10 frames of 48000 Hz in front", joined({foreign(10), uncounted}), 0, "", all, false},
+      {"5 frames of 48000 Hz after frame 40",
+       joined({part(uncounted, 0, middle), foreign(5), part(uncounted, middle, uncounted.size())}), 0, "",
+       all, false},
+      {"10 frames of 48000 Hz after frame 40",
+       joined({part(uncounted, 0, middle), foreign(10), part(uncounted, middle, uncounted.size())}), 0, "",
+       all, false},
+      {"10 frames of 48000 Hz after it", joined({uncounted, foreign(10)}), 0, "", all, false},
+      {"10 frames of 48000 Hz after it, then an ID3v1 tag",
+       joined({uncounted, foreign(10), text("TAG" + std::string(125, ' '))}), 0, "", all, false},
+      {"an ID3v2 header of version 5 claiming 16 KB in front",
+       joined({text(std::string("ID3\x05\0\0\0\0\x7F\x7F", 10)), uncounted}), 0, "", all, false},
+      {"an ID3v2 header with size bytes ff ff in front",
+       joined({text(std::string("ID3\x04\0\0\0\0\xFF\xFF", 10)), uncounted}), 0, "", all, false},
+      {"cut inside frame 40", part(uncounted, 0, middle + 200), 1, kMidStream, 40, true},
+      {"cut in half, with a frame count", part(counted, 0, counted.size() / 2), 1, kShortOfCount, unchecked, true},
+      {"its second half zeros, with a frame count", counted_zeroed, 1, kShortOfCount, unchecked, true},
+      {"two songs of 44100 and 48000 Hz joined", joined({uncounted, other_rate}), 1,
+       QString(kUnsupported) + "stream changes its format from 1 ch 44100 Hz to 1 ch 48000 Hz*", 0, false},
+  };
+  const Outcome whole = RunProgram({"-a", In("uncounted.mp3"), "-l"});
+  ExpectOutcome(whole, 0, "", "the whole song");
+  const QStringList whole_lines = whole.out.filter("AUDIO_LENGTH=");
+  ASSERT_FALSE(whole_lines.isEmpty());
+  const int whole_ms = QString(whole_lines.last()).remove("AUDIO_LENGTH=").remove(" ms").toInt();
+  ASSERT_GT(whole_ms, 1900);
+  for (const Case& c : cases) {
+    const QString path = In("damaged.mp3");
+    ASSERT_TRUE(WriteFile(path, c.bytes));
+    // The length run says what is said as the transcription would, and exits the same.
+    const Outcome r = RunProgram({"-a", path, "-l"});
+    ExpectOutcome(r, c.exit_code, c.reason, c.name);
+    if (c.exit_code == 0) {
+      EXPECT_TRUE(r.out.filter("The file ends").isEmpty()) << c.name << ": " << r.out.join('\n').toStdString();
+    }
+    const QStringList lines = r.out.filter("AUDIO_LENGTH=");
+    const int ms = lines.isEmpty() ? -2 : QString(lines.last()).remove("AUDIO_LENGTH=").remove(" ms").toInt();
+    if (c.frames_kept == all) {
+      EXPECT_NEAR(ms, whole_ms, 2 * frame_ms) << c.name;
+    } else if (c.frames_kept == 0) {
+      EXPECT_EQ(ms, -1) << c.name;
+    } else if (c.frames_kept > 0) {
+      EXPECT_NEAR(ms, c.frames_kept * 1152 * 1000 / kRate, 2 * frame_ms) << c.name;
+    }
+    if (c.transcribed) {
+      QFile::remove(Out("damaged.xml"));
+      const Outcome scored = RunProgram({"-a", path, "-x", Out("damaged.xml")});
+      ExpectOutcome(scored, c.exit_code, c.reason, c.name);
+      EXPECT_GT(QFileInfo(Out("damaged.xml")).size(), 0) << c.name;
+    }
+  }
+}

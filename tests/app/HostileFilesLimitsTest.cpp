@@ -1,0 +1,112 @@
+// The real program under the system's limits: threads refused, too few open files, writes
+// cut short by the file-size limit or a full disk.
+#include "HostileFilesFixture.h"
+
+using namespace hostilefiles;
+
+// A limit on the user's processes counts every thread of the user's (so the program runs as a
+// user of its own, which the limit binds, as it binds no root). Under a limit of 1 no thread at
+// all can be made; under the others the program makes as many as it is let: each run ends, with
+// a score or with the message, never waiting for a thread that was not made.
+TEST_F(HostileFiles, AThreadTheSystemRefusesEndsTheRunWithItsMessage) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the race checker's runtime starts a thread of its own, which the limit refuses";
+#endif
+  const char kNoThread[] = "Partivox could not start a thread it needs: *";
+  if (geteuid() == 0) RunAsNobody();
+  for (const char* threads : {"1", "4"}) {
+    for (rlim_t processes = 1; processes <= 8; ++processes) {
+      const std::string name = "-z " + std::string(threads) + ", " + std::to_string(processes) + " processes";
+      SCOPED_TRACE(name);
+      child_limits_ = {{RLIMIT_NPROC, processes}};
+      QFile::remove(Out("t.xml"));
+      const Outcome r = RunProgram({"-a", In("song.wav"), "-x", Out("t.xml"), "-z", threads}, 0, 60);
+      ASSERT_TRUE(r.finished) << "no end within the time limit";
+      if (processes == 1 || r.exit_code != 0) {
+        ExpectOutcome(r, 1, kNoThread, name.c_str());
+        EXPECT_FALSE(QFile::exists(Out("t.xml")));
+      } else {
+        ExpectOutcome(r, 0, QString(), name.c_str());
+        EXPECT_TRUE(QFile::exists(Out("t.xml")));
+      }
+    }
+  }
+}
+
+// Too few open files for the run (GLib would end the process when a thread's event loop found
+// no descriptor for its wake-up): said before the run starts, from what the run needs (one
+// descriptor more for each worker thread, beside those this test leaves open to it); a limit
+// that suffices gives the score.
+TEST_F(HostileFiles, AnOpenFileLimitTooLowForTheRunIsSaid) {
+  struct Case {
+    rlim_t files;
+    const char* threads;
+    const char* reason;  // empty: the score is written
+  };
+  const Case cases[] = {
+      {8, "1", "Partivox needs to hold * files open at once for this, and the system allows it 8.*"},
+      {20, "1", "Partivox needs to hold * files open at once for this, and the system allows it 20.*"},
+      {26, "15", "Partivox needs to hold * files open at once for this, and the system allows it 26.*"},
+      {32, "1", ""},
+      {48, "15", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.files) + " files, -z " + c.threads;
+    SCOPED_TRACE(name);
+    child_limits_ = {{RLIMIT_NOFILE, c.files}};
+    QFile::remove(Out("f.xml"));
+    const Outcome r = RunProgram({"-a", In("song.wav"), "-x", Out("f.xml"), "-z", c.threads});
+    const bool refused = std::strlen(c.reason) > 0;
+    ExpectOutcome(r, refused ? 1 : 0, c.reason, name.c_str());
+    EXPECT_EQ(QFile::exists(Out("f.xml")), !refused);
+  }
+}
+
+TEST_F(HostileFiles, AFailedWriteKeepsTheOldOutputs) {
+  const std::vector<char> old_xml(3000, 'x'), old_mid(3000, 'm');
+  ASSERT_TRUE(WriteFile(Out("g.xml"), old_xml));
+  ASSERT_TRUE(WriteFile(Out("g.mid"), old_mid));
+  // Under a 40-byte file-size limit every write is cut short, as on a full disk.
+  const Outcome r = RunProgram({"-a", In("song.wav"), "-x", Out("g.xml"), "-m", Out("g.mid")}, 40);
+  ExpectOutcome(r, 1, kNotWritten, "file-size limit");
+  EXPECT_EQ(ReadFile(Out("g.xml")), old_xml);
+  EXPECT_EQ(ReadFile(Out("g.mid")), old_mid);
+}
+
+// A PDF export to a full disk (a 64 KB file system of its own, in a mount namespace of the
+// run's own, filled to 40 KB) fails with its message and leaves no partial download behind.
+TEST_F(HostileFiles, APdfExportToAFullDiskLeavesNoPartialFile) {
+  const QString disk = Out("full");
+  ASSERT_TRUE(QDir().mkpath(disk));
+  const std::vector<std::string> on_full_disk = {
+      "/usr/bin/unshare", "--user", "--map-root-user", "--mount", "/bin/sh", "-c",
+      "disk=$1; shift; mount -t tmpfs -o size=64k tmpfs \"$disk\" && "
+      "head -c 40960 /dev/zero > \"$disk/fill\" || exit 90; "
+      "\"$@\"; code=$?; ls -A \"$disk\"; exit $code",
+      "sh", disk.toStdString()};
+  const Outcome r = RunProgram({"-a", In("song.wav"), "-p", disk + "/g.pdf"}, 0, 120, on_full_disk);
+  if (r.exit_code == 90 || r.out.isEmpty())
+    GTEST_SKIP() << "no file system of its own can be mounted here";
+  ExpectOutcome(r, 1, kNotWritten, "PDF to a full disk");
+  EXPECT_TRUE(r.out.contains("fill")) << r.out.join('\n').toStdString();
+  EXPECT_FALSE(r.out.contains("g.pdf.download")) << r.out.join('\n').toStdString();
+  EXPECT_FALSE(r.out.contains("g.pdf"));
+}
+
+// Under a file-size limit a write past it fails as on a full disk: said with its path, exit 1,
+// and the outputs that fit are written all the same, though the spectrogram is written first:
+// the limit's signal is ignored, so that write fails like any other instead of ending the
+// program with nothing said.
+TEST_F(HostileFiles, WritesPastTheFileSizeLimitFailAndTheOthersAreWritten) {
+  const long limit = 100 * 1024;  // above the score and the MIDI file, a fifth of the CSV
+  const Outcome r =
+      RunProgram({"-a", In("song.wav"), "-c", Out("s.csv"), "-x", Out("s.xml"), "-m", Out("s.mid")}, limit, 60);
+  ExpectOutcome(r, 1, kNotWritten, "ulimit -f 100");
+  EXPECT_TRUE(r.out.contains("The file could not be written: " + Out("s.csv"))) << r.out.join('\n').toStdString();
+  for (const char* written : {"s.xml", "s.mid"}) {
+    EXPECT_GT(QFileInfo(Out(written)).size(), 0) << written;
+    EXPECT_LE(QFileInfo(Out(written)).size(), limit) << written;
+  }
+  EXPECT_EQ(QDir(Out("")).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{"s.mid", "s.xml"}));
+}
