@@ -9,8 +9,9 @@ namespace {
 // What a 407 says besides its status: the challenges, and how its body and connection end.
 void ReadLoginAsked(const QByteArray& head, int head_length, int available, Answer& answer) {
   const QList<QByteArray> lines = head.left(head_length).split('\n');
-  bool close = !lines.first().startsWith("HTTP/1.1");  // HTTP/1.0 closes unless told otherwise
-  int body = -1;                                       // unknown: the body ends with the connection
+  const bool old = !lines.first().startsWith("HTTP/1.1");  // HTTP/1.0 closes unless told otherwise
+  bool close = false, keep_alive = false;
+  int body = -1;  // unknown: the body ends with the connection
   for (const QByteArray& raw : lines.mid(1)) {
     const QByteArray line = raw.trimmed();
     const int colon = line.indexOf(':');
@@ -21,8 +22,8 @@ void ReadLoginAsked(const QByteArray& head, int head_length, int available, Answ
       answer.challenges.append(value);
     } else if (name == "connection" || name == "proxy-connection") {
       const QByteArray option = value.toLower();
-      if (option.contains("close")) close = true;
-      if (option.contains("keep-alive")) close = false;
+      close = close || option.contains("close");
+      keep_alive = keep_alive || option.contains("keep-alive");
     } else if (name == "content-length") {
       bool number = false;
       const int length = value.toInt(&number);
@@ -31,7 +32,7 @@ void ReadLoginAsked(const QByteArray& head, int head_length, int available, Answ
       body = -1;
     }
   }
-  if (close || body < 0 || head_length + body > kMaxAnswerBytes) return;
+  if (close || (old && !keep_alive) || body < 0 || head_length + body > kMaxAnswerBytes) return;
   if (available < head_length + body) {
     answer.state = Answer::State::kIncomplete;  // its body is still on its way
     return;
