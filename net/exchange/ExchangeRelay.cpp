@@ -3,12 +3,14 @@
 #include <QHostAddress>
 #include <QNetworkProxyFactory>
 #include <QRandomGenerator>
+#include <QSignalBlocker>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtEndian>
 #include <algorithm>
 
 #include "net/exchange/ProxyConnect.h"
+#include "net/exchange/ProxyLogin.h"
 
 namespace {
 
@@ -84,6 +86,8 @@ struct ExchangeRelay::Link {
   bool service_ended = false;
   bool through_web_proxy = false;  // service is a web proxy's connection, its tunnel asked for here
   QTimer password_wait;           // ends a link that has not given the password in time
+  proxy_login::Login proxy_login;  // the web proxy's, once it asks for one
+  QObject calls;                   // the context of the link's later calls: they go with it
 
   bool Unknown() const { return stage == Stage::kGreeting || stage == Stage::kPassword; }
 };
@@ -277,7 +281,7 @@ bool ExchangeRelay::Negotiate(Link& link) {
 void ExchangeRelay::ServiceConnected(Link& link) {
   if (link.stage != Link::Stage::kConnecting) return;
   if (link.through_web_proxy) {
-    link.service->write(proxy_connect::Request(host_, port_, service_proxy_));
+    link.service->write(proxy_connect::Request(host_, port_, link.proxy_login.Authorization()));
     return;  // granted once the proxy says so
   }
   Granted(link);
@@ -294,6 +298,8 @@ void ExchangeRelay::ReadProxyAnswer(Link& link) {
   const proxy_connect::Answer answer =
       proxy_connect::Read(link.service->peek(proxy_connect::kMaxAnswerBytes), host_);
   if (answer.state == proxy_connect::Answer::State::kIncomplete) return;
+  const bool login_asked = answer.error == QAbstractSocket::ProxyAuthenticationRequiredError;
+  if (login_asked && AnswerLogin(link, answer)) return;
   if (answer.state == proxy_connect::Answer::State::kRefused) {
     service_failure_ = answer.text;
     Refuse(link, Reply(ReplyCode(answer.error)));
@@ -303,6 +309,31 @@ void ExchangeRelay::ReadProxyAnswer(Link& link) {
   }
   link.service->read(answer.length);
   Granted(link);
+}
+
+bool ExchangeRelay::AnswerLogin(Link& link, const proxy_connect::Answer& answer) {
+  const bool bound = link.proxy_login.BoundToConnection();
+  if (!link.proxy_login.Challenged(answer.challenges, service_proxy_,
+                                   proxy_connect::Target(host_, port_))) {
+    return false;
+  }
+  if (answer.keeps_connection) {
+    link.service->read(answer.length);
+    ServiceConnected(link);
+    return true;
+  }
+  if (bound) return false;  // NTLM's answer is good on the challenge's connection only
+  // The proxy ends this connection: the login goes on a new one, once this one's events are done.
+  {
+    const QSignalBlocker quiet(link.service);
+    link.service->abort();
+  }
+  QTimer::singleShot(0, &link.calls, [this, &link] {
+    if (link.stage != Link::Stage::kConnecting) return;  // closed meanwhile
+    link.service_ended = false;
+    link.service->connectToHost(service_proxy_.hostName(), service_proxy_.port());
+  });
+  return true;
 }
 
 void ExchangeRelay::ServiceFailed(Link& link) {

@@ -21,6 +21,9 @@
 #include <vector>
 
 class QTcpSocket;
+namespace proxy_connect {
+struct Answer;
+}
 
 class ExchangeRelay : public QObject {
   Q_OBJECT
@@ -67,6 +70,9 @@ class ExchangeRelay : public QObject {
   void Granted(Link& link);
   // What a web proxy says to the relay's CONNECT, once it has said it all.
   void ReadProxyAnswer(Link& link);
+  // The proxy asked for a login: the next CONNECT carries it, on this connection if the
+  // proxy keeps it, else on a new one; false when there is no answer to give.
+  bool AnswerLogin(Link& link, const proxy_connect::Answer& answer);
   void ServiceFailed(Link& link);
   void Refuse(Link& link, const QByteArray& answer);
   // Links that knew no password within their time end; ended links are let go.

@@ -4,15 +4,55 @@
 
 namespace proxy_connect {
 
-QByteArray Request(const QString& host, quint16 port, const QNetworkProxy& proxy) {
+namespace {
+
+// What a 407 says besides its status: the challenges, and how its body and connection end.
+void ReadLoginAsked(const QByteArray& head, int head_length, int available, Answer& answer) {
+  const QList<QByteArray> lines = head.left(head_length).split('\n');
+  const bool old = !lines.first().startsWith("HTTP/1.1");  // HTTP/1.0 closes unless told otherwise
+  bool close = false, keep_alive = false;
+  int body = -1;  // unknown: the body ends with the connection
+  for (const QByteArray& raw : lines.mid(1)) {
+    const QByteArray line = raw.trimmed();
+    const int colon = line.indexOf(':');
+    if (colon <= 0) continue;
+    const QByteArray name = line.left(colon).trimmed().toLower();
+    const QByteArray value = line.mid(colon + 1).trimmed();
+    if (name == "proxy-authenticate") {
+      answer.challenges.append(value);
+    } else if (name == "connection" || name == "proxy-connection") {
+      const QByteArray option = value.toLower();
+      close = close || option.contains("close");
+      keep_alive = keep_alive || option.contains("keep-alive");
+    } else if (name == "content-length") {
+      bool number = false;
+      const int length = value.toInt(&number);
+      body = number && length >= 0 ? length : -1;
+    } else if (name == "transfer-encoding") {
+      body = -1;
+    }
+  }
+  if (close || (old && !keep_alive) || body < 0 || head_length + body > kMaxAnswerBytes) return;
+  if (available < head_length + body) {
+    answer.state = Answer::State::kIncomplete;  // its body is still on its way
+    return;
+  }
+  answer.length = head_length + body;
+  answer.keeps_connection = true;
+}
+
+}  // namespace
+
+QByteArray Target(const QString& host, quint16 port) {
   // An IPv6 address is written in brackets.
   const QString name = host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(host) : host;
-  const QByteArray target = name.toUtf8() + ':' + QByteArray::number(port);
+  return name.toUtf8() + ':' + QByteArray::number(port);
+}
+
+QByteArray Request(const QString& host, quint16 port, const QByteArray& authorization) {
+  const QByteArray target = Target(host, port);
   QByteArray request = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
-  if (!proxy.user().isEmpty()) {
-    const QByteArray login = proxy.user().toUtf8() + ':' + proxy.password().toUtf8();
-    request += "Proxy-Authorization: Basic " + login.toBase64() + "\r\n";
-  }
+  if (!authorization.isEmpty()) request += "Proxy-Authorization: " + authorization + "\r\n";
   return request + "\r\n";
 }
 
@@ -48,6 +88,7 @@ Answer Read(const QByteArray& sent, const QString& host) {
     case 407:
       answer.error = QAbstractSocket::ProxyAuthenticationRequiredError;
       answer.text = QStringLiteral("Proxy requires authentication");
+      ReadLoginAsked(head, answer.length, head.size(), answer);
       break;
     case 503:
       answer.error = QAbstractSocket::ConnectionRefusedError;

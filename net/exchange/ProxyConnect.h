@@ -4,7 +4,7 @@
 // than a proxy's answer holds.
 #include <QAbstractSocket>
 #include <QByteArray>
-#include <QNetworkProxy>
+#include <QList>
 #include <QString>
 
 namespace proxy_connect {
@@ -12,9 +12,12 @@ namespace proxy_connect {
 // What a proxy says to CONNECT is a status line and a few headers.
 constexpr int kMaxAnswerBytes = 16 * 1024;
 
-// The request for a tunnel to host:port, with the proxy's user name and password (Basic)
-// when it carries them.
-QByteArray Request(const QString& host, quint16 port, const QNetworkProxy& proxy);
+// The tunnel's target as a CONNECT names it, host:port.
+QByteArray Target(const QString& host, quint16 port);
+
+// The request for a tunnel to host:port, with a Proxy-Authorization of the given value when
+// there is one (only once the proxy has asked for it).
+QByteArray Request(const QString& host, quint16 port, const QByteArray& authorization);
 
 struct Answer {
   enum class State { kIncomplete, kGranted, kRefused };
@@ -22,10 +25,15 @@ struct Answer {
   int length = 0;  // the answer's bytes, the blank line included; the tunnel's follow
   QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError;  // when refused
   QString text;    // why it was refused, for the log
+  // A login asked for (407): the Proxy-Authenticate values, and whether the connection can
+  // carry the next request (the proxy keeps it, and the answer's body is within length).
+  QList<QByteArray> challenges;
+  bool keeps_connection = false;
 };
 
 // Reads the proxy's answer from the start of what it sent (at most kMaxAnswerBytes of it);
-// one that does not end within that is refused. host names the service in the texts.
+// one that does not end within that is refused. host names the service in the texts. A
+// 407's body is read with it when the answer says its length and both fit within the bound.
 Answer Read(const QByteArray& sent, const QString& host);
 
 }  // namespace proxy_connect

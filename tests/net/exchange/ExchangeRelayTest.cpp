@@ -15,7 +15,9 @@
 #include "common/TimeScale.h"
 #include "net/exchange/ExchangeRelay.h"
 #include "tests/net/exchange/ConnectProxy.h"
+#include "tests/net/exchange/LoginProxy.h"
 
+using net_test::LoginProxy;
 using net_test::ProxyVariables;
 
 namespace {
@@ -248,8 +250,9 @@ TEST(ExchangeRelay, NoMoreThanItsBoundIsPassedOn) {
   EXPECT_TRUE(WaitUntil([&] { return far->state() == QAbstractSocket::UnconnectedState; }));
 }
 
-// Through a web proxy the relay asks for the tunnel itself, with the login the proxy's
-// address carries, and relays once it is granted: what the proxy sent after its answer too.
+// Through a web proxy the relay asks for the tunnel itself, without the login the proxy's
+// address carries while the proxy has not asked for one, and relays once it is granted: what
+// the proxy sent after its answer too.
 TEST(ExchangeRelay, AWebProxysTunnelIsRelayed) {
   QTcpServer proxy;
   ASSERT_TRUE(proxy.listen(QHostAddress::LocalHost, 0));
@@ -263,12 +266,123 @@ TEST(ExchangeRelay, AWebProxysTunnelIsRelayed) {
                QByteArray::fromHex("050100030f") + "service.example" + QByteArray::fromHex("01bb"));
   ASSERT_TRUE(WaitUntil([&] { return proxy.hasPendingConnections(); }));
   QTcpSocket* far = proxy.nextPendingConnection();
-  const QByteArray request = "CONNECT service.example:443 HTTP/1.1\r\nHost: service.example:443\r\n"
-                             "Proxy-Authorization: Basic dXNlcjpwYXNz\r\n\r\n";
+  const QByteArray request =
+      "CONNECT service.example:443 HTTP/1.1\r\nHost: service.example:443\r\n\r\n";
   EXPECT_EQ(ReadBytes(*far, request.size()), request);
   far->write("HTTP/1.1 200 Connection established\r\n\r\nhello");
   const QByteArray answers = QByteArray::fromHex("05020100") + kGranted + "hello";
   EXPECT_EQ(ReadBytes(client, answers.size()).toHex(), answers.toHex());
   client.write("request");
   EXPECT_EQ(ReadBytes(*far, 7), QByteArray("request"));
+}
+
+// A proxy that asks for a login is answered in the strongest kind it offers that the relay
+// speaks, after its 407 and never before, on a new connection when the proxy ended its own
+// (but NTLM's on one only). The proxy checks each answer against its password.
+TEST(ExchangeRelay, AWebProxyIsAnsweredInTheKindItAsksFor) {
+  const QByteArray nonce =
+      "nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", opaque=\"5ccc069c403ebaf9f0171e9517f40e41\"";
+  const QByteArray md5 = "Digest realm=\"proxy@corp\", " + nonce;
+  const QByteArray md5_qop =
+      "Digest realm=\"proxy@corp\", qop=\"auth,auth-int\", algorithm=MD5, " + nonce;
+  const QByteArray sess = "Digest realm=\"proxy@corp\", qop=\"auth\", algorithm=MD5-sess, " + nonce;
+  const QByteArray sha = "Digest realm=\"proxy@corp\", algorithm=SHA-256, " + nonce;
+  const QByteArray sha_qop =
+      "Digest realm=\"proxy@corp\", qop=\"auth\", algorithm=SHA-256, " + nonce;
+  const QString asks = QStringLiteral("Proxy requires authentication");
+  struct Case {
+    const char* name;
+    LoginProxy::Asks asks;
+    QByteArray login;  // as the proxy's address writes it
+    std::vector<std::string> seen;
+    QString failure;  // empty: granted
+  };
+  const auto proxy_asks = [](std::vector<QByteArray> challenges, bool first_closes = false) {
+    LoginProxy::Asks asks;
+    asks.challenges = std::move(challenges);
+    asks.user = "user";
+    asks.password = "sec:r\"et";
+    asks.first_closes = first_closes;
+    return asks;
+  };
+  LoginProxy::Asks ntlm = proxy_asks({"NTLM"});
+  ntlm.user = "CORP\\user";
+  LoginProxy::Asks ntlm_after_close = ntlm;
+  ntlm_after_close.first_closes = true;
+  LoginProxy::Asks ntlm_closes = ntlm;
+  ntlm_closes.ntlm_closes = true;
+  LoginProxy::Asks big_page = proxy_asks({"Basic realm=\"proxy\""});
+  big_page.page_bytes = 20000;
+  LoginProxy::Asks escaped = proxy_asks({md5});
+  escaped.user = "us@er";
+  const QByteArray login = "user:sec%3Ar%22et@";
+  const std::vector<Case> cases = {
+      {"Basic, the proxy ending its connection",
+       proxy_asks({"Basic realm=\"proxy\""}, true),
+       login,
+       {"1:", "2:Basic"},
+       ""},
+      {"Digest MD5 without qop", proxy_asks({md5}), login, {"1:", "1:Digest"}, ""},
+      {"Digest MD5 with qop", proxy_asks({md5_qop}), login, {"1:", "1:Digest"}, ""},
+      {"Digest MD5-sess", proxy_asks({sess}), login, {"1:", "1:Digest"}, ""},
+      {"Digest SHA-256 without qop, the proxy ending its connection",
+       proxy_asks({sha}, true),
+       login,
+       {"1:", "2:Digest"},
+       ""},
+      {"Digest SHA-256 with qop", proxy_asks({sha_qop}), login, {"1:", "1:Digest"}, ""},
+      {"the strongest of several",
+       proxy_asks({"Negotiate", "NTLM", "Basic realm=x", md5_qop + ", " + sha_qop}),
+       login,
+       {"1:", "1:Digest"},
+       ""},
+      {"an escaped login", escaped, "us%40er:sec%3Ar%22et@", {"1:", "1:Digest"}, ""},
+      {"NTLM", ntlm, "CORP%5Cuser:sec%3Ar%22et@", {"1:", "1:NTLM negotiate", "1:NTLM answer"}, ""},
+      {"NTLM after the proxy ended its first connection",
+       ntlm_after_close,
+       "CORP%5Cuser:sec%3Ar%22et@",
+       {"1:", "2:NTLM negotiate", "2:NTLM answer"},
+       ""},
+      {"NTLM, the proxy ending the connection of its challenge",
+       ntlm_closes,
+       "CORP%5Cuser:sec%3Ar%22et@",
+       {"1:", "1:NTLM negotiate"},
+       asks},
+      {"a 407 page beyond the answer's bound", big_page, login, {"1:", "2:Basic"}, ""},
+      {"a kind the relay does not speak",
+       proxy_asks({"Negotiate", "Kerberos"}),
+       login,
+       {"1:"},
+       asks},
+      {"a wrong password", proxy_asks({sha_qop}), "user:wrong@", {"1:", "1:Digest wrong"}, asks},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoginProxy proxy(c.asks);
+    ASSERT_GT(proxy.port(), 0);
+    ProxyVariables variables(
+        {{"https_proxy", "http://" + c.login + "127.0.0.1:" + QByteArray::number(proxy.port())}});
+    ExchangeRelay relay;
+    ASSERT_TRUE(relay.Listen(QUrl("https://service.example/"), kUnbounded));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, relay.Proxy().port());
+    ASSERT_TRUE(client.waitForConnected(testtime::Ms(5000)));
+    client.write(QByteArray::fromHex("050102") +
+                 PasswordRequest(relay.Proxy().user(), relay.Proxy().password()) +
+                 QByteArray::fromHex("050100030f") + "service.example" +
+                 QByteArray::fromHex("01bb"));
+    const QByteArray granted = QByteArray::fromHex("05020100") + kGranted + "hello";
+    const QByteArray answers = ReadBytes(client, granted.size());
+    if (c.failure.isEmpty()) {
+      EXPECT_EQ(answers.toHex(), granted.toHex());
+      client.write("request");
+      EXPECT_EQ(ReadBytes(client, 7), QByteArray("request")) << "through the tunnel and back";
+    } else {
+      EXPECT_EQ(
+          answers.toHex(),
+          (QByteArray::fromHex("05020100") + QByteArray::fromHex("05010001000000000000")).toHex());
+    }
+    EXPECT_EQ(relay.ServiceFailure().toStdString(), c.failure.toStdString());
+    EXPECT_EQ(proxy.Seen(), c.seen);
+  }
 }

@@ -7,13 +7,61 @@
 using proxy_connect::Answer;
 
 TEST(ProxyConnect, TheRequestNamesTheServiceAndTheLoginWhenThereIsOne) {
-  const QNetworkProxy plain(QNetworkProxy::HttpProxy, "127.0.0.1", 3128);
-  const QNetworkProxy login(QNetworkProxy::HttpProxy, "127.0.0.1", 3128, "user", "pass word");
-  EXPECT_EQ(proxy_connect::Request("service.example", 443, plain),
-            QByteArray("CONNECT service.example:443 HTTP/1.1\r\nHost: service.example:443\r\n\r\n"));
-  EXPECT_EQ(proxy_connect::Request("2001:db8::1", 8443, login),
+  EXPECT_EQ(
+      proxy_connect::Request("service.example", 443, {}),
+      QByteArray("CONNECT service.example:443 HTTP/1.1\r\nHost: service.example:443\r\n\r\n"));
+  EXPECT_EQ(proxy_connect::Request("2001:db8::1", 8443, "Basic dXNlcjpwYXNzIHdvcmQ="),
             QByteArray("CONNECT [2001:db8::1]:8443 HTTP/1.1\r\nHost: [2001:db8::1]:8443\r\n"
                        "Proxy-Authorization: Basic dXNlcjpwYXNzIHdvcmQ=\r\n\r\n"));
+}
+
+// A 407 is read with its body when its length is said and fits the bound, so that the next
+// CONNECT can follow on the same connection; else the connection is not kept.
+TEST(ProxyConnect, ALoginAskedForSaysItsChallengesAndWhetherTheConnectionIsKept) {
+  struct Case {
+    const char* name;
+    QByteArray sent;
+    Answer::State state;
+    int body;  // the body's bytes read with the head
+    bool keeps;
+  };
+  const QByteArray head =
+      "HTTP/1.1 407 Login\r\nProxy-Authenticate: NTLM\r\nproxy-authenticate: Basic realm=x\r\n";
+  const QByteArray page(100, 'p');
+  const QByteArray big(proxy_connect::kMaxAnswerBytes, 'p');
+  const std::vector<Case> cases = {
+      {"its body whole", head + "Content-Length: 100\r\n\r\n" + page + "HTTP",
+       Answer::State::kRefused, 100, true},
+      {"its body on its way", head + "Content-Length: 100\r\n\r\n" + page.left(99),
+       Answer::State::kIncomplete, 0, false},
+      {"a body beyond the bound", head + "Content-Length: 16384\r\n\r\n" + big,
+       Answer::State::kRefused, 0, false},
+      {"a body of no length", head + "\r\n" + page, Answer::State::kRefused, 0, false},
+      {"chunked", head + "Content-Length: 100\r\nTransfer-Encoding: chunked\r\n\r\n" + page,
+       Answer::State::kRefused, 0, false},
+      {"the proxy closes", head + "Connection: close\r\nContent-Length: 0\r\n\r\n",
+       Answer::State::kRefused, 0, false},
+      {"close beside keep-alive",
+       head + "Connection: close\r\nProxy-Connection: keep-alive\r\nContent-Length: 0\r\n\r\n",
+       Answer::State::kRefused, 0, false},
+      {"HTTP/1.0", "HTTP/1.0 407 Login\r\nProxy-Authenticate: NTLM\r\nContent-Length: 0\r\n\r\n",
+       Answer::State::kRefused, 0, false},
+      {"HTTP/1.0 kept",
+       "HTTP/1.0 407 Login\r\nProxy-Connection: Keep-Alive\r\nContent-Length: 0\r\n\r\n",
+       Answer::State::kRefused, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Answer answer = proxy_connect::Read(c.sent, "service.example");
+    EXPECT_EQ(answer.state, c.state);
+    if (c.state != Answer::State::kRefused) continue;
+    EXPECT_EQ(answer.length, c.sent.indexOf("\r\n\r\n") + 4 + c.body);
+    EXPECT_EQ(answer.keeps_connection, c.keeps);
+    EXPECT_EQ(answer.error, QAbstractSocket::ProxyAuthenticationRequiredError);
+    if (c.sent.startsWith("HTTP/1.1")) {
+      EXPECT_EQ(answer.challenges, QList<QByteArray>({"NTLM", "Basic realm=x"}));
+    }
+  }
 }
 
 TEST(ProxyConnect, TheAnswerIsReadToItsEndAndNoFurther) {

@@ -9,6 +9,7 @@
 #include "common/TimeScale.h"
 #include "tests/net/exchange/ConnectProxy.h"
 #include "tests/net/exchange/FakeService.h"
+#include "tests/net/exchange/LoginProxy.h"
 
 using namespace net_test;
 
@@ -44,5 +45,37 @@ TEST(UserProxy, AnExchangeGoesThroughTheHttpsProxy) {
     EXPECT_EQ(Lines(other), std::vector<std::string>());
     EXPECT_TRUE(client.LogText().contains("error=Host service.example not found")) << client.LogText().toStdString();
     EXPECT_EQ(client.messages_, std::vector<std::string>({"SERVER_FAILED_TO_CONNECT"}));
+  }
+}
+
+// A proxy that asks for a login gets it once it asks, and then answers as one whose look-up
+// of the name failed; the log holds neither the password nor anything made of it.
+TEST(UserProxy, AProxyThatAsksForALoginIsAnswered) {
+  for (const char* kind : {"Digest", "NTLM"}) {
+    SCOPED_TRACE(kind);
+    LoginProxy::Asks asks;
+    asks.user = "user";
+    asks.password = "secret";
+    asks.challenges = {
+        std::string(kind) == "NTLM"
+            ? QByteArray("NTLM")
+            : QByteArray("Digest realm=\"corp\", qop=\"auth\", algorithm=SHA-256, nonce=\"abc\"")};
+    asks.granted = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+    LoginProxy proxy(asks);
+    ASSERT_GT(proxy.port(), 0);
+    ProxyVariables variables(
+        {{"https_proxy", "http://user:secret@127.0.0.1:" + QByteArray::number(proxy.port())}});
+    TestClient client("https://service.example/", testtime::Ms(10000) / 1000.0);
+    Bytes reply = {9};
+    EXPECT_FALSE(client.api().Send(Text("request"), "px/u", true, reply));
+    const std::vector<std::string> seen = proxy.Seen();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), "1:") << "no login before the proxy asked";
+    EXPECT_EQ(seen.back(), std::string(kind) == "NTLM" ? "1:NTLM answer" : "1:Digest");
+    EXPECT_TRUE(client.LogText().contains("error=Host service.example not found"))
+        << client.LogText().toStdString();
+    for (const char* secret : {"secret", "Proxy-Authorization", "Digest", "NTLM"}) {
+      EXPECT_FALSE(client.LogText().contains(secret)) << secret;
+    }
   }
 }

@@ -1,0 +1,30 @@
+#pragma once
+// The relay's login to a web proxy that asks for one. Nothing is sent before the proxy asks
+// (its 407); then the strongest kind it offers that the relay speaks is answered: Digest
+// (SHA-256, then MD5), NTLM (negotiate, then the answer to its challenge, on one
+// connection), Basic. A login the proxy refuses is not tried again.
+#include <QByteArray>
+#include <QList>
+#include <QNetworkProxy>
+
+namespace proxy_login {
+
+class Login {
+ public:
+  // The proxy asked for a login with these Proxy-Authenticate values, for the CONNECT of
+  // target (host:port); false when there is no answer to give.
+  bool Challenged(const QList<QByteArray>& challenges, const QNetworkProxy& proxy,
+                  const QByteArray& target);
+  // The Proxy-Authorization value of the next CONNECT; empty until the proxy asked.
+  const QByteArray& Authorization() const { return authorization_; }
+  // The proxy's next challenge can be answered on its own connection only (NTLM's, after
+  // the negotiate).
+  bool BoundToConnection() const { return step_ == Step::kNtlmNegotiated; }
+
+ private:
+  enum class Step { kNone, kNtlmNegotiated, kAnswered };
+  Step step_ = Step::kNone;
+  QByteArray authorization_;
+};
+
+}  // namespace proxy_login

@@ -1,0 +1,53 @@
+#pragma once
+// A web proxy of the test's own that asks for a login before it grants a CONNECT, on a thread
+// of its own. It answers a request without a login with its 407 and its challenges, checks
+// every login it is given against its own password (each kind worked out here, apart from the
+// program's code), and notes of every request its connection and the kind of login it carried.
+// A request whose login is right gets the granted answer; a wrong one the 407 again.
+#include <QByteArray>
+#include <QEventLoop>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace net_test {
+
+class LoginProxy {
+ public:
+  struct Asks {
+    std::vector<QByteArray> challenges;  // its Proxy-Authenticate values (Digest's nonce its own)
+    QByteArray user;                     // the login it knows, "DOMAIN\user" for NTLM
+    QByteArray password;
+    bool first_closes = false;  // the 407 to a request without a login ends the connection
+    bool ntlm_closes = false;   // the 407 that holds NTLM's challenge ends it too
+    int page_bytes = 20;        // the 407's body
+    QByteArray granted = "HTTP/1.1 200 Connection established\r\n\r\nhello";
+  };
+
+  explicit LoginProxy(Asks asks);
+  ~LoginProxy();
+
+  quint16 port() const { return port_; }  // 0 when it could not listen
+  // "<connection>:<kind of login>" of every request, "1:" for the first without one; a
+  // login found wrong is marked " wrong".
+  std::vector<std::string> Seen() const;
+
+ private:
+  void Run();
+  QByteArray Answer(int connection, const QByteArray& head, bool& close);
+  void Note(int connection, const QByteArray& kind, bool right);
+
+  const Asks asks_;
+  QByteArray ntlm_challenge_;  // the server challenge of the NTLM challenge sent
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::condition_variable started_;
+  bool running_ = false;
+  QEventLoop* loop_ = nullptr;
+  quint16 port_ = 0;
+  std::vector<std::string> seen_;
+};
+
+}  // namespace net_test
