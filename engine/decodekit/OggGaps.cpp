@@ -11,6 +11,9 @@ namespace {
 
 // Fed to the page sync a part at a time: it keeps a copy of what it has not yet returned.
 constexpr std::size_t kChunk = 1 << 16;
+// Streams followed at once. A chained file's links follow each other, so the streams of
+// links long past are forgotten: a file of tiny pages of ever new streams holds little.
+constexpr std::size_t kMostStreams = 64;
 
 }  // namespace
 
@@ -29,6 +32,7 @@ bool OggPagesMissing(const std::uint8_t* data, std::size_t size) {
       const auto number = std::uint32_t(ogg_page_pageno(&page));
       const auto known = next_page.find(serial);
       missing = known != next_page.end() && !ogg_page_bos(&page) && number != known->second;
+      if (known == next_page.end() && next_page.size() >= kMostStreams) next_page.clear();
       next_page[serial] = number + 1;
       continue;
     }

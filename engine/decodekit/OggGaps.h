@@ -10,7 +10,8 @@ namespace decodekit {
 // True when a stream's page number is skipped between two of its whole pages (pages of their
 // own checksum). A page that opens a stream (the next link of a chained file too) numbers
 // afresh; bytes that are no page (junk, a tag) skip no number, and a file cut off or damaged
-// in its last page has no whole page after the damage: that is told as a cut.
+// in its last page has no whole page after the damage: that is told as a cut. The last 64
+// streams seen are followed.
 bool OggPagesMissing(const std::uint8_t* data, std::size_t size);
 
 }  // namespace decodekit
