@@ -89,6 +89,7 @@ void Audio::Load(CompletionFlag* flag) {
   if (clip.LoadFile(job_->input_filename.toStdString(), job_memory::UsableBytes())) {
     PrintLine(notice_stream_, "Using internal audio decoder");
     ReportEarlyEnd(clip.frame_count, clip.announced_frames, clip.sample_rate, clip.cut_off);
+    if (clip.pages_missing) ReportMissingPages(clip.frame_count, clip.sample_rate);
     job_->sample_rate = clip.sample_rate;
     job_->channel_count = clip.channel_count;
     job_->samples = std::move(clip.samples);
@@ -202,6 +203,13 @@ void Audio::ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, i
   if (frames + sample_rate / 10 >= announced_frames) return;
   const QString announced = QString::number(double(announced_frames) / sample_rate, 'f', 1);
   emit Message(QString::fromStdString(Texts()->AUDIO_ENDS_EARLY).arg(read, announced).toStdString());
+}
+
+void Audio::ReportMissingPages(std::int64_t frames, int sample_rate) {
+  if (sample_rate < 1) return;
+  // Told as a cut is: what was read is transcribed, and a headless run reports a problem.
+  const QString read = QString::number(double(frames) / sample_rate, 'f', 1);
+  emit Message(QString::fromStdString(Texts()->AUDIO_PAGES_MISSING).arg(read).toStdString());
 }
 
 void Audio::StartPlatformDecoder(bool length_unwritten) {

@@ -47,6 +47,7 @@ struct AudioClip {
   std::int32_t frame_count = -1;
   std::int64_t announced_frames = -1;  // what the file's header announces (see DecodedAudio)
   bool cut_off = false;                // the file stops in the middle of its stream (the same)
+  bool pages_missing = false;          // pages in the middle of its stream are lost (the same)
   std::vector<std::int16_t> samples;                // channel_count × frame_count, interleaved
   std::map<std::int32_t, std::string> codec_names;  // project-file codec index → kit extension
 };

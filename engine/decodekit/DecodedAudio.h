@@ -21,6 +21,9 @@ struct DecodedAudio {
   // frames stop well before its bytes): cut off, by how much nobody says unless
   // announced_frames does.
   bool cut_off = false;
+  // Pages in the middle of an Ogg stream are lost (see OggGaps): their music is missing, and
+  // what followed them moved earlier.
+  bool pages_missing = false;
   // Memory the decode and what follows it may take, in bytes; a decode that would pass it
   // fails (see DecodeLimits).
   double memory_budget_bytes = 1e300;

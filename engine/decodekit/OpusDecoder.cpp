@@ -10,6 +10,7 @@
 #include "engine/decodekit/DecodeLimits.h"
 #include "engine/decodekit/MemoryReader.h"
 #include "engine/decodekit/OggEnding.h"
+#include "engine/decodekit/OggGaps.h"
 
 namespace decodekit {
 namespace {
@@ -77,6 +78,7 @@ void OpusDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudi
   // Granules count from before the samples the decoder skips at the start of the link.
   const OpusHead* head = op_head(file.get(), -1);
   SetOggEnding(data, size, head ? head->pre_skip : 0, out);
+  out.pages_missing = OggPagesMissing(data, size);
 }
 
 }  // namespace decodekit

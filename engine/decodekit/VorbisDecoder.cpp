@@ -11,6 +11,7 @@
 #include "engine/decodekit/DecodeLimits.h"
 #include "engine/decodekit/MemoryReader.h"
 #include "engine/decodekit/OggEnding.h"
+#include "engine/decodekit/OggGaps.h"
 
 namespace decodekit {
 namespace {
@@ -86,6 +87,7 @@ void VorbisDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAu
   if (!failure.empty()) throw std::runtime_error(failure);
   RequireAudio("Ogg Vorbis", out);
   SetOggEnding(data, size, 0, out);
+  out.pages_missing = OggPagesMissing(data, size);
 }
 
 }  // namespace decodekit

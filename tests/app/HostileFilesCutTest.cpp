@@ -5,7 +5,8 @@
 using namespace hostilefiles;
 
 // Ogg streams say their length only on their last page: cut in the middle, nothing says how
-// much is missing, and the program says where the file ends.
+// much is missing, and the program says where the file ends. A page lost in the middle is
+// told as well.
 TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
   std::vector<char> song = SongWav();
   song.resize(44 + (song.size() - 44) / 3);
@@ -40,21 +41,42 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
     const std::vector<char> whole = ReadFile(In(QString("song.") + encoder.extension));
     const std::size_t last_page = std::string(whole.begin(), whole.end()).rfind("OggS");
     ASSERT_NE(last_page, std::string::npos);
+    const auto cut_at = [&whole](std::size_t size) {
+      return std::vector<char>(whole.begin(), whole.begin() + std::ptrdiff_t(size));
+    };
+    // A bit flipped inside the middle page fails its checksum: the decoder drops the page, and
+    // the music after it moves earlier.
+    std::vector<std::size_t> pages;
+    for (std::size_t at = 0; at + 27 <= whole.size();) {
+      pages.push_back(at);
+      const std::size_t segments = std::uint8_t(whole[at + 26]);
+      std::size_t length = 27 + segments;
+      for (std::size_t i = 0; i < segments && at + 27 + i < whole.size(); ++i)
+        length += std::uint8_t(whole[at + 27 + i]);
+      at += length;
+    }
+    ASSERT_GE(pages.size(), 4u) << "headers, audio, last page";
+    std::vector<char> flipped = whole;
+    const std::size_t middle = pages.size() / 2;
+    flipped[(pages[middle] + pages[middle + 1]) / 2] ^= 0x10;
     struct Cut {
       const char* name;
-      std::size_t size;
+      std::vector<char> bytes;
       const char* reason;
     };
     const Cut cuts[] = {
         // Cut exactly before it, a file is one whose last page lacks its end-of-stream flag.
-        {"cut in its last page's header", last_page + 20,
+        {"cut in its last page's header", cut_at(last_page + 20),
          "The file ends after *.* s, in the middle of its stream: the rest is missing."},
-        {"cut inside its last page", last_page + (whole.size() - last_page) / 2,
+        {"cut inside its last page", cut_at(last_page + (whole.size() - last_page) / 2),
          "The file ends after *.* s of the 1.5 s it announces."},
+        {"a bit flipped in a middle page", flipped,
+         "The file is damaged in the middle of its stream: *.* s were read, without the music of "
+         "its damaged pages."},
     };
     for (const Cut& cut : cuts) {
       const QString name = QString("%1.%2").arg(cut.name, encoder.extension);
-      ASSERT_TRUE(WriteFile(In(name), std::vector<char>(whole.begin(), whole.begin() + std::ptrdiff_t(cut.size))));
+      ASSERT_TRUE(WriteFile(In(name), cut.bytes));
       QFile::remove(Out("cut.xml"));
       const Outcome cut_run = RunProgram({"-a", In(name), "-x", Out("cut.xml")});
       ExpectOutcome(cut_run, 1, cut.reason, name.toUtf8().constData());

@@ -43,6 +43,7 @@ TEST(EnglishLanguageFile, TextsSuitTheirReaders) {
     EXPECT_NE(t->find("%2"), std::string::npos) << *t;
   }
   EXPECT_NE(s.AUDIO_ENDS_MID_STREAM.find("%1"), std::string::npos) << s.AUDIO_ENDS_MID_STREAM;
+  EXPECT_NE(s.AUDIO_PAGES_MISSING.find("%1"), std::string::npos) << s.AUDIO_PAGES_MISSING;
   // The format names are map keys: equal texts would make formats indistinguishable.
   const std::set<std::string> formats = {s.FORMAT_MUSIC_XML, s.FORMAT_PDF, s.FORMAT_MIDI,
                                          s.FORMAT_PVXD, s.FORMAT_CSV};

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "tests/engine/AudioFixtures.h"
 #include "common/LongHeaders.h"
@@ -350,6 +351,25 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
     EXPECT_FALSE(unflagged_decode.cut_off);
     EXPECT_GE(std::int64_t(unflagged_decode.samples.size()) / kChannels, 6 * kRate);
     EXPECT_DOUBLE_EQ(AnnouncedSeconds(ReadAnnouncedAudio(unflagged_path)), 6.0);
+    // A bit flipped inside a page in the middle fails its checksum and the page is lost: its
+    // number is missing. Two links of one stream number joined number their pages afresh.
+    std::vector<std::uint8_t> flipped = bytes;
+    flipped[bytes.size() / 2] ^= 0x10;
+    std::vector<std::uint8_t> chained = bytes;
+    chained.insert(chained.end(), bytes.begin(), bytes.end());
+    std::vector<std::uint8_t> chained_flipped = bytes;
+    chained_flipped.insert(chained_flipped.end(), flipped.begin(), flipped.end());
+    const std::pair<std::vector<std::uint8_t>, bool> losses[] = {
+        {bytes, false}, {tagged, false}, {flipped, true}, {chained, false}, {chained_flipped, true}};
+    for (const auto& loss : losses) {
+      const QString loss_path = dir_->filePath(QString("loss.") + extension);
+      WriteBytes(loss_path, loss.first);
+      decodekit::DecodedAudio decoded;
+      kit.Load(&decoded, loss_path.toStdString());
+      ASSERT_EQ(decoded.channel_count, kChannels);
+      EXPECT_EQ(decoded.pages_missing, loss.second) << loss.first.size() << " bytes";
+      EXPECT_FALSE(decoded.cut_off);
+    }
   }
 }
 
