@@ -41,8 +41,9 @@ class BlockReader : public decodekit::FrameBytes {
 
 // Samples per channel in the stream's frames from offset to end, walked as the decoder walks
 // them (see Mp3FrameWalk).
-std::int64_t CountSamples(BlockReader& reader, qint64 offset, qint64 end, const MpegFrame& first) {
-  decodekit::Mp3FrameWalk walk(reader, offset, end, first);
+std::int64_t CountSamples(BlockReader& reader, qint64 offset, qint64 end, const MpegFrame& first,
+                          const decodekit::PassedOver& in_front) {
+  decodekit::Mp3FrameWalk walk(reader, offset, end, first, in_front);
   std::int64_t samples = 0;
   std::int64_t at = 0;
   MpegFrame frame;
@@ -59,7 +60,9 @@ AnnouncedAudio Mp3(QFile& file) {
   BlockReader reader(file, span.end);
   std::int64_t at = 0;
   MpegFrame frame;
-  if (!decodekit::FindFirstFrame(reader, span.start, kHeadBytes, at, frame)) return announced;
+  decodekit::PassedOver in_front;
+  if (!decodekit::FindFirstFrame(reader, span.start, kHeadBytes, at, frame, in_front))
+    return announced;
   announced.sample_rate = frame.rate;
   announced.channels = frame.mono ? 1 : 2;
   announced.known = true;
@@ -81,7 +84,7 @@ AnnouncedAudio Mp3(QFile& file) {
     announced.frames = std::int64_t(BigEndian(text(vbri) + 14, 4)) * frame.samples;
     return announced;
   }
-  announced.frames = CountSamples(reader, audio, span.end, frame);
+  announced.frames = CountSamples(reader, audio, span.end, frame, in_front);
   return announced;
 }
 

@@ -102,7 +102,8 @@ void Mp3Decoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   MemoryFrameBytes bytes(data, span.end);
   std::int64_t first_at = 0;
   MpegFrame first;
-  if (!FindFirstFrame(bytes, span.start, kFirstFrameWithin, first_at, first)) {
+  PassedOver in_front;
+  if (!FindFirstFrame(bytes, span.start, kFirstFrameWithin, first_at, first, in_front)) {
     // No two frames in a row that we know (free format): the library's own search over all.
     Feed(mh, data, size);
     Drain(mh, block, out);
@@ -111,7 +112,7 @@ void Mp3Decoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   }
   // Only the stream's frames reach the library, one after the other: it never sees the
   // bytes between them, nor a frame of another format.
-  Mp3FrameWalk walk(bytes, first_at, span.end, first);
+  Mp3FrameWalk walk(bytes, first_at, span.end, first, in_front);
   std::int64_t run_start = first_at;
   std::int64_t run_end = first_at;
   std::int64_t run_samples = 0;

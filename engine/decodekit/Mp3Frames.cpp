@@ -101,12 +101,20 @@ FrameRun RunFrom(FrameBytes& bytes, std::int64_t at, std::int64_t end, const Mpe
 // that format.
 bool IsAStream(const FrameRun& run) { return run.frames > kFramesOfAChange; }
 
-// A stream of another format that changes the song's, after the song played for played
-// seconds: it plays for the seconds of a change, or to the end for longer than the song did.
-// A shorter one that ends the file is damage after the song, as one in front of it is.
-bool IsAChange(const FrameRun& run, double played) {
-  return IsAStream(run) &&
-         (run.seconds >= kSecondsOfAChange || (run.to_the_end && run.seconds >= played));
+// A stream of another format that changes the song's where it starts: it plays for the
+// seconds of a change. A shorter one is passed over, unless the runs of that format add up
+// to a second stream (see Mp3FrameWalk).
+bool IsAChange(const FrameRun& run) { return IsAStream(run) && run.seconds >= kSecondsOfAChange; }
+
+// Seconds of the stream that first opens at start, walked as the decoder walks it.
+double StreamSeconds(FrameBytes& bytes, std::int64_t start, std::int64_t end,
+                     const MpegFrame& first) {
+  Mp3FrameWalk walk(bytes, start, end, first, PassedOver());
+  double seconds = 0;
+  std::int64_t at = 0;
+  MpegFrame frame;
+  while (walk.Next(at, frame)) seconds += double(frame.samples) / frame.rate;
+  return seconds;
 }
 
 }  // namespace
@@ -173,7 +181,8 @@ bool SameStream(const MpegFrame& first, const MpegFrame& frame) {
 }
 
 bool FindFirstFrame(FrameBytes& bytes, std::int64_t start, std::int64_t within, std::int64_t& at,
-                    MpegFrame& frame) {
+                    MpegFrame& frame, PassedOver& in_front) {
+  in_front = PassedOver();
   for (at = start; at < start + within; ++at) {
     const unsigned char* header = bytes.At(at, 4);
     if (!header) return false;
@@ -188,10 +197,12 @@ bool FindFirstFrame(FrameBytes& bytes, std::int64_t start, std::int64_t within, 
       const MpegFrame song = after ? ParseMpegFrame(after) : MpegFrame();
       if (song.valid && !SameStream(frame, song)) {
         const FrameRun rest = RunFrom(bytes, opening.end, kNoEnd, song);
-        // The song plays on for the seconds of a change, or to the end for longer than
-        // the frames before it.
-        if (IsAStream(rest) && (rest.seconds >= kSecondsOfAChange ||
-                                (rest.to_the_end && rest.seconds > opening.seconds))) {
+        // The song's stream plays for longer than the one of the frames before it, each
+        // walked to its end past what it passes over.
+        if (IsAStream(rest) && StreamSeconds(bytes, opening.end, kNoEnd, song) >
+                                   StreamSeconds(bytes, at, kNoEnd, frame)) {
+          in_front.format = frame;
+          in_front.seconds = opening.seconds;
           at = opening.end;
           frame = song;
         }
@@ -203,8 +214,10 @@ bool FindFirstFrame(FrameBytes& bytes, std::int64_t start, std::int64_t within, 
 }
 
 Mp3FrameWalk::Mp3FrameWalk(FrameBytes& bytes, std::int64_t start, std::int64_t end,
-                           const MpegFrame& first)
-    : bytes_(bytes), at_(start), end_(end), first_(first), last_end_(start) {}
+                           const MpegFrame& first, const PassedOver& in_front)
+    : bytes_(bytes), at_(start), end_(end), first_(first), last_end_(start) {
+  if (in_front.format.valid) passed_over_.push_back(in_front);
+}
 
 bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
   while (!changed_to_.valid) {
@@ -213,6 +226,14 @@ bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
       const unsigned char* after = last_end_ + 4 <= end_ ? bytes_.At(last_end_, 4) : nullptr;
       const MpegFrame cut = after ? ParseMpegFrame(after) : MpegFrame();
       ends_inside_a_frame_ = SameStream(first_, cut) && last_end_ + cut.bytes > end_;
+      // Damage is short: runs of one format that add up to the seconds of a change, or to as
+      // long as the stream itself, are the music of a second stream.
+      for (const PassedOver& other : passed_over_) {
+        if (other.seconds >= std::min(kSecondsOfAChange, played_)) {
+          changed_to_ = other.format;
+          break;
+        }
+      }
       return false;
     }
     frame = ParseMpegFrame(header);
@@ -231,12 +252,13 @@ bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
     }
     if (frame.valid && !SameStream(first_, frame)) {
       const FrameRun run = RunFrom(bytes_, at_, end_, frame);
-      if (IsAChange(run, played_)) {
+      if (IsAChange(run)) {
         changed_to_ = frame;
         return false;
       }
       if (IsAStream(run)) {
-        // Passed over whole: the stream's own frames follow it again.
+        // Passed over whole, and counted against the stream at the end.
+        PassOver(frame, run.seconds);
         at_ = run.end;
         continue;
       }
@@ -244,6 +266,16 @@ bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
     ++at_;
   }
   return false;
+}
+
+void Mp3FrameWalk::PassOver(const MpegFrame& format, double seconds) {
+  for (PassedOver& other : passed_over_) {
+    if (SameStream(other.format, format)) {
+      other.seconds += seconds;
+      return;
+    }
+  }
+  passed_over_.push_back({format, seconds});
 }
 
 }  // namespace decodekit

@@ -6,6 +6,7 @@
 // what decodes.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace decodekit {
 
@@ -32,7 +33,7 @@ MpegFrame ParseMpegFrame(const unsigned char* p);
 // A frame of the stream the first frame opened: its bit rate may change, nothing else.
 bool SameStream(const MpegFrame& first, const MpegFrame& frame);
 
-// A file's bytes by offset, for scans that move forward.
+// A file's bytes by offset, for scans that mostly move forward.
 class FrameBytes {
  public:
   virtual ~FrameBytes() = default;
@@ -49,26 +50,38 @@ struct Mp3Span {
 };
 Mp3Span FindMp3Span(FrameBytes& bytes, std::int64_t size);
 
+// Frames of a format other than the stream's, passed over as damage: their format (the first
+// frame's header) and how long they play.
+struct PassedOver {
+  MpegFrame format;
+  double seconds = 0;
+};
+
 // The stream's first frame: the first header in [start, start + within) followed at once by
 // another of the same stream. Frames of one format that play for less than the seconds of a
-// change, followed at once by a stream of another format that plays for longer, are damage
-// in front of the song: its first frame is that stream's. False when there is none.
+// change, followed at once by a stream of another format that plays for longer in all (each
+// walked as Mp3FrameWalk walks it), are damage in front of the song: its first frame is that
+// stream's, and in_front says what was passed over (nothing otherwise). False when there is
+// none.
 bool FindFirstFrame(FrameBytes& bytes, std::int64_t start, std::int64_t within, std::int64_t& at,
-                    MpegFrame& frame);
+                    MpegFrame& frame, PassedOver& in_front);
 
 // The frames of first's stream from start to end, one after the other. Bytes that are no
 // frame of it are passed over to the next two frames in a row, as a decoder finds its way
 // back; a frame that does not fit before end holds nothing. So is a run of frames of another
-// format that the stream's own follow again within the seconds of a change, or that ends the
-// file within them having played shorter than the stream before it; one that plays for
-// longer ends the walk: the stream changes its format there.
+// format that plays for less than the seconds of a change; one that plays for longer ends the
+// walk: the stream changes its format there. So does the end of the walk where the runs of
+// one format passed over (with in_front, what FindFirstFrame passed over) add up to the
+// seconds of a change, or to as long as the stream's own frames: they are no damage but a
+// second stream.
 class Mp3FrameWalk {
  public:
-  Mp3FrameWalk(FrameBytes& bytes, std::int64_t start, std::int64_t end, const MpegFrame& first);
+  Mp3FrameWalk(FrameBytes& bytes, std::int64_t start, std::int64_t end, const MpegFrame& first,
+               const PassedOver& in_front);
 
   // The next frame of the stream, its offset and header; false at the end of the stream.
   bool Next(std::int64_t& at, MpegFrame& frame);
-  // Where the walk ended on a change of format, the first frame of the stream that follows.
+  // Where the walk ended on a change of format, the first frame of the other stream.
   bool ChangesFormat() const { return changed_to_.valid; }
   const MpegFrame& ChangedTo() const { return changed_to_; }
   // Where the walk came to the end of its bytes, whether the bytes after its last frame begin
@@ -76,13 +89,16 @@ class Mp3FrameWalk {
   bool EndsInsideAFrame() const { return ends_inside_a_frame_; }
 
  private:
+  void PassOver(const MpegFrame& format, double seconds);
+
   FrameBytes& bytes_;
   std::int64_t at_;
   std::int64_t end_;
   MpegFrame first_;
   bool in_step_ = true;
   std::int64_t last_end_;
-  double played_ = 0;  // seconds of the stream's frames so far
+  double played_ = 0;                    // seconds of the stream's frames so far
+  std::vector<PassedOver> passed_over_;  // by format
   MpegFrame changed_to_;
   bool ends_inside_a_frame_ = false;
 };

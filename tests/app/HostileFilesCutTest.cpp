@@ -156,23 +156,62 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
   const Bytes uncounted = encoded("uncounted.mp3", {"-t"});
   const Bytes counted = encoded("counted.mp3", {});
   const Bytes other_rate = encoded("48000.mp3", {"-t", "--resample", "48"});
-  // Where each MPEG 1 layer 3 frame at 128 kbps starts: 144 * 128000 / rate bytes, one more
-  // when padded.
-  const auto frame_starts = [](const Bytes& mp3) {
+  // A song of three seconds (the first second again after the end) and four seconds of a
+  // stereo tone at 22050 Hz, each encoded as the fault was met.
+  Bytes longer_wav = SongWav();
+  longer_wav.insert(longer_wav.end(), longer_wav.begin() + 44,
+                    longer_wav.begin() + 44 + 2 * kRate);
+  Put(longer_wav, 4, uint32_t(longer_wav.size() - 8), 4);
+  Put(longer_wav, 40, uint32_t(longer_wav.size() - 44), 4);
+  const int tone_rate = 22050;
+  Bytes tone_wav = SongWav();
+  tone_wav.resize(44 + std::size_t(tone_rate) * 4 * 4);
+  Put(tone_wav, 4, uint32_t(tone_wav.size() - 8), 4);
+  Put(tone_wav, 22, 2, 2);
+  Put(tone_wav, 24, uint32_t(tone_rate), 4);
+  Put(tone_wav, 28, uint32_t(tone_rate) * 4, 4);
+  Put(tone_wav, 32, 4, 2);
+  Put(tone_wav, 40, uint32_t(tone_wav.size() - 44), 4);
+  for (int i = 0; i < tone_rate * 4; ++i) {
+    const double t = double(i) / tone_rate;
+    const uint32_t v = uint32_t(int16_t(9000 * std::sin(2 * M_PI * 440 * t))) & 0xFFFF;
+    Put(tone_wav, 44 + std::size_t(i) * 4, v, 2);
+    Put(tone_wav, 46 + std::size_t(i) * 4, v, 2);
+  }
+  const auto lame = [this](const QString& wav, const Bytes& bytes, const QString& kbps) {
+    EXPECT_TRUE(WriteFile(In(wav + ".wav"), bytes));
+    QProcess process;
+    process.start("lame", {"--quiet", "-t", "-b", kbps, In(wav + ".wav"), In(wav + ".mp3")});
+    EXPECT_TRUE(process.waitForFinished(30000) && process.exitCode() == 0) << wav.toStdString();
+    return ReadFile(In(wav + ".mp3"));
+  };
+  const Bytes longer = lame("longer", longer_wav, "160");
+  const Bytes tone = lame("tone", tone_wav, "64");
+  // Where each layer 3 frame of a file at kbps starts: 144 (MPEG 1) or 72 (MPEG 2) * kbps *
+  // 1000 / rate bytes, one more when padded.
+  const auto frame_starts = [](const Bytes& mp3, int kbps) {
     std::vector<std::size_t> starts;
     for (std::size_t at = 0; at + 4 <= mp3.size() && std::uint8_t(mp3[at]) == 0xFF;) {
       starts.push_back(at);
-      const int rate = (std::uint8_t(mp3[at + 2]) >> 2 & 3) == 1 ? 48000 : 44100;
-      at += std::size_t(144 * 128000 / rate + (std::uint8_t(mp3[at + 2]) >> 1 & 1));
+      const bool mpeg1 = std::uint8_t(mp3[at + 1]) >> 3 & 1;
+      const int rates[] = {44100, 48000, 32000, 0};
+      const int rate = rates[std::uint8_t(mp3[at + 2]) >> 2 & 3] >> (mpeg1 ? 0 : 1);
+      if (rate == 0) break;
+      at += std::size_t((mpeg1 ? 144 : 72) * kbps * 1000 / rate +
+                        (std::uint8_t(mp3[at + 2]) >> 1 & 1));
     }
     return starts;
   };
-  const std::vector<std::size_t> frames = frame_starts(uncounted);
-  const std::vector<std::size_t> counted_frames = frame_starts(counted);
-  const std::vector<std::size_t> other_frames = frame_starts(other_rate);
+  const std::vector<std::size_t> frames = frame_starts(uncounted, 128);
+  const std::vector<std::size_t> counted_frames = frame_starts(counted, 128);
+  const std::vector<std::size_t> other_frames = frame_starts(other_rate, 128);
+  const std::vector<std::size_t> longer_frames = frame_starts(longer, 160);
+  const std::vector<std::size_t> tone_frames = frame_starts(tone, 64);
   ASSERT_GT(frames.size(), 70u);
   ASSERT_GT(counted_frames.size(), 70u);
   ASSERT_GT(other_frames.size(), 30u);
+  ASSERT_GT(longer_frames.size(), 110u);
+  ASSERT_GT(tone_frames.size(), 150u);
   const auto joined = [](std::initializer_list<Bytes> parts) {
     Bytes all;
     for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
@@ -186,6 +225,15 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
     return Bytes{char(n >> 21 & 0x7F), char(n >> 14 & 0x7F), char(n >> 7 & 0x7F), char(n & 0x7F)};
   };
   const auto foreign = [&](int count) { return part(other_rate, other_frames[10], other_frames[10 + count]); };
+  // A frame of the tone plays as long as one of the song: 576 samples at 22050 Hz.
+  const auto tone_run = [&](std::size_t count) {
+    return part(tone, tone_frames[10], tone_frames[10 + count]);
+  };
+  const std::size_t longer_middle = longer_frames[longer_frames.size() / 2];
+  const auto longer_split = [&](const Bytes& run) {
+    return joined(
+        {part(longer, 0, longer_middle), run, part(longer, longer_middle, longer.size())});
+  };
   const std::size_t middle = frames[40];
   // A title frame of 12 KB in an ID3v2.4 tag with its footer, as a tagger appends it.
   const Bytes title = joined({text("TIT2"), syncsafe(12001), Bytes(2, '\0'), Bytes(1, '\3'), Bytes(12000, 'x')});
@@ -202,6 +250,7 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
   const int frame_ms = 1152 * 1000 / kRate;  // 26
   const char kMidStream[] = "The file ends after *.* s, in the middle of its stream: the rest is missing.";
   const char kShortOfCount[] = "The file ends after *.* s of the 2.0 s it announces.";
+  const QString kTwoStreams = QString(kUnsupported) + "stream changes its format from *";
   struct Case {
     const char* name;
     Bytes bytes;
@@ -244,6 +293,25 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
       {"its second half zeros, with a frame count", counted_zeroed, 1, kShortOfCount, unchecked, true},
       {"two songs of 44100 and 48000 Hz joined", joined({uncounted, other_rate}), 1,
        QString(kUnsupported) + "stream changes its format from 1 ch 44100 Hz to 1 ch 48000 Hz*", 0, false},
+      // Runs of a tone at another rate are damage only while they add up to less than two
+      // seconds and less than the song: so a tone that each half of a song lies beside, or
+      // a tone in front and after it, is a second stream wherever the song starts.
+      {"a 3 s song split at its middle frame by 80 frames (2.09 s) of a 22050 Hz tone",
+       longer_split(tone_run(80)), 1, kTwoStreams, 0, false},
+      {"split at frame 40 by the 80 frames of the tone",
+       joined({part(uncounted, 0, middle), tone_run(80),
+               part(uncounted, middle, uncounted.size())}),
+       1, kTwoStreams, 0, false},
+      {"a 3 s song with 40 frames of the tone in front and 40 after it",
+       joined({tone_run(40), longer, tone_run(40)}), 1, kTwoStreams, 0, false},
+      {"a 3 s song with 36 frames of the tone in front and 36 after it",
+       joined({tone_run(36), longer, tone_run(36)}), 0, "", int(longer_frames.size()), false},
+      {"a 3 s song split at its middle frame by 40 frames (1.04 s) of the tone",
+       longer_split(tone_run(40)), 0, "", int(longer_frames.size()), false},
+      {"5 frames of the tone in front, after frame 40 and after it",
+       joined({tone_run(5), part(uncounted, 0, middle), tone_run(5),
+               part(uncounted, middle, uncounted.size()), tone_run(5)}),
+       0, "", all, false},
   };
   const Outcome whole = RunProgram({"-a", In("uncounted.mp3"), "-l"});
   ExpectOutcome(whole, 0, "", "the whole song");

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/AnnouncedAudio.h"
@@ -63,12 +64,14 @@ class Mp3Damage : public ::testing::Test {
   // The song encoded at 128 kbps at the given rate; without a frame count (no Xing or Info
   // frame) unless counted.
   Bytes Encoded(const QString& name, int rate, bool counted) {
+    return Encoded(name, rate, kSeconds,
+                   counted ? QStringList{"-b", "128"} : QStringList{"-b", "128", "-t"});
+  }
+  Bytes Encoded(const QString& name, int rate, int seconds, const QStringList& arguments) {
     const QString wav = dir_.filePath(name + ".wav");
     const QString mp3 = dir_.filePath(name + ".mp3");
-    WriteBytes(wav, Wav16Bytes(rate, kChannels, TestSignal(rate, kChannels, kSeconds * rate)));
-    QStringList arguments{"--quiet", "-b", "128"};
-    if (!counted) arguments << "-t";
-    EXPECT_TRUE(RunEncoder("lame", arguments + QStringList{wav, mp3}));
+    WriteBytes(wav, Wav16Bytes(rate, kChannels, TestSignal(rate, kChannels, seconds * rate)));
+    EXPECT_TRUE(RunEncoder("lame", QStringList{"--quiet"} + arguments + QStringList{wav, mp3}));
     return ReadBytes(mp3);
   }
 
@@ -150,19 +153,109 @@ TEST_F(Mp3Damage, GapsAndLoneFramesOfAnotherFormatCostAFrameOrTwo) {
   }
 }
 
+// Where each frame of a layer 3 file at a constant bit rate starts: 144 (MPEG 1) or 72
+// (MPEG 2) * kbps * 1000 / rate bytes, one more when padded.
+std::vector<std::size_t> FrameStarts(const Bytes& mp3, int kbps) {
+  std::vector<std::size_t> starts;
+  for (std::size_t at = 0; at + 4 <= mp3.size() && mp3[at] == 0xFF;) {
+    starts.push_back(at);
+    const bool mpeg1 = (mp3[at + 1] >> 3) & 1;
+    const int rates[] = {44100, 48000, 32000, 0};
+    const int rate = rates[(mp3[at + 2] >> 2) & 3] >> (mpeg1 ? 0 : 1);
+    if (rate == 0) break;
+    at += std::size_t((mpeg1 ? 144 : 72) * kbps * 1000 / rate + ((mp3[at + 2] >> 1) & 1));
+  }
+  return starts;
+}
+
 // Two songs of different rates joined end to end are two streams, not one with a damaged
-// frame: the record holds one format, so the file is refused.
+// frame: the record holds one format, so the file is refused. So is a song beside runs of a
+// tone at another rate that add up to two seconds, wherever they lie and whichever format the
+// file opens with, while runs that play for less are passed over.
 TEST_F(Mp3Damage, ARealChangeOfFormatIsRefused) {
   if (!HaveProgram("lame")) GTEST_SKIP() << "lame is not installed (scripts/install-deps.sh)";
   Bytes joined = Encoded("first", kRate, false);
   const Bytes second = Encoded("second", 16000, false);
   joined.insert(joined.end(), second.begin(), second.end());
-  const decodekit::DecodedAudio out = Decode("joined.mp3", joined);
-  EXPECT_EQ(out.channel_count, 0);
-  EXPECT_TRUE(out.rejected);
-  EXPECT_NE(out.rejection.find("stream changes its format from 2 ch 44100 Hz to 2 ch 16000 Hz"),
-            std::string::npos)
-      << out.rejection;
+  // A frame of the tone (576 samples at 22050 Hz) plays as long as one of the songs.
+  const Bytes tone = Encoded("tone", 22050, 4, {"-t", "-b", "64"});
+  const std::vector<std::size_t> tone_frames = FrameStarts(tone, 64);
+  ASSERT_GT(tone_frames.size(), 150u);
+  const auto tone_run = [&](std::size_t count) {
+    return Bytes(tone.begin() + std::ptrdiff_t(tone_frames[10]),
+                 tone.begin() + std::ptrdiff_t(tone_frames[10 + count]));
+  };
+  struct Song {
+    Bytes bytes;
+    std::vector<std::size_t> frames;
+  };
+  const auto song_of = [&](int seconds) {
+    Song song{Encoded(QString("song%1").arg(seconds), kRate, seconds, {"-t", "-b", "160"}), {}};
+    song.frames = FrameStarts(song.bytes, 160);
+    EXPECT_GT(song.frames.size(), std::size_t(seconds * kRate / kFrameSamples));
+    return song;
+  };
+  const Song three = song_of(3);
+  const Song six = song_of(6);
+  // The song with a run of the tone put in at each of the given frames.
+  const auto with_runs = [](const Song& song, std::vector<std::pair<std::size_t, Bytes>> runs) {
+    Bytes bytes;
+    std::size_t from = 0;
+    for (const auto& run : runs) {
+      const std::size_t at =
+          run.first < song.frames.size() ? song.frames[run.first] : song.bytes.size();
+      bytes.insert(bytes.end(), song.bytes.begin() + std::ptrdiff_t(from),
+                   song.bytes.begin() + std::ptrdiff_t(at));
+      bytes.insert(bytes.end(), run.second.begin(), run.second.end());
+      from = at;
+    }
+    bytes.insert(bytes.end(), song.bytes.begin() + std::ptrdiff_t(from), song.bytes.end());
+    return bytes;
+  };
+  const std::size_t n = three.frames.size();
+  const std::size_t half = n / 2;
+  const std::size_t quarter = n / 4;
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    const char* rejection;  // nullptr where the song is kept whole
+    std::size_t song_frames;
+  };
+  const char kTwoStreams[] = "stream changes its format from";
+  const Case cases[] = {
+      {"two songs of 44100 and 16000 Hz joined", joined,
+       "stream changes its format from 2 ch 44100 Hz to 2 ch 16000 Hz", 0},
+      {"a 3 s song split at its middle frame by 80 frames (2.09 s) of a 22050 Hz tone",
+       with_runs(three, {{half, tone_run(80)}}), kTwoStreams, 0},
+      {"a 6 s song split at its middle frame by the 80 frames",
+       with_runs(six, {{six.frames.size() / 2, tone_run(80)}}), kTwoStreams, 0},
+      {"a 3 s song with 40 frames of the tone in front and 40 after it",
+       with_runs(three, {{0, tone_run(40)}, {n, tone_run(40)}}), kTwoStreams, 0},
+      {"a 3 s song with 40 frames of the tone at its first quarter and 40 at its third",
+       with_runs(three, {{quarter, tone_run(40)}, {3 * quarter, tone_run(40)}}), kTwoStreams, 0},
+      {"a 3 s song with 36 frames of the tone in front and 36 after it",
+       with_runs(three, {{0, tone_run(36)}, {n, tone_run(36)}}), nullptr, n},
+      {"a 3 s song with 36 frames of the tone at its first quarter and 36 at its third",
+       with_runs(three, {{quarter, tone_run(36)}, {3 * quarter, tone_run(36)}}), nullptr, n},
+      {"a 6 s song split at its middle frame by 70 frames (1.83 s) of the tone",
+       with_runs(six, {{six.frames.size() / 2, tone_run(70)}}), nullptr, six.frames.size()},
+      {"a 3 s song with 5 frames of the tone in front, at its middle frame and after it",
+       with_runs(three, {{0, tone_run(5)}, {half, tone_run(5)}, {n, tone_run(5)}}), nullptr, n},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const decodekit::DecodedAudio out = Decode("formats.mp3", c.bytes);
+    if (c.rejection) {
+      EXPECT_EQ(out.channel_count, 0) << Seconds(out) << " s decoded";
+      EXPECT_TRUE(out.rejected);
+      EXPECT_NE(out.rejection.find(c.rejection), std::string::npos) << out.rejection;
+      continue;
+    }
+    ASSERT_EQ(out.sample_rate, kRate) << out.rejection;
+    EXPECT_NEAR(Seconds(out), double(c.song_frames) * kFrameSamples / kRate,
+                2.0 * kFrameSamples / kRate);
+    EXPECT_FALSE(out.cut_off);
+  }
 }
 
 // A file that stops inside a frame of its stream is cut off there, which the record says
