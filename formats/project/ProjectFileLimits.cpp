@@ -53,11 +53,11 @@ bool AllFinite(const std::vector<double>& values, size_t count) {
   return std::all_of(values.begin(), end, [](double v) { return std::isfinite(v); });
 }
 
-// The keys count the notes: an array longer than them holds notes the keys would drop. Times
-// that are not numbers would reach the grid arithmetic of the note store.
+// The keys count the notes; values past them are ignored. Times that are not numbers would
+// reach the grid arithmetic of the note store.
 bool NoteArraysBacked(const PvxdRecord& r, bool with_stops) {
   const size_t n = r.note_keys.size();
-  const auto backs = [n](const auto& values) { return values.size() == n; };
+  const auto backs = [n](const auto& values) { return AtLeast(values, n); };
   return backs(r.note_start_times) && (!with_stops || backs(r.note_stop_times)) &&
          backs(r.note_probabilities) && backs(r.note_volumes) &&
          backs(r.note_is_candidate) && AllFinite(r.note_start_times, n) &&
