@@ -119,6 +119,20 @@ TEST(ProjectFileLoad, DamagedFilesAreRejectedAsInvalid) {
       {"a range that ends before it starts", [](PvxdRecord& r) { r.stop_time = r.start_time - 0.05; }},
       {"a time-signature bottom out of range",
        [](PvxdRecord& r) { r.beat_time_signature_bottoms[0] = -4; }},
+      {"a time-signature bottom no note has",
+       [](PvxdRecord& r) { r.beat_time_signature_bottoms[0] = 3; }},
+      // Beats out of order once loaded as an empty window and an export without its last note.
+      {"beat times reversed",
+       [](PvxdRecord& r) { std::reverse(r.beat_times.begin(), r.beat_times.end()); }},
+      {"two beats at one time", [](PvxdRecord& r) { r.beat_times[2] = r.beat_times[1]; }},
+      // Each once went into the score as it stood: <beats>-1</beats> and the like.
+      {"a time-signature top of -1", [](PvxdRecord& r) { r.beat_time_signature_tops[0] = -1; }},
+      {"a time-signature top past any measure",
+       [](PvxdRecord& r) { r.beat_time_signature_tops[0] = 65; }},
+      {"a tempo of -1", [](PvxdRecord& r) { r.beat_tempos[0] = -1; }},
+      {"a tempo past any the program sets", [](PvxdRecord& r) { r.beat_tempos[1] = 60001; }},
+      {"a key of 2^31-1", [](PvxdRecord& r) { r.beat_keys[0] = INT32_MAX; }},
+      {"a key of eight flats", [](PvxdRecord& r) { r.beat_keys[1] = -8; }},
       // The stream says 44100 Hz: read at the field's rate the audio would be resampled wrongly.
       {"rate field differs from its stream: 48000", [](PvxdRecord& r) { r.sample_rate = 48000; }},
       {"rate field differs from its stream: 22050", [](PvxdRecord& r) { r.sample_rate = 22050; }},

@@ -123,6 +123,11 @@ TEST(ProjectFileVersion6And7, DamagedFilesAreRejectedBeforeTheJobChanges) {
       {"stop time beyond reach", [](PvxdRecord& r) { r.stop_time = 1e300; }},
       {"beat array short", [](PvxdRecord& r) { r.beat_keys.pop_back(); }},
       {"note array short", [](PvxdRecord& r) { r.note_is_candidate.pop_back(); }},
+      {"a time-signature top of -1", [](PvxdRecord& r) { r.beat_time_signature_tops[0] = -1; }},
+      {"a time-signature bottom no note has",
+       [](PvxdRecord& r) { r.beat_time_signature_bottoms[0] = 6; }},
+      {"a tempo of -1", [](PvxdRecord& r) { r.beat_tempos[0] = -1; }},
+      {"a key of 2^31-1", [](PvxdRecord& r) { r.beat_keys[0] = INT_MAX; }},
   };
   for (const auto& [name, change] : cases) {
     Loaded loaded = LoadOld(change);
