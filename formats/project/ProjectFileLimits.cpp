@@ -22,6 +22,24 @@ bool AtLeast(const std::vector<T>& values, size_t count) {
   return values.size() >= count;
 }
 
+bool TimeSignatureTopSound(int32_t top) {
+  return top == Beat::kUnchanged || (top >= 1 && top <= kMaxBeatsPerMeasure);
+}
+
+// The note values a beat can have: whole, half, quarter and so on down to 64ths.
+bool TimeSignatureBottomSound(int32_t bottom) {
+  if (bottom == Beat::kUnchanged) return true;
+  return bottom >= 1 && bottom <= kMaxTimeSignatureBottom && (bottom & (bottom - 1)) == 0;
+}
+
+bool TempoSound(int32_t tempo) {
+  return tempo == Beat::kUnchanged || (tempo >= 1 && tempo <= kMaxTempo);
+}
+
+bool KeySignatureSound(int32_t key) {
+  return key == Beat::kKeyUnchanged || (key >= -kMaxKeyFifths && key <= kMaxKeyFifths);
+}
+
 template <typename T>
 bool EmptyOrAtLeast(const std::vector<T>& values, size_t count) {
   return values.empty() || values.size() >= count;
@@ -53,11 +71,11 @@ bool AllFinite(const std::vector<double>& values, size_t count) {
   return std::all_of(values.begin(), end, [](double v) { return std::isfinite(v); });
 }
 
-// The keys count the notes: an array longer than them holds notes the keys would drop. Times
-// that are not numbers would reach the grid arithmetic of the note store.
+// The keys count the notes; values past them are ignored. Times that are not numbers would
+// reach the grid arithmetic of the note store.
 bool NoteArraysBacked(const PvxdRecord& r, bool with_stops) {
   const size_t n = r.note_keys.size();
-  const auto backs = [n](const auto& values) { return values.size() == n; };
+  const auto backs = [n](const auto& values) { return AtLeast(values, n); };
   return backs(r.note_start_times) && (!with_stops || backs(r.note_stop_times)) &&
          backs(r.note_probabilities) && backs(r.note_volumes) &&
          backs(r.note_is_candidate) && AllFinite(r.note_start_times, n) &&
@@ -108,9 +126,17 @@ bool SpectrogramShape(double start, double stop, double time_step, double bins_p
 
 bool BeatValuesSound(const std::vector<Beat>& beats) {
   return std::all_of(beats.begin(), beats.end(), [](const Beat& beat) {
-    return std::isfinite(beat.time) && beat.time_signature_bottom >= 0 &&
-           beat.time_signature_bottom <= kMaxTimeSignatureBottom;
+    return std::isfinite(beat.time) && TimeSignatureTopSound(beat.time_signature_top) &&
+           TimeSignatureBottomSound(beat.time_signature_bottom) && TempoSound(beat.tempo) &&
+           KeySignatureSound(beat.key_signature);
   });
+}
+
+bool BeatTimesIncrease(const std::vector<Beat>& beats) {
+  for (size_t i = 1; i < beats.size(); ++i) {
+    if (!(beats[i].time > beats[i - 1].time)) return false;
+  }
+  return true;
 }
 
 bool BeatsCompletable(const std::vector<Beat>& beats, int32_t meter, double start_time,
@@ -149,7 +175,7 @@ bool BeatsNearTheAudio(const std::vector<Beat>& beats, double start_time, double
 }
 
 bool BeatsStorable(const std::vector<Beat>& beats, double start_time, double stop_time) {
-  return int64_t(beats.size()) <= kMaxBeats && BeatValuesSound(beats) &&
+  return int64_t(beats.size()) <= kMaxBeats && BeatValuesSound(beats) && BeatTimesIncrease(beats) &&
          BeatsCountInMeasures(beats, kMaxBeatsPerMeasure) &&
          BeatsNearTheAudio(beats, start_time, stop_time);
 }

@@ -17,6 +17,10 @@ constexpr int32_t kMaxBeatsPerMeasure = 64;
 constexpr int32_t kMaxTimeSignatureBottom = 64;
 constexpr int32_t kMaxSmallestNotesPerQuarter = 64;
 constexpr int64_t kMaxBeats = int64_t(1) << 18;  // 13 hours at 300 beats a minute
+// The window sets tempos of 1..999 and detection 55..215; an early file's first beat interval,
+// 1 ms at the least, gives up to 60000 quarters a minute.
+constexpr int32_t kMaxTempo = 60000;
+constexpr int32_t kMaxKeyFifths = 7;  // seven sharps or seven flats
 // Below this no recording is stored; resampling to 44100 Hz would multiply the audio.
 constexpr int32_t kLowestSampleRate = int32_t(decodekit::kMinSampleRate);
 // Above this no decoder takes audio: no version of the program stored such a rate.
@@ -35,8 +39,14 @@ bool SpectrogramShape(double start, double stop, double time_step, double bins_p
 // True when the audio resampled to 44100 Hz stays within what a decode may hold.
 bool ResampledAudioFits(int64_t frames, int32_t channels, int32_t sample_rate);
 
-// Times finite and time-signature bottoms within 0..kMaxTimeSignatureBottom.
+// Times finite, and every top, bottom, tempo and key one the program sets or its "unchanged":
+// tops 1..kMaxBeatsPerMeasure, bottoms powers of two up to kMaxTimeSignatureBottom, tempos
+// 1..kMaxTempo, keys -kMaxKeyFifths..kMaxKeyFifths.
 bool BeatValuesSound(const std::vector<Beat>& beats);
+
+// True when every beat lies after the one before: the beat grid and the note positions are
+// searched by time.
+bool BeatTimesIncrease(const std::vector<Beat>& beats);
 
 // True when CompleteBeatList(meter, beats, start, stop) ends within kMaxBeats beats: times
 // strictly increasing, numbers within 1..meter, meter within 3..kMaxBeatsPerMeasure and the
@@ -56,8 +66,9 @@ constexpr double kBeatsBeyondTheRange = 10.0;  // seconds
 bool BeatsNearTheAudio(const std::vector<Beat>& beats, double start_time, double stop_time);
 
 // True when a project file stores these beats as they are: within kMaxBeats, sound values
-// (BeatValuesSound), counting in measures of at most kMaxBeatsPerMeasure beats, near the range
-// (BeatsNearTheAudio). What an edit of the beats must leave for the project to save.
+// (BeatValuesSound), times in order (BeatTimesIncrease), counting in measures of at most
+// kMaxBeatsPerMeasure beats, near the range (BeatsNearTheAudio). What an edit of the beats must
+// leave for the project to save.
 bool BeatsStorable(const std::vector<Beat>& beats, double start_time, double stop_time);
 
 // Numbers every beat that does not follow the one before it (a skipped count, such as 1 then

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 
 #include "tests/formats/ProjectFixtures.h"
@@ -97,7 +98,6 @@ TEST(ProjectFileLoad, DamagedFilesAreRejectedAsInvalid) {
       {"audio that does not decode", [](PvxdRecord& r) { r.audio_bytes.resize(100); }},
       {"note array shorter than the keys", [](PvxdRecord& r) { r.note_volumes.pop_back(); }},
       {"groups shorter than the keys", [](PvxdRecord& r) { r.note_groups.pop_back(); }},
-      {"keys shorter than the other note arrays", [](PvxdRecord& r) { r.note_keys.pop_back(); }},
       {"a key below the piano", [](PvxdRecord& r) { r.note_keys[0] = -1; }},
       {"a key above the piano", [](PvxdRecord& r) { r.note_keys[1] = 88; }},
       {"a key far above the piano", [](PvxdRecord& r) { r.note_keys[2] = 30000; }},
@@ -119,6 +119,20 @@ TEST(ProjectFileLoad, DamagedFilesAreRejectedAsInvalid) {
       {"a range that ends before it starts", [](PvxdRecord& r) { r.stop_time = r.start_time - 0.05; }},
       {"a time-signature bottom out of range",
        [](PvxdRecord& r) { r.beat_time_signature_bottoms[0] = -4; }},
+      {"a time-signature bottom no note has",
+       [](PvxdRecord& r) { r.beat_time_signature_bottoms[0] = 3; }},
+      // Beats out of order once loaded as an empty window and an export without its last note.
+      {"beat times reversed",
+       [](PvxdRecord& r) { std::reverse(r.beat_times.begin(), r.beat_times.end()); }},
+      {"two beats at one time", [](PvxdRecord& r) { r.beat_times[2] = r.beat_times[1]; }},
+      // Each once went into the score as it stood: <beats>-1</beats> and the like.
+      {"a time-signature top of -1", [](PvxdRecord& r) { r.beat_time_signature_tops[0] = -1; }},
+      {"a time-signature top past any measure",
+       [](PvxdRecord& r) { r.beat_time_signature_tops[0] = 65; }},
+      {"a tempo of -1", [](PvxdRecord& r) { r.beat_tempos[0] = -1; }},
+      {"a tempo past any the program sets", [](PvxdRecord& r) { r.beat_tempos[1] = 60001; }},
+      {"a key of 2^31-1", [](PvxdRecord& r) { r.beat_keys[0] = INT32_MAX; }},
+      {"a key of eight flats", [](PvxdRecord& r) { r.beat_keys[1] = -8; }},
       // The stream says 44100 Hz: read at the field's rate the audio would be resampled wrongly.
       {"rate field differs from its stream: 48000", [](PvxdRecord& r) { r.sample_rate = 48000; }},
       {"rate field differs from its stream: 22050", [](PvxdRecord& r) { r.sample_rate = 22050; }},
@@ -131,6 +145,58 @@ TEST(ProjectFileLoad, DamagedFilesAreRejectedAsInvalid) {
     EXPECT_TRUE(loaded.job->cancelled) << name;
     EXPECT_FALSE(loaded.job->notes_ready) << name;
   }
+}
+
+// The keys count the notes: values past them in the other note arrays are ignored.
+TEST(ProjectFileLoad, ArraysLongerThanTheirCountOpenWithTheExtraValuesIgnored) {
+  const Loaded intact = LoadChanged([](PvxdRecord&) {});
+  const std::vector<std::pair<const char*, std::function<void(PvxdRecord&)>>> cases = {
+      {"volumes one longer", [](PvxdRecord& r) { r.note_volumes.push_back(90); }},
+      {"starts one longer", [](PvxdRecord& r) { r.note_start_times.push_back(0.7); }},
+      {"stops one longer", [](PvxdRecord& r) { r.note_stop_times.push_back(0.9); }},
+      {"probabilities one longer", [](PvxdRecord& r) { r.note_probabilities.push_back(0.5f); }},
+      {"candidate flags one longer", [](PvxdRecord& r) { r.note_is_candidate.push_back(1); }},
+      {"every note array three longer",
+       [](PvxdRecord& r) {
+         for (int i = 0; i < 3; ++i) {
+           r.note_start_times.push_back(0.2);
+           r.note_stop_times.push_back(0.4);
+           r.note_probabilities.push_back(0.5f);
+           r.note_volumes.push_back(70);
+           r.note_is_candidate.push_back(0);
+           r.note_groups.push_back(1);
+           r.note_locked.push_back(1);
+         }
+       }},
+  };
+  for (const auto& [name, change] : cases) {
+    SCOPED_TRACE(name);
+    const Loaded loaded = LoadChanged(change);
+    EXPECT_TRUE(loaded.messages.empty());
+    EXPECT_FALSE(loaded.job->cancelled);
+    if (loaded.job->cancelled) continue;
+    const std::vector<Note> notes = loaded.job->note_data.NotesCopy();
+    const std::vector<Note> expected = intact.job->note_data.NotesCopy();
+    ASSERT_EQ(notes.size(), expected.size());
+    for (size_t i = 0; i < notes.size(); ++i) {
+      EXPECT_EQ(notes[i].key, expected[i].key);
+      EXPECT_DOUBLE_EQ(notes[i].start_time, expected[i].start_time);
+      EXPECT_DOUBLE_EQ(notes[i].stop_time, expected[i].stop_time);
+      EXPECT_EQ(notes[i].volume, expected[i].volume);
+      EXPECT_EQ(notes[i].group, expected[i].group);
+      EXPECT_EQ(notes[i].locked, expected[i].locked);
+    }
+    EXPECT_EQ(loaded.job->note_data.CandidatesCopy().size(),
+              intact.job->note_data.CandidatesCopy().size());
+    EXPECT_EQ(loaded.job->beats.size(), intact.job->beats.size());
+  }
+  // Keys one fewer than every other array: one note fewer, the rest as stored.
+  const Loaded fewer = LoadChanged([](PvxdRecord& r) { r.note_keys.pop_back(); });
+  EXPECT_FALSE(fewer.job->cancelled);
+  const auto count = [](const Loaded& l) {
+    return l.job->note_data.NotesCopy().size() + l.job->note_data.CandidatesCopy().size();
+  };
+  EXPECT_EQ(count(fewer), count(intact) - 1);
 }
 
 TEST(ProjectFileLoad, KeysAtBothEndsOfThePianoOpen) {

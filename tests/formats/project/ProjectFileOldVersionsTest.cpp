@@ -123,7 +123,11 @@ TEST(ProjectFileVersion6And7, DamagedFilesAreRejectedBeforeTheJobChanges) {
       {"stop time beyond reach", [](PvxdRecord& r) { r.stop_time = 1e300; }},
       {"beat array short", [](PvxdRecord& r) { r.beat_keys.pop_back(); }},
       {"note array short", [](PvxdRecord& r) { r.note_is_candidate.pop_back(); }},
-      {"keys short of the other note arrays", [](PvxdRecord& r) { r.note_keys.pop_back(); }},
+      {"a time-signature top of -1", [](PvxdRecord& r) { r.beat_time_signature_tops[0] = -1; }},
+      {"a time-signature bottom no note has",
+       [](PvxdRecord& r) { r.beat_time_signature_bottoms[0] = 6; }},
+      {"a tempo of -1", [](PvxdRecord& r) { r.beat_tempos[0] = -1; }},
+      {"a key of 2^31-1", [](PvxdRecord& r) { r.beat_keys[0] = INT_MAX; }},
   };
   for (const auto& [name, change] : cases) {
     Loaded loaded = LoadOld(change);
@@ -140,6 +144,43 @@ TEST(ProjectFileVersion6And7, DamagedFilesAreRejectedBeforeTheJobChanges) {
   EXPECT_TRUE(job->cancelled);
   EXPECT_EQ(pvxd.file_version, 8);
   EXPECT_FALSE(job->find_notes);
+}
+
+// The keys (tag 24) count the notes: values past them in the other note arrays are ignored.
+TEST(ProjectFileVersion6And7, ArraysLongerThanTheirCountOpenWithTheExtraValuesIgnored) {
+  const Loaded intact = LoadOld([](PvxdRecord&) {});
+  const std::vector<std::pair<const char*, std::function<void(PvxdRecord&)>>> cases = {
+      {"volumes one longer", [](PvxdRecord& r) { r.note_volumes.push_back(90); }},
+      {"candidate flags one longer", [](PvxdRecord& r) { r.note_is_candidate.push_back(1); }},
+      {"starts and probabilities two longer",
+       [](PvxdRecord& r) {
+         r.note_start_times.insert(r.note_start_times.end(), {0.3, 0.6});
+         r.note_probabilities.insert(r.note_probabilities.end(), {0.5f, 0.6f});
+       }},
+  };
+  for (const auto& [name, change] : cases) {
+    SCOPED_TRACE(name);
+    const Loaded loaded = LoadOld(change);
+    EXPECT_TRUE(loaded.messages.empty());
+    EXPECT_FALSE(loaded.job->cancelled);
+    if (loaded.job->cancelled) continue;
+    const std::vector<Note> notes = loaded.job->note_data.NotesCopy();
+    const std::vector<Note> expected = intact.job->note_data.NotesCopy();
+    ASSERT_EQ(notes.size(), expected.size());
+    for (size_t i = 0; i < notes.size(); ++i) {
+      EXPECT_EQ(notes[i].key, expected[i].key);
+      EXPECT_DOUBLE_EQ(notes[i].start_time, expected[i].start_time);
+      EXPECT_FLOAT_EQ(notes[i].probability, expected[i].probability);
+      EXPECT_EQ(notes[i].volume, expected[i].volume);
+    }
+    EXPECT_EQ(loaded.job->note_data.CandidatesCopy().size(),
+              intact.job->note_data.CandidatesCopy().size());
+    EXPECT_EQ(loaded.job->beats.size(), intact.job->beats.size());
+  }
+  const Loaded fewer = LoadOld([](PvxdRecord& r) { r.note_keys.pop_back(); });
+  EXPECT_FALSE(fewer.job->cancelled);
+  EXPECT_EQ(fewer.job->note_data.CandidatesCopy().size(), 0u);  // the candidate was the last
+  EXPECT_EQ(fewer.job->note_data.NotesCopy().size(), 2u);
 }
 
 TEST(ProjectFileVersion1To5, Version3AndVersion5Items) {

@@ -246,6 +246,11 @@ TEST(ProjectFileSave, WhatOpeningWouldRefuseNeverReplacesAFile) {
       {"stop before start", [](TranscriptionJob& j) { j.stop_time = j.start_time - 0.05; }},
       {"a beat that skips a count", [](TranscriptionJob& j) { j.beats[1].number = 3; }},
       {"a beat list that ends inside a measure", [](TranscriptionJob& j) { j.beats.back().number = 2; }},
+      {"a beat before the one it follows", [](TranscriptionJob& j) { j.beats[2].time = 0.25; }},
+      {"a time-signature top of -1",
+       [](TranscriptionJob& j) { j.beats[0].time_signature_top = -1; }},
+      {"a tempo of -1", [](TranscriptionJob& j) { j.beats[0].tempo = -1; }},
+      {"a key of 2^31-1", [](TranscriptionJob& j) { j.beats[0].key_signature = 2147483647; }},
       {"a start of -2,147,483.648 s", [](TranscriptionJob& j) { j.start_time = -2147483.648; }},
       {"a stop 200,000 s past the audio", [](TranscriptionJob& j) { j.stop_time = 200000.0; }},
       // A kept stream must be the job's audio: the reader refuses one of another shape.
