@@ -34,7 +34,7 @@ bool At(const std::uint8_t* data, std::size_t size, std::size_t offset, const ch
 }
 
 constexpr std::size_t kNear = 64 * 1024;
-// No file of our formats but WAV holds audio in fewer bytes.
+// Fewer bytes hold no audio of our formats worth decoding.
 constexpr std::size_t kSmallestAudioFile = 64;
 
 // True when the bytes plainly are a file of the extension's codec: its identification
@@ -153,15 +153,21 @@ void DecoderTable::Load(DecodedAudio* out, const std::string& path) const {
     return;
   }
   const std::string codec = CodecFor(path, file.buffer.data(), file.size);
-  // Our WAV reader checks every size against the bytes present, a header cut short too:
-  // only a file of another format this small is none of ours to judge.
-  if (file.size < kSmallestAudioFile && codec != "wav" && codec != "wave") {
+  const bool wav = codec == "wav" || codec == "wave";
+  const bool too_small = file.size < kSmallestAudioFile;
+  const auto leave_too_small = [&] {
     std::cerr << "Cannot decode " << path << ": error reading file or file too small" << std::endl;
     *out = DecodedAudio();
+  };
+  // A WAV header cut this short is still ours to refuse: the platform decoder would make an
+  // empty score of it. What else is this small is left to the platform decoder, as it was.
+  if (too_small && !wav) {
+    leave_too_small();
     return;
   }
   if (codec.empty()) throw std::runtime_error("no audio decoder for " + path);
   DecodeInto(out, codec, file.buffer.data(), file.size, path);
+  if (too_small && !out->rejected) leave_too_small();
 }
 
 void DecoderTable::Load(DecodedAudio* out, const std::string& extension,

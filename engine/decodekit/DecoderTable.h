@@ -20,8 +20,8 @@ class DecoderTable {
  public:
   DecoderTable();
 
-  // Reads the file through ReadFileBytes and decodes it by CodecFor; a file of fewer than 64
-  // bytes only when it is a WAV (a header cut short is refused), else it is left empty.
+  // Reads the file through ReadFileBytes and decodes it by CodecFor. A file of fewer than 64
+  // bytes is left empty, but for a WAV our reader refuses (a header cut short).
   void Load(DecodedAudio* out, const std::string& path) const;
   // Decodes bytes in memory as the codec of the given extension.
   void Load(DecodedAudio* out, const std::string& extension,
