@@ -153,7 +153,8 @@ void DecoderTable::Load(DecodedAudio* out, const std::string& path) const {
     return;
   }
   const std::string codec = CodecFor(path, file.buffer.data(), file.size);
-  const bool wav = codec == "wav" || codec == "wave";
+  const bool wav_signature =
+      (codec == "wav" || codec == "wave") && CarriesSignature(codec, file.buffer.data(), file.size);
   const bool too_small = file.size < kSmallestAudioFile;
   const auto leave_too_small = [&] {
     std::cerr << "Cannot decode " << path << ": error reading file or file too small" << std::endl;
@@ -161,7 +162,7 @@ void DecoderTable::Load(DecodedAudio* out, const std::string& path) const {
   };
   // A WAV header cut this short is still ours to refuse: the platform decoder would make an
   // empty score of it. What else is this small is left to the platform decoder, as it was.
-  if (too_small && !wav) {
+  if (too_small && !wav_signature) {
     leave_too_small();
     return;
   }
