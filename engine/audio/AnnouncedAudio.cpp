@@ -8,6 +8,7 @@
 #include "engine/audio/AnnouncedReaders.h"
 #include "engine/decodekit/DecoderTable.h"
 #include "engine/decodekit/Mp3Frames.h"
+#include "engine/decodekit/Rf64Sizes.h"
 #include "engine/decodekit/UnwrittenSizes.h"
 
 namespace announced {
@@ -20,6 +21,7 @@ constexpr int kWavFormatSize = 16;
 constexpr int kWavExtensibleSize = 40;
 constexpr int kMaxChunksLooked = 64;
 constexpr std::uint64_t kWavExtensible = 0xFFFE;
+constexpr qint64 kDs64Size = 28;  // the three sizes and the table's length
 
 // An 80-bit IEEE 754 extended value: sign, 15-bit exponent, 64-bit mantissa.
 double Extended(const char* bytes) {
@@ -79,20 +81,29 @@ AnnouncedAudio Aiff(QFile& file) {
   return announced;
 }
 
-AnnouncedAudio Wav(QFile& file) {
+AnnouncedAudio Wav(QFile& file, bool rf64) {
   AnnouncedAudio announced;
   std::uint64_t block_align = 0;
   bool block_is_frame = false;
   std::int64_t data_bytes = -1;
   std::int64_t fact_frames = -1;  // the frame count a compressed encoding's fact chunk gives
+  bool data_in_ds64 = false;
+  decodekit::Ds64Sizes ds64;
+  bool have_ds64 = false;
   qint64 data_at = 0;
   qint64 at = 12;
   for (int chunk = 0; chunk < kMaxChunksLooked && (block_align == 0 || data_bytes < 0); ++chunk) {
     if (!file.seek(at)) break;
     const QByteArray header = file.read(kChunkHeader);
     if (header.size() < kChunkHeader) break;
-    const qint64 size = qint64(LittleEndian(header.constData() + 4, 4));
-    if (header.startsWith("fmt ") && block_align == 0) {
+    qint64 size = qint64(LittleEndian(header.constData() + 4, 4));
+    if (rf64 && header.startsWith("ds64") && !have_ds64) {
+      const QByteArray body = file.read(std::min<qint64>(size, kDs64Size));
+      if (body.size() < kDs64Size) return announced;
+      ds64 = decodekit::ReadDs64(reinterpret_cast<const std::uint8_t*>(body.constData()),
+                                 std::size_t(body.size()));
+      have_ds64 = true;
+    } else if (header.startsWith("fmt ") && block_align == 0) {
       const QByteArray format = file.read(std::min<qint64>(size, kWavExtensibleSize));
       if (size < kWavFormatSize || format.size() < kWavFormatSize) return announced;
       announced.channels = std::int64_t(LittleEndian(format.constData() + 2, 2));
@@ -107,7 +118,11 @@ AnnouncedAudio Wav(QFile& file) {
     } else if (header.startsWith("fact") && size >= 4) {
       const QByteArray count = file.read(4);
       if (count.size() == 4) fact_frames = std::int64_t(LittleEndian(count.constData(), 4));
+      if (have_ds64 && fact_frames == qint64(decodekit::kSizeInDs64))
+        fact_frames = std::int64_t(std::min<std::uint64_t>(ds64.frames, INT64_MAX));
     } else if (header.startsWith("data") && data_bytes < 0) {
+      data_in_ds64 = have_ds64 && size == qint64(decodekit::kSizeInDs64);
+      if (data_in_ds64) size = qint64(std::min<std::uint64_t>(ds64.data, INT64_MAX / 2));
       data_bytes = size;
       data_at = at + kChunkHeader;
     }
@@ -116,7 +131,9 @@ AnnouncedAudio Wav(QFile& file) {
   if (block_align == 0 || data_bytes < 0) return announced;
   const qint64 present = std::max<qint64>(0, file.size() - data_at);
   announced.length_unwritten =
-      decodekit::WavSizeUnwritten(std::uint64_t(data_bytes), block_align, std::uint64_t(present));
+      data_in_ds64 ? decodekit::Ds64SizeUnwritten(std::uint64_t(data_bytes))
+                   : decodekit::WavSizeUnwritten(std::uint64_t(data_bytes), block_align,
+                                                 std::uint64_t(present));
   if (announced.length_unwritten) return announced;  // and so is any fact chunk's count
   // Compressed encodings hold many frames a block: their fact chunk counts the frames.
   if (block_is_frame)
@@ -139,7 +156,10 @@ AnnouncedAudio ReadAnnouncedAudio(const QString& path) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(head.constData());
   const std::string codec =
       decodekit::DecoderTable().CodecFor(path.toStdString(), bytes, std::size_t(head.size()));
-  if (codec == "wav" || codec == "wave") return head.startsWith("RIFF") ? Wav(file) : AnnouncedAudio();
+  if (codec == "wav" || codec == "wave") {
+    const bool rf64 = head.size() >= 4 && decodekit::IsRf64Form(bytes);
+    return head.startsWith("RIFF") || rf64 ? Wav(file, rf64) : AnnouncedAudio();
+  }
   if (codec == "wv") return WavPack(head);
   if (codec == "mpc" || codec == "mpp") return Musepack(head);
   if (codec == "ogg" || codec == "opus") return Ogg(head, file);

@@ -17,7 +17,8 @@ std::uint64_t LittleEndian(const char* bytes, int count);
 std::uint64_t BigEndian(const char* bytes, int count);
 
 AnnouncedAudio Aiff(QFile& file);
-AnnouncedAudio Wav(QFile& file);
+// rf64: an RF64 or BW64 form, whose sizes past 4 GiB stand in its ds64 chunk.
+AnnouncedAudio Wav(QFile& file, bool rf64);
 // From the byte after any ID3v2 tag.
 AnnouncedAudio Flac(const QByteArray& head);
 AnnouncedAudio WavPack(const QByteArray& head);

@@ -31,7 +31,6 @@ decodekit::FileBuffer ReadFileBytes(const std::string& path, double max_bytes) {
     result.buffer.resize(std::size_t(read));
   }
   file.close();
-  if (result.buffer.size() < 64) throw std::runtime_error("error reading file or file too small");
   result.size = result.buffer.size();
   return result;
 }

@@ -34,6 +34,8 @@ bool At(const std::uint8_t* data, std::size_t size, std::size_t offset, const ch
 }
 
 constexpr std::size_t kNear = 64 * 1024;
+// Fewer bytes hold no audio of our formats worth decoding.
+constexpr std::size_t kSmallestAudioFile = 64;
 
 // True when the bytes plainly are a file of the extension's codec: its identification
 // header is there, near the start. A decode that fails on such a file is final (but for an
@@ -65,7 +67,10 @@ void RejectForMemory(DecodedAudio* out, const std::string& what) {
 }  // namespace
 
 std::string DecoderTable::CodecOfContent(const std::uint8_t* data, std::size_t size) {
-  if (At(data, size, 0, "RIFF", 4) && At(data, size, 8, "WAVE", 4)) return "wav";
+  if ((At(data, size, 0, "RIFF", 4) || At(data, size, 0, "RF64", 4) ||
+       At(data, size, 0, "BW64", 4)) &&
+      At(data, size, 8, "WAVE", 4))
+    return "wav";
   if (At(data, size, 0, "OggS", 4)) {
     // Ogg carries other codecs too (FLAC, Speex): those are not ours.
     if (Holds(data, size, kNear, std::string("\x01vorbis", 7))) return "ogg";
@@ -148,8 +153,22 @@ void DecoderTable::Load(DecodedAudio* out, const std::string& path) const {
     return;
   }
   const std::string codec = CodecFor(path, file.buffer.data(), file.size);
+  const bool wav_signature =
+      (codec == "wav" || codec == "wave") && CarriesSignature(codec, file.buffer.data(), file.size);
+  const bool too_small = file.size < kSmallestAudioFile;
+  const auto leave_too_small = [&] {
+    std::cerr << "Cannot decode " << path << ": error reading file or file too small" << std::endl;
+    *out = DecodedAudio();
+  };
+  // A WAV header cut this short is still ours to refuse: the platform decoder would make an
+  // empty score of it. What else is this small is left to the platform decoder, as it was.
+  if (too_small && !wav_signature) {
+    leave_too_small();
+    return;
+  }
   if (codec.empty()) throw std::runtime_error("no audio decoder for " + path);
   DecodeInto(out, codec, file.buffer.data(), file.size, path);
+  if (too_small && !out->rejected) leave_too_small();
 }
 
 void DecoderTable::Load(DecodedAudio* out, const std::string& extension,

@@ -20,7 +20,8 @@ class DecoderTable {
  public:
   DecoderTable();
 
-  // Reads the file through ReadFileBytes and decodes it by CodecFor.
+  // Reads the file through ReadFileBytes and decodes it by CodecFor. A file of fewer than 64
+  // bytes is left empty, but for a WAV our reader refuses (a header cut short).
   void Load(DecodedAudio* out, const std::string& path) const;
   // Decodes bytes in memory as the codec of the given extension.
   void Load(DecodedAudio* out, const std::string& extension,
@@ -29,9 +30,9 @@ class DecoderTable {
   bool Knows(const std::string& extension) const;
   // The text after the last "." of a path's file name, in lower case, or "" when it has none.
   static std::string ExtensionOf(const std::string& path);
-  // The codec (as its extension) whose signature opens the bytes: "wav" for RIFF WAVE,
-  // "ogg" or "opus" for an Ogg stream of Vorbis or Opus, "flac", "wv", "mpc", and "mp3" for
-  // an ID3v2 tag not followed by FLAC; "" when none does.
+  // The codec (as its extension) whose signature opens the bytes: "wav" for RIFF WAVE
+  // (RF64 and BW64 WAVE too), "ogg" or "opus" for an Ogg stream of Vorbis or Opus, "flac", "wv",
+  // "mpc", and "mp3" for an ID3v2 tag not followed by FLAC; "" when none does.
   static std::string CodecOfContent(const std::uint8_t* data, std::size_t size);
   // The content's codec, else the path's extension when we know it, else "".
   std::string CodecFor(const std::string& path, const std::uint8_t* data, std::size_t size) const;

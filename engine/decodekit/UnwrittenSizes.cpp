@@ -16,6 +16,8 @@ bool WavSizeUnwritten(std::uint64_t declared, std::uint64_t block_align, std::ui
          declared == kWavStreamBytes / block_align * block_align;
 }
 
+bool Ds64SizeUnwritten(std::uint64_t declared) { return declared == 0; }
+
 bool AiffFramesUnwritten(std::uint64_t frames, std::uint64_t frame_bytes,
                          std::uint64_t file_bytes) {
   if (frames == 0) return true;

@@ -12,6 +12,10 @@ namespace decodekit {
 // (what a stream writer puts there) where fewer bytes are present.
 bool WavSizeUnwritten(std::uint64_t declared, std::uint64_t block_align, std::uint64_t present);
 
+// An RF64 ds64 chunk's data size: 0, what a writer to a pipe leaves there. Its 64 bits hold
+// any real size, 4 GiB and more.
+bool Ds64SizeUnwritten(std::uint64_t declared);
+
 // An AIFF common chunk's frame count, of frame_bytes each, in a file of file_bytes: 0, or
 // the whole frames within 0x7F000000 bytes (what a stream writer puts there) where the file
 // is shorter than they are.

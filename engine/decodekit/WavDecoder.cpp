@@ -1,10 +1,13 @@
 #include "engine/decodekit/WavDecoder.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
 #include "engine/decodekit/DecodeLimits.h"
+#include "engine/decodekit/Rf64Sizes.h"
 #include "engine/decodekit/UnwrittenSizes.h"
 
 namespace decodekit {
@@ -59,6 +62,26 @@ WavFormat ParseFormat(const std::uint8_t* body, std::size_t size) {
   return f;
 }
 
+// A chunk's identifier is four printable characters, the first no space.
+bool IsChunkId(const std::uint8_t* p) {
+  for (int i = 0; i < 4; ++i)
+    if (p[i] < 0x20 || p[i] > 0x7E) return false;
+  return p[0] != ' ';
+}
+
+// The bytes from pos on are whole chunks up to the end of the file (the last one's pad byte
+// may be left out): what a writer puts after its audio, and no audio ever is.
+bool WholeChunksFrom(const std::uint8_t* data, std::size_t size, std::size_t pos) {
+  if (pos >= size) return false;
+  while (pos < size) {
+    if (size - pos < 8 || !IsChunkId(data + pos)) return false;
+    const std::size_t declared = U32(data + pos + 4);
+    if (declared > size - pos - 8) return false;
+    pos += 8 + declared + (declared & 1);
+  }
+  return true;
+}
+
 float ReadSample(const std::uint8_t* p, const WavFormat& f) {
   if (f.encoding == kFormatFloat) {
     if (f.bits == 32) {
@@ -89,35 +112,49 @@ float ReadSample(const std::uint8_t* p, const WavFormat& f) {
 }  // namespace
 
 void WavDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
-  if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
+  const bool rf64 = size >= 12 && IsRf64Form(data);
+  if (size < 12 || (std::memcmp(data, "RIFF", 4) != 0 && !rf64) ||
+      std::memcmp(data + 8, "WAVE", 4) != 0)
     throw std::runtime_error("WAV: not a RIFF WAVE file");
 
   WavFormat format;
   bool have_format = false;
+  Ds64Sizes ds64;
+  bool have_ds64 = false;
   const std::uint8_t* audio = nullptr;
   std::size_t audio_bytes = 0;
-  std::size_t declared_audio_bytes = 0;
+  std::uint64_t declared_audio_bytes = 0;
   bool size_known = false;
   std::size_t pos = 12;
   while (size - pos >= 8) {
     const std::uint8_t* header = data + pos;
-    std::size_t declared = U32(header + 4);
+    std::uint64_t declared = U32(header + 4);
     std::size_t body = pos + 8;
     std::size_t present = size - body;
-    if (std::memcmp(header, "fmt ", 4) == 0) {
+    if (rf64 && !have_ds64 && std::memcmp(header, "ds64", 4) == 0) {
+      if (declared > present) throw InvalidHeader("WAV: ds64 chunk cut short");
+      ds64 = ReadDs64(data + body, std::size_t(declared));
+      have_ds64 = true;
+    } else if (std::memcmp(header, "fmt ", 4) == 0) {
       if (declared > present) throw InvalidHeader("WAV: format chunk cut short");
-      format = ParseFormat(data + body, declared);
+      format = ParseFormat(data + body, std::size_t(declared));
       have_format = true;
     } else if (std::memcmp(header, "data", 4) == 0 && audio == nullptr) {
       audio = data + body;
-      size_known = !WavSizeUnwritten(declared, have_format ? format.block_align : 0, present);
+      if (have_ds64 && declared == kSizeInDs64) {
+        declared = ds64.data;
+        size_known = !Ds64SizeUnwritten(declared);
+      } else {
+        size_known = !WavSizeUnwritten(declared, have_format ? format.block_align : 0, present);
+      }
       declared_audio_bytes = declared;
-      // A size of 0 was never written: the audio runs to the end, where no chunk can follow.
-      if (declared == 0) declared = present;
-      audio_bytes = declared < present ? declared : present;
+      // A size of 0 was never written, and the audio runs to the end, unless whole chunks
+      // follow: then it was, and the file holds no audio.
+      if (declared == 0 && !WholeChunksFrom(data, size, body)) declared = present;
+      audio_bytes = declared < present ? std::size_t(declared) : present;
     }
     if (declared > present) break;
-    std::size_t next = body + declared + (declared & 1);  // chunks are padded to even sizes
+    std::size_t next = body + std::size_t(declared) + (declared & 1);  // padded to even sizes
     if (next > size) break;
     pos = next;
   }
@@ -130,7 +167,9 @@ void WavDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   }
 
   std::size_t frames = audio_bytes / format.block_align;
-  if (size_known) out.announced_frames = std::int64_t(declared_audio_bytes / format.block_align);
+  if (size_known)
+    out.announced_frames =
+        std::int64_t(std::min<std::uint64_t>(declared_audio_bytes / format.block_align, INT64_MAX));
   std::size_t count = frames * std::size_t(format.channels);
   if (count > kMaxDecodedSamples)
     throw InvalidHeader("WAV: data chunk is longer than the supported maximum");

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/FileBytes.h"
+#include "common/Rf64Bytes.h"
 #include "common/TestHome.h"
 #include "common/TestPaths.h"
 #include "common/TimeScale.h"
@@ -169,6 +170,9 @@ class HeadlessRun : public ::testing::Test {
     TestHome::Prepare(root_.path() + "/home");
     const QString in = In();
     ASSERT_TRUE(WriteFile(in + "/song.wav", Wav(kRate, Arpeggio())));
+    const std::uint64_t song_bytes = std::uint64_t(kSongSeconds * kRate) * 2;
+    ASSERT_TRUE(
+        WriteFile(in + "/long form.wav", testfiles::AsRf64(Wav(kRate, Arpeggio()), song_bytes)));
     ASSERT_TRUE(WriteFile(in + "/rate0.wav", Wav(0, std::vector<std::int16_t>(1000))));
     ASSERT_TRUE(WriteFile(in + "/notes.txt", Bytes("Bring the sheet music on Tuesday.\n")));
     ASSERT_TRUE(WriteFile(in + "/crash.m4a", Bytes("crash")));  // tells the stand-in helper to crash
@@ -435,6 +439,8 @@ std::vector<Case> Cases() {
       {"empty project", {"-a", "{in}/empty.pvxd", "-x", "{out}/o.xml"}, 1, {kDamagedProject}, {}},
       // The audio length, and the reason before -1 when there is none.
       {"length", {"-a", "{in}/song.wav", "-l"}, 0, {wav_decoder, "AUDIO_LENGTH=2000 ms"}, {}},
+      {"length of an RF64 WAV", {"-a", "{in}/long form.wav", "-l"}, 0,
+       {wav_decoder, "AUDIO_LENGTH=2000 ms"}, {}},
       {"length of a text file", {"-a", "{in}/notes.txt", "-l"}, 1,
        {os_decoder, kUnsupported, "AUDIO_LENGTH=-1 ms"}, {}},
       {"length of a missing file", {"-a", "{in}/missing.wav", "-l"}, 1,

@@ -1,6 +1,7 @@
 // Hostile inputs through the real program: projects, preferences and audio made from valid
 // files by one small edit, files whose headers announce too much, pipes and unreadable files.
 #include "HostileFilesFixture.h"
+#include "common/Rf64Bytes.h"
 
 using namespace hostilefiles;
 
@@ -97,6 +98,28 @@ TEST_F(HostileFiles, AudioThatOurDecoderRefusesOrThatCannotFit) {
          Put(b, 34, 24, 2);
        },
        kUnsupported},
+      {"float, header cut to 50 bytes",
+       [](std::vector<char>& b) {
+         // As sox writes it: a format chunk of 18 bytes and a fact chunk before the data.
+         b.resize(36);
+         Put(b, 16, 18, 4);
+         Put(b, 20, 3, 2);
+         Put(b, 28, kRate * 4, 4);
+         Put(b, 32, 4, 2);
+         Put(b, 34, 32, 2);
+         const char rest[] = "\0\0fact\x04\0\0\0\x88\x58\x01\0";
+         b.insert(b.end(), rest, rest + 14);
+       },
+       kUnsupported},
+      {"data size 0 before a LIST chunk",
+       [](std::vector<char>& b) {
+         b.resize(44);
+         Put(b, 4, 36 + 26, 4);
+         Put(b, 40, 0, 4);
+         const char list[] = "LIST\x12\0\0\0INFOISFT\x06\0\0\0sox 1";
+         b.insert(b.end(), list, list + 26);
+       },
+       kUnsupported},
   };
   // Under any name our decoder's verdict holds: no name hands these bytes to the platform
   // decoder, which crashes on them (exit 139, 133, 136).
@@ -160,6 +183,7 @@ TEST_F(HostileFiles, ARecordingLongerThanTheLongestSongIsRefusedByItsHeader) {
       {"four hours.ogg", Ogg(false, 44100, 2, 4 * kHour * 44100), 240},
       {"four hours.opus", Ogg(true, 48000, 2, 4 * kHour * 48000 + 312), 240},
       {"four hours.aif", Aiff(2, 4 * kHour * 44100), 240},
+      {"ten hours, RF64.wav", testfiles::AsRf64(Wav(44100, 2, 0), 10 * kHour * 44100 * 4), 600},
       {"ten hours.bin", Flac(8000, 1, 10 * kHour * 8000), 600},
   };
   for (const Case& c : cases) {

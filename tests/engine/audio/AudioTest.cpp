@@ -31,6 +31,7 @@
 #include "model/language/Strings.h"
 #include "model/language/StringsProvider.h"
 #include "common/LongHeaders.h"
+#include "common/Rf64Bytes.h"
 #include "common/TestPaths.h"
 
 using namespace audiofixtures;
@@ -664,6 +665,13 @@ TEST_F(AudioDecoding, AFileCutShortOfItsAnnouncedLengthIsSaidAndTranscribedAsFar
       {"written to a pipe, 4 GiB.wav", wav_sized(0xFFFFFFFF, 0xFFFFFFFF), nullptr, 44100},
       {"written to a pipe.aif", aiff_sized(0x7F00002E, 0x3F800000, 0x7F000008), nullptr, 44100},
       {"written to a pipe, sizes 0.aif", aiff_sized(0, 0, 0), nullptr, 44100},
+      // RF64 and BW64 hold their sizes in the ds64 chunk: 0 there is a pipe's, and says nothing.
+      {"RF64.wav", testfiles::AsRf64(Wav16Bytes(44100, 1, signal), 88200), nullptr, 44100},
+      {"BW64.wav", testfiles::AsRf64(Wav16Bytes(44100, 1, signal), 88200, "BW64"), nullptr, 44100},
+      {"RF64 written to a pipe.wav", testfiles::AsRf64(Wav16Bytes(44100, 1, signal), 0), nullptr,
+       44100},
+      {"cut RF64.wav", cut(testfiles::AsRf64(Wav16Bytes(44100, 1, signal), 88200), 44100 - 14700),
+       "AUDIO_ENDS_EARLY 0.3 of 1.0", 14700},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -706,6 +714,31 @@ TEST_F(AudioDecoding, OurVerdictOnAnInvalidHeaderIsFinal) {
   PutLe(channels_65, 22, 65, 2);
   PutLe(channels_65, 32, 65 * 3, 2);
   PutLe(channels_65, 34, 24, 2);
+  // A header as sox writes it for these encodings, a format chunk of 18 bytes and a fact
+  // chunk, cut at 50 bytes: before the data chunk.
+  const auto sox_head_cut = [&wav](int encoding, int bits) {
+    std::vector<std::uint8_t> b(wav.begin(), wav.begin() + 36);
+    PutLe(b, 16, 18, 4);
+    PutLe(b, 20, std::uint32_t(encoding), 2);
+    PutLe(b, 28, 44100 * std::uint32_t(bits / 8), 4);
+    PutLe(b, 32, std::uint32_t(bits / 8), 2);
+    PutLe(b, 34, std::uint32_t(bits), 2);
+    const std::uint8_t rest[] = {0, 0, 'f', 'a', 'c', 't', 4, 0, 0, 0, 0x3A, 0x11, 0, 0};
+    b.insert(b.end(), std::begin(rest), std::end(rest));
+    return b;
+  };
+  // A data chunk whose size of 0 was written: the chunk after it is no audio.
+  const auto no_audio_before_list = [](std::vector<std::uint8_t> b) {
+    b.resize(44);
+    PutLe(b, 4, 36 + 26, 4);
+    PutLe(b, 40, 0, 4);
+    const std::uint8_t list[] = {'L', 'I', 'S', 'T', 18, 0, 0, 0, 'I', 'N', 'F', 'O', 'I',
+                                 'S', 'F', 'T', 6,  0, 0, 0, 's', 'o', 'x', ' ', '1', 0};
+    b.insert(b.end(), std::begin(list), std::end(list));
+    return b;
+  };
+  auto rf64_short_ds64 = testfiles::AsRf64(wav, 8820);
+  PutLe(rf64_short_ds64, 16, 20, 4);
 
   AudioClip tone;
   tone.sample_rate = 44100;
@@ -738,6 +771,13 @@ TEST_F(AudioDecoding, OurVerdictOnAnInvalidHeaderIsFinal) {
       {"u-law at 16 Hz.wav", ulaw_16, "INVALID_SAMPLE_RATE"},
       {"u-law in blocks of 0 bytes.wav", ulaw_no_block, "AUDIO_FORMAT_UNSUPPORTED"},
       {"u-law without its data.wav", ulaw_no_data, "AUDIO_FORMAT_UNSUPPORTED"},
+      // However short, a WAV header is ours to judge.
+      {"float cut to 50 bytes.wav", sox_head_cut(3, 32), "AUDIO_FORMAT_UNSUPPORTED"},
+      {"u-law cut to 50 bytes.wav", sox_head_cut(7, 8), "AUDIO_FORMAT_UNSUPPORTED"},
+      {"A-law cut to 50 bytes.wav", sox_head_cut(6, 8), "AUDIO_FORMAT_UNSUPPORTED"},
+      {"no audio before a LIST chunk.wav", no_audio_before_list(wav), "AUDIO_FORMAT_UNSUPPORTED"},
+      {"no u-law before a LIST chunk.wav", no_audio_before_list(ulaw), "AUDIO_FORMAT_UNSUPPORTED"},
+      {"RF64 of a ds64 chunk too short.wav", rf64_short_ds64, "AUDIO_FORMAT_UNSUPPORTED"},
       {"rate 0xffffffff.ogg", ogg, "INVALID_SAMPLE_RATE"},
       {"first page of version 255.ogg", bad_page_version, "AUDIO_FORMAT_UNSUPPORTED"},
       {"form type WAVF.wav", not_wave, "AUDIO_FORMAT_UNSUPPORTED"},
