@@ -67,6 +67,10 @@ class ExchangeRelay : public QObject {
   void Granted(Link& link);
   // What a web proxy says to the relay's CONNECT, once it has said it all.
   void ReadProxyAnswer(Link& link);
+  // Reaches the service through the SOCKS5 proxy: to its name, or to the address looked up.
+  void ConnectThroughSocks(Link& link);
+  // What the SOCKS5 proxy says, answer by answer.
+  void ReadSocksAnswer(Link& link);
   void ServiceFailed(Link& link);
   void Refuse(Link& link, const QByteArray& answer);
   // Links that knew no password within their time end; ended links are let go.
