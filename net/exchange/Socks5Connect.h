@@ -14,8 +14,9 @@ namespace socks5_connect {
 // The longest answer: a reply naming its bound address by a name of 255 bytes.
 constexpr int kMaxAnswerBytes = 4 + 1 + 255 + 2;
 
-// Whether the proxy is to look the service's name up (socks5h://); otherwise the relay looks
-// it up and asks for the address.
+// Whether the proxy is to look the service's name up (socks5h://, which the relay's proxy
+// look-up gives with HostNameLookupCapability); otherwise the relay looks it up and asks for
+// the address.
 bool ProxyLooksNamesUp(const QNetworkProxy& proxy);
 
 struct Answer {
