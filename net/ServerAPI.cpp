@@ -48,3 +48,8 @@ void ServerAPI::ReportRefusedReply(bool report_failure) {
   if (!report_failure) return;
   emit Message(TextsOf(strings_)->SERVER_REPLY_REFUSED, false);
 }
+
+void ServerAPI::ReportCutReply(bool report_failure) {
+  if (!report_failure) return;
+  emit Message(TextsOf(strings_)->SERVER_TIMED_OUT, false);
+}

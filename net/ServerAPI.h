@@ -10,8 +10,10 @@
 // 2xx, an oversized, empty or unopenable reply, or a reply its decoder refuses; nothing of a
 // failed reply reaches the caller. A caller that passes report_failure (the user asked for
 // this exchange) is told every failure by a not-fatal Message: SERVICE_NOT_CONFIGURED without
-// a service, SERVER_FAILED_TO_CONNECT when the service could not be reached, and
-// SERVER_REPLY_REFUSED when its reply could not be used. Exchanges nobody asked for stay silent.
+// a service, SERVER_FAILED_TO_CONNECT when the service could not be reached (nothing of its
+// reply had come by the time-out), SERVER_TIMED_OUT when the time-out cut a reply that had begun
+// to arrive, and SERVER_REPLY_REFUSED when its reply could not be used. Exchanges nobody asked
+// for stay silent.
 // Where report_failure is taken by reference it is read when a failure is told, so a caller
 // whose user asks for the same exchange while it waits can still have its failure told.
 //
@@ -143,6 +145,8 @@ class ServerAPI : public QObject {
   void ReportFailure(bool report_failure);
   // The not-fatal SERVER_REPLY_REFUSED message, when the caller asked for it.
   void ReportRefusedReply(bool report_failure);
+  // The not-fatal SERVER_TIMED_OUT message, when the caller asked for it.
+  void ReportCutReply(bool report_failure);
 
   const StringsProvider* strings_;
   QString settings_problem_;

@@ -159,7 +159,12 @@ ExchangeEnd ServerAPI::Exchange(const RequestMaker& make_request, const std::str
                      .arg(received.size())
                      .arg(Flag(has_internet_connection_))
                      .arg(url_text));
-    ReportFailure(report_failure);
+    // A service whose reply had begun to arrive was reached: it was too slow.
+    if (received.isEmpty()) {
+      ReportFailure(report_failure);
+    } else {
+      ReportCutReply(report_failure);
+    }
     return ExchangeEnd::kFailed;
   }
   if (outcome.reply_too_large) {

@@ -1,6 +1,7 @@
 #include "net/exchange/ExchangeRelay.h"
 
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QNetworkProxyFactory>
 #include <QRandomGenerator>
 #include <QSignalBlocker>
@@ -11,6 +12,7 @@
 
 #include "net/exchange/ProxyConnect.h"
 #include "net/exchange/ProxyLogin.h"
+#include "net/exchange/Socks5Connect.h"
 
 namespace {
 
@@ -68,6 +70,8 @@ QNetworkProxy ProxyFor(const QUrl& service) {
     const QNetworkProxy::Capabilities lookup = QNetworkProxy::HostNameLookupCapability;
     if (proxy.type() == QNetworkProxy::Socks5Proxy && proxy.capabilities() == lookup) {
       proxy.setCapabilities(lookup | QNetworkProxy::TunnelingCapability);
+    } else if (proxy.type() == QNetworkProxy::Socks5Proxy) {
+      proxy.setCapabilities(proxy.capabilities() & ~lookup);  // socks5://: the relay looks names up
     }
     const bool tunnels = proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::Socks5Proxy;
     if (tunnels && proxy.capabilities().testFlag(QNetworkProxy::TunnelingCapability)) return proxy;
@@ -85,6 +89,8 @@ struct ExchangeRelay::Link {
   QByteArray received;            // the client's bytes not yet understood
   bool service_ended = false;
   bool through_web_proxy = false;  // service is a web proxy's connection, its tunnel asked for here
+  std::unique_ptr<socks5_connect::Handshake> socks;  // service is a SOCKS5 proxy's: the way through it
+  std::unique_ptr<QObject> lookup;  // the look-up of the service's address, while it runs
   QTimer password_wait;           // ends a link that has not given the password in time
   proxy_login::Login proxy_login;  // the web proxy's, once it asks for one
   QObject calls;                   // the context of the link's later calls: they go with it
@@ -264,10 +270,12 @@ bool ExchangeRelay::Negotiate(Link& link) {
       link.service_ended = true;
       ReadService(link);
     });
-    // Qt's own socket asks a SOCKS5 proxy; a web proxy's CONNECT the relay asks itself
-    // (ProxyConnect), and never through any proxy of Qt's.
+    // A web proxy's CONNECT (ProxyConnect) and a SOCKS5 proxy's (Socks5Connect) the relay asks
+    // itself, never through any proxy of Qt's.
     link.through_web_proxy = service_proxy_.type() == QNetworkProxy::HttpProxy;
-    if (link.through_web_proxy) {
+    if (service_proxy_.type() == QNetworkProxy::Socks5Proxy) {
+      ConnectThroughSocks(link);
+    } else if (link.through_web_proxy) {
       link.service->setProxy(QNetworkProxy::NoProxy);
       link.service->connectToHost(service_proxy_.hostName(), service_proxy_.port());
     } else {
@@ -278,8 +286,55 @@ bool ExchangeRelay::Negotiate(Link& link) {
   return true;
 }
 
+void ExchangeRelay::ConnectThroughSocks(Link& link) {
+  link.service->setProxy(QNetworkProxy::NoProxy);
+  const QHostAddress literal(host_);
+  if (socks5_connect::ProxyLooksNamesUp(service_proxy_) || !literal.isNull()) {
+    link.socks = std::make_unique<socks5_connect::Handshake>(service_proxy_, host_, literal, port_);
+    link.service->connectToHost(service_proxy_.hostName(), service_proxy_.port());
+    return;
+  }
+  // Looked up beside the exchange's events; a link that ends first takes its look-up along.
+  link.lookup = std::make_unique<QObject>();
+  QHostInfo::lookupHost(host_, link.lookup.get(), [this, &link](const QHostInfo& info) {
+    link.lookup.release()->deleteLater();
+    if (link.stage != Link::Stage::kConnecting) return;
+    // A name only the proxy knows is asked for by name, as Qt's own SOCKS5 socket always did.
+    const QHostAddress address = info.error() == QHostInfo::NoError ? info.addresses().value(0) : QHostAddress();
+    link.socks = std::make_unique<socks5_connect::Handshake>(service_proxy_, host_, address, port_);
+    link.service->connectToHost(service_proxy_.hostName(), service_proxy_.port());
+  });
+}
+
+void ExchangeRelay::ReadSocksAnswer(Link& link) {
+  for (;;) {
+    const socks5_connect::Answer answer = link.socks->Read(link.service->peek(socks5_connect::kMaxAnswerBytes));
+    switch (answer.state) {
+      case socks5_connect::Answer::State::kIncomplete: return;
+      case socks5_connect::Answer::State::kNext:
+        link.service->read(answer.length);
+        link.service->write(answer.next);
+        break;
+      case socks5_connect::Answer::State::kGranted:
+        link.service->read(answer.length);
+        Granted(link);
+        return;
+      case socks5_connect::Answer::State::kRefused:
+        service_failure_ = answer.text;
+        Refuse(link, Reply(ReplyCode(answer.error)));
+        link.service->disconnect(this);
+        link.service->abort();
+        return;
+    }
+  }
+}
+
 void ExchangeRelay::ServiceConnected(Link& link) {
   if (link.stage != Link::Stage::kConnecting) return;
+  if (link.socks) {
+    link.service->write(link.socks->Greeting());
+    return;  // granted once the proxy says so
+  }
   if (link.through_web_proxy) {
     link.service->write(proxy_connect::Request(host_, port_, link.proxy_login.Authorization()));
     return;  // granted once the proxy says so
@@ -340,7 +395,7 @@ void ExchangeRelay::ServiceFailed(Link& link) {
   if (link.stage == Link::Stage::kConnecting) {
     const QAbstractSocket::SocketError error = link.service->error();
     // Qt's own text would name no host: the relay's answer carries none.
-    if (link.through_web_proxy) {
+    if (link.through_web_proxy || link.socks) {
       service_failure_ = error == QAbstractSocket::ConnectionRefusedError ? QStringLiteral("Proxy connection refused")
                          : error == QAbstractSocket::HostNotFoundError   ? QStringLiteral("Proxy server not found")
                          : error == QAbstractSocket::RemoteHostClosedError
@@ -350,7 +405,7 @@ void ExchangeRelay::ServiceFailed(Link& link) {
       service_failure_ = error == QAbstractSocket::HostNotFoundError ? QStringLiteral("Host %1 not found").arg(host_)
                                                                      : link.service->errorString();
     }
-    Refuse(link, Reply(link.through_web_proxy ? kFailure : ReplyCode(error)));
+    Refuse(link, Reply(link.through_web_proxy || link.socks ? kFailure : ReplyCode(error)));
     return;
   }
   // The service's end of the stream is passed on once Qt has what came before it.
@@ -379,6 +434,10 @@ void ExchangeRelay::ReadClient(Link& link) {
 void ExchangeRelay::ReadService(Link& link) {
   if (link.stage == Link::Stage::kConnecting && link.through_web_proxy) {
     ReadProxyAnswer(link);
+    return;
+  }
+  if (link.stage == Link::Stage::kConnecting && link.socks) {
+    ReadSocksAnswer(link);
     return;
   }
   if (link.stage != Link::Stage::kRelaying) return;

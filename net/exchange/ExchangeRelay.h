@@ -73,6 +73,10 @@ class ExchangeRelay : public QObject {
   // The proxy asked for a login: the next CONNECT carries it, on this connection if the
   // proxy keeps it, else on a new one; false when there is no answer to give.
   bool AnswerLogin(Link& link, const proxy_connect::Answer& answer);
+  // Reaches the service through the SOCKS5 proxy: to its name, or to the address looked up.
+  void ConnectThroughSocks(Link& link);
+  // What the SOCKS5 proxy says, answer by answer.
+  void ReadSocksAnswer(Link& link);
   void ServiceFailed(Link& link);
   void Refuse(Link& link, const QByteArray& answer);
   // Links that knew no password within their time end; ended links are let go.

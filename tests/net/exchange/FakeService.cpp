@@ -37,7 +37,8 @@ FakeService::FakeService(bool tls) : tls_(tls) {
     QString output;
     if (!Run("openssl",
              {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-              "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1"},
+              "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+              "subjectAltName=IP:127.0.0.1,DNS:service.example,IP:192.0.2.1"},
              &output)) {
       error_ = "openssl could not make a certificate: " + output;
       return;
@@ -65,6 +66,16 @@ FakeService::~FakeService() {
     process_.waitForFinished(testtime::Ms(5000));
   }
 }
+
+QString FakeService::CertificatePath() const { return tls_ ? dir_.filePath("cert.pem") : QString(); }
+
+TrustedCertificate::TrustedCertificate(const QString& path) : saved_(QSslConfiguration::defaultConfiguration()) {
+  QSslConfiguration trusting = saved_;
+  trusting.addCaCertificates(path);
+  QSslConfiguration::setDefaultConfiguration(trusting);
+}
+
+TrustedCertificate::~TrustedCertificate() { QSslConfiguration::setDefaultConfiguration(saved_); }
 
 QString FakeService::BaseUrl(const QString& mode) const {
   return QString("%1://127.0.0.1:%2/%3/").arg(tls_ ? "https" : "http").arg(port_).arg(mode);

@@ -4,6 +4,7 @@
 // needs the network beyond this machine.
 #include <QObject>
 #include <QProcess>
+#include <QSslConfiguration>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -31,7 +32,8 @@ struct RecordedRequest {
 
 class FakeService {
  public:
-  // Starts the service (and, with tls, a self-signed certificate for 127.0.0.1 made now);
+  // Starts the service (and, with tls, a self-signed certificate made now for 127.0.0.1, and
+  // for service.example and 192.0.2.1, which a proxy of the test's own leads here);
   // started() tells whether it came up, error() why not.
   explicit FakeService(bool tls = false);
   ~FakeService();
@@ -41,6 +43,7 @@ class FakeService {
   // The service address whose first path segment selects the service's answer.
   QString BaseUrl(const QString& mode) const;
   std::vector<RecordedRequest> Requests() const;
+  QString CertificatePath() const;  // empty without tls
 
  private:
   QTemporaryDir dir_;
@@ -48,6 +51,17 @@ class FakeService {
   bool tls_;
   int port_ = 0;
   QString error_;
+};
+
+// The certificate at path is trusted by every exchange while the object lives: Qt's default
+// TLS configuration is put back afterwards.
+class TrustedCertificate {
+ public:
+  explicit TrustedCertificate(const QString& path);
+  ~TrustedCertificate();
+
+ private:
+  const QSslConfiguration saved_;
 };
 
 // A port on 127.0.0.1 where nothing listens: bound, then released.

@@ -21,6 +21,7 @@
 #include "net/exchange/NetworkMessenger.h"
 #include "tests/net/exchange/ConnectProxy.h"
 #include "tests/net/exchange/FakeService.h"
+#include "tests/net/exchange/SocksProxy.h"
 
 using namespace net_test;
 
@@ -119,41 +120,65 @@ TEST(HostileReplies, HeadersBeyondAnyAnswersAreRefusedAsUnreadable) {
   }
 }
 
-// A header line that never ends, sent as fast as the program takes it, by the service or by
-// the user's proxy in its answer to CONNECT: what reaches Qt (which keeps all of it) ends once
+// A header line that never ends, sent as fast as the program takes it, by the service (straight,
+// or through a SOCKS5 proxy to its name or its address, with a login or without) or by the
+// user's web proxy in its answer to CONNECT: what reaches Qt (which keeps all of it) ends once
 // it is more than a reply may hold, or a proxy's answer, the exchange fails, and the process
 // has grown by no more than that.
 TEST(HostileReplies, AFloodedHeaderEndsAtWhatAReplyMayHold) {
   {
     FakeService service;
     ASSERT_TRUE(service.started()) << service.error().toStdString();
+    FakeService tls_service(true);
+    ASSERT_TRUE(tls_service.started()) << tls_service.error().toStdString();
+    TrustedCertificate trusted(tls_service.CertificatePath());
+    const quint16 tls_port = quint16(QUrl(tls_service.BaseUrl("ok")).port());
     ConnectProxy proxy("HTTP/1.1 200 Connection established", true);
+    SocksProxy socks(tls_port);
+    SocksProxy socks_login(tls_port, "us\xe9r", "pa:ss@word");
     ASSERT_GT(proxy.port(), 0);
+    ASSERT_GT(socks.port(), 0);
+    ASSERT_GT(socks_login.port(), 0);
     {
-      // Qt's network code is loaded and set up before the count.
+      // Qt's network code is loaded and set up before the count, TLS's too.
       TestClient warm(service.BaseUrl("ok"));
       Bytes reply;
       ASSERT_TRUE(warm.api().Send(kRequest, "px/u", false, reply)) << warm.LogText().toStdString();
+      ProxyVariables variables({{"https_proxy", "socks5h://127.0.0.1:" + QByteArray::number(socks.port())}});
+      TestClient warm_tls(QString("https://service.example:%1/ok/").arg(tls_port));
+      ASSERT_TRUE(warm_tls.api().Send(kRequest, "px/u", false, reply)) << warm_tls.LogText().toStdString();
     }
     struct Case {
       const char* name;
       QString url;
-      bool through_proxy;
+      QByteArray https_proxy;
       bool keep_events;
       QString logged;
       std::string message;
     };
     const QString too_long = "Send message failed: the reply is longer than 16777216 bytes";
     const QString proxy_too_long = "error=The proxy's answer is longer than 16384 bytes";
+    const QString by_name = QString("https://service.example:%1/flood-header/").arg(tls_port);
+    const QString by_address = QString("https://192.0.2.1:%1/flood-header/").arg(tls_port);
+    const QByteArray socks_at = "127.0.0.1:" + QByteArray::number(socks.port());
+    // An escaped login: "us\xe9r" (sent as Latin-1) and "pa:ss@word".
+    const QByteArray login_at = "us%C3%A9r:pa%3Ass%40word@127.0.0.1:" + QByteArray::number(socks_login.port());
     const std::vector<Case> cases = {
-        {"headless", service.BaseUrl("flood-header"), false, false, too_long, "SERVER_REPLY_REFUSED"},
-        {"window", service.BaseUrl("flood-header"), false, true, too_long, "SERVER_REPLY_REFUSED"},
-        {"the proxy's answer", "https://service.example/", true, true, proxy_too_long, "SERVER_FAILED_TO_CONNECT"},
+        {"headless", service.BaseUrl("flood-header"), {}, false, too_long, "SERVER_REPLY_REFUSED"},
+        {"window", service.BaseUrl("flood-header"), {}, true, too_long, "SERVER_REPLY_REFUSED"},
+        {"the proxy's answer", "https://service.example/", "http://127.0.0.1:" + QByteArray::number(proxy.port()),
+         true, proxy_too_long, "SERVER_FAILED_TO_CONNECT"},
+        {"SOCKS5, to the name", by_name, "socks5h://" + socks_at, true, too_long, "SERVER_REPLY_REFUSED"},
+        {"SOCKS5 with a login, to the name", by_name, "socks5h://" + login_at, false, too_long,
+         "SERVER_REPLY_REFUSED"},
+        {"SOCKS5, to the address", by_address, "socks5://" + socks_at, false, too_long, "SERVER_REPLY_REFUSED"},
+        {"SOCKS5 with a login, to the address", by_address, "socks5://" + login_at, true, too_long,
+         "SERVER_REPLY_REFUSED"},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       std::map<QByteArray, QByteArray> names;
-      if (c.through_proxy) names["https_proxy"] = "http://127.0.0.1:" + QByteArray::number(proxy.port());
+      if (!c.https_proxy.isEmpty()) names["https_proxy"] = c.https_proxy;
       ProxyVariables variables(names);
       TestClient client(c.url, testtime::Ms(5000) / 1000.0);
       client.api().SetKeepEventsRunning(c.keep_events);

@@ -157,15 +157,30 @@ TEST(ServerSend, AWindowKeepsAnsweringWhileTheServiceIsSlow) {
   EXPECT_TRUE(fired_while_sending);
 }
 
+// A service that has not answered by the time-out could not be reached; one whose reply had
+// begun to arrive, and was still coming (a trickle) or had stopped, is told as timed out.
 TEST(ServerSend, TimesOutAndCountsWhatHadArrived) {
   FakeService service;
   REQUIRE_SERVICE(service);
   // The client gives up at its half second, long before the slow service answers (at 4 s or
-  // more) and before the partial reply's 30 s of silence end.
+  // more), before the partial reply's 30 s of silence end and long before the trickle's end.
   const QString slow = QString("slow-%1").arg(testtime::Ms(4000));
-  for (const QString& mode : {slow, QString("partial")}) {
-    SCOPED_TRACE(mode.toStdString());
-    TestClient client(service.BaseUrl(mode), 0.5);
+  struct Case {
+    QString mode;
+    bool keep_events;
+    QString size;  // what had arrived; empty: some of the reply
+    const char* told;
+  };
+  const std::vector<Case> cases = {
+      {slow, false, "0", "SERVER_FAILED_TO_CONNECT"},
+      {"partial", false, "100", "SERVER_TIMED_OUT"},
+      {"trickle-body", false, "", "SERVER_TIMED_OUT"},
+      {"trickle-body", true, "", "SERVER_TIMED_OUT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode.toStdString() + (c.keep_events ? ", window" : ", headless"));
+    TestClient client(service.BaseUrl(c.mode), 0.5);
+    client.api().SetKeepEventsRunning(c.keep_events);
     Bytes reply = {9, 9};
     QElapsedTimer clock;
     clock.start();
@@ -173,14 +188,16 @@ TEST(ServerSend, TimesOutAndCountsWhatHadArrived) {
     EXPECT_GE(clock.elapsed(), 450);
     EXPECT_LT(clock.elapsed(), std::min(testtime::Ms(3500), 25000));
     EXPECT_EQ(reply, Bytes({9, 9}));
-    const QString expected_size = mode == "partial" ? "100" : "0";
-    EXPECT_TRUE(client.Logged("Send message failed. timed_out=1, encrypted_reply.size=" + expected_size +
-                              ", has_internet_connection_="))
+    const QRegularExpression logged("^Send message failed. timed_out=1, encrypted_reply.size=" +
+                                    (c.size.isEmpty() ? QString("[1-9][0-9]*") : c.size) +
+                                    ", has_internet_connection_=");
+    EXPECT_TRUE(std::any_of(client.log_.begin(), client.log_.end(),
+                            [&logged](const QString& line) { return logged.match(line).hasMatch(); }))
         << client.LogText().toStdString();
-    EXPECT_TRUE(client.LogText().contains(", url=" + service.BaseUrl(mode) + "px/u"));
-    EXPECT_EQ(client.messages_, std::vector<std::string>({"SERVER_FAILED_TO_CONNECT"}));
+    EXPECT_TRUE(client.LogText().contains(", url=" + service.BaseUrl(c.mode) + "px/u"));
+    EXPECT_EQ(client.messages_, std::vector<std::string>({c.told}));
 
-    TestClient quiet(service.BaseUrl(mode), 0.5);
+    TestClient quiet(service.BaseUrl(c.mode), 0.5);
     EXPECT_FALSE(quiet.api().Send(kRequest, "px/r", false, reply));
     EXPECT_TRUE(quiet.Logged("Send message failed. timed_out=1"));
     EXPECT_TRUE(quiet.messages_.empty());

@@ -79,3 +79,20 @@ TEST(UserProxy, AProxyThatAsksForALoginIsAnswered) {
     }
   }
 }
+
+// A proxy that refuses the connection is logged alike, a web proxy or a SOCKS5 one, whichever
+// way the latter is asked for the service.
+TEST(UserProxy, ARefusingProxyIsLoggedAlikeWhateverItsKind) {
+  const QByteArray closed = "127.0.0.1:" + QByteArray::number(ClosedPort());
+  for (const QByteArray& scheme : {"http", "socks5", "socks5h"}) {
+    SCOPED_TRACE(scheme.toStdString());
+    ProxyVariables variables({{"https_proxy", scheme + "://" + closed}});
+    // An address: no name is looked up here.
+    TestClient client("https://192.0.2.1/", testtime::Ms(10000) / 1000.0);
+    Bytes reply = {9};
+    EXPECT_FALSE(client.api().Send(Text("request"), "px/u", true, reply));
+    EXPECT_EQ(reply, Bytes({9}));
+    EXPECT_TRUE(client.LogText().contains("error=Proxy connection refused")) << client.LogText().toStdString();
+    EXPECT_EQ(client.messages_, std::vector<std::string>({"SERVER_FAILED_TO_CONNECT"}));
+  }
+}

@@ -26,6 +26,8 @@ path says, so one running service serves every case of a test:
   /endless-headers/<endpoint> status 200, then header lines "X-H: v" that never end
   /flood-header/<endpoint>    status 200, then a header line that never ends, sent as fast
                               as the client takes it
+  /trickle-body/<endpoint>  status 200 announcing 16000000 bytes, of which 16 KiB come a beat
+                          (far fewer in the program's 15 s)
   /close/<endpoint>       the connection closed without an answer
 
 It ends with the test that started it, however the test ends (an abort included): when its
@@ -186,6 +188,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif mode.startswith("endless-"):
             start = b"HTTP/1.1 503 " if mode == "endless-reason" else b"HTTP/1.1 200 OK\r\nX-A: "
             self.trickle(start)
+        elif mode == "trickle-body":
+            self.trickle(b"HTTP/1.1 200 OK\r\nContent-Length: 16000000\r\n\r\n", b"\0" * 16384)
         elif mode == "close":
             self.close_connection = True
         elif mode == "redirect":
