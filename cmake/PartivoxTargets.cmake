@@ -12,7 +12,9 @@ function(px_add_library name folder)
   endforeach()
   if(NOT sources)
     set(stub ${CMAKE_BINARY_DIR}/stubs/${name}_empty.cpp)
-    file(WRITE ${stub} "// ${name} has no sources yet.\n")
+    # Written only when its text changes: a rewrite at each configure would rebuild the
+    # library and relink everything that uses it.
+    file(CONFIGURE OUTPUT ${stub} CONTENT "// ${name} has no sources yet.\n")
     set(sources ${stub})
   endif()
   add_library(${name} STATIC ${sources})

@@ -18,6 +18,7 @@
 #include "app/start/OpenFileLimit.h"
 #include "app/start/QtPartivoxApp.h"
 #include "app/start/QueuedTypes.h"
+#include "engine/workers/OpenFileAllowance.h"
 #include "engine/workers/ThreadStart.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/settings/QtSettingsCopy.h"
@@ -46,6 +47,19 @@ bool EndsBeforeAnyWindow(int argc, char** argv) {
   if (!parser.parse(args)) return true;
   return parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")) ||
          parser.isSet(QStringLiteral("version"));
+}
+
+// The most files a run of this command line may need (OpenFileLimit.h), read before the
+// start opens anything: the worker threads it names or the machine's count, a window, a PDF
+// and the platform decoder's helper.
+int MostFilesNeeded(int argc, char** argv, bool window) {
+  QStringList args;
+  for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  QCommandLineParser parser;
+  DeclareCommandLine(parser);
+  parser.parse(args);
+  const bool pdf = !parser.value(QStringLiteral("p")).isEmpty();
+  return open_file_limit::RunNeeds(window, MostThreads(parser), pdf, true);
 }
 
 // A window needs somewhere to show: an X or Wayland display, or a platform the user chose.
@@ -88,14 +102,18 @@ AppRunner::AppRunner(const QString& install_dir_override, PdfRenderer pdf_render
 AppRunner::~AppRunner() = default;
 
 int AppRunner::Exec(int argc, char** argv) {
+  headless_ = IsHeadless(argc, argv);
+  windowless_ = headless_ || !window_starter_ || !HasDisplay();
   // Before the start opens anything: fewer files than any run needs is said in English (the
-  // language files come later); what this run needs is checked once it is known.
+  // language files come later), with the most this command line may need; what this run
+  // needs is checked once it is known.
   inherited_files_ = open_file_limit::OpenBeyondStandardStreams();
-  const int least_files = open_file_limit::kLeastRunNeeds + inherited_files_;
-  const long files_allowed = open_file_limit::AllowedFor(least_files);
+  const int least_files = open_file_limit::LeastRunNeeds() + inherited_files_;
+  const long files_allowed = OpenFilesAllowedFor(least_files);
   if (files_allowed < least_files) {
-    PrintLine(open_file_limit::ShortText(EnglishFallbackTable().OPEN_FILE_LIMIT_TOO_LOW, least_files,
-                                         files_allowed));
+    PrintLine(open_file_limit::ShortText(
+        EnglishFallbackTable().OPEN_FILE_LIMIT_TOO_LOW,
+        MostFilesNeeded(argc, argv, !windowless_) + inherited_files_, files_allowed));
     return kExitFailed;
   }
   const bool signals_tidy = end_on_signal::Install();
@@ -105,8 +123,6 @@ int AppRunner::Exec(int argc, char** argv) {
   // Likewise a write past the file-size limit (ulimit -f): a failed write, reported as such,
   // while the other outputs are still written.
   std::signal(SIGXFSZ, SIG_IGN);
-  headless_ = IsHeadless(argc, argv);
-  windowless_ = headless_ || !window_starter_ || !HasDisplay();
   if (windowless_ || EndsBeforeAnyWindow(argc, argv)) {
     // No window will show, so no display is needed, whatever DISPLAY names: a stale one
     // would abort the program before it could say anything.
@@ -212,12 +228,19 @@ int AppRunner::Exec(int argc, char** argv) {
 bool AppRunner::OpenFilesSuffice() {
   const int threads = start_job_ ? start_job_->thread_count : job_manager_->preferences_.thread_count;
   const bool pdf = start_job_ && !start_job_->output_paths[TranscriptionJob::kSlotPdf].isEmpty();
-  const int needed = open_file_limit::RunNeeds(!windowless_, threads, pdf) + inherited_files_;
-  const long allowed = open_file_limit::AllowedFor(needed);
+  const int needed =
+      open_file_limit::RunNeeds(!windowless_, threads, pdf, false) + inherited_files_;
+  // Whether the platform decoder runs is known only once our own decoders have tried the
+  // file: it is checked then, and the figure named here counts it already.
+  const int with_decoder =
+      open_file_limit::RunNeeds(!windowless_, threads, pdf, true) + inherited_files_;
+  if (start_job_) start_job_->platform_decoder_open_files = with_decoder;
+  const long allowed = OpenFilesAllowedFor(needed);
   if (allowed >= needed) return true;
   job_manager_->WriteLog(QStringLiteral("Open files: %1 allowed, %2 needed").arg(allowed).arg(needed));
   const std::string text = job_manager_->language_strings_.Snapshot()->OPEN_FILE_LIMIT_TOO_LOW;
-  job_manager_->OnMessage(open_file_limit::ShortText(text, needed, allowed).toStdString(), true);
+  job_manager_->OnMessage(open_file_limit::ShortText(text, with_decoder, allowed).toStdString(),
+                          true);
   return false;
 }
 

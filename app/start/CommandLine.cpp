@@ -78,6 +78,13 @@ std::vector<NamedOutput> NamedOutputs(const TranscriptionJob& job) {
 
 }  // namespace
 
+int32_t MostThreads(const QCommandLineParser& parser) {
+  int32_t threads = Preferences::MachineThreadCount(std::numeric_limits<long long>::max());
+  if (parser.isSet(QStringLiteral("threads")))
+    ReadThreadCount(parser.value(QStringLiteral("threads")), &threads);
+  return threads;
+}
+
 void DeclareCommandLine(QCommandLineParser& parser) {
   parser.setApplicationDescription(QStringLiteral("Partivox command line"));
   parser.addHelpOption();

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QCommandLineParser>
 #include <QList>
+#include <cstdint>
 #include <memory>
 
 class JobManager;
@@ -12,6 +13,10 @@ class TranscriptionJob;
 
 // Declares the description, help, version, the positional "source" and the options.
 void DeclareCommandLine(QCommandLineParser& parser);
+
+// The most worker threads a run of the parsed command line may have: the count it names,
+// else as many as the machine has (the preferences' count, read later, is at most that).
+int32_t MostThreads(const QCommandLineParser& parser);
 
 enum class StartJobResult {
   kStart,     // the start job is made (or, with a window, none is needed)

@@ -17,6 +17,7 @@
 #include "engine/audio/JobMemory.h"
 #include "engine/audio/JobMessages.h"
 #include "engine/workers/CompletionFlag.h"
+#include "engine/workers/OpenFileAllowance.h"
 #include "engine/decodekit/DecodeLimits.h"
 #include "model/util/PathText.h"
 #include "model/job/TranscriptionJob.h"
@@ -124,7 +125,7 @@ void Audio::Load(CompletionFlag* flag) {
     return;
   }
   PrintLine(notice_stream_, "Using OS audio libs");
-  if (!AnnouncementFits(announced)) {
+  if (!AnnouncementFits(announced) || !OpenFilesSufficeForHelper()) {
     Finish();
     return;
   }
@@ -173,6 +174,22 @@ bool Audio::AnnouncementFits(const AnnouncedAudio& announced) {
     return false;
   }
   return true;
+}
+
+bool Audio::OpenFilesSufficeForHelper() {
+  const int needed = job_->platform_decoder_open_files;
+  if (needed <= 0) return true;
+  // The helper's own process and its pipes here: fewer files would end it, or this process,
+  // before it could say anything.
+  const long allowed = OpenFilesAllowedFor(needed);
+  if (allowed >= needed) return true;
+  std::fprintf(stderr, "Open files: %ld allowed, %d needed for the platform decoder\n", allowed,
+               needed);
+  Fail(QString::fromStdString(Texts()->OPEN_FILE_LIMIT_TOO_LOW)
+           .arg(needed)
+           .arg(allowed)
+           .toStdString());
+  return false;
 }
 
 void Audio::FailPlatformTooLong(double samples, bool announced) {

@@ -103,6 +103,9 @@ class Audio : public QObject {
   // False, after the message, when the file's header announces a rate or a length that the
   // platform decoder's output could never hold: refused before anything is decoded.
   bool AnnouncementFits(const AnnouncedAudio& announced);
+  // False, after the message, when the run may not hold the files it needs while the
+  // helper runs (TranscriptionJob::platform_decoder_open_files).
+  bool OpenFilesSufficeForHelper();
   // The message for a platform decode that would hold this many samples.
   void FailPlatformTooLong(double samples, bool announced);
   // The message for a song that needs more memory than is free, with both figures.

@@ -84,6 +84,9 @@ class TranscriptionJob : public QObject {
   double start_time = 0.0;       // seconds
   double stop_time = 0.0;        // seconds
   int32_t thread_count = 1;
+  // Files the run holds open at once while the platform decoder's helper runs, checked before
+  // the helper starts; 0 leaves it to the checks before the run (a job the window queued).
+  int32_t platform_decoder_open_files = 0;
   bool compact_project = false;
   bool mono_audio = false;
   std::string creator_version;

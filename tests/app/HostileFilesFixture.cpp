@@ -95,6 +95,14 @@ Outcome HostileFiles::RunProgramWithBytes(const std::vector<std::string>& args, 
     close(pipe_fds[0]);
     const int null_fd = open("/dev/null", O_WRONLY);
     if (null_fd >= 0) dup2(null_fd, STDERR_FILENO);
+    // The program is started with the standard three alone: descriptors this process holds
+    // without close-on-exec (what earlier tests or Qt's threads left open at the fork) would
+    // take the room that a case under a limit on open files gives the program. A case may
+    // leave some open on purpose.
+    close_range(3, ~0U, 0);
+    for (int i = 0; i < child_open_files_; ++i) {
+      if (open("/dev/null", O_RDONLY) < 0) _exit(124);
+    }
     // No way back to root: a failure here ends the child before the program runs.
     if (run_as_nobody_ &&
         (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||

@@ -132,6 +132,8 @@ class HostileFiles : public ::testing::Test {
   bool run_as_nobody_ = false;
   // Limits (resource, value) the program runs under, besides the file-size limit.
   std::vector<std::pair<int, rlim_t>> child_limits_;
+  // Descriptors beyond the standard three left open to the program.
+  int child_open_files_ = 0;
   static constexpr uid_t kNobody = 65534;
 };
 

@@ -34,31 +34,64 @@ TEST_F(HostileFiles, AThreadTheSystemRefusesEndsTheRunWithItsMessage) {
 }
 
 // Too few open files for the run (GLib would end the process when a thread's event loop found
-// no descriptor for its wake-up): said before the run starts, from what the run needs (one
-// descriptor more for each worker thread, beside those this test leaves open to it); a limit
-// that suffices gives the score.
+// no descriptor for its wake-up): said before the run starts, or before the platform decoder's
+// helper starts, from what the run needs (one descriptor more for each worker thread, beside
+// those it was started with); a limit that suffices gives the score. Whichever check refuses
+// first, the figure it names lets the run through.
 TEST_F(HostileFiles, AnOpenFileLimitTooLowForTheRunIsSaid) {
+  const std::vector<char> wav = SongWav();
+  const uint32_t frames = uint32_t(wav.size() - 44) / 2;
+  std::vector<char> aiff = MonoAiffHeader(frames, 0x400E, 0xAC44000000000000ull);  // 44100 Hz
+  for (std::size_t i = 44; i + 1 < wav.size(); i += 2)
+    aiff.insert(aiff.end(), {wav[i + 1], wav[i]});
+  ASSERT_TRUE(WriteFile(In("song.aif"), aiff));  // only the platform decoder reads it
   struct Case {
     rlim_t files;
     const char* threads;
-    const char* reason;  // empty: the score is written
+    const char* input;
+    int left_open;  // descriptors beyond the standard three the program is started with
+    bool refused;
   };
   const Case cases[] = {
-      {8, "1", "Partivox needs to hold * files open at once for this, and the system allows it 8.*"},
-      {20, "1", "Partivox needs to hold * files open at once for this, and the system allows it 20.*"},
-      {26, "15", "Partivox needs to hold * files open at once for this, and the system allows it 26.*"},
-      {32, "1", ""},
-      {48, "15", ""},
+      {8, "1", "song.wav", 0, true},  // before the start opens anything
+      {13, "1", "song.wav", 0, false},  // our own decoder: no room for the platform's
+      {20, "1", "song.wav", 0, false},
+      {20, "15", "song.wav", 0, true},  // the start passes, the run's own check refuses
+      {26, "15", "song.wav", 0, true},
+      {17, "1", "song.wav", 5, true},  // what the program was started with counts too
+      {18, "1", "song.wav", 5, false},
+      {20, "1", "song.aif", 0, true},  // refused only once the platform decoder is needed
+      {32, "1", "song.wav", 0, false},
+      {48, "15", "song.wav", 0, false},
+  };
+  const QRegExp too_low(
+      "Partivox needs to hold (\\d+) files open at once for this, and the system "
+      "allows it (\\d+)\\. Raise the limit on open files \\(ulimit -n\\) to \\1 or more\\.");
+  auto run = [&](const Case& c, rlim_t files) {
+    child_limits_ = {{RLIMIT_NOFILE, files}};
+    child_open_files_ = c.left_open;
+    QFile::remove(Out("f.xml"));
+    return RunProgram({"-a", In(c.input), "-x", Out("f.xml"), "-z", c.threads});
   };
   for (const Case& c : cases) {
-    const std::string name = std::to_string(c.files) + " files, -z " + c.threads;
+    const std::string name = std::to_string(c.files) + " files, -z " + c.threads + ", " + c.input +
+                             ", " + std::to_string(c.left_open) + " left open";
     SCOPED_TRACE(name);
-    child_limits_ = {{RLIMIT_NOFILE, c.files}};
-    QFile::remove(Out("f.xml"));
-    const Outcome r = RunProgram({"-a", In("song.wav"), "-x", Out("f.xml"), "-z", c.threads});
-    const bool refused = std::strlen(c.reason) > 0;
-    ExpectOutcome(r, refused ? 1 : 0, c.reason, name.c_str());
-    EXPECT_EQ(QFile::exists(Out("f.xml")), !refused);
+    const Outcome r = run(c, c.files);
+    ExpectOutcome(r, c.refused ? 1 : 0,
+                  c.refused ? "Partivox needs to hold * files open at once*" : "", name.c_str());
+    EXPECT_EQ(QFile::exists(Out("f.xml")), !c.refused);
+    if (!c.refused) continue;
+    int named = 0;
+    for (const QString& line : r.out) {
+      if (too_low.exactMatch(line) && too_low.cap(2).toULong() == c.files)
+        named = too_low.cap(1).toInt();
+    }
+    ASSERT_GT(named, int(c.files)) << r.out.join('\n').toStdString();
+    const Outcome again = run(c, rlim_t(named));
+    ExpectOutcome(again, 0, "",
+                  (name + ", then at the " + std::to_string(named) + " files named").c_str());
+    EXPECT_TRUE(QFile::exists(Out("f.xml")));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/chores/ChoreTestSupport.h"
 #include "common/TimeScale.h"
@@ -42,8 +43,11 @@ class UpdateCheckJoin : public ::testing::Test {
 
 TEST_F(UpdateCheckJoin, TheUserWhoAsksDuringTheStartsCheckIsToldItsOutcome) {
   // Slow enough that the menu's check comes while the start's still waits, however busy the
-  // machine: the menu's check is made from the first event the start's wait runs.
-  const QString delay = QString::number(testtime::Ms(1500));
+  // machine: the menu's check is made from the first event the start's wait runs. A slower
+  // build stretches it, but only to a third of the client's own 15 s time-out, which is not
+  // stretched: the answer must still come before it.
+  constexpr int kClientTimeoutMs = 15000;
+  const QString delay = QString::number(std::min(testtime::Ms(1500), kClientTimeoutMs / 3));
   const struct {
     const char* name;
     QString mode;
