@@ -174,6 +174,24 @@ Loaded LoadProjectBytes(const std::vector<uint8_t>& bytes) {
   return LoadProject(path);
 }
 
+void ExpectSameNotes(const Loaded& loaded, const Loaded& intact) {
+  const std::vector<Note> notes = loaded.job->note_data.NotesCopy();
+  const std::vector<Note> expected = intact.job->note_data.NotesCopy();
+  ASSERT_EQ(notes.size(), expected.size());
+  for (size_t i = 0; i < notes.size(); ++i) {
+    EXPECT_EQ(notes[i].key, expected[i].key);
+    EXPECT_DOUBLE_EQ(notes[i].start_time, expected[i].start_time);
+    EXPECT_DOUBLE_EQ(notes[i].stop_time, expected[i].stop_time);
+    EXPECT_FLOAT_EQ(notes[i].probability, expected[i].probability);
+    EXPECT_EQ(notes[i].volume, expected[i].volume);
+    EXPECT_EQ(notes[i].group, expected[i].group);
+    EXPECT_EQ(notes[i].locked, expected[i].locked);
+  }
+  EXPECT_EQ(loaded.job->note_data.CandidatesCopy().size(),
+            intact.job->note_data.CandidatesCopy().size());
+  EXPECT_EQ(loaded.job->beats.size(), intact.job->beats.size());
+}
+
 QString ScratchPath(const QString& name) {
   // One folder per test process: the suite runs its tests as parallel processes.
   static const QTemporaryDir folder(testpaths::BinaryDir() + "/project_file_tests-XXXXXX");

@@ -29,6 +29,8 @@ struct Loaded {
 };
 Loaded LoadProject(const QString& path);
 Loaded LoadProjectBytes(const std::vector<uint8_t>& bytes);
+// Expects loaded's notes to be intact's, field by field, with as many candidates and beats.
+void ExpectSameNotes(const Loaded& loaded, const Loaded& intact);
 
 QString ScratchPath(const QString& name);
 void WriteBytes(const QString& path, const std::vector<uint8_t>& bytes);

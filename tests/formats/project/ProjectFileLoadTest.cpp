@@ -175,20 +175,7 @@ TEST(ProjectFileLoad, ArraysLongerThanTheirCountOpenWithTheExtraValuesIgnored) {
     EXPECT_TRUE(loaded.messages.empty());
     EXPECT_FALSE(loaded.job->cancelled);
     if (loaded.job->cancelled) continue;
-    const std::vector<Note> notes = loaded.job->note_data.NotesCopy();
-    const std::vector<Note> expected = intact.job->note_data.NotesCopy();
-    ASSERT_EQ(notes.size(), expected.size());
-    for (size_t i = 0; i < notes.size(); ++i) {
-      EXPECT_EQ(notes[i].key, expected[i].key);
-      EXPECT_DOUBLE_EQ(notes[i].start_time, expected[i].start_time);
-      EXPECT_DOUBLE_EQ(notes[i].stop_time, expected[i].stop_time);
-      EXPECT_EQ(notes[i].volume, expected[i].volume);
-      EXPECT_EQ(notes[i].group, expected[i].group);
-      EXPECT_EQ(notes[i].locked, expected[i].locked);
-    }
-    EXPECT_EQ(loaded.job->note_data.CandidatesCopy().size(),
-              intact.job->note_data.CandidatesCopy().size());
-    EXPECT_EQ(loaded.job->beats.size(), intact.job->beats.size());
+    ExpectSameNotes(loaded, intact);
   }
   // Keys one fewer than every other array: one note fewer, the rest as stored.
   const Loaded fewer = LoadChanged([](PvxdRecord& r) { r.note_keys.pop_back(); });

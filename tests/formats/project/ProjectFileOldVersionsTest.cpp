@@ -164,18 +164,7 @@ TEST(ProjectFileVersion6And7, ArraysLongerThanTheirCountOpenWithTheExtraValuesIg
     EXPECT_TRUE(loaded.messages.empty());
     EXPECT_FALSE(loaded.job->cancelled);
     if (loaded.job->cancelled) continue;
-    const std::vector<Note> notes = loaded.job->note_data.NotesCopy();
-    const std::vector<Note> expected = intact.job->note_data.NotesCopy();
-    ASSERT_EQ(notes.size(), expected.size());
-    for (size_t i = 0; i < notes.size(); ++i) {
-      EXPECT_EQ(notes[i].key, expected[i].key);
-      EXPECT_DOUBLE_EQ(notes[i].start_time, expected[i].start_time);
-      EXPECT_FLOAT_EQ(notes[i].probability, expected[i].probability);
-      EXPECT_EQ(notes[i].volume, expected[i].volume);
-    }
-    EXPECT_EQ(loaded.job->note_data.CandidatesCopy().size(),
-              intact.job->note_data.CandidatesCopy().size());
-    EXPECT_EQ(loaded.job->beats.size(), intact.job->beats.size());
+    ExpectSameNotes(loaded, intact);
   }
   const Loaded fewer = LoadOld([](PvxdRecord& r) { r.note_keys.pop_back(); });
   EXPECT_FALSE(fewer.job->cancelled);

@@ -1,6 +1,5 @@
 #include "tests/net/exchange/ConnectProxy.h"
 
-#include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -26,65 +25,43 @@ ProxyVariables::ProxyVariables(const std::map<QByteArray, QByteArray>& values) {
 
 ConnectProxy::ConnectProxy(QByteArray status_line, bool endless)
     : status_line_(std::move(status_line)), endless_(endless) {
-  thread_ = std::thread([this] { Run(); });
-  std::unique_lock<std::mutex> lock(mutex_);
-  started_.wait(lock, [this] { return running_; });
+  thread_.Start(
+      [this](QTcpServer& server, const std::function<void()>& serve) { Run(server, serve); });
 }
 
-ConnectProxy::~ConnectProxy() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (loop_) QMetaObject::invokeMethod(loop_, "quit", Qt::QueuedConnection);
-  }
-  thread_.join();
-}
+ConnectProxy::~ConnectProxy() { thread_.Stop(); }
 
 std::vector<QByteArray> ConnectProxy::RequestLines() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return request_lines_;
 }
 
-void ConnectProxy::Run() {
-  QEventLoop loop;
-  QTcpServer server;
-  const bool listening = server.listen(QHostAddress::LocalHost, 0);
-  QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
-    while (QTcpSocket* socket = server.nextPendingConnection()) {
-      socket->setParent(&server);
-      QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-        QByteArray head = socket->property("head").toByteArray() + socket->readAll();
-        socket->setProperty("head", head);
-        if (!head.contains("\r\n\r\n") && head.size() < kMaxHeadBytes) return;
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          request_lines_.push_back(head.left(head.indexOf("\r\n")));
-        }
-        socket->disconnect();
-        if (!endless_) {
-          socket->write(status_line_ + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-          socket->disconnectFromHost();
-          return;
-        }
-        socket->write(status_line_ + "\r\nX-A: ");
-        const auto more = [socket] {
-          if (socket->bytesToWrite() < kEndlessChunk) socket->write(QByteArray(kEndlessChunk, 'x'));
-        };
-        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
-        QTimer::singleShot(kEndlessMs, socket, [socket] { socket->abort(); });
-        more();
-      });
-    }
+void ConnectProxy::Run(QTcpServer& server, const std::function<void()>& serve) {
+  OnEachConnection(server, [this](QTcpSocket* socket) {
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+      QByteArray head = socket->property("head").toByteArray() + socket->readAll();
+      socket->setProperty("head", head);
+      if (!head.contains("\r\n\r\n") && head.size() < kMaxHeadBytes) return;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        request_lines_.push_back(head.left(head.indexOf("\r\n")));
+      }
+      socket->disconnect();
+      if (!endless_) {
+        socket->write(status_line_ + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+        return;
+      }
+      socket->write(status_line_ + "\r\nX-A: ");
+      const auto more = [socket] {
+        if (socket->bytesToWrite() < kEndlessChunk) socket->write(QByteArray(kEndlessChunk, 'x'));
+      };
+      QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+      QTimer::singleShot(kEndlessMs, socket, [socket] { socket->abort(); });
+      more();
+    });
   });
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    port_ = listening ? server.serverPort() : 0;
-    loop_ = &loop;
-    running_ = true;
-  }
-  started_.notify_all();
-  if (listening) loop.exec();
-  std::lock_guard<std::mutex> lock(mutex_);
-  loop_ = nullptr;
+  serve();
 }
 
 }  // namespace net_test

@@ -5,15 +5,14 @@
 // line that never ends, sent as fast as the peer takes it (for 30 s at most). It ends with
 // the object.
 #include <QByteArray>
-#include <QEventLoop>
-#include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "common/SavedEnvironment.h"
+#include "tests/net/exchange/StandInThread.h"
 
 namespace net_test {
 
@@ -32,21 +31,17 @@ class ConnectProxy {
   explicit ConnectProxy(QByteArray status_line, bool endless = false);
   ~ConnectProxy();
 
-  quint16 port() const { return port_; }  // 0 when it could not listen
+  quint16 port() const { return thread_.port(); }  // 0 when it could not listen
   std::vector<QByteArray> RequestLines() const;
 
  private:
-  void Run();
+  void Run(QTcpServer& server, const std::function<void()>& serve);
 
   const QByteArray status_line_;
   const bool endless_;
-  std::thread thread_;
   mutable std::mutex mutex_;
-  std::condition_variable started_;
-  bool running_ = false;
-  QEventLoop* loop_ = nullptr;  // the thread's, while it runs
-  quint16 port_ = 0;
   std::vector<QByteArray> request_lines_;
+  StandInThread thread_;
 };
 
 }  // namespace net_test

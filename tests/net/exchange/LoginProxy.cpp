@@ -1,7 +1,6 @@
 #include "tests/net/exchange/LoginProxy.h"
 
 #include <QCryptographicHash>
-#include <QHostAddress>
 #include <QMessageAuthenticationCode>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -91,18 +90,11 @@ bool RightDigest(const std::map<QByteArray, QByteArray>& got,
 }  // namespace
 
 LoginProxy::LoginProxy(Asks asks) : asks_(std::move(asks)) {
-  thread_ = std::thread([this] { Run(); });
-  std::unique_lock<std::mutex> lock(mutex_);
-  started_.wait(lock, [this] { return running_; });
+  thread_.Start(
+      [this](QTcpServer& server, const std::function<void()>& serve) { Run(server, serve); });
 }
 
-LoginProxy::~LoginProxy() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (loop_) QMetaObject::invokeMethod(loop_, "quit", Qt::QueuedConnection);
-  }
-  thread_.join();
-}
+LoginProxy::~LoginProxy() { thread_.Stop(); }
 
 std::vector<std::string> LoginProxy::Seen() const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -193,49 +185,34 @@ QByteArray LoginProxy::Answer(int connection, const QByteArray& head, bool& clos
          QByteArray(asks_.page_bytes, 'p');
 }
 
-void LoginProxy::Run() {
-  QEventLoop loop;
-  QTcpServer server;
-  const bool listening = server.listen(QHostAddress::LocalHost, 0);
+void LoginProxy::Run(QTcpServer& server, const std::function<void()>& serve) {
   int connections = 0;
-  QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server, &connections] {
-    while (QTcpSocket* socket = server.nextPendingConnection()) {
-      socket->setParent(&server);
-      const int connection = ++connections;
-      QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, connection] {
-        QByteArray head = socket->property("head").toByteArray() + socket->readAll();
-        while (head.contains("\r\n\r\n")) {
-          const int end = head.indexOf("\r\n\r\n") + 4;
-          bool close = false;
-          const QByteArray answer = Answer(connection, head.left(end), close);
-          head.remove(0, end);
-          socket->write(answer);
-          if (answer.startsWith("HTTP/1.1 200")) {
-            socket->disconnect();  // the tunnel: the test reads on
-            QObject::connect(socket, &QTcpSocket::readyRead, socket,
-                             [socket] { socket->write(socket->readAll()); });
-            return;
-          }
-          if (close) {
-            socket->disconnectFromHost();
-            return;
-          }
+  OnEachConnection(server, [this, &connections](QTcpSocket* socket) {
+    const int connection = ++connections;
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, connection] {
+      QByteArray head = socket->property("head").toByteArray() + socket->readAll();
+      while (head.contains("\r\n\r\n")) {
+        const int end = head.indexOf("\r\n\r\n") + 4;
+        bool close = false;
+        const QByteArray answer = Answer(connection, head.left(end), close);
+        head.remove(0, end);
+        socket->write(answer);
+        if (answer.startsWith("HTTP/1.1 200")) {
+          socket->disconnect();  // the tunnel: the test reads on
+          QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                           [socket] { socket->write(socket->readAll()); });
+          return;
         }
-        if (head.size() > kMaxHeadBytes) socket->abort();
-        socket->setProperty("head", head);
-      });
-    }
+        if (close) {
+          socket->disconnectFromHost();
+          return;
+        }
+      }
+      if (head.size() > kMaxHeadBytes) socket->abort();
+      socket->setProperty("head", head);
+    });
   });
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    port_ = listening ? server.serverPort() : 0;
-    loop_ = &loop;
-    running_ = true;
-  }
-  started_.notify_all();
-  if (listening) loop.exec();
-  std::lock_guard<std::mutex> lock(mutex_);
-  loop_ = nullptr;
+  serve();
 }
 
 }  // namespace net_test

@@ -5,12 +5,12 @@
 // program's code), and notes of every request its connection and the kind of login it carried.
 // A request whose login is right gets the granted answer; a wrong one the 407 again.
 #include <QByteArray>
-#include <QEventLoop>
-#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/net/exchange/StandInThread.h"
 
 namespace net_test {
 
@@ -29,25 +29,21 @@ class LoginProxy {
   explicit LoginProxy(Asks asks);
   ~LoginProxy();
 
-  quint16 port() const { return port_; }  // 0 when it could not listen
+  quint16 port() const { return thread_.port(); }  // 0 when it could not listen
   // "<connection>:<kind of login>" of every request, "1:" for the first without one; a
   // login found wrong is marked " wrong".
   std::vector<std::string> Seen() const;
 
  private:
-  void Run();
+  void Run(QTcpServer& server, const std::function<void()>& serve);
   QByteArray Answer(int connection, const QByteArray& head, bool& close);
   void Note(int connection, const QByteArray& kind, bool right);
 
   const Asks asks_;
   QByteArray ntlm_challenge_;  // the server challenge of the NTLM challenge sent
-  std::thread thread_;
   mutable std::mutex mutex_;
-  std::condition_variable started_;
-  bool running_ = false;
-  QEventLoop* loop_ = nullptr;
-  quint16 port_ = 0;
   std::vector<std::string> seen_;
+  StandInThread thread_;
 };
 
 }  // namespace net_test

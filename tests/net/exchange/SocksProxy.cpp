@@ -40,29 +40,19 @@ SocksProxy::SocksProxy(quint16 target_port, QByteArray user, QByteArray password
       user_(std::move(user)),
       password_(std::move(password)),
       reply_(reply) {
-  thread_ = std::thread([this] { Run(); });
-  std::unique_lock<std::mutex> lock(mutex_);
-  started_.wait(lock, [this] { return running_; });
+  thread_.Start(
+      [this](QTcpServer& server, const std::function<void()>& serve) { Run(server, serve); });
 }
 
-SocksProxy::~SocksProxy() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (loop_) QMetaObject::invokeMethod(loop_, "quit", Qt::QueuedConnection);
-  }
-  thread_.join();
-}
+SocksProxy::~SocksProxy() { thread_.Stop(); }
 
 std::vector<SocksProxy::Seen> SocksProxy::Requests() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return seen_;
 }
 
-void SocksProxy::Run() {
-  QEventLoop loop;
+void SocksProxy::Run(QTcpServer& server, const std::function<void()>& serve) {
   std::vector<std::unique_ptr<Link>> links;
-  QTcpServer server;
-  const bool listening = server.listen(QHostAddress::LocalHost, 0);
   const auto end = [](Link& link) {
     link.stage = Link::Stage::kEnded;
     link.client->disconnectFromHost();
@@ -137,68 +127,56 @@ void SocksProxy::Run() {
     link.far->connectToHost(QHostAddress::LocalHost, target_port_);
     return false;
   };
-  QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
-    while (QTcpSocket* socket = server.nextPendingConnection()) {
-      socket->setParent(&server);
-      socket->setReadBufferSize(kHeldBytes);
-      links.push_back(std::make_unique<Link>());
-      Link& link = *links.back();
-      link.client = socket;
-      link.far = new QTcpSocket(&server);
-      QObject::connect(socket, &QTcpSocket::readyRead, socket, [&link, read] {
-        if (link.stage == Link::Stage::kRelaying) return Pump(link.client, link.far);
-        if (link.stage == Link::Stage::kConnecting || link.stage == Link::Stage::kEnded) return;
-        link.in += link.client->readAll();
-        while (read(link)) {
-        }
-      });
-      QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [&link] {
-        if (link.stage == Link::Stage::kRelaying) Pump(link.far, link.client);
-      });
-      QObject::connect(socket, &QTcpSocket::disconnected, socket, [&link] {
+  OnEachConnection(server, [&](QTcpSocket* socket) {
+    socket->setReadBufferSize(kHeldBytes);
+    links.push_back(std::make_unique<Link>());
+    Link& link = *links.back();
+    link.client = socket;
+    link.far = new QTcpSocket(&server);
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [&link, read] {
+      if (link.stage == Link::Stage::kRelaying) return Pump(link.client, link.far);
+      if (link.stage == Link::Stage::kConnecting || link.stage == Link::Stage::kEnded) return;
+      link.in += link.client->readAll();
+      while (read(link)) {
+      }
+    });
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [&link] {
+      if (link.stage == Link::Stage::kRelaying) Pump(link.far, link.client);
+    });
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, [&link] {
+      link.stage = Link::Stage::kEnded;
+      link.far->abort();
+    });
+    QObject::connect(link.far, &QTcpSocket::connected, link.far, [&link] {
+      link.stage = Link::Stage::kRelaying;
+      link.client->write(Reply(0));
+      if (!link.in.isEmpty()) link.far->write(link.in);
+      link.in.clear();
+      Pump(link.client, link.far);
+    });
+    QObject::connect(link.far, &QTcpSocket::readyRead, link.far, [&link] {
+      if (link.stage == Link::Stage::kRelaying) Pump(link.far, link.client);
+    });
+    QObject::connect(link.far, &QTcpSocket::bytesWritten, link.far, [&link] {
+      if (link.stage == Link::Stage::kRelaying) Pump(link.client, link.far);
+    });
+    QObject::connect(link.far, &QTcpSocket::disconnected, link.far, [&link] {
+      if (link.far->bytesAvailable() == 0) link.client->disconnectFromHost();
+    });
+    QObject::connect(link.far, &QTcpSocket::errorOccurred, link.far, [&link] {
+      if (link.stage == Link::Stage::kConnecting) {
+        link.client->write(Reply(5));
         link.stage = Link::Stage::kEnded;
-        link.far->abort();
-      });
-      QObject::connect(link.far, &QTcpSocket::connected, link.far, [&link] {
-        link.stage = Link::Stage::kRelaying;
-        link.client->write(Reply(0));
-        if (!link.in.isEmpty()) link.far->write(link.in);
-        link.in.clear();
-        Pump(link.client, link.far);
-      });
-      QObject::connect(link.far, &QTcpSocket::readyRead, link.far, [&link] {
-        if (link.stage == Link::Stage::kRelaying) Pump(link.far, link.client);
-      });
-      QObject::connect(link.far, &QTcpSocket::bytesWritten, link.far, [&link] {
-        if (link.stage == Link::Stage::kRelaying) Pump(link.client, link.far);
-      });
-      QObject::connect(link.far, &QTcpSocket::disconnected, link.far, [&link] {
-        if (link.far->bytesAvailable() == 0) link.client->disconnectFromHost();
-      });
-      QObject::connect(link.far, &QTcpSocket::errorOccurred, link.far, [&link] {
-        if (link.stage == Link::Stage::kConnecting) {
-          link.client->write(Reply(5));
-          link.stage = Link::Stage::kEnded;
-          link.client->disconnectFromHost();
-        }
-      });
-    }
+        link.client->disconnectFromHost();
+      }
+    });
   });
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    port_ = listening ? server.serverPort() : 0;
-    loop_ = &loop;
-    running_ = true;
-  }
-  started_.notify_all();
-  if (listening) loop.exec();
+  serve();
   // The sockets go with the server: none of them reaches a link any more.
   for (const std::unique_ptr<Link>& link : links) {
     link->client->disconnect();
     link->far->disconnect();
   }
-  std::lock_guard<std::mutex> lock(mutex_);
-  loop_ = nullptr;
 }
 
 }  // namespace net_test

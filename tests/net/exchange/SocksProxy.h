@@ -5,11 +5,11 @@
 // or relays it to 127.0.0.1:target_port, whatever address it names, no more than 64 KiB held
 // on either side. It ends with the object.
 #include <QByteArray>
-#include <QEventLoop>
-#include <condition_variable>
+#include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include "tests/net/exchange/StandInThread.h"
 
 namespace net_test {
 
@@ -30,23 +30,19 @@ class SocksProxy {
                       char reply = 0);
   ~SocksProxy();
 
-  quint16 port() const { return port_; }  // 0 when it could not listen
+  quint16 port() const { return thread_.port(); }  // 0 when it could not listen
   std::vector<Seen> Requests() const;
 
  private:
-  void Run();
+  void Run(QTcpServer& server, const std::function<void()>& serve);
 
   const quint16 target_port_;
   const QByteArray user_;
   const QByteArray password_;
   const char reply_;
-  std::thread thread_;
   mutable std::mutex mutex_;
-  std::condition_variable started_;
-  bool running_ = false;
-  QEventLoop* loop_ = nullptr;  // the thread's, while it runs
-  quint16 port_ = 0;
   std::vector<Seen> seen_;
+  StandInThread thread_;
 };
 
 }  // namespace net_test
