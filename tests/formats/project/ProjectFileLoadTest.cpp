@@ -8,6 +8,7 @@
 
 #include "tests/formats/ProjectFixtures.h"
 #include "formats/project/Pvxd.h"
+#include "model/beats/Beat.h"
 
 using namespace project_fixtures;
 
@@ -184,6 +185,36 @@ TEST(ProjectFileLoad, ArraysLongerThanTheirCountOpenWithTheExtraValuesIgnored) {
     return l.job->note_data.NotesCopy().size() + l.job->note_data.CandidatesCopy().size();
   };
   EXPECT_EQ(count(fewer), count(intact) - 1);
+}
+
+// What the window, the detection and an early file's estimate set, and each "unchanged" value,
+// keep opening: the damage rows above sit just past these.
+TEST(ProjectFileLoad, BeatValuesTheProgramSetsOpen) {
+  const std::vector<std::pair<const char*, std::function<void(PvxdRecord&)>>> cases = {
+      {"top 1", [](PvxdRecord& r) { r.beat_time_signature_tops[0] = 1; }},
+      {"top 30", [](PvxdRecord& r) { r.beat_time_signature_tops[0] = 30; }},
+      {"top 64", [](PvxdRecord& r) { r.beat_time_signature_tops[0] = 64; }},
+      {"bottom 1", [](PvxdRecord& r) { r.beat_time_signature_bottoms[0] = 1; }},
+      {"bottom 64", [](PvxdRecord& r) { r.beat_time_signature_bottoms[0] = 64; }},
+      {"tempo 1", [](PvxdRecord& r) { r.beat_tempos[0] = 1; }},
+      {"tempo 999", [](PvxdRecord& r) { r.beat_tempos[0] = 999; }},
+      {"tempo 60000", [](PvxdRecord& r) { r.beat_tempos[0] = 60000; }},
+      {"seven flats", [](PvxdRecord& r) { r.beat_keys[0] = -7; }},
+      {"seven sharps", [](PvxdRecord& r) { r.beat_keys[0] = 7; }},
+      {"every value unchanged",
+       [](PvxdRecord& r) {
+         for (auto* v : {&r.beat_time_signature_tops, &r.beat_time_signature_bottoms,
+                         &r.beat_tempos})
+           std::fill(v->begin(), v->end(), Beat::kUnchanged);
+         std::fill(r.beat_keys.begin(), r.beat_keys.end(), Beat::kKeyUnchanged);
+       }},
+  };
+  for (const auto& [name, change] : cases) {
+    SCOPED_TRACE(name);
+    const Loaded loaded = LoadChanged(change);
+    EXPECT_TRUE(loaded.messages.empty());
+    EXPECT_FALSE(loaded.job->cancelled);
+  }
 }
 
 TEST(ProjectFileLoad, KeysAtBothEndsOfThePianoOpen) {
