@@ -21,7 +21,6 @@ constexpr int kWavFormatSize = 16;
 constexpr int kWavExtensibleSize = 40;
 constexpr int kMaxChunksLooked = 64;
 constexpr std::uint64_t kWavExtensible = 0xFFFE;
-constexpr qint64 kDs64Size = 28;  // the three sizes and the table's length
 
 // An 80-bit IEEE 754 extended value: sign, 15-bit exponent, 64-bit mantissa.
 double Extended(const char* bytes) {
@@ -98,8 +97,8 @@ AnnouncedAudio Wav(QFile& file, bool rf64) {
     if (header.size() < kChunkHeader) break;
     qint64 size = qint64(LittleEndian(header.constData() + 4, 4));
     if (rf64 && header.startsWith("ds64") && !have_ds64) {
-      const QByteArray body = file.read(std::min<qint64>(size, kDs64Size));
-      if (body.size() < kDs64Size) return announced;
+      const QByteArray body = file.read(std::min<qint64>(size, qint64(decodekit::kDs64Bytes)));
+      if (body.size() < qint64(decodekit::kDs64Bytes)) return announced;
       ds64 = decodekit::ReadDs64(reinterpret_cast<const std::uint8_t*>(body.constData()),
                                  std::size_t(body.size()));
       have_ds64 = true;

@@ -8,8 +8,6 @@ namespace decodekit {
 
 namespace {
 
-constexpr std::size_t kDs64Size = 28;  // three sizes of 8 bytes and the table's length
-
 std::uint64_t U64(const std::uint8_t* p) {
   std::uint64_t value = 0;
   for (int i = 7; i >= 0; --i) value = value << 8 | p[i];
@@ -23,7 +21,7 @@ bool IsRf64Form(const std::uint8_t* form) {
 }
 
 Ds64Sizes ReadDs64(const std::uint8_t* body, std::size_t size) {
-  if (size < kDs64Size) throw InvalidHeader("WAV: ds64 chunk too short");
+  if (size < kDs64Bytes) throw InvalidHeader("WAV: ds64 chunk too short");
   Ds64Sizes sizes;
   sizes.riff = U64(body);
   sizes.data = U64(body + 8);

@@ -13,6 +13,9 @@ constexpr std::uint32_t kSizeInDs64 = 0xFFFFFFFFu;
 // The four bytes open an RF64 or BW64 file ("RF64", "BW64").
 bool IsRf64Form(const std::uint8_t* form);
 
+// The bytes of a ds64 chunk that hold its sizes: three of 8 bytes and the table's length.
+constexpr std::size_t kDs64Bytes = 28;
+
 struct Ds64Sizes {
   std::uint64_t riff = 0;
   std::uint64_t data = 0;

@@ -143,10 +143,9 @@ bool BeatsCompletable(const std::vector<Beat>& beats, int32_t meter, double star
                       double stop_time) {
   if (meter < 3 || meter > kMaxBeatsPerMeasure) return false;
   if (!std::isfinite(start_time) || !std::isfinite(stop_time)) return false;
-  if (!BeatValuesSound(beats)) return false;
-  for (size_t i = 0; i < beats.size(); ++i) {
-    if (beats[i].number < 1 || beats[i].number > meter) return false;
-    if (i > 0 && !(beats[i].time > beats[i - 1].time)) return false;
+  if (!BeatValuesSound(beats) || !BeatTimesIncrease(beats)) return false;
+  for (const Beat& beat : beats) {
+    if (beat.number < 1 || beat.number > meter) return false;
   }
   const double total = double(beats.size()) + BeatsToAppend(beats, meter, start_time, stop_time);
   return std::isfinite(total) && total <= double(kMaxBeats);

@@ -288,22 +288,26 @@ bool ExchangeRelay::Negotiate(Link& link) {
 
 void ExchangeRelay::ConnectThroughSocks(Link& link) {
   link.service->setProxy(QNetworkProxy::NoProxy);
+  // address null: the service is asked for by name.
+  const auto connect_asking_for = [this, &link](const QHostAddress& address) {
+    link.socks = std::make_unique<socks5_connect::Handshake>(service_proxy_, host_, address, port_);
+    link.service->connectToHost(service_proxy_.hostName(), service_proxy_.port());
+  };
   const QHostAddress literal(host_);
   if (socks5_connect::ProxyLooksNamesUp(service_proxy_) || !literal.isNull()) {
-    link.socks = std::make_unique<socks5_connect::Handshake>(service_proxy_, host_, literal, port_);
-    link.service->connectToHost(service_proxy_.hostName(), service_proxy_.port());
+    connect_asking_for(literal);
     return;
   }
   // Looked up beside the exchange's events; a link that ends first takes its look-up along.
   link.lookup = std::make_unique<QObject>();
-  QHostInfo::lookupHost(host_, link.lookup.get(), [this, &link](const QHostInfo& info) {
-    link.lookup.release()->deleteLater();
-    if (link.stage != Link::Stage::kConnecting) return;
-    // A name only the proxy knows is asked for by name, as Qt's own SOCKS5 socket always did.
-    const QHostAddress address = info.error() == QHostInfo::NoError ? info.addresses().value(0) : QHostAddress();
-    link.socks = std::make_unique<socks5_connect::Handshake>(service_proxy_, host_, address, port_);
-    link.service->connectToHost(service_proxy_.hostName(), service_proxy_.port());
-  });
+  QHostInfo::lookupHost(
+      host_, link.lookup.get(), [&link, connect_asking_for](const QHostInfo& info) {
+        link.lookup.release()->deleteLater();
+        if (link.stage != Link::Stage::kConnecting) return;
+        // A name only the proxy knows is asked for by name, as Qt's own SOCKS5 socket always did.
+        connect_asking_for(info.error() == QHostInfo::NoError ? info.addresses().value(0)
+                                                              : QHostAddress());
+      });
 }
 
 void ExchangeRelay::ReadSocksAnswer(Link& link) {

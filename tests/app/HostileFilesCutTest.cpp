@@ -1,6 +1,7 @@
 // Inputs cut short or damaged inside their streams through the real program: where the file
 // ends is said, and an MP3 is told cut only where its music is missing.
 #include "HostileFilesFixture.h"
+#include "common/Mp3FrameStarts.h"
 
 using namespace hostilefiles;
 
@@ -187,26 +188,11 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
   };
   const Bytes longer = lame("longer", longer_wav, "160");
   const Bytes tone = lame("tone", tone_wav, "64");
-  // Where each layer 3 frame of a file at kbps starts: 144 (MPEG 1) or 72 (MPEG 2) * kbps *
-  // 1000 / rate bytes, one more when padded.
-  const auto frame_starts = [](const Bytes& mp3, int kbps) {
-    std::vector<std::size_t> starts;
-    for (std::size_t at = 0; at + 4 <= mp3.size() && std::uint8_t(mp3[at]) == 0xFF;) {
-      starts.push_back(at);
-      const bool mpeg1 = std::uint8_t(mp3[at + 1]) >> 3 & 1;
-      const int rates[] = {44100, 48000, 32000, 0};
-      const int rate = rates[std::uint8_t(mp3[at + 2]) >> 2 & 3] >> (mpeg1 ? 0 : 1);
-      if (rate == 0) break;
-      at += std::size_t((mpeg1 ? 144 : 72) * kbps * 1000 / rate +
-                        (std::uint8_t(mp3[at + 2]) >> 1 & 1));
-    }
-    return starts;
-  };
-  const std::vector<std::size_t> frames = frame_starts(uncounted, 128);
-  const std::vector<std::size_t> counted_frames = frame_starts(counted, 128);
-  const std::vector<std::size_t> other_frames = frame_starts(other_rate, 128);
-  const std::vector<std::size_t> longer_frames = frame_starts(longer, 160);
-  const std::vector<std::size_t> tone_frames = frame_starts(tone, 64);
+  const std::vector<std::size_t> frames = testfiles::Mp3FrameStarts(uncounted, 128);
+  const std::vector<std::size_t> counted_frames = testfiles::Mp3FrameStarts(counted, 128);
+  const std::vector<std::size_t> other_frames = testfiles::Mp3FrameStarts(other_rate, 128);
+  const std::vector<std::size_t> longer_frames = testfiles::Mp3FrameStarts(longer, 160);
+  const std::vector<std::size_t> tone_frames = testfiles::Mp3FrameStarts(tone, 64);
   ASSERT_GT(frames.size(), 70u);
   ASSERT_GT(counted_frames.size(), 70u);
   ASSERT_GT(other_frames.size(), 30u);

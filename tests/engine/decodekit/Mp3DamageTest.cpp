@@ -13,6 +13,7 @@
 #include "engine/audio/AnnouncedAudio.h"
 #include "engine/decodekit/DecoderTable.h"
 #include "tests/engine/AudioFixtures.h"
+#include "common/Mp3FrameStarts.h"
 
 using namespace audiofixtures;
 
@@ -153,21 +154,6 @@ TEST_F(Mp3Damage, GapsAndLoneFramesOfAnotherFormatCostAFrameOrTwo) {
   }
 }
 
-// Where each frame of a layer 3 file at a constant bit rate starts: 144 (MPEG 1) or 72
-// (MPEG 2) * kbps * 1000 / rate bytes, one more when padded.
-std::vector<std::size_t> FrameStarts(const Bytes& mp3, int kbps) {
-  std::vector<std::size_t> starts;
-  for (std::size_t at = 0; at + 4 <= mp3.size() && mp3[at] == 0xFF;) {
-    starts.push_back(at);
-    const bool mpeg1 = (mp3[at + 1] >> 3) & 1;
-    const int rates[] = {44100, 48000, 32000, 0};
-    const int rate = rates[(mp3[at + 2] >> 2) & 3] >> (mpeg1 ? 0 : 1);
-    if (rate == 0) break;
-    at += std::size_t((mpeg1 ? 144 : 72) * kbps * 1000 / rate + ((mp3[at + 2] >> 1) & 1));
-  }
-  return starts;
-}
-
 // Two songs of different rates joined end to end are two streams, not one with a damaged
 // frame: the record holds one format, so the file is refused. So is a song beside runs of a
 // tone at another rate that add up to two seconds, wherever they lie and whichever format the
@@ -179,7 +165,7 @@ TEST_F(Mp3Damage, ARealChangeOfFormatIsRefused) {
   joined.insert(joined.end(), second.begin(), second.end());
   // A frame of the tone (576 samples at 22050 Hz) plays as long as one of the songs.
   const Bytes tone = Encoded("tone", 22050, 4, {"-t", "-b", "64"});
-  const std::vector<std::size_t> tone_frames = FrameStarts(tone, 64);
+  const std::vector<std::size_t> tone_frames = testfiles::Mp3FrameStarts(tone, 64);
   ASSERT_GT(tone_frames.size(), 150u);
   const auto tone_run = [&](std::size_t count) {
     return Bytes(tone.begin() + std::ptrdiff_t(tone_frames[10]),
@@ -191,7 +177,7 @@ TEST_F(Mp3Damage, ARealChangeOfFormatIsRefused) {
   };
   const auto song_of = [&](int seconds) {
     Song song{Encoded(QString("song%1").arg(seconds), kRate, seconds, {"-t", "-b", "160"}), {}};
-    song.frames = FrameStarts(song.bytes, 160);
+    song.frames = testfiles::Mp3FrameStarts(song.bytes, 160);
     EXPECT_GT(song.frames.size(), std::size_t(seconds * kRate / kFrameSamples));
     return song;
   };

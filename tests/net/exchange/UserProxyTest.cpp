@@ -84,7 +84,8 @@ TEST(UserProxy, AProxyThatAsksForALoginIsAnswered) {
 // way the latter is asked for the service.
 TEST(UserProxy, ARefusingProxyIsLoggedAlikeWhateverItsKind) {
   const QByteArray closed = "127.0.0.1:" + QByteArray::number(ClosedPort());
-  for (const QByteArray& scheme : {"http", "socks5", "socks5h"}) {
+  for (const char* kind : {"http", "socks5", "socks5h"}) {
+    const QByteArray scheme(kind);
     SCOPED_TRACE(scheme.toStdString());
     ProxyVariables variables({{"https_proxy", scheme + "://" + closed}});
     // An address: no name is looked up here.
