@@ -90,7 +90,7 @@ void Audio::Load(CompletionFlag* flag) {
   if (clip.LoadFile(job_->input_filename.toStdString(), job_memory::UsableBytes())) {
     PrintLine(notice_stream_, "Using internal audio decoder");
     ReportEarlyEnd(clip.frame_count, clip.announced_frames, clip.sample_rate, clip.cut_off);
-    if (clip.pages_missing) ReportMissingPages(clip.frame_count, clip.sample_rate);
+    ReportPassedOver(clip);
     job_->sample_rate = clip.sample_rate;
     job_->channel_count = clip.channel_count;
     job_->samples = std::move(clip.samples);
@@ -222,11 +222,17 @@ void Audio::ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, i
   emit Message(QString::fromStdString(Texts()->AUDIO_ENDS_EARLY).arg(read, announced).toStdString());
 }
 
-void Audio::ReportMissingPages(std::int64_t frames, int sample_rate) {
-  if (sample_rate < 1) return;
+void Audio::ReportPassedOver(const AudioClip& clip) {
+  if (clip.sample_rate < 1) return;
   // Told as a cut is: what was read is transcribed, and a headless run reports a problem.
-  const QString read = QString::number(double(frames) / sample_rate, 'f', 1);
-  emit Message(QString::fromStdString(Texts()->AUDIO_PAGES_MISSING).arg(read).toStdString());
+  const QString read = QString::number(double(clip.frame_count) / clip.sample_rate, 'f', 1);
+  if (clip.passed_over_seconds > 0) {
+    const QString left_out = QString::number(clip.passed_over_seconds, 'f', 1);
+    emit Message(
+        QString::fromStdString(Texts()->AUDIO_MUSIC_PASSED_OVER).arg(read, left_out).toStdString());
+  } else if (clip.pages_missing) {
+    emit Message(QString::fromStdString(Texts()->AUDIO_PAGES_MISSING).arg(read).toStdString());
+  }
 }
 
 void Audio::StartPlatformDecoder(bool length_unwritten) {

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+
+#include "engine/audio/AudioClip.h"
 #include <vector>
 
 struct AnnouncedAudio;
@@ -113,8 +115,8 @@ class Audio : public QObject {
   // Says that the file ends before the length its header announces, or, where nothing
   // announces one, in the middle of its stream (cut_off), when it does.
   void ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, int sample_rate, bool cut_off);
-  // Says that pages in the middle of the file were lost, with how much was read.
-  void ReportMissingPages(std::int64_t frames, int sample_rate);
+  // Says, where the file holds audio that the decode left out (damaged pages, passed-over frames).
+  void ReportPassedOver(const AudioClip& clip);
 
   // Stops the helper and every signal from it.
   void StopHelper();

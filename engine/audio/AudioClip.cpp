@@ -47,6 +47,7 @@ bool AudioClip::LoadFile(const std::string& path, double memory_budget_bytes) {
   announced_frames = decoded->announced_frames;
   cut_off = decoded->cut_off;
   pages_missing = decoded->pages_missing;
+  passed_over_seconds = decoded->passed_over_seconds;
   return true;
 }
 

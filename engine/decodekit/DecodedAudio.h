@@ -24,6 +24,9 @@ struct DecodedAudio {
   // Pages in the middle of an Ogg stream are lost (see OggGaps): their music is missing, and
   // what followed them moved earlier.
   bool pages_missing = false;
+  // Audio the file holds that the decode left out, by its reader's own measure (see
+  // HeldAudio): 0 when none, or no more than a tenth of a second.
+  double passed_over_seconds = 0;
   // Memory the decode and what follows it may take, in bytes; a decode that would pass it
   // fails (see DecodeLimits).
   double memory_budget_bytes = 1e300;
