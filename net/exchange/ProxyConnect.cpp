@@ -12,7 +12,7 @@ void ReadLoginAsked(const QByteArray& head, Answer& answer) {
   const bool old = !lines.first().startsWith("HTTP/1.1");  // HTTP/1.0 closes unless told otherwise
   bool close = false, keep_alive = false, chunked = false, unknown_coding = false;
   qint64 body = -1;  // unknown: the body ends with the connection
-  bool lengths_differ = false;
+  bool length_unclear = false;
   for (const QByteArray& raw : lines.mid(1)) {
     const QByteArray line = raw.trimmed();
     const int colon = line.indexOf(':');
@@ -29,7 +29,7 @@ void ReadLoginAsked(const QByteArray& head, Answer& answer) {
       bool number = false;
       const qint64 length = value.toLongLong(&number);
       const qint64 read = number && length >= 0 ? length : -1;
-      lengths_differ = lengths_differ || read < 0 || (body >= 0 && read != body);
+      length_unclear = length_unclear || read < 0 || (body >= 0 && read != body);
       body = read;
     } else if (name == "transfer-encoding") {
       // The body's end is known when chunked is its last coding.
@@ -41,7 +41,7 @@ void ReadLoginAsked(const QByteArray& head, Answer& answer) {
   if (close || (old && !keep_alive) || unknown_coding) return;
   if (chunked) {
     answer.chunked = true;  // the chunks say where the body ends, whatever Content-Length says
-  } else if (body < 0 || lengths_differ) {
+  } else if (body < 0 || length_unclear) {
     return;
   }
   answer.body_length = chunked ? 0 : body;
