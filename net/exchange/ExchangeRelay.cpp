@@ -12,6 +12,8 @@
 
 #include "net/exchange/ProxyConnect.h"
 #include "net/exchange/ProxyLogin.h"
+#include "net/exchange/ProxyPage.h"
+#include "net/exchange/RefusedLogins.h"
 #include "net/exchange/Socks5Connect.h"
 
 namespace {
@@ -59,10 +61,9 @@ char ReplyCode(QAbstractSocket::SocketError error) {
   }
 }
 
-// The first way to the service that Qt's proxy lookup gives for its address and a plain
-// connection can take: no proxy, or a proxy that tunnels (an HTTP proxy's CONNECT, SOCKS5).
-QNetworkProxy ProxyFor(const QUrl& service) {
-  const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(service));
+// The first way to the service that a plain connection can take: no proxy, or a proxy that
+// tunnels (an HTTP proxy's CONNECT, SOCKS5).
+QNetworkProxy FirstTunnel(const QList<QNetworkProxy>& proxies) {
   for (QNetworkProxy proxy : proxies) {
     if (proxy.type() == QNetworkProxy::NoProxy) return proxy;
     // Qt gives a socks5h:// proxy (names looked up by the proxy) without the tunnelling its
@@ -93,6 +94,9 @@ struct ExchangeRelay::Link {
   std::unique_ptr<QObject> lookup;  // the look-up of the service's address, while it runs
   QTimer password_wait;           // ends a link that has not given the password in time
   proxy_login::Login proxy_login;  // the web proxy's, once it asks for one
+  bool login_withheld = false;     // the proxy refused it earlier in the run: not given again
+  std::unique_ptr<proxy_page::Page> page;  // the 407's page being read away, the login to follow
+  bool page_bound = false;         // that login is good on this connection only
   QObject calls;                   // the context of the link's later calls: they go with it
 
   bool Unknown() const { return stage == Stage::kGreeting || stage == Stage::kPassword; }
@@ -105,12 +109,18 @@ ExchangeRelay::ExchangeRelay(QObject* parent) : QObject(parent), server_(this) {
 ExchangeRelay::~ExchangeRelay() { Close(); }
 
 bool ExchangeRelay::Listen(const QUrl& service, qint64 max_passed_bytes) {
+  return ListenThrough(service, max_passed_bytes,
+                       QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(service)));
+}
+
+bool ExchangeRelay::ListenThrough(const QUrl& service, qint64 max_passed_bytes,
+                                  const QList<QNetworkProxy>& proxies) {
   Close();  // a relay of an earlier request ends first: its password goes with it
   DropEndedLinks();
   host_ = service.host();
   const bool tls = service.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
   port_ = quint16(service.port(tls ? 443 : 80));
-  service_proxy_ = ProxyFor(service);
+  service_proxy_ = FirstTunnel(proxies);
   service_failure_.clear();
   max_passed_bytes_ = max_passed_bytes;
   passed_bytes_ = 0;
@@ -290,7 +300,8 @@ void ExchangeRelay::ConnectThroughSocks(Link& link) {
   link.service->setProxy(QNetworkProxy::NoProxy);
   // address null: the service is asked for by name.
   const auto connect_asking_for = [this, &link](const QHostAddress& address) {
-    link.socks = std::make_unique<socks5_connect::Handshake>(service_proxy_, host_, address, port_);
+    link.socks = std::make_unique<socks5_connect::Handshake>(service_proxy_, host_, address, port_,
+                                                             !refused_logins::Refused(service_proxy_));
     link.service->connectToHost(service_proxy_.hostName(), service_proxy_.port());
   };
   const QHostAddress literal(host_);
@@ -324,6 +335,7 @@ void ExchangeRelay::ReadSocksAnswer(Link& link) {
         Granted(link);
         return;
       case socks5_connect::Answer::State::kRefused:
+        if (answer.login_refused) refused_logins::Remember(service_proxy_);
         service_failure_ = answer.text;
         Refuse(link, Reply(ReplyCode(answer.error)));
         link.service->disconnect(this);
@@ -354,6 +366,10 @@ void ExchangeRelay::Granted(Link& link) {
 }
 
 void ExchangeRelay::ReadProxyAnswer(Link& link) {
+  if (link.page) {
+    ReadPage(link);
+    return;
+  }
   const proxy_connect::Answer answer =
       proxy_connect::Read(link.service->peek(proxy_connect::kMaxAnswerBytes), host_);
   if (answer.state == proxy_connect::Answer::State::kIncomplete) return;
@@ -361,6 +377,11 @@ void ExchangeRelay::ReadProxyAnswer(Link& link) {
   if (login_asked && AnswerLogin(link, answer)) return;
   if (answer.state == proxy_connect::Answer::State::kRefused) {
     service_failure_ = answer.text;
+    if (login_asked && link.login_withheld) {
+      service_failure_ = refused_logins::NotTriedAgain();
+    } else if (login_asked && link.proxy_login.Refused()) {
+      service_failure_ = QStringLiteral("Proxy authentication failed");
+    }
     Refuse(link, Reply(ReplyCode(answer.error)));
     link.service->disconnect(this);
     link.service->abort();
@@ -371,18 +392,59 @@ void ExchangeRelay::ReadProxyAnswer(Link& link) {
 }
 
 bool ExchangeRelay::AnswerLogin(Link& link, const proxy_connect::Answer& answer) {
+  if (refused_logins::Refused(service_proxy_)) {
+    link.login_withheld = true;
+    return false;
+  }
   const bool bound = link.proxy_login.BoundToConnection();
   if (!link.proxy_login.Challenged(answer.challenges, service_proxy_,
                                    proxy_connect::Target(host_, port_))) {
+    if (link.proxy_login.Refused()) refused_logins::Remember(service_proxy_);
     return false;
   }
   if (answer.keeps_connection) {
+    // The page is read away first: the login follows it on this connection.
     link.service->read(answer.length);
-    ServiceConnected(link);
+    link.page = std::make_unique<proxy_page::Page>(answer.chunked ? proxy_page::Page::Chunked()
+                                                                  : proxy_page::Page::OfLength(answer.body_length));
+    link.page_bound = bound;
+    ReadPage(link);
     return true;
   }
   if (bound) return false;  // NTLM's answer is good on the challenge's connection only
-  // The proxy ends this connection: the login goes on a new one, once this one's events are done.
+  Reconnect(link);
+  return true;
+}
+
+void ExchangeRelay::ReadPage(Link& link) {
+  proxy_page::Page& page = *link.page;
+  // What the socket holds is at most kMaxPendingBytes: the page goes through it piece by piece.
+  for (;;) {
+    const qint64 taken = page.Take(link.service->peek(kMaxPendingBytes));
+    link.service->read(taken);
+    if (page.Done() || !page.Fault().isEmpty() || taken == 0) break;
+  }
+  if (page.Done()) {
+    link.page.reset();
+    ServiceConnected(link);
+    return;
+  }
+  if (page.Fault().isEmpty()) return;  // the rest is on its way
+  const QString fault = page.Fault();
+  link.page.reset();
+  if (!link.page_bound) {
+    Reconnect(link);
+    return;
+  }
+  service_failure_ = fault;
+  Refuse(link, Reply(kFailure));
+  link.service->disconnect(this);
+  link.service->abort();
+}
+
+void ExchangeRelay::Reconnect(Link& link) {
+  // The proxy ends this connection, or its page cannot be read to its end: the login goes on
+  // a new one, once this one's events are done.
   {
     const QSignalBlocker quiet(link.service);
     link.service->abort();
@@ -392,7 +454,6 @@ bool ExchangeRelay::AnswerLogin(Link& link, const proxy_connect::Answer& answer)
     link.service_ended = false;
     link.service->connectToHost(service_proxy_.hostName(), service_proxy_.port());
   });
-  return true;
 }
 
 void ExchangeRelay::ServiceFailed(Link& link) {

@@ -12,6 +12,7 @@
 // service's address. What the relay passes on to Qt is bounded: Qt keeps every byte of a
 // status line or header it is given.
 #include <QByteArray>
+#include <QList>
 #include <QNetworkProxy>
 #include <QObject>
 #include <QString>
@@ -43,6 +44,10 @@ class ExchangeRelay : public QObject {
   // (the scheme's own when the address names none); false when no port could be had. At most
   // max_passed_bytes of the service's are passed on.
   bool Listen(const QUrl& service, qint64 max_passed_bytes);
+  // As Listen, through the first of proxies (a proxy look-up's answer) that the relay can
+  // take. Qt's own look-up never proxies this machine; a test's service on it is reached
+  // through the test's proxy so.
+  bool ListenThrough(const QUrl& service, qint64 max_passed_bytes, const QList<QNetworkProxy>& proxies);
   // The proxy that Qt's manager uses to reach the service through the relay.
   QNetworkProxy Proxy() const;
   // The way the relay reaches the service: Qt's proxy lookup for its address (the
@@ -71,8 +76,13 @@ class ExchangeRelay : public QObject {
   // What a web proxy says to the relay's CONNECT, once it has said it all.
   void ReadProxyAnswer(Link& link);
   // The proxy asked for a login: the next CONNECT carries it, on this connection if the
-  // proxy keeps it, else on a new one; false when there is no answer to give.
+  // proxy keeps it (once its page is read away), else on a new one; false when there is no
+  // answer to give, or the proxy refused the login earlier in the run.
   bool AnswerLogin(Link& link, const proxy_connect::Answer& answer);
+  // Reads the 407's page away; at its end the login goes on the same connection.
+  void ReadPage(Link& link);
+  // The login goes on a new connection to the proxy.
+  void Reconnect(Link& link);
   // Reaches the service through the SOCKS5 proxy: to its name, or to the address looked up.
   void ConnectThroughSocks(Link& link);
   // What the SOCKS5 proxy says, answer by answer.

@@ -7,11 +7,12 @@ namespace proxy_connect {
 namespace {
 
 // What a 407 says besides its status: the challenges, and how its body and connection end.
-void ReadLoginAsked(const QByteArray& head, int head_length, int available, Answer& answer) {
-  const QList<QByteArray> lines = head.left(head_length).split('\n');
+void ReadLoginAsked(const QByteArray& head, Answer& answer) {
+  const QList<QByteArray> lines = head.split('\n');
   const bool old = !lines.first().startsWith("HTTP/1.1");  // HTTP/1.0 closes unless told otherwise
-  bool close = false, keep_alive = false;
-  int body = -1;  // unknown: the body ends with the connection
+  bool close = false, keep_alive = false, chunked = false, unknown_coding = false;
+  qint64 body = -1;  // unknown: the body ends with the connection
+  bool length_unclear = false;
   for (const QByteArray& raw : lines.mid(1)) {
     const QByteArray line = raw.trimmed();
     const int colon = line.indexOf(':');
@@ -26,18 +27,24 @@ void ReadLoginAsked(const QByteArray& head, int head_length, int available, Answ
       keep_alive = keep_alive || option.contains("keep-alive");
     } else if (name == "content-length") {
       bool number = false;
-      const int length = value.toInt(&number);
-      body = number && length >= 0 ? length : -1;
+      const qint64 length = value.toLongLong(&number);
+      const qint64 read = number && length >= 0 ? length : -1;
+      length_unclear = length_unclear || read < 0 || (body >= 0 && read != body);
+      body = read;
     } else if (name == "transfer-encoding") {
-      body = -1;
+      // The body's end is known when chunked is its last coding.
+      const QByteArray last = value.split(',').last().trimmed().toLower();
+      chunked = last == "chunked";
+      unknown_coding = !chunked;
     }
   }
-  if (close || (old && !keep_alive) || body < 0 || head_length + body > kMaxAnswerBytes) return;
-  if (available < head_length + body) {
-    answer.state = Answer::State::kIncomplete;  // its body is still on its way
+  if (close || (old && !keep_alive) || unknown_coding) return;
+  if (chunked) {
+    answer.chunked = true;  // the chunks say where the body ends, whatever Content-Length says
+  } else if (body < 0 || length_unclear) {
     return;
   }
-  answer.length = head_length + body;
+  answer.body_length = chunked ? 0 : body;
   answer.keeps_connection = true;
 }
 
@@ -88,7 +95,7 @@ Answer Read(const QByteArray& sent, const QString& host) {
     case 407:
       answer.error = QAbstractSocket::ProxyAuthenticationRequiredError;
       answer.text = QStringLiteral("Proxy requires authentication");
-      ReadLoginAsked(head, answer.length, head.size(), answer);
+      ReadLoginAsked(head.left(end), answer);
       break;
     case 503:
       answer.error = QAbstractSocket::ConnectionRefusedError;

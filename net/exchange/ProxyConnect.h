@@ -26,14 +26,17 @@ struct Answer {
   QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError;  // when refused
   QString text;    // why it was refused, for the log
   // A login asked for (407): the Proxy-Authenticate values, and whether the connection can
-  // carry the next request (the proxy keeps it, and the answer's body is within length).
+  // carry the next request: the proxy keeps it, and the body that follows length ends where
+  // the answer says, after body_length bytes or its last chunk.
   QList<QByteArray> challenges;
   bool keeps_connection = false;
+  bool chunked = false;
+  qint64 body_length = 0;
 };
 
 // Reads the proxy's answer from the start of what it sent (at most kMaxAnswerBytes of it);
-// one that does not end within that is refused. host names the service in the texts. A
-// 407's body is read with it when the answer says its length and both fit within the bound.
+// one whose head does not end within that is refused. host names the service in the texts.
+// A 407's body is not part of length: it is read away apart (ProxyPage).
 Answer Read(const QByteArray& sent, const QString& host);
 
 }  // namespace proxy_connect

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <vector>
 
 #include "net/exchange/ProxyChallenge.h"
@@ -43,7 +44,15 @@ bool Login::Challenged(const QList<QByteArray>& challenges, const QNetworkProxy&
                        const QByteArray& target) {
   const std::vector<Challenge> offered = proxy_challenge::Parse(challenges);
   authorization_.clear();
-  if (step_ == Step::kAnswered || proxy.user().isEmpty()) return false;
+  if (step_ == Step::kAnswered) {
+    refused_ = !std::any_of(offered.begin(), offered.end(), [](const Challenge& challenge) {
+      const auto stale = challenge.params.find("stale");
+      return challenge.scheme == "digest" && stale != challenge.params.end() &&
+             stale->second.toLower() == "true";
+    });
+    return false;
+  }
+  if (proxy.user().isEmpty()) return false;
   if (step_ == Step::kNtlmNegotiated) {
     step_ = Step::kAnswered;
     for (const Challenge& challenge : offered) {

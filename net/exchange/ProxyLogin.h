@@ -2,7 +2,8 @@
 // The relay's login to a web proxy that asks for one. Nothing is sent before the proxy asks
 // (its 407); then the strongest kind it offers that the relay speaks is answered: Digest
 // (SHA-256, then MD5), NTLM (negotiate, then the answer to its challenge, on one
-// connection), Basic. A login the proxy refuses is not tried again.
+// connection), Basic. A login the proxy refuses is not tried again (nor by a later exchange:
+// RefusedLogins, which the relay keeps).
 #include <QByteArray>
 #include <QList>
 #include <QNetworkProxy>
@@ -20,11 +21,16 @@ class Login {
   // The proxy's next challenge can be answered on its own connection only (NTLM's, after
   // the negotiate).
   bool BoundToConnection() const { return step_ == Step::kNtlmNegotiated; }
+  // The proxy asked again after it was given the user name and password (Basic, Digest or
+  // NTLM's answer): it refused them. A Digest challenge that only says its nonce was stale is
+  // no refusal.
+  bool Refused() const { return refused_; }
 
  private:
   enum class Step { kNone, kNtlmNegotiated, kAnswered };
   Step step_ = Step::kNone;
   QByteArray authorization_;
+  bool refused_ = false;
 };
 
 }  // namespace proxy_login

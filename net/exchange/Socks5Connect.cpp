@@ -3,6 +3,8 @@
 #include <QUrl>
 #include <QtEndian>
 
+#include "net/exchange/RefusedLogins.h"
+
 namespace socks5_connect {
 
 namespace {
@@ -46,12 +48,18 @@ bool ProxyLooksNamesUp(const QNetworkProxy& proxy) {
 }
 
 Handshake::Handshake(const QNetworkProxy& proxy, const QString& host, const QHostAddress& address,
-                     quint16 port)
-    : user_(proxy.user().toLatin1()),
-      password_(proxy.password().toLatin1()),
+                     quint16 port, bool offer_login)
+    : user_(proxy.user().toUtf8()),
+      password_(proxy.password().toUtf8()),
       host_(host),
       address_(address),
-      port_(port) {}
+      port_(port) {
+  if (!offer_login && !(user_.isEmpty() && password_.isEmpty())) {
+    withheld_ = true;
+    user_.clear();
+    password_.clear();
+  }
+}
 
 QByteArray Handshake::Greeting() const {
   QByteArray greeting(1, kVersion);
@@ -83,9 +91,10 @@ Answer Handshake::ReadChoice(const QByteArray& sent) {
     return Next(2, Request());
   }
   if (sent[1] == kPasswordLogin && login) {
+    // Never cut: a part of the password is a wrong one.
     if (user_.size() > kMaxFieldBytes || password_.size() > kMaxFieldBytes) {
       return Refused(QAbstractSocket::ProxyAuthenticationRequiredError,
-                     QStringLiteral("The proxy's user name or password is longer than %1 bytes")
+                     QStringLiteral("The proxy's user name or password is longer than %1 bytes in UTF-8")
                          .arg(kMaxFieldBytes));
     }
     stage_ = Stage::kLogin;
@@ -93,8 +102,9 @@ Answer Handshake::ReadChoice(const QByteArray& sent) {
   }
   if (sent[1] == kNoMethod || sent[1] == kPasswordLogin) {
     return Refused(QAbstractSocket::ProxyAuthenticationRequiredError,
-                   login ? QStringLiteral("The proxy accepts none of the login methods offered")
-                         : QStringLiteral("Proxy requires authentication"));
+                   withheld_ ? refused_logins::NotTriedAgain()
+                   : login   ? QStringLiteral("The proxy accepts none of the login methods offered")
+                             : QStringLiteral("Proxy requires authentication"));
   }
   return ProtocolError();
 }
@@ -103,8 +113,10 @@ Answer Handshake::ReadLogin(const QByteArray& sent) {
   if (sent.size() < 2) return Answer();
   if (sent[0] != kLoginVersion) return ProtocolError();
   if (sent[1] != 0) {
-    return Refused(QAbstractSocket::ProxyAuthenticationRequiredError,
-                   QStringLiteral("Proxy authentication failed"));
+    Answer refused = Refused(QAbstractSocket::ProxyAuthenticationRequiredError,
+                             QStringLiteral("Proxy authentication failed"));
+    refused.login_refused = true;
+    return refused;
   }
   stage_ = Stage::kReply;
   return Next(2, Request());

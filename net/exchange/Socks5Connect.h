@@ -26,6 +26,7 @@ struct Answer {
   QByteArray next;  // kNext: what to send the proxy now
   QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError;  // when refused
   QString text;  // why it was refused, for the log; never a credential
+  bool login_refused = false;  // refused: the proxy said the user name and password were wrong
 };
 
 // One way through the proxy to the service: the greeting, the login when the proxy asks for
@@ -33,9 +34,10 @@ struct Answer {
 class Handshake {
  public:
   // address null: the proxy is given host by name. The login is the proxy's own user name
-  // and password (Latin-1, as Qt sends them).
+  // and password, as UTF-8 (as other clients send them, and the web proxy's login goes);
+  // without offer_login (the proxy refused it earlier in the run) it is not offered.
   Handshake(const QNetworkProxy& proxy, const QString& host, const QHostAddress& address,
-            quint16 port);
+            quint16 port, bool offer_login = true);
 
   // What to send the proxy first: the methods it may choose (no login, and the user name and
   // password when there is one).
@@ -55,6 +57,7 @@ class Handshake {
   Stage stage_ = Stage::kChoice;
   QByteArray user_;
   QByteArray password_;
+  bool withheld_ = false;  // there is a login, not offered
   QString host_;
   QHostAddress address_;
   quint16 port_ = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QNetworkProxyFactory>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -14,11 +15,15 @@
 
 #include "common/TimeScale.h"
 #include "net/exchange/ExchangeRelay.h"
+#include "net/exchange/ProxyPage.h"
+#include "net/exchange/RefusedLogins.h"
 #include "tests/net/exchange/ConnectProxy.h"
 #include "tests/net/exchange/LoginProxy.h"
+#include "tests/net/exchange/SocksProxy.h"
 
 using net_test::LoginProxy;
 using net_test::ProxyVariables;
+using net_test::SocksProxy;
 
 namespace {
 
@@ -54,6 +59,23 @@ QByteArray ConnectRequest(quint16 port) {
   request.append(char(port >> 8)).append(char(port & 0xff));
   return request;
 }
+
+// Has the relay connect to the service by name, as Qt asks it, and returns all it answers
+// (its SOCKS5 answers, then what came through the tunnel) up to the granted answers' length
+// and count more.
+QByteArray AskByName(QTcpSocket& client, const ExchangeRelay& relay, const QByteArray& name, quint16 port,
+                     int count = 0) {
+  client.connectToHost(QHostAddress::LocalHost, relay.Proxy().port());
+  if (!client.waitForConnected(testtime::Ms(5000))) return {};
+  QByteArray request = QByteArray::fromHex("050100") + char(3) + char(name.size()) + name + "..";
+  qToBigEndian<quint16>(port, request.data() + request.size() - 2);
+  client.write(QByteArray::fromHex("050102") + PasswordRequest(relay.Proxy().user(), relay.Proxy().password()) +
+               request);
+  return ReadBytes(client, 4 + kGranted.size() + count);
+}
+
+// What the relay answers when the service could not be reached through the proxy.
+const QByteArray kProxyFailed = QByteArray::fromHex("05020100") + QByteArray::fromHex("05010001000000000000");
 
 // Connects client to the relay and has it relayed to the service on 127.0.0.1:port; false
 // when the relay did not grant it.
@@ -311,8 +333,21 @@ TEST(ExchangeRelay, AWebProxyIsAnsweredInTheKindItAsksFor) {
   ntlm_after_close.first_closes = true;
   LoginProxy::Asks ntlm_closes = ntlm;
   ntlm_closes.ntlm_closes = true;
+  // Company proxies send a styled page of tens of kilobytes with their 407.
+  const int kCompanyPage = 21 * 1024;
   LoginProxy::Asks big_page = proxy_asks({"Basic realm=\"proxy\""});
-  big_page.page_bytes = 20000;
+  big_page.page_bytes = kCompanyPage;
+  LoginProxy::Asks ntlm_page = ntlm;
+  ntlm_page.page_bytes = kCompanyPage;
+  LoginProxy::Asks ntlm_chunked_page = ntlm_page;
+  ntlm_chunked_page.chunked_page = true;
+  const int beyond = int(proxy_page::kMaxBytes) + 1;
+  LoginProxy::Asks endless_page = big_page;
+  endless_page.page_bytes = beyond;
+  LoginProxy::Asks endless_chunked_page = endless_page;
+  endless_chunked_page.chunked_page = true;
+  LoginProxy::Asks ntlm_endless_page = ntlm;
+  ntlm_endless_page.page_bytes = beyond;
   LoginProxy::Asks escaped = proxy_asks({md5});
   escaped.user = "us@er";
   const QByteArray login = "user:sec%3Ar%22et@";
@@ -348,16 +383,35 @@ TEST(ExchangeRelay, AWebProxyIsAnsweredInTheKindItAsksFor) {
        "CORP%5Cuser:sec%3Ar%22et@",
        {"1:", "1:NTLM negotiate"},
        asks},
-      {"a 407 page beyond the answer's bound", big_page, login, {"1:", "2:Basic"}, ""},
+      {"a 407 page beyond the answer's head", big_page, login, {"1:", "1:Basic"}, ""},
+      {"NTLM behind a company's 407 page",
+       ntlm_page,
+       "CORP%5Cuser:sec%3Ar%22et@",
+       {"1:", "1:NTLM negotiate", "1:NTLM answer"},
+       ""},
+      {"NTLM behind a company's 407 page in chunks",
+       ntlm_chunked_page,
+       "CORP%5Cuser:sec%3Ar%22et@",
+       {"1:", "1:NTLM negotiate", "1:NTLM answer"},
+       ""},
+      {"a page beyond what is read away", endless_page, login, {"1:", "2:Basic"}, ""},
+      {"chunks beyond what is read away", endless_chunked_page, login, {"1:", "2:Basic"}, ""},
+      {"NTLM's challenge with a page beyond what is read away",
+       ntlm_endless_page,
+       "CORP%5Cuser:sec%3Ar%22et@",
+       {"1:", "2:NTLM negotiate"},
+       "The proxy's 407 page is longer than 1048576 bytes"},
       {"a kind the relay does not speak",
        proxy_asks({"Negotiate", "Kerberos"}),
        login,
        {"1:"},
        asks},
-      {"a wrong password", proxy_asks({sha_qop}), "user:wrong@", {"1:", "1:Digest wrong"}, asks},
+      {"a wrong password", proxy_asks({sha_qop}), "user:wrong@", {"1:", "1:Digest wrong"},
+       "Proxy authentication failed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    refused_logins::ForgetAll();
     LoginProxy proxy(c.asks);
     ASSERT_GT(proxy.port(), 0);
     ProxyVariables variables(
@@ -384,5 +438,157 @@ TEST(ExchangeRelay, AWebProxyIsAnsweredInTheKindItAsksFor) {
     }
     EXPECT_EQ(relay.ServiceFailure().toStdString(), c.failure.toStdString());
     EXPECT_EQ(proxy.Seen(), c.seen);
+  }
+}
+
+// A login a proxy refused is given to it once in a run: a later exchange asks without it and
+// says why. Another login to the same proxy is still given.
+TEST(ExchangeRelay, ALoginRefusedIsNotGivenAgainInTheRun) {
+  const QString failed = "Proxy authentication failed";
+  const QString not_again = refused_logins::NotTriedAgain();
+  struct Case {
+    const char* name;
+    std::vector<QByteArray> challenges;
+    QByteArray user;
+    std::vector<std::string> seen;  // the first exchange's, then the second's
+  };
+  const std::vector<Case> cases = {
+      {"Basic", {"Basic realm=\"proxy\""}, "user", {"1:", "1:Basic wrong", "2:"}},
+      {"Digest", {"Digest realm=\"corp\", qop=\"auth\", algorithm=SHA-256, nonce=\"abc\""}, "user",
+       {"1:", "1:Digest wrong", "2:"}},
+      {"NTLM", {"NTLM"}, "CORP\\user", {"1:", "1:NTLM negotiate", "1:NTLM answer wrong", "2:"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    refused_logins::ForgetAll();
+    LoginProxy::Asks asks;
+    asks.challenges = c.challenges;
+    asks.user = c.user;
+    asks.password = "secret";
+    LoginProxy proxy(asks);
+    ASSERT_GT(proxy.port(), 0);
+    const QByteArray at = "127.0.0.1:" + QByteArray::number(proxy.port());
+    const QByteArray user = QUrl::toPercentEncoding(QString::fromLatin1(c.user));
+    for (const QString& failure : {failed, not_again}) {
+      ProxyVariables variables({{"https_proxy", "http://" + user + ":wrong@" + at}});
+      ExchangeRelay relay;
+      ASSERT_TRUE(relay.Listen(QUrl("https://service.example/"), kUnbounded));
+      QTcpSocket client;
+      EXPECT_EQ(AskByName(client, relay, "service.example", 443).toHex(), kProxyFailed.toHex());
+      EXPECT_EQ(relay.ServiceFailure().toStdString(), failure.toStdString());
+    }
+    EXPECT_EQ(proxy.Seen(), c.seen);
+    // The right password is another login: it is given.
+    ProxyVariables variables({{"https_proxy", "http://" + user + ":secret@" + at}});
+    ExchangeRelay relay;
+    ASSERT_TRUE(relay.Listen(QUrl("https://service.example/"), kUnbounded));
+    QTcpSocket client;
+    EXPECT_EQ(AskByName(client, relay, "service.example", 443, 5), QByteArray::fromHex("05020100") + kGranted + "hello");
+    EXPECT_TRUE(relay.ServiceFailure().isEmpty()) << relay.ServiceFailure().toStdString();
+  }
+
+  // A SOCKS5 proxy alike: the second exchange offers no login.
+  refused_logins::ForgetAll();
+  QTcpServer service;
+  ASSERT_TRUE(service.listen(QHostAddress::LocalHost, 0));
+  SocksProxy socks(service.serverPort(), "user", "secret");
+  ASSERT_GT(socks.port(), 0);
+  const QByteArray at = "127.0.0.1:" + QByteArray::number(socks.port());
+  for (const QString& failure : {failed, not_again}) {
+    ProxyVariables variables({{"https_proxy", "socks5h://user:wrong@" + at}});
+    ExchangeRelay relay;
+    ASSERT_TRUE(relay.Listen(QUrl("https://service.example/"), kUnbounded));
+    QTcpSocket client;
+    EXPECT_EQ(AskByName(client, relay, "service.example", 443).toHex(), kProxyFailed.toHex());
+    EXPECT_EQ(relay.ServiceFailure().toStdString(), failure.toStdString());
+  }
+  ProxyVariables variables({{"https_proxy", "socks5h://user:secret@" + at}});
+  ExchangeRelay relay;
+  ASSERT_TRUE(relay.Listen(QUrl("https://service.example/"), kUnbounded));
+  QTcpSocket client;
+  EXPECT_EQ(AskByName(client, relay, "service.example", 443).toHex(), (QByteArray::fromHex("05020100") + kGranted).toHex());
+  const std::vector<SocksProxy::Seen> seen = socks.Requests();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].methods.toHex(), "0002");
+  EXPECT_EQ(seen[0].password, QByteArray("wrong"));
+  EXPECT_EQ(seen[1].methods.toHex(), "00") << "no login offered";
+  EXPECT_TRUE(seen[1].user.isEmpty() && seen[1].password.isEmpty());
+  EXPECT_EQ(seen[2].password, QByteArray("secret"));
+  refused_logins::ForgetAll();
+}
+
+// A SOCKS5 proxy is given the login as UTF-8, the bytes it checks; one whose UTF-8 form is
+// longer than the protocol holds is not sent, cut or whole.
+TEST(ExchangeRelay, ASocksLoginGoesAsUtf8) {
+  refused_logins::ForgetAll();
+  QTcpServer service;
+  ASSERT_TRUE(service.listen(QHostAddress::LocalHost, 0));
+  const QByteArray user = "us\xc3\xa9r";                              // usér
+  const QByteArray password = "\xd0\xbf\xd0\xb0\xd1\x80\xe2\x82\xac";  // пар€: no Latin-1 form
+  SocksProxy socks(service.serverPort(), user, password);
+  ASSERT_GT(socks.port(), 0);
+  const QByteArray at = "@127.0.0.1:" + QByteArray::number(socks.port());
+  struct Case {
+    const char* name;
+    QByteArray login;  // as the proxy's address writes it
+    QByteArray answers;
+    QString failure;
+  };
+  const QByteArray long_password = QUrl::toPercentEncoding(QString(128, QChar(0xe9)));  // 256 bytes as UTF-8
+  const std::vector<Case> cases = {
+      {"the login", QUrl::toPercentEncoding(QString::fromUtf8(user)) + ":" +
+                        QUrl::toPercentEncoding(QString::fromUtf8(password)),
+       QByteArray::fromHex("05020100") + kGranted, ""},
+      {"a password longer than 255 bytes as UTF-8", "user:" + long_password, kProxyFailed,
+       "The proxy's user name or password is longer than 255 bytes in UTF-8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProxyVariables variables({{"https_proxy", "socks5h://" + c.login + at}});
+    ExchangeRelay relay;
+    ASSERT_TRUE(relay.Listen(QUrl("https://service.example/"), kUnbounded));
+    QTcpSocket client;
+    EXPECT_EQ(AskByName(client, relay, "service.example", 443).toHex(), c.answers.toHex());
+    EXPECT_EQ(relay.ServiceFailure().toStdString(), c.failure.toStdString());
+  }
+  const std::vector<SocksProxy::Seen> seen = socks.Requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].user, user);
+  EXPECT_EQ(seen[0].password, password);
+  EXPECT_TRUE(seen[1].password.isEmpty()) << "nothing of the long password was sent";
+}
+
+// Through socks5h the service's name goes to the proxy and is never looked up here; through
+// socks5 it is looked up here and the proxy is given the address. The service is named
+// localhost, so that no name leaves this machine (Qt's own look-up never proxies it: the
+// proxy is the one the variable names for any other host).
+TEST(ExchangeRelay, TheServicesNameIsLookedUpHereOnlyThroughSocks5) {
+  QTcpServer service;
+  ASSERT_TRUE(service.listen(QHostAddress::LocalHost, 0));
+  for (const char* scheme : {"socks5h", "socks5"}) {
+    SCOPED_TRACE(scheme);
+    SocksProxy socks(service.serverPort());
+    ASSERT_GT(socks.port(), 0);
+    ProxyVariables variables({{"https_proxy", QByteArray(scheme) + "://127.0.0.1:" + QByteArray::number(socks.port())}});
+    const QUrl url(QString("https://localhost:%1/").arg(service.serverPort()));
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(url));
+    ExchangeRelay relay;
+    ASSERT_TRUE(relay.ListenThrough(url, kUnbounded, proxies));
+    ASSERT_EQ(relay.ServiceProxy().type(), QNetworkProxy::Socks5Proxy);
+    QTcpSocket client;
+    EXPECT_EQ(AskByName(client, relay, "localhost", service.serverPort()).toHex(),
+              (QByteArray::fromHex("05020100") + kGranted).toHex());
+    const std::vector<SocksProxy::Seen> seen = socks.Requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].port, service.serverPort());
+    if (std::string(scheme) == "socks5h") {
+      EXPECT_EQ(seen[0].address_type, 3) << "by name";
+      EXPECT_EQ(seen[0].address, QByteArray("localhost"));
+    } else {
+      // This machine's address, IPv4 or IPv6 as the look-up gives it first.
+      const bool v4 = seen[0].address_type == 1 && seen[0].address.toHex() == "7f000001";
+      const bool v6 = seen[0].address_type == 4 && seen[0].address.toHex() == QByteArray(15, '\0').toHex() + "01";
+      EXPECT_TRUE(v4 || v6) << "by address: type " << seen[0].address_type << ", " << seen[0].address.toHex().toStdString();
+    }
   }
 }

@@ -135,7 +135,7 @@ TEST(HostileReplies, AFloodedHeaderEndsAtWhatAReplyMayHold) {
     const quint16 tls_port = quint16(QUrl(tls_service.BaseUrl("ok")).port());
     ConnectProxy proxy("HTTP/1.1 200 Connection established", true);
     SocksProxy socks(tls_port);
-    SocksProxy socks_login(tls_port, "us\xe9r", "pa:ss@word");
+    SocksProxy socks_login(tls_port, "us\xc3\xa9r", "pa:ss@word");
     ASSERT_GT(proxy.port(), 0);
     ASSERT_GT(socks.port(), 0);
     ASSERT_GT(socks_login.port(), 0);
@@ -161,7 +161,7 @@ TEST(HostileReplies, AFloodedHeaderEndsAtWhatAReplyMayHold) {
     const QString by_name = QString("https://service.example:%1/flood-header/").arg(tls_port);
     const QString by_address = QString("https://192.0.2.1:%1/flood-header/").arg(tls_port);
     const QByteArray socks_at = "127.0.0.1:" + QByteArray::number(socks.port());
-    // An escaped login: "us\xe9r" (sent as Latin-1) and "pa:ss@word".
+    // An escaped login: "usér" (sent as UTF-8) and "pa:ss@word".
     const QByteArray login_at = "us%C3%A9r:pa%3Ass%40word@127.0.0.1:" + QByteArray::number(socks_login.port());
     const std::vector<Case> cases = {
         {"headless", service.BaseUrl("flood-header"), {}, false, too_long, "SERVER_REPLY_REFUSED"},

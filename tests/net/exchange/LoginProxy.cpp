@@ -181,8 +181,17 @@ QByteArray LoginProxy::Answer(int connection, const QByteArray& head, bool& clos
   for (const QByteArray& challenge : challenges)
     answer += "Proxy-Authenticate: " + challenge + "\r\n";
   if (close) answer += "Connection: close\r\n";
-  return answer + "Content-Length: " + QByteArray::number(asks_.page_bytes) + "\r\n\r\n" +
-         QByteArray(asks_.page_bytes, 'p');
+  const QByteArray page(asks_.page_bytes, 'p');
+  if (!asks_.chunked_page) {
+    return answer + "Content-Length: " + QByteArray::number(page.size()) + "\r\n\r\n" + page;
+  }
+  // Chunks of a few kilobytes as a proxy writes them, one size with an extension, a trailer.
+  answer += "Transfer-Encoding: chunked\r\n\r\n";
+  for (int at = 0; at < page.size(); at += 4000) {
+    const QByteArray chunk = page.mid(at, 4000);
+    answer += QByteArray::number(chunk.size(), 16) + (at == 0 ? ";style=corp" : "") + "\r\n" + chunk + "\r\n";
+  }
+  return answer + "0\r\nX-Page: end\r\n\r\n";
 }
 
 void LoginProxy::Run(QTcpServer& server, const std::function<void()>& serve) {

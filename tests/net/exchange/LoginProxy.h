@@ -23,6 +23,7 @@ class LoginProxy {
     bool first_closes = false;  // the 407 to a request without a login ends the connection
     bool ntlm_closes = false;   // the 407 that holds NTLM's challenge ends it too
     int page_bytes = 20;        // the 407's body
+    bool chunked_page = false;  // sent in chunks, else with its Content-Length
     QByteArray granted = "HTTP/1.1 200 Connection established\r\n\r\nhello";
   };
 

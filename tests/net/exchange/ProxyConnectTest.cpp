@@ -15,48 +15,50 @@ TEST(ProxyConnect, TheRequestNamesTheServiceAndTheLoginWhenThereIsOne) {
                        "Proxy-Authorization: Basic dXNlcjpwYXNzIHdvcmQ=\r\n\r\n"));
 }
 
-// A 407 is read with its body when its length is said and fits the bound, so that the next
-// CONNECT can follow on the same connection; else the connection is not kept.
+// A 407's head is read alone; its connection is kept when the proxy keeps it and says where
+// the body ends (its length or its chunks, however long: the page is read away apart), so
+// that the next CONNECT can follow on it.
 TEST(ProxyConnect, ALoginAskedForSaysItsChallengesAndWhetherTheConnectionIsKept) {
   struct Case {
     const char* name;
     QByteArray sent;
-    Answer::State state;
-    int body;  // the body's bytes read with the head
     bool keeps;
+    bool chunked;
+    qint64 body;  // kept, not chunked: the body's length
   };
   const QByteArray head =
       "HTTP/1.1 407 Login\r\nProxy-Authenticate: NTLM\r\nproxy-authenticate: Basic realm=x\r\n";
   const QByteArray page(100, 'p');
-  const QByteArray big(proxy_connect::kMaxAnswerBytes, 'p');
   const std::vector<Case> cases = {
-      {"its body whole", head + "Content-Length: 100\r\n\r\n" + page + "HTTP",
-       Answer::State::kRefused, 100, true},
-      {"its body on its way", head + "Content-Length: 100\r\n\r\n" + page.left(99),
-       Answer::State::kIncomplete, 0, false},
-      {"a body beyond the bound", head + "Content-Length: 16384\r\n\r\n" + big,
-       Answer::State::kRefused, 0, false},
-      {"a body of no length", head + "\r\n" + page, Answer::State::kRefused, 0, false},
-      {"chunked", head + "Content-Length: 100\r\nTransfer-Encoding: chunked\r\n\r\n" + page,
-       Answer::State::kRefused, 0, false},
-      {"the proxy closes", head + "Connection: close\r\nContent-Length: 0\r\n\r\n",
-       Answer::State::kRefused, 0, false},
+      {"its body whole", head + "Content-Length: 100\r\n\r\n" + page + "HTTP", true, false, 100},
+      {"its body on its way", head + "Content-Length: 100\r\n\r\n" + page.left(9), true, false, 100},
+      {"a body beyond the head's bound", head + "Content-Length: 21504\r\n\r\n" + page, true, false, 21504},
+      {"a body of no length", head + "\r\n" + page, false, false, 0},
+      {"lengths that differ", head + "Content-Length: 100\r\nContent-Length: 90\r\n\r\n" + page, false, false, 0},
+      {"a length that is no number", head + "Content-Length: 1e2\r\n\r\n" + page, false, false, 0},
+      {"chunked beside a length", head + "Content-Length: 100\r\nTransfer-Encoding: chunked\r\n\r\n64\r\n",
+       true, true, 0},
+      {"chunked last", head + "Transfer-Encoding: gzip, Chunked\r\n\r\n", true, true, 0},
+      {"a coding that ends with the connection", head + "Transfer-Encoding: chunked, gzip\r\n\r\n", false,
+       false, 0},
+      {"the proxy closes", head + "Connection: close\r\nContent-Length: 0\r\n\r\n", false, false, 0},
       {"close beside keep-alive",
-       head + "Connection: close\r\nProxy-Connection: keep-alive\r\nContent-Length: 0\r\n\r\n",
-       Answer::State::kRefused, 0, false},
-      {"HTTP/1.0", "HTTP/1.0 407 Login\r\nProxy-Authenticate: NTLM\r\nContent-Length: 0\r\n\r\n",
-       Answer::State::kRefused, 0, false},
-      {"HTTP/1.0 kept",
-       "HTTP/1.0 407 Login\r\nProxy-Connection: Keep-Alive\r\nContent-Length: 0\r\n\r\n",
-       Answer::State::kRefused, 0, true},
+       head + "Connection: close\r\nProxy-Connection: keep-alive\r\nContent-Length: 0\r\n\r\n", false, false, 0},
+      {"HTTP/1.0", "HTTP/1.0 407 Login\r\nProxy-Authenticate: NTLM\r\nContent-Length: 0\r\n\r\n", false,
+       false, 0},
+      {"HTTP/1.0 kept", "HTTP/1.0 407 Login\r\nProxy-Connection: Keep-Alive\r\nContent-Length: 0\r\n\r\n",
+       true, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Answer answer = proxy_connect::Read(c.sent, "service.example");
-    EXPECT_EQ(answer.state, c.state);
-    if (c.state != Answer::State::kRefused) continue;
-    EXPECT_EQ(answer.length, c.sent.indexOf("\r\n\r\n") + 4 + c.body);
+    EXPECT_EQ(answer.state, Answer::State::kRefused);
+    EXPECT_EQ(answer.length, c.sent.indexOf("\r\n\r\n") + 4) << "the head alone";
     EXPECT_EQ(answer.keeps_connection, c.keeps);
+    EXPECT_EQ(answer.chunked, c.chunked);
+    if (c.keeps && !c.chunked) {
+      EXPECT_EQ(answer.body_length, c.body);
+    }
     EXPECT_EQ(answer.error, QAbstractSocket::ProxyAuthenticationRequiredError);
     if (c.sent.startsWith("HTTP/1.1")) {
       EXPECT_EQ(answer.challenges, QList<QByteArray>({"NTLM", "Basic realm=x"}));

@@ -24,8 +24,15 @@ TEST(Socks5Connect, EachAnswerIsReadToItsEndAndAnsweredInTurn) {
                             QString::fromUtf8("us\xc3\xa9r"), "pass word");
   const QNetworkProxy long_login(QNetworkProxy::Socks5Proxy, "127.0.0.1", 1080, "user",
                                  QString(256, 'p'));
+  // 128 characters, in 256 bytes of UTF-8 (128 of Latin-1).
+  const QNetworkProxy long_utf8_login(QNetworkProxy::Socks5Proxy, "127.0.0.1", 1080, "user",
+                                      QString(128, QChar(0xe9)));
+  // No Latin-1 form: the euro sign.
+  const QNetworkProxy euro_login(QNetworkProxy::Socks5Proxy, "127.0.0.1", 1080, "user",
+                                 QString::fromUtf8("pass\xe2\x82\xac"));
   const QByteArray by_name = Hex("050100030f") + "service.example" + Hex("01bb");
-  const QByteArray login_request = Hex("0104") + "us\xe9r" + Hex("09") + "pass word";
+  const QByteArray login_request = Hex("0105") + "us\xc3\xa9r" + Hex("09") + "pass word";
+  const QByteArray too_long = "The proxy's user name or password is longer than 255 bytes in UTF-8";
   struct Step {
     QByteArray sent;  // what the proxy has sent since the relay's last words
     Answer::State state;
@@ -50,7 +57,7 @@ TEST(Socks5Connect, EachAnswerIsReadToItsEndAndAnsweredInTurn) {
         {Hex("0500"), Answer::State::kNext, 2, by_name, {}},
         {Hex("05000001c0000201"), Answer::State::kIncomplete, 0, {}, {}},
         {kGranted + "\x16\x03", Answer::State::kGranted, 10, {}, {}}}},
-      {"a login (Latin-1), by IPv4 address",
+      {"a login (UTF-8), by IPv4 address",
        login,
        QHostAddress("192.0.2.1"),
        Hex("05020002"),
@@ -117,11 +124,17 @@ TEST(Socks5Connect, EachAnswerIsReadToItsEndAndAnsweredInTurn) {
        long_login,
        {},
        Hex("05020002"),
-       {{Hex("0502"),
-         Answer::State::kRefused,
-         0,
-         {},
-         "The proxy's user name or password is longer than 255 bytes"}}},
+       {{Hex("0502"), Answer::State::kRefused, 0, {}, too_long}}},
+      {"a login longer than the protocol holds as UTF-8 only",
+       long_utf8_login,
+       {},
+       Hex("05020002"),
+       {{Hex("0502"), Answer::State::kRefused, 0, {}, too_long}}},
+      {"a password of no Latin-1 form",
+       euro_login,
+       {},
+       Hex("05020002"),
+       {{Hex("0502"), Answer::State::kNext, 2, Hex("010475736572") + Hex("07") + "pass\xe2\x82\xac", {}}}},
       {"no SOCKS5: a web proxy's answer",
        plain,
        {},
@@ -155,6 +168,22 @@ TEST(Socks5Connect, EachAnswerIsReadToItsEndAndAnsweredInTurn) {
       EXPECT_EQ(answer.text.toStdString(), step.text.toStdString());
     }
   }
+}
+
+// A login the proxy refused earlier in the run is not offered; a proxy that then takes no
+// other way says why. The refusal of a login is told apart from the others.
+TEST(Socks5Connect, ALoginRefusedBeforeIsNotOffered) {
+  const QNetworkProxy login(QNetworkProxy::Socks5Proxy, "127.0.0.1", 1080, "user", "secret");
+  Handshake withheld(login, "service.example", {}, 443, false);
+  EXPECT_EQ(withheld.Greeting().toHex(), "050100");
+  const Answer answer = withheld.Read(Hex("05ff"));
+  EXPECT_EQ(answer.state, Answer::State::kRefused);
+  EXPECT_FALSE(answer.login_refused);
+  EXPECT_EQ(answer.text.toStdString(),
+            "Proxy authentication failed earlier in this run; the login is not tried again");
+  Handshake offered(login, "service.example", {}, 443);
+  ASSERT_EQ(offered.Read(Hex("0502")).state, Answer::State::kNext);
+  EXPECT_TRUE(offered.Read(Hex("0101")).login_refused);
 }
 
 // Each refusal of the CONNECT request gives its own reason and the error Qt would give; none

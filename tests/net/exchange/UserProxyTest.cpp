@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "common/TimeScale.h"
+#include "net/exchange/RefusedLogins.h"
 #include "tests/net/exchange/ConnectProxy.h"
 #include "tests/net/exchange/FakeService.h"
 #include "tests/net/exchange/LoginProxy.h"
+#include "tests/net/exchange/SocksProxy.h"
 
 using namespace net_test;
 
@@ -53,6 +55,7 @@ TEST(UserProxy, AnExchangeGoesThroughTheHttpsProxy) {
 TEST(UserProxy, AProxyThatAsksForALoginIsAnswered) {
   for (const char* kind : {"Digest", "NTLM"}) {
     SCOPED_TRACE(kind);
+    refused_logins::ForgetAll();
     LoginProxy::Asks asks;
     asks.user = "user";
     asks.password = "secret";
@@ -96,4 +99,69 @@ TEST(UserProxy, ARefusingProxyIsLoggedAlikeWhateverItsKind) {
     EXPECT_TRUE(client.LogText().contains("error=Proxy connection refused")) << client.LogText().toStdString();
     EXPECT_EQ(client.messages_, std::vector<std::string>({"SERVER_FAILED_TO_CONNECT"}));
   }
+}
+
+// A login the proxy refuses is logged as refused, unlike none at all, and tried once in a run:
+// the start's later exchanges (each on a thread of its own) ask without it and say why. A web
+// proxy and a SOCKS5 one alike; nothing of the login reaches the log.
+TEST(UserProxy, ARefusedLoginIsTriedOnceInARun) {
+  const QString failed = "error=Proxy authentication failed";
+  const QString not_again =
+      "error=Proxy authentication failed earlier in this run; the login is not tried again";
+  for (const char* kind : {"http", "socks5h"}) {
+    SCOPED_TRACE(kind);
+    refused_logins::ForgetAll();
+    LoginProxy::Asks asks;
+    asks.user = "user";
+    asks.password = "secret";
+    asks.challenges = {"Basic realm=\"corp\""};
+    LoginProxy web(asks);
+    SocksProxy socks(quint16(ClosedPort()), "user", "secret");
+    const bool through_web = std::string(kind) == "http";
+    const quint16 port = through_web ? web.port() : socks.port();
+    ASSERT_GT(port, 0);
+    ProxyVariables variables(
+        {{"https_proxy", QByteArray(kind) + "://user:wr%C3%B6ng@127.0.0.1:" + QByteArray::number(port)}});
+    TestClient client("https://service.example/", testtime::Ms(10000) / 1000.0);
+    for (int exchange = 0; exchange < 3; ++exchange) {
+      Bytes reply = {9};
+      EXPECT_FALSE(client.api().Send(Text("request"), "px/u", exchange > 0, reply));
+    }
+    int refused = 0, withheld = 0;
+    for (const QString& line : client.log_) {
+      refused += line.endsWith(failed) ? 1 : 0;
+      withheld += line.contains(not_again) ? 1 : 0;
+    }
+    EXPECT_EQ(refused, 1) << client.LogText().toStdString();
+    EXPECT_EQ(withheld, 2) << client.LogText().toStdString();
+    if (through_web) {
+      EXPECT_EQ(web.Seen(), std::vector<std::string>({"1:", "1:Basic wrong", "2:", "3:"}));
+    } else {
+      const std::vector<SocksProxy::Seen> seen = socks.Requests();
+      ASSERT_EQ(seen.size(), 3u);
+      EXPECT_EQ(seen[0].password, QByteArray("wr\xc3\xb6ng"));
+      EXPECT_TRUE(seen[1].password.isEmpty() && seen[2].password.isEmpty()) << "not given again";
+    }
+    const QByteArray basic = QByteArray("user:wr\xc3\xb6ng").toBase64();
+    for (const QString& secret : {QString::fromUtf8("wr\xc3\xb6ng"), QString("wr%C3%B6ng"), QString(basic)}) {
+      EXPECT_FALSE(client.LogText().contains(secret)) << secret.toStdString();
+    }
+  }
+  refused_logins::ForgetAll();
+}
+
+// A SOCKS5 proxy checks the login's UTF-8 bytes, as other clients send them: a password with
+// no Latin-1 form is taken, and the proxy then answers as one whose look-up of the name failed.
+TEST(UserProxy, ASocksProxyIsGivenTheLoginAsUtf8) {
+  refused_logins::ForgetAll();
+  SocksProxy socks(quint16(ClosedPort()), "us\xc3\xa9r", "p\xc3\xa4ss\xe2\x82\xac", 4);
+  ASSERT_GT(socks.port(), 0);
+  ProxyVariables variables({{"https_proxy", "socks5h://us%C3%A9r:p%C3%A4ss%E2%82%AC@127.0.0.1:" +
+                                                QByteArray::number(socks.port())}});
+  TestClient client("https://service.example/", testtime::Ms(10000) / 1000.0);
+  Bytes reply = {9};
+  EXPECT_FALSE(client.api().Send(Text("request"), "px/u", true, reply));
+  EXPECT_TRUE(client.LogText().contains("error=Host service.example not found")) << client.LogText().toStdString();
+  ASSERT_EQ(socks.Requests().size(), 1u);
+  EXPECT_EQ(socks.Requests()[0].address, QByteArray("service.example"));
 }
