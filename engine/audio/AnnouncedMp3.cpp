@@ -42,7 +42,7 @@ class BlockReader : public decodekit::FrameBytes {
 // Samples per channel in the stream's frames from offset to end, walked as the decoder walks
 // them (see Mp3FrameWalk).
 std::int64_t CountSamples(BlockReader& reader, qint64 offset, qint64 end, const MpegFrame& first,
-                          const decodekit::PassedOver& in_front) {
+                          const std::vector<decodekit::PassedOver>& in_front) {
   decodekit::Mp3FrameWalk walk(reader, offset, end, first, in_front);
   std::int64_t samples = 0;
   std::int64_t at = 0;
@@ -58,11 +58,11 @@ AnnouncedAudio Mp3(QFile& file) {
   BlockReader whole(file, file.size());
   const decodekit::Mp3Span span = decodekit::FindMp3Span(whole, file.size());
   BlockReader reader(file, span.end);
-  std::int64_t at = 0;
-  MpegFrame frame;
-  decodekit::PassedOver in_front;
-  if (!decodekit::FindFirstFrame(reader, span.start, kHeadBytes, at, frame, in_front))
-    return announced;
+  // The stream the decoder finds, walked by its headers.
+  decodekit::Mp3Stream stream;
+  if (!decodekit::FindMp3Stream(reader, span.start, kHeadBytes, span.end, stream)) return announced;
+  const std::int64_t at = stream.at;
+  const MpegFrame& frame = stream.first;
   announced.sample_rate = frame.rate;
   announced.channels = frame.mono ? 1 : 2;
   announced.known = true;
@@ -84,7 +84,7 @@ AnnouncedAudio Mp3(QFile& file) {
     announced.frames = std::int64_t(BigEndian(text(vbri) + 14, 4)) * frame.samples;
     return announced;
   }
-  announced.frames = CountSamples(reader, audio, span.end, frame, in_front);
+  announced.frames = CountSamples(reader, audio, span.end, frame, stream.in_front);
   return announced;
 }
 

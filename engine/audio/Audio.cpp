@@ -89,8 +89,9 @@ void Audio::Load(CompletionFlag* flag) {
   AudioClip clip;
   if (clip.LoadFile(job_->input_filename.toStdString(), job_memory::UsableBytes())) {
     PrintLine(notice_stream_, "Using internal audio decoder");
-    ReportEarlyEnd(clip.frame_count, clip.announced_frames, clip.sample_rate, clip.cut_off);
-    ReportPassedOver(clip);
+    // A file told cut is not told again for the music it lacks.
+    if (!ReportEarlyEnd(clip.frame_count, clip.announced_frames, clip.sample_rate, clip.cut_off))
+      ReportPassedOver(clip);
     job_->sample_rate = clip.sample_rate;
     job_->channel_count = clip.channel_count;
     job_->samples = std::move(clip.samples);
@@ -207,19 +208,20 @@ void Audio::FailForMemory(double needed_bytes) {
   Fail(NotEnoughMemoryText(Texts()->NOT_ENOUGH_MEMORY, needed_bytes, job_memory::AvailableBytes()));
 }
 
-void Audio::ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, int sample_rate,
+bool Audio::ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, int sample_rate,
                            bool cut_off) {
-  if (sample_rate < 1) return;
+  if (sample_rate < 1) return false;
   const QString read = QString::number(double(frames) / sample_rate, 'f', 1);
   // Not a failure: what was read is transcribed, and a headless run still reports a problem.
   if (announced_frames < 0) {
     if (cut_off) emit Message(QString::fromStdString(Texts()->AUDIO_ENDS_MID_STREAM).arg(read).toStdString());
-    return;
+    return cut_off;
   }
   // A tenth of a second of slack: codecs trim their own padding at either end.
-  if (frames + sample_rate / 10 >= announced_frames) return;
+  if (frames + sample_rate / 10 >= announced_frames) return false;
   const QString announced = QString::number(double(announced_frames) / sample_rate, 'f', 1);
   emit Message(QString::fromStdString(Texts()->AUDIO_ENDS_EARLY).arg(read, announced).toStdString());
+  return true;
 }
 
 void Audio::ReportPassedOver(const AudioClip& clip) {

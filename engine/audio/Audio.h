@@ -113,8 +113,8 @@ class Audio : public QObject {
   // The message for a song that needs more memory than is free, with both figures.
   void FailForMemory(double needed_bytes);
   // Says that the file ends before the length its header announces, or, where nothing
-  // announces one, in the middle of its stream (cut_off), when it does.
-  void ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, int sample_rate, bool cut_off);
+  // announces one, in the middle of its stream (cut_off), when it does; true when it said so.
+  bool ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, int sample_rate, bool cut_off);
   // Says, where the file holds audio that the decode left out (damaged pages, passed-over frames).
   void ReportPassedOver(const AudioClip& clip);
 

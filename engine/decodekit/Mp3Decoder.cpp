@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/decodekit/DecodeLimits.h"
+#include "engine/decodekit/HeldAudio.h"
 #include "engine/decodekit/Mp3Frames.h"
 
 namespace decodekit {
@@ -85,6 +86,13 @@ void Feed(mpg123_handle* mh, const std::uint8_t* data, std::size_t size) {
   if (fed != MPG123_OK) throw std::runtime_error(std::string("MP3: ") + mpg123_strerror(mh));
 }
 
+// "2 ch 44100 Hz, layer III"
+std::string FormatName(const MpegFrame& frame) {
+  static const char* const kLayers[] = {"", "I", "II", "III"};
+  return std::to_string(frame.mono ? 1 : 2) + " ch " + std::to_string(frame.rate) + " Hz, layer " +
+         kLayers[frame.layer];
+}
+
 constexpr std::size_t kFeedBytes = 64 * 1024;
 constexpr std::int64_t kFirstFrameWithin = 64 * 1024;
 
@@ -100,10 +108,8 @@ void Mp3Decoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   MemoryFrameBytes file(data, std::int64_t(size));
   const Mp3Span span = FindMp3Span(file, std::int64_t(size));
   MemoryFrameBytes bytes(data, span.end);
-  std::int64_t first_at = 0;
-  MpegFrame first;
-  PassedOver in_front;
-  if (!FindFirstFrame(bytes, span.start, kFirstFrameWithin, first_at, first, in_front)) {
+  Mp3Stream stream;
+  if (!FindMp3Stream(bytes, span.start, kFirstFrameWithin, span.end, stream)) {
     // No two frames in a row that we know (free format): the library's own search over all.
     Feed(mh, data, size);
     Drain(mh, block, out);
@@ -112,9 +118,10 @@ void Mp3Decoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   }
   // Only the stream's frames reach the library, one after the other: it never sees the
   // bytes between them, nor a frame of another format.
-  Mp3FrameWalk walk(bytes, first_at, span.end, first, in_front);
-  std::int64_t run_start = first_at;
-  std::int64_t run_end = first_at;
+  const MpegFrame& first = stream.first;
+  Mp3FrameWalk walk(bytes, stream.at, span.end, first, stream.in_front);
+  std::int64_t run_start = stream.at;
+  std::int64_t run_end = stream.at;
   std::int64_t run_samples = 0;
   std::int64_t fed_samples = 0;
   bool stopped = false;
@@ -144,10 +151,17 @@ void Mp3Decoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
     run_samples = frame.samples;
   }
   if (walk.ChangesFormat() && out.channel_count > 0) {
+    // Two streams: the record holds one format. Of the same rate and channels, they differ
+    // in their layer.
     const MpegFrame& next = walk.ChangedTo();
     SetOrCheckFormat("MP3", out, next.mono ? 1 : 2, next.rate);
+    throw InvalidHeader("MP3: stream changes its format from " + FormatName(first) + " to " +
+                        FormatName(next));
   }
   RequireAudio("MP3", out);
+  // What the file holds: the stream's frames, as they decode, and every frame of another
+  // format passed over in front of it, inside it and after it.
+  AccountForHeldAudio(KeptSeconds(out) + walk.PassedOverSeconds(), out);
   // Music is missing where the file stops inside a frame, or where the library stopped with
   // frames of the walk not decoded (more than the two it may hold back or spoil).
   const std::int64_t decoded = std::int64_t(out.samples.size()) / out.channel_count;

@@ -2,18 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace decodekit {
 
 namespace {
 
-// Frames in a row, after the first of another format, that make it a stream of its own:
-// damage gives one frame another format, or a sync word to junk, never five in a row.
-constexpr int kFramesOfAChange = 4;
-// How long a stream of another format plays before it is a change of the song's format and
-// not a run of damaged or stray frames inside it.
-constexpr double kSecondsOfAChange = 2.0;
+// The most frames of one format that damage makes: it gives one frame another format, or a
+// sync word to junk, never five in a row. A format that holds more is a stream, whatever its
+// length.
+constexpr int kFramesOfDamage = 4;
 
 constexpr std::int64_t kId3v1Bytes = 128;
 constexpr std::int64_t kApeFooterBytes = 32;
@@ -71,23 +68,19 @@ std::int64_t TagBefore(FrameBytes& bytes, std::int64_t start, std::int64_t end) 
   return 0;
 }
 
-// Frames of frame's format one after the other from at, up to the seconds of a change.
+// Frames of frame's format one after the other from at.
 struct FrameRun {
   std::int64_t end = 0;
   int frames = 0;
   double seconds = 0;
-  bool to_the_end = false;  // no header fits after its last frame
 };
 
 FrameRun RunFrom(FrameBytes& bytes, std::int64_t at, std::int64_t end, const MpegFrame& frame) {
   FrameRun run;
   run.end = at;
-  while (run.seconds < kSecondsOfAChange) {
+  for (;;) {
     const unsigned char* header = run.end + 4 <= end ? bytes.At(run.end, 4) : nullptr;
-    if (!header) {
-      run.to_the_end = true;
-      break;
-    }
+    if (!header) break;
     const MpegFrame next = ParseMpegFrame(header);
     if (!SameStream(frame, next) || run.end + next.bytes > end) break;
     run.end += next.bytes;
@@ -95,26 +88,6 @@ FrameRun RunFrom(FrameBytes& bytes, std::int64_t at, std::int64_t end, const Mpe
     run.seconds += double(next.samples) / next.rate;
   }
   return run;
-}
-
-// A run of frames of another format that is a stream of its own, not one frame damage gave
-// that format.
-bool IsAStream(const FrameRun& run) { return run.frames > kFramesOfAChange; }
-
-// A stream of another format that changes the song's where it starts: it plays for the
-// seconds of a change. A shorter one is passed over, unless the runs of that format add up
-// to a second stream (see Mp3FrameWalk).
-bool IsAChange(const FrameRun& run) { return IsAStream(run) && run.seconds >= kSecondsOfAChange; }
-
-// Seconds of the stream that first opens at start, walked as the decoder walks it.
-double StreamSeconds(FrameBytes& bytes, std::int64_t start, std::int64_t end,
-                     const MpegFrame& first) {
-  Mp3FrameWalk walk(bytes, start, end, first, PassedOver());
-  double seconds = 0;
-  std::int64_t at = 0;
-  MpegFrame frame;
-  while (walk.Next(at, frame)) seconds += double(frame.samples) / frame.rate;
-  return seconds;
 }
 
 }  // namespace
@@ -181,43 +154,52 @@ bool SameStream(const MpegFrame& first, const MpegFrame& frame) {
 }
 
 bool FindFirstFrame(FrameBytes& bytes, std::int64_t start, std::int64_t within, std::int64_t& at,
-                    MpegFrame& frame, PassedOver& in_front) {
-  in_front = PassedOver();
+                    MpegFrame& frame) {
   for (at = start; at < start + within; ++at) {
     const unsigned char* header = bytes.At(at, 4);
     if (!header) return false;
     frame = ParseMpegFrame(header);
     if (!frame.valid) continue;
     const unsigned char* next = bytes.At(at + frame.bytes, 4);
-    if (!next || !SameStream(frame, ParseMpegFrame(next))) continue;
-    constexpr std::int64_t kNoEnd = std::numeric_limits<std::int64_t>::max();
-    const FrameRun opening = RunFrom(bytes, at, kNoEnd, frame);
-    if (opening.seconds < kSecondsOfAChange && !opening.to_the_end) {
-      const unsigned char* after = bytes.At(opening.end, 4);
-      const MpegFrame song = after ? ParseMpegFrame(after) : MpegFrame();
-      if (song.valid && !SameStream(frame, song)) {
-        const FrameRun rest = RunFrom(bytes, opening.end, kNoEnd, song);
-        // The song's stream plays for longer than the one of the frames before it, each
-        // walked to its end past what it passes over.
-        if (IsAStream(rest) && StreamSeconds(bytes, opening.end, kNoEnd, song) >
-                                   StreamSeconds(bytes, at, kNoEnd, frame)) {
-          in_front.format = frame;
-          in_front.seconds = opening.seconds;
-          at = opening.end;
-          frame = song;
-        }
-      }
-    }
-    return true;
+    if (next && SameStream(frame, ParseMpegFrame(next))) return true;
   }
   return false;
 }
 
-Mp3FrameWalk::Mp3FrameWalk(FrameBytes& bytes, std::int64_t start, std::int64_t end,
-                           const MpegFrame& first, const PassedOver& in_front)
-    : bytes_(bytes), at_(start), end_(end), first_(first), last_end_(start) {
-  if (in_front.format.valid) passed_over_.push_back(in_front);
+bool FindMp3Stream(FrameBytes& bytes, std::int64_t start, std::int64_t within, std::int64_t end,
+                   Mp3Stream& stream) {
+  stream = Mp3Stream();
+  if (!FindFirstFrame(bytes, start, within, stream.at, stream.first)) return false;
+  // Walked to its end, or to where two streams show: a format of no more frames than damage
+  // makes beside one of more is damage in front of the song.
+  Mp3FrameWalk walk(bytes, stream.at, end, stream.first);
+  std::int64_t at = 0;
+  MpegFrame frame;
+  while (walk.Next(at, frame)) {
+  }
+  if (walk.ChangesFormat() || walk.Frames() > kFramesOfDamage) return true;
+  for (const PassedOver& other : walk.PassedOverFormats()) {
+    if (other.frames <= kFramesOfDamage) continue;
+    // What lies before the song's first frame, the first format's frames too.
+    Mp3FrameWalk in_front(bytes, stream.at, other.first_at, stream.first);
+    double seconds = 0;
+    int frames = 0;
+    while (in_front.Next(at, frame)) {
+      seconds += double(frame.samples) / frame.rate;
+      ++frames;
+    }
+    stream.in_front = in_front.PassedOverFormats();
+    if (frames > 0) stream.in_front.push_back({stream.first, stream.at, frames, seconds});
+    stream.at = other.first_at;
+    stream.first = other.format;
+    return true;
+  }
+  return true;
 }
+
+Mp3FrameWalk::Mp3FrameWalk(FrameBytes& bytes, std::int64_t start, std::int64_t end,
+                           const MpegFrame& first, const std::vector<PassedOver>& in_front)
+    : bytes_(bytes), at_(start), end_(end), first_(first), last_end_(start), passed_over_(in_front) {}
 
 bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
   while (!changed_to_.valid) {
@@ -226,14 +208,7 @@ bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
       const unsigned char* after = last_end_ + 4 <= end_ ? bytes_.At(last_end_, 4) : nullptr;
       const MpegFrame cut = after ? ParseMpegFrame(after) : MpegFrame();
       ends_inside_a_frame_ = SameStream(first_, cut) && last_end_ + cut.bytes > end_;
-      // Damage is short: runs of one format that add up to the seconds of a change, or to as
-      // long as the stream itself, are the music of a second stream.
-      for (const PassedOver& other : passed_over_) {
-        if (other.seconds >= std::min(kSecondsOfAChange, played_)) {
-          changed_to_ = other.format;
-          break;
-        }
-      }
+      if (const PassedOver* other = SecondStream()) changed_to_ = other->format;
       return false;
     }
     frame = ParseMpegFrame(header);
@@ -247,19 +222,20 @@ bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
       at = at_;
       at_ += frame.bytes;
       last_end_ = at_;
-      played_ += double(frame.samples) / frame.rate;
+      ++frames_;
       return true;
     }
     if (frame.valid && !SameStream(first_, frame)) {
+      // Two or more in a row are frames of that format, which no junk makes; a lone one may
+      // be a sync word in junk, or hide the stream's next frame.
       const FrameRun run = RunFrom(bytes_, at_, end_, frame);
-      if (IsAChange(run)) {
-        changed_to_ = frame;
-        return false;
-      }
-      if (IsAStream(run)) {
-        // Passed over whole, and counted against the stream at the end.
-        PassOver(frame, run.seconds);
+      if (run.frames >= 2) {
+        PassOver(frame, at_, run.frames, run.seconds);
         at_ = run.end;
+        if (const PassedOver* other = SecondStream()) {
+          changed_to_ = other->format;
+          return false;
+        }
         continue;
       }
     }
@@ -268,14 +244,28 @@ bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
   return false;
 }
 
-void Mp3FrameWalk::PassOver(const MpegFrame& format, double seconds) {
+double Mp3FrameWalk::PassedOverSeconds() const {
+  double seconds = 0;
+  for (const PassedOver& other : passed_over_) seconds += other.seconds;
+  return seconds;
+}
+
+void Mp3FrameWalk::PassOver(const MpegFrame& format, std::int64_t at, int frames, double seconds) {
   for (PassedOver& other : passed_over_) {
     if (SameStream(other.format, format)) {
+      other.frames += frames;
       other.seconds += seconds;
       return;
     }
   }
-  passed_over_.push_back({format, seconds});
+  passed_over_.push_back({format, at, frames, seconds});
+}
+
+const PassedOver* Mp3FrameWalk::SecondStream() const {
+  if (frames_ <= kFramesOfDamage) return nullptr;
+  for (const PassedOver& other : passed_over_)
+    if (other.frames > kFramesOfDamage) return &other;
+  return nullptr;
 }
 
 }  // namespace decodekit

@@ -50,34 +50,42 @@ struct Mp3Span {
 };
 Mp3Span FindMp3Span(FrameBytes& bytes, std::int64_t size);
 
-// Frames of a format other than the stream's, passed over as damage: their format (the first
-// frame's header) and how long they play.
+// Frames of a format other than the stream's, passed over: their format (the first frame's
+// header), where the first of them lies, how many there are and how long they play.
 struct PassedOver {
   MpegFrame format;
+  std::int64_t first_at = -1;
+  int frames = 0;
   double seconds = 0;
 };
 
-// The stream's first frame: the first header in [start, start + within) followed at once by
-// another of the same stream. Frames of one format that play for less than the seconds of a
-// change, followed at once by a stream of another format that plays for longer in all (each
-// walked as Mp3FrameWalk walks it), are damage in front of the song: its first frame is that
-// stream's, and in_front says what was passed over (nothing otherwise). False when there is
-// none.
+// The first header in [start, start + within) followed at once by another of the same
+// stream; false when there is none.
 bool FindFirstFrame(FrameBytes& bytes, std::int64_t start, std::int64_t within, std::int64_t& at,
-                    MpegFrame& frame, PassedOver& in_front);
+                    MpegFrame& frame);
+
+// The stream of the file's audio in [start, end): its first frame, the first header of the
+// search of FindFirstFrame, unless the frames of that format are no more than damage makes and
+// one other format holds more: then the song is that one's, and in_front says what lies before
+// its first frame, by format.
+struct Mp3Stream {
+  std::int64_t at = 0;
+  MpegFrame first;
+  std::vector<PassedOver> in_front;
+};
+bool FindMp3Stream(FrameBytes& bytes, std::int64_t start, std::int64_t within, std::int64_t end,
+                   Mp3Stream& stream);
 
 // The frames of first's stream from start to end, one after the other. Bytes that are no
 // frame of it are passed over to the next two frames in a row, as a decoder finds its way
-// back; a frame that does not fit before end holds nothing. So is a run of frames of another
-// format that plays for less than the seconds of a change; one that plays for longer ends the
-// walk: the stream changes its format there. So does the end of the walk where the runs of
-// one format passed over (with in_front, what FindFirstFrame passed over) add up to the
-// seconds of a change, or to as long as the stream's own frames: they are no damage but a
-// second stream.
+// back; a frame that does not fit before end holds nothing. Frames of another format two or
+// more in a row are passed over whole and counted by format (with in_front, what lies before
+// the stream): where the stream and one of them each hold more frames than damage makes,
+// whatever their lengths, they are two streams, and the walk ends on a change of format.
 class Mp3FrameWalk {
  public:
   Mp3FrameWalk(FrameBytes& bytes, std::int64_t start, std::int64_t end, const MpegFrame& first,
-               const PassedOver& in_front);
+               const std::vector<PassedOver>& in_front = {});
 
   // The next frame of the stream, its offset and header; false at the end of the stream.
   bool Next(std::int64_t& at, MpegFrame& frame);
@@ -87,9 +95,17 @@ class Mp3FrameWalk {
   // Where the walk came to the end of its bytes, whether the bytes after its last frame begin
   // a frame of the stream that does not fit before the end: the file is cut inside it.
   bool EndsInsideAFrame() const { return ends_inside_a_frame_; }
+  // The frames of the stream walked so far.
+  int Frames() const { return frames_; }
+  // What was passed over so far, by format (in_front included), and how long it plays.
+  const std::vector<PassedOver>& PassedOverFormats() const { return passed_over_; }
+  double PassedOverSeconds() const;
 
  private:
-  void PassOver(const MpegFrame& format, double seconds);
+  void PassOver(const MpegFrame& format, std::int64_t at, int frames, double seconds);
+  // The stream and a format passed over each hold more than damage makes: that format, or
+  // nullptr.
+  const PassedOver* SecondStream() const;
 
   FrameBytes& bytes_;
   std::int64_t at_;
@@ -97,7 +113,7 @@ class Mp3FrameWalk {
   MpegFrame first_;
   bool in_step_ = true;
   std::int64_t last_end_;
-  double played_ = 0;                    // seconds of the stream's frames so far
+  int frames_ = 0;                       // the stream's frames so far
   std::vector<PassedOver> passed_over_;  // by format
   MpegFrame changed_to_;
   bool ends_inside_a_frame_ = false;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/decodekit/DecodeLimits.h"
+#include "engine/decodekit/HeldAudio.h"
 #include "engine/decodekit/Rf64Sizes.h"
 #include "engine/decodekit/UnwrittenSizes.h"
 
@@ -125,6 +126,9 @@ void WavDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   std::size_t audio_bytes = 0;
   std::uint64_t declared_audio_bytes = 0;
   bool size_known = false;
+  // A data chunk whose size of 0 was written holds nothing: a later one holds the audio.
+  bool audio_empty = false;
+  std::uint64_t other_audio_bytes = 0;  // in the data chunks not read
   std::size_t pos = 12;
   while (size - pos >= 8) {
     const std::uint8_t* header = data + pos;
@@ -139,7 +143,9 @@ void WavDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
       if (declared > present) throw InvalidHeader("WAV: format chunk cut short");
       format = ParseFormat(data + body, std::size_t(declared));
       have_format = true;
-    } else if (std::memcmp(header, "data", 4) == 0 && audio == nullptr) {
+    } else if (std::memcmp(header, "data", 4) == 0 && audio != nullptr && !audio_empty) {
+      other_audio_bytes += std::min<std::uint64_t>(declared, present);
+    } else if (std::memcmp(header, "data", 4) == 0) {
       audio = data + body;
       if (have_ds64 && declared == kSizeInDs64) {
         declared = ds64.data;
@@ -149,8 +155,9 @@ void WavDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
       }
       declared_audio_bytes = declared;
       // A size of 0 was never written, and the audio runs to the end, unless whole chunks
-      // follow: then it was, and the file holds no audio.
-      if (declared == 0 && !WholeChunksFrom(data, size, body)) declared = present;
+      // follow: then it was, and the chunk holds no audio (a data chunk among them may).
+      audio_empty = declared == 0 && WholeChunksFrom(data, size, body);
+      if (declared == 0 && !audio_empty) declared = present;
       audio_bytes = declared < present ? std::size_t(declared) : present;
     }
     if (declared > present) break;
@@ -179,6 +186,9 @@ void WavDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   std::size_t step = std::size_t(format.bits / 8);
   for (std::size_t i = 0; i < count; ++i) out.samples[i] = ReadSample(audio + i * step, format);
   RequireAudio("WAV", out);
+  // What the file holds: the audio of every data chunk.
+  const std::uint64_t held_frames = frames + other_audio_bytes / format.block_align;
+  AccountForHeldAudio(double(held_frames) / double(format.sample_rate), out);
 }
 
 }  // namespace decodekit

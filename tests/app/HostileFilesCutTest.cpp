@@ -116,6 +116,11 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
   Put(unsized, 4, 36, 4);
   Put(unsized, 40, 0, 4);
   wholes.push_back({"data size 0.wav", unsized});
+  std::vector<char> empty_first = SongWav();  // a data chunk of 0 bytes, written so, before it
+  const char empty_data[] = {'d', 'a', 't', 'a', 0, 0, 0, 0};
+  empty_first.insert(empty_first.begin() + 36, std::begin(empty_data), std::end(empty_data));
+  Put(empty_first, 4, uint32_t(empty_first.size() - 8), 4);
+  wholes.push_back({"an empty data chunk before the song's.wav", empty_first});
   QProcess sox;  // an AIFF writer to a pipe, which cannot go back to write its sizes
   sox.start("sox", {In("song.wav"), "-t", "aiff", "-"});
   if (sox.waitForFinished(30000) && sox.exitCode() == 0) {
@@ -133,19 +138,34 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
         << whole_run.out.join('\n').toStdString();
     EXPECT_GT(QFileInfo(Out("whole.xml")).size(), 0) << whole.name;
   }
+  // A second data chunk is music the reader leaves out: said, and what was read transcribed.
+  std::vector<char> twice = SongWav();
+  twice.insert(twice.end(), twice.begin() + 36, twice.end());
+  Put(twice, 4, uint32_t(twice.size() - 8), 4);
+  ASSERT_TRUE(WriteFile(In("two data chunks.wav"), twice));
+  QFile::remove(Out("twice.xml"));
+  const Outcome twice_run = RunProgram({"-a", In("two data chunks.wav"), "-x", Out("twice.xml")});
+  ExpectOutcome(twice_run, 1,
+                "The file is damaged in the middle of its stream: 2.0 s were read, without 2.0 s of "
+                "its music that could not be decoded.",
+                "two data chunks");
+  EXPECT_GT(QFileInfo(Out("twice.xml")).size(), 0) << "what was read is written";
 }
 
 // An MP3 is told cut only where its music is plainly missing: a file that stops inside a
 // frame of its stream, or short of the frame count it announces. Bytes after the last frame
-// (zeros, tags of any kind), bytes between two frames, a run of frames of another format in
-// front of the song, inside it or after it, and a broken tag header in front cost it
-// nothing: the music is transcribed as long as the song, and nothing is said. Two songs of
-// different rates joined stay refused.
+// (zeros, tags of any kind), bytes between two frames and a broken tag header in front cost
+// it nothing: the music is transcribed as long as the song, and nothing is said. Frames of
+// another format in front of the song, inside it or after it are passed over while they hold
+// no more than damage makes, and said where they play for more than a tenth of a second; a
+// format that holds more is a second stream, and the file is refused.
 TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
-  QProcess probe;
-  probe.start("lame", {"--version"});
-  if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
-    GTEST_SKIP() << "lame is not installed (scripts/install-deps.sh)";
+  for (const char* program : {"lame", "ffmpeg"}) {
+    QProcess probe;
+    probe.start(program, {"-version"});
+    ASSERT_TRUE(probe.waitForStarted(30000) && probe.waitForFinished(30000))
+        << program << " is not installed (scripts/install-deps.sh)";
+  }
   using Bytes = std::vector<char>;
   const auto encoded = [this](const QString& name, QStringList arguments) {
     QProcess lame;
@@ -188,6 +208,16 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
   };
   const Bytes longer = lame("longer", longer_wav, "160");
   const Bytes tone = lame("tone", tone_wav, "64");
+  // The longer song's first second, and it in layer II, as ffmpeg writes it.
+  Bytes one_wav(longer_wav.begin(), longer_wav.begin() + 44 + 2 * kRate);
+  Put(one_wav, 4, uint32_t(one_wav.size() - 8), 4);
+  Put(one_wav, 40, uint32_t(one_wav.size() - 44), 4);
+  const Bytes one = lame("one", one_wav, "160");
+  QProcess ffmpeg;
+  ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-i", In("longer.wav"), "-c:a", "mp2", "-b:a", "96k",
+                          "-f", "mp2", In("layer2.mp2")});
+  ASSERT_TRUE(ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0);
+  const Bytes layer2 = ReadFile(In("layer2.mp2"));
   const std::vector<std::size_t> frames = testfiles::Mp3FrameStarts(uncounted, 128);
   const std::vector<std::size_t> counted_frames = testfiles::Mp3FrameStarts(counted, 128);
   const std::vector<std::size_t> other_frames = testfiles::Mp3FrameStarts(other_rate, 128);
@@ -198,6 +228,10 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
   ASSERT_GT(other_frames.size(), 30u);
   ASSERT_GT(longer_frames.size(), 110u);
   ASSERT_GT(tone_frames.size(), 150u);
+  const std::vector<std::size_t> one_frames = testfiles::Mp3FrameStarts(one, 160);
+  const std::vector<std::size_t> layer2_frames = testfiles::Mp3FrameStarts(layer2, 96);
+  ASSERT_GT(one_frames.size(), 36u);
+  ASSERT_GT(layer2_frames.size(), 100u);
   const auto joined = [](std::initializer_list<Bytes> parts) {
     Bytes all;
     for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
@@ -221,6 +255,15 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
         {part(longer, 0, longer_middle), run, part(longer, longer_middle, longer.size())});
   };
   const std::size_t middle = frames[40];
+  const auto layer2_run = [&](std::size_t count) {
+    return part(layer2, layer2_frames[10], layer2_frames[10 + count]);
+  };
+  const std::size_t one_middle = one_frames[one_frames.size() / 2];
+  // 0.76 s of the longer song, a run, and its next 0.76 s.
+  const auto song_around = [&](const Bytes& between) {
+    return joined({part(longer, 0, longer_frames[29]), between,
+                   part(longer, longer_frames[29], longer_frames[58])});
+  };
   // A title frame of 12 KB in an ID3v2.4 tag with its footer, as a tagger appends it.
   const Bytes title = joined({text("TIT2"), syncsafe(12001), Bytes(2, '\0'), Bytes(1, '\3'), Bytes(12000, 'x')});
   const Bytes appended_id3 = joined({text(std::string("ID3\x04\0\x10", 6)), syncsafe(title.size()), title,
@@ -237,6 +280,9 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
   const char kMidStream[] = "The file ends after *.* s, in the middle of its stream: the rest is missing.";
   const char kShortOfCount[] = "The file ends after *.* s of the 2.0 s it announces.";
   const QString kTwoStreams = QString(kUnsupported) + "stream changes its format from *";
+  const char kPassedOver[] =
+      "The file is damaged in the middle of its stream: *.* s were read, without 0.2 s of its music "
+      "that could not be decoded.";
   struct Case {
     const char* name;
     Bytes bytes;
@@ -259,17 +305,27 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
       {"an ID3v2.4 tag with its footer after it", joined({uncounted, appended_id3}), 0, "", all, false},
       {"a Lyrics3v2 block after it", joined({uncounted, lyrics_block}), 0, "", all, false},
       {"its second half zeros", zeroed, 0, "", int(frames.size() / 2), false},
-      {"5 frames of 48000 Hz in front", joined({foreign(5), uncounted}), 0, "", all, false},
-      {"10 frames of 48000 Hz in front", joined({foreign(10), uncounted}), 0, "", all, false},
+      {"4 frames (96 ms) of 48000 Hz in front", joined({foreign(4), uncounted}), 0, "", all, false},
+      {"5 frames of 48000 Hz in front", joined({foreign(5), uncounted}), 1, kTwoStreams, 0, false},
+      {"10 frames of 48000 Hz in front", joined({foreign(10), uncounted}), 1, kTwoStreams, 0, false},
       {"5 frames of 48000 Hz after frame 40",
-       joined({part(uncounted, 0, middle), foreign(5), part(uncounted, middle, uncounted.size())}), 0, "",
-       all, false},
+       joined({part(uncounted, 0, middle), foreign(5), part(uncounted, middle, uncounted.size())}), 1,
+       kTwoStreams, 0, false},
       {"10 frames of 48000 Hz after frame 40",
-       joined({part(uncounted, 0, middle), foreign(10), part(uncounted, middle, uncounted.size())}), 0, "",
-       all, false},
-      {"10 frames of 48000 Hz after it", joined({uncounted, foreign(10)}), 0, "", all, false},
+       joined({part(uncounted, 0, middle), foreign(10), part(uncounted, middle, uncounted.size())}), 1,
+       kTwoStreams, 0, false},
+      {"10 frames of 48000 Hz after it", joined({uncounted, foreign(10)}), 1, kTwoStreams, 0, false},
       {"10 frames of 48000 Hz after it, then an ID3v1 tag",
-       joined({uncounted, foreign(10), text("TAG" + std::string(125, ' '))}), 0, "", all, false},
+       joined({uncounted, foreign(10), text("TAG" + std::string(125, ' '))}), 1, kTwoStreams, 0, false},
+      // Four frames of each of two formats: each no more than damage makes, 0.2 s in all.
+      {"4 frames of 48000 Hz in front and 4 of the tone after frame 40",
+       joined({foreign(4), part(uncounted, 0, middle), tone_run(4),
+               part(uncounted, middle, uncounted.size())}),
+       1, kPassedOver, all, true},
+      {"the same, cut inside frame 60",
+       joined({foreign(4), part(uncounted, 0, middle), tone_run(4),
+               part(uncounted, middle, frames[60] + 200)}),
+       1, kMidStream, 60, true},
       {"an ID3v2 header of version 5 claiming 16 KB in front",
        joined({text(std::string("ID3\x05\0\0\0\0\x7F\x7F", 10)), uncounted}), 0, "", all, false},
       {"an ID3v2 header with size bytes ff ff in front",
@@ -291,13 +347,24 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
       {"a 3 s song with 40 frames of the tone in front and 40 after it",
        joined({tone_run(40), longer, tone_run(40)}), 1, kTwoStreams, 0, false},
       {"a 3 s song with 36 frames of the tone in front and 36 after it",
-       joined({tone_run(36), longer, tone_run(36)}), 0, "", int(longer_frames.size()), false},
+       joined({tone_run(36), longer, tone_run(36)}), 1, kTwoStreams, 0, false},
       {"a 3 s song split at its middle frame by 40 frames (1.04 s) of the tone",
-       longer_split(tone_run(40)), 0, "", int(longer_frames.size()), false},
+       longer_split(tone_run(40)), 1, kTwoStreams, 0, false},
       {"5 frames of the tone in front, after frame 40 and after it",
        joined({tone_run(5), part(uncounted, 0, middle), tone_run(5),
                part(uncounted, middle, uncounted.size()), tone_run(5)}),
-       0, "", all, false},
+       1, kTwoStreams, 0, false},
+      {"a 3 s song of layer III split at its middle frame by 80 frames (2.09 s) of layer II",
+       longer_split(layer2_run(80)), 1,
+       QString(kUnsupported) + "stream changes its format from 1 ch 44100 Hz, layer III to 1 ch 44100 Hz, layer II*",
+       0, false},
+      {"a 1 s song split at its middle frame by 57 frames (1.49 s) of the tone",
+       joined({part(one, 0, one_middle), tone_run(57), part(one, one_middle, one.size())}), 1, kTwoStreams,
+       0, false},
+      {"0.76 s of a song, 69 frames (1.80 s) of the tone and 0.76 s of the song",
+       song_around(tone_run(69)), 1, kTwoStreams, 0, false},
+      {"the same with 300 zero bytes after the first 0.76 s",
+       song_around(joined({Bytes(300, '\0'), tone_run(69)})), 1, kTwoStreams, 0, false},
   };
   const Outcome whole = RunProgram({"-a", In("uncounted.mp3"), "-l"});
   ExpectOutcome(whole, 0, "", "the whole song");
@@ -313,6 +380,10 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
     ExpectOutcome(r, c.exit_code, c.reason, c.name);
     if (c.exit_code == 0) {
       EXPECT_TRUE(r.out.filter("The file ends").isEmpty()) << c.name << ": " << r.out.join('\n').toStdString();
+    }
+    // Told once: a file told cut is not told again for what it lacks.
+    if (c.reason != kPassedOver) {
+      EXPECT_TRUE(r.out.filter("could not be decoded").isEmpty()) << c.name << ": " << r.out.join('\n').toStdString();
     }
     const QStringList lines = r.out.filter("AUDIO_LENGTH=");
     const int ms = lines.isEmpty() ? -2 : QString(lines.last()).remove("AUDIO_LENGTH=").remove(" ms").toInt();

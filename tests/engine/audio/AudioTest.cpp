@@ -223,6 +223,42 @@ TEST_F(AudioDecoding, AWavOfAnEncodingOfNoneOfOursGoesThroughThePlatformDecoder)
       error += std::abs(double(job->samples[i]) - signal[i]);
     EXPECT_LT(error / double(signal.size()), c.error);
 
+    // As an RF64 or a BW64 file it is read the same way: a ds64 chunk after the form type, and
+    // the data chunk's size there.
+    const std::vector<std::uint8_t> riff = ReadBytes(path);
+    const auto put = [](std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v, int bytes) {
+      for (int i = 0; i < bytes; ++i) b[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+    };
+    for (const char* form : {"RF64", "BW64"}) {
+      SCOPED_TRACE(form);
+      std::vector<std::uint8_t> b(riff.begin(), riff.begin() + 12);
+      std::memcpy(b.data(), form, 4);
+      put(b, 4, 0xFFFFFFFFu, 4);
+      const std::uint8_t ds64[8] = {'d', 's', '6', '4', 28, 0, 0, 0};
+      b.insert(b.end(), std::begin(ds64), std::end(ds64));
+      b.resize(b.size() + 28, 0);
+      for (std::size_t at = 12; at + 8 <= riff.size();) {
+        const std::uint32_t size = std::uint32_t(riff[at + 4] | riff[at + 5] << 8 |
+                                                 riff[at + 6] << 16 | std::uint32_t(riff[at + 7]) << 24);
+        const std::size_t next = std::min(riff.size(), at + 8 + size + (size & 1));
+        const std::size_t here = b.size();
+        b.insert(b.end(), riff.begin() + std::ptrdiff_t(at), riff.begin() + std::ptrdiff_t(next));
+        if (std::memcmp(&riff[at], "data", 4) == 0) {
+          put(b, here + 4, 0xFFFFFFFFu, 4);
+          put(b, 28, size, 4);  // the ds64 chunk's data size, its low half
+        }
+        at = next;
+      }
+      put(b, 20, std::uint32_t(b.size() - 8), 4);
+      messages_.clear();
+      auto as_form = NewJob(File(QString("tone, %1, %2.wav").arg(c.encoding, form), b));
+      const std::string form_out = Decode(as_form);
+      EXPECT_NE(form_out.find("Using OS audio libs\n"), std::string::npos) << form_out;
+      ASSERT_TRUE(as_form->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+      EXPECT_TRUE(messages_.empty()) << messages_[0];
+      EXPECT_EQ(as_form->frame_count, job->frame_count);
+    }
+
     // Cut to its first half, it is told cut: its length is in its header (for ADPCM, in the
     // frame count of its fact chunk).
     std::vector<std::uint8_t> bytes = ReadBytes(path);

@@ -154,12 +154,15 @@ TEST_F(Mp3Damage, GapsAndLoneFramesOfAnotherFormatCostAFrameOrTwo) {
   }
 }
 
-// Two songs of different rates joined end to end are two streams, not one with a damaged
+// Two songs of different formats joined end to end are two streams, not one with a damaged
 // frame: the record holds one format, so the file is refused. So is a song beside runs of a
-// tone at another rate that add up to two seconds, wherever they lie and whichever format the
-// file opens with, while runs that play for less are passed over.
+// tone at another rate, or of another layer at its own rate, wherever they lie, whatever their
+// lengths and whatever lies between them, once each format holds more frames than damage makes.
+// Fewer frames of other formats are passed over, and said where they play for more than a
+// tenth of a second.
 TEST_F(Mp3Damage, ARealChangeOfFormatIsRefused) {
-  if (!HaveProgram("lame")) GTEST_SKIP() << "lame is not installed (scripts/install-deps.sh)";
+  ASSERT_TRUE(HaveProgram("lame")) << "lame is not installed (scripts/install-deps.sh)";
+  ASSERT_TRUE(HaveProgram("ffmpeg")) << "ffmpeg is not installed (scripts/install-deps.sh)";
   Bytes joined = Encoded("first", kRate, false);
   const Bytes second = Encoded("second", 16000, false);
   joined.insert(joined.end(), second.begin(), second.end());
@@ -181,8 +184,35 @@ TEST_F(Mp3Damage, ARealChangeOfFormatIsRefused) {
     EXPECT_GT(song.frames.size(), std::size_t(seconds * kRate / kFrameSamples));
     return song;
   };
+  const Song one = song_of(1);
   const Song three = song_of(3);
   const Song six = song_of(6);
+  // Layer II frames of the song's rate and channels, 1152 samples each, as ffmpeg writes them.
+  const QString layer2 = dir_.filePath("layer2.mp2");
+  ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-i", dir_.filePath("song3.wav"), "-c:a",
+                                    "mp2", "-b:a", "192k", "-f", "mp2", layer2}));
+  const Bytes layer2_bytes = ReadBytes(layer2);
+  const std::vector<std::size_t> layer2_frames = testfiles::Mp3FrameStarts(layer2_bytes, 192);
+  ASSERT_GT(layer2_frames.size(), 100u);
+  const auto layer2_run = [&](std::size_t count) {
+    return Bytes(layer2_bytes.begin() + std::ptrdiff_t(layer2_frames[10]),
+                 layer2_bytes.begin() + std::ptrdiff_t(layer2_frames[10 + count]));
+  };
+  // Frames of 16000 Hz, 576 samples each: 36 ms.
+  const std::vector<std::size_t> second_frames = testfiles::Mp3FrameStarts(second, 128);
+  ASSERT_GT(second_frames.size(), 20u);
+  const auto low_run = [&](std::size_t count) {
+    return Bytes(second.begin() + std::ptrdiff_t(second_frames[10]),
+                 second.begin() + std::ptrdiff_t(second_frames[10 + count]));
+  };
+  // The first frames of a song, a run of other frames, and its next frames.
+  const auto pieces = [](const Song& song, std::size_t frames, std::initializer_list<Bytes> between) {
+    Bytes bytes(song.bytes.begin(), song.bytes.begin() + std::ptrdiff_t(song.frames[frames]));
+    for (const Bytes& part : between) bytes.insert(bytes.end(), part.begin(), part.end());
+    bytes.insert(bytes.end(), song.bytes.begin() + std::ptrdiff_t(song.frames[frames]),
+                 song.bytes.begin() + std::ptrdiff_t(song.frames[2 * frames]));
+    return bytes;
+  };
   // The song with a run of the tone put in at each of the given frames.
   const auto with_runs = [](const Song& song, std::vector<std::pair<std::size_t, Bytes>> runs) {
     Bytes bytes;
@@ -206,27 +236,48 @@ TEST_F(Mp3Damage, ARealChangeOfFormatIsRefused) {
     Bytes bytes;
     const char* rejection;  // nullptr where the song is kept whole
     std::size_t song_frames;
+    double passed_over;  // the seconds said to be left out, 0 where nothing is said
   };
   const char kTwoStreams[] = "stream changes its format from";
   const Case cases[] = {
       {"two songs of 44100 and 16000 Hz joined", joined,
-       "stream changes its format from 2 ch 44100 Hz to 2 ch 16000 Hz", 0},
+       "stream changes its format from 2 ch 44100 Hz to 2 ch 16000 Hz", 0, 0},
       {"a 3 s song split at its middle frame by 80 frames (2.09 s) of a 22050 Hz tone",
-       with_runs(three, {{half, tone_run(80)}}), kTwoStreams, 0},
+       with_runs(three, {{half, tone_run(80)}}), kTwoStreams, 0, 0},
       {"a 6 s song split at its middle frame by the 80 frames",
-       with_runs(six, {{six.frames.size() / 2, tone_run(80)}}), kTwoStreams, 0},
+       with_runs(six, {{six.frames.size() / 2, tone_run(80)}}), kTwoStreams, 0, 0},
       {"a 3 s song with 40 frames of the tone in front and 40 after it",
-       with_runs(three, {{0, tone_run(40)}, {n, tone_run(40)}}), kTwoStreams, 0},
+       with_runs(three, {{0, tone_run(40)}, {n, tone_run(40)}}), kTwoStreams, 0, 0},
       {"a 3 s song with 40 frames of the tone at its first quarter and 40 at its third",
-       with_runs(three, {{quarter, tone_run(40)}, {3 * quarter, tone_run(40)}}), kTwoStreams, 0},
+       with_runs(three, {{quarter, tone_run(40)}, {3 * quarter, tone_run(40)}}), kTwoStreams, 0, 0},
       {"a 3 s song with 36 frames of the tone in front and 36 after it",
-       with_runs(three, {{0, tone_run(36)}, {n, tone_run(36)}}), nullptr, n},
+       with_runs(three, {{0, tone_run(36)}, {n, tone_run(36)}}), kTwoStreams, 0, 0},
       {"a 3 s song with 36 frames of the tone at its first quarter and 36 at its third",
-       with_runs(three, {{quarter, tone_run(36)}, {3 * quarter, tone_run(36)}}), nullptr, n},
+       with_runs(three, {{quarter, tone_run(36)}, {3 * quarter, tone_run(36)}}), kTwoStreams, 0, 0},
       {"a 6 s song split at its middle frame by 70 frames (1.83 s) of the tone",
-       with_runs(six, {{six.frames.size() / 2, tone_run(70)}}), nullptr, six.frames.size()},
+       with_runs(six, {{six.frames.size() / 2, tone_run(70)}}), kTwoStreams, 0, 0},
       {"a 3 s song with 5 frames of the tone in front, at its middle frame and after it",
-       with_runs(three, {{0, tone_run(5)}, {half, tone_run(5)}, {n, tone_run(5)}}), nullptr, n},
+       with_runs(three, {{0, tone_run(5)}, {half, tone_run(5)}, {n, tone_run(5)}}), kTwoStreams, 0, 0},
+      {"a 3 s song of layer III split at its middle frame by 80 frames of layer II",
+       with_runs(three, {{half, layer2_run(80)}}),
+       "stream changes its format from 2 ch 44100 Hz, layer III to 2 ch 44100 Hz, layer II", 0, 0},
+      {"a 3 s song of layer III with 80 frames of layer II after it",
+       with_runs(three, {{n, layer2_run(80)}}), "layer III to 2 ch 44100 Hz, layer II", 0, 0},
+      {"a 1 s song split at its middle frame by 57 frames (1.49 s) of the tone",
+       with_runs(one, {{one.frames.size() / 2, tone_run(57)}}), kTwoStreams, 0, 0},
+      {"0.76 s of a song, 69 frames (1.80 s) of the tone and 0.76 s of the song",
+       pieces(three, 29, {tone_run(69)}), kTwoStreams, 0, 0},
+      {"the same with 300 zero bytes after the first 0.76 s",
+       pieces(three, 29, {Bytes(300, 0), tone_run(69)}), kTwoStreams, 0, 0},
+      {"a 3 s song with 2 frames (72 ms) of 16000 Hz at its middle frame",
+       with_runs(three, {{half, low_run(2)}}), nullptr, n, 0},
+      {"a 3 s song with 4 frames (144 ms) of 16000 Hz at its middle frame",
+       with_runs(three, {{half, low_run(4)}}), nullptr, n, 4 * 576.0 / 16000},
+      {"a 3 s song with 4 frames of layer II in front and 4 of 16000 Hz after it",
+       with_runs(three, {{0, layer2_run(4)}, {n, low_run(4)}}), nullptr, n,
+       4 * 1152.0 / kRate + 4 * 576.0 / 16000},
+      {"a 3 s song with 3 frames of 16000 Hz in front, 300 zero bytes and 3 after it",
+       with_runs(three, {{0, low_run(3)}, {0, Bytes(300, 0)}, {n, low_run(3)}}), kTwoStreams, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -241,6 +292,7 @@ TEST_F(Mp3Damage, ARealChangeOfFormatIsRefused) {
     EXPECT_NEAR(Seconds(out), double(c.song_frames) * kFrameSamples / kRate,
                 2.0 * kFrameSamples / kRate);
     EXPECT_FALSE(out.cut_off);
+    EXPECT_NEAR(out.passed_over_seconds, c.passed_over, 2.0 * kFrameSamples / kRate);
   }
 }
 

@@ -151,3 +151,65 @@ TEST(WavDecoder, SizesAWriterCouldNotKnowAnnounceNothing) {
     EXPECT_EQ(out.announced_frames, c.announced);
   }
 }
+
+// Every data chunk's audio is audio the file holds. A data chunk whose size of 0 was written
+// (whole chunks follow it) holds none, and a data chunk among those chunks is read; one after
+// the audio read is left out, and said to be. A size of 0 with no whole chunks after it was
+// never written: the audio runs to the end.
+TEST(WavDecoder, EveryDataChunkIsAudioTheFileHolds) {
+  constexpr int kRate = 8000;
+  const auto chunk = [](const char* id, const std::vector<std::uint8_t>& body) {
+    std::vector<std::uint8_t> b(8);
+    std::memcpy(b.data(), id, 4);
+    PutU32At(b, 4, std::uint32_t(body.size()));
+    b.insert(b.end(), body.begin(), body.end());
+    if (body.size() & 1) b.push_back(0);
+    return b;
+  };
+  // A mono 16-bit signal of the given seconds, as a data chunk's body.
+  const auto audio = [](double seconds) {
+    const std::vector<std::uint8_t> wav =
+        Wav16Bytes(kRate, 1, std::vector<std::int16_t>(std::size_t(seconds * kRate), 1000));
+    return std::vector<std::uint8_t>(wav.begin() + 44, wav.end());
+  };
+  const std::vector<std::uint8_t> header = Wav16Bytes(kRate, 1, {});
+  const auto wav = [&](std::initializer_list<std::vector<std::uint8_t>> chunks) {
+    std::vector<std::uint8_t> b(header.begin(), header.begin() + 36);  // RIFF, WAVE, fmt
+    for (const auto& c : chunks) b.insert(b.end(), c.begin(), c.end());
+    PutU32At(b, 4, std::uint32_t(b.size() - 8));
+    return b;
+  };
+  const std::vector<std::uint8_t> list = chunk("LIST", {'I', 'N', 'F', 'O'});
+  std::vector<std::uint8_t> unwritten = chunk("data", audio(3));
+  PutU32At(unwritten, 4, 0);
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    double read;         // seconds
+    double passed_over;  // seconds said to be left out
+  };
+  const Case cases[] = {
+      {"one data chunk of 3 s", wav({chunk("data", audio(3))}), 3, 0},
+      {"an empty data chunk, then one of 3 s", wav({chunk("data", {}), chunk("data", audio(3))}), 3, 0},
+      {"an empty data chunk, a LIST chunk, then one of 3 s",
+       wav({chunk("data", {}), list, chunk("data", audio(3))}), 3, 0},
+      {"a data chunk of 3 s, then another of 2 s",
+       wav({chunk("data", audio(3)), chunk("data", audio(2))}), 3, 2},
+      {"a data chunk of 3 s, then another of 50 ms",
+       wav({chunk("data", audio(3)), chunk("data", audio(0.05))}), 3, 0},
+      {"a data chunk of 3 s whose size of 0 was never written", wav({unwritten}), 3, 0},
+  };
+  decodekit::WavDecoder decoder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    decodekit::DecodedAudio out;
+    try {
+      decoder.Decode(c.bytes.data(), c.bytes.size(), out);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+      continue;
+    }
+    EXPECT_EQ(out.samples.size(), std::size_t(c.read * kRate));
+    EXPECT_NEAR(out.passed_over_seconds, c.passed_over, 1e-6);
+  }
+}
