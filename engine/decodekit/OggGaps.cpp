@@ -57,12 +57,14 @@ class PageScan {
     const auto number = std::uint32_t(ogg_page_pageno(&page));
     const auto checksum = std::uint32_t(LittleEndian(page.header + 22, 4));
     Stream* stream = Find(serial);
-    // Written again within its last pages; an opening page only while its stream goes on (a
-    // link that starts over with the same serial follows its end page).
+    // Written again within its last pages. After its end, or as an opening page, only the page
+    // just read: a link that starts over with the same serial (the same file twice, say) is
+    // page for page what came before.
+    const bool just_read = stream != nullptr && number + 1 == stream->next_page;
     const bool repeat = stream != nullptr && number < stream->next_page &&
                         stream->next_page - number <= kRecentPages &&
                         stream->checksums[number % kRecentPages] == checksum &&
-                        !(ogg_page_bos(&page) && stream->ended) &&
+                        (just_read || !(ogg_page_bos(&page) || stream->ended)) &&
                         result_.repeats.size() < kMostRepeats;
     if (repeat) {
       PassOver(at, length);
@@ -74,11 +76,18 @@ class PageScan {
       if (stream != nullptr) Finish(*stream);  // the next link of one serial: afresh
       stream = stream != nullptr ? stream : Add(serial);
       *stream = Opened(serial, page);
-    } else if (stream == nullptr) {
-      stream = Add(serial);
+    } else if (stream == nullptr || stream->ended) {
+      // A link whose opening page is lost: of a serial not met before, or met again after the
+      // end of its last link.
+      if (stream == nullptr) {
+        stream = Add(serial);
+      } else {
+        Finish(*stream);
+        *stream = Stream();
+      }
       stream->serial = serial;
       stream->next_page = number;
-      if (stream->ours) pages_lost_ = true;  // its opening is lost
+      pages_lost_ = true;
     } else if (number != stream->next_page && stream->ours) {
       pages_lost_ = true;  // a number skipped
       // One met again with other contents, or late: decoded out of its place, by how much
