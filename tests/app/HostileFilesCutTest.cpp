@@ -410,7 +410,8 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
 
 // The check for lost pages follows every stream of an Ogg file, but only the 64 met last at
 // once: a song followed by a million tiny pages of ever new streams, one stream a page, is
-// read in memory of the file's size, not of its streams' count, and as the song alone.
+// read as the song alone, in memory of the file's size, not of its streams' count (nor in
+// time of its square).
 TEST_F(HostileFiles, AnOggFileOfEverNewStreamsIsReadInLittleMemory) {
   QProcess oggenc;
   oggenc.start("oggenc", {"-Q", "-o", In("song.ogg"), In("song.wav")});
