@@ -3,8 +3,10 @@
 #include <ogg/ogg.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <map>
+
+#include "engine/decodekit/HeldAudio.h"
 
 namespace decodekit {
 namespace {
@@ -14,26 +16,214 @@ constexpr std::size_t kChunk = 1 << 16;
 // Streams followed at once. A chained file's links follow each other, so the streams of
 // links long past are forgotten: a file of tiny pages of ever new streams holds little.
 constexpr std::size_t kMostStreams = 64;
+// Pages back that a page written again is still known as a repeat.
+constexpr std::uint32_t kRecentPages = 16;
+// Repeats passed over; past them a repeat is read, and told as damage.
+constexpr std::size_t kMostRepeats = 1 << 16;
+// The most samples one page can add: 255 packets of Vorbis's longest block.
+constexpr std::int64_t kMostPageGranules = 255 * 8192;
+constexpr long kOpusGranuleRate = 48000;
+
+std::uint64_t LittleEndian(const std::uint8_t* bytes, int count) {
+  std::uint64_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
+  return value;
+}
+
+struct Stream {
+  std::uint32_t serial = 0;
+  std::uint32_t next_page = 0;
+  bool ours = true;    // of the decoder's codec, or of none known (its opening page lost)
+  double rate = 0;     // granules a second, 0 when its opening page was lost
+  std::int64_t start = 0;  // granules before its first sample (Opus's pre-skip)
+  std::int64_t end_granule = -1;
+  bool ended = false;  // its end page was read
+  std::size_t last_page_end = 0;
+  bool damaged_after_last = false;  // a page of its next number failed its checksum
+  std::int64_t damaged_granule = -1;
+  std::array<std::uint32_t, kRecentPages> checksums{};  // of its last pages, by number
+  std::uint64_t last_seen = 0;
+};
+
+class PageScan {
+ public:
+  PageScan(const std::uint8_t* data, OggCodec codec) : data_(data), codec_(codec) {
+    streams_.reserve(kMostStreams);
+  }
+
+  void Page(const ogg_page& page, std::size_t at, std::size_t length) {
+    ++pages_seen_;
+    const auto serial = std::uint32_t(ogg_page_serialno(&page));
+    const auto number = std::uint32_t(ogg_page_pageno(&page));
+    const auto checksum = std::uint32_t(LittleEndian(page.header + 22, 4));
+    Stream* stream = Find(serial);
+    // Written again within its last pages. After its end, or as an opening page, only the page
+    // just read: a link that starts over with the same serial (the same file twice, say) is
+    // page for page what came before.
+    const bool just_read = stream != nullptr && number + 1 == stream->next_page;
+    const bool repeat = stream != nullptr && number < stream->next_page &&
+                        stream->next_page - number <= kRecentPages &&
+                        stream->checksums[number % kRecentPages] == checksum &&
+                        (just_read || !(ogg_page_bos(&page) || stream->ended)) &&
+                        result_.repeats.size() < kMostRepeats;
+    if (repeat) {
+      PassOver(at, length);
+      stream->last_seen = pages_seen_;
+      return;
+    }
+    if (ogg_page_bos(&page)) {
+      latest_opening_ = at;
+      if (stream != nullptr) Finish(*stream);  // the next link of one serial: afresh
+      stream = stream != nullptr ? stream : Add(serial);
+      *stream = Opened(serial, page);
+    } else if (stream == nullptr || stream->ended) {
+      // A link whose opening page is lost: of a serial not met before, or met again after the
+      // end of its last link.
+      if (stream == nullptr) {
+        stream = Add(serial);
+      } else {
+        Finish(*stream);
+        *stream = Stream();
+      }
+      stream->serial = serial;
+      stream->next_page = number;
+      pages_lost_ = true;
+    } else if (number != stream->next_page && stream->ours) {
+      pages_lost_ = true;  // a number skipped
+      // One met again with other contents, or late: decoded out of its place, by how much
+      // nobody can say.
+      if (number < stream->next_page) result_.measurable = false;
+    }
+    stream->next_page = std::max(stream->next_page, number + 1);
+    stream->checksums[number % kRecentPages] = checksum;
+    if (ogg_page_granulepos(&page) >= 0) stream->end_granule = ogg_page_granulepos(&page);
+    stream->ended = stream->ended || ogg_page_eos(&page);
+    stream->last_page_end = at + length;
+    stream->damaged_after_last = false;
+    stream->last_seen = pages_seen_;
+  }
+
+  // Bytes at `at` the sync passed over: a damaged page of a stream followed is its next one.
+  void Skipped(std::size_t at, std::size_t size) {
+    if (size - at < 27 || data_[at + 4] != 0) return;
+    Stream* stream = Find(std::uint32_t(LittleEndian(data_ + at + 14, 4)));
+    if (stream == nullptr || LittleEndian(data_ + at + 18, 4) != stream->next_page) return;
+    stream->damaged_after_last = true;
+    stream->damaged_granule = std::int64_t(LittleEndian(data_ + at + 6, 8));
+  }
+
+  OggPages Result() {
+    for (Stream& stream : streams_) Finish(stream);
+    streams_.clear();
+    result_.pages_lost = pages_lost_;
+    result_.other_codec_link = links_of_[0] && links_of_[1];
+    return std::move(result_);
+  }
+
+ private:
+  Stream* Find(std::uint32_t serial) {
+    for (Stream& stream : streams_)
+      if (stream.serial == serial) return &stream;
+    return nullptr;
+  }
+
+  Stream* Add(std::uint32_t serial) {
+    if (streams_.size() >= kMostStreams) {
+      auto oldest = std::min_element(streams_.begin(), streams_.end(), [](const Stream& a, const Stream& b) {
+        return a.last_seen < b.last_seen;
+      });
+      Finish(*oldest);
+      streams_.erase(oldest);
+    }
+    streams_.emplace_back();
+    streams_.back().serial = serial;
+    return &streams_.back();
+  }
+
+  Stream Opened(std::uint32_t serial, const ogg_page& page) {
+    Stream stream;
+    stream.serial = serial;
+    const std::uint8_t* body = page.body;
+    const long length = page.body_len;
+    const bool vorbis = length >= 16 && std::memcmp(body, "\x01vorbis", 7) == 0;
+    const bool opus = length >= 12 && std::memcmp(body, "OpusHead", 8) == 0;
+    links_of_[0] = links_of_[0] || vorbis;
+    links_of_[1] = links_of_[1] || opus;
+    stream.ours = codec_ == OggCodec::kVorbis ? vorbis : opus;
+    if (vorbis) stream.rate = double(LittleEndian(body + 12, 4));
+    if (opus) {
+      stream.rate = kOpusGranuleRate;
+      stream.start = std::int64_t(LittleEndian(body + 10, 2));
+    }
+    return stream;
+  }
+
+  // Adds the stream's audio to what the file holds, and the loss of its end.
+  void Finish(Stream& stream) {
+    if (!stream.ours) return;
+    std::int64_t end = stream.end_granule;
+    if (!stream.ended) {
+      const bool followed = latest_opening_ >= stream.last_page_end;  // by another link
+      if (stream.damaged_after_last) {
+        (followed ? pages_lost_ : result_.end_lost) = true;
+        const std::int64_t known = std::max<std::int64_t>(0, end);
+        const std::int64_t damaged = stream.damaged_granule;
+        if (damaged >= known && damaged - known <= kMostPageGranules) {
+          end = damaged;
+        } else {
+          result_.measurable = false;
+        }
+      } else if (followed) {
+        pages_lost_ = true;
+        result_.measurable = false;
+      }
+    }
+    if (end <= stream.start) return;
+    if (stream.rate > 0) {
+      result_.held_seconds += double(end - stream.start) / stream.rate;
+    } else {
+      result_.unrated_granules += double(end - stream.start);
+    }
+  }
+
+  void PassOver(std::size_t at, std::size_t length) {
+    auto& repeats = result_.repeats;
+    if (!repeats.empty() && repeats.back().second == at) {
+      repeats.back().second = at + length;
+    } else {
+      repeats.emplace_back(at, at + length);
+    }
+  }
+
+  const std::uint8_t* data_;
+  OggCodec codec_;
+  std::vector<Stream> streams_;
+  std::uint64_t pages_seen_ = 0;
+  std::size_t latest_opening_ = 0;
+  bool pages_lost_ = false;
+  bool links_of_[2] = {false, false};  // Vorbis, Opus
+  OggPages result_;
+};
 
 }  // namespace
 
-bool OggPagesMissing(const std::uint8_t* data, std::size_t size) {
+OggPages ReadOggPages(const std::uint8_t* data, std::size_t size, OggCodec codec) {
   ogg_sync_state sync;
   ogg_sync_init(&sync);
-  std::map<long, std::uint32_t> next_page;  // by serial
-  bool missing = false;
+  PageScan scan(data, codec);
   std::size_t fed = 0;
-  while (!missing) {
+  std::size_t at = 0;  // where the sync's next page or skip starts
+  for (;;) {
     ogg_page page;
     const long found = ogg_sync_pageseek(&sync, &page);
-    if (found < 0) continue;  // bytes skipped: no page starts there, or its checksum fails
+    if (found < 0) {  // bytes skipped: no page starts there, or its checksum fails
+      scan.Skipped(at, size);
+      at += std::size_t(-found);
+      continue;
+    }
     if (found > 0) {
-      const long serial = long(ogg_page_serialno(&page));
-      const auto number = std::uint32_t(ogg_page_pageno(&page));
-      const auto known = next_page.find(serial);
-      missing = known != next_page.end() && !ogg_page_bos(&page) && number != known->second;
-      if (known == next_page.end() && next_page.size() >= kMostStreams) next_page.clear();
-      next_page[serial] = number + 1;
+      scan.Page(page, at, std::size_t(found));
+      at += std::size_t(found);
       continue;
     }
     if (fed == size) break;
@@ -45,7 +235,22 @@ bool OggPagesMissing(const std::uint8_t* data, std::size_t size) {
     fed += part;
   }
   ogg_sync_clear(&sync);
-  return missing;
+  return scan.Result();
+}
+
+void AccountForOggPages(const OggPages& pages, DecodedAudio& out) {
+  // A file cut off has its end told by the cut; a measure would count that loss again.
+  if (out.cut_off) {
+    out.pages_missing = pages.pages_lost;
+    return;
+  }
+  if (!pages.pages_lost && !pages.end_lost) return;
+  if (!pages.measurable) {
+    out.pages_missing = true;
+    return;
+  }
+  const double unrated = out.sample_rate > 0 ? pages.unrated_granules / out.sample_rate : 0;
+  AccountForHeldAudio(pages.held_seconds + unrated, out);
 }
 
 }  // namespace decodekit

@@ -1,17 +1,53 @@
 #pragma once
-// Pages lost from the middle of an Ogg stream. A page whose checksum fails is dropped by the
-// decoders, and the music after it moves earlier with nothing in the decode to show it; but
-// each stream numbers its pages, so the page lost leaves its number missing.
+// The audio an Ogg file holds, page by page, and the pages it lost. A page whose checksum
+// fails is dropped by the decoders, and the music after it moves earlier with nothing in the
+// decode to show it; but each stream numbers its pages, opens on a page of its own (its first,
+// marked so) and closes on one marked as its end, whose granule position counts its samples.
+// So a page lost leaves its number missing, a stream first met after its first page lost its
+// opening, and a stream that stops short of its end page, another link following it, lost its
+// end. A page written twice loses nothing: it is passed over.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "engine/decodekit/DecodedAudio.h"
 
 namespace decodekit {
 
-// True when a stream's page number is skipped between two of its whole pages (pages of their
-// own checksum). A page that opens a stream (the next link of a chained file too) numbers
-// afresh; bytes that are no page (junk, a tag) skip no number, and a file cut off or damaged
-// in its last page has no whole page after the damage: that is told as a cut. The last 64
-// streams seen are followed.
-bool OggPagesMissing(const std::uint8_t* data, std::size_t size);
+enum class OggCodec { kVorbis, kOpus };
+
+struct OggPages {
+  // Pages of the decoder's streams were lost (a stream of another codec, a video's, is not
+  // followed; one whose opening page is lost may be any).
+  bool pages_lost = false;
+  // The last of them is the last stream's last page, with no whole page after it: where the
+  // file's end is told as a cut, that loss is told by it.
+  bool end_lost = false;
+  // Each stream's end is known, from its end page or a damaged page in its place whose granule
+  // position is still plausible: the held seconds below count all the audio of the file.
+  bool measurable = true;
+  // Seconds the streams hold, from their granule positions, where the stream's rate is known;
+  // granules of streams whose opening page (the one that gives the rate) was lost.
+  double held_seconds = 0;
+  double unrated_granules = 0;
+  // Links of both codecs: one file of one format is decoded, and another's audio would be lost.
+  bool other_codec_link = false;
+  // Byte ranges [from, to) of pages that repeat one already read, to pass over.
+  std::vector<std::pair<std::size_t, std::size_t>> repeats;
+};
+
+// Reads every page of every stream and link of the file. A page that opens a stream (the
+// next link of a chained file too) numbers afresh; bytes that are no page (junk, a tag) skip
+// no number, and a file cut off or damaged in its last page has no whole page after the
+// damage: that is told as a cut. The 64 streams seen last are followed: a file of tiny
+// pages of ever new streams holds little.
+OggPages ReadOggPages(const std::uint8_t* data, std::size_t size, OggCodec codec);
+
+// Accounts for what the decode in out left out of what pages says the file holds, once the
+// decode is done and its ending set (SetOggEnding): a loss that can be measured through
+// AccountForHeldAudio, one that cannot as pages_missing. A file told as cut off is not told
+// again for its end.
+void AccountForOggPages(const OggPages& pages, DecodedAudio& out);
 
 }  // namespace decodekit

@@ -5,10 +5,11 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/decodekit/DecodeLimits.h"
-#include "engine/decodekit/MemoryReader.h"
+#include "engine/decodekit/GappedReader.h"
 #include "engine/decodekit/OggEnding.h"
 #include "engine/decodekit/OggGaps.h"
 
@@ -20,7 +21,7 @@ constexpr long kOpusRate = 48000;
 constexpr int kReadSamples = 5760 * 8;
 
 int ReadCb(void* source, unsigned char* ptr, int count) {
-  return count <= 0 ? 0 : int(static_cast<MemoryReader*>(source)->Read(ptr, std::size_t(count)));
+  return count <= 0 ? 0 : int(static_cast<GappedReader*>(source)->Read(ptr, std::size_t(count)));
 }
 
 struct FileDeleter {
@@ -51,7 +52,11 @@ std::string OpusError(int code) {
 void OpusDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
   // Opened as a stream without seeking, as for Vorbis: one pass, and a cut file keeps its
   // beginning.
-  MemoryReader source(data, size);
+  OggPages pages = ReadOggPages(data, size, OggCodec::kOpus);
+  // One link of another codec would be passed over whole: two streams, as two rates are.
+  if (pages.other_codec_link)
+    throw InvalidHeader("Ogg Opus: stream changes its format between Vorbis and Opus links");
+  GappedReader source(data, size, std::move(pages.repeats));
   OpusFileCallbacks callbacks{ReadCb, nullptr, nullptr, nullptr};
   int status = 0;
   std::unique_ptr<OggOpusFile, FileDeleter> file(
@@ -78,7 +83,7 @@ void OpusDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudi
   // Granules count from before the samples the decoder skips at the start of the link.
   const OpusHead* head = op_head(file.get(), -1);
   SetOggEnding(data, size, head ? head->pre_skip : 0, out);
-  out.pages_missing = OggPagesMissing(data, size);
+  AccountForOggPages(pages, out);
 }
 
 }  // namespace decodekit

@@ -6,10 +6,11 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/decodekit/DecodeLimits.h"
-#include "engine/decodekit/MemoryReader.h"
+#include "engine/decodekit/GappedReader.h"
 #include "engine/decodekit/OggEnding.h"
 #include "engine/decodekit/OggGaps.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 size_t ReadCb(void* ptr, size_t size, size_t count, void* source) {
   if (size == 0) return 0;
-  return static_cast<MemoryReader*>(source)->Read(ptr, size * count) / size;
+  return static_cast<GappedReader*>(source)->Read(ptr, size * count) / size;
 }
 
 std::string VorbisError(int code) {
@@ -39,7 +40,11 @@ std::string VorbisError(int code) {
 }  // namespace
 
 void VorbisDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
-  MemoryReader reader(data, size);
+  OggPages pages = ReadOggPages(data, size, OggCodec::kVorbis);
+  // One link of another codec would be passed over whole: two streams, as two rates are.
+  if (pages.other_codec_link)
+    throw InvalidHeader("Ogg Vorbis: stream changes its format between Vorbis and Opus links");
+  GappedReader reader(data, size, std::move(pages.repeats));
   OggVorbis_File file;
   // Opened as a stream without seeking: we read start to end once, and a file cut short
   // then still yields the audio before the cut instead of failing the end-of-stream scan.
@@ -87,7 +92,7 @@ void VorbisDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAu
   if (!failure.empty()) throw std::runtime_error(failure);
   RequireAudio("Ogg Vorbis", out);
   SetOggEnding(data, size, 0, out);
-  out.pages_missing = OggPagesMissing(data, size);
+  AccountForOggPages(pages, out);
 }
 
 }  // namespace decodekit

@@ -2,6 +2,7 @@
 // ends is said, and an MP3 is told cut only where its music is missing.
 #include "HostileFilesFixture.h"
 #include "common/Mp3FrameStarts.h"
+#include "common/OggPageList.h"
 
 using namespace hostilefiles;
 
@@ -31,14 +32,19 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
       {"ogg", "oggenc", {"-Q", "-o", In("song.ogg"), In("shorter.wav")}},
       {"opus", "opusenc", {"--quiet", In("shorter.wav"), In("song.opus")}},
   };
+  std::vector<const Encoder*> encoded;
   for (const Encoder& encoder : encoders) {
     QProcess process;
     process.start(encoder.program, encoder.arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+    if (process.waitForFinished(30000) && process.exitCode() == 0) {
+      encoded.push_back(&encoder);
+    } else {
       std::printf("%s is not installed (scripts/install-deps.sh): %s not checked\n", encoder.program,
                   encoder.extension);
-      continue;
     }
+  }
+  for (const Encoder* each : encoded) {
+    const Encoder& encoder = *each;
     const std::vector<char> whole = ReadFile(In(QString("song.") + encoder.extension));
     const std::size_t last_page = std::string(whole.begin(), whole.end()).rfind("OggS");
     ASSERT_NE(last_page, std::string::npos);
@@ -60,6 +66,34 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
     std::vector<char> flipped = whole;
     const std::size_t middle = pages.size() / 2;
     flipped[(pages[middle] + pages[middle + 1]) / 2] ^= 0x10;
+    // Damaged or lost where a link opens or ends: in a chain of two songs, the second one a
+    // stream of its own serial, or at the file's end, whose end page's capture pattern is damaged
+    // so that the file ends as a whole one does.
+    using Bytes = std::vector<char>;
+    const std::vector<testfiles::OggPageSpan> spans = testfiles::OggPageList(whole);
+    const auto joined = [](const Bytes& first, const Bytes& second) {
+      Bytes all = first;
+      all.insert(all.end(), second.begin(), second.end());
+      return all;
+    };
+    Bytes second_song = whole;
+    for (const testfiles::OggPageSpan& span : spans) {
+      second_song[span.at + 14] = char(second_song[span.at + 14] ^ 0x5A);
+      longheaders::SetOggChecksum(second_song, span.at);
+    }
+    const auto flip_page = [&spans](Bytes b, std::size_t i) {
+      b[spans[i].at + spans[i].length / 2] ^= 0x10;
+      return b;
+    };
+    const auto without_page = [&spans](Bytes b, std::size_t i) {
+      b.erase(b.begin() + std::ptrdiff_t(spans[i].at), b.begin() + std::ptrdiff_t(spans[i].at + spans[i].length));
+      return b;
+    };
+    Bytes capture_damaged = whole;
+    capture_damaged[last_page + 1] = 'x';
+    const char kPassedOver[] =
+        "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its music "
+        "that could not be decoded.";
     struct Cut {
       const char* name;
       std::vector<char> bytes;
@@ -71,7 +105,17 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
          "The file ends after *.* s, in the middle of its stream: the rest is missing."},
         {"cut inside its last page", cut_at(last_page + (whole.size() - last_page) / 2),
          "The file ends after *.* s of the 1.5 s it announces."},
-        {"a bit flipped in a middle page", flipped,
+        {"a bit flipped in a middle page", flipped, kPassedOver},
+        {"its end page's capture pattern damaged", capture_damaged, kPassedOver},
+        {"two songs, the second's opening page damaged", joined(whole, flip_page(second_song, 0)),
+         "The file is damaged in the middle of its stream: 1.5 s were read, without 1.5 s of its music "
+         "that could not be decoded."},
+        {"two songs, the second's opening page lost", joined(whole, without_page(second_song, 0)),
+         "The file is damaged in the middle of its stream: 1.5 s were read, without 1.5 s of its music "
+         "that could not be decoded."},
+        {"two songs, the first's end page damaged", joined(flip_page(whole, spans.size() - 1), second_song),
+         kPassedOver},
+        {"two songs, the first's end page lost", joined(without_page(whole, spans.size() - 1), second_song),
          "The file is damaged in the middle of its stream: *.* s were read, without the music of "
          "its damaged pages."},
     };
@@ -88,11 +132,43 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
     unflagged[last_page + 5] = char(unflagged[last_page + 5] & ~4);
     longheaders::SetOggChecksum(unflagged, last_page);
     ASSERT_TRUE(WriteFile(In(QString("unflagged.") + encoder.extension), unflagged));
-    for (const QString& name : {QString("song."), QString("unflagged.")}) {
+    // A page written twice loses nothing: the copy is passed over.
+    const auto twice = [&spans](Bytes b, std::size_t i) {
+      const Bytes again(b.begin() + std::ptrdiff_t(spans[i].at),
+                        b.begin() + std::ptrdiff_t(spans[i].at + spans[i].length));
+      b.insert(b.begin() + std::ptrdiff_t(spans[i].at + spans[i].length), again.begin(), again.end());
+      return b;
+    };
+    ASSERT_TRUE(WriteFile(In(QString("comment page twice.") + encoder.extension), twice(whole, 1)));
+    ASSERT_TRUE(WriteFile(In(QString("middle page twice.") + encoder.extension), twice(whole, middle)));
+    ASSERT_TRUE(WriteFile(In(QString("end page twice.") + encoder.extension), twice(whole, spans.size() - 1)));
+    QStringList whole_length;
+    for (const QString& name : {QString("song."), QString("unflagged."), QString("comment page twice."),
+                                QString("middle page twice."), QString("end page twice.")}) {
       const Outcome whole_run = RunProgram({"-a", In(name + encoder.extension), "-x", Out("cut.xml")});
       ExpectOutcome(whole_run, 0, QString(), (name + encoder.extension).toUtf8().constData());
       EXPECT_TRUE(whole_run.out.filter("The file ends").isEmpty())
         << whole_run.out.join('\n').toStdString();
+      // As long as the song (one whose end page is unflagged is not trimmed to its length).
+      if (name == "unflagged.") continue;
+      const Outcome length_run = RunProgram({"-a", In(name + encoder.extension), "-l"});
+      ExpectOutcome(length_run, 0, QString(), (name + encoder.extension).toUtf8().constData());
+      const QStringList length = length_run.out.filter("AUDIO_LENGTH=");
+      if (whole_length.isEmpty()) whole_length = length;
+      EXPECT_EQ(length, whole_length) << name.toStdString();
+    }
+    // A song of the other codec after it, or before it, is a second stream: refused, as two
+    // rates are, rather than transcribed without it.
+    for (const Encoder* other : encoded) {
+      if (other == each) continue;
+      const Bytes other_song = ReadFile(In(QString("song.") + other->extension));
+      for (const auto& [name, bytes] : {std::pair<const char*, Bytes>{"other codec after", joined(whole, other_song)},
+                                        std::pair<const char*, Bytes>{"other codec before", joined(other_song, whole)}}) {
+        const QString path = In(QString("%1.%2").arg(name, encoder.extension));
+        ASSERT_TRUE(WriteFile(path, bytes));
+        const Outcome refused = RunProgram({"-a", path, "-l"});
+        ExpectOutcome(refused, 1, QString(kUnsupported) + "between Vorbis and Opus links*", name);
+      }
     }
   }
   // The platform decoder's road: an AIFF whose header gives its frames, cut to a third.
@@ -401,4 +477,36 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
       EXPECT_GT(QFileInfo(Out("damaged.xml")).size(), 0) << c.name;
     }
   }
+}
+
+// The check for lost pages follows every stream of an Ogg file, but only the 64 met last at
+// once: a song followed by a million tiny pages of ever new streams, one stream a page, is
+// read as the song alone, in memory of the file's size, not of its streams' count (nor in
+// time of its square).
+TEST_F(HostileFiles, AnOggFileOfEverNewStreamsIsReadInLittleMemory) {
+  QProcess oggenc;
+  oggenc.start("oggenc", {"-Q", "-o", In("song.ogg"), In("song.wav")});
+  if (!oggenc.waitForFinished(30000) || oggenc.exitCode() != 0)
+    GTEST_SKIP() << "oggenc is not installed (scripts/install-deps.sh)";
+  std::vector<char> streams = ReadFile(In("song.ogg"));
+  const std::size_t song_size = streams.size();
+  constexpr std::uint32_t kStreams = 1000000;
+  streams.reserve(song_size + std::size_t(kStreams) * 27);
+  for (std::uint32_t serial = 1; serial <= kStreams; ++serial) {
+    const std::size_t at = streams.size();
+    const char header[27] = {'O', 'g', 'g', 'S', 0, 2};  // opens a stream; no segments
+    streams.insert(streams.end(), header, header + 27);
+    Put(streams, at + 14, serial, 4);
+    longheaders::SetOggChecksum(streams, at);
+  }
+  ASSERT_TRUE(WriteFile(In("streams.ogg"), streams));
+  const Outcome song = RunProgram({"-a", In("song.ogg"), "-l"});
+  ExpectOutcome(song, 0, QString(), "the song");
+  const Outcome many = RunProgram({"-a", In("streams.ogg"), "-l"});
+  ExpectOutcome(many, 0, QString(), "the song and a million streams");
+  EXPECT_EQ(many.out.filter("AUDIO_LENGTH="), song.out.filter("AUDIO_LENGTH="));
+  EXPECT_TRUE(many.out.filter("damaged").isEmpty()) << many.out.join('\n').toStdString();
+  // The file is held whole, and the decoder's page sync copies part of it.
+  const long file_kb = long((streams.size() - song_size) / 1024);
+  EXPECT_LT(many.peak_kb - song.peak_kb, 2 * file_kb);
 }

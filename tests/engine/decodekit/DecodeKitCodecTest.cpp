@@ -12,10 +12,12 @@
 
 #include "tests/engine/AudioFixtures.h"
 #include "common/LongHeaders.h"
+#include "common/OggPageList.h"
 #include "engine/audio/AnnouncedAudio.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/decodekit/DecodeLimits.h"
 #include "engine/decodekit/DecoderTable.h"
+#include "engine/decodekit/HeldAudio.h"
 
 using namespace audiofixtures;
 
@@ -351,24 +353,125 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
     EXPECT_FALSE(unflagged_decode.cut_off);
     EXPECT_GE(std::int64_t(unflagged_decode.samples.size()) / kChannels, 6 * kRate);
     EXPECT_DOUBLE_EQ(AnnouncedSeconds(ReadAnnouncedAudio(unflagged_path)), 6.0);
-    // A bit flipped inside a page in the middle fails its checksum and the page is lost: its
-    // number is missing. Two links of one stream number joined number their pages afresh.
-    std::vector<std::uint8_t> flipped = bytes;
-    flipped[bytes.size() / 2] ^= 0x10;
-    std::vector<std::uint8_t> chained = bytes;
-    chained.insert(chained.end(), bytes.begin(), bytes.end());
-    std::vector<std::uint8_t> chained_flipped = bytes;
-    chained_flipped.insert(chained_flipped.end(), flipped.begin(), flipped.end());
-    const std::pair<std::vector<std::uint8_t>, bool> losses[] = {
-        {bytes, false}, {tagged, false}, {flipped, true}, {chained, false}, {chained_flipped, true}};
-    for (const auto& loss : losses) {
+    // What the pages say the file holds is set against what was decoded. A bit flipped inside
+    // a page fails its checksum and the page is lost; a loss the granule positions measure is
+    // passed over by its seconds (what was kept and what was left out make the whole), one
+    // they cannot (a page lost at a link's end, pages out of their order) as pages missing.
+    // A page written twice is passed over and loses nothing. Two links of one stream number
+    // their pages afresh; a link of the other codec is a second stream, refused.
+    using Bytes = std::vector<std::uint8_t>;
+    const std::vector<testfiles::OggPageSpan> pages = testfiles::OggPageList(bytes);
+    ASSERT_GE(pages.size(), 6u) << "headers, audio, end page";
+    const testfiles::OggPageSpan& end_page = pages.back();
+    const std::size_t middle = pages.size() / 2;
+    const auto page = [&](std::size_t i) {
+      return Bytes(bytes.begin() + std::ptrdiff_t(pages[i].at),
+                   bytes.begin() + std::ptrdiff_t(pages[i].at + pages[i].length));
+    };
+    const auto joined = [](std::initializer_list<Bytes> parts) {
+      Bytes all;
+      for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+      return all;
+    };
+    const auto flipped_at = [](Bytes b, std::size_t at) {
+      b[at] ^= 0x10;
+      return b;
+    };
+    // The same song as a stream of another serial, as a second file of its own would be.
+    const auto reserialled = [&](const Bytes& b) {
+      std::vector<char> copy(b.begin(), b.end());
+      for (const testfiles::OggPageSpan& span : testfiles::OggPageList(copy)) {
+        copy[span.at + 14] = char(copy[span.at + 14] ^ 0x5A);
+        longheaders::SetOggChecksum(copy, span.at);
+      }
+      return Bytes(copy.begin(), copy.end());
+    };
+    const Bytes other_serial = reserialled(bytes);
+    // Of the song, or of the same song in another serial (its pages lie where the song's do).
+    const auto flip_page = [&](std::size_t i, const Bytes& b) {
+      return flipped_at(b, pages[i].at + pages[i].length / 2);
+    };
+    const auto without_page = [&](std::size_t i, Bytes b) {
+      b.erase(b.begin() + std::ptrdiff_t(pages[i].at), b.begin() + std::ptrdiff_t(pages[i].at + pages[i].length));
+      return b;
+    };
+    const auto twice = [&](std::size_t i) {
+      Bytes b = bytes;
+      const Bytes again = page(i);
+      b.insert(b.begin() + std::ptrdiff_t(pages[i].at + pages[i].length), again.begin(), again.end());
+      return b;
+    };
+    Bytes swapped = bytes;
+    {
+      const Bytes first = page(middle), second = page(middle + 1);
+      std::copy(second.begin(), second.end(), swapped.begin() + std::ptrdiff_t(pages[middle].at));
+      std::copy(first.begin(), first.end(), swapped.begin() + std::ptrdiff_t(pages[middle].at + second.size()));
+    }
+    // The other codec's six seconds, for a chain of the two.
+    const char* other_extension = std::string(extension) == "ogg" ? "opus" : "ogg";
+    const CodecCase* other = std::find_if(std::begin(kCodecs), std::end(kCodecs), [&](const CodecCase& c) {
+      return std::string(c.extension) == other_extension;
+    });
+    const QString other_path = dir_->filePath(QString("six seconds.") + other_extension);
+    if (!QFile::exists(other_path) && HaveProgram(other->program))
+      ASSERT_TRUE(RunEncoder(other->program, other->arguments(long_wav, other_path)));
+    const Bytes other_bytes = QFile::exists(other_path) ? ReadBytes(other_path) : Bytes();
+    // The end page's music: lost with it, and told where it passes a tenth of a second.
+    const double end_page_seconds = double(end_page.granule - pages[pages.size() - 2].granule) / kRate;
+    const bool end_page_told = end_page_seconds > decodekit::kUntoldLossSeconds;
+    enum Told { kNothing, kPassedOver, kPagesMissing, kCut, kRefused };
+    struct Loss {
+      const char* name;
+      Bytes bytes;
+      double whole_seconds;  // what the file holds
+      Told told;
+    };
+    const double six = 6;
+    const Loss losses[] = {
+        {"whole", bytes, six, kNothing},
+        {"a tag after it", tagged, six, kNothing},
+        {"a bit flipped in a middle page", flip_page(middle, bytes), six, kPassedOver},
+        {"a bit flipped in its end page", flip_page(pages.size() - 1, bytes), six, kCut},
+        {"its end page's capture pattern damaged", flipped_at(bytes, end_page.at + 1), six,
+         end_page_told ? kPassedOver : kNothing},
+        {"its comment page written twice", twice(1), six, kNothing},
+        {"a middle page written twice", twice(middle), six, kNothing},
+        {"its end page written twice", twice(pages.size() - 1), six, kNothing},
+        {"two middle pages swapped", swapped, six, kPagesMissing},
+        {"two links of one serial", joined({bytes, bytes}), 2 * six, kNothing},
+        {"two links", joined({bytes, other_serial}), 2 * six, kNothing},
+        {"two links, a bit flipped in the second's middle page", joined({bytes, flip_page(middle, other_serial)}), 2 * six,
+         kPassedOver},
+        {"two links, a bit flipped in the second's opening page", joined({bytes, flip_page(0, other_serial)}), 2 * six,
+         kPassedOver},
+        {"two links, the second's opening page lost", joined({bytes, without_page(0, other_serial)}), 2 * six, kPassedOver},
+        {"two links, a bit flipped in the first's end page", joined({flip_page(pages.size() - 1, bytes), other_serial}),
+         2 * six, end_page_told ? kPassedOver : kNothing},
+        {"two links, the first's end page lost", joined({without_page(pages.size() - 1, bytes), other_serial}), 2 * six,
+         kPagesMissing},
+        {"a link of the other codec after it", joined({bytes, other_bytes}), 2 * six, kRefused},
+        {"a link of the other codec before it", joined({other_bytes, bytes}), 2 * six, kRefused},
+    };
+    for (const Loss& loss : losses) {
+      SCOPED_TRACE(loss.name);
+      if (loss.told == kRefused && other_bytes.empty()) continue;
       const QString loss_path = dir_->filePath(QString("loss.") + extension);
-      WriteBytes(loss_path, loss.first);
+      WriteBytes(loss_path, loss.bytes);
       decodekit::DecodedAudio decoded;
       kit.Load(&decoded, loss_path.toStdString());
+      if (loss.told == kRefused) {
+        EXPECT_TRUE(decoded.rejected);
+        EXPECT_NE(decoded.rejection.find("between Vorbis and Opus"), std::string::npos) << decoded.rejection;
+        continue;
+      }
       ASSERT_EQ(decoded.channel_count, kChannels);
-      EXPECT_EQ(decoded.pages_missing, loss.second) << loss.first.size() << " bytes";
-      EXPECT_FALSE(decoded.cut_off);
+      const double kept = double(decoded.samples.size() / kChannels) / kRate;
+      EXPECT_EQ(decoded.cut_off, loss.told == kCut);
+      EXPECT_EQ(decoded.pages_missing, loss.told == kPagesMissing);
+      EXPECT_EQ(decoded.passed_over_seconds > 0, loss.told == kPassedOver) << decoded.passed_over_seconds;
+      if (loss.told == kNothing) EXPECT_NEAR(kept, loss.whole_seconds, 0.01);
+      if (loss.told == kPassedOver) EXPECT_NEAR(kept + decoded.passed_over_seconds, loss.whole_seconds, 0.01);
+      if (loss.told == kPassedOver || loss.told == kCut) EXPECT_LT(kept, loss.whole_seconds - 0.001);
     }
   }
 }
