@@ -12,7 +12,6 @@
 #include "model/settings/Preferences.h"
 #include "window/forms/MainForm.h"
 #include "window/main/MainWindow.h"
-#include "window/main/PreparedTiles.h"
 
 void MainWindow::SubmitStartupJob() {
   WindowCore::SubmitStartupJob();
@@ -56,7 +55,6 @@ bool MainWindow::CloseFile() {
   if (!WindowCore::CloseFile()) return false;
   emit ClosePlayback();
   display_manager_->CloseJob();
-  if (prepared_tiles_) prepared_tiles_->Clear();
   if (dialogs_.close_viewer) dialogs_.close_viewer();
   ui_->channel_combobox->clear();
   ui_->note_count_label->clear();

@@ -53,8 +53,3 @@ void PreparedTiles::Drop(const Spectrogram* spectrogram) {
                              [spectrogram](const Made& m) { return m.spectrogram == spectrogram; }),
               made_.end());
 }
-
-void PreparedTiles::Clear() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  made_.clear();
-}

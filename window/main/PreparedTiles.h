@@ -26,8 +26,9 @@ class PreparedTiles {
   void Prepare(const Spectrogram* spectrogram, int thread_count);
   // GUI thread: moves out the tiles made of this spectrogram in this map; false when none.
   bool Take(const Spectrogram* spectrogram, const ColorMap* map, std::vector<QImage>& tiles);
+  // GUI thread, once the report of the spectrogram has been handled: every report follows
+  // its tiles, so none stay behind.
   void Drop(const Spectrogram* spectrogram);
-  void Clear();
 
  private:
   struct Made {
