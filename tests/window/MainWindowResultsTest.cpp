@@ -103,6 +103,7 @@ TEST_F(WindowResults, AnnouncedSpectrogramsArriveWithTheirTilesMadeOffTheGuiThre
     Fill(job->preview_spectrogram, "Preview", 20.0, 1.0, 0.005);
     emit processor.SpectrogramReady(true, false, &job->preview_spectrogram, job);
     Fill(job->spectrogram, "Combined channels", 20.0, 4.0, 0.01);
+    job->gui_spectrograms.push_back(&job->spectrogram);  // as the spectrogram step lists it
     emit processor.SpectrogramReady(true, true, &job->spectrogram, job);
     while (!job->cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   });
@@ -135,6 +136,7 @@ TEST_F(WindowResults, TheFirstListedSpectrogramIsMadeIntoTilesOnce) {
   auto job = StartJob("song.wav");
   Fill(job->preview_spectrogram, "Preview", 60.0, 1.0, 0.05);
   Fill(job->spectrogram, "Combined channels", 60.0, 4.0, 0.01);
+  job->gui_spectrograms.push_back(&job->spectrogram);  // as the spectrogram step lists it
   const int& made = w.Display()->plots_manager_.tiles_made_in_place_;
   emit manager_->SpectrogramReady(true, false, &job->preview_spectrogram, job);
   EXPECT_EQ(made, 1);
