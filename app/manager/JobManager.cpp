@@ -62,8 +62,26 @@ void JobManager::ConnectProcessor() {
   connect(&job_processor_, &JobProcessor::StartedJob, this, &JobManager::StartedJob, queued);
   connect(&job_processor_, &JobProcessor::ProgressUpdate, this, &JobManager::ProgressUpdate, queued);
   connect(&job_processor_, &JobProcessor::AudioReady, this, &JobManager::AudioReady, queued);
-  connect(&job_processor_, &JobProcessor::SpectrogramReady, this, &JobManager::SpectrogramReady,
-          queued);
+  // The preparer runs on the processing thread before the report is queued, so that the
+  // report still reaches the main thread in its place among the others.
+  connect(
+      &job_processor_, &JobProcessor::SpectrogramReady, this,
+      [this](bool display_to_user, bool add_to_gui, const Spectrogram* spectrogram,
+             std::shared_ptr<TranscriptionJob> job) {
+        SpectrogramPreparer prepare;
+        {
+          std::lock_guard<std::mutex> lock(preparer_mutex_);
+          prepare = spectrogram_preparer_;
+        }
+        if (prepare && spectrogram && job && (display_to_user || add_to_gui)) prepare(spectrogram, job);
+        QMetaObject::invokeMethod(
+            this,
+            [this, display_to_user, add_to_gui, spectrogram, job] {
+              emit SpectrogramReady(display_to_user, add_to_gui, spectrogram, job);
+            },
+            queued);
+      },
+      Qt::DirectConnection);
   connect(&job_processor_, &JobProcessor::NotesReady, this, &JobManager::NotesReady, queued);
   connect(&job_processor_, &JobProcessor::SheetMusicReady, this, &JobManager::SheetMusicReady,
           queued);
@@ -254,6 +272,11 @@ void JobManager::WriteLog(QString message) {
     log_stream_->flush();
   }
   run_log_ += QString::fromLatin1(line);
+}
+
+void JobManager::SetSpectrogramPreparer(SpectrogramPreparer prepare) {
+  std::lock_guard<std::mutex> lock(preparer_mutex_);
+  spectrogram_preparer_ = std::move(prepare);
 }
 
 QString JobManager::DecodeLastLogLine(const QString& log_text) {

@@ -142,6 +142,13 @@ class JobManager : public QObject {
   // Headless, any thread: one line on standard output, never interleaved with another.
   static void PrintLine(const std::string& text);
 
+  // With a window: runs on the processing thread with each spectrogram announced for showing,
+  // before its report is queued to the main thread, so that the window's slow work on it is
+  // done there, beside its events. Empty (the default): nothing runs.
+  using SpectrogramPreparer =
+      std::function<void(const Spectrogram* spectrogram, const std::shared_ptr<TranscriptionJob>& job)>;
+  void SetSpectrogramPreparer(SpectrogramPreparer prepare);
+
   // For tests: replaces the processing steps (must be set before jobs are added).
   void SetPipelineForTesting(JobProcessor::Pipeline pipeline);
   // For tests: replaces single steps of the pipeline (before jobs are added).
@@ -188,6 +195,8 @@ class JobManager : public QObject {
   // gives the lock back; nothing the second time.
   void CloseLog();
 
+  std::mutex preparer_mutex_;  // guards spectrogram_preparer_
+  SpectrogramPreparer spectrogram_preparer_;
   QString run_log_;
   std::unique_ptr<QLockFile> log_lock_;
   QString log_path_;

@@ -166,8 +166,12 @@ class DisplayManager : public QObject {
 
   // --- Spectrograms (DisplayManagerSpectrogram.cpp) ---
   // Shows a spectrogram of the job in a colour map; both must stay alive while shown. Running
-  // out of memory is reported through Message and leaves the old picture.
-  void SetSpectrogram(const Spectrogram* spectrogram, const ColorMap* color_map);
+  // out of memory is reported through Message and leaves the old picture. `made_tiles`, when
+  // given, are this pair's tiles made beforehand off the GUI thread (MakeSpectrogramTileImages
+  // at TileFrames()), taken instead of making them here.
+  void SetSpectrogram(const Spectrogram* spectrogram, const ColorMap* color_map,
+                      std::vector<QImage>* made_tiles = nullptr);
+  int TileFrames() const { return plots_manager_.TileFrames(); }
   void SetKeyboardSpectrogram(KeyboardSide& keyboard, const Spectrogram& spectrogram);
 
   // --- Layers and modes (DisplayManagerLayers.cpp) ---

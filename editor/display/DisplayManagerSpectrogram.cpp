@@ -8,7 +8,8 @@
 #include "editor/items/BeatMarkerStyle.h"
 #include "editor/views/PlotsGraphicsView.h"
 
-void DisplayManager::SetSpectrogram(const Spectrogram* spectrogram, const ColorMap* color_map) {
+void DisplayManager::SetSpectrogram(const Spectrogram* spectrogram, const ColorMap* color_map,
+                                    std::vector<QImage>* made_tiles) {
   Lock lock(mutex_);
   if (!job_ || !spectrogram || !color_map) return;
   const Spectrogram* old_spectrogram = shown_spectrogram_;
@@ -19,7 +20,11 @@ void DisplayManager::SetSpectrogram(const Spectrogram* spectrogram, const ColorM
   const bool old_shown = plots_manager_.spectrogram_shown_;
   try {
     // The tiles are built before anything else changes, so a failure leaves the old picture.
-    plots_manager_.BuildSpectrogramTiles(spectrogram, color_map);
+    if (made_tiles) {
+      plots_manager_.TakeSpectrogramTiles(spectrogram, std::move(*made_tiles));
+    } else {
+      plots_manager_.BuildSpectrogramTiles(spectrogram, color_map);
+    }
     shown_spectrogram_ = spectrogram;
     bin_count_ = spectrogram->bin_count;
     frame_count_ = std::max(1, spectrogram->frame_count);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QImage>
 #include <QObject>
 #include <QPixmap>
 #include <QString>
@@ -102,6 +103,10 @@ class PlotsManager : public QObject {
   // Cuts the spectrogram into colour-mapped tiles at one pixel per frame and bin and makes it
   // the shown one. All or nothing: running out of memory leaves the old tiles and geometry.
   void BuildSpectrogramTiles(const Spectrogram* spectrogram, const ColorMap* color_map);
+  // The same with tiles made beforehand (MakeSpectrogramTileImages at TileFrames()), which
+  // become the pixmaps without pixel work.
+  void TakeSpectrogramTiles(const Spectrogram* spectrogram, std::vector<QImage> images);
+  int TileFrames() const;
   // Stores the geometry and, while a spectrogram is shown, redraws every layer.
   void DrawPlots(int scene_height, int scene_width, int margin_before, int margin_after,
                  bool time_vertical);
@@ -177,6 +182,8 @@ class PlotsManager : public QObject {
   double ui_scale_ = 1.0;
   QPixmap candidate_pixmap_;
   std::vector<QPixmap> tile_pixmaps_;
+  // How many times BuildSpectrogramTiles made tiles on the calling thread.
+  int tiles_made_in_place_ = 0;
   std::vector<QGraphicsRectItem*> background_items_;
   std::vector<QGraphicsRectItem*> margin_items_;
   std::vector<QGraphicsPixmapItem*> tile_items_;

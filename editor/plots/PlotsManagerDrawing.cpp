@@ -16,46 +16,29 @@
 #include "editor/items/NoteGraphicsItem.h"
 #include "editor/items/PlaybackLineItem.h"
 #include "editor/plots/PlotsManager.h"
+#include "editor/plots/SpectrogramTiles.h"
 #include "model/job/Spectrogram.h"
 
 namespace internal {
 
 void PlotsManager::BuildSpectrogramTiles(const Spectrogram* spectrogram, const ColorMap* map) {
   Lock lock(mutex_);
-  // A tile is at most 8190 px wide at the largest zoom, within what raster engines handle.
-  const int tile_frames = static_cast<int>(8190.0 / max_pixels_per_cell_);
-  const int bins = spectrogram->bin_count;
-  const int frames = spectrogram->frame_count;
+  ++tiles_made_in_place_;
+  TakeSpectrogramTiles(spectrogram, MakeSpectrogramTileImages(*spectrogram, *map, TileFrames()));
+}
+
+int PlotsManager::TileFrames() const { return SpectrogramTileFrames(max_pixels_per_cell_); }
+
+void PlotsManager::TakeSpectrogramTiles(const Spectrogram* spectrogram, std::vector<QImage> images) {
+  Lock lock(mutex_);
   // Built aside and swapped in at the end: running out of memory half way leaves the old
   // tiles and the old geometry in place, never a mixture.
   std::vector<QPixmap> tiles;
-  tiles.reserve(frames / std::max(1, tile_frames) + 1);
-  std::vector<uint32_t> buffer;
-  buffer.reserve(static_cast<size_t>(bins) * std::min(frames, tile_frames));
-  const bool has_data = static_cast<int>(spectrogram->data.size()) >= bins;
-  int frames_in_buffer = 0;
-  for (int f = 0; f < frames; ++f) {
-    for (int b = 0; b < bins; ++b) {
-      // A record shorter than its bin count has no row b to look at.
-      float v = 0.0f;
-      if (has_data) {
-        const std::vector<float>& row = spectrogram->data[b];
-        if (f < static_cast<int>(row.size())) v = row[f];
-      }
-      buffer.push_back(map->ColorOf(v, *spectrogram));
-    }
-    ++frames_in_buffer;
-    if (frames_in_buffer == tile_frames || f == frames - 1) {
-      // One row per frame, bin 0 on the left; a quarter turn counter-clockwise puts the
-      // frames into columns left to right and bin 0 into the bottom row.
-      const QImage image(reinterpret_cast<const uchar*>(buffer.data()), bins, frames_in_buffer,
-                         bins * 4, QImage::Format_RGB32);
-      QImage turned = image.transformed(QTransform().rotate(270), Qt::FastTransformation);
-      if (turned.isNull()) throw std::bad_alloc();
-      tiles.push_back(QPixmap::fromImage(std::move(turned), Qt::AutoColor));
-      buffer.clear();
-      frames_in_buffer = 0;
-    }
+  tiles.reserve(images.size());
+  for (QImage& image : images) {
+    const bool had_pixels = !image.isNull();
+    tiles.push_back(QPixmap::fromImage(std::move(image), Qt::AutoColor));
+    if (had_pixels && tiles.back().isNull()) throw std::bad_alloc();
   }
   tile_pixmaps_.swap(tiles);
   spectrogram_ = spectrogram;

@@ -18,6 +18,7 @@
 #include "WindowFixture.h"
 #include "common/TimeScale.h"
 #include "editor/display/DisplayManager.h"
+#include "editor/plots/SpectrogramTiles.h"
 #include "model/job/TranscriptionJob.h"
 #include "window/forms/MainForm.h"
 #include "window/main/AudioMemoryCheck.h"
@@ -92,6 +93,56 @@ TEST_F(WindowResults, PreviewThenCombinedSpectrogramAreShownAndOnlyTheCombinedIs
   // Closing the file empties the list, so the next file's first picture sets the zoom again.
   EXPECT_TRUE(w.CloseFile());
   EXPECT_EQ(f.channel_combobox->count(), 0);
+}
+
+// A long song's tiles take a second or more: a spectrogram the pipeline announces comes with
+// its tiles made on the processing thread, the very pixels the window would make itself.
+TEST_F(WindowResults, AnnouncedSpectrogramsArriveWithTheirTilesMadeOffTheGuiThread) {
+  manager_->SetPipelineForTesting([](JobProcessor& processor, std::shared_ptr<TranscriptionJob> job) {
+    processor.StartJob(job);
+    Fill(job->preview_spectrogram, "Preview", 20.0, 1.0, 0.005);
+    emit processor.SpectrogramReady(true, false, &job->preview_spectrogram, job);
+    Fill(job->spectrogram, "Combined channels", 20.0, 4.0, 0.01);
+    job->gui_spectrograms.push_back(&job->spectrogram);  // as the spectrogram step lists it
+    emit processor.SpectrogramReady(true, true, &job->spectrogram, job);
+    while (!job->cancelled) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  });
+  MainWindow& w = ShownWindow();
+  const Ui_MainWindow& f = *w.Form();
+  f.color_map_comboBox->setCurrentIndex(2);
+  auto job = manager_->CreateJob();
+  job->input_filename = root_.filePath("in/song.wav");
+  job->thread_count = 3;  // the tiles are shared out over threads
+  manager_->AddJob(job);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return f.channel_combobox->count() == 1; }, testtime::Ms(30000)))
+      << "the combined spectrogram never reached the window";
+  const internal::PlotsManager& plots = w.Display()->plots_manager_;
+  EXPECT_EQ(w.Display()->shown_spectrogram_, &job->spectrogram);
+  EXPECT_EQ(plots.tiles_made_in_place_, 0);
+  const std::vector<QImage> expected =
+      MakeSpectrogramTileImages(job->spectrogram, w.Display()->ColorMaps()[2], w.Display()->TileFrames());
+  ASSERT_EQ(expected.size(), 3u);  // 2000 frames
+  ASSERT_EQ(plots.tile_pixmaps_.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(plots.tile_pixmaps_[i].toImage().convertToFormat(QImage::Format_RGB32), expected[i]) << "tile " << i;
+  }
+  job->Cancel(job);
+}
+
+// The channel list hides itself in the window: its first entry selects itself and shows the
+// spectrogram, which the report then does not show a second time.
+TEST_F(WindowResults, TheFirstListedSpectrogramIsMadeIntoTilesOnce) {
+  MainWindow& w = ShownWindow();
+  auto job = StartJob("song.wav");
+  Fill(job->preview_spectrogram, "Preview", 60.0, 1.0, 0.05);
+  Fill(job->spectrogram, "Combined channels", 60.0, 4.0, 0.01);
+  job->gui_spectrograms.push_back(&job->spectrogram);  // as the spectrogram step lists it
+  const int& made = w.Display()->plots_manager_.tiles_made_in_place_;
+  emit manager_->SpectrogramReady(true, false, &job->preview_spectrogram, job);
+  EXPECT_EQ(made, 1);
+  emit manager_->SpectrogramReady(true, true, &job->spectrogram, job);
+  EXPECT_EQ(w.Display()->shown_spectrogram_, &job->spectrogram);
+  EXPECT_EQ(made, 2);
 }
 
 TEST_F(WindowResults, ListedButNotShownOnlyAddsTheEntry) {

@@ -13,6 +13,7 @@
 #include "model/job/TranscriptionJob.h"
 #include "window/forms/MainForm.h"
 #include "window/main/KeyPressClock.h"
+#include "window/main/PreparedTiles.h"
 
 MainWindow::MainWindow(std::shared_ptr<JobManager> job_manager, std::shared_ptr<TranscriptionJob> startup_job)
     : WindowCore(std::move(job_manager), std::move(startup_job)),
@@ -42,6 +43,13 @@ MainWindow::MainWindow(std::shared_ptr<JobManager> job_manager, std::shared_ptr<
 
     // Sets the volume sliders from the preferences, which writes into the engine: after it.
     InitGui();
+    // A shown spectrogram's tiles are made on the processing thread as it announces them.
+    prepared_tiles_ = std::make_shared<PreparedTiles>(display_manager_->TileFrames());
+    SelectTileColorMap();
+    manager->SetSpectrogramPreparer(
+        [tiles = prepared_tiles_](const Spectrogram* spectrogram, const std::shared_ptr<TranscriptionJob>& job) {
+          tiles->Prepare(spectrogram, job->thread_count);
+        });
 
     // Playback: every connection is queued, whichever way it points.
     PlaybackManager* playback = playback_manager_.get();
@@ -92,6 +100,7 @@ MainWindow::MainWindow(std::shared_ptr<JobManager> job_manager, std::shared_ptr<
 }
 
 MainWindow::~MainWindow() {
+  job_manager_->SetSpectrogramPreparer(nullptr);
   statusBar()->showMessage(QString::fromStdString(strings_->GUI_EXITING));
   emit ClosePlayback();
   playback_thread_.quit();

@@ -30,6 +30,7 @@ class BeatsAnalyzer;
 class DisplayManager;
 class KeyPressClock;
 class PlaybackManager;
+class PreparedTiles;
 class QAction;
 class QLabel;
 class QToolBar;
@@ -86,7 +87,11 @@ class MainWindow : public WindowCore {
   // --- Reports of the pipeline (MainWindowResults.cpp) ---
   // Logs the song's length and ends the program when there is too little memory for it.
   void AudioReady(std::shared_ptr<TranscriptionJob> job);
+  // Shows a spectrogram in the selected colour map, with the tiles the processing thread made
+  // of the pair when there are any (otherwise they are made here).
   void ShowSelectedSpectrogram(const Spectrogram* spectrogram);
+  // Tells the tile maker the colour map selected now.
+  void SelectTileColorMap();
   // Once a recording's notes are found: when the view misses some of the keys they use, the
   // keys are zoomed out until those keys fit and the view is centred on them.
   void ShowKeysOfNotes();
@@ -318,6 +323,8 @@ class MainWindow : public WindowCore {
   std::optional<PlayChoice> play_choice_before_tapping_;
   // How late each key reaches the window, for the tap that key makes (child of the window).
   KeyPressClock* key_press_clock_ = nullptr;
+  // The spectrogram tiles the processing thread makes for the window (shared with it).
+  std::shared_ptr<PreparedTiles> prepared_tiles_;
   // While the feedback dialog runs; a second one is never opened.
   bool feedback_open_ = false;
   // Members in the order of construction; destroyed in reverse, so the playback engine goes

@@ -186,6 +186,7 @@ void MainWindow::on_channel_combobox_currentIndexChanged(int index) {
 void MainWindow::on_color_map_comboBox_currentIndexChanged(int index) {
   LogStep(QStringLiteral("Select color map: idx=%1").arg(index));
   if (index == -1) return;
+  SelectTileColorMap();
   const int channel = ui_->channel_combobox->currentIndex();
   if (channel < 0 || !current_job_ || channel >= static_cast<int>(current_job_->gui_spectrograms.size())) return;
   ShowSelectedSpectrogram(current_job_->gui_spectrograms[channel]);

@@ -13,6 +13,7 @@
 #include "window/forms/MainForm.h"
 #include "window/main/AudioMemoryCheck.h"
 #include "window/main/MainWindow.h"
+#include "window/main/PreparedTiles.h"
 
 void MainWindow::AudioReady(std::shared_ptr<TranscriptionJob> job) {
   LogStep(QStringLiteral("Audio loaded: duration=%1").arg(job->duration));
@@ -27,18 +28,27 @@ void MainWindow::AudioReady(std::shared_ptr<TranscriptionJob> job) {
 void MainWindow::SpectrogramReady(bool display_to_user, bool add_to_gui, const Spectrogram* spectrogram,
                                   std::shared_ptr<TranscriptionJob> job) {
   LogStep(QStringLiteral("Spectrogram ready, name=") + spectrogram->name);
+  // Tiles made for this report and not taken go with it.
+  struct DropUntaken {
+    PreparedTiles& tiles;
+    const Spectrogram* spectrogram;
+    ~DropUntaken() { tiles.Drop(spectrogram); }
+  } drop_untaken{*prepared_tiles_, spectrogram};
   // A late report of a job that is no longer shown (cancelled, or closed for the next one):
   // its picture must not reach the editor, which would keep it past the job's end.
   if (job && job != current_job_) return;
   QComboBox* channels = ui_->channel_combobox;
   const bool was_empty = channels->count() == 0;
+  const Spectrogram* shown_before = display_manager_->shown_spectrogram_;
   if (add_to_gui) channels->addItem(spectrogram->name);
+  // The first entry of the list selects itself, which shows it: not again below.
+  const bool shown_by_list = shown_before != spectrogram && display_manager_->shown_spectrogram_ == spectrogram;
   if (!display_to_user) return;
   const bool first_picture = display_manager_->shown_spectrogram_ == nullptr;
   const double view_start = first_picture ? 0.0 : display_manager_->TimeAtViewStart();
   if (add_to_gui && channels->isVisible()) {
     channels->setCurrentIndex(channels->count() - 1);
-  } else {
+  } else if (!shown_by_list) {
     ShowSelectedSpectrogram(spectrogram);
   }
   const bool time_vertical = display_manager_->IsTimeVertical();
@@ -72,7 +82,20 @@ void MainWindow::ShowSelectedSpectrogram(const Spectrogram* spectrogram) {
   const int index = ui_->color_map_comboBox->currentIndex();
   if (maps.empty()) return;
   const ColorMap* map = &maps[index >= 0 && index < static_cast<int>(maps.size()) ? index : 0];
-  display_manager_->SetSpectrogram(spectrogram, map);
+  std::vector<QImage> tiles;
+  if (prepared_tiles_ && prepared_tiles_->Take(spectrogram, map, tiles)) {
+    display_manager_->SetSpectrogram(spectrogram, map, &tiles);
+  } else {
+    display_manager_->SetSpectrogram(spectrogram, map);
+  }
+}
+
+void MainWindow::SelectTileColorMap() {
+  if (!prepared_tiles_ || !display_manager_) return;
+  const std::vector<ColorMap>& maps = display_manager_->ColorMaps();
+  const int index = ui_->color_map_comboBox->currentIndex();
+  prepared_tiles_->SetColorMap(maps.empty() ? nullptr
+                                            : &maps[index >= 0 && index < static_cast<int>(maps.size()) ? index : 0]);
 }
 
 void MainWindow::NotesReady(std::shared_ptr<TranscriptionJob>) {
