@@ -61,6 +61,10 @@ EOF_FONTS
   export FONTCONFIG_FILE=$file
   unset FONTCONFIG_PATH FONTCONFIG_SYSROOT
   # Without the font, every click would miss for no reason the test could tell.
+  if ! command -v fc-match >/dev/null; then
+    echo "FAIL: the gui tests check their font with fc-match (fontconfig), which is not installed"
+    exit 1
+  fi
   sans=$(fc-match -f '%{family[0]}' sans-serif 2>/dev/null)
   if [ "$sans" != "DejaVu Sans" ]; then
     echo "FAIL: the gui tests need the font DejaVu Sans (fonts-dejavu-core); sans-serif is '$sans'"
