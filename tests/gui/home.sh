@@ -60,6 +60,8 @@ gui_fixed_fonts() {
 EOF_FONTS
   export FONTCONFIG_FILE=$file
   unset FONTCONFIG_PATH FONTCONFIG_SYSROOT
+  # Qt's own say in the font: a platform theme takes the desktop's, QT_FONT_DPI scales it.
+  unset QT_QPA_PLATFORMTHEME QT_FONT_DPI
   # Without the font, every click would miss for no reason the test could tell.
   if ! command -v fc-match >/dev/null; then
     echo "FAIL: the gui tests check their font with fc-match (fontconfig), which is not installed"
