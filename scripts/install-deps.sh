@@ -19,7 +19,8 @@ BUILD_PACKAGES=(
   gstreamer1.0-libav gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
   # The headless-run tests make their AIFF and M4A inputs with it.
   ffmpeg
-  fonts-dejavu-core xvfb xauth
+  # The gui tests' window is laid out in DejaVu Sans, which their fontconfig asks fc-match for.
+  fonts-dejavu-core fontconfig xvfb xauth
   xdotool  # the gui test drives the real window's menu
   libqt5multimedia5-plugins
   python3 python3-cryptography openssl  # the web-service client tests' local service

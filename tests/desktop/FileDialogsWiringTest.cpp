@@ -1,6 +1,7 @@
 // The window's file commands over the real dialogs: the open dialog queues what it accepts
 // and reports a file that does not exist, the bulk dialog gives same-named recordings
-// outputs of their own, and the save dialog's accepted name is written as the project.
+// outputs of their own, the save dialog's accepted name is written as the project, and a
+// name the disk refused is not taken for the project's.
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -8,11 +9,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <mutex>
 
 #include "app/processor/PipelineDrivers.h"
 #include "common/NextDialog.h"
+#include "common/TimeScale.h"
 #include "desktop/FileDialogsWiring.h"
 #include "dialogs/bulk/BulkProcessDialog.h"
 #include "dialogs/driving/ModalDriver.h"
@@ -22,6 +25,7 @@
 #include "model/job/TranscriptionJob.h"
 #include "model/settings/Preferences.h"
 #include "window/WindowFixture.h"
+#include "window/forms/MainForm.h"
 
 namespace {
 
@@ -56,6 +60,97 @@ class FileDialogsWiring : public WindowFixture {
   }
   std::mutex mutex_;
   std::vector<std::shared_ptr<TranscriptionJob>> jobs_;
+};
+
+// The window over the real save dialog and project writer, shown and active at 1280x800 so
+// that its keys go where a user's go. Every write starts with an edit the window takes while
+// the file is written, as a user's edit made meanwhile.
+class RefusedSave : public FileDialogsWiring {
+ protected:
+  void SetUp() override {
+    FileDialogsWiring::SetUp();
+    PipelineDrivers drivers = PipelineDrivers::Standard(&manager_->app_paths_);
+    drivers.save_project = [this, standard = drivers.save_project](
+                               std::shared_ptr<TranscriptionJob> job) -> PipelineDrivers::ProjectWrite {
+      PipelineDrivers::ProjectWrite write = standard(job);
+      if (!write) return write;
+      return [this, write, job] {
+        QMetaObject::invokeMethod(
+            window_.get(), [job] { job->SetHasUnsavedChanges(true, false); }, Qt::BlockingQueuedConnection);
+        return write();
+      };
+    };
+    manager_->SetDriversForTesting(drivers);
+  }
+
+  MainWindow& MakeShownWindow() {
+    MainWindow& w = MakeWiredWindow();
+    w.resize(1280, 800);
+    w.show();
+    QObject::connect(&w, &QWidget::windowTitleChanged, [this](const QString& title) { titles_ << title; });
+    return w;
+  }
+
+  // Ctrl+S typed into the window, active again as after a dialog closes on a desktop.
+  static void PressCtrlS(MainWindow& w) {
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, testtime::Ms(5000)));
+    QTest::keyClick(w.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+  }
+
+  // A processed song of 3 s of quiet mono audio, which a project file can hold, edited.
+  std::shared_ptr<TranscriptionJob> ShowEditedSong() {
+    auto job = manager_->CreateJob();
+    job->input_filename = root_.filePath("song.wav");
+    emit manager_->StartedJob(job);
+    job->sample_rate = 44100;
+    job->channel_count = 1;
+    job->frame_count = 3 * 44100;
+    job->duration = job->stop_time = 3.0;
+    job->samples.assign(size_t(job->frame_count), 0);
+    job->mono.assign(size_t(job->frame_count), 0.0f);
+    job->finished = true;
+    emit manager_->FinishedJob(job);
+    job->SetHasUnsavedChanges(true, false);
+    return job;
+  }
+
+  // Answers each dialog as it shows: the save dialog gets save_to_ typed and OK, the question
+  // about unsaved changes Yes; any other box is read and closed.
+  void AnswerAsTheyCome() {
+    answers_timer_.setInterval(5);
+    QObject::connect(&answers_timer_, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || !modal->isVisible()) return;
+      if (auto* dialog = qobject_cast<SaveAsDialog*>(modal)) {
+        ++save_dialogs_;
+        dialog->Form().filename_lineedit->clear();
+        QTest::keyClicks(dialog->Form().filename_lineedit, save_to_);
+        modal::Click(dialog->Form().buttonBox->button(QDialogButtonBox::Ok));
+      } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+          yes->click();
+        } else {
+          box_texts_ << box->text();
+          box->done(QMessageBox::Ok);
+        }
+      }
+    });
+    answers_timer_.start();
+  }
+
+  static void Settle() {
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+
+  QString WriteFailed(const QString& path) const {
+    return QString::fromStdString(manager_->language_strings_.FILE_WRITE_FAILED) + path;
+  }
+
+  QTimer answers_timer_;
+  QString save_to_;
+  int save_dialogs_ = 0;
+  QStringList titles_;
 };
 
 TEST_F(FileDialogsWiring, TheOpenDialogQueuesWhatItAcceptsAndSaysWhenAFileIsMissing) {
@@ -138,6 +233,91 @@ TEST_F(FileDialogsWiring, TheSaveDialogsNameIsWrittenAsTheProject) {
   EXPECT_FALSE(job->has_unsaved_changes);
   EXPECT_EQ(w.windowTitle(), "Etude.pvxd");
   EXPECT_TRUE(LogTexts().contains("Saved: format=pvxd, filename=" + project));
+}
+
+// Saved into a "folder" that is a regular file, which root cannot write into either: the
+// title keeps the recording's name (while the file was being written too, and after the next
+// edit), the job names no project and nothing enters the recent files. The same on each road
+// to the save dialog; a save to a place that takes the file then names it.
+TEST_F(RefusedSave, TheTitleKeepsTheNameItHadUntilAFileIsWritten) {
+  struct Road {
+    const char* name;
+    std::function<void(MainWindow&)> take;
+  };
+  const Road roads[] = {
+      {"File > Save as", [](MainWindow& w) { w.Form()->action_save_as->trigger(); }},
+      {"Ctrl+S before there is a project", [](MainWindow& w) { PressCtrlS(w); }},
+      {"Yes to saving when closing", [](MainWindow& w) { w.close(); }},
+  };
+  const QString refused = Touch("a file, not a folder") + "/song.pvxd";
+  const QString project = root_.filePath("song.pvxd");
+  AnswerAsTheyCome();
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    QFile::remove(project);
+    manager_->preferences_.recent_files.clear();
+    box_texts_.clear();
+    MainWindow& w = MakeShownWindow();
+    auto job = ShowEditedSong();
+    ASSERT_EQ(w.windowTitle().toStdString(), "song.wav*");
+    titles_.clear();
+    save_dialogs_ = 0;
+
+    save_to_ = refused;
+    road.take(w);
+    Settle();
+    EXPECT_EQ(save_dialogs_, 1);
+    EXPECT_EQ(box_texts_.join(" | ").toStdString(), WriteFailed(refused).toStdString());
+    EXPECT_EQ(w.windowTitle().toStdString(), "song.wav*");
+    EXPECT_EQ(titles_.filter("pvxd").join(" | ").toStdString(), "");
+    EXPECT_EQ(job->output_paths[TranscriptionJob::kSlotProject].toStdString(), "");
+    EXPECT_TRUE(manager_->preferences_.recent_files.isEmpty());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(LogTexts().contains("Save failed: format=pvxd, filename=" + refused));
+    job->SetHasUnsavedChanges(true, false);  // the next edit
+    EXPECT_EQ(w.windowTitle().toStdString(), "song.wav*");
+
+    // The edit made while the file was written keeps the mark.
+    save_to_ = project;
+    road.take(w);
+    Settle();
+    EXPECT_EQ(save_dialogs_, 2);
+    EXPECT_TRUE(QFileInfo(project).size() > 0);
+    EXPECT_EQ(w.windowTitle().toStdString(), "song.pvxd*");
+    EXPECT_EQ(manager_->preferences_.recent_files.join(" | ").toStdString(), project.toStdString());
+    window_.reset();
+  }
+}
+
+// A project already written, then saved as into a place the disk refuses: the title and the
+// recent files keep the project's name, and Ctrl+S writes that project in place, no dialog.
+TEST_F(RefusedSave, ASavedProjectKeepsItsNameAndCtrlSWritesItInPlace) {
+  const QString project = root_.filePath("song.pvxd");
+  const QString refused = Touch("a file, not a folder") + "/other.pvxd";
+  AnswerAsTheyCome();
+  MainWindow& w = MakeShownWindow();
+  auto job = ShowEditedSong();
+  save_to_ = project;
+  w.Form()->action_save_as->trigger();
+  Settle();
+  ASSERT_EQ(w.windowTitle().toStdString(), "song.pvxd*");
+  QFile::resize(project, 0);
+  titles_.clear();
+
+  save_to_ = refused;
+  w.Form()->action_save_as->trigger();
+  Settle();
+  EXPECT_EQ(box_texts_.join(" | ").toStdString(), WriteFailed(refused).toStdString());
+  EXPECT_EQ(w.windowTitle().toStdString(), "song.pvxd*");
+  EXPECT_EQ(titles_.filter("other").join(" | ").toStdString(), "");
+  EXPECT_EQ(manager_->preferences_.recent_files.join(" | ").toStdString(), project.toStdString());
+
+  PressCtrlS(w);
+  Settle();
+  EXPECT_EQ(save_dialogs_, 2);
+  EXPECT_GT(QFileInfo(project).size(), 0);
+  EXPECT_TRUE(LogTexts().contains("Saved: format=pvxd, filename=" + project));
+  EXPECT_EQ(box_texts_.size(), 1);
 }
 
 }  // namespace

@@ -20,6 +20,58 @@ gui_fixed_home() {
     chmod +x "$home/bin/$opener"
   done
   export PATH=$home/bin:$PATH BROWSER=$home/bin/x-www-browser
+  gui_fixed_fonts "$XDG_CONFIG_HOME/fontconfig/fonts.conf"
+}
+
+# gui_fixed_fonts FILE: the fonts the program sees, fixed whatever the machine's or the user's
+# font settings prefer. The tests click fixed places of the window, which is laid out after its
+# font's widths: a wider sans-serif moves the side panel's controls. FILE, a fontconfig of the
+# test's own that reads no other (neither /etc/fonts nor the user's), takes the fonts from the
+# system's font folders, makes the generic families DejaVu Sans (fonts-dejavu-core) and draws as
+# Debian's defaults do. Its font cache is the home's alone: a system cache that a process short
+# of open files wrote lists a font folder as empty, and the generic families then fall to
+# another font.
+gui_fixed_fonts() {
+  local file=$1 sans
+  mkdir -p "$(dirname "$file")" "$XDG_CACHE_HOME/fontconfig"
+  cat >"$file" <<EOF_FONTS
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts</dir>
+  <dir>/usr/local/share/fonts</dir>
+  <cachedir>$XDG_CACHE_HOME/fontconfig</cachedir>
+  <alias binding="strong"><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>
+  <alias binding="strong"><family>sans</family><prefer><family>DejaVu Sans</family></prefer></alias>
+  <alias binding="strong"><family>Sans Serif</family><prefer><family>DejaVu Sans</family></prefer></alias>
+  <alias binding="strong"><family>serif</family><prefer><family>DejaVu Serif</family></prefer></alias>
+  <alias binding="strong"><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
+  <!-- A family the machine lacks falls back to the same font, not to whichever sorts first. -->
+  <match target="pattern">
+    <edit name="family" mode="append_last" binding="weak"><string>DejaVu Sans</string></edit>
+  </match>
+  <match target="font">
+    <edit name="antialias" mode="assign"><bool>true</bool></edit>
+    <edit name="hinting" mode="assign"><bool>true</bool></edit>
+    <edit name="hintstyle" mode="assign"><const>hintslight</const></edit>
+    <edit name="lcdfilter" mode="assign"><const>lcddefault</const></edit>
+  </match>
+</fontconfig>
+EOF_FONTS
+  export FONTCONFIG_FILE=$file
+  unset FONTCONFIG_PATH FONTCONFIG_SYSROOT
+  # Qt's own say in the font: a platform theme takes the desktop's, QT_FONT_DPI scales it.
+  unset QT_QPA_PLATFORMTHEME QT_FONT_DPI
+  # Without the font, every click would miss for no reason the test could tell.
+  if ! command -v fc-match >/dev/null; then
+    echo "FAIL: the gui tests check their font with fc-match (fontconfig), which is not installed"
+    exit 1
+  fi
+  sans=$(fc-match -f '%{family[0]}' sans-serif 2>/dev/null)
+  if [ "$sans" != "DejaVu Sans" ]; then
+    echo "FAIL: the gui tests need the font DejaVu Sans (fonts-dejavu-core); sans-serif is '$sans'"
+    exit 1
+  fi
 }
 
 # gui_fixed_preferences FILE: the viewer choices appended to FILE's [General] part (HOME set).

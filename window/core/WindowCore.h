@@ -98,8 +98,9 @@ class WindowCore : public QMainWindow {
   // choice written. Nothing without a current job or while editing is off.
   void ShowSaveAsDialog(bool export_mode, bool settings_only);
   // The job's project file, its slow half beside the window's events; the unsaved mark goes
-  // when the file was written and nothing was edited meanwhile.
-  bool WriteProject(const std::shared_ptr<TranscriptionJob>& job);
+  // when the file was written and nothing was edited meanwhile. Until it is written, the
+  // job's project is the one `named_before` names (the title too); a failed write puts it back.
+  bool WriteProject(const std::shared_ptr<TranscriptionJob>& job, const QString& named_before);
   // False, with the status line saying so, while a project file is being written.
   bool SaveNotUnderWay();
 
@@ -132,6 +133,8 @@ class WindowCore : public QMainWindow {
   Preferences* const preferences_;
   bool editing_enabled_ = false;
   bool saving_ = false;             // a project file is being written (WriteProject)
+  const TranscriptionJob* saving_job_ = nullptr;  // the job being written, and the project
+  QString saving_named_before_;                   // name its title keeps until then
   bool close_after_save_ = false;   // the window was asked to close meanwhile
   bool preferences_unsaved_said_ = false;  // the user was told the preferences were not saved
   bool preferences_saved_at_close_ = false;  // the accepted close wrote them; nothing since

@@ -153,7 +153,10 @@ void WindowCore::FitToScreen() {
 void WindowCore::UpdateWindowTitle() {
   QString title = application_name;
   if (current_job_) {
-    const QString& project = current_job_->output_paths[TranscriptionJob::kSlotProject];
+    // A project file being written is named once it is there.
+    const QString& project = saving_ && saving_job_ == current_job_.get()
+                                 ? saving_named_before_
+                                 : current_job_->output_paths[TranscriptionJob::kSlotProject];
     title = QFileInfo(project.isEmpty() ? current_job_->input_filename : project).fileName();
     if (current_job_->has_unsaved_changes) title += QLatin1Char('*');
   }
