@@ -18,6 +18,7 @@
 #include "app/start/OpenFileLimit.h"
 #include "app/start/QtPartivoxApp.h"
 #include "app/start/QueuedTypes.h"
+#include "app/start/StartMemory.h"
 #include "engine/workers/OpenFileAllowance.h"
 #include "engine/workers/ThreadStart.h"
 #include "model/job/TranscriptionJob.h"
@@ -280,6 +281,17 @@ int AppRunner::ParseCommandLine(QCoreApplication& app) {
   if (!name_not_given.isEmpty()) {
     PrintLine(name_not_given);
     return kExitUsage;
+  }
+  if (windowless_) {
+    // Before the start job: short of memory, its making ended in a crash or another message.
+    const std::string short_of_memory = start_memory::Shortfall(
+        job_manager_->language_strings_.Snapshot()->NOT_ENOUGH_MEMORY, StartJobTranscribes(parser_),
+        StartJobThreads(parser_, job_manager_->preferences_.thread_count),
+        !parser_.value(QStringLiteral("p")).isEmpty());
+    if (!short_of_memory.empty()) {
+      PrintLine(QString::fromStdString(short_of_memory));
+      return kExitFailed;
+    }
   }
   switch (MakeStartJob(parser_, windowless_, *job_manager_, &start_job_)) {
     case StartJobResult::kStart:
