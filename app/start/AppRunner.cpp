@@ -63,6 +63,21 @@ int MostFilesNeeded(int argc, char** argv, bool window) {
   return open_file_limit::RunNeeds(window, MostThreads(parser), pdf, true);
 }
 
+// What a windowless run of this command line lacks in memory at its least, before the
+// application object: under a tight limit the platform's font set-up then fails, and as root
+// it stores an empty font cache for the whole machine. One worker thread unless the command
+// line names more (the preferences, read later, may name fewer than the machine has); said in
+// English, as the open-file figure is. Empty when nothing is lacking.
+std::string LeastMemoryShortfall(int argc, char** argv) {
+  QStringList args;
+  for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  QCommandLineParser parser;
+  DeclareCommandLine(parser);
+  if (!parser.parse(args) || parser.positionalArguments().isEmpty()) return std::string();
+  return start_memory::Shortfall(EnglishFallbackTable().NOT_ENOUGH_MEMORY, StartJobTranscribes(parser),
+                                 StartJobThreads(parser, 1), !parser.value(QStringLiteral("p")).isEmpty());
+}
+
 // A window needs somewhere to show: an X or Wayland display, or a platform the user chose.
 bool HasDisplay() {
   return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
@@ -116,6 +131,13 @@ int AppRunner::Exec(int argc, char** argv) {
         EnglishFallbackTable().OPEN_FILE_LIMIT_TOO_LOW,
         MostFilesNeeded(argc, argv, !windowless_) + inherited_files_, files_allowed));
     return kExitFailed;
+  }
+  if (windowless_) {
+    const std::string short_of_memory = LeastMemoryShortfall(argc, argv);
+    if (!short_of_memory.empty()) {
+      PrintLine(QString::fromStdString(short_of_memory));
+      return kExitFailed;
+    }
   }
   const bool signals_tidy = end_on_signal::Install();
   // An output can be a pipe to another program: one that stops reading makes that write
