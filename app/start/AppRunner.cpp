@@ -18,6 +18,7 @@
 #include "app/start/OpenFileLimit.h"
 #include "app/start/QtPartivoxApp.h"
 #include "app/start/QueuedTypes.h"
+#include "app/start/StartMemory.h"
 #include "engine/workers/OpenFileAllowance.h"
 #include "engine/workers/ThreadStart.h"
 #include "model/job/TranscriptionJob.h"
@@ -60,6 +61,21 @@ int MostFilesNeeded(int argc, char** argv, bool window) {
   parser.parse(args);
   const bool pdf = !parser.value(QStringLiteral("p")).isEmpty();
   return open_file_limit::RunNeeds(window, MostThreads(parser), pdf, true);
+}
+
+// What a windowless run of this command line lacks in memory at its least, before the
+// application object: under a tight limit the platform's font set-up then fails, and as root
+// it stores an empty font cache for the whole machine. One worker thread unless the command
+// line names more (the preferences, read later, may name fewer than the machine has); said in
+// English, as the open-file figure is. Empty when nothing is lacking.
+std::string LeastMemoryShortfall(int argc, char** argv) {
+  QStringList args;
+  for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  QCommandLineParser parser;
+  DeclareCommandLine(parser);
+  if (!parser.parse(args) || parser.positionalArguments().isEmpty()) return std::string();
+  return start_memory::Shortfall(EnglishFallbackTable().NOT_ENOUGH_MEMORY, StartJobTranscribes(parser),
+                                 StartJobThreads(parser, 1), !parser.value(QStringLiteral("p")).isEmpty());
 }
 
 // A window needs somewhere to show: an X or Wayland display, or a platform the user chose.
@@ -115,6 +131,13 @@ int AppRunner::Exec(int argc, char** argv) {
         EnglishFallbackTable().OPEN_FILE_LIMIT_TOO_LOW,
         MostFilesNeeded(argc, argv, !windowless_) + inherited_files_, files_allowed));
     return kExitFailed;
+  }
+  if (windowless_) {
+    const std::string short_of_memory = LeastMemoryShortfall(argc, argv);
+    if (!short_of_memory.empty()) {
+      PrintLine(QString::fromStdString(short_of_memory));
+      return kExitFailed;
+    }
   }
   const bool signals_tidy = end_on_signal::Install();
   // An output can be a pipe to another program: one that stops reading makes that write
@@ -280,6 +303,17 @@ int AppRunner::ParseCommandLine(QCoreApplication& app) {
   if (!name_not_given.isEmpty()) {
     PrintLine(name_not_given);
     return kExitUsage;
+  }
+  if (windowless_) {
+    // Before the start job: short of memory, its making ended in a crash or another message.
+    const std::string short_of_memory = start_memory::Shortfall(
+        job_manager_->language_strings_.Snapshot()->NOT_ENOUGH_MEMORY, StartJobTranscribes(parser_),
+        StartJobThreads(parser_, job_manager_->preferences_.thread_count),
+        !parser_.value(QStringLiteral("p")).isEmpty());
+    if (!short_of_memory.empty()) {
+      PrintLine(QString::fromStdString(short_of_memory));
+      return kExitFailed;
+    }
   }
   switch (MakeStartJob(parser_, windowless_, *job_manager_, &start_job_)) {
     case StartJobResult::kStart:

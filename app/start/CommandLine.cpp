@@ -1,7 +1,6 @@
 #include "app/start/CommandLine.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
@@ -12,6 +11,7 @@
 #include "app/outputs/SpectrogramCsv.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/settings/Preferences.h"
+#include "model/tables/FileTypes.h"
 
 namespace {
 
@@ -53,9 +53,13 @@ void PrintLine(const std::string& text) { std::cout << text << std::endl; }
 
 // A worker count as the preference takes it: any positive whole number, one above the
 // machine's cores (however many digits it has) counting as the cores. False for anything else.
+// Read without a regular expression, whose compilation wants memory: short of it, "1" was
+// refused as no whole number.
 bool ReadThreadCount(const QString& text, int32_t* count) {
-  static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-  if (!digits.match(text).hasMatch()) return false;
+  const bool digits = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+  });
+  if (!digits) return false;
   bool fits = false;
   const qulonglong value = text.toULongLong(&fits);
   if (fits && value == 0) return false;
@@ -83,6 +87,20 @@ int32_t MostThreads(const QCommandLineParser& parser) {
   if (parser.isSet(QStringLiteral("threads")))
     ReadThreadCount(parser.value(QStringLiteral("threads")), &threads);
   return threads;
+}
+
+int32_t StartJobThreads(const QCommandLineParser& parser, int32_t preferred) {
+  int32_t threads = preferred;
+  if (parser.isSet(QStringLiteral("threads")))
+    ReadThreadCount(parser.value(QStringLiteral("threads")), &threads);
+  return threads;
+}
+
+bool StartJobTranscribes(const QCommandLineParser& parser) {
+  const QStringList positional = parser.positionalArguments();
+  if (positional.isEmpty() || parser.isSet(QStringLiteral("l"))) return false;
+  const InputFileType type = FileTypeOfFile(QFileInfo(positional.first()).absoluteFilePath());
+  return type == INPUT_AUDIO || type == INPUT_MIDI;
 }
 
 void DeclareCommandLine(QCommandLineParser& parser) {

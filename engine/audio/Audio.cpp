@@ -18,6 +18,7 @@
 #include "engine/audio/JobMessages.h"
 #include "engine/workers/CompletionFlag.h"
 #include "engine/workers/OpenFileAllowance.h"
+#include "engine/workers/ThreadStart.h"
 #include "engine/decodekit/DecodeLimits.h"
 #include "model/util/PathText.h"
 #include "model/job/TranscriptionJob.h"
@@ -248,6 +249,7 @@ void Audio::StartPlatformDecoder(bool length_unwritten) {
 
   QString program = helper_settings_.program;
   if (program.isEmpty()) program = QCoreApplication::applicationDirPath() + "/" + kHelperName;
+  helper_program_ = program;
   helper_time_limit_ms_ = helper_settings_.time_limit_ms > 0
                               ? helper_settings_.time_limit_ms
                               : 60000 + 2 * (QFileInfo(job_->input_filename).size() / 1000);
@@ -259,7 +261,9 @@ void Audio::StartPlatformDecoder(bool length_unwritten) {
 #endif
   if (helper_) helper_->deleteLater();  // stopped: a start that stalled
   helper_ = new DecodeHelperProcess(memory_bytes, this);
-  helper_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  helper_->setProcessChannelMode(QProcess::SeparateChannels);
+  helper_threads_refused_ = false;
+  helper_errors_tail_.clear();
   // The platform's plugin scanner loads plugins that start a BLAS thread per core at load,
   // each with buffers that a memory limit would refuse.
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -269,6 +273,7 @@ void Audio::StartPlatformDecoder(bool length_unwritten) {
   connect(helper_, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
           &Audio::OnHelperEnded);
   connect(helper_, &QProcess::errorOccurred, this, &Audio::OnHelperError);
+  connect(helper_, &QProcess::readyReadStandardError, this, &Audio::OnHelperErrorOutput);
   if (!watch_timer_) {
     watch_timer_ = new QTimer(this);
     connect(watch_timer_, &QTimer::timeout, this, &Audio::Watch);
@@ -336,8 +341,14 @@ void Audio::OnDecodeFinished() {
 
 void Audio::OnDecodeError(QAudioDecoder::Error code) {
   if (finished_) return;
+  ReadHelperErrors();
   StopHelper();
   const auto texts = Texts();
+  if (helper_threads_refused_) {
+    Fail(texts->THREAD_NOT_STARTED);
+    Finish();
+    return;
+  }
   switch (code) {
     case QAudioDecoder::ResourceError:
       // Load has seen the file: a resource the decoder cannot use is one it cannot read.
@@ -375,8 +386,33 @@ void Audio::OnHelperError(QProcess::ProcessError error) {
   std::fprintf(stderr, "%s could not be started: %s\n", kHelperName,
                helper_->errorString().toLocal8Bit().constData());
   StopHelper();
-  Fail(Texts()->AUDIO_SERVICE_MISSING);
+  // A helper that stands there ready but did not start was refused a process by the system
+  // (a limit on processes, or no memory for one), as a thread can be.
+  const QFileInfo helper(helper_program_);
+  const bool refused = helper.isFile() && helper.isExecutable();
+  Fail(refused ? Texts()->THREAD_NOT_STARTED : Texts()->AUDIO_SERVICE_MISSING);
   Finish();
+}
+
+// The platform's own words when the system refuses it a thread: GLib's "creating thread
+// '<name>': ..." (an error that ends the helper) and GStreamer's "failed to create thread: ..."
+// (a warning, after which its pipeline waits for good). Neither prefix is translated.
+void Audio::ReadHelperErrors() {
+  if (!helper_) return;
+  const QByteArray errors = helper_->readAllStandardError();
+  if (errors.isEmpty()) return;
+  std::fwrite(errors.constData(), 1, std::size_t(errors.size()), stderr);
+  const QByteArray seen = helper_errors_tail_ + errors;
+  if (seen.contains("creating thread '") || seen.contains("failed to create thread"))
+    helper_threads_refused_ = true;
+  helper_errors_tail_ = seen.right(32);
+}
+
+void Audio::OnHelperErrorOutput() {
+  if (finished_) return;
+  ReadHelperErrors();
+  // Its decode can no longer end: the helper dies of it or waits for good.
+  if (helper_threads_refused_) FailHelper("was refused a thread");
 }
 
 void Audio::Watch() {
@@ -385,7 +421,15 @@ void Audio::Watch() {
     Finish();
   } else if (!buffer_received_ && stream_begun_ms_ >= 0 &&
              helper_clock_.elapsed() - stream_begun_ms_ >= helper_settings_.first_data_ms) {
-    if (helper_starts_ < kHelperStarts) {
+    if (!AThreadCanStart()) {
+      // The helper waits on threads of its own that the system refused (a limit on the
+      // user's processes): while it holds the ones it made, none can be made here either.
+      std::fprintf(stderr, "%s sent no audio in time, and no thread can be made\n", kHelperName);
+      StopHelper();
+      job_->samples = {};
+      Fail(Texts()->THREAD_NOT_STARTED);
+      Finish();
+    } else if (helper_starts_ < kHelperStarts) {
       std::fprintf(stderr, "%s sent no audio in time: started again\n", kHelperName);
       StopHelper();
       StartPlatformDecoder(length_unwritten_);
@@ -400,10 +444,12 @@ void Audio::Watch() {
 void Audio::FailHelper(const char* what) {
   // Whatever went wrong inside the platform decoder, for the user it is a file it cannot read;
   // the details are for whoever reads standard error.
+  ReadHelperErrors();
   std::fprintf(stderr, "%s %s\n", kHelperName, what);
   StopHelper();
   job_->samples = {};
-  Fail(Texts()->AUDIO_FORMAT_UNSUPPORTED);
+  // Unless it ended for a thread the system refused it: that is no fault of the file's.
+  Fail(helper_threads_refused_ ? Texts()->THREAD_NOT_STARTED : Texts()->AUDIO_FORMAT_UNSUPPORTED);
   Finish();
 }
 

@@ -86,6 +86,8 @@ class Audio : public QObject {
   void OnDecodeFinished();
   void OnHelperEnded();
   void OnHelperError(QProcess::ProcessError error);
+  // Passes on what the helper writes to standard error; a thread it was refused ends it.
+  void OnHelperErrorOutput();
   void Watch();
 
  private:
@@ -121,12 +123,17 @@ class Audio : public QObject {
   // Stops the helper and every signal from it.
   void StopHelper();
   void FailHelper(const char* what);
+  // Passes on what the helper wrote to standard error, noting a thread it was refused.
+  void ReadHelperErrors();
   // The platform decoder's own error, as the helper sent it.
   void OnDecodeError(QAudioDecoder::Error code);
 
   std::shared_ptr<TranscriptionJob> job_;
   bool buffer_received_ = false;
   DecodeHelperSettings helper_settings_;
+  QString helper_program_;  // the helper last started
+  bool helper_threads_refused_ = false;  // its platform decoder said a thread was refused
+  QByteArray helper_errors_tail_;  // the end of its last error output, for a line cut in two
   DecodeHelperProcess* helper_ = nullptr;  // children of this object, on the decoding thread
   QTimer* watch_timer_ = nullptr;
   std::unique_ptr<decode_helper::StreamReader> stream_;

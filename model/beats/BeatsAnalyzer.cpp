@@ -8,6 +8,11 @@ namespace {
 // A beat lasts 4 / bottom quarter notes. Project files can hold a first beat without a
 // bottom; such a list counts in quarter notes rather than dividing by zero.
 double QuartersPerBeat(int32_t bottom) { return bottom > 0 ? 4.0 / bottom : 1.0; }
+
+// The bottom a top takes where none is in force: the one detection and an early project file
+// give the first beat. Lists opened without one (an older file without beats, say) got a top
+// from the measure panel alone, and the scores then said 3/0 and 3/1.
+constexpr int32_t kBottomOfATopAlone = 4;
 }  // namespace
 
 BeatsAnalyzer::BeatsAnalyzer(TranscriptionJob* job) : job_(job) {}
@@ -41,6 +46,9 @@ void BeatsAnalyzer::UpdateMeasures() {
     if (beat.tempo != Beat::kUnchanged) tempo = beat.tempo;
     if (beat.time_signature_top != Beat::kUnchanged) top = beat.time_signature_top;
     if (beat.time_signature_bottom != Beat::kUnchanged) bottom = beat.time_signature_bottom;
+    if (top != Beat::kUnchanged && bottom == Beat::kUnchanged) {
+      beat.time_signature_bottom = bottom = kBottomOfATopAlone;
+    }
     if (beat.key_signature != Beat::kKeyUnchanged) key = beat.key_signature;
 
     if (beat.number == 1) {

@@ -347,22 +347,27 @@ class HeadlessRun : public ::testing::Test {
     QString threads;  // empty: as many as the machine has
     Ending ending;
     int minutes = 0;  // a silent WAV this long (SilentMinutes); the six-second song when 0
+    bool pdf = false;  // a PDF as well, which the page engine writes
   };
   void ExpectEndingsUnderLimits(rlim_t Setting::*limit_of, const std::vector<LimitCase>& cases) {
     ASSERT_TRUE(WriteFile(In() + "/six.wav", Wav(kRate, SixSeconds())));
     for (const LimitCase& c : cases) {
       SCOPED_TRACE(std::to_string(c.limit / kMib) + " MiB, threads: " + c.threads.toStdString() +
-                   (c.minutes > 0 ? ", " + std::to_string(c.minutes) + " minutes" : std::string()));
+                   (c.minutes > 0 ? ", " + std::to_string(c.minutes) + " minutes" : std::string()) +
+                   (c.pdf ? ", with a PDF" : ""));
       QFile::remove(Out() + "/o.xml");
+      QFile::remove(Out() + "/o.pdf");
       Setting limited;
       limited.*limit_of = c.limit;
       const QString song = c.minutes > 0 ? SilentMinutes(c.minutes) : "{in}/six.wav";
       QStringList args{"-a", song, "-x", "{out}/o.xml"};
       if (!c.threads.isEmpty()) args << "-z" << c.threads;
+      if (c.pdf) args << "-p" << "{out}/o.pdf";
       // A run that does not end is killed at the time limit.
       const Result r = RunProgram(args, limited);
       ExpectCleanRun(r);
       ExpectEnding(r, c.ending, Out() + "/o.xml");
+      if (c.pdf) EXPECT_EQ(QFile::exists(Out() + "/o.pdf"), r.exit_code == 0);
     }
   }
 
@@ -705,6 +710,17 @@ TEST_F(HeadlessRun, ARunUnderAnAddressSpaceLimitEndsWithAScoreOrTheMemoryMessage
       {1024 * kMib, "", Ending::kToldAtStart, 10},
       {1024 * kMib, "", Ending::kToldAtStart, 30},
       {1024 * kMib, "", Ending::kToldAtStart, 60},
+      // Too little for the start itself is told before its job is made: the job's font
+      // measurement crashed, a thread was refused, "-z 1" was said to be no whole number.
+      {300 * kMib, "1", Ending::kToldAtStart},
+      {308 * kMib, "1", Ending::kToldAtStart},
+      {316 * kMib, "1", Ending::kToldAtStart},
+      // The page engine reserves its address space at once: below its need a PDF is told at
+      // the start (its threads refused, the run crashed; higher, the PDF was not written).
+      {1000 * kMib, "1", Ending::kToldAtStart, 0, true},
+      {2048 * kMib, "1", Ending::kToldAtStart, 0, true},
+      {4096 * kMib, "1", Ending::kToldAtStart, 0, true},
+      {9216 * kMib, "1", Ending::kScore, 0, true},
   });
 }
 

@@ -173,7 +173,7 @@ void HostileFiles::RunAsNobody() {
   const QString from = testpaths::BinaryDir() + "/bin";
   const QString to = root_.path() + "/bin";
   ASSERT_TRUE(QDir().mkpath(to + "/languages"));
-  QStringList names{"partivox"};
+  QStringList names{"partivox", "partivox-decode"};  // the platform decoder's helper beside it
   for (const QString& name : QDir(from + "/languages").entryList(QDir::Files))
     names << "languages/" + name;
   for (const QString& name : names) {

@@ -4,23 +4,40 @@
 
 using namespace hostilefiles;
 
+namespace {
+
+// The test song as a 44100 Hz AIFF, which only the platform decoder reads.
+std::vector<char> SongAiff() {
+  const std::vector<char> wav = SongWav();
+  const uint32_t frames = uint32_t(wav.size() - 44) / 2;
+  std::vector<char> aiff = MonoAiffHeader(frames, 0x400E, 0xAC44000000000000ull);
+  for (std::size_t i = 44; i + 1 < wav.size(); i += 2) aiff.insert(aiff.end(), {wav[i + 1], wav[i]});
+  return aiff;
+}
+
+}  // namespace
+
 // A limit on the user's processes counts every thread of the user's (so the program runs as a
 // user of its own, which the limit binds, as it binds no root). Under a limit of 1 no thread at
 // all can be made; under the others the program makes as many as it is let: each run ends, with
-// a score or with the message, never waiting for a thread that was not made.
+// a score or with the message, never waiting for a thread that was not made. The platform
+// decoder's helper is a process of the same user's: refused, or its own threads refused, it is
+// the same message, not a missing decoder or a file it cannot read.
 TEST_F(HostileFiles, AThreadTheSystemRefusesEndsTheRunWithItsMessage) {
 #if defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the race checker's runtime starts a thread of its own, which the limit refuses";
 #endif
   const char kNoThread[] = "Partivox could not start a thread it needs: *";
+  ASSERT_TRUE(WriteFile(In("song.aif"), SongAiff()));
   if (geteuid() == 0) RunAsNobody();
-  for (const char* threads : {"1", "4"}) {
+  const std::pair<const char*, const char*> roads[] = {{"1", "song.wav"}, {"4", "song.wav"}, {"1", "song.aif"}};
+  for (const auto& [threads, input] : roads) {
     for (rlim_t processes = 1; processes <= 8; ++processes) {
-      const std::string name = "-z " + std::string(threads) + ", " + std::to_string(processes) + " processes";
+      const std::string name = std::string(input) + ", -z " + threads + ", " + std::to_string(processes) + " processes";
       SCOPED_TRACE(name);
       child_limits_ = {{RLIMIT_NPROC, processes}};
       QFile::remove(Out("t.xml"));
-      const Outcome r = RunProgram({"-a", In("song.wav"), "-x", Out("t.xml"), "-z", threads}, 0, 60);
+      const Outcome r = RunProgram({"-a", In(input), "-x", Out("t.xml"), "-z", threads}, 0, 60);
       ASSERT_TRUE(r.finished) << "no end within the time limit";
       if (processes == 1 || r.exit_code != 0) {
         ExpectOutcome(r, 1, kNoThread, name.c_str());
@@ -39,21 +56,20 @@ TEST_F(HostileFiles, AThreadTheSystemRefusesEndsTheRunWithItsMessage) {
 // those it was started with); a limit that suffices gives the score. Whichever check refuses
 // first, the figure it names lets the run through.
 TEST_F(HostileFiles, AnOpenFileLimitTooLowForTheRunIsSaid) {
-  const std::vector<char> wav = SongWav();
-  const uint32_t frames = uint32_t(wav.size() - 44) / 2;
-  std::vector<char> aiff = MonoAiffHeader(frames, 0x400E, 0xAC44000000000000ull);  // 44100 Hz
-  for (std::size_t i = 44; i + 1 < wav.size(); i += 2)
-    aiff.insert(aiff.end(), {wav[i + 1], wav[i]});
-  ASSERT_TRUE(WriteFile(In("song.aif"), aiff));  // only the platform decoder reads it
+  ASSERT_TRUE(WriteFile(In("song.aif"), SongAiff()));
   struct Case {
     rlim_t files;
     const char* threads;
     const char* input;
     int left_open;  // descriptors beyond the standard three the program is started with
     bool refused;
+    bool pdf = false;  // a PDF as well, which the page engine writes
   };
   const Case cases[] = {
       {8, "1", "song.wav", 0, true},  // before the start opens anything
+      // Named there for the threads and the PDF of the command line, before any run check.
+      {8, "15", "song.wav", 0, true},
+      {8, "1", "song.wav", 0, true, true},
       {13, "1", "song.wav", 0, false},  // our own decoder: no room for the platform's
       {20, "1", "song.wav", 0, false},
       {20, "15", "song.wav", 0, true},  // the start passes, the run's own check refuses
@@ -71,11 +87,14 @@ TEST_F(HostileFiles, AnOpenFileLimitTooLowForTheRunIsSaid) {
     child_limits_ = {{RLIMIT_NOFILE, files}};
     child_open_files_ = c.left_open;
     QFile::remove(Out("f.xml"));
-    return RunProgram({"-a", In(c.input), "-x", Out("f.xml"), "-z", c.threads});
+    QFile::remove(Out("f.pdf"));
+    QStringList args{"-a", In(c.input), "-x", Out("f.xml"), "-z", c.threads};
+    if (c.pdf) args << "-p" << Out("f.pdf");
+    return RunProgram(args);
   };
   for (const Case& c : cases) {
     const std::string name = std::to_string(c.files) + " files, -z " + c.threads + ", " + c.input +
-                             ", " + std::to_string(c.left_open) + " left open";
+                             ", " + std::to_string(c.left_open) + " left open" + (c.pdf ? ", -p" : "");
     SCOPED_TRACE(name);
     const Outcome r = run(c, c.files);
     ExpectOutcome(r, c.refused ? 1 : 0,
@@ -92,6 +111,7 @@ TEST_F(HostileFiles, AnOpenFileLimitTooLowForTheRunIsSaid) {
     ExpectOutcome(again, 0, "",
                   (name + ", then at the " + std::to_string(named) + " files named").c_str());
     EXPECT_TRUE(QFile::exists(Out("f.xml")));
+    EXPECT_EQ(QFile::exists(Out("f.pdf")), c.pdf);
   }
 }
 

@@ -208,12 +208,18 @@ TEST(ProjectFileLoad, BeatValuesTheProgramSetsOpen) {
            std::fill(v->begin(), v->end(), Beat::kUnchanged);
          std::fill(r.beat_keys.begin(), r.beat_keys.end(), Beat::kKeyUnchanged);
        }},
+      // A list without a bottom (an older file without beats) given a top in the measure
+      // panel: saved so, its scores said 4/0 and 4/1. It opens in quarter notes.
+      {"a top over the unchanged bottom",
+       [](PvxdRecord& r) { r.beat_time_signature_bottoms[0] = Beat::kUnchanged; }},
   };
   for (const auto& [name, change] : cases) {
     SCOPED_TRACE(name);
     const Loaded loaded = LoadChanged(change);
     EXPECT_TRUE(loaded.messages.empty());
     EXPECT_FALSE(loaded.job->cancelled);
+    for (const auto& [top, bottom] : loaded.job->beats_analyzer.measure_time_signatures_)
+      EXPECT_TRUE(top == Beat::kUnchanged || bottom != Beat::kUnchanged) << top << "/" << bottom;
   }
 }
 

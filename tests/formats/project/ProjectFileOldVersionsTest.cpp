@@ -6,7 +6,11 @@
 #include <functional>
 
 #include "tests/formats/ProjectFixtures.h"
+#include "formats/midi/MidiExport.h"
 #include "formats/project/Pvxd.h"
+#include "formats/sheet/SheetMusic.h"
+#include "tests/formats/MidiTestHelpers.h"
+#include "tests/formats/MusicXmlValidation.h"
 
 #include <QFile>
 
@@ -380,6 +384,52 @@ TEST(ProjectFileOldVersions, WhatOpensSavesAsAFileThatOpensAgain) {
     EXPECT_EQ(NumbersAndTimes(again.job->beats), NumbersAndTimes(opened.job->beats));
     EXPECT_EQ(again.job->beats[0].time_signature_top, opened.job->beats[0].time_signature_top);
     EXPECT_EQ(again.job->note_data.Notes().size(), opened.job->note_data.Notes().size());
+  }
+}
+
+// An older file without beats opens with no time signature at all; a top given there in the
+// measure panel stood over no bottom, and so the project was saved. Both scores, of the edited
+// list and of the file it saved, now count the top in quarter notes: no <beat-type>0</beat-type>
+// (which the schema, taking any text there, lets through), no 3/1 bar.
+TEST(ProjectFileOldVersions, ATopOverNoBottomIsWrittenInQuarterNotes) {
+  Loaded beatless = LoadOld([](PvxdRecord& r) {
+    r.beat_times_float.clear();
+    r.beat_numbers.clear();
+  });
+  ASSERT_FALSE(beatless.job->cancelled);
+  beatless.job->beats_analyzer.SetTimeSignatureTop(0, 3);
+  const Loaded reopened = SavedAndReopened(beatless);
+  ASSERT_TRUE(reopened.job && !reopened.job->cancelled);
+  PvxdRecord saved;
+  Pvxd().FillRecord(MakeFixtureJob(0.1), saved);
+  saved.beat_time_signature_bottoms[0] = Beat::kUnchanged;  // under a top of 4
+  const Loaded current = LoadProjectBytes(WritePvxdRecord(saved));
+  ASSERT_FALSE(current.job->cancelled);
+  const std::pair<const char*, const Loaded*> cases[] = {
+      {"edited in the window", &beatless}, {"the file it saved", &reopened}, {"a current file", &current}};
+  for (const auto& [name, loaded] : cases) {
+    SCOPED_TRACE(name);
+    const std::shared_ptr<TranscriptionJob>& job = loaded->job;
+    const int top = job == current.job ? 4 : 3;
+    EXPECT_EQ(job->beats[0].time_signature_bottom, 4);
+    const QString xml = ScratchPath("quarters.xml");
+    ASSERT_TRUE(SheetMusic(job).WriteMusicXml(xml));
+    const testxml::SchemaCheck schema = testxml::ValidateMusicXmlFile(xml);
+    EXPECT_TRUE(schema.valid) << schema.messages.toStdString();
+    QFile file(xml);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains(QByteArray("<beats>") + QByteArray::number(top) +
+                              "</beats>\n          <beat-type>4</beat-type>"))
+        << text.left(1500).toStdString();
+    EXPECT_FALSE(text.contains("<beat-type>0</beat-type>"));
+    job->output_paths[TranscriptionJob::kSlotMidi] = ScratchPath("quarters.mid");
+    ASSERT_TRUE(MidiExport(job, {}));
+    const std::string mido = miditest::MidoDump(ScratchPath("quarters.mid"));
+    EXPECT_NE(mido.find("0 time_signature clocks_per_click=24 denominator=4 "
+                        "notated_32nd_notes_per_beat=8 numerator=" + std::to_string(top) + "\n"),
+              std::string::npos)
+        << mido;
   }
 }
 
