@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 
 #include "engine/decodekit/HeldAudio.h"
 
@@ -23,6 +24,20 @@ constexpr std::size_t kMostRepeats = 1 << 16;
 // The most samples one page can add: 255 packets of Vorbis's longest block.
 constexpr std::int64_t kMostPageGranules = 255 * 8192;
 constexpr long kOpusGranuleRate = 48000;
+
+struct AudioCodec {
+  const char* name;
+  const char* signature;
+  std::size_t length;
+};
+// The audio codecs Ogg carries by how their opening packet starts, the decoders' own first (in
+// OggCodec's order; their headers are read where the stream opens). FLAC has two mappings: the
+// current one, and the bare stream header of the first.
+constexpr AudioCodec kAudioCodecs[] = {
+    {"Vorbis", "\x01vorbis", 7}, {"Opus", "OpusHead", 8}, {"FLAC", "\x7f" "FLAC", 5}, {"FLAC", "fLaC", 4},
+    {"Speex", "Speex   ", 8},  {"CELT", "CELT    ", 8}, {"PCM", "PCM     ", 8},
+};
+constexpr std::size_t kCodecCount = std::size(kAudioCodecs);
 
 std::uint64_t LittleEndian(const std::uint8_t* bytes, int count) {
   std::uint64_t value = 0;
@@ -116,7 +131,14 @@ class PageScan {
     for (Stream& stream : streams_) Finish(stream);
     streams_.clear();
     result_.pages_lost = pages_lost_;
-    result_.other_codec_link = links_of_[0] && links_of_[1];
+    const std::size_t ours = codec_ == OggCodec::kVorbis ? 0 : 1;
+    for (std::size_t other = 0; other < kCodecCount && links_of_[ours]; ++other) {
+      if (other == ours || !links_of_[other]) continue;
+      const std::size_t first = std::min(ours, other), second = std::max(ours, other);
+      result_.other_codec_link =
+          std::string("between ") + kAudioCodecs[first].name + " and " + kAudioCodecs[second].name + " links";
+      break;
+    }
     return std::move(result_);
   }
 
@@ -149,6 +171,11 @@ class PageScan {
     const bool opus = length >= 12 && std::memcmp(body, "OpusHead", 8) == 0;
     links_of_[0] = links_of_[0] || vorbis;
     links_of_[1] = links_of_[1] || opus;
+    for (std::size_t i = 2; i < kCodecCount; ++i) {
+      const AudioCodec& audio = kAudioCodecs[i];
+      if (std::size_t(length) >= audio.length && std::memcmp(body, audio.signature, audio.length) == 0)
+        links_of_[i] = true;
+    }
     stream.ours = codec_ == OggCodec::kVorbis ? vorbis : opus;
     if (vorbis) stream.rate = double(LittleEndian(body + 12, 4));
     if (opus) {
@@ -201,7 +228,7 @@ class PageScan {
   std::uint64_t pages_seen_ = 0;
   std::size_t latest_opening_ = 0;
   bool pages_lost_ = false;
-  bool links_of_[2] = {false, false};  // Vorbis, Opus
+  bool links_of_[kCodecCount] = {};  // by kAudioCodecs
   OggPages result_;
 };
 

@@ -8,6 +8,7 @@
 // end. A page written twice loses nothing: it is passed over.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,8 +32,11 @@ struct OggPages {
   // granules of streams whose opening page (the one that gives the rate) was lost.
   double held_seconds = 0;
   double unrated_granules = 0;
-  // Links of both codecs: one file of one format is decoded, and another's audio would be lost.
-  bool other_codec_link = false;
+  // Where the file holds a stream of another audio codec beside the decoder's (a link of its
+  // own, or alongside), the two by name, "between Vorbis and FLAC links"; empty otherwise. One
+  // file of one format is decoded, and the other's audio would be lost. Video and Skeleton
+  // streams hold no audio.
+  std::string other_codec_link;
   // Byte ranges [from, to) of pages that repeat one already read, to pass over.
   std::vector<std::pair<std::size_t, std::size_t>> repeats;
 };

@@ -54,8 +54,8 @@ void OpusDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudi
   // beginning.
   OggPages pages = ReadOggPages(data, size, OggCodec::kOpus);
   // One link of another codec would be passed over whole: two streams, as two rates are.
-  if (pages.other_codec_link)
-    throw InvalidHeader("Ogg Opus: stream changes its format between Vorbis and Opus links");
+  if (!pages.other_codec_link.empty())
+    throw InvalidHeader("Ogg Opus: stream changes its format " + pages.other_codec_link);
   GappedReader source(data, size, std::move(pages.repeats));
   OpusFileCallbacks callbacks{ReadCb, nullptr, nullptr, nullptr};
   int status = 0;

@@ -42,8 +42,8 @@ std::string VorbisError(int code) {
 void VorbisDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
   OggPages pages = ReadOggPages(data, size, OggCodec::kVorbis);
   // One link of another codec would be passed over whole: two streams, as two rates are.
-  if (pages.other_codec_link)
-    throw InvalidHeader("Ogg Vorbis: stream changes its format between Vorbis and Opus links");
+  if (!pages.other_codec_link.empty())
+    throw InvalidHeader("Ogg Vorbis: stream changes its format " + pages.other_codec_link);
   GappedReader reader(data, size, std::move(pages.repeats));
   OggVorbis_File file;
   // Opened as a stream without seeking: we read start to end once, and a file cut short

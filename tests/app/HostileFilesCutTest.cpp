@@ -33,6 +33,11 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
       {"opus", "opusenc", {"--quiet", In("shorter.wav"), In("song.opus")}},
   };
   std::vector<const Encoder*> encoded;
+  // The song as Ogg FLAC, a codec that Ogg carries and that we do not decode.
+  QProcess flac;
+  flac.start("flac", {"-s", "-f", "--ogg", "-o", In("song.oga"), In("shorter.wav")});
+  const std::vector<char> ogg_flac_song =
+      flac.waitForFinished(30000) && flac.exitCode() == 0 ? ReadFile(In("song.oga")) : std::vector<char>();
   for (const Encoder& encoder : encoders) {
     QProcess process;
     process.start(encoder.program, encoder.arguments);
@@ -158,16 +163,24 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
       EXPECT_EQ(length, whole_length) << name.toStdString();
     }
     // A song of the other codec after it, or before it, is a second stream: refused, as two
-    // rates are, rather than transcribed without it.
+    // rates are, rather than transcribed without it. So is one of a codec we do not decode.
+    std::vector<std::pair<Bytes, QString>> others;
     for (const Encoder* other : encoded) {
-      if (other == each) continue;
-      const Bytes other_song = ReadFile(In(QString("song.") + other->extension));
+      if (other != each) others.push_back({ReadFile(In(QString("song.") + other->extension)), "Vorbis and Opus"});
+    }
+    if (ogg_flac_song.empty()) {
+      std::printf("flac is not installed (scripts/install-deps.sh): a link of Ogg FLAC not checked\n");
+    } else {
+      others.push_back({ogg_flac_song, QString(encoder.extension == QString("ogg") ? "Vorbis" : "Opus") + " and FLAC"});
+    }
+    for (const auto& [other_song, codecs] : others) {
       for (const auto& [name, bytes] : {std::pair<const char*, Bytes>{"other codec after", joined(whole, other_song)},
                                         std::pair<const char*, Bytes>{"other codec before", joined(other_song, whole)}}) {
         const QString path = In(QString("%1.%2").arg(name, encoder.extension));
         ASSERT_TRUE(WriteFile(path, bytes));
         const Outcome refused = RunProgram({"-a", path, "-l"});
-        ExpectOutcome(refused, 1, QString(kUnsupported) + "between Vorbis and Opus links*", name);
+        ExpectOutcome(refused, 1, QString(kUnsupported) + "between " + codecs + " links*",
+                      (codecs + ", " + name).toUtf8().constData());
       }
     }
   }

@@ -416,6 +416,30 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
     if (!QFile::exists(other_path) && HaveProgram(other->program))
       ASSERT_TRUE(RunEncoder(other->program, other->arguments(long_wav, other_path)));
     const Bytes other_bytes = QFile::exists(other_path) ? ReadBytes(other_path) : Bytes();
+    // Links of audio codecs we do not decode: Ogg FLAC as its encoder writes it, and a Speex
+    // stream's opening and end pages.
+    const QString flac_path = dir_->filePath("six seconds.oga");
+    if (!QFile::exists(flac_path) && HaveProgram("flac"))
+      ASSERT_TRUE(RunEncoder("flac", {"-s", "-f", "--ogg", "-o", flac_path, long_wav}));
+    const Bytes ogg_flac = QFile::exists(flac_path) ? ReadBytes(flac_path) : Bytes();
+    const auto stream_of = [](const std::string& header, std::uint64_t granule) {
+      std::vector<char> packet(header.begin(), header.end()), b;
+      packet.resize(80, '\0');
+      longheaders::OggPage(b, 2, 0, 0, packet);
+      longheaders::OggPage(b, 4, granule, 1, {});
+      return Bytes(b.begin(), b.end());
+    };
+    const Bytes speex = stream_of("Speex   1.2.1", std::uint64_t(6 * kRate));
+    // A stream that holds no audio beside the song's, in its link: opened with it, ended
+    // after its headers.
+    const auto beside = [&](const std::string& header) {
+      const Bytes other = stream_of(header, 0);
+      const std::size_t opening = testfiles::OggPageList(other)[0].length;
+      return joined({Bytes(other.begin(), other.begin() + std::ptrdiff_t(opening)), page(0),
+                     Bytes(other.begin() + std::ptrdiff_t(opening), other.end()),
+                     Bytes(bytes.begin() + std::ptrdiff_t(pages[1].at), bytes.end())});
+    };
+    const std::string ours = std::string(extension) == "ogg" ? "Vorbis" : "Opus";
     // The end page's music: lost with it, and told where it passes a tenth of a second.
     const double end_page_seconds = double(end_page.granule - pages[pages.size() - 2].granule) / kRate;
     const bool end_page_told = end_page_seconds > decodekit::kUntoldLossSeconds;
@@ -425,6 +449,7 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
       Bytes bytes;
       double whole_seconds;  // what the file holds
       Told told;
+      std::string refusal = {};  // the codecs a refusal names
     };
     const double six = 6;
     const Loss losses[] = {
@@ -449,19 +474,24 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
          2 * six, end_page_told ? kPassedOver : kNothing},
         {"two links, the first's end page lost", joined({without_page(pages.size() - 1, bytes), other_serial}), 2 * six,
          kPagesMissing},
-        {"a link of the other codec after it", joined({bytes, other_bytes}), 2 * six, kRefused},
-        {"a link of the other codec before it", joined({other_bytes, bytes}), 2 * six, kRefused},
+        {"a link of the other codec after it", joined({bytes, other_bytes}), 2 * six, kRefused, "between Vorbis and Opus"},
+        {"a link of the other codec before it", joined({other_bytes, bytes}), 2 * six, kRefused, "between Vorbis and Opus"},
+        {"a link of Ogg FLAC after it", joined({bytes, ogg_flac}), 2 * six, kRefused, "between " + ours + " and FLAC"},
+        {"a link of Ogg FLAC before it", joined({ogg_flac, bytes}), 2 * six, kRefused, "between " + ours + " and FLAC"},
+        {"a link of Speex after it", joined({bytes, speex}), 2 * six, kRefused, "between " + ours + " and Speex"},
+        {"a video stream beside it", beside("\x80theora"), six, kNothing},
+        {"a Skeleton stream beside it", beside(std::string("fishead\0", 8)), six, kNothing},
     };
     for (const Loss& loss : losses) {
       SCOPED_TRACE(loss.name);
-      if (loss.told == kRefused && other_bytes.empty()) continue;
+      if (loss.told == kRefused && loss.bytes.size() <= bytes.size()) continue;  // its encoder is missing
       const QString loss_path = dir_->filePath(QString("loss.") + extension);
       WriteBytes(loss_path, loss.bytes);
       decodekit::DecodedAudio decoded;
       kit.Load(&decoded, loss_path.toStdString());
       if (loss.told == kRefused) {
         EXPECT_TRUE(decoded.rejected);
-        EXPECT_NE(decoded.rejection.find("between Vorbis and Opus"), std::string::npos) << decoded.rejection;
+        EXPECT_NE(decoded.rejection.find(loss.refusal), std::string::npos) << decoded.rejection;
         continue;
       }
       ASSERT_EQ(decoded.channel_count, kChannels);
