@@ -204,11 +204,12 @@ TEST(BeatEdits, ShiftingMovesInnerBeatsOnePlace) {
 
 // Each shift halves the spacing at one end. Pressed on and on, either one stops, leaving the
 // beats as they are, before that spacing reaches the times' precision: the shift of ">" once
-// went on until two beats shared one time, which no project file holds.
+// stopped only when its second beat came within 1e-10 s of the last, which in a list of more
+// than about twenty beats came after two beats shared one time, which no project file holds.
 TEST(BeatEdits, ShiftingStopsBeforeTwoBeatsShareATime) {
   for (const int direction : {+1, -1}) {
     SCOPED_TRACE(direction);
-    auto song = SteadyJob(2, 4, 0.5);
+    auto song = SteadyJob(8, 4, 0.5);
     int shifted = 0;
     for (int press = 1; press <= 200; ++press) {
       const std::vector<double> before = Times(*song);
