@@ -121,7 +121,12 @@ class DisplayManager : public QObject {
   // --- Live drags (DisplayManagerDrags.cpp); the caller holds mutex_ ---
   // Takes the beat-drag parameters of the pressed beat, at the drag's first move.
   void StartBeatDrag();
+  // One step of the drag towards scene x; the beats stop where a project file could no
+  // longer store them.
   void DragBeats(double x);
+  // The drag time nearest `wanted`, from the dragged beat's present time towards it, whose
+  // beats a project file stores (the present time where none further is).
+  double StorableDragTime(double wanted);
   void DragNotes(double x, double y);
   void DragNoteEdge(double x, double y);
   std::shared_ptr<TranscriptionJob> Job();
@@ -346,6 +351,8 @@ class DisplayManager : public QObject {
   bool drag_later_beats_ = false;
   double beat_min_time_ = 0.0;
   double beat_max_time_ = 0.0;
+  // The beats could be stored when the drag began: it keeps them so.
+  bool drag_keeps_storable_ = false;
   double beat_anchor_before_ = 0.0;
   double beat_anchor_after_ = 0.0;
   std::set<uint64_t> moved_beats_;
@@ -409,7 +416,7 @@ class DisplayManager : public QObject {
   void BeatSelected();
   void Zoom(int x_degree_eighths, int y_degree_eighths);
   void StoppedBeatTapping();
-  // A stopped run's taps were not kept: its beats would not count in measures.
+  // A stopped run's taps were not kept: a project file could not store its beats.
   void TapRunNotKept();
 
  private:

@@ -2,7 +2,10 @@
 // once. The first step that changes something makes the gesture's pending action (its
 // snapshot is the state before the gesture); later steps only update its parameters, so the
 // recorded action redoes the whole gesture in one step.
+#include <cmath>
+
 #include "editor/display/DisplayManager.h"
+#include "formats/project/ProjectFileLimits.h"
 #include "model/job/TranscriptionJob.h"
 
 namespace {
@@ -10,6 +13,11 @@ namespace {
 // NoteData::PositionAtTime's modes.
 constexpr int kStartMode = 0;
 constexpr int kStopMode = 1;
+// Halvings of the way to a refused drag time in search of the last stored one, and how far
+// short of it the beat stops: the recorded move, redone from the drag's start in one step,
+// lands within rounding of the live result and must stay on the stored side.
+constexpr int kStorableSearchSteps = 40;
+constexpr double kStorableMargin = 1e-6;  // seconds
 
 }  // namespace
 
@@ -27,6 +35,30 @@ void DisplayManager::StartBeatDrag() {
   beat_min_time_ = limits.first;
   beat_max_time_ = limits.second;
   beat_notes_ = job_->note_data.NotesNearBeats(moved_beats_);
+  drag_keeps_storable_ =
+      project_limits::BeatsStorable(job_->beats, job_->start_time, job_->stop_time);
+}
+
+double DisplayManager::StorableDragTime(double wanted) {
+  const BeatsAnalyzer& analyzer = job_->beats_analyzer;
+  const std::pair<double, double> anchors{beat_anchor_before_, beat_anchor_after_};
+  const auto storable = [&](double t) {
+    const std::vector<Beat> moved =
+        analyzer.MovedBeats(drag_beat_index_, t, drag_later_beats_, anchors, moved_beats_);
+    return project_limits::BeatsStorable(moved, job_->start_time, job_->stop_time);
+  };
+  if (storable(wanted)) return wanted;
+  // The present place is stored: every step so far kept the beats so.
+  const double present = job_->beats.at(drag_beat_index_).time;
+  double good = present;
+  double bad = wanted;
+  for (int i = 0; i < kStorableSearchSteps; ++i) {
+    const double middle = (good + bad) / 2;
+    (storable(middle) ? good : bad) = middle;
+  }
+  if (std::abs(good - present) <= kStorableMargin) return present;
+  const double kept = good + (good < bad ? -kStorableMargin : kStorableMargin);
+  return storable(kept) ? kept : present;
 }
 
 void DisplayManager::DragBeats(double x) {
@@ -35,6 +67,7 @@ void DisplayManager::DragBeats(double x) {
   double t = plots_manager_.XToTime(x);
   if (t < beat_min_time_) t = beat_min_time_;
   if (t > beat_max_time_) t = beat_max_time_;
+  if (drag_keeps_storable_) t = StorableDragTime(t);
   if (!pending_beat_move_) {
     pending_beat_move_ = job_->MakeAction(BEAT_MOVE);
     BeatMoveParams move;

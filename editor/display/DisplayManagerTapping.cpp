@@ -204,13 +204,20 @@ void DisplayManager::OnPlaybackStopped() {
       // Only the tapped span changes: the snapshot holds the song's beats as they were.
       action->new_beats =
           JoinTappedBeats(pending_tapping_->new_beats, pending_tapping_->beats, kMinBeatSpacing);
-      // Never beats that the project file refuses to store where the song's could be stored.
-      const int32_t most = project_limits::kMaxBeatsPerMeasure;
-      if (BeatsCountInMeasures(action->new_beats, most) ||
-          !BeatsCountInMeasures(pending_tapping_->beats, most)) {
+      // Never beats that the project file refuses to store where the song's could be stored,
+      // nor measures that do not count where the song's do.
+      const auto storable = [this](const std::vector<Beat>& beats) {
+        return project_limits::BeatsStorable(beats, job_->start_time, job_->stop_time);
+      };
+      const auto counts = [](const std::vector<Beat>& beats) {
+        return BeatsCountInMeasures(beats, project_limits::kMaxBeatsPerMeasure);
+      };
+      const std::vector<Beat>& song = pending_tapping_->beats;
+      if ((storable(action->new_beats) || !storable(song)) &&
+          (counts(action->new_beats) || !counts(song))) {
         job_->actions.DoAction(action);
       } else {
-        std::cout << "Tapping run dropped: its beats do not count in measures" << std::endl;
+        std::cout << "Tapping run dropped: a project file could not store its beats" << std::endl;
         emit TapRunNotKept();
       }
       pending_tapping_.reset();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "engine/decodekit/DecodeLimits.h"
 #include "formats/project/QuietFieldWalk.h"
@@ -137,6 +138,30 @@ bool BeatTimesIncrease(const std::vector<Beat>& beats) {
     if (!(beats[i].time > beats[i - 1].time)) return false;
   }
   return true;
+}
+
+namespace {
+
+template <typename T>
+void SpreadTimes(std::vector<T>& times) {
+  if (times.empty()) return;
+  T stored_before = times[0];
+  for (size_t i = 1; i < times.size(); ++i) {
+    const T stored = times[i];
+    // A time at the one stored before it, or one the spreading has reached; a time stored
+    // before the one before it is damage, not a shift, and stays.
+    if (stored >= stored_before && stored <= times[i - 1]) {
+      times[i] = std::nextafter(times[i - 1], std::numeric_limits<T>::infinity());
+    }
+    stored_before = stored;
+  }
+}
+
+}  // namespace
+
+void SpreadBeatsAtOneTime(PvxdRecord& record) {
+  SpreadTimes(record.beat_times);
+  SpreadTimes(record.beat_times_float);
 }
 
 bool BeatsCompletable(const std::vector<Beat>& beats, int32_t meter, double start_time,

@@ -48,6 +48,13 @@ bool BeatValuesSound(const std::vector<Beat>& beats);
 // searched by time.
 bool BeatTimesIncrease(const std::vector<Beat>& beats);
 
+// Moves every beat of the record's beat times that shares its time with the one before it to
+// the next time after that one that the array's type holds, leaving every other beat as it is.
+// Beats at one time came from the window's beat shifts, which an earlier build saved as they
+// stood; afterwards the times increase as the save requires. Times that go back, or that are
+// not finite, stay for the checks to refuse.
+void SpreadBeatsAtOneTime(PvxdRecord& record);
+
 // True when CompleteBeatList(meter, beats, start, stop) ends within kMaxBeats beats: times
 // strictly increasing, numbers within 1..meter, meter within 3..kMaxBeatsPerMeasure and the
 // extension to the stop time short enough.

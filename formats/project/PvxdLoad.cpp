@@ -135,6 +135,7 @@ void Pvxd::Load(const QString& path, const std::shared_ptr<TranscriptionJob>& jo
   }
   // Everything is checked before the job changes: a damaged file leaves a clean job behind.
   if (complete && FailUnsupportedRate(record.sample_rate, job)) return;
+  project_limits::SpreadBeatsAtOneTime(record);
   if (!complete || !project_limits::CurrentRecordWithinLimits(record)) {
     FailInvalidFormat(job);
     return;

@@ -18,6 +18,24 @@ double StretchedTime(double t, double x, double X, double A) {
   return X + (t - x) * (A - X) / (A - x);
 }
 
+// The drag's move of the beats' times: the dragged beat to new_time, the others rigidly with
+// it or stretched towards the anchors.
+void MoveTimes(std::vector<Beat>& beats, size_t beat_idx, double new_time, bool rigid,
+               std::pair<double, double> anchors, const std::set<size_t>& beat_idxs) {
+  const double x = beats.at(beat_idx).time;
+  for (size_t i : beat_idxs) {
+    Beat& beat = beats.at(i);
+    if (rigid) {
+      beat.time += new_time - x;
+    } else if (i == beat_idx) {
+      beat.time = new_time;
+    } else {
+      const double anchor = x > beat.time ? anchors.first : anchors.second;
+      beat.time = StretchedTime(beat.time, x, new_time, anchor);
+    }
+  }
+}
+
 }  // namespace
 
 std::set<size_t> BeatsAnalyzer::BeatsMovedWith(size_t beat_idx, bool all_following) const {
@@ -107,23 +125,19 @@ std::pair<double, double> BeatsAnalyzer::BeatDragLimits(size_t beat_idx,
   return {lowest, highest};
 }
 
+std::vector<Beat> BeatsAnalyzer::MovedBeats(size_t beat_idx, double new_time, bool rigid,
+                                            std::pair<double, double> anchors,
+                                            const std::set<size_t>& beat_idxs) const {
+  std::vector<Beat> beats = Beats();
+  MoveTimes(beats, beat_idx, new_time, rigid, anchors, beat_idxs);
+  return beats;
+}
+
 void BeatsAnalyzer::MoveBeats(size_t beat_idx, double new_time, bool rigid,
                               std::pair<double, double> anchors,
                               const std::set<size_t>& beat_idxs,
                               const std::set<size_t>& note_idxs, bool final) {
-  std::vector<Beat>& beats = Beats();
-  const double x = beats.at(beat_idx).time;
-  for (size_t i : beat_idxs) {
-    Beat& beat = beats.at(i);
-    if (rigid) {
-      beat.time += new_time - x;
-    } else if (i == beat_idx) {
-      beat.time = new_time;
-    } else {
-      const double anchor = x > beat.time ? anchors.first : anchors.second;
-      beat.time = StretchedTime(beat.time, x, new_time, anchor);
-    }
-  }
+  MoveTimes(Beats(), beat_idx, new_time, rigid, anchors, beat_idxs);
   if (final) {
     job_->note_data.RecomputePositions(SpectrogramArea());
     job_->SetHasUnsavedChanges(true, true);

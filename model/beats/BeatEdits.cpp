@@ -189,18 +189,27 @@ void BeatsAnalyzer::DoubleMeasures(int measure_idx, bool all_following) {
   ReplaceBeats(std::move(out));
 }
 
-void BeatsAnalyzer::HalveMeasures(int measure_idx) {
-  const std::vector<Beat>& beats = Beats();
-  const std::vector<std::vector<size_t>> measures = MeasureIndices(*this);
-  const int count = static_cast<int>(measures.size());
-  if (measure_idx < 0 || measure_idx >= count - 1) return;
+int BeatsAnalyzer::HalvedRunEnd(int measure_idx) const {
+  const int count = static_cast<int>(measures_.size());
+  if (measure_idx < 0 || measure_idx >= count - 1) return -1;
   int last = measure_idx;
   while (last + 1 < count &&
          measure_time_signatures_[last + 1] == measure_time_signatures_[measure_idx]) {
     ++last;
   }
+  // Measures are joined in pairs: an odd run leaves its last measure as it is.
   if ((last - measure_idx + 1) % 2 == 1) --last;
-  if (last < measure_idx) return;
+  return last > measure_idx ? last : -1;
+}
+
+bool BeatsAnalyzer::HalvesMeasures(int measure_idx) const { return HalvedRunEnd(measure_idx) >= 0; }
+
+void BeatsAnalyzer::HalveMeasures(int measure_idx) {
+  const std::vector<Beat>& beats = Beats();
+  const std::vector<std::vector<size_t>> measures = MeasureIndices(*this);
+  const int count = static_cast<int>(measures.size());
+  const int last = HalvedRunEnd(measure_idx);
+  if (last < 0) return;
 
   std::vector<Beat> out;
   CopyLeadingBeats(beats, measures, out);
@@ -254,22 +263,30 @@ void BeatsAnalyzer::DeleteMeasure(int measure_idx) {
   ReplaceBeats(std::move(beats));
 }
 
-void BeatsAnalyzer::ShiftBeats(int direction) {
+bool BeatsAnalyzer::ShiftBeats(int direction) {
   std::vector<Beat>& beats = Beats();
   const size_t n = beats.size();
-  if (n < 3) return;
+  if (n < 3) return false;
+  // The spacing at the shifted end halves at every press: below this it would soon reach the
+  // times' precision and put two beats at one time, which no project file holds.
+  constexpr double kLeastHalvedSpacing = 1e-10;  // seconds
   if (direction < 0) {
-    if (beats[1].time - beats[0].time < 1e-10) return;
     const double old_first = beats[1].time;
+    const double middle = (beats[0].time + old_first) / 2;
+    if (!(old_first - beats[0].time >= kLeastHalvedSpacing) || !(middle > beats[0].time))
+      return false;
     for (size_t i = n - 2; i >= 2; --i) beats[i].time = beats[i - 1].time;
-    beats[1].time = (beats[0].time + old_first) / 2;
+    beats[1].time = middle;
   } else {
-    if (beats[n - 1].time - beats[1].time < 1e-10) return;
     const double old_last = beats[n - 2].time;
+    const double middle = (old_last + beats[n - 1].time) / 2;
+    if (!(beats[n - 1].time - old_last >= kLeastHalvedSpacing) || !(middle < beats[n - 1].time))
+      return false;
     for (size_t i = 1; i + 3 <= n; ++i) beats[i].time = beats[i + 1].time;
-    beats[n - 2].time = (old_last + beats[n - 1].time) / 2;
+    beats[n - 2].time = middle;
   }
   job_->SetHasUnsavedChanges(true, true);
   UpdateMeasures();
   emit RedrawBeats();
+  return true;
 }

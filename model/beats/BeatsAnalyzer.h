@@ -53,8 +53,14 @@ class BeatsAnalyzer : public QObject {
   void SetTimeSignatureTop(size_t beat_idx, int32_t top);
   void DoubleMeasures(int measure_idx, bool all_following);
   void HalveMeasures(int measure_idx);
+  // True when halving from this measure joins measures (a later one of its time signature
+  // follows to pair with).
+  bool HalvesMeasures(int measure_idx) const;
   void DeleteMeasure(int measure_idx);
-  void ShiftBeats(int direction);
+  // Every inner beat to the place of its neighbour (direction > 0: the next one, the
+  // second-to-last halfway to the last; < 0: the one before, the second halfway to the first),
+  // the ends staying. False, and nothing changes, where the spacing it halves is too small.
+  bool ShiftBeats(int direction);
 
   // Beat drags: only times change; MoveBeats emits RepositionBeats.
   std::set<size_t> BeatsMovedWith(size_t beat_idx, bool all_following) const;
@@ -65,6 +71,10 @@ class BeatsAnalyzer : public QObject {
   void MoveBeats(size_t beat_idx, double new_time, bool rigid, std::pair<double, double> anchors,
                  const std::set<size_t>& beat_idxs, const std::set<size_t>& note_idxs,
                  bool final);
+  // The beats as MoveBeats would leave them, the job's own left as they are.
+  std::vector<Beat> MovedBeats(size_t beat_idx, double new_time, bool rigid,
+                               std::pair<double, double> anchors,
+                               const std::set<size_t>& beat_idxs) const;
 
   // The derived model, read directly by the note store, the editor and the writers.
   std::vector<std::vector<Beat*>> measures_;
@@ -88,6 +98,8 @@ class BeatsAnalyzer : public QObject {
   double IntervalBpm(size_t from, size_t to) const;
   // Replaces the job's list with a successfully built one, rebuilds and redraws.
   void ReplaceBeats(std::vector<Beat> beats);
+  // The last measure HalveMeasures(measure_idx) joins, or -1 where it joins none.
+  int HalvedRunEnd(int measure_idx) const;
 
   TranscriptionJob* job_;
   AccidentalSymbols accidental_symbols_;

@@ -8,6 +8,7 @@
 
 #include "editor/items/BeatGraphicsItem.h"
 #include "editor/views/PlotsGraphicsView.h"
+#include "formats/project/ProjectFileLimits.h"
 #include "model/job/TranscriptionJob.h"
 #include "tests/editor/EditorFixture.h"
 
@@ -118,6 +119,33 @@ TEST_F(PendingEditsTest, ABeatStopsAtItsLimitAndTheMarginsFollowTheLastBeat) {
   EXPECT_EQ(d_.timeline_.margin_after_px_ - 100,
             static_cast<int>(d_.plots_manager_.scene_.sceneRect().right()) -
                 d_.plots_manager_.scene_width_);
+}
+
+// A drag never carries the beats further from the song than a project file stores them: the
+// first beat dragged 30 s on with the later beats (Ctrl) stops where the closing beat lies
+// 10 s past the song's end, and the recorded step redoes to beats that are stored as well.
+// The beats once followed the pointer all the way, and the project no longer saved.
+TEST_F(PendingEditsTest, ABeatDragStopsWhereAProjectFileCouldNoLongerStoreTheBeats) {
+  d_.SetEditMode(EditMode::Measures);
+  const auto storable = [this] {
+    return project_limits::BeatsStorable(job_->beats, job_->start_time, job_->stop_time);
+  };
+  ASSERT_TRUE(storable());
+  d_.mouse_down_beat_ = &job_->beats[0];
+  d_.pressed_button_ = Qt::LeftButton;
+  d_.press_modifiers_ = Qt::ControlModifier;
+  for (double t : {5.0, 15.0, 30.0}) {
+    d_.OnPlotsMouseMove(X(t), Y(40), Qt::ControlModifier);
+    EXPECT_TRUE(storable()) << t;
+  }
+  EXPECT_NEAR(job_->beats.back().time, job_->stop_time + 10.0, 1e-3);
+  d_.OnPlotsMouseUp(X(30.0), Y(40), Qt::LeftButton);
+  EXPECT_TRUE(storable());
+  job_->actions.Undo();
+  EXPECT_DOUBLE_EQ(job_->beats.front().time, 0.0);
+  job_->actions.Redo();
+  EXPECT_TRUE(storable());
+  EXPECT_NEAR(job_->beats.back().time, job_->stop_time + 10.0, 1e-3);
 }
 
 TEST_F(PendingEditsTest, ANoteMoveIsOneStepAndPlaysTheNewKey) {

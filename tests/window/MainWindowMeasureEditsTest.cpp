@@ -27,13 +27,13 @@ TEST_F(MeasurePanel, MeasureButtonsAreOneUndoStepEach) {
   EXPECT_EQ(Measures(*job), 7);
   job->actions.Undo();
 
-  // Remove the last measure; halving it records nothing.
+  // Remove the last measure (halving it is greyed: no measure follows to join).
   Select(16);
+  EXPECT_FALSE(f.beat_halve_button->isEnabled());
   mark = Mark();
-  f.beat_halve_button->click();
-  EXPECT_EQ(LogSince(mark), QStringList{"Halve measures"});
   f.beat_remove_button->click();
-  EXPECT_EQ(LogSince(mark).mid(1), (QStringList{"Remove measure", "Deleting measure_idx=4", "Do/Redo DELETE_MEASURE"}));
+  EXPECT_EQ(LogSince(mark),
+            (QStringList{"Remove measure", "Deleting measure_idx=4", "Do/Redo DELETE_MEASURE"}));
   EXPECT_EQ(Measures(*job), 4);
   job->actions.Undo();
   EXPECT_EQ(Measures(*job), 5);
@@ -50,8 +50,55 @@ TEST_F(MeasurePanel, MeasureButtonsAreOneUndoStepEach) {
   mark = Mark();
   w.DeleteMeasure(-1);
   w.DeleteMeasure(Measures(*job));
-  w.HalveMeasures(Measures(*job) - 1);
+  w.HalveMeasures(Measures(*job));
   EXPECT_TRUE(LogSince(mark).isEmpty());
+}
+
+// x1/2 joins a measure with the next of its time signature: it is greyed where none follows
+// (the last measure, a measure before another time signature) and says so if reached anyway.
+// x2 and + on beats too close to double are refused with their word before anything is
+// recorded: they once recorded an undo step that changed nothing and said why only on
+// standard output.
+TEST_F(MeasurePanel, HalvingAndDoublingThatWouldChangeNothingAreRefusedWithAWord) {
+  MainWindow& w = MakeWindow();
+  auto job = ShowJob(5);
+  ASSERT_NO_FATAL_FAILURE(ShowActive(w));
+  const Ui_MainWindow& f = *w.Form();
+  const LanguageStrings& s = manager_->language_strings_;
+  // 3/4 from measure index 3 on: measure 2 has no 4/4 measure after it.
+  job->beats[12].time_signature_top = 3;
+  job->beats_analyzer.UpdateMeasures();
+  const struct {
+    int downbeat;
+    bool halves;
+  } measures[] = {{0, true}, {4, true}, {8, false}, {12, true}, {16, false}};
+  for (const auto& m : measures) {
+    Select(m.downbeat);
+    EXPECT_EQ(f.beat_halve_button->isEnabled(), m.halves) << "beat " << m.downbeat;
+  }
+  const std::vector<Beat> before = job->beats;
+  int mark = Mark();
+  w.HalveMeasures(Measures(*job) - 1);
+  EXPECT_EQ(w.statusBar()->currentMessage().toStdString(), s.GUI_HALVE_MEASURES_REFUSED);
+  EXPECT_TRUE(LogSince(mark).filter("Do/Redo").isEmpty());
+  EXPECT_EQ(job->beats.size(), before.size());
+
+  // The first measure's second beat 15 ms after its first: a midpoint would lie 7.5 ms away.
+  job->beats[1].time = 0.015;
+  job->beats_analyzer.UpdateMeasures();
+  for (QPushButton* button : {f.beat_double_button, f.beat_add_button}) {
+    SCOPED_TRACE(button->objectName().toStdString());
+    w.statusBar()->clearMessage();
+    Select(0);
+    mark = Mark();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(w.statusBar()->currentMessage().toStdString(), s.GUI_DOUBLE_BEATS_REFUSED)
+        << LogSince(mark).join(" | ").toStdString();
+    EXPECT_TRUE(LogSince(mark).filter("Do/Redo").isEmpty())
+        << LogSince(mark).join(" | ").toStdString();
+    EXPECT_EQ(job->beats.size(), before.size());
+    EXPECT_FALSE(f.action_undo->isEnabled());
+  }
 }
 
 TEST_F(MeasurePanel, APendingEditIsCommittedFirstAndUndoneSeparately) {

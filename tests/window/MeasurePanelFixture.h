@@ -31,8 +31,9 @@ class MeasurePanel : public WindowFixture {
   // A job of `measures` 4/4 measures at 120 bpm (a beat every 0.5 s), shown in the window as
   // the pipeline shows it, editable, in measure mode. The song ends with the closing downbeat,
   // or `song_end` seconds in when that is given (the beat completion closes the last measure
-  // after the song's end).
-  std::shared_ptr<TranscriptionJob> ShowJob(int measures = 5, double song_end = -1.0) {
+  // after the song's end). The notes, when given, arrive with the beats.
+  std::shared_ptr<TranscriptionJob> ShowJob(int measures = 5, double song_end = -1.0,
+                                            const std::vector<Note>& notes = {}) {
     MainWindow& w = window_ ? *window_ : MakeWindow();
     w.SetLanguage("English");
     auto job = manager_->CreateJob();
@@ -55,6 +56,7 @@ class MeasurePanel : public WindowFixture {
     s.ComputeLevels();
     job->spectrogram_ready = true;
     job->gui_spectrograms = {&job->spectrogram};
+    if (!notes.empty()) job->note_data.SetNotes({}, notes);
     job->notes_ready = true;
     emit manager_->StartedJob(job);
     emit manager_->SpectrogramReady(true, true, &job->spectrogram, job);

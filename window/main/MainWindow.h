@@ -310,8 +310,10 @@ class MainWindow : public WindowCore {
   void ShiftBeats(int direction);
   void RecordBeatChange(ActionType type, int value, int old_value, int beat_idx);
   // False, with a word in the status bar, when the beats `edit` leaves would no longer fit a
-  // project file. The edit runs on a copy of the beats.
-  bool BeatEditStorable(const std::function<void(BeatsAnalyzer&)>& edit);
+  // project file, or, given `unchanged_word`, when it would leave them as they are (an undo
+  // step that changes nothing). The edit runs on a copy of the beats.
+  bool BeatEditStorable(const std::function<void(BeatsAnalyzer&)>& edit,
+                        const std::string* unchanged_word = nullptr);
 
   WindowDialogs dialogs_;
   // The play choice (song, notes) that a tapping run's play of the song alone set aside; it

@@ -6,6 +6,7 @@
 #include "app/language/LanguageStrings.h"
 #include "editor/display/DisplayManager.h"
 #include "formats/project/ProjectFileLimits.h"
+#include "model/beats/BeatNumbering.h"
 #include "model/job/TranscriptionJob.h"
 #include "window/forms/MainForm.h"
 #include "window/main/MainWindow.h"
@@ -31,6 +32,16 @@ void Quietly(QWidget* widget, Set set) {
 }
 
 int MeasureCount(const TranscriptionJob& job) { return static_cast<int>(job.beats_analyzer.measures_.size()); }
+
+// Everything a beat carries: an edit that leaves all of it would record a step of nothing.
+bool SameBeats(const std::vector<Beat>& a, const std::vector<Beat>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Beat& x, const Beat& y) {
+    return x.number == y.number && x.time == y.time &&
+           x.time_signature_top == y.time_signature_top &&
+           x.time_signature_bottom == y.time_signature_bottom && x.tempo == y.tempo &&
+           x.key_signature == y.key_signature;
+  });
+}
 
 QString LastBeatTime(const TranscriptionJob& job) {
   return QString::number(job.beats.empty() ? 0.0 : job.beats.back().time, 'g', 6);
@@ -75,31 +86,39 @@ void MainWindow::BeatSelected() {
     control->setEnabled(downbeat);
   }
   if (downbeat) {
-    const bool several = MeasureCount(*current_job_) > 1;
-    f.beat_remove_button->setEnabled(several);
-    f.beat_halve_button->setEnabled(several);
+    f.beat_remove_button->setEnabled(MeasureCount(*current_job_) > 1);
+    // Halving joins a measure with the next of its time signature: the last measure, or one
+    // before another signature, has none.
+    f.beat_halve_button->setEnabled(analyzer.HalvesMeasures(analyzer.MeasureIndexOfBeat(beat)));
   }
   f.beat_groupbox->show();
   FitSidePanelWidth();
 }
 
-bool MainWindow::BeatEditStorable(const std::function<void(BeatsAnalyzer&)>& edit) {
+bool MainWindow::BeatEditStorable(const std::function<void(BeatsAnalyzer&)>& edit,
+                                  const std::string* unchanged_word) {
   const TranscriptionJob& job = *current_job_;
   const auto storable = [&job](const std::vector<Beat>& beats) {
     return project_limits::BeatsStorable(beats, job.start_time, job.stop_time);
   };
-  // Beats a file could not hold already (none that opened or came from processing) are left
-  // to the save's own message.
-  if (!storable(job.beats)) return true;
   TranscriptionJob scratch(nullptr, nullptr);
   scratch.start_time = job.start_time;
   scratch.stop_time = job.stop_time;
   scratch.beats = job.beats;
   scratch.beats_analyzer.UpdateMeasures();
   edit(scratch.beats_analyzer);
-  if (storable(scratch.beats)) return true;
+  if (unchanged_word && SameBeats(scratch.beats, job.beats)) {
+    LogStep(QStringLiteral("Beat edit refused: it would change nothing"));
+    ShowStatusMessage(Text(*unchanged_word));
+    return false;
+  }
+  // Beats a file could not hold already (none that opened or came from processing) are left
+  // to the save's own message.
+  if (!storable(job.beats) || storable(scratch.beats)) return true;
   LogStep(QStringLiteral("Beat edit refused: a project file could not store the beats"));
-  ShowStatusMessage(Text(strings_->PVXD_BEAT_EDIT_REFUSED));
+  const bool counts = BeatsCountInMeasures(scratch.beats, project_limits::kMaxBeatsPerMeasure);
+  ShowStatusMessage(
+      Text(counts ? strings_->PVXD_BEAT_EDIT_REFUSED : strings_->GUI_MEASURE_TOO_LONG_REFUSED));
   return false;
 }
 
@@ -120,17 +139,19 @@ void MainWindow::DoubleMeasures(int measure_idx, bool all_following) {
               .arg(all_following ? 1 : 0)
               .arg(LastBeatTime(*current_job_)));
   display_manager_->CommitPendingActions();
-  if (!BeatEditStorable([=](BeatsAnalyzer& beats) { beats.DoubleMeasures(measure_idx, all_following); })) return;
+  const auto edit = [=](BeatsAnalyzer& beats) { beats.DoubleMeasures(measure_idx, all_following); };
+  if (!BeatEditStorable(edit, &strings_->GUI_DOUBLE_BEATS_REFUSED)) return;
   auto action = current_job_->MakeAction(DOUBLE_MEASURES);
   action->double_measures.emplace_back(all_following, measure_idx);
   current_job_->actions.DoAction(action);
 }
 
 void MainWindow::HalveMeasures(int measure_idx) {
-  if (measure_idx == MeasureCount(*current_job_) - 1) return;
+  if (measure_idx < 0 || measure_idx > MeasureCount(*current_job_) - 1) return;
   LogStep(QStringLiteral("Halving: measure_idx=%1, last beat at %2").arg(measure_idx).arg(LastBeatTime(*current_job_)));
   display_manager_->CommitPendingActions();
-  if (!BeatEditStorable([measure_idx](BeatsAnalyzer& beats) { beats.HalveMeasures(measure_idx); })) return;
+  const auto edit = [measure_idx](BeatsAnalyzer& beats) { beats.HalveMeasures(measure_idx); };
+  if (!BeatEditStorable(edit, &strings_->GUI_HALVE_MEASURES_REFUSED)) return;
   auto action = current_job_->MakeAction(HALVE_MEASURES);
   action->halve_measures.push_back(measure_idx);
   current_job_->actions.DoAction(action);
@@ -174,6 +195,8 @@ void MainWindow::ShiftBeats(int direction) {
   if (!current_job_ || !current_job_->IsEditable()) return;
   LogStep(direction < 0 ? QStringLiteral("Shift beats left") : QStringLiteral("Shift beats right"));
   display_manager_->CommitPendingActions();
+  const auto edit = [direction](BeatsAnalyzer& beats) { beats.ShiftBeats(direction); };
+  if (!BeatEditStorable(edit, &strings_->GUI_SHIFT_BEATS_REFUSED)) return;
   auto action = current_job_->MakeAction(SHIFT_BEATS);
   action->shift_beats.push_back(direction);
   current_job_->actions.DoAction(action);
@@ -237,7 +260,10 @@ void MainWindow::on_beat_time_top_spinbox_valueChanged(int arg1) {
   LogStep(QStringLiteral("Time signature top changed: value=%1 beat=%2").arg(arg1).arg(beat_idx));
   const Beat* beat = display_manager_->SelectedMeasureBeat();
   if (!beat) return;
-  if (!BeatEditStorable([=](BeatsAnalyzer& beats) { beats.SetTimeSignatureTop(size_t(beat_idx), arg1); })) {
+  const auto edit = [=](BeatsAnalyzer& beats) {
+    beats.SetTimeSignatureTop(size_t(beat_idx), arg1);
+  };
+  if (!BeatEditStorable(edit, &strings_->GUI_TIME_SIGNATURE_REFUSED)) {
     BeatSelected();  // the box shows the top the measure kept
     return;
   }

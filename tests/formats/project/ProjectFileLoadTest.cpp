@@ -117,7 +117,8 @@ TEST(ProjectFileLoad, DamagedFilesAreRejectedAsInvalid) {
        [](PvxdRecord& r) { r.note_start_times[0] = std::nan(""); }},
       {"a triplet time that is not a number",
        [](PvxdRecord& r) { r.triplet_groups[0].stop_time = INFINITY; }},
-      {"a range that ends before it starts", [](PvxdRecord& r) { r.stop_time = r.start_time - 0.05; }},
+      {"a range that ends before it starts",
+       [](PvxdRecord& r) { r.stop_time = r.start_time - 0.05; }},
       {"a time-signature bottom out of range",
        [](PvxdRecord& r) { r.beat_time_signature_bottoms[0] = -4; }},
       {"a time-signature bottom no note has",
@@ -125,7 +126,11 @@ TEST(ProjectFileLoad, DamagedFilesAreRejectedAsInvalid) {
       // Beats out of order once loaded as an empty window and an export without its last note.
       {"beat times reversed",
        [](PvxdRecord& r) { std::reverse(r.beat_times.begin(), r.beat_times.end()); }},
-      {"two beats at one time", [](PvxdRecord& r) { r.beat_times[2] = r.beat_times[1]; }},
+      {"a beat before the one before it, after two at one time",
+       [](PvxdRecord& r) {
+         r.beat_times[2] = r.beat_times[1];
+         r.beat_times[3] = r.beat_times[1] - 0.1;
+       }},
       // Each once went into the score as it stood: <beats>-1</beats> and the like.
       {"a time-signature top of -1", [](PvxdRecord& r) { r.beat_time_signature_tops[0] = -1; }},
       {"a time-signature top past any measure",
@@ -220,6 +225,56 @@ TEST(ProjectFileLoad, BeatValuesTheProgramSetsOpen) {
     EXPECT_FALSE(loaded.job->cancelled);
     for (const auto& [top, bottom] : loaded.job->beats_analyzer.measure_time_signatures_)
       EXPECT_TRUE(top == Beat::kUnchanged || bottom != Beat::kUnchanged) << top << "/" << bottom;
+  }
+}
+
+// Beats that share one time came from the window, never from damage alone: the beat shifts
+// halve the spacing at one end at each press, and an earlier build saved the beats as they
+// stood once the spacing was below the times' precision. They open with every note, each later
+// beat of a shared time one step of the times' precision after the one before, so that the
+// beats increase as the save requires and the project saves again.
+TEST(ProjectFileLoad, BeatsAnEarlierBuildSavedAtOneTimeOpenWithEveryNote) {
+  const Loaded intact = LoadChanged([](PvxdRecord&) {});
+  const std::vector<std::pair<const char*, std::function<void(PvxdRecord&)>>> cases = {
+      {"two beats at one time", [](PvxdRecord& r) { r.beat_times[2] = r.beat_times[1]; }},
+      {"the last spacing shifted to nothing",
+       [](PvxdRecord& r) { r.beat_times[3] = r.beat_times[4]; }},
+      {"four beats at the closing beat's time",
+       [](PvxdRecord& r) {
+         std::fill(r.beat_times.begin() + 1, r.beat_times.end(), r.beat_times.back());
+       }},
+      {"the first spacing shifted to nothing",
+       [](PvxdRecord& r) { r.beat_times[1] = r.beat_times[0]; }},
+      {"single-precision times at one time",
+       [](PvxdRecord& r) {
+         r.beat_times.clear();
+         r.beat_times_float[2] = r.beat_times_float[1];
+       }},
+  };
+  for (const auto& [name, change] : cases) {
+    SCOPED_TRACE(name);
+    PvxdRecord record = FixtureRecord();
+    change(record);
+    const Loaded loaded = LoadProjectBytes(WritePvxdRecord(record));
+    EXPECT_EQ(loaded.messages, Strings{});
+    ASSERT_FALSE(loaded.job->cancelled);
+    ExpectSameNotes(loaded, intact);
+    const std::vector<Beat>& beats = loaded.job->beats;
+    ASSERT_EQ(beats.size(), record.beat_numbers.size());
+    for (size_t i = 0; i < beats.size(); ++i) {
+      const double stored =
+          record.beat_times.empty() ? double(record.beat_times_float[i]) : record.beat_times[i];
+      EXPECT_NEAR(beats[i].time, stored, 1e-5) << "beat " << i;
+      EXPECT_EQ(beats[i].number, record.beat_numbers[i]) << "beat " << i;
+      if (i > 0) EXPECT_GT(beats[i].time, beats[i - 1].time) << "beat " << i;
+    }
+    const QString path = ScratchPath("shared-beat-times.pvxd");
+    loaded.job->SetOutputPath(EXPORT_PVXD, path);
+    ASSERT_TRUE(Pvxd().Save(loaded.job));
+    const Loaded again = LoadProject(path);
+    EXPECT_EQ(again.messages, Strings{});
+    ASSERT_FALSE(again.job->cancelled);
+    ExpectSameNotes(again, intact);
   }
 }
 

@@ -202,6 +202,29 @@ TEST(BeatEdits, ShiftingMovesInnerBeatsOnePlace) {
   EXPECT_TRUE(song->has_unsaved_changes);
 }
 
+// Each shift halves the spacing at one end. Pressed on and on, either one stops, leaving the
+// beats as they are, before that spacing reaches the times' precision: the shift of ">" once
+// stopped only when its second beat came within 1e-10 s of the last, which in a list of more
+// than about twenty beats came after two beats shared one time, which no project file holds.
+TEST(BeatEdits, ShiftingStopsBeforeTwoBeatsShareATime) {
+  for (const int direction : {+1, -1}) {
+    SCOPED_TRACE(direction);
+    auto song = SteadyJob(8, 4, 0.5);
+    int shifted = 0;
+    for (int press = 1; press <= 200; ++press) {
+      const std::vector<double> before = Times(*song);
+      const bool moved = song->beats_analyzer.ShiftBeats(direction);
+      const std::vector<double> after = Times(*song);
+      EXPECT_EQ(moved, after != before) << "press " << press;
+      shifted += moved ? 1 : 0;
+      for (size_t i = 1; i < after.size(); ++i)
+        ASSERT_GT(after[i], after[i - 1]) << "press " << press;
+    }
+    EXPECT_GT(shifted, 30);
+    EXPECT_LT(shifted, 60);
+  }
+}
+
 TEST(BeatEdits, EveryEditKindUndoesAndRedoesExactly) {
   struct Case {
     const char* name;
