@@ -72,7 +72,9 @@ rm -rf "$shuffled"
 # The real window, each test under an X server of its own (tests/gui/in_xvfb.sh), one at a
 # time so that none waits on a machine busy with the rest; it runs even when a test above failed.
 ctest -j1 --output-on-failure --timeout "$test_limit" -L gui --no-tests=ignore || status=1
-# Their timing figures (first sound after a key, tap errors, ends after an exit), passed or not.
+# Their timing figures (first sound after a key, tap errors, ends after an exit), passed or not,
+# with the line that says a late figure was measured once more (tests/gui/lib.sh, again_if_late):
+# without it a late first sample reads as a limit broken in a green run.
 echo "The gui tests' figures:"
-grep -hE "first sound|tapped downbeats|ended [0-9]+ ms after" Testing/Temporary/LastTest.log 2>/dev/null || true
+grep -hE "first sound|measured again|tapped downbeats|ended [0-9]+ ms after" Testing/Temporary/LastTest.log 2>/dev/null || true
 exit "$status"

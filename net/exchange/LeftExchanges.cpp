@@ -1,25 +1,26 @@
 #include "net/exchange/LeftExchanges.h"
 
 #include <QDeadlineTimer>
-#include <QThread>
 #include <mutex>
 #include <vector>
+
+#include "net/exchange/ExchangeThread.h"
 
 namespace left_exchanges {
 namespace {
 
 std::mutex mutex;
-std::vector<QThread*>& Threads() {
+std::vector<ExchangeThread*>& Threads() {
   // Never destroyed: a thread still running at the process's end is not ours to end.
-  static auto* threads = new std::vector<QThread*>();
+  static auto* threads = new std::vector<ExchangeThread*>();
   return *threads;
 }
 
 // Under the lock.
 void DeleteEnded() {
-  std::vector<QThread*>& threads = Threads();
+  std::vector<ExchangeThread*>& threads = Threads();
   for (auto it = threads.begin(); it != threads.end();) {
-    if ((*it)->isFinished()) {
+    if ((*it)->HasEnded()) {
       delete *it;
       it = threads.erase(it);
     } else {
@@ -30,7 +31,7 @@ void DeleteEnded() {
 
 }  // namespace
 
-void Leave(QThread* thread) {
+void Leave(ExchangeThread* thread) {
   std::lock_guard<std::mutex> lock(mutex);
   Threads().push_back(thread);
   DeleteEnded();
@@ -39,7 +40,7 @@ void Leave(QThread* thread) {
 bool WaitForAll(int ms) {
   std::lock_guard<std::mutex> lock(mutex);
   const QDeadlineTimer deadline(ms);
-  for (QThread* thread : Threads()) thread->wait(deadline);
+  for (ExchangeThread* thread : Threads()) thread->wait(deadline);
   DeleteEnded();
   return Threads().empty();
 }

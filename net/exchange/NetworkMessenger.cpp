@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "engine/workers/CompletionFlag.h"
+#include "net/exchange/ExchangeThread.h"
 #include "net/exchange/LeftExchanges.h"
 #include "net/exchange/SendOnceBody.h"
 
@@ -314,15 +315,10 @@ bool RunBesideEvents(const std::function<void()>& work, bool keep_events_running
     return true;
   }
   CompletionFlag done;
-  QThread thread;
-  QObject::connect(
-      &thread, &QThread::started, &thread,
-      [&] {
-        work();
-        done.Set();
-        QThread::currentThread()->quit();
-      },
-      Qt::DirectConnection);
+  ExchangeThread thread([&] {
+    work();
+    done.Set();
+  });
   thread.start(QThread::InheritPriority);
   if (!thread.isRunning() && !thread.isFinished()) {
     work();
@@ -333,6 +329,8 @@ bool RunBesideEvents(const std::function<void()>& work, bool keep_events_running
   const bool cut_short = WaitRunningEvents(done, QDeadlineTimer(QDeadlineTimer::Forever)) == WaitEnd::kQuit;
   done.Wait();
   thread.wait();
+  const bool ended = thread.HasEnded();
+  Q_UNUSED(ended);
   return !cut_short;
 }
 
@@ -344,15 +342,11 @@ bool RunOnTemporaryThread(const std::function<void(NetworkMessenger&)>& prepare,
   const QDeadlineTimer deadline(NetworkMessenger::TimeoutMilliseconds(timeout_seconds) + kTimeoutGraceMs,
                                 Qt::PreciseTimer);
   auto shared = std::make_shared<SharedExchange>();
-  auto* thread = new QThread();
+  // The thread holds the shared state until it is deleted, after its end (left_exchanges).
+  auto* thread = new ExchangeThread([shared, timeout_seconds, &prepare, &read] {
+    RunExchange(timeout_seconds, prepare, read, *shared);
+  });
   if (wait.stack_size > 0) thread->setStackSize(wait.stack_size);
-  QObject::connect(
-      thread, &QThread::started, thread,
-      [shared, timeout_seconds, &prepare, &read] {
-        RunExchange(timeout_seconds, prepare, read, *shared);
-        QThread::currentThread()->quit();
-      },
-      Qt::DirectConnection);
   thread->start(QThread::InheritPriority);
   if (!thread->isRunning() && !thread->isFinished()) {
     delete thread;
