@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "app/processor/PipelineDrivers.h"
+#include "common/QuietSong.h"
 #include "common/NextDialog.h"
 #include "common/TimeScale.h"
 #include "desktop/FileDialogsWiring.h"
@@ -103,12 +104,7 @@ class RefusedSave : public FileDialogsWiring {
     auto job = manager_->CreateJob();
     job->input_filename = root_.filePath("song.wav");
     emit manager_->StartedJob(job);
-    job->sample_rate = 44100;
-    job->channel_count = 1;
-    job->frame_count = 3 * 44100;
-    job->duration = job->stop_time = 3.0;
-    job->samples.assign(size_t(job->frame_count), 0);
-    job->mono.assign(size_t(job->frame_count), 0.0f);
+    GiveQuietSong(*job, 3);
     job->finished = true;
     emit manager_->FinishedJob(job);
     job->SetHasUnsavedChanges(true, false);

@@ -9,23 +9,10 @@
 #include <sstream>
 
 #include "MeasurePanelFixture.h"
+#include "common/SameBeats.h"
 #include "formats/project/ProjectFileLimits.h"
 
 namespace {
-
-// Everything a beat carries, for telling whether a gesture changed the beats.
-bool SameBeats(const std::vector<Beat>& a, const std::vector<Beat>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].number != b[i].number || a[i].time != b[i].time ||
-        a[i].time_signature_top != b[i].time_signature_top ||
-        a[i].time_signature_bottom != b[i].time_signature_bottom || a[i].tempo != b[i].tempo ||
-        a[i].key_signature != b[i].key_signature) {
-      return false;
-    }
-  }
-  return true;
-}
 
 class BeatEditWalk : public MeasurePanel {
  protected:

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "FilesFixture.h"
+#include "common/QuietSong.h"
 #include "app/processor/PipelineDrivers.h"
 #include "model/settings/Preferences.h"
 #include "window/forms/MainForm.h"
@@ -196,12 +197,7 @@ TEST_F(WindowSave, AProjectItsFileCannotHoldIsRefusedForWhatItHolds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto job = ShowFinishedJob(root_.filePath("song.wav"));
-    job->sample_rate = 44100;
-    job->channel_count = 1;
-    job->frame_count = 3 * 44100;
-    job->duration = job->stop_time = 3.0;
-    job->samples.assign(size_t(job->frame_count), 0);
-    job->mono.assign(size_t(job->frame_count), 0.0f);
+    GiveQuietSong(*job, 3);
     job->beats.clear();
     for (size_t i = 0; i < c.numbers.size(); ++i) {
       job->beats.emplace_back(c.numbers[i], 0.3 * double(i), i == 0 ? 4 : Beat::kUnchanged,

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/model/JobFixtures.h"
+#include "common/SameBeats.h"
 #include "model/job/TranscriptionJob.h"
 
 namespace {
@@ -36,19 +37,6 @@ std::string Captured(const std::function<void()>& call) {
   testing::internal::CaptureStdout();
   call();
   return testing::internal::GetCapturedStdout();
-}
-
-bool SameBeats(const std::vector<Beat>& a, const std::vector<Beat>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].number != b[i].number || a[i].time != b[i].time ||
-        a[i].time_signature_top != b[i].time_signature_top ||
-        a[i].time_signature_bottom != b[i].time_signature_bottom || a[i].tempo != b[i].tempo ||
-        a[i].key_signature != b[i].key_signature) {
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
