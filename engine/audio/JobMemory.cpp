@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <sys/resource.h>
 #endif
 
 #include "engine/audio/MemoryLimits.h"
@@ -43,6 +46,20 @@ std::atomic<double> left_at_plan{0.0};
 // once they have mapped their share.
 constexpr double kReservedBytesPerThread = 20.0 * kMb;
 constexpr double kStackBytesPerThread = 8.0 * kMb;
+
+// Blocks from this size up are mapped on their own (ReturnFreedMemoryPromptly).
+constexpr std::size_t kMmapThresholdBytes = 32u << 20;
+// Two blocks just under it fill nearly the whole of a worker arena's first heap (64 MiB).
+constexpr std::size_t kArenaReadyBlockBytes = kMmapThresholdBytes - (1u << 20);
+std::atomic<bool> thresholds_fixed{false};
+
+// Under strict overcommit the allocator maps a trimmed heap anew, undoing what
+// ReadyWorkerArena did, and every writable page counts against the commit limit.
+bool OvercommitIsStrict() {
+  std::ifstream mode("/proc/sys/vm/overcommit_memory");
+  char value = 0;
+  return mode.get(value) && value == '2';
+}
 
 // What the run maps beyond the estimate under the process's limits: per thread as above, and
 // under an address-space limit the matrix library's first buffer, whose room the arenas'
@@ -130,8 +147,31 @@ void ReturnFreedMemoryPromptly() {
   // after its step, some 100 to 150 MB of a 10-minute song's peak. Fixed figures: an arena's
   // free top above 16 MB goes back at once; blocks of 32 MB and more (where the default ends
   // up) are mapped on their own.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMmapThresholdBytes));
   mallopt(M_TRIM_THRESHOLD, 16 << 20);
+  thresholds_fixed = true;
+#endif
+}
+
+void ReadyWorkerArena() {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // Blocks of this size would be mapped on their own under the default thresholds.
+  if (!thresholds_fixed) return;
+  // Under a data limit a writable page counts as used: each worker would take its heap's whole.
+  rlimit data{};
+  if (getrlimit(RLIMIT_DATA, &data) == 0 && data.rlim_cur != RLIM_INFINITY) return;
+  static const bool strict = OvercommitIsStrict();
+  if (strict) return;
+  // The allocator grows a worker's heap as far as each allocation needs, often a page, and
+  // each growth changes the process's mappings under a lock of the whole process, held by
+  // the worker with its arena's own: some 200,000 times in a 10-minute song's run. The
+  // window's thread waits on both (to map memory; to free a worker's progress report), up to
+  // half a second on a loaded machine. Grown here in two steps, the heap stays writable when
+  // the blocks go back, and their pages, never touched, take no memory.
+  void* volatile first = std::malloc(kArenaReadyBlockBytes);
+  void* volatile second = std::malloc(kArenaReadyBlockBytes);
+  std::free(second);
+  std::free(first);
 #endif
 }
 

@@ -54,4 +54,10 @@ void ReturnFreedMemory();
 // Has the allocator give memory back as it is freed, from any thread; called once at the start.
 void ReturnFreedMemoryPromptly();
 
+// Makes the calling worker thread's allocator arena writable in one go as far as its first
+// heap reaches, so that the step's allocations do not change the process's mappings each
+// time they grow it; what it takes goes back at once. Only after ReturnFreedMemoryPromptly,
+// and not under a data limit or strict overcommit, where writable pages count as taken.
+void ReadyWorkerArena();
+
 }  // namespace job_memory

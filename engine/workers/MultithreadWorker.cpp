@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "engine/audio/JobMemory.h"
 #include "engine/workers/SubnormalFlush.h"
 
 MultithreadWorker::MultithreadWorker(int thread_index, TakeNextFunction take_next,
@@ -10,6 +11,7 @@ MultithreadWorker::MultithreadWorker(int thread_index, TakeNextFunction take_nex
 
 void MultithreadWorker::run() {
   FlushSubnormalsOnThisThread();
+  job_memory::ReadyWorkerArena();
   Work();
   ended_.store(true, std::memory_order_release);
 }

@@ -1,8 +1,13 @@
-// The memory estimate before a run against measured peaks, what it refuses, and the allocator
-// giving freed memory back.
+// The memory estimate before a run against measured peaks, what it refuses, the allocator
+// giving freed memory back, and a worker's arena made writable at once.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -11,6 +16,7 @@
 #endif
 
 #include "engine/audio/JobMemory.h"
+#include "engine/workers/RunMultithread.h"
 
 namespace {
 constexpr double kMib = 1024.0 * 1024.0;
@@ -105,5 +111,61 @@ TEST(JobMemory, AWorkerThreadsFreedMemoryGoesBackAtOnce) {
   });
   worker.join();
   EXPECT_LT(after + (8u << 20), held) << "held " << (held >> 20) << " MB, after " << (after >> 20) << " MB";
+}
+
+// The mapping of /proc/self/smaps holding `address`: its size, whether it is writable, and
+// how much of it is resident.
+struct Mapping {
+  std::uintptr_t bytes = 0;
+  bool writable = false;
+  std::uintptr_t resident = 0;
+};
+
+Mapping MappingHolding(const void* address) {
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool inside = false;
+  Mapping found;
+  while (std::getline(smaps, line)) {
+    std::uintptr_t start = 0, end = 0;
+    char dash = 0;
+    std::string perms;
+    std::istringstream head(line);
+    if (head >> std::hex >> start >> dash >> end >> perms && dash == '-') {
+      if (inside) break;
+      inside = start <= at && at < end;
+      if (inside) found = {end - start, perms.size() > 1 && perms[1] == 'w', 0};
+    } else if (inside && line.rfind("Rss:", 0) == 0) {
+      found.resident = std::stoull(line.substr(4)) * 1024;
+    }
+  }
+  return found;
+}
+
+TEST(JobMemory, AWorkersHeapIsWritableFromItsStartAndTakesNoMemoryForIt) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's own allocator replaces the C library's, whose heaps this reads";
+#endif
+  job_memory::ReturnFreedMemoryPromptly();
+  // Each worker's first small block lies in its own arena's heap: that heap is already
+  // writable nearly whole (64 MiB), so its growth no longer changes the process's mappings
+  // page by page, and what made it so holds no pages.
+  std::mutex mutex;
+  std::vector<Mapping> seen;
+  RunMultithread pool(4, 4, [&](int, int) {
+    void* volatile block = std::malloc(64);
+    const Mapping heap = MappingHolding(block);
+    std::free(block);
+    std::lock_guard<std::mutex> lock(mutex);
+    seen.push_back(heap);
+  });
+  pool.Run();
+  ASSERT_EQ(seen.size(), 4u);
+  for (const Mapping& heap : seen) {
+    EXPECT_TRUE(heap.writable);
+    EXPECT_GE(heap.bytes, 48u << 20) << "writable part of the heap: " << (heap.bytes >> 10) << " KiB";
+    EXPECT_LT(heap.resident, 8u << 20) << "resident: " << (heap.resident >> 10) << " KiB";
+  }
 }
 #endif
