@@ -239,6 +239,9 @@ class HeadlessRun : public ::testing::Test {
     env.insert("XDG_DATA_HOME", home + "/data");
     env.insert("XDG_CONFIG_HOME", home + "/config");
     env.insert("XDG_CACHE_HOME", home + "/cache");
+    env.insert("FONTCONFIG_FILE", TestHome::FontConfigFileOf(home));
+    env.remove("FONTCONFIG_PATH");
+    env.remove("FONTCONFIG_SYSROOT");
     env.insert("TMPDIR", root_.path() + "/tmp");
     env.remove("XDG_RUNTIME_DIR");
     env.remove("QT_QPA_PLATFORM");  // the program must manage without a display by itself

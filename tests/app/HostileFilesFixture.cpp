@@ -69,10 +69,13 @@ Outcome HostileFiles::RunProgramWithBytes(const std::vector<std::string>& args, 
   argv_s.push_back(program);
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   const std::string home = (root_.path() + "/home").toStdString();
+  const std::string fonts =
+      QFile::encodeName(TestHome::FontConfigFileOf(root_.path() + "/home")).toStdString();
   std::vector<std::string> env_s{"HOME=" + home,
                                  "XDG_DATA_HOME=" + home + "/data",
                                  "XDG_CONFIG_HOME=" + home + "/config",
                                  "XDG_CACHE_HOME=" + home + "/cache",
+                                 "FONTCONFIG_FILE=" + fonts,
                                  "TMPDIR=" + (root_.path() + "/tmp").toStdString(),
                                  "PATH=/usr/bin:/bin",
                                  "LANG=C.UTF-8"};

@@ -3,14 +3,17 @@
 // cache folders point into a scratch folder (afterwards they are put back), and a
 // Preferences.ini there fixes the choices that would otherwise follow whatever the machine
 // has installed: the built-in sheet-music viewer, and an outside viewer path that names a
-// file which is no program, so no test starts an installed notation program.
+// file which is no program, so no test starts an installed notation program. FONTCONFIG_FILE
+// names the home's fontconfig (fixed_fonts.conf.in): the fonts a started program sees are
+// fixed, and it writes font caches in the home alone, never the system's.
 //
 //   TestHome home_;                          // a fixture member, or a local in the test
 //   JobManager manager(false, install_dir);  // reads home_'s Preferences.ini
 //   process.setProcessEnvironment(home_.Environment());  // and so does a started program
 //
 // A test that builds a started program's environment itself calls TestHome::Prepare on the
-// folder it names as HOME (with XDG_DATA_HOME its "data" folder).
+// folder it names as HOME (with XDG_DATA_HOME its "data" folder, XDG_CONFIG_HOME "config",
+// XDG_CACHE_HOME "cache") and names FontConfigFileOf(HOME) as FONTCONFIG_FILE.
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
@@ -39,16 +42,20 @@ class TestHome {
   QProcessEnvironment Environment() const;
 
   // Makes the folders of a home at `home` and writes the fixed Preferences.ini for the
-  // program and for each application named.
+  // program and for each application named, and the home's fontconfig.
   static void Prepare(const QString& home, const QStringList& applications = {});
   static QString DataHomeOf(const QString& home) { return home + QStringLiteral("/data"); }
   static QString PreferencesFileOf(const QString& home, const QString& application = QString());
   // The file named as the outside viewer: it exists, so no installed notation program takes
   // its place, and it is no program, so nothing starts.
   static QString NoViewerOf(const QString& home) { return home + QStringLiteral("/no-outside-viewer"); }
+  // The home's fontconfig, whose only font cache folder is the home's "cache/fontconfig".
+  static QString FontConfigFileOf(const QString& home) {
+    return home + QStringLiteral("/config/fontconfig/fonts.conf");
+  }
 
  private:
   QTemporaryDir dir_;
-  std::vector<std::pair<QByteArray, QByteArray>> mine_;   // name, value in this home
+  std::vector<std::pair<QByteArray, QByteArray>> mine_;   // name, value in this home (null: unset)
   SavedEnvironment saved_;  // put back when the home ends
 };

@@ -6,6 +6,7 @@
 # A sanitizer build of the program runs several times slower: the tests' waits for it stretch by
 # PX_TEST_TIME_FACTOR (1 in a plain build; the build's tests set it).
 gui_time_factor=${PX_TEST_TIME_FACTOR:-1}
+gui_home_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # gui_nap SECONDS: a pause for the window to take what was just done, stretched by the factor.
 gui_nap() { sleep "$(awk -v s="$1" -v f="$gui_time_factor" 'BEGIN { print s * f }')"; }
 
@@ -24,40 +25,17 @@ gui_fixed_home() {
 }
 
 # gui_fixed_fonts FILE: the fonts the program sees, fixed whatever the machine's or the user's
-# font settings prefer. The tests click fixed places of the window, which is laid out after its
-# font's widths: a wider sans-serif moves the side panel's controls. FILE, a fontconfig of the
-# test's own that reads no other (neither /etc/fonts nor the user's), takes the fonts from the
-# system's font folders, makes the generic families DejaVu Sans (fonts-dejavu-core) and draws as
-# Debian's defaults do. Its font cache is the home's alone: a system cache that a process short
-# of open files wrote lists a font folder as empty, and the generic families then fall to
-# another font.
+# font settings prefer (tests/common/fixed_fonts.conf.in, which every test's home has): the
+# generic families DejaVu Sans, and a font cache of the home's alone. The tests click fixed
+# places of the window, which is laid out after its font's widths: a wider sans-serif moves the
+# side panel's controls.
 gui_fixed_fonts() {
   local file=$1 sans
   mkdir -p "$(dirname "$file")" "$XDG_CACHE_HOME/fontconfig"
-  cat >"$file" <<EOF_FONTS
-<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig>
-  <dir>/usr/share/fonts</dir>
-  <dir>/usr/local/share/fonts</dir>
-  <cachedir>$XDG_CACHE_HOME/fontconfig</cachedir>
-  <alias binding="strong"><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>
-  <alias binding="strong"><family>sans</family><prefer><family>DejaVu Sans</family></prefer></alias>
-  <alias binding="strong"><family>Sans Serif</family><prefer><family>DejaVu Sans</family></prefer></alias>
-  <alias binding="strong"><family>serif</family><prefer><family>DejaVu Serif</family></prefer></alias>
-  <alias binding="strong"><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>
-  <!-- A family the machine lacks falls back to the same font, not to whichever sorts first. -->
-  <match target="pattern">
-    <edit name="family" mode="append_last" binding="weak"><string>DejaVu Sans</string></edit>
-  </match>
-  <match target="font">
-    <edit name="antialias" mode="assign"><bool>true</bool></edit>
-    <edit name="hinting" mode="assign"><bool>true</bool></edit>
-    <edit name="hintstyle" mode="assign"><const>hintslight</const></edit>
-    <edit name="lcdfilter" mode="assign"><const>lcddefault</const></edit>
-  </match>
-</fontconfig>
-EOF_FONTS
+  sed "s|@CACHE_DIR@|$XDG_CACHE_HOME/fontconfig|" "$gui_home_here/../common/fixed_fonts.conf.in" >"$file" || {
+    echo "FAIL: the gui tests' fontconfig could not be written to $file"
+    exit 1
+  }
   export FONTCONFIG_FILE=$file
   unset FONTCONFIG_PATH FONTCONFIG_SYSROOT
   # Qt's own say in the font: a platform theme takes the desktop's, QT_FONT_DPI scales it.
