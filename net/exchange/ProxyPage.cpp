@@ -15,6 +15,9 @@ bool HexDigits(const QByteArray& text) {
          });
 }
 
+// A page that breaks the chunked form.
+QString Garbled() { return QStringLiteral("Error communicating with HTTP proxy"); }
+
 QString TooLong() { return QStringLiteral("The proxy's 407 page is longer than %1 bytes").arg(kMaxBytes); }
 
 }  // namespace
@@ -46,7 +49,7 @@ bool Page::Line(const QByteArray& sent, int at, QByteArray& line, int& taken) {
   const int end = sent.indexOf('\n', at);
   if (end < 0 || end - at >= kMaxLineBytes) {
     if (end >= 0 || sent.size() - at >= kMaxLineBytes) {
-      Fail(QStringLiteral("Error communicating with HTTP proxy"));
+      Fail(Garbled());
     }
     return false;
   }
@@ -80,7 +83,7 @@ qint64 Page::Take(const QByteArray& sent) {
         // More digits than the bound has would overflow: such a page is too long anyway.
         const qint64 size = digits.size() <= 8 ? digits.toLongLong(nullptr, 16) : kMaxBytes + 1;
         if (!HexDigits(digits)) {
-          Fail(QStringLiteral("Error communicating with HTTP proxy"));
+          Fail(Garbled());
         } else if (size > kMaxBytes) {
           Fail(TooLong());
         } else if (size == 0) {
@@ -97,7 +100,7 @@ qint64 Page::Take(const QByteArray& sent) {
         if (line.isEmpty()) {
           stage_ = Stage::kSize;
         } else {
-          Fail(QStringLiteral("Error communicating with HTTP proxy"));
+          Fail(Garbled());
         }
         break;
       case Stage::kTrailer:
