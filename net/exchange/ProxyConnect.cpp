@@ -43,8 +43,9 @@ void ReadLoginAsked(const QByteArray& head, Answer& answer) {
     answer.chunked = true;  // the chunks say where the body ends, whatever Content-Length says
   } else if (body < 0 || length_unclear) {
     return;
+  } else {
+    answer.body_length = body;
   }
-  answer.body_length = chunked ? 0 : body;
   answer.keeps_connection = true;
 }
 
