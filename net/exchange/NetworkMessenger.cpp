@@ -329,6 +329,8 @@ bool RunBesideEvents(const std::function<void()>& work, bool keep_events_running
   const bool cut_short = WaitRunningEvents(done, QDeadlineTimer(QDeadlineTimer::Forever)) == WaitEnd::kQuit;
   done.Wait();
   thread.wait();
+  // Not for its answer: its acquire orders the thread's last steps before the thread object
+  // goes out of scope, which race checkers cannot see through Qt's own join.
   const bool ended = thread.HasEnded();
   Q_UNUSED(ended);
   return !cut_short;
