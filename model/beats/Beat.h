@@ -2,7 +2,9 @@
 // One beat of the job's time-ordered beat list. A value of 0 (time signature, tempo) or
 // 1000 (key) means "unchanged from the beat before"; the list starts with a downbeat that
 // carries all of them and ends with a downbeat that closes the last measure.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct Beat {
   static constexpr int32_t kUnchanged = 0;
@@ -28,3 +30,18 @@ struct Beat {
 
 // Orders beats by time, for searching the list for the beat at a time.
 inline bool BeatTimeLess(const Beat& a, const Beat& b) { return a.time < b.time; }
+
+// Whether two lists carry the same of everything a beat holds: an edit that leaves all of it
+// changed nothing.
+inline bool SameBeats(const std::vector<Beat>& a, const std::vector<Beat>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].number != b[i].number || a[i].time != b[i].time ||
+        a[i].time_signature_top != b[i].time_signature_top ||
+        a[i].time_signature_bottom != b[i].time_signature_bottom || a[i].tempo != b[i].tempo ||
+        a[i].key_signature != b[i].key_signature) {
+      return false;
+    }
+  }
+  return true;
+}

@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "MeasurePanelFixture.h"
-#include "common/SameBeats.h"
 #include "formats/project/ProjectFileLimits.h"
+#include "model/beats/Beat.h"
 
 namespace {
 

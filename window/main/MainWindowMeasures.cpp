@@ -6,6 +6,7 @@
 #include "app/language/LanguageStrings.h"
 #include "editor/display/DisplayManager.h"
 #include "formats/project/ProjectFileLimits.h"
+#include "model/beats/Beat.h"
 #include "model/beats/BeatNumbering.h"
 #include "model/job/TranscriptionJob.h"
 #include "window/forms/MainForm.h"
@@ -32,16 +33,6 @@ void Quietly(QWidget* widget, Set set) {
 }
 
 int MeasureCount(const TranscriptionJob& job) { return static_cast<int>(job.beats_analyzer.measures_.size()); }
-
-// Everything a beat carries: an edit that leaves all of it would record a step of nothing.
-bool SameBeats(const std::vector<Beat>& a, const std::vector<Beat>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Beat& x, const Beat& y) {
-    return x.number == y.number && x.time == y.time &&
-           x.time_signature_top == y.time_signature_top &&
-           x.time_signature_bottom == y.time_signature_bottom && x.tempo == y.tempo &&
-           x.key_signature == y.key_signature;
-  });
-}
 
 QString LastBeatTime(const TranscriptionJob& job) {
   return QString::number(job.beats.empty() ? 0.0 : job.beats.back().time, 'g', 6);

@@ -77,11 +77,19 @@ void MainWindow::SpectrogramReady(bool display_to_user, bool add_to_gui, const S
   vertical->setValue(static_cast<int>(vertical->value() * (time_vertical ? time_factor : key_factor)));
 }
 
+namespace {
+
+// The map at the list's index, the first where the index is out of range; none without maps.
+const ColorMap* MapAt(const std::vector<ColorMap>& maps, int index) {
+  if (maps.empty()) return nullptr;
+  return &maps[index >= 0 && index < static_cast<int>(maps.size()) ? index : 0];
+}
+
+}  // namespace
+
 void MainWindow::ShowSelectedSpectrogram(const Spectrogram* spectrogram) {
-  const std::vector<ColorMap>& maps = display_manager_->ColorMaps();
-  const int index = ui_->color_map_comboBox->currentIndex();
-  if (maps.empty()) return;
-  const ColorMap* map = &maps[index >= 0 && index < static_cast<int>(maps.size()) ? index : 0];
+  const ColorMap* map = MapAt(display_manager_->ColorMaps(), ui_->color_map_comboBox->currentIndex());
+  if (!map) return;
   std::vector<QImage> tiles;
   if (prepared_tiles_ && prepared_tiles_->Take(spectrogram, map, tiles)) {
     display_manager_->SetSpectrogram(spectrogram, map, &tiles);
@@ -92,10 +100,7 @@ void MainWindow::ShowSelectedSpectrogram(const Spectrogram* spectrogram) {
 
 void MainWindow::SelectTileColorMap() {
   if (!prepared_tiles_ || !display_manager_) return;
-  const std::vector<ColorMap>& maps = display_manager_->ColorMaps();
-  const int index = ui_->color_map_comboBox->currentIndex();
-  prepared_tiles_->SetColorMap(maps.empty() ? nullptr
-                                            : &maps[index >= 0 && index < static_cast<int>(maps.size()) ? index : 0]);
+  prepared_tiles_->SetColorMap(MapAt(display_manager_->ColorMaps(), ui_->color_map_comboBox->currentIndex()));
 }
 
 void MainWindow::NotesReady(std::shared_ptr<TranscriptionJob>) {

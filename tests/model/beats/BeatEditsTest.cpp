@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/model/JobFixtures.h"
-#include "common/SameBeats.h"
+#include "model/beats/Beat.h"
 #include "model/job/TranscriptionJob.h"
 
 namespace {
