@@ -38,14 +38,22 @@ bool IsHeadless(int argc, char** argv) {
   return false;
 }
 
+// Reads argv as the start reads it, before the application object; false where it is refused.
+bool ParseArgv(int argc, char** argv, QCommandLineParser& parser) {
+  QStringList args;
+  for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  DeclareCommandLine(parser);
+  return parser.parse(args);
+}
+
+// The command line names a PDF to write.
+bool WritesPdf(const QCommandLineParser& parser) { return !parser.value(QStringLiteral("p")).isEmpty(); }
+
 // Help, version and a command line that will be refused end before any window: they must
 // work without a display too.
 bool EndsBeforeAnyWindow(int argc, char** argv) {
-  QStringList args;
-  for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
   QCommandLineParser parser;
-  DeclareCommandLine(parser);
-  if (!parser.parse(args)) return true;
+  if (!ParseArgv(argc, argv, parser)) return true;
   return parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")) ||
          parser.isSet(QStringLiteral("version"));
 }
@@ -54,13 +62,9 @@ bool EndsBeforeAnyWindow(int argc, char** argv) {
 // start opens anything: the worker threads it names or the machine's count, a window, a PDF
 // and the platform decoder's helper.
 int MostFilesNeeded(int argc, char** argv, bool window) {
-  QStringList args;
-  for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
   QCommandLineParser parser;
-  DeclareCommandLine(parser);
-  parser.parse(args);
-  const bool pdf = !parser.value(QStringLiteral("p")).isEmpty();
-  return open_file_limit::RunNeeds(window, MostThreads(parser), pdf, true);
+  ParseArgv(argc, argv, parser);
+  return open_file_limit::RunNeeds(window, MostThreads(parser), WritesPdf(parser), true);
 }
 
 // What a windowless run of this command line lacks in memory at its least, before the
@@ -69,13 +73,10 @@ int MostFilesNeeded(int argc, char** argv, bool window) {
 // line names more (the preferences, read later, may name fewer than the machine has); said in
 // English, as the open-file figure is. Empty when nothing is lacking.
 std::string LeastMemoryShortfall(int argc, char** argv) {
-  QStringList args;
-  for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
   QCommandLineParser parser;
-  DeclareCommandLine(parser);
-  if (!parser.parse(args) || parser.positionalArguments().isEmpty()) return std::string();
+  if (!ParseArgv(argc, argv, parser) || parser.positionalArguments().isEmpty()) return std::string();
   return start_memory::Shortfall(EnglishFallbackTable().NOT_ENOUGH_MEMORY, StartJobTranscribes(parser),
-                                 StartJobThreads(parser, 1), !parser.value(QStringLiteral("p")).isEmpty());
+                                 StartJobThreads(parser, 1), WritesPdf(parser));
 }
 
 // A window needs somewhere to show: an X or Wayland display, or a platform the user chose.
@@ -308,8 +309,7 @@ int AppRunner::ParseCommandLine(QCoreApplication& app) {
     // Before the start job: short of memory, its making ended in a crash or another message.
     const std::string short_of_memory = start_memory::Shortfall(
         job_manager_->language_strings_.Snapshot()->NOT_ENOUGH_MEMORY, StartJobTranscribes(parser_),
-        StartJobThreads(parser_, job_manager_->preferences_.thread_count),
-        !parser_.value(QStringLiteral("p")).isEmpty());
+        StartJobThreads(parser_, job_manager_->preferences_.thread_count), WritesPdf(parser_));
     if (!short_of_memory.empty()) {
       PrintLine(QString::fromStdString(short_of_memory));
       return kExitFailed;

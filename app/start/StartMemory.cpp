@@ -1,22 +1,14 @@
 #include "app/start/StartMemory.h"
 
-#include <sys/resource.h>
-
 #include "engine/audio/JobMemory.h"
 #include "engine/audio/JobMessages.h"
 #include "engine/audio/MemoryLimits.h"
 
 namespace start_memory {
 
-double AddressSpaceLimit() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return memory_limits::kNoLimit;
-  return double(limit.rlim_cur);
-}
-
 std::string Shortfall(const std::string& text, bool transcribes, int threads, bool pdf) {
   // The page engine's processes each start with the whole limit, whatever this one has used.
-  if (pdf && AddressSpaceLimit() < kPageEngineAddressSpace)
+  if (pdf && memory_limits::AddressSpaceLimit() < kPageEngineAddressSpace)
     return NotEnoughMemoryText(text, kPageEngineAddressSpace, job_memory::AvailableBytes());
   if (transcribes && !job_memory::PipelineFits(0.0, threads)) {
     return NotEnoughMemoryText(text, job_memory::NeededBytes(0.0, threads),

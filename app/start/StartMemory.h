@@ -12,9 +12,6 @@ namespace start_memory {
 // a wait or a failed write (runs came through at 8.6 to 9.0 GiB, and at none below 8.4).
 constexpr double kPageEngineAddressSpace = 9.0 * 1024 * 1024 * 1024;
 
-// The soft limit on this process's address space in bytes, or a huge figure without one.
-double AddressSpaceLimit();
-
 // The message for a run that cannot have what it needs (`text` is NOT_ENOUGH_MEMORY's, with
 // %1 needed and %2 free), or the empty text. A run that transcribes (audio or MIDI) needs at
 // least what a song of no length takes on `threads` threads; one that writes a PDF, the page

@@ -7,7 +7,6 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
-#include <sys/resource.h>
 #endif
 
 #include "engine/audio/MemoryLimits.h"
@@ -158,8 +157,7 @@ void ReadyWorkerArena() {
   // Blocks of this size would be mapped on their own under the default thresholds.
   if (!thresholds_fixed) return;
   // Under a data limit a writable page counts as used: each worker would take its heap's whole.
-  rlimit data{};
-  if (getrlimit(RLIMIT_DATA, &data) == 0 && data.rlim_cur != RLIM_INFINITY) return;
+  if (memory_limits::DataLimit() < memory_limits::kNoLimit) return;
   static const bool strict = OvercommitIsStrict();
   if (strict) return;
   // The allocator grows a worker's heap as far as each allocation needs, often a page, and

@@ -111,8 +111,8 @@ double ControlGroupLeft(const std::string& proc_cgroup, const std::string& root)
 
 Left Now() {
   Left left;
-  const double address_space = Limit(RLIMIT_AS);
-  const double data = Limit(RLIMIT_DATA);
+  const double address_space = AddressSpaceLimit();
+  const double data = DataLimit();
   if (address_space < kNoLimit || data < kNoLimit) {
     const std::string status = ReadText("/proc/self/status");
     // What is mapped already: all of it for the address space, the private writable part
@@ -124,5 +124,9 @@ Left Now() {
   left.control_group = ControlGroupLeft(ReadText("/proc/self/cgroup"), "/sys/fs/cgroup");
   return left;
 }
+
+double AddressSpaceLimit() { return Limit(RLIMIT_AS); }
+
+double DataLimit() { return Limit(RLIMIT_DATA); }
 
 }  // namespace memory_limits

@@ -19,6 +19,11 @@ struct Left {
 
 Left Now();
 
+// The soft limits themselves, in bytes: the address space's and the data segment's; kNoLimit
+// where there is none or it cannot be read.
+double AddressSpaceLimit();
+double DataLimit();
+
 // What the memory limits of a control group and of the groups above it leave, the least of
 // them: limit less use, where the file cache that can be reclaimed is not counted as use.
 // proc_cgroup is the text of /proc/<pid>/cgroup, root the folder the hierarchies are mounted

@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/decodekit/LittleEndian.h"
+
 namespace decodekit {
 namespace {
 
 constexpr std::size_t kPageHeader = 27;
 constexpr std::uint8_t kEndOfStream = 4;
-
-std::uint64_t LittleEndian(const std::uint8_t* bytes, int count) {
-  std::uint64_t value = 0;
-  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
-  return value;
-}
 
 bool IsCapture(const std::uint8_t* data, std::size_t size, std::size_t at) {
   return at + 5 <= size && std::memcmp(data + at, "OggS", 4) == 0 && data[at + 4] == 0;

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "engine/decodekit/HeldAudio.h"
+#include "engine/decodekit/LittleEndian.h"
 
 namespace decodekit {
 namespace {
@@ -38,12 +39,6 @@ constexpr AudioCodec kAudioCodecs[] = {
     {"Speex", "Speex   ", 8},  {"CELT", "CELT    ", 8}, {"PCM", "PCM     ", 8},
 };
 constexpr std::size_t kCodecCount = std::size(kAudioCodecs);
-
-std::uint64_t LittleEndian(const std::uint8_t* bytes, int count) {
-  std::uint64_t value = 0;
-  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
-  return value;
-}
 
 struct Stream {
   std::uint32_t serial = 0;
