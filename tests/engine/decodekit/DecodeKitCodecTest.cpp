@@ -413,14 +413,16 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
       return std::string(c.extension) == other_extension;
     });
     const QString other_path = dir_->filePath(QString("six seconds.") + other_extension);
-    if (!QFile::exists(other_path) && HaveProgram(other->program))
+    if (!QFile::exists(other_path) && HaveProgram(other->program)) {
       ASSERT_TRUE(RunEncoder(other->program, other->arguments(long_wav, other_path)));
+    }
     const Bytes other_bytes = QFile::exists(other_path) ? ReadBytes(other_path) : Bytes();
     // Links of audio codecs we do not decode: Ogg FLAC as its encoder writes it, and a Speex
     // stream's opening and end pages.
     const QString flac_path = dir_->filePath("six seconds.oga");
-    if (!QFile::exists(flac_path) && HaveProgram("flac"))
+    if (!QFile::exists(flac_path) && HaveProgram("flac")) {
       ASSERT_TRUE(RunEncoder("flac", {"-s", "-f", "--ogg", "-o", flac_path, long_wav}));
+    }
     const Bytes ogg_flac = QFile::exists(flac_path) ? ReadBytes(flac_path) : Bytes();
     const auto stream_of = [](const std::string& header, std::uint64_t granule) {
       std::vector<char> packet(header.begin(), header.end()), b;
@@ -499,9 +501,15 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
       EXPECT_EQ(decoded.cut_off, loss.told == kCut);
       EXPECT_EQ(decoded.pages_missing, loss.told == kPagesMissing);
       EXPECT_EQ(decoded.passed_over_seconds > 0, loss.told == kPassedOver) << decoded.passed_over_seconds;
-      if (loss.told == kNothing) EXPECT_NEAR(kept, loss.whole_seconds, 0.01);
-      if (loss.told == kPassedOver) EXPECT_NEAR(kept + decoded.passed_over_seconds, loss.whole_seconds, 0.01);
-      if (loss.told == kPassedOver || loss.told == kCut) EXPECT_LT(kept, loss.whole_seconds - 0.001);
+      if (loss.told == kNothing) {
+        EXPECT_NEAR(kept, loss.whole_seconds, 0.01);
+      }
+      if (loss.told == kPassedOver) {
+        EXPECT_NEAR(kept + decoded.passed_over_seconds, loss.whole_seconds, 0.01);
+      }
+      if (loss.told == kPassedOver || loss.told == kCut) {
+        EXPECT_LT(kept, loss.whole_seconds - 0.001);
+      }
     }
   }
 }
