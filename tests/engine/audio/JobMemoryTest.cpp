@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -143,10 +144,10 @@ Mapping MappingHolding(const void* address) {
   return found;
 }
 
-TEST(JobMemory, AWorkersHeapIsWritableFromItsStartAndTakesNoMemoryForIt) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizer's own allocator replaces the C library's, whose heaps this reads";
-#endif
+// Run in a process of its own (_Exit tells the result): an arena a thread takes over from
+// an earlier test may hold that test's blocks in its first heap, so that the readied room lies
+// in a later heap and a small block can still come from the earlier one's free space.
+[[noreturn]] void CheckTheWorkersHeapsInAFreshProcess() {
   job_memory::ReturnFreedMemoryPromptly();
   // Each worker's first small block lies in its own arena's heap: that heap is already
   // writable nearly whole (64 MiB), so its growth no longer changes the process's mappings
@@ -161,11 +162,23 @@ TEST(JobMemory, AWorkersHeapIsWritableFromItsStartAndTakesNoMemoryForIt) {
     seen.push_back(heap);
   });
   pool.Run();
-  ASSERT_EQ(seen.size(), 4u);
+  int faults = seen.size() == 4u ? 0 : 1;
   for (const Mapping& heap : seen) {
-    EXPECT_TRUE(heap.writable);
-    EXPECT_GE(heap.bytes, 48u << 20) << "writable part of the heap: " << (heap.bytes >> 10) << " KiB";
-    EXPECT_LT(heap.resident, 8u << 20) << "resident: " << (heap.resident >> 10) << " KiB";
+    if (heap.writable && heap.bytes >= (48u << 20) && heap.resident < (8u << 20)) continue;
+    std::fprintf(stderr, "a worker's heap: %s, %zu KiB, %zu KiB resident\n", heap.writable ? "writable" : "not writable",
+                 std::size_t(heap.bytes >> 10), std::size_t(heap.resident >> 10));
+    ++faults;
   }
+  std::fflush(stderr);
+  std::_Exit(faults == 0 ? 0 : 1);
+}
+
+TEST(JobMemory, AWorkersHeapIsWritableFromItsStartAndTakesNoMemoryForIt) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's own allocator replaces the C library's, whose heaps this reads";
+#endif
+  // The "threadsafe" death-test style starts the executable afresh for this test alone.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(CheckTheWorkersHeapsInAFreshProcess(), ::testing::ExitedWithCode(0), "");
 }
 #endif
