@@ -370,7 +370,9 @@ class HeadlessRun : public ::testing::Test {
       const Result r = RunProgram(args, limited);
       ExpectCleanRun(r);
       ExpectEnding(r, c.ending, Out() + "/o.xml");
-      if (c.pdf) EXPECT_EQ(QFile::exists(Out() + "/o.pdf"), r.exit_code == 0);
+      if (c.pdf) {
+        EXPECT_EQ(QFile::exists(Out() + "/o.pdf"), r.exit_code == 0);
+      }
     }
   }
 

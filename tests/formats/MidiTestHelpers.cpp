@@ -44,7 +44,7 @@ std::string MidoDump(const QString& path) {
 
 QString ScratchFolder() {
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  const QString dir = testpaths::BinaryDir() + "/test_scratch/midi/" + test->test_suite_name() +
+  const QString dir = testpaths::ScratchDir() + "/midi/" + test->test_suite_name() +
                       "." + test->name();
   QDir().mkpath(dir);
   return dir;

@@ -102,7 +102,9 @@ TEST(SaveAsOpening, TheJobsInstrumentAndTablature) {
     EXPECT_EQ(f.num_frets_spinbox->value(), c.frets_shown);
     EXPECT_EQ(RowKeys(*dialog), c.rows);
     EXPECT_EQ(dialog->PresetMidiProgram(), c.program);
-    if (c.instrument == "Klavier") EXPECT_EQ(f.instrument_combobox->currentText(), Q(s.INSTRUMENT_PIANO));
+    if (c.instrument == "Klavier") {
+      EXPECT_EQ(f.instrument_combobox->currentText(), Q(s.INSTRUMENT_PIANO));
+    }
     else EXPECT_EQ(f.instrument_combobox->currentText(), Q(c.instrument));
   }
   SaveAsTestJob t;

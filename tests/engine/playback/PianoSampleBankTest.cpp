@@ -13,7 +13,7 @@
 namespace {
 
 QString FreshFolder(const QString& name) {
-  const QString dir = testpaths::BinaryDir() + "/test_scratch/" + name;
+  const QString dir = testpaths::ScratchDir() + "/" + name;
   QDir(dir).removeRecursively();
   QDir().mkpath(dir);
   return dir;

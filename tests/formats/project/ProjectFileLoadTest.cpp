@@ -266,7 +266,9 @@ TEST(ProjectFileLoad, BeatsAnEarlierBuildSavedAtOneTimeOpenWithEveryNote) {
           record.beat_times.empty() ? double(record.beat_times_float[i]) : record.beat_times[i];
       EXPECT_NEAR(beats[i].time, stored, 1e-5) << "beat " << i;
       EXPECT_EQ(beats[i].number, record.beat_numbers[i]) << "beat " << i;
-      if (i > 0) EXPECT_GT(beats[i].time, beats[i - 1].time) << "beat " << i;
+      if (i > 0) {
+        EXPECT_GT(beats[i].time, beats[i - 1].time) << "beat " << i;
+      }
     }
     const QString path = ScratchPath("shared-beat-times.pvxd");
     loaded.job->SetOutputPath(EXPORT_PVXD, path);
