@@ -4,6 +4,8 @@
 // states such a sequence builds up (spacings halved many times over, measures doubled after a
 // drag); after every step the beats must be ones the save takes, and every few steps a save
 // and a reopen must give them back with the notes.
+#include <QComboBox>
+#include <QSpinBox>
 #include <functional>
 #include <random>
 #include <sstream>
@@ -109,37 +111,20 @@ class BeatEditWalk : public MeasurePanel {
     EngineStops(w);
   }
 
-  void SetTop(std::string& said) {
-    const Ui_MainWindow& f = *window_->Form();
+  // A value of 1..largest in a spin box of the panel, for a measure drawn at random.
+  void SetNumber(QSpinBox* box, int largest, std::string& said) {
     Select(DownbeatOf(PickMeasure(said)));
-    const int top = 1 + Pick(30);
-    said += " " + std::to_string(top);
-    if (f.beat_time_top_spinbox->isEnabled()) f.beat_time_top_spinbox->setValue(top);
+    const int value = 1 + Pick(largest);
+    said += " " + std::to_string(value);
+    if (box->isEnabled()) box->setValue(value);
   }
 
-  void SetBottom(std::string& said) {
-    const Ui_MainWindow& f = *window_->Form();
+  // An item of one of the panel's lists, for a measure drawn at random.
+  void SetItem(QComboBox* box, std::string& said) {
     Select(DownbeatOf(PickMeasure(said)));
-    const int index = Pick(f.beat_time_bottom_combobox->count());
+    const int index = Pick(box->count());
     said += " item " + std::to_string(index);
-    if (f.beat_time_bottom_combobox->isEnabled())
-      f.beat_time_bottom_combobox->setCurrentIndex(index);
-  }
-
-  void SetTempo(std::string& said) {
-    const Ui_MainWindow& f = *window_->Form();
-    Select(DownbeatOf(PickMeasure(said)));
-    const int tempo = 1 + Pick(999);
-    said += " " + std::to_string(tempo);
-    if (f.beat_tempo_spinbox->isEnabled()) f.beat_tempo_spinbox->setValue(tempo);
-  }
-
-  void SetKey(std::string& said) {
-    const Ui_MainWindow& f = *window_->Form();
-    Select(DownbeatOf(PickMeasure(said)));
-    const int index = Pick(f.beat_key_combobox->count());
-    said += " item " + std::to_string(index);
-    if (f.beat_key_combobox->isEnabled()) f.beat_key_combobox->setCurrentIndex(index);
+    if (box->isEnabled()) box->setCurrentIndex(index);
   }
 
   // One gesture, drawn by its share of the draws (the shifts three shares each: what they do
@@ -169,10 +154,10 @@ class BeatEditWalk : public MeasurePanel {
         {3, [&] { shift(">", f.shift_beats_right_button); }},
         {1, [&] { Drag(said = "drag"); }},
         {1, [&] { TapRun(said = "tapping run"); }},
-        {1, [&] { SetTop(said = "top"); }},
-        {1, [&] { SetBottom(said = "bottom"); }},
-        {1, [&] { SetTempo(said = "tempo"); }},
-        {1, [&] { SetKey(said = "key"); }},
+        {1, [&] { SetNumber(f.beat_time_top_spinbox, 30, said = "top"); }},
+        {1, [&] { SetItem(f.beat_time_bottom_combobox, said = "bottom"); }},
+        {1, [&] { SetNumber(f.beat_tempo_spinbox, 999, said = "tempo"); }},
+        {1, [&] { SetItem(f.beat_key_combobox, said = "key"); }},
         {1, [&] { key("undo", Qt::Key_Z); }},
         {1, [&] { key("redo", Qt::Key_Y); }},
     };

@@ -25,6 +25,16 @@ std::vector<std::string> Lines(const ConnectProxy& proxy) {
   return lines;
 }
 
+// One request that the proxy keeps from the service: the reply stays as it was, the log names
+// `error`, and the user is told the service could not be reached.
+void ExpectNotReached(TestClient& client, const char* error) {
+  Bytes reply = {9};
+  EXPECT_FALSE(client.api().Send(Text("request"), "px/u", true, reply));
+  EXPECT_EQ(reply, Bytes({9}));
+  EXPECT_TRUE(client.LogText().contains(error)) << client.LogText().toStdString();
+  EXPECT_EQ(client.messages_, std::vector<std::string>({"SERVER_FAILED_TO_CONNECT"}));
+}
+
 }  // namespace
 
 // The proxy answers as a proxy does whose look-up of the name failed; the log line names the
@@ -40,13 +50,9 @@ TEST(UserProxy, AnExchangeGoesThroughTheHttpsProxy) {
     if (all_proxy_too) names["all_proxy"] = ProxyAddress(other.port());
     ProxyVariables variables(names);
     TestClient client("https://service.example/", testtime::Ms(10000) / 1000.0);
-    Bytes reply = {9};
-    EXPECT_FALSE(client.api().Send(Text("request"), "px/u", true, reply));
-    EXPECT_EQ(reply, Bytes({9}));
+    ExpectNotReached(client, "error=Host service.example not found");
     EXPECT_EQ(Lines(proxy), std::vector<std::string>({"CONNECT service.example:443 HTTP/1.1"}));
     EXPECT_EQ(Lines(other), std::vector<std::string>());
-    EXPECT_TRUE(client.LogText().contains("error=Host service.example not found")) << client.LogText().toStdString();
-    EXPECT_EQ(client.messages_, std::vector<std::string>({"SERVER_FAILED_TO_CONNECT"}));
   }
 }
 
@@ -93,11 +99,7 @@ TEST(UserProxy, ARefusingProxyIsLoggedAlikeWhateverItsKind) {
     ProxyVariables variables({{"https_proxy", scheme + "://" + closed}});
     // An address: no name is looked up here.
     TestClient client("https://192.0.2.1/", testtime::Ms(10000) / 1000.0);
-    Bytes reply = {9};
-    EXPECT_FALSE(client.api().Send(Text("request"), "px/u", true, reply));
-    EXPECT_EQ(reply, Bytes({9}));
-    EXPECT_TRUE(client.LogText().contains("error=Proxy connection refused")) << client.LogText().toStdString();
-    EXPECT_EQ(client.messages_, std::vector<std::string>({"SERVER_FAILED_TO_CONNECT"}));
+    ExpectNotReached(client, "error=Proxy connection refused");
   }
 }
 
