@@ -1,9 +1,8 @@
 #pragma once
 // The frames of an MPEG audio stream found by their headers alone: where the stream starts,
 // and each of its frames after that, past bytes that belong to none (a tag, junk, frames of
-// another format). The frame count before a decode and the
-// decoder itself find a file's audio and walk it by these rules, so that what is counted is
-// what decodes.
+// another format). The frame count before a decode and the decoder itself find a file's
+// audio and walk it by these rules, so that what is counted is what decodes.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

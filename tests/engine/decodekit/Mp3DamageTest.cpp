@@ -55,6 +55,12 @@ Bytes JunkWithFalseSync(std::size_t offset, std::uint8_t mode) {
   return junk;
 }
 
+// Count frames of an encoded file, from its eleventh on.
+Bytes RunOf(const Bytes& mp3, const std::vector<std::size_t>& starts, std::size_t count) {
+  return Bytes(mp3.begin() + std::ptrdiff_t(starts[10]),
+               mp3.begin() + std::ptrdiff_t(starts[10 + count]));
+}
+
 double Seconds(const decodekit::DecodedAudio& audio) {
   return audio.channel_count > 0 && audio.sample_rate > 0
              ? double(audio.samples.size()) / audio.channel_count / audio.sample_rate
@@ -169,10 +175,7 @@ TEST_F(Mp3Damage, TheFormatThatPlaysLongestIsTheSong) {
   const Bytes tone = Encoded("tone", 22050, 4, {"-t", "-b", "64"});
   const std::vector<std::size_t> tone_frames = testfiles::Mp3FrameStarts(tone, 64);
   ASSERT_GT(tone_frames.size(), 150u);
-  const auto tone_run = [&](std::size_t count) {
-    return Bytes(tone.begin() + std::ptrdiff_t(tone_frames[10]),
-                 tone.begin() + std::ptrdiff_t(tone_frames[10 + count]));
-  };
+  const auto tone_run = [&](std::size_t count) { return RunOf(tone, tone_frames, count); };
   struct Song {
     Bytes bytes;
     std::vector<std::size_t> frames;
@@ -194,24 +197,17 @@ TEST_F(Mp3Damage, TheFormatThatPlaysLongestIsTheSong) {
   const std::vector<std::size_t> layer2_frames = testfiles::Mp3FrameStarts(layer2_bytes, 192);
   ASSERT_GT(layer2_frames.size(), 100u);
   const auto layer2_run = [&](std::size_t count) {
-    return Bytes(layer2_bytes.begin() + std::ptrdiff_t(layer2_frames[10]),
-                 layer2_bytes.begin() + std::ptrdiff_t(layer2_frames[10 + count]));
+    return RunOf(layer2_bytes, layer2_frames, count);
   };
   // Frames of 16000 Hz, 576 samples each: 36 ms.
   const std::vector<std::size_t> second_frames = testfiles::Mp3FrameStarts(second, 128);
   ASSERT_GT(second_frames.size(), 20u);
-  const auto low_run = [&](std::size_t count) {
-    return Bytes(second.begin() + std::ptrdiff_t(second_frames[10]),
-                 second.begin() + std::ptrdiff_t(second_frames[10 + count]));
-  };
+  const auto low_run = [&](std::size_t count) { return RunOf(second, second_frames, count); };
   // Frames of a song at 48000 Hz, 1152 samples each: 24 ms.
   const Bytes high = Encoded("high", 48000, 2, {"-t", "-b", "128"});
   const std::vector<std::size_t> high_frames = testfiles::Mp3FrameStarts(high, 128);
   ASSERT_GT(high_frames.size(), 40u);
-  const auto high_run = [&](std::size_t count) {
-    return Bytes(high.begin() + std::ptrdiff_t(high_frames[10]),
-                 high.begin() + std::ptrdiff_t(high_frames[10 + count]));
-  };
+  const auto high_run = [&](std::size_t count) { return RunOf(high, high_frames, count); };
   const auto joined = [](std::initializer_list<Bytes> parts) {
     Bytes all;
     for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
@@ -232,7 +228,8 @@ TEST_F(Mp3Damage, TheFormatThatPlaysLongestIsTheSong) {
     std::size_t from = 0;
     for (const auto& run : runs) {
       const std::size_t at = run.first < frames.size() ? frames[run.first] : song.size();
-      bytes.insert(bytes.end(), song.begin() + std::ptrdiff_t(from), song.begin() + std::ptrdiff_t(at));
+      bytes.insert(bytes.end(), song.begin() + std::ptrdiff_t(from),
+                   song.begin() + std::ptrdiff_t(at));
       bytes.insert(bytes.end(), run.second.begin(), run.second.end());
       from = at;
     }
@@ -285,8 +282,8 @@ TEST_F(Mp3Damage, TheFormatThatPlaysLongestIsTheSong) {
        joined({high_run(10), three.bytes}), kRate, three_s, 10 * high_frame},
       {"a 3 s song with 5 frames (0.12 s) of the 48000 Hz song at its middle frame",
        song_with(three, {{half, high_run(5)}}), kRate, three_s, 5 * high_frame},
-      {"a 3 s song with 30 frames of the 48000 Hz song after it", joined({three.bytes, high_run(30)}),
-       kRate, three_s, 30 * high_frame},
+      {"a 3 s song with 30 frames of the 48000 Hz song after it",
+       joined({three.bytes, high_run(30)}), kRate, three_s, 30 * high_frame},
       {"a 3 s song of layer III split at its middle frame by 80 frames of layer II",
        song_with(three, {{half, layer2_run(80)}}), kRate, three_s, 80 * song_frame},
       {"a 3 s song of layer III with 80 frames of layer II after it",
@@ -310,7 +307,8 @@ TEST_F(Mp3Damage, TheFormatThatPlaysLongestIsTheSong) {
       // Each other format plays shorter than the song, though all of them together play longer.
       {"a 1 s song with 30 frames of 48000 Hz in front, 30 of the tone inside and 30 of layer II "
        "after it",
-       song_with(one, {{0, high_run(30)}, {one.frames.size() / 2, tone_run(30)},
+       song_with(one, {{0, high_run(30)},
+                       {one.frames.size() / 2, tone_run(30)},
                        {one.frames.size(), layer2_run(30)}}),
        kRate, double(one.frames.size()) * song_frame, 30 * high_frame + 60 * song_frame},
       {"a 3 s song with 2 frames (72 ms) of 16000 Hz at its middle frame",
