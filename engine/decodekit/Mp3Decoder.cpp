@@ -86,13 +86,6 @@ void Feed(mpg123_handle* mh, const std::uint8_t* data, std::size_t size) {
   if (fed != MPG123_OK) throw std::runtime_error(std::string("MP3: ") + mpg123_strerror(mh));
 }
 
-// "2 ch 44100 Hz, layer III"
-std::string FormatName(const MpegFrame& frame) {
-  static const char* const kLayers[] = {"", "I", "II", "III"};
-  return std::to_string(frame.mono ? 1 : 2) + " ch " + std::to_string(frame.rate) + " Hz, layer " +
-         kLayers[frame.layer];
-}
-
 constexpr std::size_t kFeedBytes = 64 * 1024;
 constexpr std::int64_t kFirstFrameWithin = 64 * 1024;
 
@@ -150,17 +143,9 @@ void Mp3Decoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
     run_end = at + frame.bytes;
     run_samples = frame.samples;
   }
-  if (walk.ChangesFormat() && out.channel_count > 0) {
-    // Two streams: the record holds one format. Of the same rate and channels, they differ
-    // in their layer.
-    const MpegFrame& next = walk.ChangedTo();
-    SetOrCheckFormat("MP3", out, next.mono ? 1 : 2, next.rate);
-    throw InvalidHeader("MP3: stream changes its format from " + FormatName(first) + " to " +
-                        FormatName(next));
-  }
   RequireAudio("MP3", out);
-  // What the file holds: the stream's frames, as they decode, and every frame of another
-  // format passed over in front of it, inside it and after it.
+  // What the file holds: the song's frames, as they decode, and every run of another format
+  // passed over in front of it, inside it and after it.
   AccountForHeldAudio(KeptSeconds(out) + walk.PassedOverSeconds(), out);
   // Music is missing where the file stops inside a frame, or where the library stopped with
   // frames of the walk not decoded (more than the two it may hold back or spoil).

@@ -7,11 +7,6 @@ namespace decodekit {
 
 namespace {
 
-// The most frames of one format that damage makes: it gives one frame another format, or a
-// sync word to junk, never five in a row. A format that holds more is a stream, whatever its
-// length.
-constexpr int kFramesOfDamage = 4;
-
 constexpr std::int64_t kId3v1Bytes = 128;
 constexpr std::int64_t kApeFooterBytes = 32;
 constexpr std::int64_t kId3v2FooterBytes = 10;
@@ -170,30 +165,29 @@ bool FindMp3Stream(FrameBytes& bytes, std::int64_t start, std::int64_t within, s
                    Mp3Stream& stream) {
   stream = Mp3Stream();
   if (!FindFirstFrame(bytes, start, within, stream.at, stream.first)) return false;
-  // Walked to its end, or to where two streams show: a format of no more frames than damage
-  // makes beside one of more is damage in front of the song.
+  // Walked to its end, the first format's frames play for seconds, and every other format's
+  // runs for theirs.
   Mp3FrameWalk walk(bytes, stream.at, end, stream.first);
   std::int64_t at = 0;
   MpegFrame frame;
-  while (walk.Next(at, frame)) {
+  double seconds = 0;
+  while (walk.Next(at, frame)) seconds += double(frame.samples) / frame.rate;
+  const PassedOver* song = nullptr;
+  for (const PassedOver& other : walk.PassedOverFormats())
+    if (other.seconds > (song ? song->seconds : seconds)) song = &other;
+  if (!song) return true;
+  // What lies before the song's first frame, the first format's frames too.
+  Mp3FrameWalk in_front(bytes, stream.at, song->first_at, stream.first);
+  seconds = 0;
+  int frames = 0;
+  while (in_front.Next(at, frame)) {
+    seconds += double(frame.samples) / frame.rate;
+    ++frames;
   }
-  if (walk.ChangesFormat() || walk.Frames() > kFramesOfDamage) return true;
-  for (const PassedOver& other : walk.PassedOverFormats()) {
-    if (other.frames <= kFramesOfDamage) continue;
-    // What lies before the song's first frame, the first format's frames too.
-    Mp3FrameWalk in_front(bytes, stream.at, other.first_at, stream.first);
-    double seconds = 0;
-    int frames = 0;
-    while (in_front.Next(at, frame)) {
-      seconds += double(frame.samples) / frame.rate;
-      ++frames;
-    }
-    stream.in_front = in_front.PassedOverFormats();
-    if (frames > 0) stream.in_front.push_back({stream.first, stream.at, frames, seconds});
-    stream.at = other.first_at;
-    stream.first = other.format;
-    return true;
-  }
+  stream.in_front = in_front.PassedOverFormats();
+  if (frames > 0) stream.in_front.push_back({stream.first, stream.at, frames, seconds});
+  stream.at = song->first_at;
+  stream.first = song->format;
   return true;
 }
 
@@ -202,13 +196,12 @@ Mp3FrameWalk::Mp3FrameWalk(FrameBytes& bytes, std::int64_t start, std::int64_t e
     : bytes_(bytes), at_(start), end_(end), first_(first), last_end_(start), passed_over_(in_front) {}
 
 bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
-  while (!changed_to_.valid) {
+  for (;;) {
     const unsigned char* header = bytes_.At(at_, 4);
     if (!header || at_ + 4 > end_) {
       const unsigned char* after = last_end_ + 4 <= end_ ? bytes_.At(last_end_, 4) : nullptr;
       const MpegFrame cut = after ? ParseMpegFrame(after) : MpegFrame();
       ends_inside_a_frame_ = SameStream(first_, cut) && last_end_ + cut.bytes > end_;
-      if (const PassedOver* other = SecondStream()) changed_to_ = other->format;
       return false;
     }
     frame = ParseMpegFrame(header);
@@ -222,7 +215,6 @@ bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
       at = at_;
       at_ += frame.bytes;
       last_end_ = at_;
-      ++frames_;
       return true;
     }
     if (frame.valid && !SameStream(first_, frame)) {
@@ -232,16 +224,11 @@ bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
       if (run.frames >= 2) {
         PassOver(frame, at_, run.frames, run.seconds);
         at_ = run.end;
-        if (const PassedOver* other = SecondStream()) {
-          changed_to_ = other->format;
-          return false;
-        }
         continue;
       }
     }
     ++at_;
   }
-  return false;
 }
 
 double Mp3FrameWalk::PassedOverSeconds() const {
@@ -259,13 +246,6 @@ void Mp3FrameWalk::PassOver(const MpegFrame& format, std::int64_t at, int frames
     }
   }
   passed_over_.push_back({format, at, frames, seconds});
-}
-
-const PassedOver* Mp3FrameWalk::SecondStream() const {
-  if (frames_ <= kFramesOfDamage) return nullptr;
-  for (const PassedOver& other : passed_over_)
-    if (other.frames > kFramesOfDamage) return &other;
-  return nullptr;
 }
 
 }  // namespace decodekit

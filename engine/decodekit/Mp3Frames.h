@@ -1,9 +1,8 @@
 #pragma once
 // The frames of an MPEG audio stream found by their headers alone: where the stream starts,
-// and each of its frames after that, past bytes that belong to none (a tag, junk, a lone
-// run of frames that damage gave another format). The frame count before a decode and the
-// decoder itself find a file's audio and walk it by these rules, so that what is counted is
-// what decodes.
+// and each of its frames after that, past bytes that belong to none (a tag, junk, frames of
+// another format). The frame count before a decode and the decoder itself find a file's
+// audio and walk it by these rules, so that what is counted is what decodes.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -64,10 +63,10 @@ struct PassedOver {
 bool FindFirstFrame(FrameBytes& bytes, std::int64_t start, std::int64_t within, std::int64_t& at,
                     MpegFrame& frame);
 
-// The stream of the file's audio in [start, end): its first frame, the first header of the
-// search of FindFirstFrame, unless the frames of that format are no more than damage makes and
-// one other format holds more: then the song is that one's, and in_front says what lies before
-// its first frame, by format.
+// The stream of the file's audio in [start, end): of the formats whose frames lie there, the
+// one that plays longest, the first met where two play as long. Its first frame is the first
+// header of the search of FindFirstFrame when that format is the song's; else the first of the
+// song's frames, and in_front says what lies before it, by format.
 struct Mp3Stream {
   std::int64_t at = 0;
   MpegFrame first;
@@ -80,8 +79,7 @@ bool FindMp3Stream(FrameBytes& bytes, std::int64_t start, std::int64_t within, s
 // frame of it are passed over to the next two frames in a row, as a decoder finds its way
 // back; a frame that does not fit before end holds nothing. Frames of another format two or
 // more in a row are passed over whole and counted by format (with in_front, what lies before
-// the stream): where the stream and one of them each hold more frames than damage makes,
-// whatever their lengths, they are two streams, and the walk ends on a change of format.
+// the stream), wherever they lie and however many they are.
 class Mp3FrameWalk {
  public:
   Mp3FrameWalk(FrameBytes& bytes, std::int64_t start, std::int64_t end, const MpegFrame& first,
@@ -89,23 +87,15 @@ class Mp3FrameWalk {
 
   // The next frame of the stream, its offset and header; false at the end of the stream.
   bool Next(std::int64_t& at, MpegFrame& frame);
-  // Where the walk ended on a change of format, the first frame of the other stream.
-  bool ChangesFormat() const { return changed_to_.valid; }
-  const MpegFrame& ChangedTo() const { return changed_to_; }
   // Where the walk came to the end of its bytes, whether the bytes after its last frame begin
   // a frame of the stream that does not fit before the end: the file is cut inside it.
   bool EndsInsideAFrame() const { return ends_inside_a_frame_; }
-  // The frames of the stream walked so far.
-  int Frames() const { return frames_; }
   // What was passed over so far, by format (in_front included), and how long it plays.
   const std::vector<PassedOver>& PassedOverFormats() const { return passed_over_; }
   double PassedOverSeconds() const;
 
  private:
   void PassOver(const MpegFrame& format, std::int64_t at, int frames, double seconds);
-  // The stream and a format passed over each hold more than damage makes: that format, or
-  // nullptr.
-  const PassedOver* SecondStream() const;
 
   FrameBytes& bytes_;
   std::int64_t at_;
@@ -113,9 +103,7 @@ class Mp3FrameWalk {
   MpegFrame first_;
   bool in_step_ = true;
   std::int64_t last_end_;
-  int frames_ = 0;                       // the stream's frames so far
   std::vector<PassedOver> passed_over_;  // by format
-  MpegFrame changed_to_;
   bool ends_inside_a_frame_ = false;
 };
 

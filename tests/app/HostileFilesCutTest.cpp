@@ -244,10 +244,10 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
 // An MP3 is told cut only where its music is plainly missing: a file that stops inside a
 // frame of its stream, or short of the frame count it announces. Bytes after the last frame
 // (zeros, tags of any kind), bytes between two frames and a broken tag header in front cost
-// it nothing: the music is transcribed as long as the song, and nothing is said. Frames of
-// another format in front of the song, inside it or after it are passed over while they hold
-// no more than damage makes, and said where they play for more than a tenth of a second; a
-// format that holds more is a second stream, and the file is refused.
+// it nothing: the music is transcribed as long as the song, and nothing is said. Of frames of
+// several formats, the format that plays longest is the song, wherever the others lie: it is
+// transcribed, and the others are passed over and said where they play for more than a tenth
+// of a second in all.
 TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
   for (const char* program : {"lame", "ffmpeg"}) {
     QProcess probe;
@@ -368,10 +368,12 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
   const int frame_ms = 1152 * 1000 / kRate;  // 26
   const char kMidStream[] = "The file ends after *.* s, in the middle of its stream: the rest is missing.";
   const char kShortOfCount[] = "The file ends after *.* s of the 2.0 s it announces.";
-  const QString kTwoStreams = QString(kUnsupported) + "stream changes its format from *";
-  const char kPassedOver[] =
-      "The file is damaged in the middle of its stream: *.* s were read, without 0.2 s of its music "
-      "that could not be decoded.";
+  // What was read and what was passed over, to a tenth of a second; "*.*" for any.
+  const auto passed_over = [](const char* read, const char* left) {
+    return QString("The file is damaged in the middle of its stream: %1 s were read, without %2 s "
+                   "of its music that could not be decoded.")
+        .arg(read, left);
+  };
   struct Case {
     const char* name;
     Bytes bytes;
@@ -395,22 +397,25 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
       {"a Lyrics3v2 block after it", joined({uncounted, lyrics_block}), 0, "", all, false},
       {"its second half zeros", zeroed, 0, "", int(frames.size() / 2), false},
       {"4 frames (96 ms) of 48000 Hz in front", joined({foreign(4), uncounted}), 0, "", all, false},
-      {"5 frames of 48000 Hz in front", joined({foreign(5), uncounted}), 1, kTwoStreams, 0, false},
-      {"10 frames of 48000 Hz in front", joined({foreign(10), uncounted}), 1, kTwoStreams, 0, false},
+      {"5 frames (0.12 s) of 48000 Hz in front", joined({foreign(5), uncounted}), 1,
+       passed_over("2.0", "0.1"), all, false},
+      {"10 frames of 48000 Hz in front", joined({foreign(10), uncounted}), 1,
+       passed_over("2.0", "0.2"), all, true},
       {"5 frames of 48000 Hz after frame 40",
        joined({part(uncounted, 0, middle), foreign(5), part(uncounted, middle, uncounted.size())}), 1,
-       kTwoStreams, 0, false},
+       passed_over("2.0", "0.1"), all, true},
       {"10 frames of 48000 Hz after frame 40",
        joined({part(uncounted, 0, middle), foreign(10), part(uncounted, middle, uncounted.size())}), 1,
-       kTwoStreams, 0, false},
-      {"10 frames of 48000 Hz after it", joined({uncounted, foreign(10)}), 1, kTwoStreams, 0, false},
+       passed_over("2.0", "0.2"), all, false},
+      {"10 frames of 48000 Hz after it", joined({uncounted, foreign(10)}), 1,
+       passed_over("2.0", "0.2"), all, false},
       {"10 frames of 48000 Hz after it, then an ID3v1 tag",
-       joined({uncounted, foreign(10), text("TAG" + std::string(125, ' '))}), 1, kTwoStreams, 0, false},
-      // Four frames of each of two formats: each no more than damage makes, 0.2 s in all.
+       joined({uncounted, foreign(10), text("TAG" + std::string(125, ' '))}), 1,
+       passed_over("2.0", "0.2"), all, false},
       {"4 frames of 48000 Hz in front and 4 of the tone after frame 40",
        joined({foreign(4), part(uncounted, 0, middle), tone_run(4),
                part(uncounted, middle, uncounted.size())}),
-       1, kPassedOver, all, true},
+       1, passed_over("*.*", "0.2"), all, true},
       {"the same, cut inside frame 60",
        joined({foreign(4), part(uncounted, 0, middle), tone_run(4),
                part(uncounted, middle, frames[60] + 200)}),
@@ -422,38 +427,42 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
       {"cut inside frame 40", part(uncounted, 0, middle + 200), 1, kMidStream, 40, true},
       {"cut in half, with a frame count", part(counted, 0, counted.size() / 2), 1, kShortOfCount, unchecked, true},
       {"its second half zeros, with a frame count", counted_zeroed, 1, kShortOfCount, unchecked, true},
+      // Two songs of one length: one of them is read, and the other said.
       {"two songs of 44100 and 48000 Hz joined", joined({uncounted, other_rate}), 1,
-       QString(kUnsupported) + "stream changes its format from 1 ch 44100 Hz to 1 ch 48000 Hz*", 0, false},
-      // Runs of a tone at another rate are damage only while they add up to less than two
-      // seconds and less than the song: so a tone that each half of a song lies beside, or
-      // a tone in front and after it, is a second stream wherever the song starts.
+       passed_over("2.0", "2.0"), unchecked, false},
+      {"the song and twice the 48000 Hz song joined", joined({uncounted, other_rate, other_rate}),
+       1, passed_over("4.1", "2.0"), unchecked, false},
       {"a 3 s song split at its middle frame by 80 frames (2.09 s) of a 22050 Hz tone",
-       longer_split(tone_run(80)), 1, kTwoStreams, 0, false},
-      {"split at frame 40 by the 80 frames of the tone",
-       joined({part(uncounted, 0, middle), tone_run(80),
-               part(uncounted, middle, uncounted.size())}),
-       1, kTwoStreams, 0, false},
+       longer_split(tone_run(80)), 1, passed_over("3.0", "2.1"), unchecked, true},
       {"a 3 s song with 40 frames of the tone in front and 40 after it",
-       joined({tone_run(40), longer, tone_run(40)}), 1, kTwoStreams, 0, false},
+       joined({tone_run(40), longer, tone_run(40)}), 1, passed_over("3.0", "2.1"), unchecked,
+       false},
       {"a 3 s song with 36 frames of the tone in front and 36 after it",
-       joined({tone_run(36), longer, tone_run(36)}), 1, kTwoStreams, 0, false},
+       joined({tone_run(36), longer, tone_run(36)}), 1, passed_over("3.0", "1.9"), unchecked,
+       false},
       {"a 3 s song split at its middle frame by 40 frames (1.04 s) of the tone",
-       longer_split(tone_run(40)), 1, kTwoStreams, 0, false},
+       longer_split(tone_run(40)), 1, passed_over("3.0", "1.0"), unchecked, false},
       {"5 frames of the tone in front, after frame 40 and after it",
        joined({tone_run(5), part(uncounted, 0, middle), tone_run(5),
                part(uncounted, middle, uncounted.size()), tone_run(5)}),
-       1, kTwoStreams, 0, false},
+       1, passed_over("2.0", "0.4"), all, false},
       {"a 3 s song of layer III split at its middle frame by 80 frames (2.09 s) of layer II",
-       longer_split(layer2_run(80)), 1,
-       QString(kUnsupported) + "stream changes its format from 1 ch 44100 Hz, layer III to 1 ch 44100 Hz, layer II*",
-       0, false},
+       longer_split(layer2_run(80)), 1, passed_over("3.0", "2.1"), unchecked, true},
+      {"80 frames (2.09 s) of layer II in front of a 3 s song of layer III",
+       joined({layer2_run(80), longer}), 1, passed_over("3.0", "2.1"), unchecked, false},
+      // The tone plays longer than the song: it is what the file holds most of.
+      {"the 2 s song split at frame 40 by the 80 frames of the tone",
+       joined({part(uncounted, 0, middle), tone_run(80),
+               part(uncounted, middle, uncounted.size())}),
+       1, passed_over("2.1", "2.0"), 80, false},
       {"a 1 s song split at its middle frame by 57 frames (1.49 s) of the tone",
-       joined({part(one, 0, one_middle), tone_run(57), part(one, one_middle, one.size())}), 1, kTwoStreams,
-       0, false},
+       joined({part(one, 0, one_middle), tone_run(57), part(one, one_middle, one.size())}), 1,
+       passed_over("1.5", "1.0"), 57, true},
       {"0.76 s of a song, 69 frames (1.80 s) of the tone and 0.76 s of the song",
-       song_around(tone_run(69)), 1, kTwoStreams, 0, false},
+       song_around(tone_run(69)), 1, passed_over("1.8", "1.5"), 69, false},
       {"the same with 300 zero bytes after the first 0.76 s",
-       song_around(joined({Bytes(300, '\0'), tone_run(69)})), 1, kTwoStreams, 0, false},
+       song_around(joined({Bytes(300, '\0'), tone_run(69)})), 1, passed_over("1.8", "1.5"), 69,
+       false},
   };
   const Outcome whole = RunProgram({"-a", In("uncounted.mp3"), "-l"});
   ExpectOutcome(whole, 0, "", "the whole song");
@@ -471,7 +480,7 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
       EXPECT_TRUE(r.out.filter("The file ends").isEmpty()) << c.name << ": " << r.out.join('\n').toStdString();
     }
     // Told once: a file told cut is not told again for what it lacks.
-    if (c.reason != kPassedOver) {
+    if (!c.reason.contains("could not be decoded")) {
       EXPECT_TRUE(r.out.filter("could not be decoded").isEmpty()) << c.name << ": " << r.out.join('\n').toStdString();
     }
     const QStringList lines = r.out.filter("AUDIO_LENGTH=");

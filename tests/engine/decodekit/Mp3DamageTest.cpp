@@ -1,6 +1,7 @@
 // MP3 files as the encoder writes them, then damaged between or in their frames: junk
 // between two frames or a lone frame of another format costs no more than a frame or two of
-// music, a real change of format is refused, and a file cut inside a frame says so.
+// music, frames of several formats keep the one that plays longest, and a file cut inside a
+// frame says so.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -52,6 +53,12 @@ Bytes JunkWithFalseSync(std::size_t offset, std::uint8_t mode) {
   const std::uint8_t header[] = {0xFF, 0xFB, 0x90, mode};
   std::copy(std::begin(header), std::end(header), junk.begin() + std::ptrdiff_t(offset));
   return junk;
+}
+
+// Count frames of an encoded file, from its eleventh on.
+Bytes RunOf(const Bytes& mp3, const std::vector<std::size_t>& starts, std::size_t count) {
+  return Bytes(mp3.begin() + std::ptrdiff_t(starts[10]),
+               mp3.begin() + std::ptrdiff_t(starts[10 + count]));
 }
 
 double Seconds(const decodekit::DecodedAudio& audio) {
@@ -154,26 +161,21 @@ TEST_F(Mp3Damage, GapsAndLoneFramesOfAnotherFormatCostAFrameOrTwo) {
   }
 }
 
-// Two songs of different formats joined end to end are two streams, not one with a damaged
-// frame: the record holds one format, so the file is refused. So is a song beside runs of a
-// tone at another rate, or of another layer at its own rate, wherever they lie, whatever their
-// lengths and whatever lies between them, once each format holds more frames than damage makes.
-// Fewer frames of other formats are passed over, and said where they play for more than a
-// tenth of a second.
-TEST_F(Mp3Damage, ARealChangeOfFormatIsRefused) {
+// A file whose frames are of more than one format holds its song in the format that plays
+// longest, wherever the others lie, whatever their lengths and whatever lies between: that
+// one is decoded, and every run of another format is passed over and said where they play for
+// more than a tenth of a second in all. Two songs of different formats joined end to end keep
+// the longer; so does a song beside runs of a tone at another rate, of another layer at its
+// own rate, or of a song at 48000 Hz.
+TEST_F(Mp3Damage, TheFormatThatPlaysLongestIsTheSong) {
   ASSERT_TRUE(HaveProgram("lame")) << "lame is not installed (scripts/install-deps.sh)";
   ASSERT_TRUE(HaveProgram("ffmpeg")) << "ffmpeg is not installed (scripts/install-deps.sh)";
-  Bytes joined = Encoded("first", kRate, false);
   const Bytes second = Encoded("second", 16000, false);
-  joined.insert(joined.end(), second.begin(), second.end());
   // A frame of the tone (576 samples at 22050 Hz) plays as long as one of the songs.
   const Bytes tone = Encoded("tone", 22050, 4, {"-t", "-b", "64"});
   const std::vector<std::size_t> tone_frames = testfiles::Mp3FrameStarts(tone, 64);
   ASSERT_GT(tone_frames.size(), 150u);
-  const auto tone_run = [&](std::size_t count) {
-    return Bytes(tone.begin() + std::ptrdiff_t(tone_frames[10]),
-                 tone.begin() + std::ptrdiff_t(tone_frames[10 + count]));
-  };
+  const auto tone_run = [&](std::size_t count) { return RunOf(tone, tone_frames, count); };
   struct Song {
     Bytes bytes;
     std::vector<std::size_t> frames;
@@ -195,15 +197,21 @@ TEST_F(Mp3Damage, ARealChangeOfFormatIsRefused) {
   const std::vector<std::size_t> layer2_frames = testfiles::Mp3FrameStarts(layer2_bytes, 192);
   ASSERT_GT(layer2_frames.size(), 100u);
   const auto layer2_run = [&](std::size_t count) {
-    return Bytes(layer2_bytes.begin() + std::ptrdiff_t(layer2_frames[10]),
-                 layer2_bytes.begin() + std::ptrdiff_t(layer2_frames[10 + count]));
+    return RunOf(layer2_bytes, layer2_frames, count);
   };
   // Frames of 16000 Hz, 576 samples each: 36 ms.
   const std::vector<std::size_t> second_frames = testfiles::Mp3FrameStarts(second, 128);
   ASSERT_GT(second_frames.size(), 20u);
-  const auto low_run = [&](std::size_t count) {
-    return Bytes(second.begin() + std::ptrdiff_t(second_frames[10]),
-                 second.begin() + std::ptrdiff_t(second_frames[10 + count]));
+  const auto low_run = [&](std::size_t count) { return RunOf(second, second_frames, count); };
+  // Frames of a song at 48000 Hz, 1152 samples each: 24 ms.
+  const Bytes high = Encoded("high", 48000, 2, {"-t", "-b", "128"});
+  const std::vector<std::size_t> high_frames = testfiles::Mp3FrameStarts(high, 128);
+  ASSERT_GT(high_frames.size(), 40u);
+  const auto high_run = [&](std::size_t count) { return RunOf(high, high_frames, count); };
+  const auto joined = [](std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
   };
   // The first frames of a song, a run of other frames, and its next frames.
   const auto pieces = [](const Song& song, std::size_t frames, std::initializer_list<Bytes> between) {
@@ -213,86 +221,121 @@ TEST_F(Mp3Damage, ARealChangeOfFormatIsRefused) {
                  song.bytes.begin() + std::ptrdiff_t(song.frames[2 * frames]));
     return bytes;
   };
-  // The song with a run of the tone put in at each of the given frames.
-  const auto with_runs = [](const Song& song, std::vector<std::pair<std::size_t, Bytes>> runs) {
+  // The song with a run put in at each of the given frames.
+  const auto with_runs = [](const Bytes& song, const std::vector<std::size_t>& frames,
+                            std::vector<std::pair<std::size_t, Bytes>> runs) {
     Bytes bytes;
     std::size_t from = 0;
     for (const auto& run : runs) {
-      const std::size_t at =
-          run.first < song.frames.size() ? song.frames[run.first] : song.bytes.size();
-      bytes.insert(bytes.end(), song.bytes.begin() + std::ptrdiff_t(from),
-                   song.bytes.begin() + std::ptrdiff_t(at));
+      const std::size_t at = run.first < frames.size() ? frames[run.first] : song.size();
+      bytes.insert(bytes.end(), song.begin() + std::ptrdiff_t(from),
+                   song.begin() + std::ptrdiff_t(at));
       bytes.insert(bytes.end(), run.second.begin(), run.second.end());
       from = at;
     }
-    bytes.insert(bytes.end(), song.bytes.begin() + std::ptrdiff_t(from), song.bytes.end());
+    bytes.insert(bytes.end(), song.begin() + std::ptrdiff_t(from), song.end());
     return bytes;
+  };
+  const auto song_with = [&](const Song& song, std::vector<std::pair<std::size_t, Bytes>> runs) {
+    return with_runs(song.bytes, song.frames, std::move(runs));
   };
   const std::size_t n = three.frames.size();
   const std::size_t half = n / 2;
   const std::size_t quarter = n / 4;
+  const double song_frame = double(kFrameSamples) / kRate;  // so is a frame of the tone
+  const double low_frame = 576.0 / 16000;
+  const double high_frame = double(kFrameSamples) / 48000;
   struct Case {
     const char* name;
     Bytes bytes;
-    const char* rejection;  // nullptr where the song is kept whole
-    std::size_t song_frames;
+    int rate;            // of the song kept
+    double kept;         // its seconds
     double passed_over;  // the seconds said to be left out, 0 where nothing is said
   };
-  const char kTwoStreams[] = "stream changes its format from";
+  const double three_s = double(n) * song_frame;
+  const double six_s = double(six.frames.size()) * song_frame;
   const Case cases[] = {
-      {"two songs of 44100 and 16000 Hz joined", joined,
-       "stream changes its format from 2 ch 44100 Hz to 2 ch 16000 Hz", 0, 0},
+      {"a 3 s song and a 4 s song of 16000 Hz joined", joined({three.bytes, second}), 16000,
+       double(second_frames.size()) * low_frame, three_s},
+      {"the 4 s song of 16000 Hz and the 3 s song joined", joined({second, three.bytes}), 16000,
+       double(second_frames.size()) * low_frame, three_s},
       {"a 3 s song split at its middle frame by 80 frames (2.09 s) of a 22050 Hz tone",
-       with_runs(three, {{half, tone_run(80)}}), kTwoStreams, 0, 0},
+       song_with(three, {{half, tone_run(80)}}), kRate, three_s, 80 * song_frame},
       {"a 6 s song split at its middle frame by the 80 frames",
-       with_runs(six, {{six.frames.size() / 2, tone_run(80)}}), kTwoStreams, 0, 0},
+       song_with(six, {{six.frames.size() / 2, tone_run(80)}}), kRate, six_s, 80 * song_frame},
       {"a 3 s song with 40 frames of the tone in front and 40 after it",
-       with_runs(three, {{0, tone_run(40)}, {n, tone_run(40)}}), kTwoStreams, 0, 0},
+       song_with(three, {{0, tone_run(40)}, {n, tone_run(40)}}), kRate, three_s, 80 * song_frame},
       {"a 3 s song with 40 frames of the tone at its first quarter and 40 at its third",
-       with_runs(three, {{quarter, tone_run(40)}, {3 * quarter, tone_run(40)}}), kTwoStreams, 0, 0},
+       song_with(three, {{quarter, tone_run(40)}, {3 * quarter, tone_run(40)}}), kRate, three_s,
+       80 * song_frame},
       {"a 3 s song with 36 frames of the tone in front and 36 after it",
-       with_runs(three, {{0, tone_run(36)}, {n, tone_run(36)}}), kTwoStreams, 0, 0},
+       song_with(three, {{0, tone_run(36)}, {n, tone_run(36)}}), kRate, three_s, 72 * song_frame},
       {"a 3 s song with 36 frames of the tone at its first quarter and 36 at its third",
-       with_runs(three, {{quarter, tone_run(36)}, {3 * quarter, tone_run(36)}}), kTwoStreams, 0, 0},
+       song_with(three, {{quarter, tone_run(36)}, {3 * quarter, tone_run(36)}}), kRate, three_s,
+       72 * song_frame},
       {"a 6 s song split at its middle frame by 70 frames (1.83 s) of the tone",
-       with_runs(six, {{six.frames.size() / 2, tone_run(70)}}), kTwoStreams, 0, 0},
+       song_with(six, {{six.frames.size() / 2, tone_run(70)}}), kRate, six_s, 70 * song_frame},
       {"a 3 s song with 5 frames of the tone in front, at its middle frame and after it",
-       with_runs(three, {{0, tone_run(5)}, {half, tone_run(5)}, {n, tone_run(5)}}), kTwoStreams, 0, 0},
+       song_with(three, {{0, tone_run(5)}, {half, tone_run(5)}, {n, tone_run(5)}}), kRate, three_s,
+       15 * song_frame},
+      {"a 3 s song with 10 frames (0.24 s) of a 48000 Hz song in front",
+       joined({high_run(10), three.bytes}), kRate, three_s, 10 * high_frame},
+      {"a 3 s song with 5 frames (0.12 s) of the 48000 Hz song at its middle frame",
+       song_with(three, {{half, high_run(5)}}), kRate, three_s, 5 * high_frame},
+      {"a 3 s song with 30 frames of the 48000 Hz song after it",
+       joined({three.bytes, high_run(30)}), kRate, three_s, 30 * high_frame},
       {"a 3 s song of layer III split at its middle frame by 80 frames of layer II",
-       with_runs(three, {{half, layer2_run(80)}}),
-       "stream changes its format from 2 ch 44100 Hz, layer III to 2 ch 44100 Hz, layer II", 0, 0},
+       song_with(three, {{half, layer2_run(80)}}), kRate, three_s, 80 * song_frame},
       {"a 3 s song of layer III with 80 frames of layer II after it",
-       with_runs(three, {{n, layer2_run(80)}}), "layer III to 2 ch 44100 Hz, layer II", 0, 0},
+       song_with(three, {{n, layer2_run(80)}}), kRate, three_s, 80 * song_frame},
+      {"80 frames of layer II in front of a 3 s song of layer III",
+       joined({layer2_run(80), three.bytes}), kRate, three_s, 80 * song_frame},
+      {"a 3 s song of layer II split at its middle frame by 40 frames of layer III",
+       with_runs(layer2_bytes, layer2_frames, {{layer2_frames.size() / 2, pieces(three, 20, {})}}),
+       kRate, double(layer2_frames.size()) * song_frame, 40 * song_frame},
+      {"a 1 s song of layer III and the 3 s song in layer II joined",
+       joined({one.bytes, layer2_bytes}), kRate, double(layer2_frames.size()) * song_frame,
+       double(one.frames.size()) * song_frame},
+      // The tone plays longer than the song: it is what the file holds most of.
       {"a 1 s song split at its middle frame by 57 frames (1.49 s) of the tone",
-       with_runs(one, {{one.frames.size() / 2, tone_run(57)}}), kTwoStreams, 0, 0},
+       song_with(one, {{one.frames.size() / 2, tone_run(57)}}), 22050, 57 * song_frame,
+       double(one.frames.size()) * song_frame},
       {"0.76 s of a song, 69 frames (1.80 s) of the tone and 0.76 s of the song",
-       pieces(three, 29, {tone_run(69)}), kTwoStreams, 0, 0},
+       pieces(three, 29, {tone_run(69)}), 22050, 69 * song_frame, 58 * song_frame},
       {"the same with 300 zero bytes after the first 0.76 s",
-       pieces(three, 29, {Bytes(300, 0), tone_run(69)}), kTwoStreams, 0, 0},
+       pieces(three, 29, {Bytes(300, 0), tone_run(69)}), 22050, 69 * song_frame, 58 * song_frame},
+      // Each other format plays shorter than the song, though all of them together play longer.
+      {"a 1 s song with 30 frames of 48000 Hz in front, 30 of the tone inside and 30 of layer II "
+       "after it",
+       song_with(one, {{0, high_run(30)},
+                       {one.frames.size() / 2, tone_run(30)},
+                       {one.frames.size(), layer2_run(30)}}),
+       kRate, double(one.frames.size()) * song_frame, 30 * high_frame + 60 * song_frame},
       {"a 3 s song with 2 frames (72 ms) of 16000 Hz at its middle frame",
-       with_runs(three, {{half, low_run(2)}}), nullptr, n, 0},
+       song_with(three, {{half, low_run(2)}}), kRate, three_s, 0},
       {"a 3 s song with 4 frames (144 ms) of 16000 Hz at its middle frame",
-       with_runs(three, {{half, low_run(4)}}), nullptr, n, 4 * 576.0 / 16000},
+       song_with(three, {{half, low_run(4)}}), kRate, three_s, 4 * low_frame},
       {"a 3 s song with 4 frames of layer II in front and 4 of 16000 Hz after it",
-       with_runs(three, {{0, layer2_run(4)}, {n, low_run(4)}}), nullptr, n,
-       4 * 1152.0 / kRate + 4 * 576.0 / 16000},
+       song_with(three, {{0, layer2_run(4)}, {n, low_run(4)}}), kRate, three_s,
+       4 * song_frame + 4 * low_frame},
       {"a 3 s song with 3 frames of 16000 Hz in front, 300 zero bytes and 3 after it",
-       with_runs(three, {{0, low_run(3)}, {0, Bytes(300, 0)}, {n, low_run(3)}}), kTwoStreams, 0, 0},
+       song_with(three, {{0, low_run(3)}, {0, Bytes(300, 0)}, {n, low_run(3)}}), kRate, three_s,
+       6 * low_frame},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const decodekit::DecodedAudio out = Decode("formats.mp3", c.bytes);
-    if (c.rejection) {
-      EXPECT_EQ(out.channel_count, 0) << Seconds(out) << " s decoded";
-      EXPECT_TRUE(out.rejected);
-      EXPECT_NE(out.rejection.find(c.rejection), std::string::npos) << out.rejection;
+    if (out.sample_rate != c.rate) {
+      ADD_FAILURE() << "read at " << out.sample_rate << " Hz: " << out.rejection;
       continue;
     }
-    ASSERT_EQ(out.sample_rate, kRate) << out.rejection;
-    EXPECT_NEAR(Seconds(out), double(c.song_frames) * kFrameSamples / kRate,
-                2.0 * kFrameSamples / kRate);
+    EXPECT_NEAR(Seconds(out), c.kept, 2 * song_frame);
     EXPECT_FALSE(out.cut_off);
-    EXPECT_NEAR(out.passed_over_seconds, c.passed_over, 2.0 * kFrameSamples / kRate);
+    EXPECT_NEAR(out.passed_over_seconds, c.passed_over, 2 * song_frame);
+    // The frames counted before the decode are the song's frames that decode.
+    const AnnouncedAudio announced = ReadAnnouncedAudio(dir_.filePath("formats.mp3"));
+    EXPECT_EQ(announced.sample_rate, c.rate);
+    EXPECT_NEAR(AnnouncedSeconds(announced), Seconds(out), 2 * song_frame);
   }
 }
 
