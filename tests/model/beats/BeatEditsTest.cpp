@@ -249,7 +249,8 @@ TEST(BeatEdits, ShiftingLaterNeverMakesTwoBeatsMeetOnUnevenBeats) {
       }
       const auto met = std::adjacent_find(after.begin(), after.end(), std::greater_equal<double>());
       if (met != after.end()) {
-        ADD_FAILURE() << "beat " << (met - after.begin()) << " and the next meet at press " << press;
+        ADD_FAILURE() << "beat " << (met - after.begin()) << " and the next meet at press "
+                      << press;
         break;
       }
     }
