@@ -375,11 +375,15 @@ void ExchangeRelay::ReadProxyAnswer(Link& link) {
   if (answer.state == proxy_connect::Answer::State::kIncomplete) return;
   const bool login_asked = answer.error == QAbstractSocket::ProxyAuthenticationRequiredError;
   if (login_asked && AnswerLogin(link, answer)) return;
+  if (answer.status == 401) {
+    link.proxy_login.Unauthorized();
+    if (link.proxy_login.Refused()) refused_logins::Remember(service_proxy_);
+  }
   if (answer.state == proxy_connect::Answer::State::kRefused) {
     service_failure_ = answer.text;
     if (login_asked && link.login_withheld) {
       service_failure_ = refused_logins::NotTriedAgain();
-    } else if (login_asked && link.proxy_login.Refused()) {
+    } else if (link.proxy_login.Refused()) {
       service_failure_ = QStringLiteral("Proxy authentication failed");
     }
     Refuse(link, Reply(ReplyCode(answer.error)));

@@ -78,6 +78,7 @@ Answer Read(const QByteArray& sent, const QString& host) {
   answer.length = end + 4;
   const QList<QByteArray> status = head.left(head.indexOf("\r\n")).split(' ');
   const int code = status.size() > 1 && status[0].startsWith("HTTP/") ? status[1].toInt() : 0;
+  answer.status = code;
   if (code >= 200 && code < 300) {
     answer.state = Answer::State::kGranted;
     return answer;

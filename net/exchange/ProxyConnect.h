@@ -22,6 +22,7 @@ QByteArray Request(const QString& host, quint16 port, const QByteArray& authoriz
 struct Answer {
   enum class State { kIncomplete, kGranted, kRefused };
   State state = State::kIncomplete;
+  int status = 0;  // the status code; 0 when the answer has none
   int length = 0;  // the answer's bytes, the blank line included; the tunnel's follow
   QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError;  // when refused
   QString text;    // why it was refused, for the log

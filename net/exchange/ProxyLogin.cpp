@@ -38,6 +38,13 @@ quint64 NtlmTime() {
   return (quint64(QDateTime::currentMSecsSinceEpoch()) + kMsFrom1601To1970) * 10000;
 }
 
+// A Digest challenge that took the login but not its nonce, which has run out.
+bool Stale(const Challenge& challenge) {
+  const auto stale = challenge.params.find("stale");
+  return challenge.scheme == "digest" && stale != challenge.params.end() &&
+         stale->second.toLower() == "true";
+}
+
 }  // namespace
 
 bool Login::Challenged(const QList<QByteArray>& challenges, const QNetworkProxy& proxy,
@@ -45,12 +52,21 @@ bool Login::Challenged(const QList<QByteArray>& challenges, const QNetworkProxy&
   const std::vector<Challenge> offered = proxy_challenge::Parse(challenges);
   authorization_.clear();
   if (step_ == Step::kAnswered) {
-    refused_ = !std::any_of(offered.begin(), offered.end(), [](const Challenge& challenge) {
-      const auto stale = challenge.params.find("stale");
-      return challenge.scheme == "digest" && stale != challenge.params.end() &&
-             stale->second.toLower() == "true";
-    });
-    return false;
+    refused_ = !std::any_of(offered.begin(), offered.end(), Stale);
+    if (refused_ || !digest_ || stale_answered_) return false;
+    // The same login again, with the strongest new nonce; once, so that a proxy that never
+    // takes one is not asked on and on.
+    const Challenge* fresh = nullptr;
+    for (const Challenge& challenge : offered) {
+      if (Stale(challenge) && Strength(challenge) > (fresh ? Strength(*fresh) : 0)) {
+        fresh = &challenge;
+      }
+    }
+    if (!fresh) return false;
+    stale_answered_ = true;
+    authorization_ = proxy_digest::Authorization(*fresh, proxy.user(), proxy.password(), "CONNECT",
+                                                 target, RandomBytes(16).toHex());
+    return true;
   }
   if (proxy.user().isEmpty()) return false;
   if (step_ == Step::kNtlmNegotiated) {
@@ -73,6 +89,7 @@ bool Login::Challenged(const QList<QByteArray>& challenges, const QNetworkProxy&
   if (!strongest) return false;
   step_ = Step::kAnswered;
   if (strongest->scheme == "digest") {
+    digest_ = true;
     authorization_ = proxy_digest::Authorization(*strongest, proxy.user(), proxy.password(),
                                                  "CONNECT", target, RandomBytes(16).toHex());
   } else if (strongest->scheme == "ntlm") {
@@ -83,6 +100,10 @@ bool Login::Challenged(const QList<QByteArray>& challenges, const QNetworkProxy&
         "Basic " + (proxy.user().toUtf8() + ':' + proxy.password().toUtf8()).toBase64();
   }
   return true;
+}
+
+void Login::Unauthorized() {
+  if (!authorization_.isEmpty()) refused_ = true;
 }
 
 }  // namespace proxy_login

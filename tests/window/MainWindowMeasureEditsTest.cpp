@@ -2,6 +2,7 @@
 // as undo steps, the measure numbering, time signatures saved and reopened, edits a project
 // file could not store refused, and numbers typed in the boxes.
 #include "MeasurePanelFixture.h"
+#include "window/main/BeatEditRefusal.h"
 
 TEST_F(MeasurePanel, MeasureButtonsAreOneUndoStepEach) {
   MainWindow& w = MakeWindow();
@@ -311,6 +312,67 @@ TEST_F(MeasurePanel, AnEditAProjectFileCouldNotStoreIsRefusedWithAWord) {
   // One undo takes back the first doubling, not a refused one.
   Type(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Measures(*job), 2);
+}
+
+// A top past 64 would leave measures longer than a project file stores: the box offers tops
+// up to 30, and a 65 given to it all the same is refused with the word that says so. The
+// song, its undo history and the box's top stay as they were.
+TEST_F(MeasurePanel, AMeasureLongerThanAFileStoresIsRefusedWithItsWord) {
+  MainWindow& w = MakeWindow();
+  auto job = ShowJob(5);
+  ASSERT_NO_FATAL_FAILURE(ShowActive(w));
+  const Ui_MainWindow& f = *w.Form();
+  const std::vector<Beat> before = job->beats;
+  Select(0);
+  QSpinBox* top = f.beat_time_top_spinbox;
+  ASSERT_TRUE(top->isEnabled());
+  top->setMaximum(65);
+  const int mark = Mark();
+  top->setValue(65);
+  EXPECT_EQ(w.statusBar()->currentMessage().toStdString(),
+            manager_->language_strings_.GUI_MEASURE_TOO_LONG_REFUSED);
+  EXPECT_TRUE(LogSince(mark).contains("Beat edit refused: a project file could not store the beats"))
+      << LogSince(mark).join(" | ").toStdString();
+  EXPECT_EQ(LogSince(mark).filter("Do/Redo"), QStringList{});
+  EXPECT_TRUE(SameBeats(job->beats, before));
+  EXPECT_EQ(top->value(), 4);
+}
+
+// The word the window gives for beats a project file could not store says what is wrong with
+// them: a measure of more than 64 beats, beats that do not count up from 1 in each measure
+// (whatever the length of their measures), or else the beats' reach past the song.
+TEST(BeatEditRefusalWord, SaysWhatIsWrongWithTheBeats) {
+  partivox_strings::Strings strings;
+  strings.PVXD_BEAT_EDIT_REFUSED = "too far";
+  strings.GUI_MEASURE_TOO_LONG_REFUSED = "too long";
+  strings.GUI_BEATS_UNCOUNTED_REFUSED = "uncounted";
+  const auto beats = [](const std::vector<int>& numbers) {
+    std::vector<Beat> list;
+    for (int number : numbers) list.emplace_back(number, 0.5 * list.size());
+    return list;
+  };
+  std::vector<int> long_measure;
+  for (int number = 1; number <= 65; ++number) long_measure.push_back(number);
+  long_measure.push_back(1);
+  std::vector<int> long_and_skipping = long_measure;
+  long_and_skipping[10] = 12;
+  const struct {
+    const char* name;
+    std::vector<int> numbers;
+    const char* word;
+  } cases[] = {
+      {"counted", {1, 2, 3, 4, 1, 2, 3, 1}, "too far"},
+      {"a measure of 65 beats", long_measure, "too long"},
+      {"a number skipped", {1, 2, 4, 1}, "uncounted"},
+      {"a number repeated", {1, 2, 2, 3, 1}, "uncounted"},
+      {"opening past a downbeat", {2, 3, 4, 1, 2, 3, 4, 1}, "uncounted"},
+      {"closing past a downbeat", {1, 2, 3, 4, 1, 2}, "uncounted"},
+      {"a measure of 65 beats with a number skipped", long_and_skipping, "uncounted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(BeatEditRefusal(beats(c.numbers), strings), c.word);
+  }
 }
 
 // A tempo typed into its box is one undo step, made when the typing ends with Return (also

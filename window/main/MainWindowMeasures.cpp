@@ -7,9 +7,9 @@
 #include "editor/display/DisplayManager.h"
 #include "formats/project/ProjectFileLimits.h"
 #include "model/beats/Beat.h"
-#include "model/beats/BeatNumbering.h"
 #include "model/job/TranscriptionJob.h"
 #include "window/forms/MainForm.h"
+#include "window/main/BeatEditRefusal.h"
 #include "window/main/MainWindow.h"
 
 namespace {
@@ -107,9 +107,7 @@ bool MainWindow::BeatEditStorable(const std::function<void(BeatsAnalyzer&)>& edi
   // to the save's own message.
   if (!storable(job.beats) || storable(scratch.beats)) return true;
   LogStep(QStringLiteral("Beat edit refused: a project file could not store the beats"));
-  const bool counts = BeatsCountInMeasures(scratch.beats, project_limits::kMaxBeatsPerMeasure);
-  ShowStatusMessage(
-      Text(counts ? strings_->PVXD_BEAT_EDIT_REFUSED : strings_->GUI_MEASURE_TOO_LONG_REFUSED));
+  ShowStatusMessage(Text(BeatEditRefusal(scratch.beats, *strings_)));
   return false;
 }
 

@@ -1,6 +1,10 @@
 // Structural beat and measure edits, their refusals, and undo/redo of each kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <random>
+
 #include "tests/model/JobFixtures.h"
 #include "model/beats/Beat.h"
 #include "model/job/TranscriptionJob.h"
@@ -210,6 +214,47 @@ TEST(BeatEdits, ShiftingStopsBeforeTwoBeatsShareATime) {
     }
     EXPECT_GT(shifted, 30);
     EXPECT_LT(shifted, 60);
+  }
+}
+
+// ">" pressed on and on over beat lists of uneven spacing: every press leaves each beat later
+// than the one before it, and the presses stop, refused, with the beats left as they are. The
+// beat that moves halfway between the last two takes the earlier one's time where that halfway
+// time rounds down to it, so the shift must stop on the spacing it halves, not on whether the
+// halfway time is a new one. Most of these lists round so at some press.
+TEST(BeatEdits, ShiftingLaterNeverMakesTwoBeatsMeetOnUnevenBeats) {
+  for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u}) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    const auto fraction = [&random] { return double(random() % 1000000) / 1e6; };
+    const int measures = 2 + int(random() % 9);
+    std::vector<Beat> beats;
+    double time = 20 * fraction();
+    for (int i = 0; i < measures * 4; ++i) {
+      beats.emplace_back(i % 4 + 1, time);
+      time += 0.2 + 1.3 * fraction();
+    }
+    beats.emplace_back(1, time);
+    beats[0].time_signature_top = 4;
+    beats[0].time_signature_bottom = 4;
+    auto song = fixtures::MakeJob();
+    song->beats_analyzer.SetBeats(beats);
+    bool refused = false;
+    for (int press = 1; press <= 200 && !refused; ++press) {
+      const std::vector<double> before = Times(*song);
+      refused = !song->beats_analyzer.ShiftBeats(+1);
+      const std::vector<double> after = Times(*song);
+      if (refused) {
+        EXPECT_EQ(after, before) << "press " << press;
+      }
+      const auto met = std::adjacent_find(after.begin(), after.end(), std::greater_equal<double>());
+      if (met != after.end()) {
+        ADD_FAILURE() << "beat " << (met - after.begin()) << " and the next meet at press "
+                      << press;
+        break;
+      }
+    }
+    EXPECT_TRUE(refused) << "the presses stop";
   }
 }
 

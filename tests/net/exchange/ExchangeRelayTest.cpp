@@ -348,6 +348,10 @@ TEST(ExchangeRelay, AWebProxyIsAnsweredInTheKindItAsksFor) {
   endless_chunked_page.chunked_page = true;
   LoginProxy::Asks ntlm_endless_page = ntlm;
   ntlm_endless_page.page_bytes = beyond;
+  LoginProxy::Asks stale = proxy_asks({sha_qop});
+  stale.stale_answers = 1;
+  LoginProxy::Asks ever_stale = stale;
+  ever_stale.stale_answers = 3;
   LoginProxy::Asks escaped = proxy_asks({md5});
   escaped.user = "us@er";
   const QByteArray login = "user:sec%3Ar%22et@";
@@ -408,6 +412,10 @@ TEST(ExchangeRelay, AWebProxyIsAnsweredInTheKindItAsksFor) {
        asks},
       {"a wrong password", proxy_asks({sha_qop}), "user:wrong@", {"1:", "1:Digest wrong"},
        "Proxy authentication failed"},
+      {"Digest whose nonce the proxy says has run out", stale, login,
+       {"1:", "1:Digest, answered stale", "1:Digest"}, ""},
+      {"Digest whose every new nonce the proxy says has run out", ever_stale, login,
+       {"1:", "1:Digest, answered stale", "1:Digest, answered stale"}, asks},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -438,11 +446,17 @@ TEST(ExchangeRelay, AWebProxyIsAnsweredInTheKindItAsksFor) {
     }
     EXPECT_EQ(relay.ServiceFailure().toStdString(), c.failure.toStdString());
     EXPECT_EQ(proxy.Seen(), c.seen);
+    EXPECT_EQ(refused_logins::Refused(relay.ServiceProxy()),
+              c.failure == "Proxy authentication failed")
+        << "the refused logins of the run";
   }
+  refused_logins::ForgetAll();
 }
 
 // A login a proxy refused is given to it once in a run: a later exchange asks without it and
-// says why. Another login to the same proxy is still given.
+// says why. Another login to the same proxy is still given. A proxy may refuse a login with a
+// 401 where others ask again with their 407: to a CONNECT that carried the login, only the
+// proxy can have said it.
 TEST(ExchangeRelay, ALoginRefusedIsNotGivenAgainInTheRun) {
   const QString failed = "Proxy authentication failed";
   const QString not_again = refused_logins::NotTriedAgain();
@@ -451,12 +465,16 @@ TEST(ExchangeRelay, ALoginRefusedIsNotGivenAgainInTheRun) {
     std::vector<QByteArray> challenges;
     QByteArray user;
     std::vector<std::string> seen;  // the first exchange's, then the second's
+    // Ends each connection after its 407, and answers a wrong login with a 401.
+    bool says_401 = false;
   };
   const std::vector<Case> cases = {
       {"Basic", {"Basic realm=\"proxy\""}, "user", {"1:", "1:Basic wrong", "2:"}},
       {"Digest", {"Digest realm=\"corp\", qop=\"auth\", algorithm=SHA-256, nonce=\"abc\""}, "user",
        {"1:", "1:Digest wrong", "2:"}},
       {"NTLM", {"NTLM"}, "CORP\\user", {"1:", "1:NTLM negotiate", "1:NTLM answer wrong", "2:"}},
+      {"Basic, refused with a 401", {"Basic realm=\"proxy\""}, "user",
+       {"1:", "2:Basic wrong", "3:"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -465,6 +483,12 @@ TEST(ExchangeRelay, ALoginRefusedIsNotGivenAgainInTheRun) {
     asks.challenges = c.challenges;
     asks.user = c.user;
     asks.password = "secret";
+    if (c.says_401) {
+      asks.first_closes = true;
+      asks.refused =
+          "HTTP/1.0 401 Unauthorized\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
+          "<html><body><h1>Unauthorized</h1></body></html>\n";
+    }
     LoginProxy proxy(asks);
     ASSERT_GT(proxy.port(), 0);
     const QByteArray at = "127.0.0.1:" + QByteArray::number(proxy.port());
@@ -514,6 +538,21 @@ TEST(ExchangeRelay, ALoginRefusedIsNotGivenAgainInTheRun) {
   EXPECT_EQ(seen[1].methods.toHex(), "00") << "no login offered";
   EXPECT_TRUE(seen[1].user.isEmpty() && seen[1].password.isEmpty());
   EXPECT_EQ(seen[2].password, QByteArray("secret"));
+
+  // A 401 to a CONNECT that carried no login refused none: it is told as it stands.
+  refused_logins::ForgetAll();
+  net_test::ConnectProxy unauthorized("HTTP/1.0 401 Unauthorized");
+  ASSERT_GT(unauthorized.port(), 0);
+  {
+    const QByteArray at = "127.0.0.1:" + QByteArray::number(unauthorized.port());
+    ProxyVariables variables({{"https_proxy", "http://user:secret@" + at}});
+    ExchangeRelay relay;
+    ASSERT_TRUE(relay.Listen(QUrl("https://service.example/"), kUnbounded));
+    QTcpSocket client;
+    EXPECT_EQ(AskByName(client, relay, "service.example", 443).toHex(), kProxyFailed.toHex());
+    EXPECT_EQ(relay.ServiceFailure().toStdString(), "The proxy answered 401");
+    EXPECT_FALSE(refused_logins::Refused(relay.ServiceProxy()));
+  }
   refused_logins::ForgetAll();
 }
 

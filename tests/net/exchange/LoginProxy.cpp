@@ -89,7 +89,7 @@ bool RightDigest(const std::map<QByteArray, QByteArray>& got,
 
 }  // namespace
 
-LoginProxy::LoginProxy(Asks asks) : asks_(std::move(asks)) {
+LoginProxy::LoginProxy(Asks asks) : asks_(std::move(asks)), challenges_(asks_.challenges) {
   thread_.Start(
       [this](QTcpServer& server, const std::function<void()>& serve) { Run(server, serve); });
 }
@@ -110,8 +110,9 @@ QByteArray LoginProxy::Answer(int connection, const QByteArray& head, bool& clos
   const QByteArray login = Header(head, "proxy-authorization");
   const QByteArray kind = login.left(login.indexOf(' '));
   const QByteArray value = login.mid(login.indexOf(' ') + 1);
-  QList<QByteArray> challenges(asks_.challenges.begin(), asks_.challenges.end());
+  QList<QByteArray> challenges(challenges_.begin(), challenges_.end());
   bool right = false;
+  bool asks_again = false;  // NTLM's first message, or a right login answered as stale
   close = login.isEmpty() && asks_.first_closes;
   // Only a kind it offered counts.
   const bool offered =
@@ -137,12 +138,29 @@ QByteArray LoginProxy::Answer(int connection, const QByteArray& head, bool& clos
         right = right || RightDigest(got, sent, asks_.user, asks_.password);
       }
     }
-    Note(connection, kind, right);
+    if (right && said_stale_ < asks_.stale_answers) {
+      const QByteArray nonce = "nonce=\"f2e4a9c71b" + QByteArray::number(++said_stale_) + '"';
+      right = false;
+      asks_again = true;
+      challenges.clear();
+      for (QByteArray& challenge : challenges_) {
+        if (!challenge.startsWith("Digest")) continue;
+        challenge = QString::fromLatin1(challenge)
+                        .replace(QRegularExpression("nonce=\"[^\"]*\""), QString::fromLatin1(nonce))
+                        .toLatin1();
+        if (!challenge.endsWith(", stale=true")) challenge += ", stale=true";
+        challenges.append(challenge);
+      }
+      Note(connection, "Digest, answered stale", true);
+    } else {
+      Note(connection, kind, right);
+    }
   } else if (kind == "NTLM") {
     const QByteArray message = QByteArray::fromBase64(value);
     const quint32 type =
         message.size() >= 12 ? qFromLittleEndian<quint32>(message.constData() + 8) : 0;
     if (type == 1) {
+      asks_again = true;
       Note(connection, "NTLM negotiate", true);
       ntlm_challenge_ = QByteArray::number(qint64(0x1234567890abcdef), 16).left(8);
       const QByteArray info =
@@ -177,6 +195,10 @@ QByteArray LoginProxy::Answer(int connection, const QByteArray& head, bool& clos
     Note(connection, kind, false);
   }
   if (right) return asks_.granted;
+  if (!login.isEmpty() && !asks_again && !asks_.refused.isEmpty()) {
+    close = true;
+    return asks_.refused;
+  }
   QByteArray answer = "HTTP/1.1 407 Proxy Authentication Required\r\n";
   for (const QByteArray& challenge : challenges)
     answer += "Proxy-Authenticate: " + challenge + "\r\n";

@@ -105,25 +105,30 @@ TEST(UserProxy, ARefusingProxyIsLoggedAlikeWhateverItsKind) {
 
 // A login the proxy refuses is logged as refused, unlike none at all, and tried once in a run:
 // the start's later exchanges (each on a thread of its own) ask without it and say why. A web
-// proxy and a SOCKS5 one alike; nothing of the login reaches the log.
+// proxy (one that asks again, and one that closes after its 407 and answers a wrong login
+// with a 401) and a SOCKS5 one alike; nothing of the login reaches the log.
 TEST(UserProxy, ARefusedLoginIsTriedOnceInARun) {
   const QString failed = "error=Proxy authentication failed";
   const QString not_again =
       "error=Proxy authentication failed earlier in this run; the login is not tried again";
-  for (const char* kind : {"http", "socks5h"}) {
+  for (const char* kind : {"http", "http 401", "socks5h"}) {
     SCOPED_TRACE(kind);
     refused_logins::ForgetAll();
+    const bool says_401 = std::string(kind) == "http 401";
     LoginProxy::Asks asks;
     asks.user = "user";
     asks.password = "secret";
     asks.challenges = {"Basic realm=\"corp\""};
+    asks.first_closes = says_401;
+    if (says_401) asks.refused = "HTTP/1.0 401 Unauthorized\r\nConnection: close\r\n\r\n";
     LoginProxy web(asks);
     SocksProxy socks(quint16(ClosedPort()), "user", "secret");
-    const bool through_web = std::string(kind) == "http";
+    const bool through_web = std::string(kind) != "socks5h";
+    const QByteArray scheme = through_web ? "http" : kind;
     const quint16 port = through_web ? web.port() : socks.port();
     ASSERT_GT(port, 0);
     ProxyVariables variables(
-        {{"https_proxy", QByteArray(kind) + "://user:wr%C3%B6ng@127.0.0.1:" + QByteArray::number(port)}});
+        {{"https_proxy", scheme + "://user:wr%C3%B6ng@127.0.0.1:" + QByteArray::number(port)}});
     TestClient client("https://service.example/", testtime::Ms(10000) / 1000.0);
     for (int exchange = 0; exchange < 3; ++exchange) {
       Bytes reply = {9};
@@ -136,7 +141,9 @@ TEST(UserProxy, ARefusedLoginIsTriedOnceInARun) {
     }
     EXPECT_EQ(refused, 1) << client.LogText().toStdString();
     EXPECT_EQ(withheld, 2) << client.LogText().toStdString();
-    if (through_web) {
+    if (says_401) {
+      EXPECT_EQ(web.Seen(), std::vector<std::string>({"1:", "2:Basic wrong", "3:", "4:"}));
+    } else if (through_web) {
       EXPECT_EQ(web.Seen(), std::vector<std::string>({"1:", "1:Basic wrong", "2:", "3:"}));
     } else {
       const std::vector<SocksProxy::Seen> seen = socks.Requests();
