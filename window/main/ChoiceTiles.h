@@ -19,7 +19,7 @@
 #include "editor/colors/ColorMap.h"
 
 struct Spectrogram;
-struct TranscriptionJob;
+class TranscriptionJob;
 
 class ChoiceTiles : public QObject {
   Q_OBJECT
