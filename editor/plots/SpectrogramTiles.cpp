@@ -43,23 +43,26 @@ int SpectrogramTileFrames(double max_pixels_per_cell) {
 }
 
 std::vector<QImage> MakeSpectrogramTileImages(const Spectrogram& spectrogram, const ColorMap& map,
-                                              int tile_frames, int thread_count) {
+                                              int tile_frames, int thread_count,
+                                              const std::function<bool()>& stopped) {
   tile_frames = std::max(1, tile_frames);
   const int frames = spectrogram.frame_count;
   const int tile_count = frames > 0 ? (frames + tile_frames - 1) / tile_frames : 0;
   std::vector<QImage> tiles(tile_count);
   auto make = [&](int tile, int) {
+    if (stopped && stopped()) return;
     const int first = tile * tile_frames;
     tiles[tile] = MakeTile(spectrogram, map, first, std::min(tile_frames, frames - first));
   };
   if (thread_count <= 1 || tile_count <= 1) {
     for (int tile = 0; tile < tile_count; ++tile) make(tile, 0);
-    return tiles;
+  } else {
+    bool out_of_memory = false;
+    RunMultithread pool(tile_count, std::min(thread_count, tile_count), make);
+    QObject::connect(&pool, &RunMultithread::OutOfMemory, [&out_of_memory] { out_of_memory = true; });
+    pool.Run();
+    if (out_of_memory) throw std::bad_alloc();
   }
-  bool out_of_memory = false;
-  RunMultithread pool(tile_count, std::min(thread_count, tile_count), make);
-  QObject::connect(&pool, &RunMultithread::OutOfMemory, [&out_of_memory] { out_of_memory = true; });
-  pool.Run();
-  if (out_of_memory) throw std::bad_alloc();
+  if (stopped && stopped()) return {};
   return tiles;
 }

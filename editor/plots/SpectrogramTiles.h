@@ -4,6 +4,7 @@
 // thread may make them while nobody writes the spectrogram; the plots turn them into pixmaps
 // on the GUI thread. A long song's tiles take a second or more on one thread.
 #include <QImage>
+#include <functional>
 #include <vector>
 
 struct ColorMap;
@@ -14,6 +15,9 @@ struct Spectrogram;
 int SpectrogramTileFrames(double max_pixels_per_cell);
 
 // The tiles in order, made by up to thread_count threads (the calling thread when none can be
-// had). Throws std::bad_alloc when memory runs out; nothing is kept then.
+// had). Throws std::bad_alloc when memory runs out; nothing is kept then. `stopped`, when
+// given, is asked before each tile from any of those threads: once it says true no more
+// tiles are made and none are returned.
 std::vector<QImage> MakeSpectrogramTileImages(const Spectrogram& spectrogram, const ColorMap& map,
-                                              int tile_frames, int thread_count = 1);
+                                              int tile_frames, int thread_count = 1,
+                                              const std::function<bool()>& stopped = nullptr);

@@ -1,7 +1,7 @@
 // What the pipeline reports while a job runs, as the window takes it: spectrograms listed,
 // shown and zoomed, finer spectrograms rescaling the zoom, late reports of a job no longer
 // shown, notes, the sheet-music report keeping the unsaved flag, the memory check and the
-// message slot.
+// message slot; and the tiles of a colour map chosen while a spectrogram is shown.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -12,7 +12,10 @@
 #include <QTest>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <thread>
 
 #include "WindowFixture.h"
@@ -22,6 +25,7 @@
 #include "model/job/TranscriptionJob.h"
 #include "window/forms/MainForm.h"
 #include "window/main/AudioMemoryCheck.h"
+#include "window/main/ChoiceTiles.h"
 
 namespace {
 
@@ -50,6 +54,15 @@ class WindowResults : public WindowFixture {
     auto job = manager_->CreateJob();
     job->input_filename = root_.filePath("in/" + name);
     emit manager_->StartedJob(job);
+    return job;
+  }
+  // A job of its own whose combined spectrogram (20 s, three tiles) is listed and shown, as
+  // processing leaves it.
+  std::shared_ptr<TranscriptionJob> ShowListedSpectrogram(const QString& name) {
+    auto job = StartJob(name);
+    Fill(job->spectrogram, "Combined channels", 20.0, 4.0, 0.01);
+    job->gui_spectrograms.push_back(&job->spectrogram);
+    emit manager_->SpectrogramReady(true, true, &job->spectrogram, job);
     return job;
   }
   // The time-axis slider position at which the shown spectrogram gets two pixels a frame.
@@ -143,6 +156,161 @@ TEST_F(WindowResults, TheFirstListedSpectrogramIsMadeIntoTilesOnce) {
   emit manager_->SpectrogramReady(true, true, &job->spectrogram, job);
   EXPECT_EQ(w.Display()->shown_spectrogram_, &job->spectrogram);
   EXPECT_EQ(made, 2);
+}
+
+namespace {
+
+// The shown tiles as images, to compare with those made of a spectrogram in a map.
+bool ShowsTiles(MainWindow& w, const std::vector<QImage>& expected) {
+  const std::vector<QPixmap>& shown = w.Display()->plots_manager_.tile_pixmaps_;
+  if (shown.size() != expected.size()) return false;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    if (shown[i].toImage().convertToFormat(QImage::Format_RGB32) != expected[i]) return false;
+  }
+  return true;
+}
+
+std::vector<QImage> TilesIn(MainWindow& w, const Spectrogram& spectrogram, int map_index) {
+  return MakeSpectrogramTileImages(spectrogram, w.Display()->ColorMaps()[map_index], w.Display()->TileFrames());
+}
+
+// Stands in for the tile making of a choice: notes each call and its thread, holds it until
+// opened or until the choice is stopped, then makes the tiles as the window would.
+struct HeldTileMaking {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool open = false;
+  bool failing = false;  // the making then runs out of memory
+  int calls = 0;
+  int stopped_calls = 0;
+  std::vector<std::thread::id> threads;
+
+  ChoiceTiles::Maker Maker(std::shared_ptr<HeldTileMaking> self) {
+    return [self](const Spectrogram& spectrogram, const ColorMap& map, int tile_frames, int thread_count,
+                  const std::function<bool()>& stopped) {
+      std::unique_lock<std::mutex> lock(self->mutex);
+      ++self->calls;
+      self->threads.push_back(std::this_thread::get_id());
+      self->changed.notify_all();
+      while (!self->open && !stopped()) self->changed.wait_for(lock, std::chrono::milliseconds(1));
+      if (stopped()) ++self->stopped_calls;
+      if (self->failing) throw std::bad_alloc();
+      lock.unlock();
+      return MakeSpectrogramTileImages(spectrogram, map, tile_frames, thread_count, stopped);
+    };
+  }
+  int Calls() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return calls;
+  }
+  void Open() {
+    std::lock_guard<std::mutex> lock(mutex);
+    open = true;
+    changed.notify_all();
+  }
+};
+
+}  // namespace
+
+// A long song's tiles take a second or more: those of a colour map chosen by hand are made off
+// the GUI thread, and the picture keeps its old colours until the new tiles are there.
+TEST_F(WindowResults, AChosenColorMapIsMadeOffTheGuiThreadWhileTheOldColoursStayShown) {
+  MainWindow& w = ShownWindow();
+  const Ui_MainWindow& f = *w.Form();
+  auto job = ShowListedSpectrogram("song.wav");
+  job->thread_count = 3;
+  const int& made_here = w.Display()->plots_manager_.tiles_made_in_place_;
+  const int made_before = made_here;
+  const std::vector<QImage> rainbow = TilesIn(w, job->spectrogram, 0);
+  ASSERT_TRUE(ShowsTiles(w, rainbow));
+
+  f.color_map_comboBox->setCurrentIndex(1);
+  EXPECT_EQ(made_here, made_before) << "the tiles were made on the GUI thread";
+  EXPECT_TRUE(ShowsTiles(w, rainbow)) << "the old colours went before the new tiles were made";
+  // Undo with nothing to undo, while the tiles are on their way: the choice is no edit.
+  QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+  const std::vector<QImage> blue = TilesIn(w, job->spectrogram, 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsTiles(w, blue); }, testtime::Ms(30000)))
+      << "the chosen colours never came";
+  EXPECT_EQ(made_here, made_before);
+  EXPECT_EQ(w.Display()->shown_spectrogram_, &job->spectrogram);
+  EXPECT_FALSE(f.action_undo->isEnabled());
+  EXPECT_EQ(manager_->preferences_.color_map_idx, 1);
+}
+
+// Two choices in quick succession: the first, still being made, stops and never shows; the
+// picture ends in the last one's colours.
+TEST_F(WindowResults, TwoQuickColorMapChoicesEndInTheLastOnesColours) {
+  MainWindow& w = ShownWindow();
+  const Ui_MainWindow& f = *w.Form();
+  auto job = ShowListedSpectrogram("song.wav");
+  const std::vector<QImage> rainbow = TilesIn(w, job->spectrogram, 0);
+  auto held = std::make_shared<HeldTileMaking>();
+  w.TilesOfChoices()->SetMakerForTesting(held->Maker(held));
+
+  f.color_map_comboBox->setCurrentIndex(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held->Calls() == 1; }, testtime::Ms(30000)))
+      << "the tiles of the choice were not made on a worker";
+  f.color_map_comboBox->setCurrentIndex(3);
+  // The first making stops without being opened, and the second begins after it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held->Calls() == 2; }, testtime::Ms(30000)));
+  QCoreApplication::processEvents();  // what the first making sent back
+  EXPECT_TRUE(ShowsTiles(w, rainbow)) << "a choice that was overtaken showed its colours";
+  held->Open();
+  const std::vector<QImage> orange = TilesIn(w, job->spectrogram, 3);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsTiles(w, orange); }, testtime::Ms(30000)));
+  EXPECT_FALSE(w.TilesOfChoices()->Waiting());
+  std::lock_guard<std::mutex> lock(held->mutex);
+  EXPECT_EQ(held->stopped_calls, 1);
+  for (const std::thread::id& thread : held->threads) EXPECT_NE(thread, std::this_thread::get_id());
+}
+
+// Tiles still being made when their job goes or the window closes: they never show, the job's
+// spectrogram lives until the making has stopped, and the window waits for nothing else.
+TEST_F(WindowResults, ChosenTilesStillBeingMadeWhenTheirJobOrTheWindowGoesAreDropped) {
+  enum class Ending { kSameProjectReopened, kWindowClosed, kNoMemory };
+  for (const Ending ending : {Ending::kSameProjectReopened, Ending::kWindowClosed, Ending::kNoMemory}) {
+    SCOPED_TRACE(static_cast<int>(ending));
+    manager_->preferences_.color_map_idx = 0;
+    MainWindow& w = ShownWindow();
+    const Ui_MainWindow& f = *w.Form();
+    std::shared_ptr<TranscriptionJob> job = ShowListedSpectrogram("song.pvxd");
+    const std::vector<QImage> rainbow = TilesIn(w, job->spectrogram, 0);
+    const std::weak_ptr<TranscriptionJob> first_job = job;
+    job.reset();
+    auto held = std::make_shared<HeldTileMaking>();
+    held->failing = ending == Ending::kNoMemory;
+    w.TilesOfChoices()->SetMakerForTesting(held->Maker(held));
+    if (ending == Ending::kNoMemory) CloseBoxesAsTheyCome();
+
+    f.color_map_comboBox->setCurrentIndex(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held->Calls() == 1; }, testtime::Ms(30000)));
+    if (ending == Ending::kSameProjectReopened) {
+      std::shared_ptr<TranscriptionJob> again = ShowListedSpectrogram("song.pvxd");
+      EXPECT_FALSE(first_job.expired()) << "the spectrogram went while its tiles were being made";
+      // The making stops, and its hold on the closed job goes with it.
+      const long holders = first_job.use_count();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return first_job.use_count() == holders - 1; }, testtime::Ms(30000)));
+      QCoreApplication::processEvents();
+      EXPECT_EQ(w.Display()->shown_spectrogram_, &again->spectrogram);
+      EXPECT_TRUE(ShowsTiles(w, TilesIn(w, again->spectrogram, 2)));
+      EXPECT_FALSE(w.TilesOfChoices()->Waiting());
+      window_.reset();
+    } else if (ending == Ending::kWindowClosed) {
+      window_.reset();
+      EXPECT_TRUE(first_job.expired());
+    } else {
+      held->Open();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !w.TilesOfChoices()->Waiting(); }, testtime::Ms(30000)));
+      EXPECT_TRUE(ShowsTiles(w, rainbow)) << "a choice without memory for its tiles changed the picture";
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !box_texts_.isEmpty(); }, testtime::Ms(30000)));
+      EXPECT_EQ(box_texts_.join("|").toStdString(), manager_->language_strings_.OUT_OF_MEMORY);
+      boxes_timer_.stop();
+      window_.reset();
+    }
+    std::lock_guard<std::mutex> lock(held->mutex);
+    EXPECT_EQ(held->calls, 1);
+  }
 }
 
 TEST_F(WindowResults, ListedButNotShownOnlyAddsTheEntry) {

@@ -12,6 +12,7 @@
 #include "engine/workers/ThreadStart.h"
 #include "model/job/TranscriptionJob.h"
 #include "window/forms/MainForm.h"
+#include "window/main/ChoiceTiles.h"
 #include "window/main/KeyPressClock.h"
 #include "window/main/PreparedTiles.h"
 
@@ -49,6 +50,18 @@ MainWindow::MainWindow(std::shared_ptr<JobManager> job_manager, std::shared_ptr<
     manager->SetSpectrogramPreparer(
         [tiles = prepared_tiles_](const Spectrogram* spectrogram, const std::shared_ptr<TranscriptionJob>& job) {
           tiles->Prepare(spectrogram, job->thread_count);
+        });
+    choice_tiles_ = std::make_unique<ChoiceTiles>(
+        display_manager_->TileFrames(),
+        [this](const std::shared_ptr<TranscriptionJob>& job, const Spectrogram* spectrogram, const ColorMap* map,
+               std::vector<QImage>* tiles) {
+          if (job != current_job_) return;
+          if (!tiles) {
+            Message(strings_->OUT_OF_MEMORY, false);
+            return;
+          }
+          LogStep(QStringLiteral("Chosen spectrogram tiles shown"));
+          display_manager_->SetSpectrogram(spectrogram, map, tiles);
         });
 
     // Playback: every connection is queued, whichever way it points.
@@ -101,6 +114,8 @@ MainWindow::MainWindow(std::shared_ptr<JobManager> job_manager, std::shared_ptr<
 
 MainWindow::~MainWindow() {
   job_manager_->SetSpectrogramPreparer(nullptr);
+  // Tiles still being made stop here, before anything they would be shown in goes.
+  choice_tiles_.reset();
   statusBar()->showMessage(QString::fromStdString(strings_->GUI_EXITING));
   emit ClosePlayback();
   playback_thread_.quit();

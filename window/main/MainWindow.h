@@ -27,6 +27,7 @@
 #include "window/main/WindowDialogs.h"
 
 class BeatsAnalyzer;
+class ChoiceTiles;
 class DisplayManager;
 class KeyPressClock;
 class PlaybackManager;
@@ -90,6 +91,9 @@ class MainWindow : public WindowCore {
   // Shows a spectrogram in the selected colour map, with the tiles the processing thread made
   // of the pair when there are any (otherwise they are made here).
   void ShowSelectedSpectrogram(const Spectrogram* spectrogram);
+  // A spectrogram or colour map chosen in the window: its tiles are made on a worker while
+  // the old picture stays; the last choice is shown once they arrive.
+  void ShowChosenSpectrogram(const Spectrogram* spectrogram);
   // Tells the tile maker the colour map selected now.
   void SelectTileColorMap();
   // Once a recording's notes are found: when the view misses some of the keys they use, the
@@ -127,6 +131,7 @@ class MainWindow : public WindowCore {
   Ui_MainWindow* Form() const { return ui_; }
   DisplayManager* Display() const { return display_manager_.get(); }
   PlaybackManager* Playback() const { return playback_manager_.get(); }
+  ChoiceTiles* TilesOfChoices() const { return choice_tiles_.get(); }
   QThread* PlaybackThread() { return &playback_thread_; }
   QSize IconSize() const { return icon_size_; }
   QToolBar* SecondToolbar() const { return toolbar2_; }
@@ -327,6 +332,11 @@ class MainWindow : public WindowCore {
   KeyPressClock* key_press_clock_ = nullptr;
   // The spectrogram tiles the processing thread makes for the window (shared with it).
   std::shared_ptr<PreparedTiles> prepared_tiles_;
+  // The tiles of a colour map or channel chosen in the window, made on a worker thread.
+  std::unique_ptr<ChoiceTiles> choice_tiles_;
+  // While a spectrogram report is handled: the channel list's own selection shows what the
+  // report brought, whose tiles are made already.
+  bool in_spectrogram_report_ = false;
   // While the feedback dialog runs; a second one is never opened.
   bool feedback_open_ = false;
   // Members in the order of construction; destroyed in reverse, so the playback engine goes

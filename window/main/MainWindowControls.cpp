@@ -178,8 +178,12 @@ void MainWindow::on_channel_combobox_currentIndexChanged(int index) {
   // Closing a file empties the list; with no job that is no choice worth a log line.
   if (!current_job_) return;
   LogStep(QStringLiteral("Select channel: idx=%1").arg(index));
-  if (index >= 0 && index < static_cast<int>(current_job_->gui_spectrograms.size())) {
-    ShowSelectedSpectrogram(current_job_->gui_spectrograms[index]);
+  if (index < 0 || index >= static_cast<int>(current_job_->gui_spectrograms.size())) return;
+  const Spectrogram* spectrogram = current_job_->gui_spectrograms[index];
+  if (in_spectrogram_report_) {
+    ShowSelectedSpectrogram(spectrogram);
+  } else {
+    ShowChosenSpectrogram(spectrogram);
   }
 }
 
@@ -189,6 +193,6 @@ void MainWindow::on_color_map_comboBox_currentIndexChanged(int index) {
   SelectTileColorMap();
   const int channel = ui_->channel_combobox->currentIndex();
   if (channel < 0 || !current_job_ || channel >= static_cast<int>(current_job_->gui_spectrograms.size())) return;
-  ShowSelectedSpectrogram(current_job_->gui_spectrograms[channel]);
+  ShowChosenSpectrogram(current_job_->gui_spectrograms[channel]);
   preferences_->color_map_idx = index;
 }

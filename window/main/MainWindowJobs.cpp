@@ -11,6 +11,7 @@
 #include "model/job/TranscriptionJob.h"
 #include "model/settings/Preferences.h"
 #include "window/forms/MainForm.h"
+#include "window/main/ChoiceTiles.h"
 #include "window/main/MainWindow.h"
 
 void MainWindow::SubmitStartupJob() {
@@ -55,6 +56,7 @@ bool MainWindow::CloseFile() {
   if (!WindowCore::CloseFile()) return false;
   emit ClosePlayback();
   display_manager_->CloseJob();
+  if (choice_tiles_) choice_tiles_->Forget();
   if (dialogs_.close_viewer) dialogs_.close_viewer();
   ui_->channel_combobox->clear();
   ui_->note_count_label->clear();

@@ -2,6 +2,7 @@
 // spectrograms and its notes, as they arrive; and the message slot.
 #include <QComboBox>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QSlider>
 
 #include "app/language/LanguageStrings.h"
@@ -12,6 +13,7 @@
 #include "model/util/SystemStatus.h"
 #include "window/forms/MainForm.h"
 #include "window/main/AudioMemoryCheck.h"
+#include "window/main/ChoiceTiles.h"
 #include "window/main/MainWindow.h"
 #include "window/main/PreparedTiles.h"
 
@@ -34,6 +36,7 @@ void MainWindow::SpectrogramReady(bool display_to_user, bool add_to_gui, const S
     const Spectrogram* spectrogram;
     ~DropUntaken() { tiles.Drop(spectrogram); }
   } drop_untaken{*prepared_tiles_, spectrogram};
+  const QScopedValueRollback<bool> in_report(in_spectrogram_report_, true);
   // A late report of a job that is no longer shown (cancelled, or closed for the next one):
   // its picture must not reach the editor, which would keep it past the job's end.
   if (job && job != current_job_) return;
@@ -90,11 +93,22 @@ const ColorMap* MapAt(const std::vector<ColorMap>& maps, int index) {
 void MainWindow::ShowSelectedSpectrogram(const Spectrogram* spectrogram) {
   const ColorMap* map = MapAt(display_manager_->ColorMaps(), ui_->color_map_comboBox->currentIndex());
   if (!map) return;
+  // What a choice was still waiting for would come after this newer picture.
+  if (choice_tiles_) choice_tiles_->Forget();
   std::vector<QImage> tiles;
   if (prepared_tiles_ && prepared_tiles_->Take(spectrogram, map, tiles)) {
     display_manager_->SetSpectrogram(spectrogram, map, &tiles);
   } else {
     display_manager_->SetSpectrogram(spectrogram, map);
+  }
+}
+
+void MainWindow::ShowChosenSpectrogram(const Spectrogram* spectrogram) {
+  const ColorMap* map = MapAt(display_manager_->ColorMaps(), ui_->color_map_comboBox->currentIndex());
+  if (!map || !current_job_) return;
+  // Without a worker thread they are made here.
+  if (!choice_tiles_ || !choice_tiles_->Ask(current_job_, spectrogram, map, current_job_->thread_count)) {
+    ShowSelectedSpectrogram(spectrogram);
   }
 }
 
