@@ -53,7 +53,7 @@ void OpusDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudi
   // Opened as a stream without seeking, as for Vorbis: one pass, and a cut file keeps its
   // beginning.
   OggPages pages = ReadOggPages(data, size, OggCodec::kOpus);
-  // One link of another codec would be passed over whole: two streams, as two rates are.
+  // A link or a stream of another codec would be passed over whole: two streams, as two rates are.
   if (!pages.other_codec.empty()) throw InvalidHeader("Ogg Opus: " + pages.other_codec);
   GappedReader source(data, size, std::move(pages.repeats));
   OpusFileCallbacks callbacks{ReadCb, nullptr, nullptr, nullptr};

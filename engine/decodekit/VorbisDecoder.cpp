@@ -41,7 +41,7 @@ std::string VorbisError(int code) {
 
 void VorbisDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
   OggPages pages = ReadOggPages(data, size, OggCodec::kVorbis);
-  // One link of another codec would be passed over whole: two streams, as two rates are.
+  // A link or a stream of another codec would be passed over whole: two streams, as two rates are.
   if (!pages.other_codec.empty()) throw InvalidHeader("Ogg Vorbis: " + pages.other_codec);
   GappedReader reader(data, size, std::move(pages.repeats));
   OggVorbis_File file;
