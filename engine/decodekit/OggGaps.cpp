@@ -18,8 +18,9 @@ constexpr std::size_t kChunk = 1 << 16;
 // Streams followed at once. A chained file's links follow each other, so the streams of
 // links long past are forgotten: a file of tiny pages of ever new streams holds little.
 constexpr std::size_t kMostStreams = 64;
-// Pages back that a page written again is still known as a repeat.
-constexpr std::uint32_t kRecentPages = 16;
+// Pages back that a page written again is still known as a repeat, also after its stream's
+// end page: a page holds about a quarter of a second (Vorbis) to a second (Opus) of music.
+constexpr std::uint32_t kRecentPages = 64;
 // Repeats passed over; past them a repeat is read, and told as damage.
 constexpr std::size_t kMostRepeats = 1 << 16;
 // The most samples one page can add: 255 packets of Vorbis's longest block.

@@ -474,6 +474,15 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
         if (i < others.size()) other_beside = joined({other_beside, other_page(i)});
       }
     }
+    // A song of many pages, one of its first written again after its end page.
+    const QString long_song_wav = dir_->filePath("twenty seconds.wav");
+    WriteBytes(long_song_wav, Wav16Bytes(kRate, kChannels, TestSignal(kRate, kChannels, 20 * kRate)));
+    const QString long_song_path = dir_->filePath(QString("twenty seconds.") + extension);
+    ASSERT_TRUE(RunEncoder(codec->program, codec->arguments(long_song_wav, long_song_path)));
+    const Bytes long_song = ReadBytes(long_song_path);
+    const testfiles::OggPageSpan third = testfiles::OggPageList(long_song)[2];
+    const Bytes long_again = joined({long_song, Bytes(long_song.begin() + std::ptrdiff_t(third.at),
+                                                      long_song.begin() + std::ptrdiff_t(third.at + third.length))});
     // A link of a song shorter than a page or two, whose end page holds much of its music.
     const QString short_wav = dir_->filePath("short.wav");
     WriteBytes(short_wav, Wav16Bytes(kRate, kChannels, TestSignal(kRate, kChannels, kRate * 3 / 2)));
@@ -554,6 +563,8 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
         {"its end flag on a middle page", early_flag, six, kNothing},
         {"a middle page written again after its end page", again_after_end(middle), six, kNothing},
         {"its last page but one written again after its end page", again_after_end(pages.size() - 2), six, kNothing},
+        {"its first page of music written again after its end page", again_after_end(2), six, kNothing},
+        {"a twenty-second song's first page of music written again after its end page", long_again, 20, kNothing},
         {"a link of the other codec after it", joined({bytes, other_bytes}), 2 * six, kRefused, "between Vorbis and Opus"},
         {"a link of the other codec before it", joined({other_bytes, bytes}), 2 * six, kRefused, "between Vorbis and Opus"},
         {"a stream of the other codec beside it", other_beside, 2 * six, kRefused,
