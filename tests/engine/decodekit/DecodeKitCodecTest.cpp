@@ -480,9 +480,14 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
     const QString long_song_path = dir_->filePath(QString("twenty seconds.") + extension);
     ASSERT_TRUE(RunEncoder(codec->program, codec->arguments(long_song_wav, long_song_path)));
     const Bytes long_song = ReadBytes(long_song_path);
-    const testfiles::OggPageSpan third = testfiles::OggPageList(long_song)[2];
-    const Bytes long_again = joined({long_song, Bytes(long_song.begin() + std::ptrdiff_t(third.at),
-                                                      long_song.begin() + std::ptrdiff_t(third.at + third.length))});
+    const std::vector<testfiles::OggPageSpan> long_pages = testfiles::OggPageList(long_song);
+    ASSERT_GT(long_pages.size(), 20u);
+    const Bytes third(long_song.begin() + std::ptrdiff_t(long_pages[2].at),
+                      long_song.begin() + std::ptrdiff_t(long_pages[2].at + long_pages[2].length));
+    const Bytes long_again = joined({long_song, third});
+    // The same page written again seventeen pages on, in the middle of the stream.
+    const auto twentieth = long_song.begin() + std::ptrdiff_t(long_pages[20].at);
+    const Bytes long_late = joined({Bytes(long_song.begin(), twentieth), third, Bytes(twentieth, long_song.end())});
     // A link of a song shorter than a page or two, whose end page holds much of its music.
     const QString short_wav = dir_->filePath("short.wav");
     WriteBytes(short_wav, Wav16Bytes(kRate, kChannels, TestSignal(kRate, kChannels, kRate * 3 / 2)));
@@ -565,6 +570,7 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
         {"its last page but one written again after its end page", again_after_end(pages.size() - 2), six, kNothing},
         {"its first page of music written again after its end page", again_after_end(2), six, kNothing},
         {"a twenty-second song's first page of music written again after its end page", long_again, 20, kNothing},
+        {"a twenty-second song's first page of music written again seventeen pages on", long_late, 20, kNothing},
         {"a link of the other codec after it", joined({bytes, other_bytes}), 2 * six, kRefused, "between Vorbis and Opus"},
         {"a link of the other codec before it", joined({other_bytes, bytes}), 2 * six, kRefused, "between Vorbis and Opus"},
         {"a stream of the other codec beside it", other_beside, 2 * six, kRefused,
