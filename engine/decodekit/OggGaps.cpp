@@ -143,9 +143,11 @@ class PageScan {
     for (std::size_t other = 0; other < kCodecCount && links_of_[ours]; ++other) {
       if (other == ours || !links_of_[other]) continue;
       const std::size_t first = std::min(ours, other), second = std::max(ours, other);
-      const std::string names = std::string(kAudioCodecs[first].name) + " and " + kAudioCodecs[second].name;
-      result_.other_codec = beside_ours_[other] ? names + " streams side by side"
-                                                : "stream changes its format between " + names + " links";
+      const std::string names =
+          std::string(kAudioCodecs[first].name) + " and " + kAudioCodecs[second].name;
+      result_.other_codec = beside_ours_[other]
+                                ? names + " streams side by side"
+                                : "stream changes its format between " + names + " links";
       break;
     }
     return std::move(result_);
@@ -181,7 +183,9 @@ class PageScan {
     std::size_t codec = vorbis ? 0 : opus ? 1 : kCodecCount;
     for (std::size_t i = 2; i < kCodecCount && codec == kCodecCount; ++i) {
       const AudioCodec& audio = kAudioCodecs[i];
-      if (std::size_t(length) >= audio.length && std::memcmp(body, audio.signature, audio.length) == 0) codec = i;
+      if (std::size_t(length) >= audio.length &&
+          std::memcmp(body, audio.signature, audio.length) == 0)
+        codec = i;
     }
     if (codec < kCodecCount) Met(codec);
     stream.ours = codec_ == OggCodec::kVorbis ? vorbis : opus;
@@ -226,7 +230,8 @@ class PageScan {
         }
       } else if (followed) {
         // Its end page lost, or only that page's flag: the decode tells which.
-        result_.open_ends.push_back({stream.serial, std::max<std::int64_t>(0, end - stream.start), stream.rate > 0});
+        result_.open_ends.push_back(
+            {stream.serial, std::max<std::int64_t>(0, end - stream.start), stream.rate > 0});
       }
     }
     if (end <= stream.start) return;
@@ -254,9 +259,9 @@ class PageScan {
   bool pages_lost_ = false;
   bool links_of_[kCodecCount] = {};  // by kAudioCodecs
   std::uint64_t link_of_[kCodecCount] = {};  // the link each was last met in
-  bool beside_ours_[kCodecCount] = {};  // met in a link of ours, beside it
-  std::uint64_t link_ = 0;  // links opened so far
-  bool among_openings_ = false;  // the last page read opens a stream
+  bool beside_ours_[kCodecCount] = {};       // met in a link of ours, beside it
+  std::uint64_t link_ = 0;                   // links opened so far
+  bool among_openings_ = false;              // the last page read opens a stream
   OggPages result_;
 };
 

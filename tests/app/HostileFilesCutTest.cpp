@@ -94,6 +94,7 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
       b.erase(b.begin() + std::ptrdiff_t(spans[i].at), b.begin() + std::ptrdiff_t(spans[i].at + spans[i].length));
       return b;
     };
+    // The first's end page after the second's opening page (two songs of the song's pages).
     const auto swapped_across = [&spans, &joined](const Bytes& first, const Bytes& second) {
       const auto end = first.begin() + std::ptrdiff_t(spans.back().at);
       const auto opening = second.begin() + std::ptrdiff_t(spans[0].length);
@@ -129,8 +130,8 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
         {"two songs, the first's end page lost", joined(without_page(whole, spans.size() - 1), second_song),
          "The file is damaged in the middle of its stream: *.* s were read, without the music of "
          "its damaged pages."},
-        // Past the second's opening page the decoders read the second song: the first's end page
-        // (half a second of it) is left out.
+        // Past the second's opening page the decoders read the second song: the music of the
+        // first's end page is left out.
         {"two songs, the first's end page after the second's opening page", swapped_across(whole, second_song),
          kPassedOver},
     };
@@ -158,7 +159,8 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
     ASSERT_TRUE(WriteFile(In(QString("middle page twice.") + encoder.extension), twice(whole, middle)));
     ASSERT_TRUE(WriteFile(In(QString("end page twice.") + encoder.extension), twice(whole, spans.size() - 1)));
     // Written again after the end page, or marked as the end in the middle: every page is there.
-    const Bytes page_before_end(whole.begin() + std::ptrdiff_t(spans[spans.size() - 2].at), whole.begin() + std::ptrdiff_t(last_page));
+    const Bytes page_before_end(whole.begin() + std::ptrdiff_t(spans[spans.size() - 2].at),
+                                whole.begin() + std::ptrdiff_t(last_page));
     ASSERT_TRUE(WriteFile(In(QString("a page again after the end page.") + encoder.extension),
                           joined(whole, page_before_end)));
     Bytes early_end = whole;

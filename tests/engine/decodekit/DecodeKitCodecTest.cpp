@@ -460,8 +460,8 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
       return Bytes(b.begin(), b.end());
     };
     const Bytes speex = stream_of("Speex   1.2.1", std::uint64_t(6 * kRate));
-    // A link of the other codec beside the song in its link, page by page in turn after their
-    // opening pages, as a muxer writes two audio tracks.
+    // A stream of the other codec beside the song in one link, page by page in turn, as a
+    // muxer writes two audio tracks.
     Bytes other_beside;
     if (!other_bytes.empty()) {
       const std::vector<testfiles::OggPageSpan> others = testfiles::OggPageList(other_bytes);
@@ -545,9 +545,10 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
          2 * six, end_page_told ? kPassedOver : kNothing},
         {"two links, the first's end page lost", joined({without_page(pages.size() - 1, bytes), other_serial}), 2 * six,
          kPagesMissing},
-        // The decode of a link ends on its end page's granule position only where that page is
-        // flagged: one that runs past it ends on its end page (the short song's; the song's
-        // end page ends its last block).
+        // A link's decode runs past the granule position of an end page that lost its flag,
+        // which tells it from a link whose end page was lost. The short song's end page cuts
+        // its last packet short; six seconds of the signal in Vorbis end on a whole packet,
+        // and tell nothing.
         {"two links, the first's end page without its end flag", joined({without_end_flag(short_song), bytes}),
          1.5 + six, kNothing, {}, 0.03},
         {"two links, both end pages without their end flags",
