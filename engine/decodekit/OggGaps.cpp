@@ -18,8 +18,9 @@ constexpr std::size_t kChunk = 1 << 16;
 // Streams followed at once. A chained file's links follow each other, so the streams of
 // links long past are forgotten: a file of tiny pages of ever new streams holds little.
 constexpr std::size_t kMostStreams = 64;
-// Pages back that a page written again is still known as a repeat.
-constexpr std::uint32_t kRecentPages = 16;
+// Pages back that a page written again is still known as a repeat, also after its stream's
+// end page: a page holds about a quarter of a second (Vorbis) to a second (Opus) of music.
+constexpr std::uint32_t kRecentPages = 64;
 // Repeats passed over; past them a repeat is read, and told as damage.
 constexpr std::size_t kMostRepeats = 1 << 16;
 // The most samples one page can add: 255 packets of Vorbis's longest block.
@@ -53,6 +54,7 @@ struct Stream {
   std::int64_t damaged_granule = -1;
   std::array<std::uint32_t, kRecentPages> checksums{};  // of its last pages, by number
   std::uint64_t last_seen = 0;
+  std::uint64_t link = 0;  // the file's link it opened in
 };
 
 class PageScan {
@@ -67,14 +69,14 @@ class PageScan {
     const auto number = std::uint32_t(ogg_page_pageno(&page));
     const auto checksum = std::uint32_t(LittleEndian(page.header + 22, 4));
     Stream* stream = Find(serial);
-    // Written again within its last pages. After its end, or as an opening page, only the page
-    // just read: a link that starts over with the same serial (the same file twice, say) is
-    // page for page what came before.
+    // Written again within its last pages. As an opening page only the page just read, and
+    // after its end none that could open a link's headers: a link that starts over with the
+    // same serial (the same file twice, say) is page for page what came before.
     const bool just_read = stream != nullptr && number + 1 == stream->next_page;
     const bool repeat = stream != nullptr && number < stream->next_page &&
                         stream->next_page - number <= kRecentPages &&
                         stream->checksums[number % kRecentPages] == checksum &&
-                        (just_read || !(ogg_page_bos(&page) || stream->ended)) &&
+                        (just_read || !(ogg_page_bos(&page) || (stream->ended && number <= 1))) &&
                         result_.repeats.size() < kMostRepeats;
     if (repeat) {
       PassOver(at, length);
@@ -83,9 +85,16 @@ class PageScan {
     }
     if (ogg_page_bos(&page)) {
       latest_opening_ = at;
+      if (!among_openings_) ++link_;  // the first opening page after others: a link of its own
+      among_openings_ = true;
       if (stream != nullptr) Finish(*stream);  // the next link of one serial: afresh
       stream = stream != nullptr ? stream : Add(serial);
       *stream = Opened(serial, page);
+    } else if (stream != nullptr && stream->ended && number == stream->next_page) {
+      // The next page of a stream past a page marked as its end: the mark was wrong, and the
+      // decoders read on.
+      stream->ended = false;
+      result_.went_on_past_end = true;
     } else if (stream == nullptr || stream->ended) {
       // A link whose opening page is lost: of a serial not met before, or met again after the
       // end of its last link.
@@ -97,7 +106,10 @@ class PageScan {
       }
       stream->serial = serial;
       stream->next_page = number;
+      stream->link = link_;
       pages_lost_ = true;
+    } else if (stream->link != link_ && stream->ours) {
+      pages_lost_ = true;  // after the next link opened, where the decoders read that link
     } else if (number != stream->next_page && stream->ours) {
       pages_lost_ = true;  // a number skipped
       // One met again with other contents, or late: decoded out of its place, by how much
@@ -111,6 +123,7 @@ class PageScan {
     stream->last_page_end = at + length;
     stream->damaged_after_last = false;
     stream->last_seen = pages_seen_;
+    if (!ogg_page_bos(&page)) among_openings_ = false;
   }
 
   // Bytes at `at` the sync passed over: a damaged page of a stream followed is its next one.
@@ -126,12 +139,15 @@ class PageScan {
     for (Stream& stream : streams_) Finish(stream);
     streams_.clear();
     result_.pages_lost = pages_lost_;
-    const std::size_t ours = codec_ == OggCodec::kVorbis ? 0 : 1;
+    const std::size_t ours = OursIndex();
     for (std::size_t other = 0; other < kCodecCount && links_of_[ours]; ++other) {
       if (other == ours || !links_of_[other]) continue;
       const std::size_t first = std::min(ours, other), second = std::max(ours, other);
-      result_.other_codec_link =
-          std::string("between ") + kAudioCodecs[first].name + " and " + kAudioCodecs[second].name + " links";
+      const std::string names =
+          std::string(kAudioCodecs[first].name) + " and " + kAudioCodecs[second].name;
+      result_.other_codec = beside_ours_[other]
+                                ? names + " streams side by side"
+                                : "stream changes its format between " + names + " links";
       break;
     }
     return std::move(result_);
@@ -164,14 +180,16 @@ class PageScan {
     const long length = page.body_len;
     const bool vorbis = length >= 16 && std::memcmp(body, "\x01vorbis", 7) == 0;
     const bool opus = length >= 12 && std::memcmp(body, "OpusHead", 8) == 0;
-    links_of_[0] = links_of_[0] || vorbis;
-    links_of_[1] = links_of_[1] || opus;
-    for (std::size_t i = 2; i < kCodecCount; ++i) {
+    std::size_t codec = vorbis ? 0 : opus ? 1 : kCodecCount;
+    for (std::size_t i = 2; i < kCodecCount && codec == kCodecCount; ++i) {
       const AudioCodec& audio = kAudioCodecs[i];
-      if (std::size_t(length) >= audio.length && std::memcmp(body, audio.signature, audio.length) == 0)
-        links_of_[i] = true;
+      if (std::size_t(length) >= audio.length &&
+          std::memcmp(body, audio.signature, audio.length) == 0)
+        codec = i;
     }
+    if (codec < kCodecCount) Met(codec);
     stream.ours = codec_ == OggCodec::kVorbis ? vorbis : opus;
+    stream.link = link_;
     if (vorbis) stream.rate = double(LittleEndian(body + 12, 4));
     if (opus) {
       stream.rate = kOpusGranuleRate;
@@ -179,6 +197,21 @@ class PageScan {
     }
     return stream;
   }
+
+  // A stream of the audio codec of kAudioCodecs[codec] opened in the current link; one that
+  // opens in the link ours opens in (or ours in its) plays beside it.
+  void Met(std::size_t codec) {
+    const std::size_t ours = OursIndex();
+    for (std::size_t other = 0; other < kCodecCount; ++other) {
+      if (other == codec || !links_of_[other] || link_of_[other] != link_) continue;
+      if (codec == ours) beside_ours_[other] = true;
+      if (other == ours) beside_ours_[codec] = true;
+    }
+    links_of_[codec] = true;
+    link_of_[codec] = link_;
+  }
+
+  std::size_t OursIndex() const { return codec_ == OggCodec::kVorbis ? 0 : 1; }
 
   // Adds the stream's audio to what the file holds, and the loss of its end.
   void Finish(Stream& stream) {
@@ -196,8 +229,9 @@ class PageScan {
           result_.measurable = false;
         }
       } else if (followed) {
-        pages_lost_ = true;
-        result_.measurable = false;
+        // Its end page lost, or only that page's flag: the decode tells which.
+        result_.open_ends.push_back(
+            {stream.serial, std::max<std::int64_t>(0, end - stream.start), stream.rate > 0});
       }
     }
     if (end <= stream.start) return;
@@ -224,6 +258,10 @@ class PageScan {
   std::size_t latest_opening_ = 0;
   bool pages_lost_ = false;
   bool links_of_[kCodecCount] = {};  // by kAudioCodecs
+  std::uint64_t link_of_[kCodecCount] = {};  // the link each was last met in
+  bool beside_ours_[kCodecCount] = {};       // met in a link of ours, beside it
+  std::uint64_t link_ = 0;                   // links opened so far
+  bool among_openings_ = false;              // the last page read opens a stream
   OggPages result_;
 };
 
@@ -260,14 +298,26 @@ OggPages ReadOggPages(const std::uint8_t* data, std::size_t size, OggCodec codec
   return scan.Result();
 }
 
-void AccountForOggPages(const OggPages& pages, DecodedAudio& out) {
+void AccountForOggPages(const OggPages& pages, const OggLinkFrames& decoded, DecodedAudio& out) {
+  // Each open end against the first link of its serial the decode gave after the last one
+  // matched: links the decoder could not read gave nothing.
+  bool ends_lost = false;
+  std::size_t next = 0;
+  for (const OggPages::OpenEnd& end : pages.open_ends) {
+    std::size_t link = next;
+    while (link < decoded.links.size() && decoded.links[link].serial != end.serial) ++link;
+    const bool found = end.rated && link < decoded.links.size();
+    if (found) next = link + 1;
+    ends_lost = ends_lost || !found || decoded.links[link].frames <= end.granules;
+  }
+  const bool lost = pages.pages_lost || ends_lost;
   // A file cut off has its end told by the cut; a measure would count that loss again.
   if (out.cut_off) {
-    out.pages_missing = pages.pages_lost;
+    out.pages_missing = lost;
     return;
   }
-  if (!pages.pages_lost && !pages.end_lost) return;
-  if (!pages.measurable) {
+  if (!lost && !pages.end_lost && !pages.went_on_past_end) return;
+  if (!pages.measurable || ends_lost) {
     out.pages_missing = true;
     return;
   }

@@ -4,8 +4,11 @@
 // decode to show it; but each stream numbers its pages, opens on a page of its own (its first,
 // marked so) and closes on one marked as its end, whose granule position counts its samples.
 // So a page lost leaves its number missing, a stream first met after its first page lost its
-// opening, and a stream that stops short of its end page, another link following it, lost its
-// end. A page written twice loses nothing: it is passed over.
+// opening, and a stream that stops short of its end page, another link following it, may have
+// lost its end (or only the end page's flag: the decode tells which). The streams of one link
+// open together, before any other page; a page of an earlier link that comes after the next
+// link opened is one the decoders have moved past. A page written twice loses nothing: it is
+// passed over.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,15 +31,27 @@ struct OggPages {
   // Each stream's end is known, from its end page or a damaged page in its place whose granule
   // position is still plausible: the held seconds below count all the audio of the file.
   bool measurable = true;
+  // A stream went on past a page marked as its end: nothing is known lost, but what was kept
+  // is measured against what the file holds.
+  bool went_on_past_end = false;
+  // Streams that stopped without an end page with another link after them, in the file's
+  // order: each lost its end page unless only that page's flag was lost (see AccountForOggPages).
+  struct OpenEnd {
+    std::uint32_t serial = 0;
+    std::int64_t granules = 0;  // to its last page's granule position, from its first sample
+    bool rated = false;         // its opening page, which makes it decodable, was read
+  };
+  std::vector<OpenEnd> open_ends;
   // Seconds the streams hold, from their granule positions, where the stream's rate is known;
   // granules of streams whose opening page (the one that gives the rate) was lost.
   double held_seconds = 0;
   double unrated_granules = 0;
-  // Where the file holds a stream of another audio codec beside the decoder's (a link of its
-  // own, or alongside), the two by name, "between Vorbis and FLAC links"; empty otherwise. One
-  // file of one format is decoded, and the other's audio would be lost. Video and Skeleton
-  // streams hold no audio.
-  std::string other_codec_link;
+  // Where the file holds a stream of another audio codec beside the decoder's, the two by
+  // name: "stream changes its format between Vorbis and FLAC links" for links of their own,
+  // "Vorbis and Opus streams side by side" for two in one link; empty otherwise. One file of
+  // one format is decoded, and the other's audio would be lost. Video and Skeleton streams
+  // hold no audio.
+  std::string other_codec;
   // Byte ranges [from, to) of pages that repeat one already read, to pass over.
   std::vector<std::pair<std::size_t, std::size_t>> repeats;
 };
@@ -48,10 +63,30 @@ struct OggPages {
 // pages of ever new streams holds little.
 OggPages ReadOggPages(const std::uint8_t* data, std::size_t size, OggCodec codec);
 
+// What the decoder gave each link it read, in order: the serial of its stream and its frames.
+struct OggLinkFrames {
+  struct Link {
+    std::uint32_t serial = 0;
+    std::int64_t frames = 0;
+  };
+  std::vector<Link> links;
+  long last_index = -1;
+
+  // Adds frames read from the link of the given index (the decoder's count of links begun).
+  void Add(long index, std::uint32_t serial, std::int64_t frames) {
+    if (index != last_index || links.empty()) links.push_back({serial, 0});
+    last_index = index;
+    links.back().frames += frames;
+  }
+};
+
 // Accounts for what the decode in out left out of what pages says the file holds, once the
 // decode is done and its ending set (SetOggEnding): a loss that can be measured through
 // AccountForHeldAudio, one that cannot as pages_missing. A file told as cut off is not told
-// again for its end.
-void AccountForOggPages(const OggPages& pages, DecodedAudio& out);
+// again for its end. A stream that stopped without an end page is whole where its link's
+// decode (in decoded, in order) ran past its last page's granule position: the decoders trim a
+// link's last packet to its granule position only on a page marked as the end, and only an
+// end page's granule position cuts a packet short, so that page was its end page, unflagged.
+void AccountForOggPages(const OggPages& pages, const OggLinkFrames& decoded, DecodedAudio& out);
 
 }  // namespace decodekit

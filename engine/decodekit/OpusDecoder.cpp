@@ -53,9 +53,8 @@ void OpusDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudi
   // Opened as a stream without seeking, as for Vorbis: one pass, and a cut file keeps its
   // beginning.
   OggPages pages = ReadOggPages(data, size, OggCodec::kOpus);
-  // One link of another codec would be passed over whole: two streams, as two rates are.
-  if (!pages.other_codec_link.empty())
-    throw InvalidHeader("Ogg Opus: stream changes its format " + pages.other_codec_link);
+  // A link or a stream of another codec would be passed over whole: two streams, as two rates are.
+  if (!pages.other_codec.empty()) throw InvalidHeader("Ogg Opus: " + pages.other_codec);
   GappedReader source(data, size, std::move(pages.repeats));
   OpusFileCallbacks callbacks{ReadCb, nullptr, nullptr, nullptr};
   int status = 0;
@@ -67,6 +66,7 @@ void OpusDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudi
   if (!file) throw std::runtime_error("Ogg Opus: " + OpusError(status));
 
   std::vector<float> block(kReadSamples);
+  OggLinkFrames links;
   for (;;) {
     int link = 0;
     int frames = op_read_float(file.get(), block.data(), kReadSamples, &link);
@@ -77,13 +77,14 @@ void OpusDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudi
     }
     if (frames == 0) break;
     SetOrCheckFormat("Ogg Opus", out, op_channel_count(file.get(), link), kOpusRate);
+    links.Add(op_current_link(file.get()), std::uint32_t(op_serialno(file.get(), -1)), frames);
     AppendSamples(out, block.data(), std::size_t(frames) * std::size_t(out.channel_count));
   }
   RequireAudio("Ogg Opus", out);
   // Granules count from before the samples the decoder skips at the start of the link.
   const OpusHead* head = op_head(file.get(), -1);
   SetOggEnding(data, size, head ? head->pre_skip : 0, out);
-  AccountForOggPages(pages, out);
+  AccountForOggPages(pages, links, out);
 }
 
 }  // namespace decodekit

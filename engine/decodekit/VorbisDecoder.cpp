@@ -41,9 +41,8 @@ std::string VorbisError(int code) {
 
 void VorbisDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
   OggPages pages = ReadOggPages(data, size, OggCodec::kVorbis);
-  // One link of another codec would be passed over whole: two streams, as two rates are.
-  if (!pages.other_codec_link.empty())
-    throw InvalidHeader("Ogg Vorbis: stream changes its format " + pages.other_codec_link);
+  // A link or a stream of another codec would be passed over whole: two streams, as two rates are.
+  if (!pages.other_codec.empty()) throw InvalidHeader("Ogg Vorbis: " + pages.other_codec);
   GappedReader reader(data, size, std::move(pages.repeats));
   OggVorbis_File file;
   // Opened as a stream without seeking: we read start to end once, and a file cut short
@@ -55,6 +54,7 @@ void VorbisDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAu
   }
   if (status < 0) throw std::runtime_error("Ogg Vorbis: " + VorbisError(status));
 
+  OggLinkFrames links;
   std::string failure;
   // A final verdict or a failed allocation, kept whole: callers tell their kinds apart.
   std::exception_ptr kept_failure;
@@ -74,6 +74,7 @@ void VorbisDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAu
       vorbis_info* info = ov_info(&file, link);
       if (info == nullptr) throw std::runtime_error("Ogg Vorbis: missing stream header");
       SetOrCheckFormat("Ogg Vorbis", out, info->channels, info->rate);
+      links.Add(link, std::uint32_t(ov_serialnumber(&file, -1)), frames);
       block.resize(std::size_t(frames) * std::size_t(info->channels));
       for (long i = 0; i < frames; ++i)
         for (int c = 0; c < info->channels; ++c)
@@ -92,7 +93,7 @@ void VorbisDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAu
   if (!failure.empty()) throw std::runtime_error(failure);
   RequireAudio("Ogg Vorbis", out);
   SetOggEnding(data, size, 0, out);
-  AccountForOggPages(pages, out);
+  AccountForOggPages(pages, links, out);
 }
 
 }  // namespace decodekit

@@ -94,6 +94,13 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
       b.erase(b.begin() + std::ptrdiff_t(spans[i].at), b.begin() + std::ptrdiff_t(spans[i].at + spans[i].length));
       return b;
     };
+    // The first's end page after the second's opening page (two songs of the song's pages).
+    const auto swapped_across = [&spans, &joined](const Bytes& first, const Bytes& second) {
+      const auto end = first.begin() + std::ptrdiff_t(spans.back().at);
+      const auto opening = second.begin() + std::ptrdiff_t(spans[0].length);
+      return joined(joined(Bytes(first.begin(), end), Bytes(second.begin(), opening)),
+                    joined(Bytes(end, first.end()), Bytes(opening, second.end())));
+    };
     Bytes capture_damaged = whole;
     capture_damaged[last_page + 1] = 'x';
     const char kPassedOver[] =
@@ -123,6 +130,10 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
         {"two songs, the first's end page lost", joined(without_page(whole, spans.size() - 1), second_song),
          "The file is damaged in the middle of its stream: *.* s were read, without the music of "
          "its damaged pages."},
+        // Past the second's opening page the decoders read the second song: the music of the
+        // first's end page is left out.
+        {"two songs, the first's end page after the second's opening page", swapped_across(whole, second_song),
+         kPassedOver},
     };
     for (const Cut& cut : cuts) {
       const QString name = QString("%1.%2").arg(cut.name, encoder.extension);
@@ -147,15 +158,29 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
     ASSERT_TRUE(WriteFile(In(QString("comment page twice.") + encoder.extension), twice(whole, 1)));
     ASSERT_TRUE(WriteFile(In(QString("middle page twice.") + encoder.extension), twice(whole, middle)));
     ASSERT_TRUE(WriteFile(In(QString("end page twice.") + encoder.extension), twice(whole, spans.size() - 1)));
+    // Written again after the end page, or marked as the end in the middle: every page is there.
+    const Bytes page_before_end(whole.begin() + std::ptrdiff_t(spans[spans.size() - 2].at),
+                                whole.begin() + std::ptrdiff_t(last_page));
+    ASSERT_TRUE(WriteFile(In(QString("a page again after the end page.") + encoder.extension),
+                          joined(whole, page_before_end)));
+    Bytes early_end = whole;
+    early_end[spans[middle].at + 5] = char(early_end[spans[middle].at + 5] | 4);
+    longheaders::SetOggChecksum(early_end, spans[middle].at);
+    ASSERT_TRUE(WriteFile(In(QString("end flag on a middle page.") + encoder.extension), early_end));
+    // Two songs, the first one's end page without its flag: the second's opening page ends it.
+    ASSERT_TRUE(WriteFile(In(QString("two songs, the first unflagged.") + encoder.extension),
+                          joined(unflagged, second_song)));
     QStringList whole_length;
     for (const QString& name : {QString("song."), QString("unflagged."), QString("comment page twice."),
-                                QString("middle page twice."), QString("end page twice.")}) {
+                                QString("middle page twice."), QString("end page twice."),
+                                QString("a page again after the end page."), QString("end flag on a middle page."),
+                                QString("two songs, the first unflagged.")}) {
       const Outcome whole_run = RunProgram({"-a", In(name + encoder.extension), "-x", Out("cut.xml")});
       ExpectOutcome(whole_run, 0, QString(), (name + encoder.extension).toUtf8().constData());
       EXPECT_TRUE(whole_run.out.filter("The file ends").isEmpty())
         << whole_run.out.join('\n').toStdString();
       // As long as the song (one whose end page is unflagged is not trimmed to its length).
-      if (name == "unflagged.") continue;
+      if (name == "unflagged." || name == "two songs, the first unflagged.") continue;
       const Outcome length_run = RunProgram({"-a", In(name + encoder.extension), "-l"});
       ExpectOutcome(length_run, 0, QString(), (name + encoder.extension).toUtf8().constData());
       const QStringList length = length_run.out.filter("AUDIO_LENGTH=");
@@ -182,6 +207,23 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
         ExpectOutcome(refused, 1, QString(kUnsupported) + "between " + codecs + " links*",
                       (codecs + ", " + name).toUtf8().constData());
       }
+      // Side by side in one link, page by page in turn, as a muxer writes two audio tracks:
+      // there are no links to speak of.
+      const std::vector<testfiles::OggPageSpan> other_spans = testfiles::OggPageList(other_song);
+      Bytes beside;
+      for (std::size_t i = 0; i < std::max(spans.size(), other_spans.size()); ++i) {
+        if (i < spans.size())
+          beside.insert(beside.end(), whole.begin() + std::ptrdiff_t(spans[i].at),
+                        whole.begin() + std::ptrdiff_t(spans[i].at + spans[i].length));
+        if (i < other_spans.size())
+          beside.insert(beside.end(), other_song.begin() + std::ptrdiff_t(other_spans[i].at),
+                        other_song.begin() + std::ptrdiff_t(other_spans[i].at + other_spans[i].length));
+      }
+      const QString beside_path = In(QString("other codec beside.%1").arg(encoder.extension));
+      ASSERT_TRUE(WriteFile(beside_path, beside));
+      const Outcome refused = RunProgram({"-a", beside_path, "-l"});
+      ExpectOutcome(refused, 1, QString(kUnsupported) + codecs + " streams side by side*",
+                    (codecs + ", side by side").toUtf8().constData());
     }
   }
   // The platform decoder's road: an AIFF whose header gives its frames, cut to a third.

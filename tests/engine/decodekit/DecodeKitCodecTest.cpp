@@ -401,6 +401,34 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
       b.insert(b.begin() + std::ptrdiff_t(pages[i].at + pages[i].length), again.begin(), again.end());
       return b;
     };
+    // Pages of two links swapped across the links' boundary: the first's end page after the
+    // second's opening page, where the decoders have moved on to the second link.
+    const auto swapped_across = [&](const Bytes& first, const Bytes& second) {
+      const std::vector<testfiles::OggPageSpan> firsts = testfiles::OggPageList(first);
+      const std::vector<testfiles::OggPageSpan> seconds = testfiles::OggPageList(second);
+      const auto end = first.begin() + std::ptrdiff_t(firsts.back().at);
+      const auto opening = second.begin() + std::ptrdiff_t(seconds[0].length);
+      return joined({Bytes(first.begin(), end), Bytes(second.begin(), opening), Bytes(end, first.end()),
+                     Bytes(opening, second.end())});
+    };
+    // Its end page without its end-of-stream flag.
+    const auto without_end_flag = [](const Bytes& b) {
+      std::vector<char> copy(b.begin(), b.end());
+      const std::size_t end = testfiles::OggPageList(copy).back().at;
+      copy[end + 5] = char(copy[end + 5] & ~4);
+      longheaders::SetOggChecksum(copy, end);
+      return Bytes(copy.begin(), copy.end());
+    };
+    // Its end-of-stream flag set on a middle page, the stream going on after it.
+    Bytes early_flag = bytes;
+    {
+      std::vector<char> copy(bytes.begin(), bytes.end());
+      copy[pages[middle].at + 5] = char(copy[pages[middle].at + 5] | 4);
+      longheaders::SetOggChecksum(copy, pages[middle].at);
+      early_flag.assign(copy.begin(), copy.end());
+    }
+    // A page written again after the stream's end page.
+    const auto again_after_end = [&](std::size_t i) { return joined({bytes, page(i)}); };
     Bytes swapped = bytes;
     {
       const Bytes first = page(middle), second = page(middle + 1);
@@ -432,6 +460,44 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
       return Bytes(b.begin(), b.end());
     };
     const Bytes speex = stream_of("Speex   1.2.1", std::uint64_t(6 * kRate));
+    // A stream of the other codec beside the song in one link, page by page in turn, as a
+    // muxer writes two audio tracks.
+    Bytes other_beside;
+    if (!other_bytes.empty()) {
+      const std::vector<testfiles::OggPageSpan> others = testfiles::OggPageList(other_bytes);
+      const auto other_page = [&](std::size_t i) {
+        return Bytes(other_bytes.begin() + std::ptrdiff_t(others[i].at),
+                     other_bytes.begin() + std::ptrdiff_t(others[i].at + others[i].length));
+      };
+      for (std::size_t i = 0; i < std::max(pages.size(), others.size()); ++i) {
+        if (i < pages.size()) other_beside = joined({other_beside, page(i)});
+        if (i < others.size()) other_beside = joined({other_beside, other_page(i)});
+      }
+    }
+    // A song of many pages, one of its first written again after its end page.
+    const QString long_song_wav = dir_->filePath("twenty seconds.wav");
+    WriteBytes(long_song_wav, Wav16Bytes(kRate, kChannels, TestSignal(kRate, kChannels, 20 * kRate)));
+    const QString long_song_path = dir_->filePath(QString("twenty seconds.") + extension);
+    ASSERT_TRUE(RunEncoder(codec->program, codec->arguments(long_song_wav, long_song_path)));
+    const Bytes long_song = ReadBytes(long_song_path);
+    const std::vector<testfiles::OggPageSpan> long_pages = testfiles::OggPageList(long_song);
+    ASSERT_GT(long_pages.size(), 20u);
+    const Bytes third(long_song.begin() + std::ptrdiff_t(long_pages[2].at),
+                      long_song.begin() + std::ptrdiff_t(long_pages[2].at + long_pages[2].length));
+    const Bytes long_again = joined({long_song, third});
+    // The same page written again seventeen pages on, in the middle of the stream.
+    const auto twentieth = long_song.begin() + std::ptrdiff_t(long_pages[20].at);
+    const Bytes long_late = joined({Bytes(long_song.begin(), twentieth), third, Bytes(twentieth, long_song.end())});
+    // A link of a song shorter than a page or two, whose end page holds much of its music.
+    const QString short_wav = dir_->filePath("short.wav");
+    WriteBytes(short_wav, Wav16Bytes(kRate, kChannels, TestSignal(kRate, kChannels, kRate * 3 / 2)));
+    const QString short_path = dir_->filePath(QString("short.") + extension);
+    ASSERT_TRUE(RunEncoder(codec->program, codec->arguments(short_wav, short_path)));
+    const Bytes short_song = ReadBytes(short_path);
+    const std::vector<testfiles::OggPageSpan> short_pages = testfiles::OggPageList(short_song);
+    const double short_end_page_seconds =
+        double(short_pages.back().granule - short_pages[short_pages.size() - 2].granule) / kRate;
+    ASSERT_GT(short_end_page_seconds, decodekit::kUntoldLossSeconds) << "a short song's end page holds music";
     // A stream that holds no audio beside the song's, in its link: opened with it, ended
     // after its headers.
     const auto beside = [&](const std::string& header) {
@@ -452,6 +518,9 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
       double whole_seconds;  // what the file holds
       Told told;
       std::string refusal = {};  // the codecs a refusal names
+      // What the decode may hold past the whole: a link's end page without its end-of-stream
+      // flag is not trimmed to its granule position (the encoder's padding, under a block).
+      double untrimmed = 0;
     };
     const double six = 6;
     const Loss losses[] = {
@@ -476,8 +545,37 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
          2 * six, end_page_told ? kPassedOver : kNothing},
         {"two links, the first's end page lost", joined({without_page(pages.size() - 1, bytes), other_serial}), 2 * six,
          kPagesMissing},
+        // A link's decode runs past the granule position of an end page that lost its flag,
+        // which tells it from a link whose end page was lost. The short song's end page cuts
+        // its last packet short; six seconds of the signal in Vorbis end on a whole packet,
+        // and tell nothing.
+        {"two links, the first's end page without its end flag", joined({without_end_flag(short_song), bytes}),
+         1.5 + six, kNothing, {}, 0.03},
+        {"two links, both end pages without their end flags",
+         joined({without_end_flag(short_song), without_end_flag(bytes)}), 1.5 + six, kNothing, {}, 0.06},
+        {"three links, the middle one's end page without its end flag",
+         joined({bytes, without_end_flag(short_song), other_serial}), six + 1.5 + six, kNothing, {}, 0.03},
+        {"two links, the first's end page lost and the second's flag", joined({without_page(pages.size() - 1, bytes),
+         without_end_flag(other_serial)}), 2 * six, kPagesMissing},
+        {"two links, a short one's end page lost",
+         joined({Bytes(short_song.begin(), short_song.begin() + std::ptrdiff_t(short_pages.back().at)), bytes}),
+         1.5 + six, kPagesMissing},
+        {"two links, the first's end page after the second's opening page", swapped_across(bytes, other_serial),
+         2 * six, end_page_told ? kPassedOver : kNothing},
+        {"two links, a short one's end page after the song's opening page", swapped_across(short_song, bytes),
+         six + 1.5, kPassedOver},
+        {"two links, the song's end page after a short one's opening page", swapped_across(bytes, short_song),
+         six + 1.5, end_page_told ? kPassedOver : kNothing},
+        {"its end flag on a middle page", early_flag, six, kNothing},
+        {"a middle page written again after its end page", again_after_end(middle), six, kNothing},
+        {"its last page but one written again after its end page", again_after_end(pages.size() - 2), six, kNothing},
+        {"its first page of music written again after its end page", again_after_end(2), six, kNothing},
+        {"a twenty-second song's first page of music written again after its end page", long_again, 20, kNothing},
+        {"a twenty-second song's first page of music written again seventeen pages on", long_late, 20, kNothing},
         {"a link of the other codec after it", joined({bytes, other_bytes}), 2 * six, kRefused, "between Vorbis and Opus"},
         {"a link of the other codec before it", joined({other_bytes, bytes}), 2 * six, kRefused, "between Vorbis and Opus"},
+        {"a stream of the other codec beside it", other_beside, 2 * six, kRefused,
+         "Vorbis and Opus streams side by side"},
         {"a link of Ogg FLAC after it", joined({bytes, ogg_flac}), 2 * six, kRefused, "between " + ours + " and FLAC"},
         {"a link of Ogg FLAC before it", joined({ogg_flac, bytes}), 2 * six, kRefused, "between " + ours + " and FLAC"},
         {"a link of Speex after it", joined({bytes, speex}), 2 * six, kRefused, "between " + ours + " and Speex"},
@@ -502,7 +600,7 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
       EXPECT_EQ(decoded.pages_missing, loss.told == kPagesMissing);
       EXPECT_EQ(decoded.passed_over_seconds > 0, loss.told == kPassedOver) << decoded.passed_over_seconds;
       if (loss.told == kNothing) {
-        EXPECT_NEAR(kept, loss.whole_seconds, 0.01);
+        EXPECT_NEAR(kept, loss.whole_seconds + loss.untrimmed / 2, 0.01 + loss.untrimmed / 2);
       }
       if (loss.told == kPassedOver) {
         EXPECT_NEAR(kept + decoded.passed_over_seconds, loss.whole_seconds, 0.01);
