@@ -36,6 +36,9 @@ class InvalidSampleRate : public InvalidHeader {
 class ForeignEncoding : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  // What the container holds, as DecodedAudio's fields of the same names say.
+  double held_seconds = -1;
+  bool held_apart = false;
 };
 // A stream longer than the memory budget allows: as final, since another decoder would
 // produce the same samples.
