@@ -175,8 +175,9 @@ WavLayout WalkWavChunks(const std::uint8_t* data, std::size_t size, bool rf64) {
       // A few bytes are no music lost, nor worth reading: a writer's garbage, a pad.
       const double seconds = WavSecondsIn(part.format, part.bytes);
       if (seconds >= 0 && seconds <= kUntoldLossSeconds) continue;
-      if (f.continues) {
-        // What the recorder wrote after its header's last sizes: the audio goes on.
+      if (f.continues && WavDecodes(layout.format)) {
+        // What the recorder wrote after its header's last sizes: the audio goes on. Another
+        // decoder reads what the sizes say, and these bytes stand apart for it.
         layout.parts.back().bytes = f.at + f.bytes - layout.parts.back().at;
         continue;
       }

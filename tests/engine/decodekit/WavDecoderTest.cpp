@@ -306,7 +306,7 @@ TEST(WavDecoder, ABlockCodecLeftToThePlatformIsMeasuredFromItsHeader) {
       {"one data chunk of 30 blocks", wav({chunk("data", 30 * kBlock, 0x88)}), 29 * kBlockSeconds, false},
       {"data chunks of 10 and 20 blocks", wav({chunk("data", 10 * kBlock, 0x88), chunk("data", 20 * kBlock, 0x88)}),
        28 * kBlockSeconds, true},
-      {"sizes that say 10 blocks, with 30 after them", died, 29 * kBlockSeconds, false},
+      {"sizes that say 10 blocks, with 30 after them", died, 28 * kBlockSeconds, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
