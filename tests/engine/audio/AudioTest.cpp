@@ -314,6 +314,24 @@ TEST_F(AudioDecoding, AWavOfAnEncodingOfNoneOfOursGoesThroughThePlatformDecoder)
   }
 }
 
+// A GSM WAV of an odd number of blocks, its data chunk padded as ffmpeg writes it, is read
+// whole: the platform decoder is given the chunk's size with its pad byte.
+TEST_F(AudioDecoding, AGsmWavOfAnOddNumberOfBlocksIsReadWhole) {
+  if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh)";
+  const QString pcm = File("tone.wav", Wav16Bytes(8000, 1, TestSignal(8000, 1, 4000)));
+  const QString path = dir_.filePath("tone, gsm.wav");
+  ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-i", pcm, "-c:a", "gsm_ms", path}));
+  const std::vector<std::uint8_t> bytes = ReadBytes(path);
+  ASSERT_EQ(bytes.size() % 2, 0u);
+  ASSERT_EQ(bytes[bytes.size() - 1], 0) << "the pad byte after 13 blocks of 65 bytes";
+  auto job = NewJob(path);
+  const std::string out = Decode(job);
+  EXPECT_NE(out.find("Using OS audio libs\n"), std::string::npos) << out;
+  ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+  EXPECT_TRUE(messages_.empty()) << messages_[0];
+  EXPECT_NEAR(job->frame_count, 13 * 320 * 44100 / 8000, 441);
+}
+
 // A header that announces more than the platform decoder's output could ever hold is refused
 // before the decoder starts: the helper named here does not exist, so any start would say so.
 TEST_F(AudioDecoding, WhatAHeaderAnnouncesIsBoundedBeforeThePlatformDecoderStarts) {
