@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <exception>
+#include <iterator>
 
 #include "engine/decodekit/DecodeLimits.h"
 #include "engine/decodekit/HeldAudio.h"
@@ -34,6 +35,16 @@ bool IsChunkIdAfterAudio(const std::uint8_t* p) {
   for (int i = 0; i < 4; ++i)
     if (!std::isalnum(p[i]) && p[i] != ' ' && p[i] != '_') return false;
   return p[0] != ' ';
+}
+
+// A chunk cut short by the end of the file, after the audio, is one of those writers put
+// there; four letters of another name that claim more than the file holds are audio bytes.
+bool IsKnownChunkAfterAudio(const std::uint8_t* p) {
+  static const char* const kKnown[] = {"LIST", "list", "id3 ", "ID3 ", "JUNK", "junk", "PAD ", "pad ",
+                                       "FLLR", "_PMX", "iXML", "axml", "bext", "cue ", "smpl", "inst",
+                                       "acid", "fact", "plst", "labl", "note", "ltxt", "DISP", "data",
+                                       "fmt ", "RIFF", "umid", "cart", "levl", "chna", "dbmd"};
+  return std::any_of(std::begin(kKnown), std::end(kKnown), [p](const char* id) { return std::memcmp(p, id, 4) == 0; });
 }
 
 // The bytes from pos on are whole chunks up to the end of the file (the last one's pad byte
@@ -93,7 +104,8 @@ WavLayout WalkWavChunks(const std::uint8_t* data, std::size_t size, bool rf64) {
     const std::size_t body = pos + 8;
     const std::size_t present = size - body;
     const std::size_t file = formats.size() - 1;
-    if (layout.have_data && !IsChunkIdAfterAudio(header)) {
+    if (layout.have_data &&
+        (!IsChunkIdAfterAudio(header) || (declared > present && !IsKnownChunkAfterAudio(header)))) {
       stopped_at_bytes = true;
       break;
     }

@@ -212,6 +212,13 @@ TEST(WavDecoder, EveryDataChunkIsAudioTheFileHolds) {
   std::vector<std::uint8_t> died = wav({chunk("data", audio(3))});
   PutU32At(died, 40, 2 * kRate);
   PutU32At(died, 4, 36 + 2 * kRate);
+  // The same in u-law, whose samples past the sizes open with four letters and what would
+  // be a size far past the end: quiet u-law codes are letters.
+  std::vector<std::uint8_t> ulaw_died = wav_of(ulaw_head, {chunk("data", ulaw_audio(3))});
+  PutU32At(ulaw_died, 40, kRate);
+  PutU32At(ulaw_died, 4, 36 + kRate);
+  const std::uint8_t letters[8] = {'G', 'S', 'a', 'i', 0xD7, 0xCD, 0xCD, 0xCD};
+  std::copy(std::begin(letters), std::end(letters), ulaw_died.begin() + 44 + kRate);
   const std::vector<std::uint8_t> not_chunks = audio(2);  // 2 s of samples, no chunk header
   const std::vector<std::uint8_t> list_after = chunk("LIST", {'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 2, 0, 0, 0, 'x', 0});
   const std::vector<std::uint8_t> list = chunk("LIST", {'I', 'N', 'F', 'O'});
@@ -243,6 +250,7 @@ TEST(WavDecoder, EveryDataChunkIsAudioTheFileHolds) {
       {"a file of 3 s, then one of 2 s at another rate", joined(wav({chunk("data", audio(3))}), wav_of(other_rate_head, {chunk("data", audio(2))})),
        3, 1},
       {"sizes that say 1 s, with 3 s of samples after them", died, 3, 0},
+      {"u-law: sizes that say 1 s, with 3 s of samples after them that open with letters", ulaw_died, 3, 0},
       {"a data chunk of 3 s, a LIST chunk, then 2 s of samples that are no chunk",
        joined(wav({chunk("data", audio(3)), list_after}), not_chunks), 3, 2},
       {"a data chunk of 3 s, then 50 ms of samples that are no chunk",
