@@ -32,7 +32,7 @@ class InvalidSampleRate : public InvalidHeader {
   using InvalidHeader::InvalidHeader;
 };
 // A file in this decoder's container, sound as far as it was read, whose encoding the decoder
-// does not decode (a WAV of u-law or ADPCM): it goes on to the platform decoder.
+// does not decode (a WAV of ADPCM): it goes on to the platform decoder.
 class ForeignEncoding : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
