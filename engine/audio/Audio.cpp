@@ -20,6 +20,7 @@
 #include "engine/workers/OpenFileAllowance.h"
 #include "engine/workers/ThreadStart.h"
 #include "engine/decodekit/DecodeLimits.h"
+#include "engine/decodekit/HeldAudio.h"
 #include "model/util/PathText.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/language/Strings.h"
@@ -127,6 +128,8 @@ void Audio::Load(CompletionFlag* flag) {
     return;
   }
   PrintLine(notice_stream_, "Using OS audio libs");
+  platform_held_seconds_ = clip.held_seconds;
+  platform_held_apart_ = clip.held_apart;
   if (!AnnouncementFits(announced) || !OpenFilesSufficeForHelper()) {
     Finish();
     return;
@@ -227,15 +230,29 @@ bool Audio::ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, i
 
 void Audio::ReportPassedOver(const AudioClip& clip) {
   if (clip.sample_rate < 1) return;
-  // Told as a cut is: what was read is transcribed, and a headless run reports a problem.
-  const QString read = QString::number(double(clip.frame_count) / clip.sample_rate, 'f', 1);
+  const double read = double(clip.frame_count) / clip.sample_rate;
   if (clip.passed_over_seconds > 0) {
-    const QString left_out = QString::number(clip.passed_over_seconds, 'f', 1);
-    emit Message(
-        QString::fromStdString(Texts()->AUDIO_MUSIC_PASSED_OVER).arg(read, left_out).toStdString());
+    TellPassedOver(read, clip.passed_over_seconds, clip.held_apart);
   } else if (clip.pages_missing) {
-    emit Message(QString::fromStdString(Texts()->AUDIO_PAGES_MISSING).arg(read).toStdString());
+    const QString seconds = QString::number(read, 'f', 1);
+    emit Message(QString::fromStdString(Texts()->AUDIO_PAGES_MISSING).arg(seconds).toStdString());
   }
+}
+
+void Audio::ReportPlatformShortfall(std::int64_t frames) {
+  if (platform_held_seconds_ < 0) return;
+  const double read = double(frames) / kTargetRate;
+  const double left_out = platform_held_seconds_ - read;
+  if (left_out > decodekit::kUntoldLossSeconds) TellPassedOver(read, left_out, platform_held_apart_);
+}
+
+void Audio::TellPassedOver(double read_seconds, double left_out_seconds, bool apart) {
+  // Told as a cut is: what was read is transcribed, and a headless run reports a problem.
+  const auto texts = Texts();
+  const std::string& text = apart ? texts->AUDIO_MUSIC_STORED_APART : texts->AUDIO_MUSIC_PASSED_OVER;
+  emit Message(QString::fromStdString(text)
+                   .arg(QString::number(read_seconds, 'f', 1), QString::number(left_out_seconds, 'f', 1))
+                   .toStdString());
 }
 
 void Audio::StartPlatformDecoder(bool length_unwritten) {
@@ -330,7 +347,8 @@ void Audio::OnDecodeFinished() {
   StopHelper();
   if (!job_->cancelled) {
     const std::int64_t frames = std::int64_t(job_->samples.size()) / decoder_channels_;
-    ReportEarlyEnd(frames, platform_announced_frames_, kTargetRate, false);
+    if (!ReportEarlyEnd(frames, platform_announced_frames_, kTargetRate, false))
+      ReportPlatformShortfall(frames);
     if (ConvertFormat()) {
       CropToRange();
       MakeMono();

@@ -119,6 +119,12 @@ class Audio : public QObject {
   bool ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, int sample_rate, bool cut_off);
   // Says, where the file holds audio that the decode left out (damaged pages, passed-over frames).
   void ReportPassedOver(const AudioClip& clip);
+  // The same for the platform decoder's frames at 44100 Hz, against what the file's
+  // container holds (platform_held_seconds_).
+  void ReportPlatformShortfall(std::int64_t frames);
+  // Says that read_seconds were read without left_out_seconds: apart, in parts of the file
+  // the reader does not read, or else in damage.
+  void TellPassedOver(double read_seconds, double left_out_seconds, bool apart);
 
   // Stops the helper and every signal from it.
   void StopHelper();
@@ -144,6 +150,10 @@ class Audio : public QObject {
   int helper_starts_ = 0;
   // Frames at 44100 Hz the header of a file for the platform decoder announces, or -1.
   std::int64_t platform_announced_frames_ = -1;
+  // The seconds its container holds at the least by its own measure, or -1, and whether
+  // they lie in more than one part (AudioClip::held_seconds).
+  double platform_held_seconds_ = -1;
+  bool platform_held_apart_ = false;
   int32_t decoder_channels_ = 2;
   int32_t target_channels_ = 2;
   CompletionFlag* done_flag_ = nullptr;

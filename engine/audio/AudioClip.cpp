@@ -36,6 +36,8 @@ bool AudioClip::LoadFile(const std::string& path, double memory_budget_bytes) {
   decoded_seconds = decoded->decoded_seconds;
   decoded_bytes = decoded->decoded_bytes;
   rejection = decoded->rejection;
+  held_seconds = decoded->held_seconds;
+  held_apart = decoded->held_apart;
   if (decoded->channel_count == 0) return false;
   try {
     SetSamples(decoded);

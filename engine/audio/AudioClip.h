@@ -49,6 +49,8 @@ struct AudioClip {
   bool cut_off = false;                // the file stops in the middle of its stream (the same)
   bool pages_missing = false;          // pages in the middle of its stream are lost (the same)
   double passed_over_seconds = 0;      // audio the file holds that the decode left out (the same)
+  bool held_apart = false;             // it lies apart from the audio read (the same)
+  double held_seconds = -1;            // of a file left to another decoder (the same)
   std::vector<std::int16_t> samples;                // channel_count × frame_count, interleaved
   std::map<std::int32_t, std::string> codec_names;  // project-file codec index → kit extension
 };

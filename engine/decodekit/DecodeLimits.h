@@ -32,10 +32,13 @@ class InvalidSampleRate : public InvalidHeader {
   using InvalidHeader::InvalidHeader;
 };
 // A file in this decoder's container, sound as far as it was read, whose encoding the decoder
-// does not decode (a WAV of u-law or ADPCM): it goes on to the platform decoder.
+// does not decode (a WAV of ADPCM): it goes on to the platform decoder.
 class ForeignEncoding : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  // What the container holds, as DecodedAudio's fields of the same names say.
+  double held_seconds = -1;
+  bool held_apart = false;
 };
 // A stream longer than the memory budget allows: as final, since another decoder would
 // produce the same samples.

@@ -27,6 +27,13 @@ struct DecodedAudio {
   // Audio the file holds that the decode left out, by its reader's own measure (see
   // HeldAudio): 0 when none, or no more than a tenth of a second.
   double passed_over_seconds = 0;
+  // What was left out lies in parts of the file apart from the audio read (a WAV's further
+  // data chunk, a file joined after it, bytes after its last chunk), not in damage.
+  bool held_apart = false;
+  // A file left to another decoder (a WAV of ADPCM): the seconds its container holds at the
+  // least, by its header's measure, for that decoder's output to be held against; -1 when
+  // it gives none. held_apart says whether they lie in more than one part.
+  double held_seconds = -1;
   // Memory the decode and what follows it may take, in bytes; a decode that would pass it
   // fails (see DecodeLimits).
   double memory_budget_bytes = 1e300;

@@ -207,6 +207,8 @@ void DecoderTable::DecodeInto(DecodedAudio* out, const std::string& extension,
     return;
   } catch (const ForeignEncoding& e) {
     std::cerr << "Not decoded here: " << what << ": " << e.what() << std::endl;
+    out->held_seconds = e.held_seconds;
+    out->held_apart = e.held_apart;
     return;
   } catch (const std::exception& e) {
     std::cerr << "Cannot decode " << what << ": " << e.what() << std::endl;

@@ -241,6 +241,7 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
   struct Whole {
     const char* name;
     std::vector<char> bytes;
+    int ms = -1;  // its length, where it is checked
   };
   std::vector<Whole> wholes;
   std::vector<char> unsized = SongWav();  // a recorder that stopped before it wrote its sizes
@@ -260,8 +261,36 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
   } else {
     std::printf("sox is not installed (scripts/install-deps.sh): a piped AIFF not checked\n");
   }
+  // Two songs joined with cat, and a recorder that died after it wrote sizes of its first second.
+  std::vector<char> joined = SongWav();
+  const std::vector<char> second_song = SongWav();
+  joined.insert(joined.end(), second_song.begin(), second_song.end());
+  wholes.push_back({"two songs joined.wav", joined, 4000});
+  std::vector<char> died = SongWav();
+  Put(died, 4, 36 + kRate * 2, 4);
+  Put(died, 40, kRate * 2, 4);
+  wholes.push_back({"sizes of its first second.wav", died, 2000});
+  // Mono u-law and A-law of an odd number of samples, their data chunk padded, as sox and
+  // ffmpeg write them.
+  const std::pair<const char*, QStringList> companders[] = {
+      {"sox u-law, odd.wav", {"sox", In("song.wav"), "-r", "8000", "-c", "1", "-e", "u-law", In("sox u-law, odd.wav"), "trim", "0", "1.500125"}},
+      {"sox A-law, odd.wav", {"sox", In("song.wav"), "-r", "8000", "-c", "1", "-e", "a-law", In("sox A-law, odd.wav"), "trim", "0", "1.500125"}},
+      {"ffmpeg A-law, odd.wav", {"ffmpeg", "-v", "error", "-y", "-i", In("song.wav"), "-t", "1.500125", "-ar", "8000", "-ac", "1", "-c:a", "pcm_alaw", In("ffmpeg A-law, odd.wav")}},
+      {"ffmpeg u-law, odd.wav", {"ffmpeg", "-v", "error", "-y", "-i", In("song.wav"), "-t", "1.500125", "-ar", "8000", "-ac", "1", "-c:a", "pcm_mulaw", In("ffmpeg u-law, odd.wav")}},
+  };
+  for (const auto& [name, command] : companders) {
+    QProcess writer;
+    writer.start(command[0], command.mid(1));
+    ASSERT_TRUE(writer.waitForFinished(30000) && writer.exitCode() == 0) << command[0].toStdString() << " (scripts/install-deps.sh)";
+    wholes.push_back({name, ReadFile(In(name)), 1500});
+  }
   for (const Whole& whole : wholes) {
     ASSERT_TRUE(WriteFile(In(whole.name), whole.bytes));
+    if (whole.ms >= 0) {
+      const Outcome length_run = RunProgram({"-a", In(whole.name), "-l"});
+      ExpectOutcome(length_run, 0, QString(), whole.name);
+      EXPECT_EQ(length_run.out.filter("AUDIO_LENGTH="), QStringList{QString("AUDIO_LENGTH=%1 ms").arg(whole.ms)}) << whole.name;
+    }
     QFile::remove(Out("whole.xml"));
     const Outcome whole_run = RunProgram({"-a", In(whole.name), "-x", Out("whole.xml")});
     ExpectOutcome(whole_run, 0, QString(), whole.name);
@@ -269,18 +298,43 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
         << whole_run.out.join('\n').toStdString();
     EXPECT_GT(QFileInfo(Out("whole.xml")).size(), 0) << whole.name;
   }
-  // A second data chunk is music the reader leaves out: said, and what was read transcribed.
+  // Music stored where the reader does not read it: a second data chunk, a song of another
+  // rate joined after it, samples after a chunk that follows the audio. Said, and what was
+  // read transcribed.
+  struct Apart {
+    const char* name;
+    std::vector<char> bytes;
+  };
+  std::vector<Apart> aparts;
   std::vector<char> twice = SongWav();
   twice.insert(twice.end(), twice.begin() + 36, twice.end());
   Put(twice, 4, uint32_t(twice.size() - 8), 4);
-  ASSERT_TRUE(WriteFile(In("two data chunks.wav"), twice));
-  QFile::remove(Out("twice.xml"));
-  const Outcome twice_run = RunProgram({"-a", In("two data chunks.wav"), "-x", Out("twice.xml")});
-  ExpectOutcome(twice_run, 1,
-                "The file is damaged in the middle of its stream: 2.0 s were read, without 2.0 s of "
-                "its music that could not be decoded.",
-                "two data chunks");
-  EXPECT_GT(QFileInfo(Out("twice.xml")).size(), 0) << "what was read is written";
+  aparts.push_back({"two data chunks.wav", twice});
+  std::vector<char> ulaw_twice = ReadFile(In("sox u-law, odd.wav"));
+  ulaw_twice.resize(ulaw_twice.size() - 1);  // without its pad byte: 12001 samples
+  const std::size_t ulaw_data = std::string(ulaw_twice.begin(), ulaw_twice.end()).find("data");
+  ASSERT_NE(ulaw_data, std::string::npos);
+  Put(ulaw_twice, ulaw_data + 4, 12000, 4);
+  ulaw_twice.resize(ulaw_data + 8 + 12000);
+  ulaw_twice.insert(ulaw_twice.end(), ulaw_twice.begin() + std::ptrdiff_t(ulaw_data), ulaw_twice.end());
+  Put(ulaw_twice, 4, uint32_t(ulaw_twice.size() - 8), 4);
+  aparts.push_back({"u-law, two data chunks.wav", ulaw_twice});
+  std::vector<char> other_rate = SongWav();
+  Put(other_rate, 24, kRate / 2, 4);
+  Put(other_rate, 28, kRate, 4);
+  std::vector<char> joined_other = SongWav();
+  joined_other.insert(joined_other.end(), other_rate.begin(), other_rate.end());
+  aparts.push_back({"a song of another rate joined.wav", joined_other});
+  for (const Apart& apart : aparts) {
+    ASSERT_TRUE(WriteFile(In(apart.name), apart.bytes));
+    QFile::remove(Out("apart.xml"));
+    const Outcome apart_run = RunProgram({"-a", In(apart.name), "-x", Out("apart.xml")});
+    ExpectOutcome(apart_run, 1,
+                  "The file holds its music in more than one place: *.* s were read, without *.* s of "
+                  "its music stored elsewhere in the file.",
+                  apart.name);
+    EXPECT_GT(QFileInfo(Out("apart.xml")).size(), 0) << apart.name;
+  }
 }
 
 // An MP3 is told cut only where its music is plainly missing: a file that stops inside a

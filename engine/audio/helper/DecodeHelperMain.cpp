@@ -13,30 +13,11 @@
 #include <unistd.h>
 
 #include "engine/audio/DecodeHelperStream.h"
+#include "engine/audio/helper/PlatformWavView.h"
 
 namespace {
 
 int stream_fd = -1;
-
-// A BW64 file read as the RF64 file it is but for its first four bytes: the platform decoder
-// knows that form, and reads its audio the same way.
-class Bw64AsRf64 : public QFile {
- public:
-  using QFile::QFile;
-
- protected:
-  qint64 readData(char* data, qint64 max) override {
-    const qint64 from = pos();
-    const qint64 n = QFile::readData(data, max);
-    for (qint64 i = from; i < 4 && i < from + n; ++i) data[i - from] = "RF64"[i];
-    return n;
-  }
-};
-
-bool IsBw64(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) && file.read(4) == "BW64";
-}
 
 void Send(const std::string& bytes) {
   std::size_t at = 0;
@@ -71,9 +52,11 @@ int main(int argc, char** argv) {
   decoder.setAudioFormat(wanted);
   // The platform decoder takes the name as a file address, which must be absolute.
   const QString path = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
-  Bw64AsRf64 bw64(path);
-  if (IsBw64(path) && bw64.open(QIODevice::ReadOnly)) {
-    decoder.setSourceDevice(&bw64);
+  HeaderPatches patches = PlatformWavPatches(path);
+  const bool needs_patches = !patches.empty();
+  PatchedFile patched(path, std::move(patches));
+  if (needs_patches && patched.open(QIODevice::ReadOnly)) {
+    decoder.setSourceDevice(&patched);
   } else {
     decoder.setSourceFilename(path);
   }

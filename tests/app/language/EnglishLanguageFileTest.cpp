@@ -38,7 +38,7 @@ TEST(EnglishLanguageFile, TextsSuitTheirReaders) {
     EXPECT_TRUE(EndsWithSeparator(*t)) << *t;
   }
   EXPECT_NE(s.GUI_STATUS_FINISHED.find("%1"), std::string::npos);
-  for (const std::string* t : {&s.MIDI_TOO_LONG, &s.AUDIO_ENDS_EARLY, &s.AUDIO_MUSIC_PASSED_OVER}) {
+  for (const std::string* t : {&s.MIDI_TOO_LONG, &s.AUDIO_ENDS_EARLY, &s.AUDIO_MUSIC_PASSED_OVER, &s.AUDIO_MUSIC_STORED_APART}) {
     EXPECT_NE(t->find("%1"), std::string::npos) << *t;
     EXPECT_NE(t->find("%2"), std::string::npos) << *t;
   }

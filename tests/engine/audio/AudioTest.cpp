@@ -62,6 +62,7 @@ class KeyTexts : public StringsProvider {
     t.AUDIO_ENDS_MID_STREAM = "AUDIO_ENDS_MID_STREAM %1";
     t.AUDIO_PAGES_MISSING = "AUDIO_PAGES_MISSING %1";
     t.AUDIO_MUSIC_PASSED_OVER = "AUDIO_MUSIC_PASSED_OVER %1 without %2";
+    t.AUDIO_MUSIC_STORED_APART = "AUDIO_MUSIC_STORED_APART %1 without %2";
     t.AUDIO_TOO_LONG = "AUDIO_TOO_LONG %1 of %2";
     t.AUDIO_LONGER_THAN_LIMIT = "AUDIO_LONGER_THAN_LIMIT %1";
     t.NOT_ENOUGH_MEMORY = "NOT_ENOUGH_MEMORY %1 of %2";
@@ -194,7 +195,8 @@ TEST_F(AudioDecoding, AFormatOfNoneOfOursGoesThroughThePlatformDecoder) {
 }
 
 // A WAV of an encoding our reader does not decode goes on to the platform decoder, which
-// reads it: the files here are what sox writes, from the same tone.
+// reads it: the files here are what sox writes, from the same tone. What the platform decoder
+// returns is held against what the file's header says it holds.
 TEST_F(AudioDecoding, AWavOfAnEncodingOfNoneOfOursGoesThroughThePlatformDecoder) {
   if (!HaveProgram("sox")) GTEST_SKIP() << "sox is not installed (scripts/install-deps.sh)";
   const auto signal = TestSignal(44100, 2, 22050);
@@ -204,7 +206,7 @@ TEST_F(AudioDecoding, AWavOfAnEncodingOfNoneOfOursGoesThroughThePlatformDecoder)
     double error;  // the largest mean error allowed, against a tone of amplitude 16384
   };
   // Compressed to four bits a sample, ADPCM errs most; the last block is padded with silence.
-  const Case cases[] = {{"u-law", 300}, {"a-law", 300}, {"ima-adpcm", 1500}, {"ms-adpcm", 1500}};
+  const Case cases[] = {{"ima-adpcm", 1500}, {"ms-adpcm", 1500}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.encoding);
     messages_.clear();
@@ -269,7 +271,65 @@ TEST_F(AudioDecoding, AWavOfAnEncodingOfNoneOfOursGoesThroughThePlatformDecoder)
     EXPECT_TRUE(cut->audio_ready);
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].rfind("AUDIO_ENDS_EARLY 0.2 of 0.5", 0), 0u) << messages_[0];
+
+    // Without its fact chunk's frame count, its data chunk split in two at a block, of which
+    // the platform decoder reads one; or a header whose sizes say a fifth of what follows.
+    const std::vector<std::uint8_t> whole = ReadBytes(path);
+    std::size_t data = 12;
+    std::vector<std::uint8_t> unfacted(whole.begin(), whole.begin() + 12);
+    std::size_t block = 0;
+    for (std::size_t at = 12; at + 8 <= whole.size();) {
+      const std::uint32_t size = std::uint32_t(whole[at + 4] | whole[at + 5] << 8 | whole[at + 6] << 16 |
+                                               std::uint32_t(whole[at + 7]) << 24);
+      const std::size_t next = std::min(whole.size(), at + 8 + size + (size & 1));
+      if (std::memcmp(&whole[at], "fmt ", 4) == 0) block = std::size_t(whole[at + 20] | whole[at + 21] << 8);
+      if (std::memcmp(&whole[at], "fact", 4) != 0) {
+        if (std::memcmp(&whole[at], "data", 4) == 0) data = unfacted.size();
+        unfacted.insert(unfacted.end(), whole.begin() + std::ptrdiff_t(at), whole.begin() + std::ptrdiff_t(next));
+      }
+      at = next;
+    }
+    ASSERT_GT(block, 0u);
+    const std::size_t data_bytes = unfacted.size() - data - 8;
+    const std::size_t first = data_bytes / block / 2 * block;
+    std::vector<std::uint8_t> split(unfacted.begin(), unfacted.begin() + std::ptrdiff_t(data + 8 + first));
+    put(split, data + 4, std::uint32_t(first), 4);
+    const std::uint8_t second[8] = {'d', 'a', 't', 'a', 0, 0, 0, 0};
+    split.insert(split.end(), std::begin(second), std::end(second));
+    put(split, split.size() - 4, std::uint32_t(data_bytes - first), 4);
+    split.insert(split.end(), unfacted.begin() + std::ptrdiff_t(data + 8 + first), unfacted.end());
+    put(split, 4, std::uint32_t(split.size() - 8), 4);
+    std::vector<std::uint8_t> died = unfacted;
+    put(died, data + 4, std::uint32_t(data_bytes / block / 5 * block), 4);
+    for (const auto& [name, bytes] : {std::pair<const char*, std::vector<std::uint8_t>>{"two data chunks", split},
+                                      std::pair<const char*, std::vector<std::uint8_t>>{"sizes saying a fifth", died}}) {
+      SCOPED_TRACE(name);
+      messages_.clear();
+      auto parts = NewJob(File(QString("%1, %2.wav").arg(name, c.encoding), bytes));
+      Decode(parts);
+      EXPECT_TRUE(parts->audio_ready);
+      ASSERT_EQ(messages_.size(), 1u);
+      EXPECT_EQ(messages_[0].rfind("AUDIO_MUSIC_STORED_APART", 0), 0u) << messages_[0];
+    }
   }
+}
+
+// A GSM WAV of an odd number of blocks, its data chunk padded as ffmpeg writes it, is read
+// whole: the platform decoder is given the chunk's size with its pad byte.
+TEST_F(AudioDecoding, AGsmWavOfAnOddNumberOfBlocksIsReadWhole) {
+  if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh)";
+  const QString pcm = File("tone.wav", Wav16Bytes(8000, 1, TestSignal(8000, 1, 4000)));
+  const QString path = dir_.filePath("tone, gsm.wav");
+  ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-i", pcm, "-c:a", "gsm_ms", path}));
+  const std::vector<std::uint8_t> bytes = ReadBytes(path);
+  ASSERT_EQ(bytes.size() % 2, 0u);
+  ASSERT_EQ(bytes[bytes.size() - 1], 0) << "the pad byte after 13 blocks of 65 bytes";
+  auto job = NewJob(path);
+  const std::string out = Decode(job);
+  EXPECT_NE(out.find("Using OS audio libs\n"), std::string::npos) << out;
+  ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+  EXPECT_TRUE(messages_.empty()) << messages_[0];
+  EXPECT_NEAR(job->frame_count, 13 * 320 * 44100 / 8000, 441);
 }
 
 // A header that announces more than the platform decoder's output could ever hold is refused

@@ -1,9 +1,11 @@
 // Our own WAV reader on hand-made headers: every declared size is checked against the bytes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "tests/engine/AudioFixtures.h"
+#include "engine/decodekit/DecoderTable.h"
 #include "engine/decodekit/WavDecoder.h"
 
 using audiofixtures::Wav16Bytes;
@@ -97,6 +99,17 @@ TEST(WavDecoder, SampleEncodings) {
       {3, 32, {0x00, 0x00, 0x00, 0xBF}, -0.5f},
       {3, 64, {0, 0, 0, 0, 0, 0, 0xE0, 0x3F}, 0.5f},
       {0xFFFE, 24, {0x00, 0x00, 0x40}, 0.5f},  // extensible, PCM sub-format
+      // G.711: u-law and A-law codes at either end of their range, and their smallest steps.
+      {7, 8, {0x00}, -32124 / 32768.0f},
+      {7, 8, {0x80}, 32124 / 32768.0f},
+      {7, 8, {0xFF}, 0.0f},
+      {7, 8, {0x7E}, -8 / 32768.0f},
+      {7, 8, {0x9C}, 9852 / 32768.0f},
+      {6, 8, {0xAA}, 32256 / 32768.0f},
+      {6, 8, {0x2A}, -32256 / 32768.0f},
+      {6, 8, {0xD5}, 8 / 32768.0f},
+      {6, 8, {0x55}, -8 / 32768.0f},
+      {6, 8, {0xC0}, 344 / 32768.0f},
   };
   decodekit::WavDecoder decoder;
   for (const Case& c : cases) {
@@ -173,12 +186,41 @@ TEST(WavDecoder, EveryDataChunkIsAudioTheFileHolds) {
     return std::vector<std::uint8_t>(wav.begin() + 44, wav.end());
   };
   const std::vector<std::uint8_t> header = Wav16Bytes(kRate, 1, {});
-  const auto wav = [&](std::initializer_list<std::vector<std::uint8_t>> chunks) {
-    std::vector<std::uint8_t> b(header.begin(), header.begin() + 36);  // RIFF, WAVE, fmt
+  const auto wav_of = [](std::vector<std::uint8_t> b, std::initializer_list<std::vector<std::uint8_t>> chunks) {
     for (const auto& c : chunks) b.insert(b.end(), c.begin(), c.end());
     PutU32At(b, 4, std::uint32_t(b.size() - 8));
     return b;
   };
+  const std::vector<std::uint8_t> pcm_head(header.begin(), header.begin() + 36);  // RIFF, WAVE, fmt
+  const auto wav = [&](std::initializer_list<std::vector<std::uint8_t>> chunks) { return wav_of(pcm_head, chunks); };
+  // The same at another rate, and in u-law, a byte a sample.
+  std::vector<std::uint8_t> other_rate_head = pcm_head;
+  PutU32At(other_rate_head, 24, 2 * kRate);
+  PutU32At(other_rate_head, 28, 4 * kRate);
+  std::vector<std::uint8_t> ulaw_head = pcm_head;
+  PutU16At(ulaw_head, 20, 7);
+  PutU32At(ulaw_head, 28, kRate);
+  PutU16At(ulaw_head, 32, 1);
+  PutU16At(ulaw_head, 34, 8);
+  const auto ulaw_audio = [](double seconds) { return std::vector<std::uint8_t>(std::size_t(std::llround(seconds * kRate)), 0x9C); };
+  // Two files joined, as `cat` joins them: the second's RIFF header after the first's data.
+  const auto joined = [](std::vector<std::uint8_t> first, const std::vector<std::uint8_t>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+  };
+  // 3 s of samples after a header whose RIFF and data sizes say 1 s: a recorder that died.
+  std::vector<std::uint8_t> died = wav({chunk("data", audio(3))});
+  PutU32At(died, 40, 2 * kRate);
+  PutU32At(died, 4, 36 + 2 * kRate);
+  // The same in u-law, whose samples past the sizes open with four letters and what would
+  // be a size far past the end: quiet u-law codes are letters.
+  std::vector<std::uint8_t> ulaw_died = wav_of(ulaw_head, {chunk("data", ulaw_audio(3))});
+  PutU32At(ulaw_died, 40, kRate);
+  PutU32At(ulaw_died, 4, 36 + kRate);
+  const std::uint8_t letters[8] = {'G', 'S', 'a', 'i', 0xD7, 0xCD, 0xCD, 0xCD};
+  std::copy(std::begin(letters), std::end(letters), ulaw_died.begin() + 44 + kRate);
+  const std::vector<std::uint8_t> not_chunks = audio(2);  // 2 s of samples, no chunk header
+  const std::vector<std::uint8_t> list_after = chunk("LIST", {'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 2, 0, 0, 0, 'x', 0});
   const std::vector<std::uint8_t> list = chunk("LIST", {'I', 'N', 'F', 'O'});
   std::vector<std::uint8_t> unwritten = chunk("data", audio(3));
   PutU32At(unwritten, 4, 0);
@@ -198,6 +240,22 @@ TEST(WavDecoder, EveryDataChunkIsAudioTheFileHolds) {
       {"a data chunk of 3 s, then another of 50 ms",
        wav({chunk("data", audio(3)), chunk("data", audio(0.05))}), 3, 0},
       {"a data chunk of 3 s whose size of 0 was never written", wav({unwritten}), 3, 0},
+      {"u-law: data chunks of 2, 4 and 2 s",
+       wav_of(ulaw_head, {chunk("data", ulaw_audio(2)), chunk("data", ulaw_audio(4)), chunk("data", ulaw_audio(2))}), 2, 6},
+      {"u-law, mono, an odd number of samples with its pad byte", wav_of(ulaw_head, {chunk("data", ulaw_audio(3.000125))}),
+       3.000125, 0},
+      {"two files of 3 s joined", joined(wav({chunk("data", audio(3))}), wav({chunk("data", audio(3))})), 6, 0},
+      {"two files of 3 s joined, the second with a LIST chunk first",
+       joined(wav({chunk("data", audio(3))}), wav({list, chunk("data", audio(3))})), 6, 0},
+      {"a file of 3 s, then one of 2 s at another rate", joined(wav({chunk("data", audio(3))}), wav_of(other_rate_head, {chunk("data", audio(2))})),
+       3, 1},
+      {"sizes that say 1 s, with 3 s of samples after them", died, 3, 0},
+      {"u-law: sizes that say 1 s, with 3 s of samples after them that open with letters", ulaw_died, 3, 0},
+      {"a data chunk of 3 s, a LIST chunk, then 2 s of samples that are no chunk",
+       joined(wav({chunk("data", audio(3)), list_after}), not_chunks), 3, 2},
+      {"a data chunk of 3 s, then 50 ms of samples that are no chunk",
+       joined(wav({chunk("data", audio(3))}), audio(0.05)), 3, 0},
+      {"a data chunk of 3 s, then 2 s of zero bytes", joined(wav({chunk("data", audio(3))}), std::vector<std::uint8_t>(2 * 2 * kRate, 0)), 3, 0},
   };
   decodekit::WavDecoder decoder;
   for (const Case& c : cases) {
@@ -209,7 +267,62 @@ TEST(WavDecoder, EveryDataChunkIsAudioTheFileHolds) {
       ADD_FAILURE() << e.what();
       continue;
     }
-    EXPECT_EQ(out.samples.size(), std::size_t(c.read * kRate));
+    EXPECT_EQ(out.samples.size(), std::size_t(std::llround(c.read * kRate)));
     EXPECT_NEAR(out.passed_over_seconds, c.passed_over, 1e-6);
+    EXPECT_EQ(out.held_apart, c.passed_over > 0);
+  }
+}
+
+// A WAV of a block codec that the platform decoder reads is measured from its header: every
+// data chunk's whole blocks, and bytes after its last chunk, less each part's last block (a
+// decoder may trim it as padding). The platform decoder's output is held against it.
+TEST(WavDecoder, ABlockCodecLeftToThePlatformIsMeasuredFromItsHeader) {
+  constexpr int kRate = 8000;
+  constexpr std::uint32_t kBlock = 256;      // IMA ADPCM, mono: 505 frames a block
+  constexpr double kBlockSeconds = 505.0 / kRate;
+  const auto chunk = [](const char* id, std::size_t bytes, std::uint8_t fill) {
+    std::vector<std::uint8_t> b(8 + bytes, fill);
+    std::memcpy(b.data(), id, 4);
+    PutU32At(b, 4, std::uint32_t(bytes));
+    return b;
+  };
+  std::vector<std::uint8_t> head(36, 0);
+  std::memcpy(&head[0], "RIFF", 4);
+  std::memcpy(&head[8], "WAVEfmt ", 8);
+  PutU32At(head, 16, 16);
+  PutU16At(head, 20, 0x11);
+  PutU16At(head, 22, 1);
+  PutU32At(head, 24, kRate);
+  PutU32At(head, 28, 4055);
+  PutU16At(head, 32, kBlock);
+  PutU16At(head, 34, 4);
+  const auto wav = [&](std::initializer_list<std::vector<std::uint8_t>> parts) {
+    std::vector<std::uint8_t> b = head;
+    for (const auto& p : parts) b.insert(b.end(), p.begin(), p.end());
+    PutU32At(b, 4, std::uint32_t(b.size() - 8));
+    return b;
+  };
+  std::vector<std::uint8_t> died = wav({chunk("data", 30 * kBlock, 0x88)});
+  PutU32At(died, 40, 10 * kBlock);  // its sizes say a third of what follows
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    double held;  // seconds at the least
+    bool apart;
+  };
+  const Case cases[] = {
+      {"one data chunk of 30 blocks", wav({chunk("data", 30 * kBlock, 0x88)}), 29 * kBlockSeconds, false},
+      {"data chunks of 10 and 20 blocks", wav({chunk("data", 10 * kBlock, 0x88), chunk("data", 20 * kBlock, 0x88)}),
+       28 * kBlockSeconds, true},
+      {"sizes that say 10 blocks, with 30 after them", died, 28 * kBlockSeconds, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    decodekit::DecodedAudio out;
+    decodekit::DecoderTable().Load(&out, "wav", c.bytes);
+    EXPECT_FALSE(out.rejected) << out.rejection;
+    EXPECT_EQ(out.channel_count, 0) << "left to the platform decoder";
+    EXPECT_NEAR(out.held_seconds, c.held, 1e-9);
+    EXPECT_EQ(out.held_apart, c.apart);
   }
 }
