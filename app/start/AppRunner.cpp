@@ -75,7 +75,7 @@ int MostFilesNeeded(int argc, char** argv, bool window) {
 std::string LeastMemoryShortfall(int argc, char** argv) {
   QCommandLineParser parser;
   if (!ParseArgv(argc, argv, parser) || parser.positionalArguments().isEmpty()) return std::string();
-  return start_memory::Shortfall(EnglishFallbackTable().NOT_ENOUGH_MEMORY, StartJobTranscribes(parser),
+  return start_memory::Shortfall(EnglishFallbackTable().NOT_ENOUGH_MEMORY, StartSongOf(parser),
                                  StartJobThreads(parser, 1), WritesPdf(parser));
 }
 
@@ -308,7 +308,7 @@ int AppRunner::ParseCommandLine(QCoreApplication& app) {
   if (windowless_) {
     // Before the start job: short of memory, its making ended in a crash or another message.
     const std::string short_of_memory = start_memory::Shortfall(
-        job_manager_->language_strings_.Snapshot()->NOT_ENOUGH_MEMORY, StartJobTranscribes(parser_),
+        job_manager_->language_strings_.Snapshot()->NOT_ENOUGH_MEMORY, StartSongOf(parser_),
         StartJobThreads(parser_, job_manager_->preferences_.thread_count), WritesPdf(parser_));
     if (!short_of_memory.empty()) {
       PrintLine(QString::fromStdString(short_of_memory));

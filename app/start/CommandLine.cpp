@@ -11,7 +11,6 @@
 #include "app/outputs/SpectrogramCsv.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/settings/Preferences.h"
-#include "model/tables/FileTypes.h"
 
 namespace {
 
@@ -94,13 +93,6 @@ int32_t StartJobThreads(const QCommandLineParser& parser, int32_t preferred) {
   if (parser.isSet(QStringLiteral("threads")))
     ReadThreadCount(parser.value(QStringLiteral("threads")), &threads);
   return threads;
-}
-
-bool StartJobTranscribes(const QCommandLineParser& parser) {
-  const QStringList positional = parser.positionalArguments();
-  if (positional.isEmpty() || parser.isSet(QStringLiteral("l"))) return false;
-  const InputFileType type = FileTypeOfFile(QFileInfo(positional.first()).absoluteFilePath());
-  return type == INPUT_AUDIO || type == INPUT_MIDI;
 }
 
 void DeclareCommandLine(QCommandLineParser& parser) {

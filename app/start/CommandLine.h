@@ -22,9 +22,6 @@ int32_t MostThreads(const QCommandLineParser& parser);
 // when it names none that reads) `preferred`, the preferences' count.
 int32_t StartJobThreads(const QCommandLineParser& parser, int32_t preferred);
 
-// True when the start job will transcribe: a source read as audio or MIDI, not only measured.
-bool StartJobTranscribes(const QCommandLineParser& parser);
-
 enum class StartJobResult {
   kStart,     // the start job is made (or, with a window, none is needed)
   kNoSource,  // no source in a run without a window: nothing to do

@@ -5,6 +5,8 @@
 // The figures are those the run's own check counts later.
 #include <string>
 
+#include "app/start/StartSong.h"
+
 namespace start_memory {
 
 // Address space the page engine takes to write a PDF: its script engine reserves some 8 GiB
@@ -12,10 +14,17 @@ namespace start_memory {
 // a wait or a failed write (runs came through at 8.6 to 9.0 GiB, and at none below 8.4).
 constexpr double kPageEngineAddressSpace = 9.0 * 1024 * 1024 * 1024;
 
+// What the start maps between these checks and its song's own check, beside the samples
+// it holds by then: the application object, the job's folders and fonts, the processing
+// thread's stack and allocator arena (153 MiB on headless runs of any length and thread count).
+// Named with the song's need, so that a run given what the message asks passes that check too.
+constexpr double kStartBytes = 192.0 * 1024 * 1024;
+
 // The message for a run that cannot have what it needs (`text` is NOT_ENOUGH_MEMORY's, with
-// %1 needed and %2 free), or the empty text. A run that transcribes (audio or MIDI) needs at
-// least what a song of no length takes on `threads` threads; one that writes a PDF, the page
-// engine's address space under such a limit.
-std::string Shortfall(const std::string& text, bool transcribes, int threads, bool pdf);
+// %1 needed and %2 free), or the empty text. A run that opens a song is refused only where
+// a song of no length cannot run on `threads` threads, and is told the need of its own song
+// where its length is known; one that writes a PDF, the page engine's address space under
+// such a limit.
+std::string Shortfall(const std::string& text, const StartSong& song, int threads, bool pdf);
 
 }  // namespace start_memory

@@ -62,8 +62,14 @@ bool AudioClip::LoadFromMemory(std::int32_t codec_index, const std::vector<std::
   } catch (const std::exception&) {
     return false;
   }
+  allocation_failed = decoded->allocation_failed;
   if (decoded->channel_count == 0) return false;
-  SetSamples(decoded);
+  try {
+    SetSamples(decoded);
+  } catch (const std::bad_alloc&) {
+    allocation_failed = true;
+    return false;
+  }
   return true;
 }
 

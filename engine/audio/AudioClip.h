@@ -38,7 +38,7 @@ struct AudioClip {
   bool sample_rate_rejected = false;
   bool out_of_memory = false;
   bool too_long = false;
-  bool allocation_failed = false;
+  bool allocation_failed = false;  // the decode, or the samples' copy, found no memory
   double decoded_seconds = 0;  // of a load refused for memory: how far it came, and the bytes
   double decoded_bytes = 0;    // it would have held there (see DecodedAudio)
   std::string rejection;

@@ -115,6 +115,11 @@ double NeededBytes(double seconds, int thread_count) {
   return RunBytes(seconds, thread_count, mapped) + mapped.buffer;
 }
 
+double HeldSamplesBytes(double seconds, double sample_rate, int channels) {
+  constexpr double kWorkingRate = 44100.0;
+  return std::max(0.0, seconds) * std::max(sample_rate, kWorkingRate) * std::max(0, channels) * 2.0;
+}
+
 bool PipelineFits(double seconds, int thread_count) {
   return seconds >= 0.0 && NeededBytes(seconds, thread_count) <= AvailableBytes();
 }

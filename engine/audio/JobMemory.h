@@ -33,6 +33,11 @@ double UsableBytes();
 // least its products can take turns on.
 double NeededBytes(double seconds, int thread_count);
 
+// The 16-bit samples a job holds of audio of this length, rate and channel count when its
+// memory is checked, at the working rate (44100 Hz) where its own is lower: mapped by then,
+// they count as taken in what is available.
+double HeldSamplesBytes(double seconds, double sample_rate, int channels);
+
 // True when a job of this length fits in the memory available now (NeededBytes), or its
 // PipelineBytes in available_bytes: since the estimate stands above the real peak, only what
 // cannot fit is refused.

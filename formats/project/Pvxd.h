@@ -110,6 +110,12 @@ class Pvxd : public QObject {
   bool OpenAndReadVersion(QFile& file, const std::shared_ptr<TranscriptionJob>& job);
   // Shared steps of the tagged loaders (versions 6 to 9).
   void ApplyHeader(const PvxdRecord& record, TranscriptionJob& job) const;
+  // Before the record's audio stream is decoded: where the song it holds cannot fit in the
+  // memory available (job_memory, with the samples it will hold), NOT_ENOUGH_MEMORY with its
+  // need, the job cancelled, true. A decode short of memory says nothing of the file.
+  bool FailShortOfMemory(const PvxdRecord& record, const std::shared_ptr<TranscriptionJob>& job);
+  // OUT_OF_MEMORY for a decode whose allocation failed all the same, the job cancelled.
+  void FailOutOfMemory(const std::shared_ptr<TranscriptionJob>& job);
   // Resampling, channel folding and the mono mix of the job's samples. False when the job
   // was cancelled (audio too short, audio-length mode).
   bool FinishAudio(const std::shared_ptr<TranscriptionJob>& job);

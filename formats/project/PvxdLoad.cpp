@@ -140,6 +140,7 @@ void Pvxd::Load(const QString& path, const std::shared_ptr<TranscriptionJob>& jo
     FailInvalidFormat(job);
     return;
   }
+  if (FailShortOfMemory(record, job)) return;
 
   ApplyHeader(record, *job);
   job->view_centre_x = record.view_centre_x;
@@ -148,7 +149,10 @@ void Pvxd::Load(const QString& path, const std::shared_ptr<TranscriptionJob>& jo
   job->key_zoom_fraction = record.key_zoom;
 
   AudioClip clip;
-  clip.LoadFromMemory(kOggVorbisCodec, record.audio_bytes);
+  if (!clip.LoadFromMemory(kOggVorbisCodec, record.audio_bytes) && clip.allocation_failed) {
+    FailOutOfMemory(job);
+    return;
+  }
   const int64_t expected = int64_t(record.channel_count) * record.frame_count;
   // The writer stores the rate its stream was encoded at; read at another rate the audio
   // would be resampled from the wrong one.

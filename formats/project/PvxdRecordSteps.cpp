@@ -1,5 +1,7 @@
 // Steps shared by the loaders of tagged project files (versions 6 to 9).
 #include "engine/audio/Audio.h"
+#include "engine/audio/JobMemory.h"
+#include "engine/audio/JobMessages.h"
 #include "formats/project/Pvxd.h"
 #include "model/job/TranscriptionJob.h"
 
@@ -21,6 +23,28 @@ void Pvxd::ApplyHeader(const PvxdRecord& record, TranscriptionJob& job) const {
   job.sample_rate = double(record.sample_rate);
   job.channel_count = record.channel_count;
   job.frame_count = record.frame_count;
+}
+
+bool Pvxd::FailShortOfMemory(const PvxdRecord& record,
+                             const std::shared_ptr<TranscriptionJob>& job) {
+  // The audio-length mode takes no song's memory, as with any other input.
+  if (job->print_audio_length || !(record.sample_rate > 0)) return false;
+  const double rate = double(record.sample_rate);
+  const double needed =
+      job_memory::NeededBytes(record.stop_time - record.start_time, job->thread_count) +
+      job_memory::HeldSamplesBytes(record.frame_count / rate, rate, record.channel_count);
+  const double available = job_memory::AvailableBytes();
+  if (needed <= available) return false;
+  emit Message(NotEnoughMemoryText(Text(*job, &partivox_strings::Strings::NOT_ENOUGH_MEMORY),
+                                   needed, available),
+               false);
+  job->Cancel(job);
+  return true;
+}
+
+void Pvxd::FailOutOfMemory(const std::shared_ptr<TranscriptionJob>& job) {
+  Emit(*job, &partivox_strings::Strings::OUT_OF_MEMORY);
+  job->Cancel(job);
 }
 
 bool Pvxd::FinishAudio(const std::shared_ptr<TranscriptionJob>& job) {

@@ -137,6 +137,7 @@ struct Setting {
   rlim_t data_segment = 0;   // a limit on its data segment and private writable mappings
   QString matrix_library = {};  // a folder of tests/ whose libopenblas.so.0 the program loads
   QString platform = {};     // a QT_QPA_PLATFORM to set, as a display would allow a window
+  QString home = {};         // a home of the case's own (TestHome::Prepare), else the test's
 };
 
 // The program started under the setting's limits, set in the child before it runs.
@@ -234,7 +235,7 @@ class HeadlessRun : public ::testing::Test {
   // The program's own home and temporary folder, no runtime folder and no display.
   QProcessEnvironment ProgramEnvironment(const Setting& setting) const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString home = root_.path() + "/home";
+    const QString home = setting.home.isEmpty() ? root_.path() + "/home" : setting.home;
     env.insert("HOME", home);
     env.insert("XDG_DATA_HOME", home + "/data");
     env.insert("XDG_CONFIG_HOME", home + "/config");
@@ -258,7 +259,7 @@ class HeadlessRun : public ::testing::Test {
     return env;
   }
 
-  Result RunProgram(const QStringList& args, const Setting& setting = {}) {
+  Result RunProgram(const QStringList& args, const Setting& setting = {}, int timeout_s = 60) {
     const QString program = Program(setting);
     LimitedProcess process(setting);
     process.setProcessEnvironment(ProgramEnvironment(setting));
@@ -268,7 +269,7 @@ class HeadlessRun : public ::testing::Test {
     timer.start();
     process.start(program, expanded);
     Result r;
-    r.finished = process.waitForFinished(testtime::Ms(60000));
+    r.finished = process.waitForFinished(testtime::Ms(timeout_s * 1000));
     r.elapsed_ms = timer.elapsed();
     r.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     QString out = QString::fromUtf8(process.readAllStandardOutput());
@@ -311,11 +312,12 @@ class HeadlessRun : public ::testing::Test {
   // from the estimate before the run, not from an allocation that failed once it had started;
   // a song far longer than the limit holds never starts and is always told so.
   enum class Ending { kScore, kScoreOrMemoryMessage, kScoreOrToldAtStart, kToldAtStart };
-  static void ExpectEnding(const Result& r, Ending ending, const QString& score) {
+  static void ExpectEnding(const Result& r, Ending ending, const QString& score,
+                           const QStringList& score_lines = {"Using internal audio decoder"}) {
     if (!r.finished) return;  // told by ExpectCleanRun
     if (r.exit_code == 0) {
       EXPECT_NE(ending, Ending::kToldAtStart) << "a song that cannot fit was transcribed";
-      ExpectLines(r.out, {"Using internal audio decoder"});
+      ExpectLines(r.out, score_lines);
       EXPECT_TRUE(QFile::exists(score));
       return;
     }
@@ -344,35 +346,78 @@ class HeadlessRun : public ::testing::Test {
   }
 
   static constexpr rlim_t kMib = 1024 * 1024;
-  // A song transcribed under each case's limit, set in the setting's field `limit_of`.
+  // A song transcribed under each case's limit, set in the setting's field `limit_of`, each
+  // case with a home and font cache of its own.
   struct LimitCase {
     rlim_t limit;
     QString threads;  // empty: as many as the machine has
     Ending ending;
     int minutes = 0;  // a silent WAV this long (SilentMinutes); the six-second song when 0
     bool pdf = false;  // a PDF as well, which the page engine writes
+    // Where the memory message refuses the run, it runs again with the limit raised by what
+    // the message says is needed beyond what is free (and a little): that gives the score.
+    bool again = false;
+    bool project = false;  // the project of the two-second song instead (MakeProjects), saved anew
+    // Told before the application object: neither Qt nor fontconfig ran, and no font cache
+    // was written in the run's home.
+    bool before_qt = false;
   };
+  // The figures of the memory message ("needs about X GB of memory, and Y GB is free"), or
+  // -1 and -1 where the run printed none.
+  static std::pair<double, double> MemoryFigures(const QStringList& out) {
+    const QRegExp figures(
+        "Transcribing this song needs about (\\d+\\.\\d) GB of memory, and (\\d+\\.\\d) GB is free\\..*");
+    for (const QString& line : out) {
+      if (figures.exactMatch(line)) return {figures.cap(1).toDouble(), figures.cap(2).toDouble()};
+    }
+    return {-1.0, -1.0};
+  }
   void ExpectEndingsUnderLimits(rlim_t Setting::*limit_of, const std::vector<LimitCase>& cases) {
     ASSERT_TRUE(WriteFile(In() + "/six.wav", Wav(kRate, SixSeconds())));
+    int row = 0;
     for (const LimitCase& c : cases) {
       SCOPED_TRACE(std::to_string(c.limit / kMib) + " MiB, threads: " + c.threads.toStdString() +
                    (c.minutes > 0 ? ", " + std::to_string(c.minutes) + " minutes" : std::string()) +
-                   (c.pdf ? ", with a PDF" : ""));
-      QFile::remove(Out() + "/o.xml");
-      QFile::remove(Out() + "/o.pdf");
-      Setting limited;
-      limited.*limit_of = c.limit;
-      const QString song = c.minutes > 0 ? SilentMinutes(c.minutes) : "{in}/six.wav";
+                   (c.pdf ? ", with a PDF" : "") + (c.project ? ", a project" : ""));
+      if (c.project && !QFile::exists(In() + "/song.pvxd")) {
+        MakeProjects();
+        ASSERT_TRUE(QFile::exists(In() + "/song.pvxd"));
+      }
+      const QString song =
+          c.project ? "{in}/song.pvxd" : c.minutes > 0 ? SilentMinutes(c.minutes) : "{in}/six.wav";
       QStringList args{"-a", song, "-x", "{out}/o.xml"};
       if (!c.threads.isEmpty()) args << "-z" << c.threads;
       if (c.pdf) args << "-p" << "{out}/o.pdf";
+      if (c.project) args << "-d" << "{out}/o.pvxd";
+      const QStringList score_lines =
+          c.project ? QStringList() : QStringList{"Using internal audio decoder"};
       // A run that does not end is killed at the time limit.
-      const Result r = RunProgram(args, limited);
+      auto run = [&](rlim_t limit, int timeout_s) {
+        for (const char* output : {"o.xml", "o.pdf", "o.pvxd"}) QFile::remove(Out() + "/" + output);
+        Setting limited;
+        limited.*limit_of = limit;
+        limited.home = root_.path() + "/home-" + QString::number(++row);
+        TestHome::Prepare(limited.home);
+        return RunProgram(args, limited, timeout_s);
+      };
+      const Result r = run(c.limit, 60);
       ExpectCleanRun(r);
-      ExpectEnding(r, c.ending, Out() + "/o.xml");
+      ExpectEnding(r, c.ending, Out() + "/o.xml", score_lines);
       if (c.pdf) {
         EXPECT_EQ(QFile::exists(Out() + "/o.pdf"), r.exit_code == 0);
       }
+      if (c.before_qt) {
+        const QDir cache(root_.path() + "/home-" + QString::number(row) + "/cache/fontconfig");
+        EXPECT_TRUE(cache.entryList({"*.cache-*"}, QDir::Files).isEmpty())
+            << "font caches written: " << cache.entryList(QDir::Files).join(' ').toStdString();
+      }
+      const auto [needed_gb, free_gb] = MemoryFigures(r.out);
+      if (!c.again || needed_gb < 0) continue;
+      const rlim_t raised = c.limit + rlim_t((needed_gb - free_gb) * 1e9) + 16 * kMib;
+      SCOPED_TRACE("again at " + std::to_string(raised / kMib) + " MiB: " + r.out.back().toStdString());
+      const Result again = run(raised, 300);
+      ExpectCleanRun(again);
+      ExpectEnding(again, Ending::kScore, Out() + "/o.xml", score_lines);
     }
   }
 
@@ -455,6 +500,9 @@ std::vector<Case> Cases() {
        {os_decoder, kUnsupported, "AUDIO_LENGTH=-1 ms"}, {}},
       {"length of a missing file", {"-a", "{in}/missing.wav", "-l"}, 1,
        {"Warning: could not find input file {in}/missing.wav", kMissing, "AUDIO_LENGTH=-1 ms"}, {}},
+      // The length takes no song's memory: under a limit that would refuse a transcription.
+      {"length under a tight address-space limit", {"-a", "{in}/song.wav", "-l"}, 0,
+       {wav_decoder, "AUDIO_LENGTH=2000 ms"}, {}, {{}, {}, {}, 480 * 1024 * 1024}},
       // MIDI input takes its own road and prints nothing.
       {"MIDI", {"-a", "{in}/tune.mid", "-x", "{out}/o.xml"}, 0, {}, {"o.xml"}},
       // Refused command lines: the reason and exit 2, before any work.
@@ -715,11 +763,21 @@ TEST_F(HeadlessRun, ARunUnderAnAddressSpaceLimitEndsWithAScoreOrTheMemoryMessage
       {1024 * kMib, "", Ending::kToldAtStart, 10},
       {1024 * kMib, "", Ending::kToldAtStart, 30},
       {1024 * kMib, "", Ending::kToldAtStart, 60},
-      // Too little for the start itself is told before its job is made: the job's font
-      // measurement crashed, a thread was refused, "-z 1" was said to be no whole number.
-      {300 * kMib, "1", Ending::kToldAtStart},
-      {308 * kMib, "1", Ending::kToldAtStart},
-      {316 * kMib, "1", Ending::kToldAtStart},
+      // Too little for the start itself is told before the application object: Qt's font
+      // set-up, the job's font measurement, a thread or the threads' option would fail first,
+      // with a crash or another problem's message, and fontconfig would write its caches.
+      {300 * kMib, "1", Ending::kToldAtStart, 0, false, false, false, true},
+      {308 * kMib, "1", Ending::kToldAtStart, 0, false, false, false, true},
+      {316 * kMib, "1", Ending::kToldAtStart, 0, false, false, false, true},
+      // A project too, whose audio's decode would otherwise fail short of memory.
+      {308 * kMib, "1", Ending::kToldAtStart, 0, false, false, true, true},
+      {312 * kMib, "1", Ending::kToldAtStart, 0, false, false, true, true},
+      {316 * kMib, "1", Ending::kToldAtStart, 0, false, false, true, true},
+      {318 * kMib, "1", Ending::kToldAtStart, 0, false, false, true, true},
+      {319 * kMib, "1", Ending::kToldAtStart, 0, false, true, true, true},
+      // What the message names, given beyond what it says is free, lets the run through.
+      {600 * kMib, "1", Ending::kToldAtStart, 0, false, true},
+      {1000 * kMib, "", Ending::kScoreOrToldAtStart, 0, false, true},
       // The page engine reserves its address space at once: below its need a PDF is told at
       // the start (its threads refused, the run crashed; higher, the PDF was not written).
       {1000 * kMib, "1", Ending::kToldAtStart, 0, true},
@@ -727,6 +785,24 @@ TEST_F(HeadlessRun, ARunUnderAnAddressSpaceLimitEndsWithAScoreOrTheMemoryMessage
       {4096 * kMib, "1", Ending::kToldAtStart, 0, true},
       {9216 * kMib, "1", Ending::kScore, 0, true},
   });
+}
+
+// A long song refused under a limit is told its own need, and given what the message names
+// beyond what it says is free, goes through: a whole transcription each, in a test of its own.
+TEST_F(HeadlessRun, ATwentyMinuteSongGivenTheMemoryNamedGoesThrough) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory needs far more address space than any such limit";
+#endif
+  ExpectEndingsUnderLimits(&Setting::address_space,
+                           {{1024 * kMib, "8", Ending::kToldAtStart, 20, false, true}});
+}
+
+TEST_F(HeadlessRun, AThirtyMinuteSongGivenTheMemoryNamedGoesThrough) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory needs far more address space than any such limit";
+#endif
+  ExpectEndingsUnderLimits(&Setting::address_space,
+                           {{1024 * kMib, "", Ending::kToldAtStart, 30, false, true}});
 }
 
 // Private writable mappings count against the data-segment limit too (ulimit -d): the

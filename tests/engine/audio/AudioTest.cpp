@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/ChildWithAddressLimit.h"
 #include "common/TimeScale.h"
 #include "tests/engine/AudioFixtures.h"
 #include "engine/audio/AudioClip.h"
@@ -923,37 +924,6 @@ std::vector<std::uint8_t> SilentMp3(double seconds) {
   return b;
 }
 
-// Runs body in a child process whose address space may grow by headroom bytes past what it
-// holds at its start, and returns what body returned; "(no end)" when it ended otherwise.
-std::string InChildWithAddressLimit(std::size_t headroom, const std::function<std::string()>& body) {
-  int fds[2];
-  if (pipe(fds) != 0) return "(no pipe)";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    std::size_t size_kb = 0;
-    QFile status("/proc/self/status");
-    if (status.open(QIODevice::ReadOnly)) {
-      for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmSize:")) size_kb = line.mid(7).trimmed().split(' ').value(0).toULongLong();
-    }
-    const rlimit limit{rlim_t(size_kb * 1024 + headroom), rlim_t(size_kb * 1024 + headroom)};
-    if (size_kb == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
-    const std::string result = body();
-    if (write(fds[1], result.data(), result.size()) != ssize_t(result.size())) _exit(3);
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string result;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) result.append(buffer, std::size_t(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? result : "(no end)";
-}
-
 }  // namespace
 
 // An allocation that fails while decoding is told as memory, once, and the file goes to no
@@ -972,7 +942,7 @@ TEST_F(AudioDecoding, AnAllocationThatFailsWhileDecodingIsToldAsMemoryOnce) {
   helper_.program = dir_.filePath("no such helper");  // a start would say so
   for (const QString& path : {flac, mp3}) {
     SCOPED_TRACE(path.toStdString());
-    const std::string told = InChildWithAddressLimit(std::size_t(96) << 20, [&] {
+    const std::string told = testchild::InChildWithAddressLimit(std::size_t(96) << 20, [&] {
       job_memory::OverrideAvailableBytes(1e12);
       messages_.clear();
       auto job = NewJob(path);

@@ -1,0 +1,13 @@
+#pragma once
+// The song a command line opens, as far as the start can tell before its job is made: the
+// early memory checks (StartMemory.h) name its need where its header gives its length.
+#include <QCommandLineParser>
+
+struct StartSong {
+  bool opened = false;    // audio, MIDI or a project, taken to its song's check (not for -l)
+  double seconds = -1;    // the section the run takes, where the header tells it; -1 otherwise
+  double held_bytes = 0;  // the samples the run holds by its song's check (job_memory)
+};
+
+// Reads the header of the command line's source, a few kilobytes, where it is audio.
+StartSong StartSongOf(const QCommandLineParser& parser);
