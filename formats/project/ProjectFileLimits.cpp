@@ -73,9 +73,13 @@ bool AllFinite(const std::vector<double>& values, size_t count) {
 }
 
 // The keys count the notes; values past them are ignored. Times that are not numbers would
-// reach the grid arithmetic of the note store.
+// reach the grid arithmetic of the note store. A project without notes holds none of these
+// arrays: times without keys are notes whose keys are lost, not an empty score.
 bool NoteArraysBacked(const PvxdRecord& r, bool with_stops) {
   const size_t n = r.note_keys.size();
+  if (n == 0 && (!r.note_start_times.empty() || (with_stops && !r.note_stop_times.empty()))) {
+    return false;
+  }
   const auto backs = [n](const auto& values) { return AtLeast(values, n); };
   return backs(r.note_start_times) && (!with_stops || backs(r.note_stop_times)) &&
          backs(r.note_probabilities) && backs(r.note_volumes) &&

@@ -106,6 +106,14 @@ TEST(ProjectFileLoad, DamagedFilesAreRejectedAsInvalid) {
       {"a key below the piano", [](PvxdRecord& r) { r.note_keys[0] = -1; }},
       {"a key above the piano", [](PvxdRecord& r) { r.note_keys[1] = 88; }},
       {"a key far above the piano", [](PvxdRecord& r) { r.note_keys[2] = 30000; }},
+      // The keys count the notes: without them the notes of the other arrays would be lost,
+      // and a save would write the empty score over the file.
+      {"no note keys, every other note array kept", [](PvxdRecord& r) { r.note_keys.clear(); }},
+      {"no note keys nor start times, the stop times kept",
+       [](PvxdRecord& r) {
+         r.note_keys.clear();
+         r.note_start_times.clear();
+       }},
       {"beat array shorter than the times", [](PvxdRecord& r) { r.beat_tempos.pop_back(); }},
       {"triplets without beats",
        [](PvxdRecord& r) {
@@ -332,6 +340,23 @@ TEST(ProjectFileLoad, BeatsAnEarlierBuildSavedAtOneTimeOpenWithEveryNote) {
       if (!trip.again.job->cancelled) ExpectSameNotes(trip.again, intact);
     }
   }
+}
+
+// A project without notes, as the writer writes one (no note array at all), opens empty.
+TEST(ProjectFileLoad, AProjectWithoutNotesOpensWithoutNotes) {
+  const std::shared_ptr<TranscriptionJob> job = MakeFixtureJob(0.1);
+  job->note_data.SetNotes({}, {});
+  PvxdRecord record;
+  Pvxd().FillRecord(job, record);
+  ASSERT_TRUE(record.note_keys.empty() && record.note_start_times.empty() &&
+              record.note_stop_times.empty());
+  const Loaded loaded = LoadProjectBytes(WritePvxdRecord(record));
+  EXPECT_EQ(loaded.messages, Strings{});
+  ASSERT_FALSE(loaded.job->cancelled);
+  EXPECT_TRUE(loaded.job->notes_ready);
+  EXPECT_TRUE(loaded.job->note_data.NotesCopy().empty());
+  EXPECT_TRUE(loaded.job->note_data.CandidatesCopy().empty());
+  EXPECT_EQ(loaded.job->beats.size(), 5u);
 }
 
 TEST(ProjectFileLoad, KeysAtBothEndsOfThePianoOpen) {
