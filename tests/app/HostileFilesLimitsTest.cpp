@@ -163,3 +163,27 @@ TEST_F(HostileFiles, WritesPastTheFileSizeLimitFailAndTheOthersAreWritten) {
   EXPECT_EQ(QDir(Out("")).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
             (QStringList{"s.mid", "s.xml"}));
 }
+
+// A PDF under a file-size limit too low for it ends at once with the PDF's own name, never an
+// internal file's: below what the page engine's shared memory takes, the page waited for the
+// render's time limit, and below the score's size its temporary copy was named. A limit that
+// leaves room gives the PDF.
+TEST_F(HostileFiles, APdfPastTheFileSizeLimitIsSaidAtOnceWithItsName) {
+  struct Case {
+    long limit;
+    bool written;
+  };
+  const Case cases[] = {{1024, false},      {4096, false},      {8192, false},
+                        {32 * 1024, false}, {64 * 1024, false}, {256 * 1024, false},
+                        {4L << 20, true}};
+  const QString not_written = "The file could not be written: ";
+  for (const Case& c : cases) {
+    const std::string name = "ulimit -f of " + std::to_string(c.limit) + " bytes";
+    SCOPED_TRACE(name);
+    QFile::remove(Out("p.pdf"));
+    const Outcome r = RunProgram({"-a", In("song.wav"), "-z", "2", "-p", Out("p.pdf")}, c.limit, 30);
+    ExpectOutcome(r, c.written ? 0 : 1, c.written ? QString() : not_written + Out("p.pdf"), name.c_str());
+    EXPECT_EQ(r.out.filter(not_written).size(), c.written ? 0 : 1) << r.out.join('\n').toStdString();
+    EXPECT_EQ(QFile::exists(Out("p.pdf")), c.written);
+  }
+}
