@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
-#include <iterator>
 #include <cstdio>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 
