@@ -20,6 +20,7 @@
 #include "app/manager/QueuedRange.h"
 #include "app/manager/MessageBoxTitle.h"
 #include "app/manager/ScreenFitText.h"
+#include "app/outputs/PageEngineFileLimit.h"
 #include "app/start/StartupDiagnostics.h"
 #include "engine/workers/CompletionFlag.h"
 #include "engine/workers/ThreadStart.h"
@@ -42,6 +43,8 @@ JobManager::JobManager(bool headless, const QString& install_dir_override)
   job_processor_.moveToThread(&processing_thread_);
   // With a window, the window keeps answering while the service takes its time.
   server_api_.SetKeepEventsRunning(!headless);
+  // Without a window nothing shows the score a job writes for it after processing.
+  job_processor_.SetScoresShown(!headless);
   ConnectProcessor();
   FillChoreServices();
   processing_thread_started_ = StartThread(processing_thread_);
@@ -360,6 +363,12 @@ void JobManager::RenderPdf(std::shared_ptr<TranscriptionJob> job) {
     release();
     return;
   }
+  if (!FileSizeLimitAllowsThePageEngine()) {
+    WriteLog(QStringLiteral("PDF not written: the file-size limit is below what the page engine needs"));
+    OnMessage(write_failed + pdf_path.toStdString(), false);
+    release();
+    return;
+  }
   QTemporaryDir* temp_dir = TempDir();
   if (!temp_dir->isValid()) {
     OnMessage(write_failed + temp_dir->path().toStdString(), false);
@@ -381,10 +390,19 @@ void JobManager::RenderPdf(std::shared_ptr<TranscriptionJob> job) {
   }
   const QString xml_path = folder + QStringLiteral("/temp.xml");
   {
+    // The score the page reads is ours, not the user's: a write that fails is the PDF's.
     SheetMusic writer(job);
-    connect(&writer, &SheetMusic::Message, this, &JobManager::OnMessage, Qt::DirectConnection);
+    bool score_failed = false;
+    connect(
+        &writer, &SheetMusic::Message, this,
+        [this, &score_failed](const std::string& message, bool) {
+          WriteLog(QStringLiteral("PDF not written: ") + QString::fromStdString(message));
+          score_failed = true;
+        },
+        Qt::DirectConnection);
     if (!writer.WriteMusicXml(xml_path)) {
-      // The writer has said why (a cancelled job writes nothing and says nothing).
+      // A cancelled job writes nothing and says nothing.
+      if (score_failed) OnMessage(write_failed + pdf_path.toStdString(), false);
       release();
       return;
     }

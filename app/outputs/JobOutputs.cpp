@@ -25,7 +25,7 @@ bool JobProcessor::WriteOutputs(std::shared_ptr<TranscriptionJob> job) {
   const auto& paths = job->output_paths;
   if (!paths[TranscriptionJob::kSlotCsv].isEmpty()) WriteSpectrogramCsv(job);
 
-  const bool open_sheet_music = preferences_.open_sheet_music_after_processing;
+  const bool open_sheet_music = scores_shown_ && preferences_.open_sheet_music_after_processing;
   const bool sheet_music_wanted =
       !paths[TranscriptionJob::kSlotMusicXml].isEmpty() ||
       (open_sheet_music && (job->input_type == INPUT_MIDI ||

@@ -82,6 +82,9 @@ class JobProcessor : public QObject {
   bool SaveProject(std::shared_ptr<TranscriptionJob> job, const SlowStepRunner& run_slow = nullptr);
   bool SaveMidi(std::shared_ptr<TranscriptionJob> job);
   bool WriteSpectrogramCsv(std::shared_ptr<TranscriptionJob> job);
+  // Whether anything shows the score that a job writes to be opened after processing (a
+  // window does); when nothing does, no such score is written. Before the processing starts.
+  void SetScoresShown(bool shown) { scores_shown_ = shown; }
   // How long the processing thread waits for a PDF before it gives up on it (ms).
   void SetPdfTimeoutMs(int ms) { pdf_timeout_ms_ = ms; }
   // Any thread: a PDF wait in progress, and every later one, ends at once (shutdown).
@@ -132,6 +135,7 @@ class JobProcessor : public QObject {
   void TakePublishedPreferences();
 
   QTemporaryDir temp_dir_;
+  bool scores_shown_ = true;
   std::vector<TaskWeight> task_weights_;
   LanguageStrings* language_strings_;
   Preferences preferences_;

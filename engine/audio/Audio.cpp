@@ -5,7 +5,9 @@
 #include <QProcessEnvironment>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 
@@ -34,6 +36,15 @@ constexpr char kHelperName[] = "partivox-decode";
 // decodes the same file when started again: a helper that sends no audio in time gets one
 // more start before the file is refused.
 constexpr int kHelperStarts = 2;
+constexpr int kRefusals[] = {EAGAIN, ENOMEM};
+
+// QProcess tells a start that failed as "<the call>: <its error's text>", the fork's or the
+// exec's; the system refuses a process with EAGAIN (a limit on processes) or ENOMEM.
+bool StartRefusedBySystem(const QString& why) {
+  return std::any_of(std::begin(kRefusals), std::end(kRefusals), [&why](int code) {
+    return why.endsWith(QStringLiteral(": ") + qt_error_string(code));
+  });
+}
 
 void PrintLine(std::FILE* stream, const char* text) {
   std::fprintf(stream, "%s\n", text);
@@ -266,7 +277,6 @@ void Audio::StartPlatformDecoder(bool length_unwritten) {
 
   QString program = helper_settings_.program;
   if (program.isEmpty()) program = QCoreApplication::applicationDirPath() + "/" + kHelperName;
-  helper_program_ = program;
   helper_time_limit_ms_ = helper_settings_.time_limit_ms > 0
                               ? helper_settings_.time_limit_ms
                               : 60000 + 2 * (QFileInfo(job_->input_filename).size() / 1000);
@@ -401,14 +411,12 @@ void Audio::OnHelperEnded() {
 
 void Audio::OnHelperError(QProcess::ProcessError error) {
   if (finished_ || error != QProcess::FailedToStart) return;
-  std::fprintf(stderr, "%s could not be started: %s\n", kHelperName,
-               helper_->errorString().toLocal8Bit().constData());
+  const QString why = helper_->errorString();
+  std::fprintf(stderr, "%s could not be started: %s\n", kHelperName, why.toLocal8Bit().constData());
   StopHelper();
-  // A helper that stands there ready but did not start was refused a process by the system
-  // (a limit on processes, or no memory for one), as a thread can be.
-  const QFileInfo helper(helper_program_);
-  const bool refused = helper.isFile() && helper.isExecutable();
-  Fail(refused ? Texts()->THREAD_NOT_STARTED : Texts()->AUDIO_SERVICE_MISSING);
+  // Refused a process by the system (a limit on processes, or no memory for one), as a thread
+  // can be; a helper that is not there, may not be run or is no program is a missing decoder.
+  Fail(StartRefusedBySystem(why) ? Texts()->THREAD_NOT_STARTED : Texts()->AUDIO_SERVICE_MISSING);
   Finish();
 }
 

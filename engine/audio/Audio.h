@@ -137,7 +137,6 @@ class Audio : public QObject {
   std::shared_ptr<TranscriptionJob> job_;
   bool buffer_received_ = false;
   DecodeHelperSettings helper_settings_;
-  QString helper_program_;  // the helper last started
   bool helper_threads_refused_ = false;  // its platform decoder said a thread was refused
   QByteArray helper_errors_tail_;  // the end of its last error output, for a line cut in two
   DecodeHelperProcess* helper_ = nullptr;  // children of this object, on the decoding thread

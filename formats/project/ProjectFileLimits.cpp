@@ -73,9 +73,13 @@ bool AllFinite(const std::vector<double>& values, size_t count) {
 }
 
 // The keys count the notes; values past them are ignored. Times that are not numbers would
-// reach the grid arithmetic of the note store.
+// reach the grid arithmetic of the note store. A project without notes holds none of these
+// arrays: times without keys are notes whose keys are lost, not an empty score.
 bool NoteArraysBacked(const PvxdRecord& r, bool with_stops) {
   const size_t n = r.note_keys.size();
+  if (n == 0 && (!r.note_start_times.empty() || (with_stops && !r.note_stop_times.empty()))) {
+    return false;
+  }
   const auto backs = [n](const auto& values) { return AtLeast(values, n); };
   return backs(r.note_start_times) && (!with_stops || backs(r.note_stop_times)) &&
          backs(r.note_probabilities) && backs(r.note_volumes) &&
@@ -142,17 +146,32 @@ bool BeatTimesIncrease(const std::vector<Beat>& beats) {
 
 namespace {
 
+// A time as the program's threads read it: they take subnormal numbers as zero
+// (SubnormalFlush.h), so a spread compares and steps as they do, on whichever thread it runs.
+template <typename T>
+T AsFlushed(T time) {
+  return std::fabs(time) < std::numeric_limits<T>::min() ? T(0) : time;
+}
+
+// The next time after `time` (zero or normal) that the type holds, at least the smallest
+// normal number after it: a closer one is subnormal or a subnormal step away, and those
+// threads read either as zero.
+template <typename T>
+T NextTime(T time) {
+  const T next = std::nextafter(time, std::numeric_limits<T>::infinity());
+  return AsFlushed(std::max(next, time + std::numeric_limits<T>::min()));
+}
+
 template <typename T>
 void SpreadTimes(std::vector<T>& times) {
   if (times.empty()) return;
-  T stored_before = times[0];
+  T stored_before = AsFlushed(times[0]);
   for (size_t i = 1; i < times.size(); ++i) {
-    const T stored = times[i];
+    const T stored = AsFlushed(times[i]);
+    const T before = AsFlushed(times[i - 1]);
     // A time at the one stored before it, or one the spreading has reached; a time stored
     // before the one before it is damage, not a shift, and stays.
-    if (stored >= stored_before && stored <= times[i - 1]) {
-      times[i] = std::nextafter(times[i - 1], std::numeric_limits<T>::infinity());
-    }
+    if (stored >= stored_before && stored <= before) times[i] = NextTime(before);
     stored_before = stored;
   }
 }

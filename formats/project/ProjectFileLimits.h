@@ -49,7 +49,9 @@ bool BeatValuesSound(const std::vector<Beat>& beats);
 bool BeatTimesIncrease(const std::vector<Beat>& beats);
 
 // Moves every beat of the record's beat times that shares its time with the one before it to
-// the next time after that one that the array's type holds, leaving every other beat as it is.
+// the next time after that one that the array's type holds, and at least the type's smallest
+// normal number after it, leaving every other beat as it is: the program's threads read
+// subnormal numbers as zero (SubnormalFlush.h), so no spread time or step is subnormal.
 // Beats at one time came from the window's beat shifts, which an earlier build saved as they
 // stood; afterwards the times increase as the save requires. Times that go back, or that are
 // not finite, stay for the checks to refuse.

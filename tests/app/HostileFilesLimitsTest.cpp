@@ -163,3 +163,40 @@ TEST_F(HostileFiles, WritesPastTheFileSizeLimitFailAndTheOthersAreWritten) {
   EXPECT_EQ(QDir(Out("")).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
             (QStringList{"s.mid", "s.xml"}));
 }
+
+// A PDF under a file-size limit too low for it ends at once with the PDF's own name, never an
+// internal file's: below what the page engine's shared memory takes, the page waited for the
+// render's time limit, and below the score's size its temporary copy was named. A limit that
+// leaves room gives the PDF.
+TEST_F(HostileFiles, APdfPastTheFileSizeLimitIsSaidAtOnceWithItsName) {
+  // 3000 sixteenth notes: a score of over a megabyte.
+  std::string track;
+  for (int i = 0; i < 3000; ++i) {
+    const char key = char(48 + (i * 7) % 36);
+    track += std::string("\x00\x90", 2) + key + "\x50" + std::string("\x3C\x80", 2) + key + '\0';
+  }
+  track += std::string("\x00\xFF\x2F\x00", 4);
+  std::string midi("MThd\0\0\0\x06\0\0\0\x01\0\xF0MTrk", 18);
+  for (int shift : {24, 16, 8, 0}) midi += char((track.size() >> shift) & 0xFF);
+  midi += track;
+  ASSERT_TRUE(WriteFile(In("many.mid"), std::vector<char>(midi.begin(), midi.end())));
+  struct Case {
+    long limit;
+    const char* input;
+    bool written;
+  };
+  const Case cases[] = {{1024, "song.wav", false},      {4096, "song.wav", false},
+                        {8192, "song.wav", false},      {32 * 1024, "song.wav", false},
+                        {64 * 1024, "song.wav", false}, {256 * 1024, "song.wav", false},
+                        {600 * 1024, "many.mid", false}, {4L << 20, "song.wav", true}};
+  const QString not_written = "The file could not be written: ";
+  for (const Case& c : cases) {
+    const std::string name = std::string(c.input) + ", ulimit -f of " + std::to_string(c.limit) + " bytes";
+    SCOPED_TRACE(name);
+    QFile::remove(Out("p.pdf"));
+    const Outcome r = RunProgram({"-a", In(c.input), "-z", "2", "-p", Out("p.pdf")}, c.limit, 30);
+    ExpectOutcome(r, c.written ? 0 : 1, c.written ? QString() : not_written + Out("p.pdf"), name.c_str());
+    EXPECT_EQ(r.out.filter(not_written).size(), c.written ? 0 : 1) << r.out.join('\n').toStdString();
+    EXPECT_EQ(QFile::exists(Out("p.pdf")), c.written);
+  }
+}

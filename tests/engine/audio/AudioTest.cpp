@@ -68,6 +68,7 @@ class KeyTexts : public StringsProvider {
     t.AUDIO_LONGER_THAN_LIMIT = "AUDIO_LONGER_THAN_LIMIT %1";
     t.NOT_ENOUGH_MEMORY = "NOT_ENOUGH_MEMORY %1 of %2";
     t.INPUT_IS_FOLDER = "INPUT_IS_FOLDER";
+    t.THREAD_NOT_STARTED = "THREAD_NOT_STARTED";
   }
   std::shared_ptr<const partivox_strings::Strings> texts_;
 };
@@ -639,12 +640,34 @@ TEST_F(AudioDecoding, ACancelWhileThePlatformDecoderRunsEndsItsHelper) {
   }
 }
 
-TEST_F(AudioDecoding, AMissingHelperSaysThatNoDecoderIsAvailable) {
-  helper_.program = dir_.filePath("no such helper");
-  auto job = NewJob(File("tone.aif", Aiff16Bytes(44100, 2, TestSignal(44100, 2, 4410))));
-  Decode(job);
-  EXPECT_FALSE(job->audio_ready);
-  EXPECT_EQ(messages_, std::vector<std::string>{"AUDIO_SERVICE_MISSING"});
+// A helper that is not there, may not be run, or is no program at all (its start fails with
+// "execve: Exec format error") is a decoder the system lacks, not a process it refused.
+TEST_F(AudioDecoding, AHelperMissingOrNoProgramSaysThatNoDecoderIsAvailable) {
+  const QFile::Permissions runnable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+  struct Case {
+    const char* name;
+    const char* content;  // nullptr: no file at all
+    QFile::Permissions permissions;
+  };
+  const Case cases[] = {
+      {"no such helper", nullptr, {}},
+      {"text that may be run", "not a program\n", runnable},
+      {"an empty file that may be run", "", runnable},
+      {"text that may not be run", "not a program\n", QFile::ReadOwner | QFile::WriteOwner},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.clear();
+    helper_.program = dir_.filePath(c.name);
+    if (c.content != nullptr) {
+      File(c.name, std::vector<std::uint8_t>(c.content, c.content + std::strlen(c.content)));
+      ASSERT_TRUE(QFile::setPermissions(helper_.program, c.permissions));
+    }
+    auto job = NewJob(File("tone.aif", Aiff16Bytes(44100, 2, TestSignal(44100, 2, 4410))));
+    Decode(job);
+    EXPECT_FALSE(job->audio_ready);
+    EXPECT_EQ(messages_, std::vector<std::string>{"AUDIO_SERVICE_MISSING"});
+  }
 }
 
 TEST_F(AudioDecoding, AudioFromOtherRoadsIsConvertedCroppedAndChecked) {

@@ -5,8 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <string>
+#include <thread>
 
 #include "tests/formats/ProjectFixtures.h"
+#include "engine/workers/SubnormalFlush.h"
 #include "formats/project/Pvxd.h"
 #include "model/beats/Beat.h"
 
@@ -102,6 +106,14 @@ TEST(ProjectFileLoad, DamagedFilesAreRejectedAsInvalid) {
       {"a key below the piano", [](PvxdRecord& r) { r.note_keys[0] = -1; }},
       {"a key above the piano", [](PvxdRecord& r) { r.note_keys[1] = 88; }},
       {"a key far above the piano", [](PvxdRecord& r) { r.note_keys[2] = 30000; }},
+      // The keys count the notes: without them the notes of the other arrays would be lost,
+      // and a save would write the empty score over the file.
+      {"no note keys, every other note array kept", [](PvxdRecord& r) { r.note_keys.clear(); }},
+      {"no note keys nor start times, the stop times kept",
+       [](PvxdRecord& r) {
+         r.note_keys.clear();
+         r.note_start_times.clear();
+       }},
       {"beat array shorter than the times", [](PvxdRecord& r) { r.beat_tempos.pop_back(); }},
       {"triplets without beats",
        [](PvxdRecord& r) {
@@ -228,11 +240,46 @@ TEST(ProjectFileLoad, BeatValuesTheProgramSetsOpen) {
   }
 }
 
+namespace {
+
+// A project loaded, saved and loaded again, on this thread or on a thread that computes as
+// the program's do, with subnormal floats read and made as zero (SubnormalFlush.h).
+struct RoundTrip {
+  Loaded loaded;
+  bool saved = false;
+  Loaded again;
+};
+
+RoundTrip LoadSaveAndLoad(const TaggedBytes& bytes, bool on_a_computing_thread) {
+  RoundTrip trip;
+  const auto run = [&trip, &bytes] {
+    trip.loaded = LoadProjectBytes(bytes);
+    if (trip.loaded.job->cancelled) return;
+    const QString path = ScratchPath("shared-beat-times.pvxd");
+    trip.loaded.job->SetOutputPath(EXPORT_PVXD, path);
+    trip.saved = Pvxd().Save(trip.loaded.job);
+    if (trip.saved) trip.again = LoadProject(path);
+  };
+  if (!on_a_computing_thread) {
+    run();
+    return trip;
+  }
+  std::thread thread([&run] {
+    FlushSubnormalsOnThisThread();
+    run();
+  });
+  thread.join();
+  return trip;
+}
+
+}  // namespace
+
 // Beats that share one time came from the window, never from damage alone: the beat shifts
 // halve the spacing at one end at each press, and an earlier build saved the beats as they
 // stood once the spacing was below the times' precision. They open with every note, each later
-// beat of a shared time one step of the times' precision after the one before, so that the
-// beats increase as the save requires and the project saves again.
+// beat of a shared time a step of the times' precision after the one before, so that the
+// beats increase as the save requires and the project saves again. At 0.0 the step is the
+// smallest normal number: the program's threads read a subnormal one as 0.0 again.
 TEST(ProjectFileLoad, BeatsAnEarlierBuildSavedAtOneTimeOpenWithEveryNote) {
   const Loaded intact = LoadChanged([](PvxdRecord&) {});
   const std::vector<std::pair<const char*, std::function<void(PvxdRecord&)>>> cases = {
@@ -245,39 +292,71 @@ TEST(ProjectFileLoad, BeatsAnEarlierBuildSavedAtOneTimeOpenWithEveryNote) {
        }},
       {"the first spacing shifted to nothing",
        [](PvxdRecord& r) { r.beat_times[1] = r.beat_times[0]; }},
+      {"the first two beats at 0.0 in both copies",
+       [](PvxdRecord& r) {
+         r.beat_times[0] = r.beat_times[1] = 0.0;
+         r.beat_times_float[0] = r.beat_times_float[1] = 0.0f;
+       }},
+      {"three beats at 0.0", [](PvxdRecord& r) { r.beat_times[1] = r.beat_times[2] = 0.0; }},
       {"single-precision times at one time",
        [](PvxdRecord& r) {
          r.beat_times.clear();
          r.beat_times_float[2] = r.beat_times_float[1];
        }},
+      {"single-precision times, the first two at 0.0",
+       [](PvxdRecord& r) {
+         r.beat_times.clear();
+         r.beat_times_float[0] = r.beat_times_float[1] = 0.0f;
+       }},
   };
-  for (const auto& [name, change] : cases) {
-    SCOPED_TRACE(name);
-    PvxdRecord record = FixtureRecord();
-    change(record);
-    const Loaded loaded = LoadProjectBytes(WritePvxdRecord(record));
-    EXPECT_EQ(loaded.messages, Strings{});
-    ASSERT_FALSE(loaded.job->cancelled);
-    ExpectSameNotes(loaded, intact);
-    const std::vector<Beat>& beats = loaded.job->beats;
-    ASSERT_EQ(beats.size(), record.beat_numbers.size());
-    for (size_t i = 0; i < beats.size(); ++i) {
-      const double stored =
-          record.beat_times.empty() ? double(record.beat_times_float[i]) : record.beat_times[i];
-      EXPECT_NEAR(beats[i].time, stored, 1e-5) << "beat " << i;
-      EXPECT_EQ(beats[i].number, record.beat_numbers[i]) << "beat " << i;
-      if (i > 0) {
-        EXPECT_GT(beats[i].time, beats[i - 1].time) << "beat " << i;
+  for (const bool on_a_computing_thread : {false, true}) {
+    for (const auto& [name, change] : cases) {
+      SCOPED_TRACE(std::string(name) + (on_a_computing_thread ? ", on a computing thread" : ""));
+      PvxdRecord record = FixtureRecord();
+      change(record);
+      const RoundTrip trip = LoadSaveAndLoad(WritePvxdRecord(record), on_a_computing_thread);
+      const Loaded& loaded = trip.loaded;
+      EXPECT_EQ(loaded.messages, Strings{});
+      EXPECT_FALSE(loaded.job->cancelled);
+      if (loaded.job->cancelled) continue;
+      ExpectSameNotes(loaded, intact);
+      const std::vector<Beat>& beats = loaded.job->beats;
+      ASSERT_EQ(beats.size(), record.beat_numbers.size());
+      for (size_t i = 0; i < beats.size(); ++i) {
+        const double stored =
+            record.beat_times.empty() ? double(record.beat_times_float[i]) : record.beat_times[i];
+        EXPECT_NEAR(beats[i].time, stored, 1e-5) << "beat " << i;
+        EXPECT_EQ(beats[i].number, record.beat_numbers[i]) << "beat " << i;
+        if (i > 0) {
+          // A step a thread that flushes subnormals keeps.
+          EXPECT_GE(beats[i].time - beats[i - 1].time, std::numeric_limits<double>::min())
+              << "beat " << i;
+        }
       }
+      EXPECT_TRUE(trip.saved);
+      if (!trip.saved) continue;
+      EXPECT_EQ(trip.again.messages, Strings{});
+      EXPECT_FALSE(trip.again.job->cancelled);
+      if (!trip.again.job->cancelled) ExpectSameNotes(trip.again, intact);
     }
-    const QString path = ScratchPath("shared-beat-times.pvxd");
-    loaded.job->SetOutputPath(EXPORT_PVXD, path);
-    ASSERT_TRUE(Pvxd().Save(loaded.job));
-    const Loaded again = LoadProject(path);
-    EXPECT_EQ(again.messages, Strings{});
-    ASSERT_FALSE(again.job->cancelled);
-    ExpectSameNotes(again, intact);
   }
+}
+
+// A project without notes, as the writer writes one (no note array at all), opens empty.
+TEST(ProjectFileLoad, AProjectWithoutNotesOpensWithoutNotes) {
+  const std::shared_ptr<TranscriptionJob> job = MakeFixtureJob(0.1);
+  job->note_data.SetNotes({}, {});
+  PvxdRecord record;
+  Pvxd().FillRecord(job, record);
+  ASSERT_TRUE(record.note_keys.empty() && record.note_start_times.empty() &&
+              record.note_stop_times.empty());
+  const Loaded loaded = LoadProjectBytes(WritePvxdRecord(record));
+  EXPECT_EQ(loaded.messages, Strings{});
+  ASSERT_FALSE(loaded.job->cancelled);
+  EXPECT_TRUE(loaded.job->notes_ready);
+  EXPECT_TRUE(loaded.job->note_data.NotesCopy().empty());
+  EXPECT_TRUE(loaded.job->note_data.CandidatesCopy().empty());
+  EXPECT_EQ(loaded.job->beats.size(), 5u);
 }
 
 TEST(ProjectFileLoad, KeysAtBothEndsOfThePianoOpen) {

@@ -97,6 +97,19 @@ TEST(ProjectFileVersion6And7, OptionalPartsAndAudioShapes) {
   EXPECT_DOUBLE_EQ(beatless.job->beats[1].time, 0.5);
   EXPECT_EQ(beatless.job->beats[3].number, 1);
 
+  // No notes: no note array at all.
+  Loaded noteless = LoadOld([](PvxdRecord& r) {
+    for (auto* v : {&r.note_start_times, &r.note_stop_times}) v->clear();
+    r.note_keys.clear();
+    r.note_probabilities.clear();
+    r.note_volumes.clear();
+    r.note_is_candidate.clear();
+  });
+  EXPECT_TRUE(noteless.messages.empty());
+  ASSERT_FALSE(noteless.job->cancelled);
+  EXPECT_TRUE(noteless.job->note_data.NotesCopy().empty());
+  EXPECT_TRUE(noteless.job->note_data.CandidatesCopy().empty());
+
   Loaded short_audio = LoadOld([](PvxdRecord& r) { r.frame_count = 0; });
   EXPECT_EQ(short_audio.messages, Strings{"AUDIO_TOO_SHORT"});
   EXPECT_TRUE(short_audio.notices.empty());
@@ -127,6 +140,7 @@ TEST(ProjectFileVersion6And7, DamagedFilesAreRejectedBeforeTheJobChanges) {
       {"stop time beyond reach", [](PvxdRecord& r) { r.stop_time = 1e300; }},
       {"beat array short", [](PvxdRecord& r) { r.beat_keys.pop_back(); }},
       {"note array short", [](PvxdRecord& r) { r.note_is_candidate.pop_back(); }},
+      {"no note keys, the other note arrays kept", [](PvxdRecord& r) { r.note_keys.clear(); }},
       {"a time-signature top of -1", [](PvxdRecord& r) { r.beat_time_signature_tops[0] = -1; }},
       {"a time-signature bottom no note has",
        [](PvxdRecord& r) { r.beat_time_signature_bottoms[0] = 6; }},
