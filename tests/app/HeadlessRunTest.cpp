@@ -715,8 +715,8 @@ TEST_F(HeadlessRun, ARunUnderAnAddressSpaceLimitEndsWithAScoreOrTheMemoryMessage
       {1024 * kMib, "", Ending::kToldAtStart, 10},
       {1024 * kMib, "", Ending::kToldAtStart, 30},
       {1024 * kMib, "", Ending::kToldAtStart, 60},
-      // Too little for the start itself is told before its job is made: the job's font
-      // measurement crashed, a thread was refused, "-z 1" was said to be no whole number.
+      // Too little for the start itself is told before its job is made, where the job's font
+      // measurement would crash, a thread be refused, or "-z 1" read as no whole number.
       {300 * kMib, "1", Ending::kToldAtStart},
       {308 * kMib, "1", Ending::kToldAtStart},
       {316 * kMib, "1", Ending::kToldAtStart},

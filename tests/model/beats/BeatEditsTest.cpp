@@ -191,9 +191,9 @@ TEST(BeatEdits, ShiftingMovesInnerBeatsOnePlace) {
 }
 
 // Each shift halves the spacing at one end. Pressed on and on, either one stops, leaving the
-// beats as they are, before that spacing reaches the times' precision: the shift of ">" once
-// stopped only when its second beat came within 1e-10 s of the last, which in a list of more
-// than about twenty beats came after two beats shared one time, which no project file holds.
+// beats as they are, before that spacing reaches the times' precision: a shift of ">" that
+// stopped only when its second beat came within 1e-10 s of the last would, in a list of more
+// than about twenty beats, stop after two beats shared one time, which no project file holds.
 TEST(BeatEdits, ShiftingStopsBeforeTwoBeatsShareATime) {
   for (const int direction : {+1, -1}) {
     SCOPED_TRACE(direction);
