@@ -306,7 +306,7 @@ int AppRunner::ParseCommandLine(QCoreApplication& app) {
     return kExitUsage;
   }
   if (windowless_) {
-    // Before the start job: short of memory, its making ended in a crash or another message.
+    // Before the start job: short of memory, making it would end in a crash or another message.
     const std::string short_of_memory = start_memory::Shortfall(
         job_manager_->language_strings_.Snapshot()->NOT_ENOUGH_MEMORY, StartSongOf(parser_),
         StartJobThreads(parser_, job_manager_->preferences_.thread_count), WritesPdf(parser_));

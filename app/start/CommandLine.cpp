@@ -52,8 +52,8 @@ void PrintLine(const std::string& text) { std::cout << text << std::endl; }
 
 // A worker count as the preference takes it: any positive whole number, one above the
 // machine's cores (however many digits it has) counting as the cores. False for anything else.
-// Read without a regular expression, whose compilation wants memory: short of it, "1" was
-// refused as no whole number.
+// Read without a regular expression, whose compilation wants memory: short of it, "1" would
+// read as no whole number.
 bool ReadThreadCount(const QString& text, int32_t* count) {
   const bool digits = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');

@@ -1,9 +1,9 @@
 // bench_project_save <audio file> [rounds]: the window's Save of a recording taken through the
 // pipeline first, as a freshly processed job (its audio still to be compressed) and reopened
 // from the project just written (its stream kept). Each save runs once in place on the GUI
-// thread (as the window saved before) and once with its slow half beside the GUI thread's
-// events (as it saves now). Prints the wall time of each save and the GUI thread's longest
-// stall during it: the longest gap between ticks of a 1 ms timer, the window's longest frame.
+// thread and once with its slow half beside the GUI thread's events (as the window saves).
+// Prints the wall time of each save and the GUI thread's longest stall during it: the longest
+// gap between ticks of a 1 ms timer, the window's longest frame.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>

@@ -52,6 +52,7 @@ constexpr std::size_t kMmapThresholdBytes = 32u << 20;
 constexpr std::size_t kArenaReadyBlockBytes = kMmapThresholdBytes - (1u << 20);
 std::atomic<bool> thresholds_fixed{false};
 
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Under strict overcommit the allocator maps a trimmed heap anew, undoing what
 // ReadyWorkerArena did, and every writable page counts against the commit limit.
 bool OvercommitIsStrict() {
@@ -59,6 +60,7 @@ bool OvercommitIsStrict() {
   char value = 0;
   return mode.get(value) && value == '2';
 }
+#endif
 
 // What the run maps beyond the estimate under the process's limits: per thread as above, and
 // under an address-space limit the matrix library's first buffer, whose room the arenas'

@@ -52,9 +52,9 @@ bool BeatTimesIncrease(const std::vector<Beat>& beats);
 // the next time after that one that the array's type holds, and at least the type's smallest
 // normal number after it, leaving every other beat as it is: the program's threads read
 // subnormal numbers as zero (SubnormalFlush.h), so no spread time or step is subnormal.
-// Beats at one time came from the window's beat shifts, which an earlier build saved as they
-// stood; afterwards the times increase as the save requires. Times that go back, or that are
-// not finite, stay for the checks to refuse.
+// Stored projects may hold beats at one time (saved after beat shifts that halved a spacing
+// below the times' precision); afterwards the times increase as the save requires. Times that
+// go back, or that are not finite, stay for the checks to refuse.
 void SpreadBeatsAtOneTime(PvxdRecord& record);
 
 // True when CompleteBeatList(meter, beats, start, stop) ends within kMaxBeats beats: times
@@ -94,7 +94,7 @@ bool RangeInOrder(double start_time, double stop_time);
 // How far a processed range may run past the audio that a project file holds. The range is
 // the stretch of the recording that the audio is, so beyond rounding nothing reaches past
 // it; the spectrograms and the beat grid span the whole range, and a start of -200,000 s,
-// a few bytes, once grew a run to all the machine's memory.
+// a few bytes, would grow a run to all the machine's memory.
 constexpr double kMaxRangeBeyondAudio = 10.0;  // seconds
 
 // True when the range is finite and at most kMaxRangeBeyondAudio longer than the audio's

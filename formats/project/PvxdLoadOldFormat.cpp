@@ -89,8 +89,8 @@ void Pvxd::LoadOldFormat(const QString& path, const std::shared_ptr<Transcriptio
   job->beats = project_limits::RecordBeats(record, false);
   int32_t meter = kLeastBeatsPerMeasure;
   for (const Beat& beat : job->beats) meter = std::max(meter, beat.number);
-  // Counted on from the beat before, as today's files must be; a skipped count no longer
-  // widens the measure.
+  // Counted on from the beat before, as today's files must be, so that a skipped count does
+  // not widen the measure.
   project_limits::CountBeatsInOrder(job->beats, meter);
   meter = kLeastBeatsPerMeasure;
   for (const Beat& beat : job->beats) meter = std::max(meter, beat.number);

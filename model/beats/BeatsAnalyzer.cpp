@@ -10,8 +10,8 @@ namespace {
 double QuartersPerBeat(int32_t bottom) { return bottom > 0 ? 4.0 / bottom : 1.0; }
 
 // The bottom a top takes where none is in force: the one detection and an early project file
-// give the first beat. Lists opened without one (an older file without beats, say) got a top
-// from the measure panel alone, and the scores then said 3/0 and 3/1.
+// give the first beat. A list opened without one (an older file without beats, say) gets its
+// top from the measure panel alone, and without this bottom the scores would say 3/0 and 3/1.
 constexpr int32_t kBottomOfATopAlone = 4;
 }  // namespace
 

@@ -602,6 +602,10 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
 // read as the song alone, in memory of the file's size, not of its streams' count (nor in
 // time of its square).
 TEST_F(HostileFiles, AnOggFileOfEverNewStreamsIsReadInLittleMemory) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the race checker's allocator and its shadow memory, a multiple of what the "
+                  "program touches, are in the peak this bounds";
+#endif
   QProcess oggenc;
   oggenc.start("oggenc", {"-Q", "-o", In("song.ogg"), In("song.wav")});
   if (!oggenc.waitForFinished(30000) || oggenc.exitCode() != 0)

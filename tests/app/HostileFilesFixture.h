@@ -51,6 +51,15 @@ namespace hostilefiles {
 
 inline constexpr int kRate = 44100;
 inline constexpr long kThreeGbKb = 3L * 1024 * 1024;
+// The most a run refused before it reads or renders anything may peak at. A child's peak
+// (its ru_maxrss) starts from what this process held at the fork; under ThreadSanitizer this
+// process itself passes a gigabyte as its tests go on, so there the bound is the one every
+// run keeps.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr long kRefusedRunPeakKb = kThreeGbKb;
+#else
+inline constexpr long kRefusedRunPeakKb = 1024L * 1024;
+#endif
 
 inline constexpr char kDamagedProject[] = "This project file is damaged or not a project file.";
 inline constexpr char kBadRate[] = "The audio's sample rate is not supported.";

@@ -145,11 +145,6 @@ TEST_F(HostileFiles, AudioThatOurDecoderRefusesOrThatCannotFit) {
   // 524,287 ticks at 24 a quarter: 3 h 2 min, longer than any audio the program takes: refused
   // at once by its length, before any rendering, its peak far below what a render would take.
   // Known by its content under any name, so that no name hands it to the platform decoder.
-#ifdef __SANITIZE_THREAD__
-  const long peak_limit_kb = 3L * 1024 * 1024;  // the race checker's shadow of the start-up counts too
-#else
-  const long peak_limit_kb = 1024L * 1024;
-#endif
   for (const char* name : {"longer.mid", "longer.MPC", "longer.mp3", "longer"}) {
     ASSERT_TRUE(WriteFile(In(name), OneNoteMidi(524287, 24)));
     const Outcome longer = RunProgram({"-a", In(name), "-x", Out("e.xml")}, 0, 30);
@@ -157,7 +152,7 @@ TEST_F(HostileFiles, AudioThatOurDecoderRefusesOrThatCannotFit) {
                   "The MIDI file's notes last 183 minutes, longer than the 180 minutes that can be "
                   "transcribed.",
                   (std::string("3-hour note, ") + name).c_str());
-    EXPECT_LT(longer.peak_kb, peak_limit_kb) << "refused before any rendering, " << name;
+    EXPECT_LT(longer.peak_kb, kRefusedRunPeakKb) << "refused before any rendering, " << name;
     EXPECT_FALSE(QFile::exists(Out("e.xml"))) << name;
   }
 }
@@ -209,7 +204,7 @@ TEST_F(HostileFiles, ASixHourRecordingIsRefusedBeforeItIsRead) {
   ExpectOutcome(r, 1,
                 "The recording lasts 360 minutes, longer than the 180 minutes that can be transcribed.",
                 "six hours of silence");
-  EXPECT_LT(r.peak_kb, 1024L * 1024) << "refused before it is read";
+  EXPECT_LT(r.peak_kb, kRefusedRunPeakKb) << "refused before it is read";
   EXPECT_LT(r.elapsed_ms, testtime::Ms(8000)) << "reading it whole took ten seconds";
 }
 
@@ -222,7 +217,7 @@ TEST_F(HostileFiles, APlatformDecoderFileIsBoundedByItsHeader) {
   ASSERT_TRUE(WriteFile(In("slow.aif"), aiff));
   const Outcome r = RunProgram({"-a", In("slow.aif"), "-x", Out("f.xml")}, 0, 30);
   ExpectOutcome(r, 1, kBadRate, "88 KB AIFF at 1 Hz");
-  EXPECT_LT(r.peak_kb, 1024L * 1024) << "refused before any decoding";
+  EXPECT_LT(r.peak_kb, kRefusedRunPeakKb) << "refused before any decoding";
   EXPECT_FALSE(QFile::exists(Out("f.xml")));
 }
 

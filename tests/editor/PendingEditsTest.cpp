@@ -124,7 +124,7 @@ TEST_F(PendingEditsTest, ABeatStopsAtItsLimitAndTheMarginsFollowTheLastBeat) {
 // A drag never carries the beats further from the song than a project file stores them: the
 // first beat dragged 30 s on with the later beats (Ctrl) stops where the closing beat lies
 // 10 s past the song's end, and the recorded step redoes to beats that are stored as well.
-// The beats once followed the pointer all the way, and the project no longer saved.
+// Beats that followed the pointer all the way would leave a project that does not save.
 TEST_F(PendingEditsTest, ABeatDragStopsWhereAProjectFileCouldNoLongerStoreTheBeats) {
   d_.SetEditMode(EditMode::Measures);
   const auto storable = [this] {

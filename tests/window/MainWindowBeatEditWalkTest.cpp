@@ -230,11 +230,11 @@ class BeatEditWalk : public MeasurePanel {
 
 }  // namespace
 
-// Each row a seed and what its walk once ran into: seed 1 a shift that put two beats at one
-// time (step 43), a time signature refused on standard output only and recorded as a step
-// that changed nothing (step 81) and a drag past what a project file stores (step 213);
-// seeds 6 and 39 drags with the later beats that took the beats further past the song's end
-// than a project file stores (steps 31 and 29).
+// Each row a seed and what its walk tries that the window must refuse or hold back: seed 1 a
+// shift that would put two beats at one time (step 43), a time signature that would be refused
+// on standard output only and recorded as a step that changed nothing (step 81) and a drag
+// past what a project file stores (step 213); seeds 6 and 39 drags with the later beats that
+// would take the beats further past the song's end than a project file stores (steps 31 and 29).
 TEST_F(BeatEditWalk, EveryStateOfAFixedSeedWalkSavesAndReopens) {
   struct Row {
     uint32_t seed;

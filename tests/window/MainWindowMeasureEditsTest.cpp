@@ -58,8 +58,8 @@ TEST_F(MeasurePanel, MeasureButtonsAreOneUndoStepEach) {
 // x1/2 joins a measure with the next of its time signature: it is greyed where none follows
 // (the last measure, a measure before another time signature) and says so if reached anyway.
 // x2 and + on beats too close to double are refused with their word before anything is
-// recorded: they once recorded an undo step that changed nothing and said why only on
-// standard output.
+// recorded, so that no undo step changes nothing and the reason is not on standard output
+// alone.
 TEST_F(MeasurePanel, HalvingAndDoublingThatWouldChangeNothingAreRefusedWithAWord) {
   MainWindow& w = MakeWindow();
   auto job = ShowJob(5);

@@ -135,7 +135,7 @@ TEST(ProjectFileLoad, DamagedFilesAreRejectedAsInvalid) {
        [](PvxdRecord& r) { r.beat_time_signature_bottoms[0] = -4; }},
       {"a time-signature bottom no note has",
        [](PvxdRecord& r) { r.beat_time_signature_bottoms[0] = 3; }},
-      // Beats out of order once loaded as an empty window and an export without its last note.
+      // Beats out of order would load as an empty window and an export without its last note.
       {"beat times reversed",
        [](PvxdRecord& r) { std::reverse(r.beat_times.begin(), r.beat_times.end()); }},
       {"a beat before the one before it, after two at one time",
@@ -143,7 +143,7 @@ TEST(ProjectFileLoad, DamagedFilesAreRejectedAsInvalid) {
          r.beat_times[2] = r.beat_times[1];
          r.beat_times[3] = r.beat_times[1] - 0.1;
        }},
-      // Each once went into the score as it stood: <beats>-1</beats> and the like.
+      // Each would go into the score as it stands: <beats>-1</beats> and the like.
       {"a time-signature top of -1", [](PvxdRecord& r) { r.beat_time_signature_tops[0] = -1; }},
       {"a time-signature top past any measure",
        [](PvxdRecord& r) { r.beat_time_signature_tops[0] = 65; }},
@@ -274,13 +274,13 @@ RoundTrip LoadSaveAndLoad(const TaggedBytes& bytes, bool on_a_computing_thread) 
 
 }  // namespace
 
-// Beats that share one time came from the window, never from damage alone: the beat shifts
-// halve the spacing at one end at each press, and an earlier build saved the beats as they
-// stood once the spacing was below the times' precision. They open with every note, each later
-// beat of a shared time a step of the times' precision after the one before, so that the
-// beats increase as the save requires and the project saves again. At 0.0 the step is the
-// smallest normal number: the program's threads read a subnormal one as 0.0 again.
-TEST(ProjectFileLoad, BeatsAnEarlierBuildSavedAtOneTimeOpenWithEveryNote) {
+// Beats that share one time are no damage: a project saved after beat shifts (each press
+// halves the spacing at one end) that went below the times' precision holds them. They open
+// with every note, each later beat of a shared time one step of the times' precision after
+// the one before, so that the beats increase as the save requires and the project saves again.
+// At 0.0 the step is the smallest normal number: the program's threads read a subnormal one as
+// 0.0 again.
+TEST(ProjectFileLoad, BeatsSavedAtOneTimeOpenWithEveryNote) {
   const Loaded intact = LoadChanged([](PvxdRecord&) {});
   const std::vector<std::pair<const char*, std::function<void(PvxdRecord&)>>> cases = {
       {"two beats at one time", [](PvxdRecord& r) { r.beat_times[2] = r.beat_times[1]; }},

@@ -402,8 +402,8 @@ TEST(ProjectFileOldVersions, WhatOpensSavesAsAFileThatOpensAgain) {
 }
 
 // An older file without beats opens with no time signature at all; a top given there in the
-// measure panel stood over no bottom, and so the project was saved. Both scores, of the edited
-// list and of the file it saved, now count the top in quarter notes: no <beat-type>0</beat-type>
+// measure panel stands over no bottom, and so the project is saved. Both scores, of the edited
+// list and of the file it saved, count the top in quarter notes: no <beat-type>0</beat-type>
 // (which the schema, taking any text there, lets through), no 3/1 bar.
 TEST(ProjectFileOldVersions, ATopOverNoBottomIsWrittenInQuarterNotes) {
   Loaded beatless = LoadOld([](PvxdRecord& r) {
