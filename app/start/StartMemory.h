@@ -10,8 +10,8 @@
 namespace start_memory {
 
 // Address space the page engine takes to write a PDF: its script engine reserves some 8 GiB
-// at once, and under a lower limit on the address space (ulimit -v) the run ended in a crash,
-// a wait or a failed write (runs came through at 8.6 to 9.0 GiB, and at none below 8.4).
+// at once, and under a lower limit on the address space (ulimit -v) the page would end in a
+// crash, a wait or a failed write (measured: runs go through from 8.6 GiB, none below 8.4).
 constexpr double kPageEngineAddressSpace = 9.0 * 1024 * 1024 * 1024;
 
 // What the start maps between these checks and its song's own check, beside the samples
