@@ -1,5 +1,5 @@
 #pragma once
-// Whole numbers as the Ogg readers' headers store them: least significant byte first.
+// Whole numbers as Ogg and WAV headers store them: least significant byte first.
 #include <cstdint>
 
 namespace decodekit {

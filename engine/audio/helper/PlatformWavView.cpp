@@ -2,15 +2,15 @@
 
 #include <cstdint>
 
+#include "engine/decodekit/LittleEndian.h"
+
 namespace {
 
 constexpr qint64 kHeadBytes = 64 * 1024;
 constexpr int kMaxChunksLooked = 64;
 
 std::uint32_t U32(const QByteArray& b, qint64 at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | std::uint8_t(b[int(at + i)]);
-  return v;
+  return std::uint32_t(decodekit::LittleEndian(reinterpret_cast<const std::uint8_t*>(b.constData()) + at, 4));
 }
 
 }  // namespace
