@@ -2,6 +2,8 @@
 
 #include <FLAC/stream_decoder.h>
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -10,15 +12,142 @@
 #include <vector>
 
 #include "engine/decodekit/DecodeLimits.h"
+#include "engine/decodekit/HeldAudio.h"
 #include "engine/decodekit/MemoryReader.h"
+#include "engine/decodekit/Mp3Frames.h"
 
 namespace decodekit {
 namespace {
+
+// The first sample of the frame whose header starts at `at`, -1 where no whole header of a
+// sound checksum is there. A stream of fixed blocks numbers its frames, of fixed_block samples.
+std::int64_t FrameStartSample(const std::uint8_t* data, std::size_t size, std::size_t at,
+                              std::uint64_t fixed_block) {
+  if (at > size || size - at < 6 || data[at] != 0xFF || (data[at + 1] & 0xFE) != 0xF8) return -1;
+  std::size_t length = 4;
+  const std::uint8_t lead = data[at + 4];
+  int extra = 0;
+  while (extra < 7 && (lead & (0x80 >> extra))) ++extra;
+  if (extra == 1 || extra == 7) return -1;
+  const int coded = extra == 0 ? 1 : extra;
+  std::uint64_t number = extra == 0 ? lead : std::uint64_t(lead & (0x7F >> extra));
+  if (size - at < length + std::size_t(coded) + 1) return -1;
+  for (int i = 1; i < coded; ++i) {
+    const std::uint8_t next = data[at + length + std::size_t(i)];
+    if ((next & 0xC0) != 0x80) return -1;
+    number = number << 6 | (next & 0x3F);
+  }
+  length += std::size_t(coded);
+  const int block_code = data[at + 2] >> 4, rate_code = data[at + 2] & 0x0F;
+  length += block_code == 6 ? 1 : block_code == 7 ? 2 : 0;
+  length += rate_code == 12 ? 1 : (rate_code == 13 || rate_code == 14) ? 2 : 0;
+  if (size - at < length + 1) return -1;
+  std::uint8_t crc = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    crc ^= data[at + i];
+    for (int k = 0; k < 8; ++k) crc = std::uint8_t(crc & 0x80 ? (crc << 1) ^ 0x07 : crc << 1);
+  }
+  if (crc != data[at + length]) return -1;
+  const bool variable = (data[at + 1] & 0x01) != 0;
+  if (!variable && fixed_block == 0) return -1;
+  return std::int64_t(variable ? number : number * fixed_block);
+}
+
+// The frames the library gives in place of damage, told from the stream's own. A frame whose
+// checksum fails comes out as silence. Frames missing (a hole, a frame whose damage lost the
+// decoder its sync, a page lost from an Ogg stream) come out as silence once the next frame
+// read shows the gap by its number: written after that frame was read, at its position in the
+// bytes, and that frame with them (silent too, as this library writes it). A silent frame read on its own is the stream's own silence. A gap
+// over the start of a stream joined after another (`cat a.flac b.flac`, whose second stream
+// may begin at a later sample) is no damage: it reads as before, silence and all.
+class LostFrames {
+ public:
+  LostFrames(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+  // Where the frames start, after the metadata (-1 when unknown), and the samples of a fixed
+  // block (0 when the blocks vary).
+  void FramesStart(std::int64_t at) { frames_at_ = at; }
+  void FixedBlock(std::uint64_t samples) { fixed_block_ = samples; }
+
+  void Error(FLAC__StreamDecoderErrorStatus status) {
+    error_ = true;
+    if (status == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH) checksum_failed_ = true;
+  }
+
+  // Judges the frame just written, of `frames` samples from sample `number`, read as far as
+  // `position` in the bytes (-1 when unknown). A silent frame is held back (kHold) until the
+  // next frame tells whether it was the gap's first; Released() then says how many frames of
+  // silence held back are the stream's own, to be kept before this one.
+  enum class Verdict { kKeep, kHold, kLost };
+  Verdict Frame(std::int64_t position, std::uint64_t number, unsigned frames, bool silent) {
+    const bool same = position >= 0 && position == last_position_;
+    if (!same) {
+      joined_ = last_position_ >= 0 && position > last_position_ &&
+                Holds(std::size_t(last_position_), std::size_t(position), "fLaC");
+      after_error_ = error_;
+      error_ = false;
+      // Frames missing where the library did not fill them in: the numbers skip them. Before
+      // the first frame read, from the number of the one the metadata was followed by (a
+      // stream copy starts at a later one); where damage left its header unreadable,
+      // nobody can say.
+      if (has_end_ && number > end_ && !joined_) lost_ += number - end_;
+      if (!has_end_ && after_error_ && frames_at_ >= 0) {
+        const std::int64_t first = FrameStartSample(data_, size_, std::size_t(frames_at_), fixed_block_);
+        if (first >= 0 && std::uint64_t(first) < number) lost_ += number - std::uint64_t(first);
+      }
+    }
+    const bool filled = same && !joined_;
+    released_ = filled ? 0 : held_;
+    if (filled) lost_ += held_;  // the gap's first frame of silence
+    held_ = 0;
+    const bool lost = silent && (filled || (checksum_failed_ && !joined_));
+    checksum_failed_ = false;
+    last_position_ = position;
+    end_ = number + frames;
+    has_end_ = true;
+    if (lost) {
+      lost_ += frames;
+      return Verdict::kLost;
+    }
+    if (!silent) return Verdict::kKeep;
+    held_ = frames;
+    return Verdict::kHold;
+  }
+
+  unsigned Released() const { return released_; }
+  // The silent frame held back at the end of the stream, the stream's own.
+  unsigned Held() const { return held_; }
+  std::uint64_t lost() const { return lost_; }
+
+ private:
+  bool Holds(std::size_t from, std::size_t to, const char* text) const {
+    const std::size_t length = std::strlen(text);
+    to = std::min(to, size_);
+    if (from >= to || to - from < length) return false;
+    return std::search(data_ + from, data_ + to, text, text + length) != data_ + to;
+  }
+
+  const std::uint8_t* data_;
+  std::size_t size_;
+  bool error_ = false;            // reported since the last frame read
+  bool checksum_failed_ = false;  // the next frame written failed its checksum
+  bool after_error_ = false;      // the frame at the last position came after an error
+  bool joined_ = false;           // ... after the start of a stream joined to the last
+  std::int64_t last_position_ = -1;
+  std::int64_t frames_at_ = -1;
+  std::uint64_t fixed_block_ = 0;
+  std::uint64_t end_ = 0;  // the sample after the last frame written
+  bool has_end_ = false;
+  unsigned held_ = 0;
+  unsigned released_ = 0;
+  std::uint64_t lost_ = 0;
+};
 
 // What the callbacks share; exceptions must not cross libFLAC's C frames, so a failure in
 // a callback is stored here and the decode aborted.
 struct FlacSession {
   MemoryReader reader;
+  LostFrames lost;
   DecodedAudio* out = nullptr;
   std::vector<float> block;
   std::string failure;       // set by a callback that aborted the decode
@@ -27,7 +156,29 @@ struct FlacSession {
   // memory apart.
   std::exception_ptr kept_failure;
   std::string stream_error;  // the first error libFLAC reported
+  int channels = 0;          // of the last frame
 };
+
+// Where the first frame starts: past an ID3v2 tag, "fLaC" and the metadata blocks, each a
+// header of four bytes with its length and a flag on the last. -1 where that is not all there.
+std::int64_t FirstFrameAt(const std::uint8_t* data, std::size_t size) {
+  std::size_t at = Id3v2Length(data, size);
+  if (size < at || size - at < 4 || std::memcmp(data + at, "fLaC", 4) != 0) return -1;
+  at += 4;
+  for (bool last = false; !last;) {
+    if (size - at < 4) return -1;
+    last = (data[at] & 0x80) != 0;
+    at += 4 + (std::size_t(data[at + 1]) << 16 | std::size_t(data[at + 2]) << 8 | data[at + 3]);
+    if (at > size) return -1;
+  }
+  return std::int64_t(at);
+}
+
+// Appends `frames` frames of silence in the stream's channels.
+void AppendSilence(FlacSession& s, unsigned frames) {
+  s.block.assign(std::size_t(frames) * std::size_t(s.channels), 0.0f);
+  AppendSamples(*s.out, s.block.data(), s.block.size());
+}
 
 FLAC__StreamDecoderReadStatus ReadCb(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
                                      void* client) {
@@ -62,7 +213,7 @@ FLAC__bool EofCb(const FLAC__StreamDecoder*, void* client) {
   return static_cast<FlacSession*>(client)->reader.AtEnd();
 }
 
-FLAC__StreamDecoderWriteStatus WriteCb(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+FLAC__StreamDecoderWriteStatus WriteCb(const FLAC__StreamDecoder* decoder, const FLAC__Frame* frame,
                                        const FLAC__int32* const buffer[], void* client) {
   auto* s = static_cast<FlacSession*>(client);
   try {
@@ -71,6 +222,16 @@ FLAC__StreamDecoderWriteStatus WriteCb(const FLAC__StreamDecoder*, const FLAC__F
       throw std::runtime_error("FLAC: unsupported sample size of " +
                                std::to_string(h.bits_per_sample) + " bits");
     SetOrCheckFormat("FLAC", *s->out, long(h.channels), long(h.sample_rate));
+    bool silent = true;
+    for (unsigned c = 0; c < h.channels && silent; ++c)
+      silent = std::all_of(buffer[c], buffer[c] + h.blocksize, [](FLAC__int32 v) { return v == 0; });
+    FLAC__uint64 position = 0;
+    const std::int64_t at =
+        FLAC__stream_decoder_get_decode_position(decoder, &position) ? std::int64_t(position) : -1;
+    const LostFrames::Verdict verdict = s->lost.Frame(at, h.number.sample_number, h.blocksize, silent);
+    if (s->lost.Released() > 0) AppendSilence(*s, s->lost.Released());
+    s->channels = int(h.channels);
+    if (verdict != LostFrames::Verdict::kKeep) return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     const double scale = 1.0 / double(std::uint64_t(1) << (h.bits_per_sample - 1));
     s->block.resize(std::size_t(h.blocksize) * h.channels);
     for (unsigned i = 0; i < h.blocksize; ++i)
@@ -94,6 +255,10 @@ FLAC__StreamDecoderWriteStatus WriteCb(const FLAC__StreamDecoder*, const FLAC__F
 
 void MetadataCb(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* client) {
   auto* s = static_cast<FlacSession*>(client);
+  if (metadata->type == FLAC__METADATA_TYPE_STREAMINFO) {
+    const FLAC__StreamMetadata_StreamInfo& info = metadata->data.stream_info;
+    s->lost.FixedBlock(info.min_blocksize == info.max_blocksize ? info.max_blocksize : 0);
+  }
   // A total of 0 means the encoder did not know it.
   if (metadata->type == FLAC__METADATA_TYPE_STREAMINFO && metadata->data.stream_info.total_samples > 0)
     s->out->announced_frames = std::int64_t(metadata->data.stream_info.total_samples);
@@ -101,6 +266,7 @@ void MetadataCb(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata
 
 void ErrorCb(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* client) {
   auto* s = static_cast<FlacSession*>(client);
+  s->lost.Error(status);
   if (s->stream_error.empty()) s->stream_error = FLAC__StreamDecoderErrorStatusString[status];
 }
 
@@ -113,7 +279,8 @@ struct DecoderDeleter {
 void FlacDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
   std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> decoder(FLAC__stream_decoder_new());
   if (!decoder) throw std::runtime_error("FLAC: cannot create a decoder");
-  FlacSession session{MemoryReader(data, size), &out, {}, {}, {}, {}};
+  FlacSession session{MemoryReader(data, size), LostFrames(data, size), &out, {}, {}, {}, {}};
+  session.lost.FramesStart(FirstFrameAt(data, size));
   if (FLAC__stream_decoder_init_stream(decoder.get(), ReadCb, SeekCb, TellCb, LengthCb, EofCb,
                                        WriteCb, MetadataCb, ErrorCb,
                                        &session) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
@@ -125,9 +292,17 @@ void FlacDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudi
   if (session.kept_failure) std::rethrow_exception(session.kept_failure);
   if (library_out_of_memory) throw std::bad_alloc();
   if (!session.failure.empty()) throw std::runtime_error(session.failure);
+  if (session.lost.Held() > 0) AppendSilence(session, session.lost.Held());
   if (out.samples.empty() && !session.stream_error.empty())
     throw std::runtime_error(std::string("FLAC: ") + session.stream_error);
   RequireAudio("FLAC", out);
+  // Damage is told by the seconds lost, as a cut is; the header's length is held against what
+  // the decode kept of it, so that a stream read to its end is not told cut as well.
+  const std::uint64_t lost = session.lost.lost();
+  if (lost == 0) return;
+  AccountForHeldAudio(KeptSeconds(out) + double(lost) / out.sample_rate, out);
+  if (out.announced_frames >= 0)
+    out.announced_frames = std::max<std::int64_t>(0, out.announced_frames - std::int64_t(lost));
 }
 
 }  // namespace decodekit

@@ -237,6 +237,31 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
   ExpectOutcome(aiff_run, 1, "The file ends after 0.7 s of the 2.0 s it announces.", "cut AIFF");
   EXPECT_GT(QFileInfo(Out("cut.xml")).size(), 0) << "what was read is written";
 
+  // FLAC frames lost to damage come out of the library as silence: they are left out and told
+  // by their seconds, and what was read is transcribed.
+  QProcess flac_encoder;
+  flac_encoder.start("flac", {"-s", "-f", "-o", In("song.flac"), In("song.wav")});
+  ASSERT_TRUE(flac_encoder.waitForFinished(30000) && flac_encoder.exitCode() == 0) << "flac (scripts/install-deps.sh)";
+  const std::vector<char> song_flac = ReadFile(In("song.flac"));
+  std::vector<char> flac_flipped = song_flac;
+  flac_flipped[flac_flipped.size() / 2] ^= 0x10;
+  std::vector<char> flac_holed(song_flac.begin(), song_flac.begin() + std::ptrdiff_t(song_flac.size() / 3));
+  flac_holed.insert(flac_holed.end(), song_flac.begin() + std::ptrdiff_t(song_flac.size() / 3 + song_flac.size() / 4),
+                    song_flac.end());
+  const std::pair<const char*, const std::vector<char>*> flac_damages[] = {
+      {"a bit flipped.flac", &flac_flipped}, {"a hole of a quarter of it.flac", &flac_holed}};
+  for (const auto& [name, bytes] : flac_damages) {
+    ASSERT_TRUE(WriteFile(In(name), *bytes));
+    QFile::remove(Out("damaged.xml"));
+    const Outcome damaged = RunProgram({"-a", In(name), "-x", Out("damaged.xml")});
+    ExpectOutcome(damaged, 1,
+                  "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
+                  "music that could not be decoded.",
+                  name);
+    EXPECT_TRUE(damaged.out.filter("The file ends").isEmpty()) << damaged.out.join('\n').toStdString();
+    EXPECT_GT(QFileInfo(Out("damaged.xml")).size(), 0) << name;
+  }
+
   // Sizes their writers could not know are no cut: the song runs to the end of the file.
   struct Whole {
     const char* name;

@@ -688,3 +688,111 @@ TEST_F(DecodeKitCodec, DamagedFilesFailCleanlyOrKeepAPrefix) {
     }
   }
 }
+
+// libFLAC gives the frames it lost to damage (a frame that failed its checksum, frames missing
+// after a hole or a lost sync) as silence of their length. They are left out and told by their
+// seconds, what was kept and what was lost making the whole, and the header's length is not
+// told as a cut. The stream's own silence, a file joined after another (its frame numbers
+// starting afresh, or later as a stream copy's do) and a loss of a tenth of a second or less
+// are not told.
+TEST_F(DecodeKitCodec, AFlacFileTellsTheFramesItLostToDamage) {
+  if (!HaveProgram("flac")) GTEST_SKIP() << "flac is not installed (scripts/install-deps.sh)";
+  using Bytes = std::vector<std::uint8_t>;
+  const auto encoded = [&](const QString& name, int rate, const std::vector<std::int16_t>& samples,
+                           QStringList options) {
+    const QString wav = dir_->filePath(name + ".wav");
+    const QString flac = dir_->filePath(name + ".flac");
+    WriteBytes(wav, Wav16Bytes(rate, 1, samples));
+    EXPECT_TRUE(RunEncoder("flac", QStringList{"-s", "-f"} + options + QStringList{"-o", flac, wav}));
+    return ReadBytes(flac);
+  };
+  // Thirteen seconds at 22050 Hz in frames of 4096 samples, 0.19 s each.
+  const int rate = 22050;
+  const Bytes song = encoded("thirteen", rate, TestSignal(rate, 1, 13 * rate), {});
+  // The same with two seconds of digital silence in its middle.
+  std::vector<std::int16_t> hushed = TestSignal(rate, 1, 13 * rate);
+  std::fill(hushed.begin() + 5 * rate, hushed.begin() + 7 * rate, std::int16_t(0));
+  const Bytes quiet_middle = encoded("hushed", rate, hushed, {});
+  // Frames of 1152 samples at 44100 Hz: a flipped bit costs two of them, 0.05 s.
+  const Bytes small_frames = encoded("small frames", 44100, TestSignal(44100, 1, 3 * 44100), {"-b", "1152"});
+  const auto flipped = [](Bytes b, double where) {
+    b[std::size_t(double(b.size()) * where)] ^= 0x10;
+    return b;
+  };
+  // Past its metadata blocks (the seek table, the padding), each a header of four bytes.
+  const auto first_frame = [](const Bytes& b) {
+    std::size_t at = 4;
+    for (bool last = false; !last && at + 4 <= b.size();) {
+      last = (b[at] & 0x80) != 0;
+      at += 4 + (std::size_t(b[at + 1]) << 16 | std::size_t(b[at + 2]) << 8 | b[at + 3]);
+    }
+    return at;
+  };
+  const auto holed = [](const Bytes& b, std::size_t length) {
+    Bytes out(b.begin(), b.begin() + std::ptrdiff_t(b.size() / 2));
+    out.insert(out.end(), b.begin() + std::ptrdiff_t(b.size() / 2 + length), b.end());
+    return out;
+  };
+  const auto joined = [](const Bytes& a, const Bytes& b) {
+    Bytes all = a;
+    all.insert(all.end(), b.begin(), b.end());
+    return all;
+  };
+  // STREAMINFO's total of samples, its last 36 bits, set to 0: an encoder that did not know it.
+  Bytes unknown_total = song;
+  unknown_total[21] &= 0xF0;
+  std::fill(unknown_total.begin() + 22, unknown_total.begin() + 26, std::uint8_t(0));
+  struct Damage {
+    const char* name;
+    Bytes bytes;
+    int rate;
+    double whole_seconds;  // what the file holds
+    bool told;
+  };
+  std::vector<Damage> damages = {
+      {"whole", song, rate, 13, false},
+      {"a bit flipped in a middle frame", flipped(song, 0.5), rate, 13, true},
+      {"a bit flipped in its first frame", flipped(song, double(first_frame(song) + 200) / double(song.size())), rate, 13,
+       true},
+      {"a 20,000-byte hole", holed(song, 20000), rate, 13, true},
+      {"a bit flipped, its total of samples unknown", flipped(unknown_total, 0.5), rate, 13, true},
+      {"its own silence in its middle", quiet_middle, rate, 13, false},
+      {"a bit flipped after its own silence", flipped(quiet_middle, 0.75), rate, 13, true},
+      {"two files joined", joined(song, song), rate, 26, false},
+      {"two files joined, a bit flipped in the second", joined(song, flipped(song, 0.5)), rate, 26, true},
+      {"a bit flipped in frames of 1152 samples", flipped(small_frames, 0.5), 44100, 3, false},
+  };
+  // A stream copy from the song's sixth second on numbers its frames from there: joined after a
+  // song of two seconds, the library fills the gap between the numbers with silence, as it did
+  // before, and the two hold as much as the song.
+  if (HaveProgram("ffmpeg")) {
+    const QString copy = dir_->filePath("from six.flac");
+    ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-ss", "6", "-i", dir_->filePath("thirteen.flac"),
+                                      "-c", "copy", copy}));
+    const Bytes two = encoded("two", rate, TestSignal(rate, 1, 2 * rate), {});
+    damages.push_back({"a stream copy joined after a shorter song", joined(two, ReadBytes(copy)), rate, 13, false});
+  }
+  decodekit::DecoderTable kit;
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    const QString path = dir_->filePath("damaged.flac");
+    WriteBytes(path, damage.bytes);
+    decodekit::DecodedAudio decoded;
+    kit.Load(&decoded, path.toStdString());
+    ASSERT_EQ(decoded.channel_count, 1);
+    ASSERT_EQ(decoded.sample_rate, damage.rate);
+    const double kept = decodekit::KeptSeconds(decoded);
+    const std::int64_t kept_frames = std::int64_t(decoded.samples.size());
+    EXPECT_FALSE(decoded.cut_off);
+    // Not told as a cut: the header's length is what was kept of it.
+    EXPECT_LE(decoded.announced_frames, kept_frames + damage.rate / 10);
+    EXPECT_EQ(decoded.passed_over_seconds > 0, damage.told) << decoded.passed_over_seconds;
+    if (damage.told) {
+      EXPECT_NEAR(kept + decoded.passed_over_seconds, damage.whole_seconds, 0.01);
+      EXPECT_GT(decoded.passed_over_seconds, decodekit::kUntoldLossSeconds);
+    } else {
+      EXPECT_GE(kept, damage.whole_seconds - decodekit::kUntoldLossSeconds) << kept;
+      EXPECT_LE(kept, damage.whole_seconds + 0.01) << kept;
+    }
+  }
+}
