@@ -13,6 +13,7 @@
 #include "engine/decodekit/Mp3Decoder.h"
 #include "engine/decodekit/Mp3Frames.h"
 #include "engine/decodekit/MusepackDecoder.h"
+#include "engine/decodekit/OggFlacDecoder.h"
 #include "engine/decodekit/OpusDecoder.h"
 #include "engine/decodekit/VorbisDecoder.h"
 #include "engine/decodekit/WavDecoder.h"
@@ -49,6 +50,7 @@ bool CarriesSignature(const std::string& extension, const std::uint8_t* data, st
   if (extension == "flac") return Holds(data, size, kNear, "fLaC");
   if (extension == "ogg") return Holds(data, size, kNear, std::string("\x01vorbis", 7));
   if (extension == "opus") return Holds(data, size, kNear, "OpusHead");
+  if (extension == "oga") return Holds(data, size, kNear, "\x7f" "FLAC");
   if (extension == "wv") return Holds(data, size, kNear, "wvpk");
   if (extension == "mpc" || extension == "mpp") {
     return Holds(data, size, 64, "MPCK") || Holds(data, size, 64, "MP+");
@@ -72,9 +74,10 @@ std::string DecoderTable::CodecOfContent(const std::uint8_t* data, std::size_t s
       At(data, size, 8, "WAVE", 4))
     return "wav";
   if (At(data, size, 0, "OggS", 4)) {
-    // Ogg carries other codecs too (FLAC, Speex): those are not ours.
+    // Ogg carries other codecs too (Speex): those are not ours.
     if (Holds(data, size, kNear, std::string("\x01vorbis", 7))) return "ogg";
     if (Holds(data, size, kNear, "OpusHead")) return "opus";
+    if (Holds(data, size, kNear, "\x7f" "FLAC")) return "oga";
     return "";
   }
   // An Ogg page whose capture pattern was damaged still carries its codec's header.
@@ -105,6 +108,7 @@ DecoderTable::DecoderTable() {
   decoders_["flac"] = std::make_shared<FlacDecoder>();
   decoders_["ogg"] = std::make_shared<VorbisDecoder>();
   decoders_["opus"] = std::make_shared<OpusDecoder>();
+  decoders_["oga"] = std::make_shared<OggFlacDecoder>();
   decoders_["mpc"] = musepack;
   decoders_["mpp"] = musepack;
   decoders_["mp3"] = std::make_shared<Mp3Decoder>();

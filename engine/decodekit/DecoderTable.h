@@ -12,8 +12,8 @@
 namespace decodekit {
 
 // Picks a decoder by the file's content when it opens with one of our codecs' signatures,
-// else by its extension in any case ("wav", "wave", "wv", "flac", "ogg", "opus", "mpc",
-// "mpp", "mp3"). A file neither names throws std::runtime_error to the caller; a decoder
+// else by its extension in any case ("wav", "wave", "wv", "flac", "ogg", "opus", "oga" for
+// FLAC in Ogg, "mpc", "mpp", "mp3"). A file neither names throws std::runtime_error to the caller; a decoder
 // that fails inside is reported on standard error and leaves the record empty
 // (channel_count 0). Const calls are thread-safe.
 class DecoderTable {
@@ -31,7 +31,7 @@ class DecoderTable {
   // The text after the last "." of a path's file name, in lower case, or "" when it has none.
   static std::string ExtensionOf(const std::string& path);
   // The codec (as its extension) whose signature opens the bytes: "wav" for RIFF WAVE
-  // (RF64 and BW64 WAVE too), "ogg" or "opus" for an Ogg stream of Vorbis or Opus, "flac", "wv",
+  // (RF64 and BW64 WAVE too), "ogg", "opus" or "oga" for an Ogg stream of Vorbis, Opus or FLAC, "flac", "wv",
   // "mpc", and "mp3" for an ID3v2 tag not followed by FLAC; "" when none does.
   static std::string CodecOfContent(const std::uint8_t* data, std::size_t size);
   // The content's codec, else the path's extension when we know it, else "".

@@ -187,8 +187,11 @@ class PageScan {
           std::memcmp(body, audio.signature, audio.length) == 0)
         codec = i;
     }
+    // FLAC's two mappings are one codec.
+    const bool flac = codec == 2 || codec == 3;
+    if (flac) codec = 2;
     if (codec < kCodecCount) Met(codec);
-    stream.ours = codec_ == OggCodec::kVorbis ? vorbis : opus;
+    stream.ours = codec_ == OggCodec::kVorbis ? vorbis : codec_ == OggCodec::kOpus ? opus : flac;
     stream.link = link_;
     if (vorbis) stream.rate = double(LittleEndian(body + 12, 4));
     if (opus) {
@@ -211,7 +214,7 @@ class PageScan {
     link_of_[codec] = link_;
   }
 
-  std::size_t OursIndex() const { return codec_ == OggCodec::kVorbis ? 0 : 1; }
+  std::size_t OursIndex() const { return codec_ == OggCodec::kVorbis ? 0 : codec_ == OggCodec::kOpus ? 1 : 2; }
 
   // Adds the stream's audio to what the file holds, and the loss of its end.
   void Finish(Stream& stream) {

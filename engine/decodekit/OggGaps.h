@@ -19,7 +19,7 @@
 
 namespace decodekit {
 
-enum class OggCodec { kVorbis, kOpus };
+enum class OggCodec { kVorbis, kOpus, kFlac };
 
 struct OggPages {
   // Pages of the decoder's streams were lost (a stream of another codec, a video's, is not

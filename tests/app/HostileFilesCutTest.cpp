@@ -33,7 +33,7 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
       {"opus", "opusenc", {"--quiet", In("shorter.wav"), In("song.opus")}},
   };
   std::vector<const Encoder*> encoded;
-  // The song as Ogg FLAC, a codec that Ogg carries and that we do not decode.
+  // The song as Ogg FLAC, another codec that Ogg carries.
   QProcess flac;
   flac.start("flac", {"-s", "-f", "--ogg", "-o", In("song.oga"), In("shorter.wav")});
   const std::vector<char> ogg_flac_song =
@@ -309,6 +309,26 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
     ASSERT_TRUE(writer.waitForFinished(30000) && writer.exitCode() == 0) << command[0].toStdString() << " (scripts/install-deps.sh)";
     wholes.push_back({name, ReadFile(In(name)), 1500});
   }
+  // Two songs of `flac --ogg`, which takes its serial from the clock, made in one second: a
+  // chain of one serial, read whole as chains of Vorbis and Opus are.
+  std::vector<char> ogg_flac[2];
+  for (int i = 0; i < 2; ++i) {
+    QProcess encoder;
+    encoder.start("flac", {"-s", "-f", "--ogg", "-o", In("link.oga"), In(i == 0 ? "shorter.wav" : "song.wav")});
+    ASSERT_TRUE(encoder.waitForFinished(30000) && encoder.exitCode() == 0) << "flac (scripts/install-deps.sh)";
+    ogg_flac[i] = ReadFile(In("link.oga"));
+  }
+  for (const testfiles::OggPageSpan& span : testfiles::OggPageList(ogg_flac[1])) {
+    std::copy(ogg_flac[0].begin() + 14, ogg_flac[0].begin() + 18, ogg_flac[1].begin() + std::ptrdiff_t(span.at + 14));
+    longheaders::SetOggChecksum(ogg_flac[1], span.at);
+  }
+  const auto chained = [](const std::vector<char>& first, const std::vector<char>& second) {
+    std::vector<char> all = first;
+    all.insert(all.end(), second.begin(), second.end());
+    return all;
+  };
+  wholes.push_back({"two Ogg FLAC songs of one serial.oga", chained(ogg_flac[0], ogg_flac[1]), 3500});
+  wholes.push_back({"two Ogg FLAC songs of one serial, the longer first.oga", chained(ogg_flac[1], ogg_flac[0]), 3500});
   for (const Whole& whole : wholes) {
     ASSERT_TRUE(WriteFile(In(whole.name), whole.bytes));
     if (whole.ms >= 0) {

@@ -242,7 +242,8 @@ TEST(DecoderTable, CodecOfContentReadsSignaturesNotNames) {
       {"RIFF of another form", riff("WAVF"), ""},
       {"Ogg Vorbis", bytes(ogg_vorbis), "ogg"},
       {"Ogg Opus", bytes(ogg_opus), "opus"},
-      {"Ogg FLAC", bytes(ogg_flac), ""},
+      {"Ogg FLAC", bytes(ogg_flac), "oga"},
+      {"Ogg Speex", bytes(std::string("OggS", 4) + std::string(24, '\0') + "Speex   "), ""},
       // Found by tools/fuzz: the platform decoder crashed on it.
       {"Ogg Vorbis, capture pattern damaged", bytes("O\0\0\0" + ogg_vorbis.substr(4)), "ogg"},
       {"FLAC", bytes("fLaC\0\0\0\x22"), "flac"},
@@ -445,7 +446,7 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
       ASSERT_TRUE(RunEncoder(other->program, other->arguments(long_wav, other_path)));
     }
     const Bytes other_bytes = QFile::exists(other_path) ? ReadBytes(other_path) : Bytes();
-    // Links of audio codecs we do not decode: Ogg FLAC as its encoder writes it, and a Speex
+    // Links of other audio codecs: Ogg FLAC as its encoder writes it, and a Speex
     // stream's opening and end pages.
     const QString flac_path = dir_->filePath("six seconds.oga");
     if (!QFile::exists(flac_path) && HaveProgram("flac")) {
@@ -794,5 +795,96 @@ TEST_F(DecodeKitCodec, AFlacFileTellsTheFramesItLostToDamage) {
       EXPECT_GE(kept, damage.whole_seconds - decodekit::kUntoldLossSeconds) << kept;
       EXPECT_LE(kept, damage.whole_seconds + 0.01) << kept;
     }
+  }
+}
+
+// FLAC in Ogg is read link by link as joined native files are: a chain of one serial (two files
+// of `flac --ogg` made in one second) reads whole, as one of two serials does. A page lost is
+// told by the seconds of its frames (or as pages missing where no frames measure it), a file
+// cut inside a page as cut, a page written twice is passed over, and a link of another codec
+// refused as the Vorbis and Opus readers refuse it.
+TEST_F(DecodeKitCodec, OggFlacIsReadLinkByLink) {
+  if (!HaveProgram("flac")) GTEST_SKIP() << "flac is not installed (scripts/install-deps.sh)";
+  using Bytes = std::vector<std::uint8_t>;
+  const auto encoded = [&](const QString& name, int seconds) {
+    const QString wav = dir_->filePath(name + ".wav");
+    const QString oga = dir_->filePath(name + ".oga");
+    WriteBytes(wav, Wav16Bytes(kRate, kChannels, TestSignal(kRate, kChannels, seconds * kRate)));
+    EXPECT_TRUE(RunEncoder("flac", {"-s", "-f", "--ogg", "-o", oga, wav}));
+    return ReadBytes(oga);
+  };
+  const Bytes three = encoded("three", 3);
+  const Bytes five = encoded("five", 5);
+  const auto with_serial = [](const Bytes& b, const Bytes& of) {
+    std::vector<char> copy(b.begin(), b.end());
+    for (const testfiles::OggPageSpan& span : testfiles::OggPageList(copy)) {
+      std::copy(of.begin() + 14, of.begin() + 18, copy.begin() + std::ptrdiff_t(span.at + 14));
+      longheaders::SetOggChecksum(copy, span.at);
+    }
+    return Bytes(copy.begin(), copy.end());
+  };
+  const Bytes five_of_one = with_serial(five, three);
+  Bytes other_serial = three;
+  other_serial[14] ^= 0x5A;
+  const Bytes five_of_another = with_serial(five, other_serial);
+  const auto joined = [](const Bytes& a, const Bytes& b) {
+    Bytes all = a;
+    all.insert(all.end(), b.begin(), b.end());
+    return all;
+  };
+  const std::vector<testfiles::OggPageSpan> pages = testfiles::OggPageList(five);
+  ASSERT_GE(pages.size(), 6u) << "headers, audio, end page";
+  const testfiles::OggPageSpan& middle = pages[pages.size() / 2];
+  Bytes flipped = five_of_one;
+  flipped[middle.at + middle.length / 2] ^= 0x10;
+  Bytes twice = five;
+  twice.insert(twice.begin() + std::ptrdiff_t(middle.at + middle.length), five.begin() + std::ptrdiff_t(middle.at),
+               five.begin() + std::ptrdiff_t(middle.at + middle.length));
+  const Bytes cut(five.begin(), five.begin() + std::ptrdiff_t(middle.at + middle.length / 2));
+  const Bytes without_opening(five_of_another.begin() + std::ptrdiff_t(pages[0].length), five_of_another.end());
+  enum Told { kNothing, kPassedOver, kPagesMissing, kCut, kRefused };
+  struct Link {
+    const char* name;
+    Bytes bytes;
+    double whole_seconds;
+    Told told;
+  };
+  std::vector<Link> links = {
+      {"one link", three, 3, kNothing},
+      {"two links of one serial", joined(three, five_of_one), 8, kNothing},
+      {"two links of one serial, the longer first", joined(five_of_one, three), 8, kNothing},
+      {"two links of two serials", joined(three, five_of_another), 8, kNothing},
+      {"a middle page written twice", twice, 5, kNothing},
+      {"two links of one serial, a bit flipped in the second's middle page", joined(three, flipped), 8, kPassedOver},
+      {"cut inside a middle page", cut, 5, kCut},
+      // Its stream information lost with it, the second link is not read: nothing measures it.
+      {"two links of two serials, the second's opening page lost", joined(three, without_opening), 3, kPagesMissing},
+  };
+  if (HaveProgram("oggenc")) {
+    const QString vorbis = dir_->filePath("three.ogg");
+    ASSERT_TRUE(RunEncoder("oggenc", {"-Q", "-o", vorbis, dir_->filePath("three.wav")}));
+    links.push_back({"a link of Vorbis after it", joined(three, ReadBytes(vorbis)), 6, kRefused});
+  }
+  decodekit::DecoderTable kit;
+  for (const Link& link : links) {
+    SCOPED_TRACE(link.name);
+    const QString path = dir_->filePath("links.oga");
+    WriteBytes(path, link.bytes);
+    decodekit::DecodedAudio decoded;
+    kit.Load(&decoded, path.toStdString());
+    if (link.told == kRefused) {
+      EXPECT_TRUE(decoded.rejected);
+      EXPECT_NE(decoded.rejection.find("between Vorbis and FLAC"), std::string::npos) << decoded.rejection;
+      continue;
+    }
+    ASSERT_EQ(decoded.channel_count, kChannels);
+    ASSERT_EQ(decoded.sample_rate, kRate);
+    const double kept = decodekit::KeptSeconds(decoded);
+    EXPECT_EQ(decoded.cut_off, link.told == kCut);
+    EXPECT_EQ(decoded.passed_over_seconds > 0, link.told == kPassedOver) << decoded.passed_over_seconds;
+    if (link.told != kPassedOver) EXPECT_EQ(decoded.pages_missing, link.told == kPagesMissing);
+    if (link.told == kNothing || link.told == kPagesMissing) EXPECT_NEAR(kept, link.whole_seconds, 0.01);
+    if (link.told == kPassedOver) EXPECT_NEAR(kept + decoded.passed_over_seconds, link.whole_seconds, 0.01);
+    if (link.told == kCut) EXPECT_LT(kept, link.whole_seconds - 0.5);
   }
 }
