@@ -126,13 +126,14 @@ void Audio::Load(CompletionFlag* flag) {
       Fail(LongerThanLimitText(texts->AUDIO_LONGER_THAN_LIMIT));
     } else if (clip.out_of_memory) {
       // A decode refused part of the way, or a file refused unread, is as long as its header
-      // announces; without one, what the decode had reached is all that is known.
+      // announces; without a length, what the decode had reached (or the file's size, read
+      // whole on half of what is free) is all that is known.
       const double seconds = std::max(clip.decoded_seconds, AnnouncedSeconds(announced));
-      FailForMemory(announced.known && announced.channels > 0
-                        ? DecodedSongBytes(seconds, announced.sample_rate, int(announced.channels))
-                        : std::max(2.0 * clip.decoded_bytes,
-                                   job_memory::NeededBytes(SectionSeconds(seconds), job_->thread_count) +
-                                       clip.decoded_bytes));
+      const double song =
+          announced.known && announced.channels > 0
+              ? DecodedSongBytes(seconds, announced.sample_rate, int(announced.channels))
+              : job_memory::NeededBytes(SectionSeconds(seconds), job_->thread_count) + clip.decoded_bytes;
+      FailForMemory(std::max(2.0 * clip.decoded_bytes, song));
     } else if (clip.sample_rate_rejected) {
       Fail(texts->INVALID_SAMPLE_RATE);
     } else {
