@@ -69,14 +69,16 @@ int MostFilesNeeded(int argc, char** argv, bool window) {
 
 // What a windowless run of this command line lacks in memory at its least, before the
 // application object: under a tight limit the platform's font set-up then fails, and as root
-// it stores an empty font cache for the whole machine. One worker thread unless the command
-// line names more (the preferences, read later, may name fewer than the machine has); said in
-// English, as the open-file figure is. Empty when nothing is lacking.
+// it stores an empty font cache for the whole machine. Refused for one worker thread unless
+// the command line names more (the preferences, read later, may name fewer than the machine
+// has), and told the need on the threads the run takes unless they name fewer: those of the
+// command line, or the machine's. Said in English, as the open-file figure is. Empty when
+// nothing is lacking.
 std::string LeastMemoryShortfall(int argc, char** argv) {
   QCommandLineParser parser;
   if (!ParseArgv(argc, argv, parser) || parser.positionalArguments().isEmpty()) return std::string();
   return start_memory::Shortfall(EnglishFallbackTable().NOT_ENOUGH_MEMORY, StartSongOf(parser),
-                                 StartJobThreads(parser, 1), WritesPdf(parser));
+                                 StartJobThreads(parser, 1), MostThreads(parser), WritesPdf(parser));
 }
 
 // A window needs somewhere to show: an X or Wayland display, or a platform the user chose.
@@ -307,9 +309,10 @@ int AppRunner::ParseCommandLine(QCoreApplication& app) {
   }
   if (windowless_) {
     // Before the start job: short of memory, making it would end in a crash or another message.
+    const int threads = StartJobThreads(parser_, job_manager_->preferences_.thread_count);
     const std::string short_of_memory = start_memory::Shortfall(
         job_manager_->language_strings_.Snapshot()->NOT_ENOUGH_MEMORY, StartSongOf(parser_),
-        StartJobThreads(parser_, job_manager_->preferences_.thread_count), WritesPdf(parser_));
+        threads, threads, WritesPdf(parser_));
     if (!short_of_memory.empty()) {
       PrintLine(QString::fromStdString(short_of_memory));
       return kExitFailed;

@@ -8,14 +8,20 @@
 
 namespace start_memory {
 
-std::string Shortfall(const std::string& text, const StartSong& song, int threads, bool pdf) {
+std::string Shortfall(const std::string& text, const StartSong& song, int least_threads,
+                      int threads, bool pdf) {
   // The page engine's processes each start with the whole limit, whatever this one has used.
   if (pdf && memory_limits::AddressSpaceLimit() < kPageEngineAddressSpace)
     return NotEnoughMemoryText(text, kPageEngineAddressSpace, job_memory::AvailableBytes());
-  if (!song.opened || job_memory::PipelineFits(0.0, threads)) return std::string();
-  const double needed =
-      job_memory::NeededBytes(std::max(0.0, song.seconds), threads) + song.held_bytes + kStartBytes;
-  return NotEnoughMemoryText(text, needed, job_memory::AvailableBytes());
+  if (!song.opened || job_memory::PipelineFits(0.0, least_threads)) return std::string();
+  const int named = std::max(least_threads, threads);
+  // The decoder decodes the whole file, and the section is cut from its samples in place.
+  const double song_bytes =
+      song.whole_seconds >= 0
+          ? job_memory::DecodedSongNeededBytes(song.whole_seconds, song.seconds, song.sample_rate,
+                                               song.channels, named)
+          : job_memory::NeededBytes(std::max(0.0, song.seconds), named);
+  return NotEnoughMemoryText(text, song_bytes + kStartBytes, job_memory::AvailableBytes());
 }
 
 }  // namespace start_memory

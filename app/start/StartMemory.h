@@ -22,9 +22,12 @@ constexpr double kStartBytes = 192.0 * 1024 * 1024;
 
 // The message for a run that cannot have what it needs (`text` is NOT_ENOUGH_MEMORY's, with
 // %1 needed and %2 free), or the empty text. A run that opens a song is refused only where
-// a song of no length cannot run on `threads` threads, and is told the need of its own song
-// where its length is known; one that writes a PDF, the page engine's address space under
+// a song of no length cannot run on `least_threads` threads, the fewest it may be given, and
+// is told the need of its own song on `threads`, the count it takes unless told fewer: where
+// the header gives the length, what its decoder and its song's check need of the whole file,
+// beside what the start maps; one that writes a PDF, the page engine's address space under
 // such a limit.
-std::string Shortfall(const std::string& text, const StartSong& song, int threads, bool pdf);
+std::string Shortfall(const std::string& text, const StartSong& song, int least_threads,
+                      int threads, bool pdf);
 
 }  // namespace start_memory

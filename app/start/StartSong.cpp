@@ -6,7 +6,6 @@
 
 #include "engine/audio/AnnouncedAudio.h"
 #include "engine/audio/AudioConversion.h"
-#include "engine/audio/JobMemory.h"
 #include "engine/audio/JobMessages.h"
 #include "model/tables/FileTypes.h"
 
@@ -41,8 +40,8 @@ StartSong StartSongOf(const QCommandLineParser& parser) {
   const CropWindow section = ChooseCropWindow(announced.sample_rate, std::int32_t(frames),
                                               start == 0 && stop == 0, start, stop);
   song.seconds = section.duration;
-  // The section is cut from the samples in place: the whole song's stay held.
-  song.held_bytes =
-      job_memory::HeldSamplesBytes(whole, announced.sample_rate, int(announced.channels));
+  song.whole_seconds = whole;
+  song.sample_rate = announced.sample_rate;
+  song.channels = int(announced.channels);
   return song;
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -124,12 +125,15 @@ void Audio::Load(CompletionFlag* flag) {
     } else if (clip.too_long) {
       Fail(LongerThanLimitText(texts->AUDIO_LONGER_THAN_LIMIT));
     } else if (clip.out_of_memory) {
-      // The decoders plan on half of what is free (UsableBytes). A file refused unread is
-      // as long as its header announces.
-      const double seconds = clip.decoded_seconds > 0 ? clip.decoded_seconds
-                                                      : std::max(0.0, AnnouncedSeconds(announced));
-      FailForMemory(std::max(2.0 * clip.decoded_bytes,
-                             job_memory::PipelineBytes(seconds, job_->thread_count)));
+      // A decode refused part of the way, or a file refused unread, is as long as its header
+      // announces; without a length, what the decode had reached (or the file's size, read
+      // whole on half of what is free) is all that is known.
+      const double seconds = std::max(clip.decoded_seconds, AnnouncedSeconds(announced));
+      const double song =
+          announced.known && announced.channels > 0
+              ? DecodedSongBytes(seconds, announced.sample_rate, int(announced.channels))
+              : job_memory::NeededBytes(SectionSeconds(seconds), job_->thread_count) + clip.decoded_bytes;
+      FailForMemory(std::max(2.0 * clip.decoded_bytes, song));
     } else if (clip.sample_rate_rejected) {
       Fail(texts->INVALID_SAMPLE_RATE);
     } else {
@@ -215,12 +219,29 @@ void Audio::FailPlatformTooLong(double samples, bool announced) {
                    : LongerThanLimitText(Texts()->AUDIO_LONGER_THAN_LIMIT));
     return;
   }
-  // Held as 16 bits with room to grow, on half of what is free (PlatformSampleLimit).
-  FailForMemory(std::max(8.0 * samples, job_memory::PipelineBytes(seconds, job_->thread_count)));
+  // Held as 16 bits with room to grow, on half of what is free (PlatformSampleLimit), and
+  // held whole by the song's own check.
+  FailForMemory(std::max(8.0 * samples,
+                         job_memory::NeededBytes(SectionSeconds(seconds), job_->thread_count) +
+                             job_memory::HeldSamplesBytes(seconds, kTargetRate, decoder_channels_)));
 }
 
 void Audio::FailForMemory(double needed_bytes) {
   Fail(NotEnoughMemoryText(Texts()->NOT_ENOUGH_MEMORY, needed_bytes, job_memory::AvailableBytes()));
+}
+
+double Audio::DecodedSongBytes(double whole_seconds, double sample_rate, int channels) const {
+  return job_memory::DecodedSongNeededBytes(whole_seconds, SectionSeconds(whole_seconds), sample_rate,
+                                            channels, job_->thread_count);
+}
+
+double Audio::SectionSeconds(double whole_seconds) const {
+  // As CropToRange will cut it, at the working rate.
+  const double frames = std::min(std::max(0.0, whole_seconds) * kTargetRate,
+                                 double(std::numeric_limits<std::int32_t>::max()));
+  return ChooseCropWindow(kTargetRate, std::int32_t(frames), job_->whole_song, job_->start_time,
+                          job_->stop_time)
+      .duration;
 }
 
 bool Audio::ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, int sample_rate,

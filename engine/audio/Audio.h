@@ -114,6 +114,11 @@ class Audio : public QObject {
   void FailPlatformTooLong(double samples, bool announced);
   // The message for a song that needs more memory than is free, with both figures.
   void FailForMemory(double needed_bytes);
+  // What a song decoded whole, of this length, rate and channel count, needs before our
+  // decoders take it, for the decode and the song's own check (job_memory).
+  double DecodedSongBytes(double whole_seconds, double sample_rate, int channels) const;
+  // The length of the section the job takes of a song this long.
+  double SectionSeconds(double whole_seconds) const;
   // Says that the file ends before the length its header announces, or, where nothing
   // announces one, in the middle of its stream (cut_off), when it does; true when it said so.
   bool ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, int sample_rate, bool cut_off);

@@ -10,6 +10,7 @@
 #endif
 
 #include "engine/audio/MemoryLimits.h"
+#include "engine/decodekit/DecodeLimits.h"
 #include "model/util/SystemStatus.h"
 
 namespace job_memory {
@@ -120,6 +121,16 @@ double NeededBytes(double seconds, int thread_count) {
 double HeldSamplesBytes(double seconds, double sample_rate, int channels) {
   constexpr double kWorkingRate = 44100.0;
   return std::max(0.0, seconds) * std::max(sample_rate, kWorkingRate) * std::max(0, channels) * 2.0;
+}
+
+double DecodedSongNeededBytes(double whole_seconds, double job_seconds, double sample_rate,
+                              int channels, int thread_count) {
+  const double whole = std::max(0.0, whole_seconds);
+  const double decode = whole * std::max(0.0, sample_rate) * std::max(0, channels) *
+                        decodekit::DecodeBytesPerSample(sample_rate);
+  const double job = NeededBytes(std::max(0.0, job_seconds), thread_count) +
+                     HeldSamplesBytes(whole, sample_rate, channels);
+  return std::max(decode / UsableBytes(1.0), job);
 }
 
 bool PipelineFits(double seconds, int thread_count) {

@@ -38,6 +38,14 @@ double NeededBytes(double seconds, int thread_count);
 // they count as taken in what is available.
 double HeldSamplesBytes(double seconds, double sample_rate, int channels);
 
+// What must be available before a decoder takes a song of whole_seconds at this rate and
+// channel count, for its decode and then the job's own check (PipelineFits) to pass: the
+// decoder plans on half of what is available (UsableBytes) at decodekit's
+// DecodeBytesPerSample a sample, and the job needs the NeededBytes of the section of
+// job_seconds it takes beside the whole song's samples held (HeldSamplesBytes).
+double DecodedSongNeededBytes(double whole_seconds, double job_seconds, double sample_rate,
+                              int channels, int thread_count);
+
 // True when a job of this length fits in the memory available now (NeededBytes), or its
 // PipelineBytes in available_bytes: since the estimate stands above the real peak, only what
 // cannot fit is refused.

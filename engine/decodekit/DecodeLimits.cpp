@@ -29,13 +29,15 @@ void SetOrCheckFormat(const char* codec, DecodedAudio& out, long channels, long 
         std::to_string(channels) + " ch " + std::to_string(sample_rate) + " Hz");
 }
 
-namespace {
-
-double BytesPerSample(const DecodedAudio& out) {
+double DecodeBytesPerSample(double sample_rate) {
   constexpr double kTargetRate = 44100.0;
-  const double resampled = out.sample_rate > 0 ? kTargetRate / out.sample_rate : 1.0;
+  const double resampled = sample_rate > 0 ? kTargetRate / sample_rate : 1.0;
   return 4.0 + 2.0 + 2.0 * std::max(1.0, resampled);
 }
+
+namespace {
+
+double BytesPerSample(const DecodedAudio& out) { return DecodeBytesPerSample(out.sample_rate); }
 
 }  // namespace
 

@@ -55,9 +55,11 @@ class TooLongRecording : public InvalidHeader {
   using InvalidHeader::InvalidHeader;
 };
 
+// The bytes of a memory budget a decode spends on each sample at this rate: the float sample,
+// its 16-bit copy and its copy resampled to 44100 Hz.
+double DecodeBytesPerSample(double sample_rate);
 // The most samples (all channels) a decode of out's format may hold: kMaxDecodedSamples, or
-// fewer when out's memory budget, spent on the float sample, its 16-bit copy and its copy
-// resampled to 44100 Hz, allows fewer.
+// fewer when out's memory budget (DecodeBytesPerSample each) allows fewer.
 std::size_t SampleLimit(const DecodedAudio& out);
 // Throws TooLongRecording when count samples of out's format last longer than
 // kMaxSongSeconds, TooLongForMemory when they would pass SampleLimit, std::runtime_error when

@@ -111,8 +111,8 @@ class Pvxd : public QObject {
   // Shared steps of the tagged loaders (versions 6 to 9).
   void ApplyHeader(const PvxdRecord& record, TranscriptionJob& job) const;
   // Before the record's audio stream is decoded: where the song it holds cannot fit in the
-  // memory available (job_memory, with the samples it will hold), NOT_ENOUGH_MEMORY with its
-  // need, the job cancelled, true. A decode short of memory says nothing of the file.
+  // memory available (job_memory), NOT_ENOUGH_MEMORY with its need and the samples it will
+  // hold, the job cancelled, true. A decode short of memory says nothing of the file.
   bool FailShortOfMemory(const PvxdRecord& record, const std::shared_ptr<TranscriptionJob>& job);
   // OUT_OF_MEMORY for a decode whose allocation failed all the same, the job cancelled.
   void FailOutOfMemory(const std::shared_ptr<TranscriptionJob>& job);

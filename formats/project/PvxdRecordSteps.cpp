@@ -30,11 +30,15 @@ bool Pvxd::FailShortOfMemory(const PvxdRecord& record,
   // The audio-length mode takes no song's memory, as with any other input.
   if (job->print_audio_length || !(record.sample_rate > 0)) return false;
   const double rate = double(record.sample_rate);
-  const double needed =
-      job_memory::NeededBytes(record.stop_time - record.start_time, job->thread_count) +
-      job_memory::HeldSamplesBytes(record.frame_count / rate, rate, record.channel_count);
+  const double song = job_memory::NeededBytes(record.stop_time - record.start_time, job->thread_count);
   const double available = job_memory::AvailableBytes();
-  if (needed <= available) return false;
+  // Refused only where the song's own check, once the audio is decoded, would refuse it too:
+  // the decode takes less than the song's need, and the samples it leaves often lie in room
+  // the allocator has mapped already, which that check then finds as free as now.
+  if (song <= available) return false;
+  // Told its need from here, with those samples, so that a run given it passes both checks.
+  const double needed =
+      song + job_memory::HeldSamplesBytes(record.frame_count / rate, rate, record.channel_count);
   emit Message(NotEnoughMemoryText(Text(*job, &partivox_strings::Strings::NOT_ENOUGH_MEMORY),
                                    needed, available),
                false);

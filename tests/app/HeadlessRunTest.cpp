@@ -11,10 +11,12 @@
 #include <QSettings>
 #include <QThread>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -568,6 +570,33 @@ std::vector<Case> Cases() {
 
 class HeadlessCase : public HeadlessRun, public ::testing::WithParamInterface<Case> {};
 
+// A run walked up the address-space limits (MemoryWalk): its source and options.
+struct WalkRow {
+  const char* name;
+  const char* source;  // "three seconds", "twenty minutes", "project" or "MIDI"
+  QStringList options;
+};
+
+void PrintTo(const WalkRow& row, std::ostream* os) { *os << row.name; }
+
+class MemoryWalk : public HeadlessRun, public ::testing::WithParamInterface<WalkRow> {
+ protected:
+  // The row's source, made on first use: the six-second song's first three seconds, a silent
+  // WAV (cheap to transcribe, as long as music to every check), the two-second song's project.
+  QString Source(const QString& source) {
+    if (source == "twenty minutes") return SilentMinutes(20);
+    if (source == "MIDI") return In() + "/tune.mid";
+    if (source == "project") {
+      MakeProjects();
+      return In() + "/song.pvxd";
+    }
+    const std::vector<std::int16_t> six = SixSeconds();
+    EXPECT_TRUE(WriteFile(In() + "/three.wav",
+                          Wav(kRate, std::vector<std::int16_t>(six.begin(), six.begin() + 3 * kRate))));
+    return In() + "/three.wav";
+  }
+};
+
 }  // namespace
 
 TEST_P(HeadlessCase, ExitCodeLinesAndOutputs) {
@@ -804,6 +833,78 @@ TEST_F(HeadlessRun, AThirtyMinuteSongGivenTheMemoryNamedGoesThrough) {
   ExpectEndingsUnderLimits(&Setting::address_space,
                            {{1024 * kMib, "", Ending::kToldAtStart, 30, false, true}});
 }
+
+// Every check that refuses a run for memory (before the application object, before the start
+// job, our decoders', the song's own, a project's or a MIDI file's before their audio) names
+// what the run needs from there and what is free: given that difference and 0.3 GB more, the
+// same run goes through at once, whatever the threads, the section or the input, so that no
+// check refuses what the one after it would let through for want of a figure. Walked from
+// 300 MiB to 3 GiB in steps of 150 MiB, each run in a home and font cache of its own, a run
+// ends with the score or with the message and no score. More room lets through what less let
+// through: the walk ends at the first limit that gives the score, and of its refusals' reruns
+// the lowest stands for the others, run unless that limit already lies at or below it.
+TEST_P(MemoryWalk, EachRefusalGivenWhatItNamesGoesThrough) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory needs far more address space than any such limit";
+#endif
+  const WalkRow& row = GetParam();
+  const QStringList args = QStringList{"-a", Source(row.source), "-x", "{out}/o.xml"} + row.options;
+  const QStringList score_lines = QString(row.source) == "project" || QString(row.source) == "MIDI"
+                                      ? QStringList()
+                                      : QStringList{"Using internal audio decoder"};
+  // A refused run ends within a second or two and a whole one within a minute here; the bound
+  // only tells a hang, on a slow machine at load.
+  constexpr int kHangS = 900;
+  int runs = 0;
+  auto run = [&](rlim_t limit) {
+    QFile::remove(Out() + "/o.xml");
+    Setting limited;
+    limited.address_space = limit;
+    limited.home = root_.path() + "/home-" + QString::number(++runs);
+    TestHome::Prepare(limited.home);
+    return RunProgram(args, limited, kHangS);
+  };
+  constexpr rlim_t kStep = 150 * kMib;
+  rlim_t passed_at = 0;
+  rlim_t lowest_rerun = 0;
+  std::string rerun_of;
+  for (rlim_t limit = 300 * kMib; limit <= 3072 * kMib && passed_at == 0; limit += kStep) {
+    SCOPED_TRACE(std::to_string(limit / kMib) + " MiB");
+    const Result r = run(limit);
+    ExpectCleanRun(r);
+    if (r.exit_code == 0) {
+      ExpectEnding(r, Ending::kScore, Out() + "/o.xml", score_lines);
+      passed_at = limit;
+      break;
+    }
+    const auto [needed_gb, free_gb] = MemoryFigures(r.out);
+    ASSERT_GE(needed_gb, 0.0) << "exit code " << r.exit_code << ", printed:\n"
+                              << r.out.join('\n').toStdString() << "\n" << r.err.toStdString();
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_FALSE(QFile::exists(Out() + "/o.xml"));
+    const rlim_t rerun = limit + rlim_t(std::max(0.0, (needed_gb - free_gb + 0.3) * 1e9));
+    if (lowest_rerun == 0 || rerun < lowest_rerun) {
+      lowest_rerun = rerun;
+      rerun_of = std::to_string(limit / kMib) + " MiB: " + r.out.back().toStdString();
+    }
+  }
+  if (lowest_rerun == 0 || (passed_at != 0 && passed_at <= lowest_rerun)) return;
+  SCOPED_TRACE("again at " + std::to_string(lowest_rerun / kMib) + " MiB, refused at " + rerun_of);
+  const Result again = run(lowest_rerun);
+  ExpectCleanRun(again);
+  ExpectEnding(again, Ending::kScore, Out() + "/o.xml", score_lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MemoryWalk,
+    ::testing::Values(WalkRow{"three_seconds", "three seconds", {}},
+                      WalkRow{"three_seconds_on_8_threads", "three seconds", {"-z", "8"}},
+                      WalkRow{"twenty_minutes", "twenty minutes", {}},
+                      WalkRow{"twenty_minutes_on_8_threads", "twenty minutes", {"-z", "8"}},
+                      WalkRow{"a_minute_of_twenty_on_8_threads", "twenty minutes",
+                              {"-z", "8", "-s", "60000", "-e", "120000"}},
+                      WalkRow{"project", "project", {}}, WalkRow{"MIDI", "MIDI", {}}),
+    [](const ::testing::TestParamInfo<WalkRow>& info) { return std::string(info.param.name); });
 
 // Private writable mappings count against the data-segment limit too (ulimit -d): the
 // matrix library's buffers, the threads' stacks and the allocator's arenas.
