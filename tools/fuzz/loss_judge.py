@@ -1,15 +1,14 @@
 """What a run of a damaged file kept, held against the decode of the undamaged source.
 
-Both decodes are level tracks: one level a 10 ms window, in dB of full scale (decodeaudio
---levels). A cut, a hole the decoder passed over or a repeated run shifts everything after
-it, so the places where tenths of a second of the damaged track match the source are found,
-and each window of the damaged track is placed at one of them, along the path that fits the
-levels best with the fewest jumps. A source window with sound counts as kept where a window of
-the damaged track that is not silent lands on it, or where its stretch of such windows is
-found elsewhere in the damaged track level for level; the rest of the source's sound was
-lost, whether it came out silent or not at all. What the length says (-l) counts too: seconds
-missing at the end are lost whatever the levels show. Music that repeats itself exactly can
-hide a stretch lost where its twin was kept.
+Seconds missing come from the lengths (-l): what the run kept against what the source holds.
+Seconds that came out silent come from level tracks of both decodes, one level a 10 ms window
+in dB of full scale (decodeaudio --levels): windows silent in the damaged decode where the
+source's, at the same place, has sound. A cut, a hole the decoder passed over or a repeated
+run shifts everything after it, so the places where tenths of a second of the damaged track
+match the source are found first, and each window of the damaged track is placed at one of
+them, along the path that fits the levels best with the fewest jumps; a silent stretch keeps
+the place of the music before it. Music that is not silent counts as kept, noise too, and a
+stretch passed over whose length something else fills (read twice, or noise) is not seen.
 """
 import numpy
 
@@ -19,8 +18,6 @@ MATCH_DB = 4.0  # mean level difference of a block that matches
 TIE_DB = 0.1  # places that match within this of the best are as good
 KEEP_DB = 1.0  # a block this close to the place after the last one's stays in line
 CLIP_DB = 30.0  # a window's difference counts up to this: silence is as far from any music
-FOUND_WINDOWS = 8  # a stretch this long or longer is looked for anywhere in the damaged track
-SAME_DB = 0.2  # and found where every window is this close: the same music decoded the same way
 SWITCH_DB = 40.0  # what a change of offset costs in the alignment of windows
 SILENCED_DB = 20.0  # a window this far below the source's there came out silent
 LOSS_S = 0.1  # less than this is neither loss nor told, as the program's own rule
@@ -31,11 +28,13 @@ def read_levels(path):
         return numpy.array([float(line) for line in f if line.strip()], dtype=numpy.float64)
 
 
-def sounding(source):
-    """Windows of the source that hold sound: above -60 dB and within 50 dB of its loudest."""
+def sounding(source, track=None):
+    """Windows of track (the source unless named) that hold sound: above -60 dB and within
+    50 dB of the source's loudest."""
+    track = source if track is None else track
     if not len(source):
-        return numpy.zeros(0, dtype=bool)
-    return source > max(-60.0, float(source.max()) - 50.0)
+        return numpy.zeros(len(track), dtype=bool)
+    return track > max(-60.0, float(source.max()) - 50.0)
 
 
 def block_offsets(source, kept):
@@ -46,8 +45,11 @@ def block_offsets(source, kept):
     if len(source) < BLOCK:
         return found
     windows = numpy.lib.stride_tricks.sliding_window_view(source, BLOCK)
+    heard = sounding(source, kept)
     for start in range(0, len(kept) - BLOCK + 1, STEP):
         block = kept[start:start + BLOCK]
+        if not heard[start:start + BLOCK].any():
+            continue  # silence fits any rest: it says nothing of its place
         if previous is not None and 0 <= start + previous < len(windows) and \
                 numpy.abs(windows[start + previous] - block).mean() < KEEP_DB:
             continue
@@ -66,6 +68,7 @@ def window_offsets(source, kept):
     blocks found, the run of them that fits the levels best, a change of offset costing as
     much as SWITCH_DB of difference (a block that straddles a cut holds both sides)."""
     candidates = numpy.array(sorted(block_offsets(source, kept)), dtype=numpy.int64)
+    heard = sounding(source, kept)
     best = numpy.zeros(len(candidates))
     choice = numpy.zeros((len(kept), len(candidates)), dtype=numpy.int64)
     for i in range(len(kept)):
@@ -73,6 +76,8 @@ def window_offsets(source, kept):
         inside = (places >= 0) & (places < len(source))
         cost = numpy.full(len(candidates), CLIP_DB)
         cost[inside] = numpy.minimum(numpy.abs(kept[i] - source[places[inside]]), CLIP_DB)
+        if not heard[i]:
+            cost[:] = 0.0  # a silent window keeps the place of the music before it
         switch = int(best.argmin())
         stay = best <= best[switch] + SWITCH_DB
         choice[i] = numpy.where(stay, numpy.arange(len(candidates)), switch)
@@ -86,25 +91,29 @@ def window_offsets(source, kept):
 
 
 def lost_by_content(source, kept):
-    """Seconds of the source's sound that no window of the damaged track holds."""
+    """Seconds of the source's sound that came out silent: windows with sound in the source
+    whose place in the damaged track, as aligned, is silent. A silent stretch's place is that
+    of the music before it and that of the music after it: where those differ (a cut at the
+    start of a rest) it is lost only where both places have sound."""
     loud = sounding(source)
     if not len(kept):
-        return float(loud.sum()) / 100.0
-    places = numpy.arange(len(kept)) + window_offsets(source, kept)
-    inside = (places >= 0) & (places < len(source))
-    i, j = numpy.nonzero(inside)[0], places[inside]
-    good = kept[i] >= source[j] - SILENCED_DB
-    covered = numpy.zeros(len(source), dtype=bool)
-    covered[j[good]] = True
-    lost = loud & ~covered
-    # A stretch the path missed that the damaged track holds elsewhere, level for level, was
-    # kept: two short runs swapped ask for two jumps in a row, which the path may not take.
-    edges = numpy.flatnonzero(numpy.diff(numpy.concatenate([[0], lost.astype(int), [0]])))
-    for first, last in zip(edges[::2], edges[1::2]):
-        if FOUND_WINDOWS <= last - first <= len(kept):
-            tracks = numpy.lib.stride_tricks.sliding_window_view(kept, last - first)
-            if (numpy.abs(tracks - source[first:last]).max(axis=1) <= SAME_DB).any():
-                lost[first:last] = False
+        return 0.0
+    offsets = window_offsets(source, kept)
+    heard = numpy.flatnonzero(sounding(source, kept))
+    if not len(heard):
+        heard = numpy.array([0])
+    index = numpy.arange(len(kept))
+    # The nearest window with sound before each window (or at it), and after it.
+    before = heard[numpy.maximum(numpy.searchsorted(heard, index, side="right") - 1, 0)]
+    after = heard[numpy.minimum(numpy.searchsorted(heard, index, side="left"), len(heard) - 1)]
+    silenced = numpy.ones(len(kept), dtype=bool)
+    places = index + offsets[before]
+    for where in (places, index + offsets[after]):
+        inside = (where >= 0) & (where < len(source))
+        at = numpy.clip(where, 0, len(source) - 1)
+        silenced &= inside & loud[at] & (kept < source[at] - SILENCED_DB)
+    lost = numpy.zeros(len(source), dtype=bool)
+    lost[places[silenced]] = True
     return float(lost.sum()) / 100.0
 
 

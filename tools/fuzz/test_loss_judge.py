@@ -1,5 +1,4 @@
-"""The loss judgement of the mutation tool, on level tracks of a made-up piece: notes that
-start at random and decay, between short rests."""
+"""The loss judgement of the mutation tool, on level tracks of a made-up piece."""
 import random
 import unittest
 
@@ -9,15 +8,18 @@ import loss_judge
 
 
 def piece(seconds=6.0, seed=5):
+    """Phrases of notes that start at random and decay, each ended by a rest of silence."""
     rng = random.Random(seed)
     windows = int(seconds * 100)
     amplitude = numpy.full(windows, 1e-7)
     at = 0
     while at < windows:
-        length = rng.randint(15, 60)
-        decay = numpy.exp(-numpy.arange(windows - at) / rng.uniform(10, 40))
-        amplitude[at:] += rng.uniform(0.05, 0.5) * decay
-        at += length + (rng.randint(20, 40) if rng.random() < 0.15 else 0)
+        phrase = min(windows, at + rng.randint(80, 160))
+        while at < phrase:
+            decay = numpy.exp(-numpy.arange(phrase - at) / rng.uniform(10, 40))
+            amplitude[at:phrase] += rng.uniform(0.05, 0.5) * decay
+            at += rng.randint(15, 60)
+        at = phrase + rng.randint(20, 40)
     return numpy.maximum(20 * numpy.log10(amplitude), -120.0)
 
 
@@ -47,11 +49,10 @@ class LossJudgement(unittest.TestCase):
              "whole"),
             ("half a second passed over", 0, [], 6000, 5500, SOURCE,
              without(SOURCE, mid, mid + 50), "silent loss"),
-            # The length is the source's, but a second of the middle is missing: what the
-            # decoder read in its place is the opening again.
-            ("a second replaced by the opening", 0, [], 6000, 6000, SOURCE,
-             numpy.concatenate([SOURCE[:mid], SOURCE[:100], SOURCE[mid + 100:]]),
-             "silent loss"),
+            # Silence where the source has sound, after a stretch passed over: judged at the
+            # place the music it holds stood, past the stretch.
+            ("silenced after a stretch passed over", 0, [], 6000, 5950, SOURCE,
+             silenced(without(SOURCE, 100, 105), mid, mid + 30), "silent loss"),
             ("two runs swapped", 0, [], 6000, 6000, SOURCE,
              numpy.concatenate([SOURCE[:mid], SOURCE[mid + 40:mid + 80], SOURCE[mid:mid + 40],
                                 SOURCE[mid + 80:]]), "whole"),
@@ -71,13 +72,23 @@ class LossJudgement(unittest.TestCase):
                 self.assertEqual(
                     loss_judge.judge(code, said, source_ms, kept_ms, source, kept)[0], verdict)
 
-    def test_the_seconds_lost_are_those_silenced_or_missing(self):
+    def test_the_seconds_lost_are_those_silenced_where_the_source_sounds(self):
         mid = len(SOURCE) // 2
         loud = loss_judge.sounding(SOURCE)
         cases = [
             ("silenced", silenced(SOURCE, mid, mid + 80), loud[mid:mid + 80].sum() / 100.0),
-            ("passed over", without(SOURCE, mid, mid + 80), loud[mid:mid + 80].sum() / 100.0),
-            ("cut", SOURCE[:mid], loud[mid:].sum() / 100.0),
+            ("silenced after a stretch passed over",
+             silenced(without(SOURCE, 100, 150), mid, mid + 80),
+             loud[mid + 50:mid + 130].sum() / 100.0),
+            ("silenced after a run read twice",
+             silenced(numpy.concatenate([SOURCE[:200], SOURCE[100:]]), mid, mid + 80),
+             loud[mid - 100:mid - 20].sum() / 100.0),
+            ("passed over, nothing silent", without(SOURCE, mid, mid + 80), 0.0),
+            # Each rest of the piece comes half a second early, where the source sounds.
+            ("passed over, its rests kept", without(SOURCE, 100, 150), 0.0),
+            ("two runs swapped", numpy.concatenate([SOURCE[:mid], SOURCE[mid + 40:mid + 80],
+                                                    SOURCE[mid:mid + 40], SOURCE[mid + 80:]]),
+             0.0),
         ]
         for what, kept, lost in cases:
             with self.subTest(what):
