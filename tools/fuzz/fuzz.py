@@ -454,7 +454,8 @@ def main():
     parser.add_argument("--keep", default="fuzz-reproducers", help="folder for reproducers")
     parser.add_argument("--renamed", type=int, default=100,
                         help="variants per audio reader run again under other names")
-    parser.add_argument("--readers", default="", help="comma-separated names to run (all)")
+    parser.add_argument("--readers", default="",
+                        help="comma-separated names to run (all); with --loss, rows of its table")
     parser.add_argument("--loss", action="store_true",
                         help="judge what damaged files of every reader keep (the loss table)")
     parser.add_argument("--full", action="store_true", help="the loss table's long set")

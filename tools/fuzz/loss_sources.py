@@ -27,8 +27,11 @@ READERS = [
     ("aiff", "aiff", "aiff", SOX + ["{out}"]),
     ("aifc", "aiff", "aifc", SOX + ["{out}"]),
     ("flac", "flac", "flac", ["flac", "-s", "-8", "-o", "{out}", "{in}"]),
-    ("ogg vorbis", "ogg", "ogg", ["oggenc", "-Q", "-q", "3", "-o", "{out}", "{in}"]),
-    ("ogg opus", "ogg", "opus", ["opusenc", "--quiet", "--bitrate", "96", "{in}", "{out}"]),
+    # Serial numbers are fixed, so that the files and the runs repeat.
+    ("ogg vorbis", "ogg", "ogg", ["oggenc", "-Q", "-q", "3", "--serial", "{serial}", "-o",
+                                  "{out}", "{in}"]),
+    ("ogg opus", "ogg", "opus", ["opusenc", "--quiet", "--bitrate", "96", "--serial",
+                                 "{serial}", "{in}", "{out}"]),
     # flac --ogg takes its serial from the clock: two files of one second share it.
     ("ogg flac", "ogg", "oga", ["flac", "-s", "--ogg", "--serial-number=4660", "-o", "{out}",
                                 "{in}"]),
@@ -66,6 +69,8 @@ def make_source(reader, excerpt, folder, name):
         data[0:4] = b"BW64"
         open(out, "wb").write(data)
         return out
-    made = subprocess.run([a.replace("{in}", excerpt).replace("{out}", out) for a in command],
+    serial = str(1000 + sorted(EXCERPTS).index(name[:1]))  # A and B of one encoder differ
+    made = subprocess.run([a.replace("{in}", excerpt).replace("{out}", out)
+                           .replace("{serial}", serial) for a in command],
                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     return out if made.returncode == 0 and os.path.exists(out) else None
