@@ -134,6 +134,11 @@ def mp4_atoms(data, start=0, end=None):
     return found
 
 
+# What begins at each offset, for the recipes.
+UNITS = {"wav": "chunk or block", "aiff": "chunk or block", "flac": "frame", "ogg": "page",
+         "mp3": "frame", "wavpack": "block", "musepack": "packet", "m4a": "atom"}
+
+
 def boundaries(family, data):
     walk = {"wav": riff_chunks, "aiff": iff_chunks, "flac": flac_frames, "ogg": ogg_pages,
             "mp3": mp3_frames, "wavpack": wavpack_blocks, "musepack": musepack_packets,

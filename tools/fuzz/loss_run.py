@@ -71,7 +71,7 @@ def plan(sources, counts, seed):
             if kind == "cut at a boundary":
                 for i, at in enumerate(loss_damage.spread(bounds, count, rng)):
                     cases.append((reader, kind, i, a[:at], "cut at byte %d of %d, where a %s "
-                                  "chunk, page or frame begins" % (at, len(a), family),
+                                  "begins" % (at, len(a), loss_boundaries.UNITS[family]),
                                   extension, [(reader, "a")]))
                 continue
             for i in range(count):
