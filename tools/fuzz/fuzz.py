@@ -19,6 +19,14 @@ helper failed (crashed, ran out of memory or time, sent no valid stream) are kep
 
     python3 tools/fuzz/fuzz.py --program build-fuzz/bin/partivox --variants 300
 
+With --loss it judges loss instead (loss_run.py): files of every reader made from the demo
+recording by the encoders real files come from, damaged as real files are (cuts, flipped bits,
+holes, repeated and swapped runs, joins, stray bytes), each judged whole, told or a silent
+loss against the undamaged file's length and levels (decodeaudio --levels, beside the
+program unless --decodeaudio names it). A quick set by default, --full for the long one:
+
+    python3 tools/fuzz/fuzz.py --loss --full --program build/bin/partivox --jobs 6
+
 Not part of the test suite: it takes minutes, and its figures go in docs/hostile-files.md.
 """
 import argparse
@@ -446,10 +454,19 @@ def main():
     parser.add_argument("--keep", default="fuzz-reproducers", help="folder for reproducers")
     parser.add_argument("--renamed", type=int, default=100,
                         help="variants per audio reader run again under other names")
-    parser.add_argument("--readers", default="", help="comma-separated names to run (all)")
+    parser.add_argument("--readers", default="",
+                        help="comma-separated names to run (all); with --loss, rows of its table")
+    parser.add_argument("--loss", action="store_true",
+                        help="judge what damaged files of every reader keep (the loss table)")
+    parser.add_argument("--full", action="store_true", help="the loss table's long set")
+    parser.add_argument("--decodeaudio", default="",
+                        help="the decodeaudio tool for --loss (beside the program)")
     parser.add_argument("--leaks", action="store_true", help="LeakSanitizer on (slow)")
     args = parser.parse_args()
     runner = Runner(args)
+    if args.loss:
+        import loss_run
+        return loss_run.main(runner, args, PROGRESS, SANITIZER)
     seeds = runner.seeds()
     if args.readers:
         wanted = set(args.readers.split(","))

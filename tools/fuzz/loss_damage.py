@@ -1,0 +1,100 @@
+"""The damage real files meet, each kind a function of the file's bytes, the offsets where its
+chunks, pages or frames begin, and a seeded random source, giving the damaged bytes and a
+recipe that says what was done. Joins are made by the runner, which holds the other files."""
+
+
+def spread(points, count, rng):
+    """count of the points, spread over them: the first and last among them."""
+    points = sorted(points)
+    if len(points) <= count:
+        return points
+    if count == 1:
+        return [rng.choice(points)]
+    return sorted({points[k * (len(points) - 1) // (count - 1)] for k in range(count)})
+
+
+def cut_random(data, bounds, rng):
+    at = rng.randrange(len(data) // 20, len(data))
+    return data[:at], "cut after byte %d of %d" % (at, len(data))
+
+
+def flip_one(data, bounds, rng):
+    at, bit = rng.randrange(len(data)), rng.randrange(8)
+    damaged = bytearray(data)
+    damaged[at] ^= 1 << bit
+    return bytes(damaged), "bit %d of byte %d flipped" % (bit, at)
+
+
+def flip_several(data, bounds, rng):
+    damaged = bytearray(data)
+    places = sorted(rng.randrange(len(data)) for _ in range(5))
+    for at in places:
+        damaged[at] ^= 1 << rng.randrange(8)
+    return bytes(damaged), "a bit flipped in each of bytes %s" % ", ".join(map(str, places))
+
+
+def zeroed(low, high):
+    def hole(data, bounds, rng):
+        size = min(rng.randint(low, high), len(data) // 3)
+        at = rng.randrange(len(data) // 20, len(data) - size)
+        return data[:at] + bytes(size) + data[at + size:], \
+            "%d bytes zeroed from byte %d" % (size, at)
+    return hole
+
+
+def removed(low, high):
+    def gap(data, bounds, rng):
+        size = min(rng.randint(low, high), len(data) // 3)
+        at = rng.randrange(len(data) // 20, len(data) - size)
+        return data[:at] + data[at + size:], "%d bytes from byte %d removed" % (size, at)
+    return gap
+
+
+def run_span(data, bounds, rng):
+    """A run of 1-32 KB: between two chunk, page or frame starts where the file has them
+    (every other time), else anywhere after its first twentieth."""
+    inner = [b for b in bounds if len(data) // 20 <= b < len(data)]
+    if len(inner) >= 3 and rng.random() < 0.5:
+        first = rng.randrange(len(inner) - 1)
+        last = min(len(inner) - 1, first + rng.randint(1, 8))
+        return inner[first], inner[last]
+    size = min(rng.randint(1024, 32768), len(data) // 4)
+    at = rng.randrange(len(data) // 20, len(data) - 2 * size)
+    return at, at + size
+
+
+def repeat(data, bounds, rng):
+    a, b = run_span(data, bounds, rng)
+    return data[:b] + data[a:b] + data[b:], "bytes %d-%d written twice" % (a, b)
+
+
+def swap(data, bounds, rng):
+    a, b = run_span(data, bounds, rng)
+    c = min(len(data), b + (b - a))
+    return data[:a] + data[b:c] + data[a:b] + data[c:], \
+        "bytes %d-%d and %d-%d swapped" % (a, b, b, c)
+
+
+def stray(data, bounds, rng):
+    size = rng.choice([3, 7, 300, 4000])
+    tail = bytes(rng.randrange(256) for _ in range(size))
+    return data + tail, "%d random bytes after the end" % size
+
+
+# (kind, function, variants in the quick set, in the full set). The cuts at boundaries are
+# made by the runner from the walk's offsets.
+KINDS = [
+    ("cut at random", cut_random, 2, 12),
+    ("cut at a boundary", None, 3, 24),
+    ("one bit flipped", flip_one, 2, 16),
+    ("five bits flipped", flip_several, 2, 16),
+    ("hole of a few bytes", zeroed(2, 16), 1, 8),
+    ("hole of tens of KB", zeroed(10000, 40000), 1, 8),
+    ("a few bytes removed", removed(2, 16), 1, 8),
+    ("tens of KB removed", removed(10000, 40000), 1, 8),
+    ("run repeated", repeat, 1, 8),
+    ("runs swapped", swap, 1, 8),
+    ("joined, same format", None, 1, 2),
+    ("joined, other format", None, 1, 6),
+    ("stray bytes after the end", stray, 1, 4),
+]

@@ -1,0 +1,236 @@
+"""The loss table: damaged copies of an undamaged file of every reader, each run through the
+program's -l and, where it exited 0 and said nothing, through decodeaudio --levels, and judged
+against the undamaged file's own run (loss_judge). Prints a table of reader by kind of damage
+and a line for every silent loss, with the recipe of its file; those files are kept."""
+import concurrent.futures
+import os
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+import numpy
+
+import loss_boundaries
+import loss_damage
+import loss_judge
+import loss_sources
+
+LENGTH = re.compile(r"^AUDIO_LENGTH=(-?\d+) ms$", re.M)
+KEPT_PER_CELL = 3  # silent-loss files kept of each reader and kind
+PATTERNS = {}  # the caller's: lines that are no reason ("progress"), sanitizer reports
+
+
+def run(runner, argv, home, timeout):
+    """(exit code or None for a hang, standard output, standard error)"""
+    proc = subprocess.Popen(argv, env=runner.env(home), stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, start_new_session=True)
+    try:
+        out, err = proc.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        out, err = proc.communicate()
+        return None, out.decode("utf-8", "replace"), err.decode("utf-8", "replace")
+    return proc.returncode, out.decode("utf-8", "replace"), err.decode("utf-8", "replace")
+
+
+def measure(runner, decodeaudio, path, folder, timeout, levels=True):
+    """What the program made of a file: verdict-ready facts, and its level track where it
+    exited 0 and said nothing."""
+    home = os.path.join(folder, "home")
+    code, out, err = run(runner, [runner.program, "-a", path, "-l"], home, timeout)
+    found = LENGTH.search(out)
+    facts = {"code": code, "said": [l for l in out.split("\n") if not PATTERNS["progress"].match(l)],
+             "ms": int(found.group(1)) if found else None, "levels": None,
+             "crash": code is None or code < 0 or code in (86, 87, 134, 139) or
+             bool(PATTERNS["sanitizer"].search(err))}
+    if levels and code == 0 and not facts["said"]:
+        track = os.path.join(folder, "levels.txt")
+        code, out, err = run(runner, [decodeaudio, path, "--levels", track], home, timeout)
+        if code == 0 and os.path.exists(track):
+            facts["levels"] = loss_judge.read_levels(track)
+    return facts
+
+
+def plan(sources, counts, seed):
+    """Every case: (reader, kind, index, damaged bytes, recipe, extension, names of the
+    undamaged files whose decodes, one after the other, it should hold)."""
+    cases = []
+    names = [r for r in sources]
+    for reader, files in sources.items():
+        family, extension = files["family"], files["extension"]
+        a = files["a bytes"]
+        bounds = loss_boundaries.boundaries(family, a)
+        others = [r for r in names if sources[r]["family"] != family]
+        for kind, damage, quick, full in loss_damage.KINDS:
+            count = full if counts == "full" else quick
+            rng = random.Random("%d/%s/%s" % (seed, reader, kind))
+            if kind == "cut at a boundary":
+                for i, at in enumerate(loss_damage.spread(bounds, count, rng)):
+                    cases.append((reader, kind, i, a[:at], "cut at byte %d of %d, where a %s "
+                                  "begins" % (at, len(a), loss_boundaries.UNITS[family]),
+                                  extension, [(reader, "a")]))
+                continue
+            for i in range(count):
+                if kind == "joined, same format":
+                    second = "b" if i % 2 == 0 else "a"
+                    cases.append((reader, kind, i, a + files[second + " bytes"],
+                                  "cat a.%s %s.%s" % (extension, second, extension), extension,
+                                  [(reader, "a"), (reader, second)]))
+                elif kind == "joined, other format":
+                    if not others:
+                        continue
+                    other = others[rng.randrange(len(others))]
+                    cases.append((reader, kind, i, a + sources[other]["b bytes"],
+                                  "cat a.%s b.%s (%s)" % (extension, sources[other]["extension"],
+                                                         other), extension,
+                                  [(reader, "a"), (other, "b")]))
+                else:
+                    damaged, recipe = damage(a, bounds, rng)
+                    cases.append((reader, kind, i, damaged, recipe, extension, [(reader, "a")]))
+    return cases
+
+
+def run_case(runner, decodeaudio, sources, case, timeout, keep):
+    reader, kind, index, data, recipe, extension, parts = case
+    folder = os.path.join(runner.work, "runs", "%s-%s-%d" % (
+        reader.replace(" ", "_"), kind.replace(" ", "_").replace(",", ""), index))
+    os.makedirs(folder)
+    path = os.path.join(folder, "in." + extension)
+    with open(path, "wb") as f:
+        f.write(data)
+    facts = measure(runner, decodeaudio, path, folder, timeout)
+    source_ms = sum(sources[r][p + " facts"]["ms"] for r, p in parts)
+    source_levels = numpy.concatenate([sources[r][p + " facts"]["levels"] for r, p in parts])
+    if facts["crash"]:
+        verdict, lost = "crash or hang", None
+    else:
+        verdict, lost = loss_judge.judge(facts["code"], facts["said"], source_ms, facts["ms"],
+                                         source_levels, facts["levels"])
+    kept = None
+    if verdict in ("silent loss", "crash or hang") and index < KEPT_PER_CELL:
+        kept = os.path.join(keep, "loss", reader.replace(" ", "_"),
+                            "%s-%d.%s" % (kind.replace(" ", "_").replace(",", ""), index,
+                                          extension))
+        os.makedirs(os.path.dirname(kept), exist_ok=True)
+        shutil.copyfile(path, kept)
+    shutil.rmtree(folder, ignore_errors=True)
+    return case, verdict, lost, facts, source_ms, kept
+
+
+def prepare(runner, decodeaudio, wanted, timeout):
+    folder = os.path.join(runner.work, "sources")
+    os.makedirs(folder)
+    excerpts = loss_sources.make_excerpts(folder)
+    sources = {}
+    for reader, family, extension, _ in loss_sources.READERS:
+        if wanted and reader not in wanted:
+            continue
+        files = {"family": family, "extension": extension}
+        reader_folder = os.path.join(folder, reader.replace(" ", "_"))
+        os.makedirs(reader_folder)
+        for part in ("a", "b"):
+            made = loss_sources.make_source(reader, excerpts[part], reader_folder, part)
+            if made is None:
+                print("no %s source: its encoder failed" % reader, file=sys.stderr)
+                files = None
+                break
+            facts = measure(runner, decodeaudio, made, os.path.join(folder, "measure"), timeout)
+            if facts["code"] != 0 or facts["said"] or facts["levels"] is None:
+                print("%s: the undamaged %s is not read whole (exit %s, %s): left out" % (
+                    reader, os.path.basename(made), facts["code"], " / ".join(facts["said"])),
+                    file=sys.stderr)
+                files = None
+                break
+            files[part + " bytes"] = open(made, "rb").read()
+            files[part + " facts"] = facts
+        if files:
+            sources[reader] = files
+    return sources
+
+
+def table(results, sources):
+    kinds = [k for k, _, _, _ in loss_damage.KINDS]
+    cells = {}
+    for (reader, kind, *_), verdict, *_ in results:
+        cell = cells.setdefault((reader, kind), {"runs": 0, "whole": 0, "told": 0,
+                                                 "silent loss": 0, "crash or hang": 0})
+        cell["runs"] += 1
+        cell[verdict] += 1
+    lines = ["Each cell: runs / whole / told / silent loss%s." % (
+        "" if not any(c["crash or hang"] for c in cells.values()) else " / crash or hang"),
+        "", "| reader | " + " | ".join(kinds) + " | all |",
+        "|---|" + "---:|" * (len(kinds) + 1)]
+    total = {k: {"runs": 0, "whole": 0, "told": 0, "silent loss": 0, "crash or hang": 0}
+             for k in kinds + ["all"]}
+
+    def show(cell):
+        text = "%d / %d / %d / %s" % (cell["runs"], cell["whole"], cell["told"],
+                                      ("**%d**" % cell["silent loss"]) if cell["silent loss"]
+                                      else "0")
+        return text + (" / %d" % cell["crash or hang"] if cell["crash or hang"] else "")
+
+    for reader in sources:
+        row = []
+        whole_row = {"runs": 0, "whole": 0, "told": 0, "silent loss": 0, "crash or hang": 0}
+        for kind in kinds:
+            cell = cells.get((reader, kind))
+            if not cell:
+                row.append("")
+                continue
+            row.append(show(cell))
+            for key in cell:
+                whole_row[key] += cell[key]
+                total[kind][key] += cell[key]
+                total["all"][key] += cell[key]
+        lines.append("| %s | %s | %s |" % (reader, " | ".join(row), show(whole_row)))
+    lines.append("| all | %s | %s |" % (" | ".join(show(total[k]) for k in kinds),
+                                        show(total["all"])))
+    return "\n".join(lines), total["all"]
+
+
+def main(runner, args, progress, sanitizer):
+    PATTERNS.update(progress=progress, sanitizer=sanitizer)
+    decodeaudio = os.path.abspath(args.decodeaudio or
+                                  os.path.join(os.path.dirname(runner.program), "decodeaudio"))
+    wanted = set(args.readers.split(",")) if args.readers else set()
+    started = time.time()
+    sources = prepare(runner, decodeaudio, wanted, args.timeout)
+    cases = plan(sources, "full" if args.full else "quick", args.seed)
+    # Cases interleaved across readers, so the slow platform-decoder ones spread out.
+    cases.sort(key=lambda case: (case[2], case[1], case[0]))
+    results = []
+    pool = concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs)
+    futures = [pool.submit(run_case, runner, decodeaudio, sources, case, args.timeout,
+                           os.path.abspath(args.keep)) for case in cases]
+    try:
+        for future in concurrent.futures.as_completed(futures):
+            results.append(future.result())
+    except KeyboardInterrupt:
+        for future in futures:
+            future.cancel()
+        pool.shutdown(wait=False)
+        os._exit(1)  # running children are left to their own time limits
+    pool.shutdown()
+    shutil.rmtree(runner.work, ignore_errors=True)
+    results.sort(key=lambda r: ([*sources].index(r[0][0]), r[0][1], r[0][2]))
+    text, total = table(results, sources)
+    print(text)
+    print()
+    for (reader, kind, index, _, recipe, _, parts), verdict, lost, facts, source_ms, kept in \
+            results:
+        if verdict == "silent loss":
+            print("silent loss: %s, %s: %s: read %s of %d ms with exit 0 and nothing said, "
+                  "%.2f s of its sound silent or missing%s" % (
+                      reader, kind, recipe, facts["ms"], source_ms, lost,
+                      " (kept %s)" % kept if kept else ""))
+        elif verdict == "crash or hang":
+            print("crash or hang: %s, %s: %s: exit %s%s" % (
+                reader, kind, recipe, facts["code"], " (kept %s)" % kept if kept else ""))
+    print("%d runs in %.0f s, %s set, seed %d, program %s" % (
+        total["runs"], time.time() - started, "full" if args.full else "quick", args.seed,
+        args.program))
+    return 1 if total["crash or hang"] else 0

@@ -1,0 +1,76 @@
+"""Undamaged files of every reader, made by the tools real files come from, from two
+excerpts of the demo recording (tools/demo): A, of 6 s, is damaged; B, of 4 s, is joined after
+it."""
+import os
+import subprocess
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# (reader, family for the boundary walk, extension, command with {in} and {out})
+SOX = ["sox", "-V1", "{in}"]
+FFMPEG = ["ffmpeg", "-loglevel", "error", "-y", "-i", "{in}"]
+READERS = [
+    ("wav pcm 16-bit", "wav", "wav", SOX + ["-e", "signed", "-b", "16", "{out}"]),
+    ("wav pcm 8-bit", "wav", "wav", SOX + ["-c", "1", "-e", "unsigned", "-b", "8", "{out}"]),
+    ("wav pcm 24-bit", "wav", "wav", SOX + ["-b", "24", "{out}"]),
+    ("wav pcm 32-bit", "wav", "wav", SOX + ["-b", "32", "{out}"]),
+    ("wav float 32-bit", "wav", "wav", SOX + ["-e", "float", "-b", "32", "{out}"]),
+    ("wav float 64-bit", "wav", "wav", SOX + ["-e", "float", "-b", "64", "{out}"]),
+    ("wav u-law", "wav", "wav", SOX + ["-c", "1", "-e", "u-law", "{out}"]),
+    ("wav a-law", "wav", "wav", SOX + ["-e", "a-law", "{out}"]),
+    ("wav ima adpcm", "wav", "wav", SOX + ["-c", "1", "-r", "22050", "-e", "ima-adpcm", "{out}"]),
+    ("wav ms adpcm", "wav", "wav", SOX + ["-e", "ms-adpcm", "{out}"]),
+    ("wav gsm", "wav", "wav", SOX + ["-c", "1", "-r", "8000", "-e", "gsm-full-rate", "{out}"]),
+    ("wav ffmpeg 24-bit", "wav", "wav", FFMPEG + ["-c:a", "pcm_s24le", "{out}"]),
+    ("rf64", "wav", "wav", FFMPEG + ["-c:a", "pcm_s16le", "-rf64", "always", "{out}"]),
+    ("bw64", "wav", "wav", None),  # rf64's file under BW64's name: the same layout
+    ("aiff", "aiff", "aiff", SOX + ["{out}"]),
+    ("aifc", "aiff", "aifc", SOX + ["{out}"]),
+    ("flac", "flac", "flac", ["flac", "-s", "-8", "-o", "{out}", "{in}"]),
+    # Serial numbers are fixed, so that the files and the runs repeat.
+    ("ogg vorbis", "ogg", "ogg", ["oggenc", "-Q", "-q", "3", "--serial", "{serial}", "-o",
+                                  "{out}", "{in}"]),
+    ("ogg opus", "ogg", "opus", ["opusenc", "--quiet", "--bitrate", "96", "--serial",
+                                 "{serial}", "{in}", "{out}"]),
+    # flac --ogg takes its serial from the clock: two files of one second share it.
+    ("ogg flac", "ogg", "oga", ["flac", "-s", "--ogg", "--serial-number=4660", "-o", "{out}",
+                                "{in}"]),
+    ("mp3 vbr", "mp3", "mp3", ["lame", "--quiet", "-V", "4", "{in}", "{out}"]),
+    ("mp3 cbr untagged", "mp3", "mp3", ["lame", "--quiet", "-b", "128", "-t", "{in}", "{out}"]),
+    ("wavpack", "wavpack", "wv", ["wavpack", "-q", "-y", "{in}", "-o", "{out}"]),
+    ("musepack", "musepack", "mpc", ["mpcenc", "--silent", "--overwrite", "{in}", "{out}"]),
+    ("m4a", "m4a", "m4a", FFMPEG + ["-c:a", "aac", "-b:a", "128k", "{out}"]),
+]
+
+EXCERPTS = {"a": ("2", "6"), "b": ("12", "4")}  # start and length in seconds
+
+
+def make_excerpts(folder):
+    demo = os.path.join(folder, "demo")
+    subprocess.run(["bash", os.path.join(HERE, "..", "demo", "make_demo.sh"), demo], check=True,
+                   stdout=subprocess.DEVNULL)
+    paths = {}
+    for name, (start, length) in EXCERPTS.items():
+        paths[name] = os.path.join(folder, name + ".wav")
+        subprocess.run(["sox", "-V1", os.path.join(demo, "demo.wav"), paths[name], "trim", start,
+                        length], check=True)
+    return paths
+
+
+def make_source(reader, excerpt, folder, name):
+    """The excerpt in the reader's format; None where its encoder failed."""
+    family, extension, command = next((f, e, c) for r, f, e, c in READERS if r == reader)
+    out = os.path.join(folder, "%s.%s" % (name, extension))
+    if reader == "bw64":
+        rf64 = make_source("rf64", excerpt, folder, name + "-rf64")
+        if rf64 is None:
+            return None
+        data = bytearray(open(rf64, "rb").read())
+        data[0:4] = b"BW64"
+        open(out, "wb").write(data)
+        return out
+    serial = str(1000 + sorted(EXCERPTS).index(name[:1]))  # A and B of one encoder differ
+    made = subprocess.run([a.replace("{in}", excerpt).replace("{out}", out)
+                           .replace("{serial}", serial) for a in command],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    return out if made.returncode == 0 and os.path.exists(out) else None

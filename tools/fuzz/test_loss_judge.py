@@ -1,0 +1,95 @@
+"""The loss judgement of the mutation tool, on level tracks of a made-up piece."""
+import random
+import unittest
+
+import numpy
+
+import loss_judge
+
+
+def piece(seconds=6.0, seed=5):
+    """Phrases of notes that start at random and decay, each ended by a rest of silence."""
+    rng = random.Random(seed)
+    windows = int(seconds * 100)
+    amplitude = numpy.full(windows, 1e-7)
+    at = 0
+    while at < windows:
+        phrase = min(windows, at + rng.randint(80, 160))
+        while at < phrase:
+            decay = numpy.exp(-numpy.arange(phrase - at) / rng.uniform(10, 40))
+            amplitude[at:phrase] += rng.uniform(0.05, 0.5) * decay
+            at += rng.randint(15, 60)
+        at = phrase + rng.randint(20, 40)
+    return numpy.maximum(20 * numpy.log10(amplitude), -120.0)
+
+
+SOURCE = piece()
+OTHER = piece(4.0, seed=9)
+
+
+def silenced(track, first, last):
+    track = track.copy()
+    track[first:last] = -120.0
+    return track
+
+
+def without(track, first, last):
+    return numpy.concatenate([track[:first], track[last:]])
+
+
+class LossJudgement(unittest.TestCase):
+    def test_runs_are_judged_by_what_they_kept(self):
+        mid = len(SOURCE) // 2
+        cases = [
+            # (what, exit, said, source ms, kept ms, source track, kept track, verdict)
+            ("undamaged", 0, [], 6000, 6000, SOURCE, SOURCE, "whole"),
+            ("half a second silenced", 0, [], 6000, 6000, SOURCE, silenced(SOURCE, mid, mid + 50),
+             "silent loss"),
+            ("a twentieth silenced", 0, [], 6000, 6000, SOURCE, silenced(SOURCE, mid, mid + 5),
+             "whole"),
+            ("half a second passed over", 0, [], 6000, 5500, SOURCE,
+             without(SOURCE, mid, mid + 50), "silent loss"),
+            # Silence where the source has sound, after a stretch passed over: judged at the
+            # place the music it holds stood, past the stretch.
+            ("silenced after a stretch passed over", 0, [], 6000, 5950, SOURCE,
+             silenced(without(SOURCE, 100, 105), mid, mid + 30), "silent loss"),
+            ("two runs swapped", 0, [], 6000, 6000, SOURCE,
+             numpy.concatenate([SOURCE[:mid], SOURCE[mid + 40:mid + 80], SOURCE[mid:mid + 40],
+                                SOURCE[mid + 80:]]), "whole"),
+            ("a run read twice", 0, [], 6000, 7000, SOURCE,
+             numpy.concatenate([SOURCE[:mid], SOURCE[mid - 100:]]), "whole"),
+            ("two songs joined, both read", 0, [], 10000, 10000,
+             numpy.concatenate([SOURCE, OTHER]), numpy.concatenate([SOURCE, OTHER]), "whole"),
+            ("two songs joined, the second left out", 0, [], 10000, 6000,
+             numpy.concatenate([SOURCE, OTHER]), SOURCE, "silent loss"),
+            ("shorter by its length alone", 0, [], 6000, 5800, SOURCE, SOURCE, "silent loss"),
+            ("cut and told", 1, ["The file ends after 3.0 s of the 6.0 s it announces."], 6000,
+             3000, SOURCE, None, "told"),
+            ("said with exit 0", 0, ["a reason"], 6000, 3000, SOURCE, None, "told"),
+        ]
+        for what, code, said, source_ms, kept_ms, source, kept, verdict in cases:
+            with self.subTest(what):
+                self.assertEqual(
+                    loss_judge.judge(code, said, source_ms, kept_ms, source, kept)[0], verdict)
+
+    def test_the_seconds_lost_are_those_silenced_where_the_source_sounds(self):
+        mid = len(SOURCE) // 2
+        loud = loss_judge.sounding(SOURCE)
+        cases = [
+            ("silenced", silenced(SOURCE, mid, mid + 80), loud[mid:mid + 80].sum() / 100.0),
+            ("silenced after a stretch passed over",
+             silenced(without(SOURCE, 100, 150), mid, mid + 80),
+             loud[mid + 50:mid + 130].sum() / 100.0),
+            ("silenced after a run read twice",
+             silenced(numpy.concatenate([SOURCE[:200], SOURCE[100:]]), mid, mid + 80),
+             loud[mid - 100:mid - 20].sum() / 100.0),
+            ("passed over, nothing silent", without(SOURCE, mid, mid + 80), 0.0),
+            # Each rest of the piece comes half a second early, where the source sounds.
+            ("passed over, its rests kept", without(SOURCE, 100, 150), 0.0),
+            ("two runs swapped", numpy.concatenate([SOURCE[:mid], SOURCE[mid + 40:mid + 80],
+                                                    SOURCE[mid:mid + 40], SOURCE[mid + 80:]]),
+             0.0),
+        ]
+        for what, kept, lost in cases:
+            with self.subTest(what):
+                self.assertAlmostEqual(loss_judge.lost_by_content(SOURCE, kept), lost, delta=0.05)
