@@ -16,6 +16,9 @@ struct AnnouncedAudio {
   // The header's length is one its writer left unfilled (engine/decodekit/UnwrittenSizes.h):
   // frames is -1, and a length another decoder draws from the same header means nothing.
   bool length_unwritten = false;
+  // An AIFF's: the seconds that files joined after it (`cat a.aiff b.aiff`) announce, each
+  // form after the one before; 0 when none follows.
+  double joined_seconds = 0;
 };
 
 // The announcement of a WAV, AIFF or AIFF-C, FLAC, WavPack, Musepack, MP3 (a Xing, Info or

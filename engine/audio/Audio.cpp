@@ -141,6 +141,11 @@ void Audio::Load(CompletionFlag* flag) {
   PrintLine(notice_stream_, "Using OS audio libs");
   platform_held_seconds_ = clip.held_seconds;
   platform_held_apart_ = clip.held_apart;
+  // Files joined after an AIFF: the platform decoder reads the first alone.
+  if (platform_held_seconds_ < 0 && announced.joined_seconds > 0 && AnnouncedSeconds(announced) >= 0) {
+    platform_held_seconds_ = AnnouncedSeconds(announced) + announced.joined_seconds;
+    platform_held_apart_ = true;
+  }
   if (!AnnouncementFits(announced) || !OpenFilesSufficeForHelper()) {
     Finish();
     return;
