@@ -101,10 +101,16 @@ AnnouncedAudio Aiff(QFile& file) {
         break;
       }
     }
-    if (form < 0) break;
+    if (form < 0 || !file.seek(form + 4)) break;
+    const QByteArray next_size = file.read(4);
+    if (next_size.size() < 4) break;
     const AnnouncedAudio next = AiffForm(file, form);
-    if (next.known && !next.length_unwritten && AnnouncedSeconds(next) >= 0)
-      announced.joined_seconds += AnnouncedSeconds(next);
+    JoinedForm joined_form;
+    joined_form.at = form;
+    joined_form.end = std::min(file.size(), form + kChunkHeader + qint64(BigEndian(next_size.constData(), 4)));
+    if (next.known && !next.length_unwritten) joined_form.seconds = AnnouncedSeconds(next);
+    joined_form.same_format = next.known && next.channels == announced.channels && next.sample_rate == announced.sample_rate;
+    announced.joined.push_back(joined_form);
   }
   return announced;
 }

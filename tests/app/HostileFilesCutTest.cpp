@@ -335,8 +335,9 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
                   apart.name);
     EXPECT_GT(QFileInfo(Out("apart.xml")).size(), 0) << apart.name;
   }
-  // WavPack and AIFF songs joined with cat, and WavPack blocks lost to damage, which its
-  // library turns to silence: each lost second is said.
+  // WavPack and AIFF songs joined with cat, read where they are of one format and said where
+  // not, and WavPack blocks lost to damage, which its library turns to silence: each lost
+  // second is said.
   {
     const auto wavpack = [this](const QString& wav, const std::vector<char>& bytes) {
       EXPECT_TRUE(WriteFile(In(wav + ".wav"), bytes));
@@ -383,8 +384,12 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
          "The file is damaged in the middle of its stream: 10.0 s were read, without *.* s of its music "
          "that could not be decoded.",
          10000},
-        {"two songs joined.aif", both(song_aiff, song_aiff), 1, QString(kStoredElsewhere).arg("2.0"), 2000},
+        {"two songs joined.aif", both(song_aiff, song_aiff), 0, "", 4000},
         {"a song of another rate joined.aif", both(song_aiff, aiff_of(0x400D)), 1, QString(kStoredElsewhere).arg("4.0"), 2000},
+        {"the song, one of another rate and the song again joined.aif", both(both(song_aiff, aiff_of(0x400D)), song_aiff), 1,
+         "The file holds its music in more than one place: 4.0 s were read, without 4.0 s of its music stored elsewhere "
+         "in the file.",
+         4000},
     };
     for (const Joined& c : cases) {
       ASSERT_TRUE(WriteFile(In(c.name), c.bytes));

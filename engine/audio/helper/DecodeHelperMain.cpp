@@ -1,5 +1,7 @@
-// partivox-decode FILE: decodes FILE with the platform decoder (16-bit stereo at 44100 Hz)
-// and writes the samples to standard output as the stream of DecodeHelperStream.h. It runs
+// partivox-decode FILE [FROM TO]...: decodes FILE with the platform decoder (16-bit stereo at
+// 44100 Hz), then each span of its bytes given, a file joined after it that the platform
+// decoder would not read on to, and writes the samples to standard output as one stream of
+// DecodeHelperStream.h. It runs
 // as a child of the program, which bounds its memory and time and reads a crash of the
 // platform decoder as a file that cannot be decoded.
 #include <QAudioDecoder>
@@ -9,10 +11,15 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <memory>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "engine/audio/DecodeHelperStream.h"
+#include "engine/audio/helper/FileSpan.h"
 #include "engine/audio/helper/PlatformWavView.h"
 
 namespace {
@@ -36,8 +43,17 @@ int main(int argc, char** argv) {
   stream_fd = ::dup(STDOUT_FILENO);
   if (stream_fd < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return 2;
   std::signal(SIGPIPE, SIG_IGN);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: partivox-decode FILE\n");
+  std::vector<std::pair<qint64, qint64>> spans;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    char* from_end = nullptr;
+    char* to_end = nullptr;
+    const long long from = std::strtoll(argv[i], &from_end, 10);
+    const long long to = std::strtoll(argv[i + 1], &to_end, 10);
+    if (*from_end || *to_end || from < 0 || to < from) argc = 0;
+    spans.push_back({from, to});
+  }
+  if (argc < 2 || argc % 2 != 0) {
+    std::fprintf(stderr, "usage: partivox-decode FILE [FROM TO]...\n");
     return 2;
   }
   QCoreApplication app(argc, argv);
@@ -86,15 +102,36 @@ int main(int argc, char** argv) {
   QObject::connect(&decoder, &QAudioDecoder::durationChanged, [](qint64 milliseconds) {
     if (milliseconds > 0) Send(decode_helper::LengthRecord(milliseconds));
   });
+  // The spans in turn, on the same decoder; one it cannot read ends the stream with what came
+  // before it, which the program holds against what the file holds.
+  std::size_t next_span = 0;
+  std::unique_ptr<FileSpan> span;
+  const auto start_next_span = [&]() {
+    while (next_span < spans.size()) {
+      const auto [from, to] = spans[next_span++];
+      decoder.stop();
+      span = std::make_unique<FileSpan>(path, from, to);
+      if (!span->open(QIODevice::ReadOnly)) continue;
+      decoder.setSourceDevice(span.get());
+      decoder.start();
+      return true;
+    }
+    return false;
+  };
   // The end is said at once and the process leaves without tearing the decoder down: the
   // samples are what counts.
-  QObject::connect(&decoder, &QAudioDecoder::finished, [] {
+  QObject::connect(&decoder, &QAudioDecoder::finished, [&] {
+    if (start_next_span()) return;
     Send(decode_helper::Record(decode_helper::kDone, nullptr, 0));
     ::_exit(0);
   });
   QObject::connect(&decoder, QOverload<QAudioDecoder::Error>::of(&QAudioDecoder::error),
-                   [](QAudioDecoder::Error code) {
-                     Send(decode_helper::ErrorRecord(std::int32_t(code)));
+                   [&](QAudioDecoder::Error code) {
+                     if (next_span > 0) {
+                       Send(decode_helper::Record(decode_helper::kDone, nullptr, 0));
+                     } else {
+                       Send(decode_helper::ErrorRecord(std::int32_t(code)));
+                     }
                      ::_exit(0);
                    });
   decoder.start();
