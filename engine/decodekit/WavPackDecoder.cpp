@@ -137,8 +137,16 @@ void WavPackDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedA
   std::int64_t short_of_announced = 0;  // the last stream read's shortfall, if it was cut
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const WavPackPart& part = parts[i];
-    Opened opened(data + part.at, part.end - part.at);
-    WavpackContext* wpc = opened.context.get();
+    std::unique_ptr<Opened> opened;
+    try {
+      opened = std::make_unique<Opened>(data + part.at, part.end - part.at);
+    } catch (const std::runtime_error&) {
+      if (i == 0) throw;
+      // A file joined after it that the library cannot open: its blocks' music is lost.
+      if (!part.blocks.empty()) lost_frames += part.blocks.back().End() - part.blocks.front().index;
+      continue;
+    }
+    WavpackContext* wpc = opened->context.get();
     const int channels = WavpackGetNumChannels(wpc);
     const long rate = long(WavpackGetSampleRate(wpc));
     if (i > 0 && (channels != out.channel_count || rate != out.sample_rate)) {

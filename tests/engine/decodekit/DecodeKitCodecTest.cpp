@@ -737,6 +737,9 @@ TEST_F(DecodeKitCodec, AWavPackFileTellsTheBlocksItLostAndReadsTheFilesJoinedAft
   }
   const Bytes block_twice = joined({Bytes(ten.begin(), ten.begin() + std::ptrdiff_t(blocks[11])),
                                     Bytes(ten.begin() + std::ptrdiff_t(blocks[10]), ten.end())});
+  // A file of one block whose header alone is whole.
+  Bytes garbled(ten.begin(), ten.begin() + std::ptrdiff_t(blocks[1]));
+  for (std::size_t i = 32; i < garbled.size(); ++i) garbled[i] = std::uint8_t(i * 37);
   const Bytes cut_at_block = Bytes(ten.begin(), ten.begin() + std::ptrdiff_t(blocks[20]));
   decodekit::DecoderTable kit;
   const auto decode = [&](const Bytes& bytes) {
@@ -749,42 +752,46 @@ TEST_F(DecodeKitCodec, AWavPackFileTellsTheBlocksItLostAndReadsTheFilesJoinedAft
   const decodekit::DecodedAudio whole = decode(ten);
   ASSERT_EQ(whole.channel_count, kChannels);
   const double copy_seconds = decodekit::KeptSeconds(decode(copy));
+  // What is told: nothing, music lost in the stream (silenced in its place, or left out), or
+  // a file of another format held apart.
+  enum Told { kNothing, kSilenced, kLeftOut, kApart };
   struct Case {
     const char* name;
     Bytes bytes;
     double kept;         // seconds, all channels
-    double passed_over;  // 0: nothing told
-    bool apart;
+    double passed_over;  // seconds told; -1: more than a tenth of a second
+    Told told;
   };
   const Case cases[] = {
-      {"whole", ten, 10, 0, false},
-      {"an APE tag after it", tagged, 10, 0, false},
-      {"hybrid, without its correction file", hybrid, 10, 0, false},
-      {"a stream copy from 2 s", copy, copy_seconds, 0, false},
-      {"a block written twice", block_twice, 10, 0, false},
-      {"three blocks lost", without(blocks[10], blocks[13]), 10, 3 * block_seconds, false},
-      {"a hole of 20,000 bytes", without(blocks[10] + 1000, blocks[10] + 21000), 10, -1, false},
-      {"a bit flipped in each of five blocks", flipped, 10, 5 * block_seconds, false},
-      {"two files joined", joined({ten, ten}), 20, 0, false},
-      {"two stream copies joined", joined({copy, copy}), 2 * copy_seconds, 0, false},
-      {"two files joined, the first cut after a block", joined({cut_at_block, ten}), 15, 5, false},
-      {"a mono file joined after it", joined({ten, mono}), 10, 3, true},
-      {"the file joined after a mono one", joined({mono, ten}), 3, 10, true},
+      {"whole", ten, 10, 0, kNothing},
+      {"an APE tag after it", tagged, 10, 0, kNothing},
+      {"hybrid, without its correction file", hybrid, 10, 0, kNothing},
+      {"a stream copy from 2 s", copy, copy_seconds, 0, kNothing},
+      {"a block written twice", block_twice, 10, 0, kNothing},
+      {"three blocks lost", without(blocks[10], blocks[13]), 10, 3 * block_seconds, kSilenced},
+      {"a hole of 20,000 bytes", without(blocks[10] + 1000, blocks[10] + 21000), 10, -1, kSilenced},
+      {"a bit flipped in each of five blocks", flipped, 10, 5 * block_seconds, kSilenced},
+      {"two files joined", joined({ten, ten}), 20, 0, kNothing},
+      {"two stream copies joined", joined({copy, copy}), 2 * copy_seconds, 0, kNothing},
+      {"two files joined, the first cut after a block", joined({cut_at_block, ten}), 15, 5, kLeftOut},
+      {"a file joined after it, its one block garbled", joined({ten, garbled}), 10, block_seconds, kLeftOut},
+      {"a mono file joined after it", joined({ten, mono}), 10, 3, kApart},
+      {"the file joined after a mono one", joined({mono, ten}), 3, 10, kApart},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const decodekit::DecodedAudio decoded = decode(c.bytes);
     ASSERT_GT(decoded.channel_count, 0);
     EXPECT_NEAR(decodekit::KeptSeconds(decoded), c.kept, 0.01);
-    EXPECT_EQ(decoded.held_apart, c.apart);
-    if (c.passed_over == 0) {
+    EXPECT_EQ(decoded.held_apart, c.told == kApart);
+    if (c.told == kNothing) {
       EXPECT_EQ(decoded.passed_over_seconds, 0);
     } else if (c.passed_over > 0) {
       EXPECT_NEAR(decoded.passed_over_seconds, c.passed_over, 0.01);
     } else {
       EXPECT_GT(decoded.passed_over_seconds, decodekit::kUntoldLossSeconds);
     }
-    if (c.kept != 10 || c.apart) continue;
+    if (c.told != kSilenced) continue;
     // What is told lost is what came out silent where the whole file has sound.
     std::size_t silenced = 0;
     for (std::size_t f = 0; f < whole.samples.size() / kChannels && f < decoded.samples.size() / kChannels; ++f) {
