@@ -56,8 +56,9 @@ AnnouncedAudio AiffForm(QFile& file, qint64 form) {
       announced.channels = std::int64_t(BigEndian(common.constData(), 2));
       const std::uint64_t frames = BigEndian(common.constData() + 2, 4);
       const std::uint64_t sample_bytes = (BigEndian(common.constData() + 6, 2) + 7) / 8;
-      announced.length_unwritten = decodekit::AiffFramesUnwritten(
-          frames, std::uint64_t(announced.channels) * sample_bytes, std::uint64_t(file.size() - form));
+      announced.length_unwritten =
+          decodekit::AiffFramesUnwritten(frames, std::uint64_t(announced.channels) * sample_bytes,
+                                         std::uint64_t(file.size() - form));
       if (!announced.length_unwritten) announced.frames = std::int64_t(frames);
       announced.sample_rate = Extended(common.constData() + 8);
       announced.known = true;
@@ -96,7 +97,8 @@ AnnouncedAudio Aiff(QFile& file) {
     for (const qint64 at : {end + (end & 1), end + 1 - (end & 1)}) {
       if (!file.seek(at)) continue;
       const QByteArray header = file.read(12);
-      if (header.size() == 12 && header.startsWith("FORM") && (header.mid(8, 4) == "AIFF" || header.mid(8, 4) == "AIFC")) {
+      if (header.size() == 12 && header.startsWith("FORM") &&
+          (header.mid(8, 4) == "AIFF" || header.mid(8, 4) == "AIFC")) {
         form = at;
         break;
       }
@@ -107,9 +109,11 @@ AnnouncedAudio Aiff(QFile& file) {
     const AnnouncedAudio next = AiffForm(file, form);
     JoinedForm joined_form;
     joined_form.at = form;
-    joined_form.end = std::min(file.size(), form + kChunkHeader + qint64(BigEndian(next_size.constData(), 4)));
+    joined_form.end =
+        std::min(file.size(), form + kChunkHeader + qint64(BigEndian(next_size.constData(), 4)));
     if (next.known && !next.length_unwritten) joined_form.seconds = AnnouncedSeconds(next);
-    joined_form.same_format = next.known && next.channels == announced.channels && next.sample_rate == announced.sample_rate;
+    joined_form.same_format = next.known && next.channels == announced.channels &&
+                              next.sample_rate == announced.sample_rate;
     announced.joined.push_back(joined_form);
   }
   return announced;

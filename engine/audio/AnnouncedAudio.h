@@ -11,7 +11,7 @@
 
 // A form joined after an AIFF's first (`cat a.aiff b.aiff`), each where the one before ends.
 struct JoinedForm {
-  qint64 at = 0;   // its bytes: [at, end), end where its size says or the file's end
+  qint64 at = 0;  // its bytes: [at, end), end where its size says or the file's end
   qint64 end = 0;
   double seconds = -1;       // what it announces, -1 when it announces no length
   bool same_format = false;  // the first form's channels and rate

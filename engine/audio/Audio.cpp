@@ -148,7 +148,8 @@ void Audio::Load(CompletionFlag* flag) {
     platform_held_seconds_ = AnnouncedSeconds(announced);
     for (const JoinedForm& form : announced.joined) {
       platform_held_seconds_ += std::max(0.0, form.seconds);
-      if (form.same_format) platform_spans_ << QString::number(form.at) << QString::number(form.end);
+      if (form.same_format)
+        platform_spans_ << QString::number(form.at) << QString::number(form.end);
     }
     platform_held_apart_ = true;
   }
@@ -318,7 +319,8 @@ void Audio::StartPlatformDecoder(bool length_unwritten) {
   }
   watch_timer_->start(100);
   helper_clock_.start();
-  helper_->Start(program, QStringList{QFileInfo(job_->input_filename).absoluteFilePath()} + platform_spans_,
+  helper_->Start(program,
+                 QStringList{QFileInfo(job_->input_filename).absoluteFilePath()} + platform_spans_,
                  QIODevice::ReadWrite);
   if (helper_ && helper_->state() != QProcess::NotRunning) helper_->closeWriteChannel();
 }

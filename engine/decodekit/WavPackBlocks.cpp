@@ -61,7 +61,8 @@ std::vector<WavPackPart> WalkWavPackBlocks(const std::uint8_t* data, std::size_t
         parts.push_back(WavPackPart{parts.empty() ? 0 : at, size, TotalSamples(header), {}});
         part = &parts.back();
       }
-      if (part->blocks.empty() || block.index >= part->blocks.back().End()) part->blocks.push_back(block);
+      if (part->blocks.empty() || block.index >= part->blocks.back().End())
+        part->blocks.push_back(block);
     }
     if (next > size) break;
     at = NextHeader(data, size, next);

@@ -12,17 +12,18 @@ namespace decodekit {
 
 // A block that opens a run of samples (the first of a multichannel set, with audio).
 struct WavPackBlock {
-  std::int64_t index = 0;     // its first sample's, in its stream
+  std::int64_t index = 0;  // its first sample's, in its stream
   std::int64_t samples = 0;
   std::int64_t End() const { return index + samples; }
 };
 
 // One stream: a file of its own.
 struct WavPackPart {
-  std::size_t at = 0;   // its bytes: [at, end)
+  std::size_t at = 0;  // its bytes: [at, end)
   std::size_t end = 0;
   std::int64_t total = -1;  // the samples its first header says its stream holds, -1 unknown
-  std::vector<WavPackBlock> blocks;  // in the order the library reads them, each later than the one before
+  std::vector<WavPackBlock>
+      blocks;  // in the order the library reads them, each later than the one before
 };
 
 // The file's streams in their order; the first begins at the file's start and the last ends

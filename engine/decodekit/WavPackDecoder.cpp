@@ -152,7 +152,8 @@ void WavPackDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedA
     if (i > 0 && (channels != out.channel_count || rate != out.sample_rate)) {
       // A file of another format joined after it: held apart, by what its blocks span.
       if (rate > 0 && !part.blocks.empty())
-        apart_seconds += double(part.blocks.back().End() - part.blocks.front().index) / double(rate);
+        apart_seconds +=
+            double(part.blocks.back().End() - part.blocks.front().index) / double(rate);
       continue;
     }
     SetOrCheckFormat("WavPack", out, channels, rate);

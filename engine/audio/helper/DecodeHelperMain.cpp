@@ -13,9 +13,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -112,9 +112,11 @@ int main(int argc, char** argv) {
       if (!buffer.isValid()) return;
       const QAudioFormat format = buffer.format();
       if (format != sent) {
-        const bool pcm16 = format.sampleSize() == 16 && format.sampleType() == QAudioFormat::SignedInt &&
+        const bool pcm16 = format.sampleSize() == 16 &&
+                           format.sampleType() == QAudioFormat::SignedInt &&
                            format.byteOrder() == QAudioFormat::LittleEndian;
-        Send(decode_helper::FormatRecord(format.sampleRate(), format.channelCount(), pcm16 ? 16 : 0));
+        Send(decode_helper::FormatRecord(format.sampleRate(), format.channelCount(),
+                                         pcm16 ? 16 : 0));
         sent = format;
       }
       const char* data = buffer.constData<char>();

@@ -701,7 +701,8 @@ TEST_F(DecodeKitCodec, AWavPackFileTellsTheBlocksItLostAndReadsTheFilesJoinedAft
     const QString wav = dir_->filePath(name + ".wav");
     WriteBytes(wav, Wav16Bytes(kRate, channels, TestSignal(kRate, channels, seconds * kRate)));
     const QString wv = dir_->filePath(name + ".wv");
-    EXPECT_TRUE(RunEncoder("wavpack", QStringList{"-q", "-y"} + options + QStringList{wav, "-o", wv}));
+    EXPECT_TRUE(
+        RunEncoder("wavpack", QStringList{"-q", "-y"} + options + QStringList{wav, "-o", wv}));
     return ReadBytes(wv);
   };
   const Bytes ten = encoded("ten", kChannels, 10, {});
@@ -709,16 +710,20 @@ TEST_F(DecodeKitCodec, AWavPackFileTellsTheBlocksItLostAndReadsTheFilesJoinedAft
   const Bytes hybrid = encoded("hybrid", kChannels, 10, {"-b256"});
   const Bytes mono = encoded("mono", 1, 3, {});
   const QString copy_path = dir_->filePath("copy from 2 s.wv");
-  ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-ss", "2", "-i", dir_->filePath("ten.wv"), "-c", "copy", copy_path}));
+  ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-ss", "2", "-i", dir_->filePath("ten.wv"),
+                                    "-c", "copy", copy_path}));
   const Bytes copy = ReadBytes(copy_path);
   // Where its blocks lie: each one's header gives its size.
   std::vector<std::size_t> blocks;
-  for (std::size_t at = 0; at + 32 <= ten.size() && std::equal(ten.begin() + std::ptrdiff_t(at), ten.begin() + std::ptrdiff_t(at) + 4, "wvpk");
+  for (std::size_t at = 0;
+       at + 32 <= ten.size() &&
+       std::equal(ten.begin() + std::ptrdiff_t(at), ten.begin() + std::ptrdiff_t(at) + 4, "wvpk");
        at += 8 + (ten[at + 4] | ten[at + 5] << 8 | ten[at + 6] << 16)) {
     blocks.push_back(at);
   }
   ASSERT_GT(blocks.size(), 20u);
-  const double block_seconds = double(ten[blocks[0] + 20] | ten[blocks[0] + 21] << 8 | ten[blocks[0] + 22] << 16) / kRate;
+  const double block_seconds =
+      double(ten[blocks[0] + 20] | ten[blocks[0] + 21] << 8 | ten[blocks[0] + 22] << 16) / kRate;
   const auto joined = [](std::initializer_list<Bytes> parts) {
     Bytes all;
     for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
@@ -773,8 +778,10 @@ TEST_F(DecodeKitCodec, AWavPackFileTellsTheBlocksItLostAndReadsTheFilesJoinedAft
       {"a bit flipped in each of five blocks", flipped, 10, 5 * block_seconds, kSilenced},
       {"two files joined", joined({ten, ten}), 20, 0, kNothing},
       {"two stream copies joined", joined({copy, copy}), 2 * copy_seconds, 0, kNothing},
-      {"two files joined, the first cut after a block", joined({cut_at_block, ten}), 15, 5, kLeftOut},
-      {"a file joined after it, its one block garbled", joined({ten, garbled}), 10, block_seconds, kLeftOut},
+      {"two files joined, the first cut after a block", joined({cut_at_block, ten}), 15, 5,
+       kLeftOut},
+      {"a file joined after it, its one block garbled", joined({ten, garbled}), 10, block_seconds,
+       kLeftOut},
       {"a mono file joined after it", joined({ten, mono}), 10, 3, kApart},
       {"the file joined after a mono one", joined({mono, ten}), 3, 10, kApart},
   };
@@ -794,8 +801,10 @@ TEST_F(DecodeKitCodec, AWavPackFileTellsTheBlocksItLostAndReadsTheFilesJoinedAft
     if (c.told != kSilenced) continue;
     // What is told lost is what came out silent where the whole file has sound.
     std::size_t silenced = 0;
-    for (std::size_t f = 0; f < whole.samples.size() / kChannels && f < decoded.samples.size() / kChannels; ++f) {
-      const bool silent = decoded.samples[f * kChannels] == 0 && decoded.samples[f * kChannels + 1] == 0;
+    for (std::size_t f = 0;
+         f < whole.samples.size() / kChannels && f < decoded.samples.size() / kChannels; ++f) {
+      const bool silent =
+          decoded.samples[f * kChannels] == 0 && decoded.samples[f * kChannels + 1] == 0;
       const bool sound = whole.samples[f * kChannels] != 0 || whole.samples[f * kChannels + 1] != 0;
       silenced += silent && sound;
     }
