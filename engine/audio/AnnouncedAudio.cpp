@@ -20,6 +20,7 @@ constexpr int kCommonSize = 18;  // channels, frames, sample size, 80-bit rate
 constexpr int kWavFormatSize = 16;
 constexpr int kWavExtensibleSize = 40;
 constexpr int kMaxChunksLooked = 64;
+constexpr int kMaxFormsJoined = 1024;
 constexpr std::uint64_t kWavExtensible = 0xFFFE;
 
 // An 80-bit IEEE 754 extended value: sign, 15-bit exponent, 64-bit mantissa.
@@ -39,6 +40,35 @@ QByteArray HeadFrom(QFile& file, const QByteArray& head, qint64 offset) {
   return file.read(kHeadBytes);
 }
 
+// The form at form: its common chunk's announcement.
+AnnouncedAudio AiffForm(QFile& file, qint64 form) {
+  AnnouncedAudio announced;
+  // The common chunk may follow others; a few dozen are looked at, never the whole file.
+  qint64 at = form + 12;
+  for (int chunk = 0; chunk < kMaxChunksLooked; ++chunk) {
+    if (!file.seek(at)) return announced;
+    const QByteArray header = file.read(kChunkHeader);
+    if (header.size() < kChunkHeader) return announced;
+    const qint64 size = qint64(BigEndian(header.constData() + 4, 4));
+    if (header.startsWith("COMM")) {
+      const QByteArray common = file.read(kCommonSize);
+      if (size < kCommonSize || common.size() < kCommonSize) return announced;
+      announced.channels = std::int64_t(BigEndian(common.constData(), 2));
+      const std::uint64_t frames = BigEndian(common.constData() + 2, 4);
+      const std::uint64_t sample_bytes = (BigEndian(common.constData() + 6, 2) + 7) / 8;
+      announced.length_unwritten =
+          decodekit::AiffFramesUnwritten(frames, std::uint64_t(announced.channels) * sample_bytes,
+                                         std::uint64_t(file.size() - form));
+      if (!announced.length_unwritten) announced.frames = std::int64_t(frames);
+      announced.sample_rate = Extended(common.constData() + 8);
+      announced.known = true;
+      return announced;
+    }
+    at += kChunkHeader + size + (size & 1);  // chunks are padded to an even length
+  }
+  return announced;
+}
+
 }  // namespace
 
 std::uint64_t LittleEndian(const char* bytes, int count) {
@@ -54,28 +84,37 @@ std::uint64_t BigEndian(const char* bytes, int count) {
 }
 
 AnnouncedAudio Aiff(QFile& file) {
-  AnnouncedAudio announced;
-  // The common chunk may follow others; a few dozen are looked at, never the whole file.
-  qint64 at = 12;
-  for (int chunk = 0; chunk < kMaxChunksLooked; ++chunk) {
-    if (!file.seek(at)) return announced;
-    const QByteArray header = file.read(kChunkHeader);
-    if (header.size() < kChunkHeader) return announced;
-    const qint64 size = qint64(BigEndian(header.constData() + 4, 4));
-    if (header.startsWith("COMM")) {
-      const QByteArray common = file.read(kCommonSize);
-      if (size < kCommonSize || common.size() < kCommonSize) return announced;
-      announced.channels = std::int64_t(BigEndian(common.constData(), 2));
-      const std::uint64_t frames = BigEndian(common.constData() + 2, 4);
-      const std::uint64_t sample_bytes = (BigEndian(common.constData() + 6, 2) + 7) / 8;
-      announced.length_unwritten = decodekit::AiffFramesUnwritten(
-          frames, std::uint64_t(announced.channels) * sample_bytes, std::uint64_t(file.size()));
-      if (!announced.length_unwritten) announced.frames = std::int64_t(frames);
-      announced.sample_rate = Extended(common.constData() + 8);
-      announced.known = true;
-      return announced;
+  AnnouncedAudio announced = AiffForm(file, 0);
+  if (!announced.known || announced.length_unwritten) return announced;
+  // Forms joined after it, each where the one before ends, its pad byte there or not.
+  qint64 form = 0;
+  for (int joined = 0; joined < kMaxFormsJoined; ++joined) {
+    if (!file.seek(form + 4)) break;
+    const QByteArray size = file.read(4);
+    if (size.size() < 4) break;
+    const qint64 end = form + kChunkHeader + qint64(BigEndian(size.constData(), 4));
+    form = -1;
+    for (const qint64 at : {end + (end & 1), end + 1 - (end & 1)}) {
+      if (!file.seek(at)) continue;
+      const QByteArray header = file.read(12);
+      if (header.size() == 12 && header.startsWith("FORM") &&
+          (header.mid(8, 4) == "AIFF" || header.mid(8, 4) == "AIFC")) {
+        form = at;
+        break;
+      }
     }
-    at += kChunkHeader + size + (size & 1);  // chunks are padded to an even length
+    if (form < 0 || !file.seek(form + 4)) break;
+    const QByteArray next_size = file.read(4);
+    if (next_size.size() < 4) break;
+    const AnnouncedAudio next = AiffForm(file, form);
+    JoinedForm joined_form;
+    joined_form.at = form;
+    joined_form.end =
+        std::min(file.size(), form + kChunkHeader + qint64(BigEndian(next_size.constData(), 4)));
+    if (next.known && !next.length_unwritten) joined_form.seconds = AnnouncedSeconds(next);
+    joined_form.same_format = next.known && next.channels == announced.channels &&
+                              next.sample_rate == announced.sample_rate;
+    announced.joined.push_back(joined_form);
   }
   return announced;
 }

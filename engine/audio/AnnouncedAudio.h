@@ -7,6 +7,15 @@
 // headers of an MP3 without a frame count); any thread.
 #include <QString>
 #include <cstdint>
+#include <vector>
+
+// A form joined after an AIFF's first (`cat a.aiff b.aiff`), each where the one before ends.
+struct JoinedForm {
+  qint64 at = 0;  // its bytes: [at, end), end where its size says or the file's end
+  qint64 end = 0;
+  double seconds = -1;       // what it announces, -1 when it announces no length
+  bool same_format = false;  // the first form's channels and rate
+};
 
 struct AnnouncedAudio {
   bool known = false;       // the header was read: it gives a rate and a channel count
@@ -16,6 +25,7 @@ struct AnnouncedAudio {
   // The header's length is one its writer left unfilled (engine/decodekit/UnwrittenSizes.h):
   // frames is -1, and a length another decoder draws from the same header means nothing.
   bool length_unwritten = false;
+  std::vector<JoinedForm> joined;  // an AIFF's
 };
 
 // The announcement of a WAV, AIFF or AIFF-C, FLAC, WavPack, Musepack, MP3 (a Xing, Info or

@@ -145,6 +145,18 @@ void Audio::Load(CompletionFlag* flag) {
   PrintLine(notice_stream_, "Using OS audio libs");
   platform_held_seconds_ = clip.held_seconds;
   platform_held_apart_ = clip.held_apart;
+  // Files joined after an AIFF, which the platform decoder does not read on to: those of its
+  // format are handed to it after it, in turn, and what the others hold is told.
+  platform_spans_.clear();
+  if (platform_held_seconds_ < 0 && !announced.joined.empty() && AnnouncedSeconds(announced) >= 0) {
+    platform_held_seconds_ = AnnouncedSeconds(announced);
+    for (const JoinedForm& form : announced.joined) {
+      platform_held_seconds_ += std::max(0.0, form.seconds);
+      if (form.same_format)
+        platform_spans_ << QString::number(form.at) << QString::number(form.end);
+    }
+    platform_held_apart_ = true;
+  }
   if (!AnnouncementFits(announced) || !OpenFilesSufficeForHelper()) {
     Finish();
     return;
@@ -328,7 +340,9 @@ void Audio::StartPlatformDecoder(bool length_unwritten) {
   }
   watch_timer_->start(100);
   helper_clock_.start();
-  helper_->Start(program, {QFileInfo(job_->input_filename).absoluteFilePath()}, QIODevice::ReadWrite);
+  helper_->Start(program,
+                 QStringList{QFileInfo(job_->input_filename).absoluteFilePath()} + platform_spans_,
+                 QIODevice::ReadWrite);
   if (helper_ && helper_->state() != QProcess::NotRunning) helper_->closeWriteChannel();
 }
 

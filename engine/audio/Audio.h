@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -158,6 +159,8 @@ class Audio : public QObject {
   // they lie in more than one part (AudioClip::held_seconds).
   double platform_held_seconds_ = -1;
   bool platform_held_apart_ = false;
+  // Spans of the file the helper reads after it, in turn, as FROM TO arguments.
+  QStringList platform_spans_;
   int32_t decoder_channels_ = 2;
   int32_t target_channels_ = 2;
   CompletionFlag* done_flag_ = nullptr;

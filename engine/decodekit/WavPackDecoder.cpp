@@ -2,6 +2,7 @@
 
 #include <wavpack/wavpack.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "engine/decodekit/DecodeLimits.h"
+#include "engine/decodekit/HeldAudio.h"
 #include "engine/decodekit/MemoryReader.h"
+#include "engine/decodekit/WavPackBlocks.h"
 
 namespace decodekit {
 namespace {
@@ -30,38 +33,66 @@ int CanSeekCb(void*) { return 1; }
 struct ContextDeleter {
   void operator()(WavpackContext* c) const { WavpackCloseFile(c); }
 };
+using Context = std::unique_ptr<WavpackContext, ContextDeleter>;
 
-constexpr std::uint32_t kFramesPerRead = 4096;
+constexpr std::int64_t kFramesPerRead = 4096;
 
-}  // namespace
-
-void WavPackDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
-  MemoryReader source(data, size);
+struct Opened {
+  MemoryReader source;
   WavpackStreamReader64 reader{ReadCb,     WriteCb,  PosCb,     SetPosAbsCb, SetPosRelCb,
                                PushBackCb, LengthCb, CanSeekCb, nullptr,     nullptr};
-  char error[81] = {};  // the library writes at most 80 characters
-  std::unique_ptr<WavpackContext, ContextDeleter> context(
-      WavpackOpenFileInputEx64(&reader, &source, nullptr, error, OPEN_NORMALIZE, 0));
-  if (!context) throw std::runtime_error(std::string("WavPack: ") + error);
+  Context context;
+  Opened(const std::uint8_t* data, std::size_t size) : source(data, size) {
+    char error[81] = {};  // the library writes at most 80 characters
+    context.reset(WavpackOpenFileInputEx64(&reader, &source, nullptr, error, OPEN_NORMALIZE, 0));
+    if (!context) throw std::runtime_error(std::string("WavPack: ") + error);
+  }
+};
 
-  WavpackContext* wpc = context.get();
-  SetOrCheckFormat("WavPack", out, WavpackGetNumChannels(wpc), long(WavpackGetSampleRate(wpc)));
+// What one stream's decode kept and lost.
+struct PartDecode {
+  std::int64_t frames = 0;
+  std::int64_t lost_frames = 0;  // in blocks that failed their check or went missing
+};
+
+// Decodes one stream onto out. The library puts silence in place of the blocks it lost: one
+// that fails its check, which it counts among its errors, and those between two blocks whose
+// samples do not follow on, where the file was damaged. Its count also takes in blocks out of
+// their order that it passed over, whose neighbours lose nothing: a block is lost where an
+// error came while it was read and all it gave was silence. Reads stop at every block's start
+// and end, so that each is judged alone.
+PartDecode DecodePart(WavpackContext* wpc, const WavPackPart& part, DecodedAudio& out) {
   const int channels = out.channel_count;
-  out.announced_frames = WavpackGetNumSamples64(wpc);  // -1 when unknown
   const bool is_float = (WavpackGetMode(wpc) & MODE_FLOAT) != 0;
   const int bytes = WavpackGetBytesPerSample(wpc);
   if (!is_float && (bytes < 1 || bytes > 4))
     throw std::runtime_error("WavPack: unsupported sample size of " + std::to_string(bytes) +
                              " bytes");
   const double scale = is_float ? 1.0 : 1.0 / double(std::uint64_t(1) << (8 * bytes - 1));
-
+  // Block bounds as the library counts its samples, from the first block's.
+  const std::int64_t origin = part.blocks.empty() ? 0 : part.blocks.front().index;
+  std::vector<std::int64_t> bounds;
+  for (const WavPackBlock& block : part.blocks) {
+    bounds.push_back(block.index - origin);
+    bounds.push_back(block.End() - origin);
+  }
+  PartDecode decode;
   std::vector<int32_t> raw(std::size_t(kFramesPerRead) * channels);
   std::vector<float> block(raw.size());
+  int errors = WavpackGetNumErrors(wpc);
+  auto bound = bounds.begin();
+  auto reading = part.blocks.begin();  // the block the next read falls in, if any
+  bool block_failed = false, block_silent = true;
   for (;;) {
-    std::uint32_t frames = WavpackUnpackSamples(wpc, raw.data(), kFramesPerRead);
+    while (bound != bounds.end() && *bound <= decode.frames) ++bound;
+    const std::int64_t wanted =
+        bound == bounds.end() ? kFramesPerRead : std::min(kFramesPerRead, *bound - decode.frames);
+    const std::uint32_t frames = WavpackUnpackSamples(wpc, raw.data(), std::uint32_t(wanted));
     if (frames == 0) break;
-    std::size_t count = std::size_t(frames) * channels;
+    const std::size_t count = std::size_t(frames) * channels;
+    bool silent = true;
     for (std::size_t i = 0; i < count; ++i) {
+      silent = silent && raw[i] == 0;
       if (is_float) {
         std::memcpy(&block[i], &raw[i], sizeof(float));  // float samples travel as their bits
       } else {
@@ -69,10 +100,82 @@ void WavPackDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedA
       }
     }
     AppendSamples(out, block.data(), count);
+    const std::int64_t from = decode.frames;
+    decode.frames += frames;
+    const int now = WavpackGetNumErrors(wpc);
+    while (reading != part.blocks.end() && reading->End() - origin <= from) ++reading;
+    if (reading == part.blocks.end() || reading->index - origin > from) {
+      errors = now;  // in a gap, told by the blocks' numbers below
+      continue;
+    }
+    block_failed = block_failed || now > errors;
+    block_silent = block_silent && silent;
+    errors = now;
+    if (decode.frames >= reading->End() - origin) {
+      if (block_failed && block_silent) decode.lost_frames += reading->samples;
+      block_failed = false;
+      block_silent = true;
+    }
   }
-  if (out.samples.empty() && WavpackGetNumErrors(wpc) > 0)
-    throw std::runtime_error("WavPack: damaged stream");
+  for (std::size_t i = 1; i < part.blocks.size(); ++i) {
+    const WavPackBlock& before = part.blocks[i - 1];
+    const WavPackBlock& after = part.blocks[i];
+    if (after.index > before.End() && after.index - origin < decode.frames)
+      decode.lost_frames += after.index - before.End();
+  }
+  return decode;
+}
+
+}  // namespace
+
+void WavPackDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
+  std::vector<WavPackPart> parts = WalkWavPackBlocks(data, size);
+  if (parts.empty()) parts.push_back(WavPackPart{0, size, -1, {}});  // the library's verdict
+  std::int64_t lost_frames = 0;
+  double apart_seconds = 0;
+  std::int64_t frames_read = 0;
+  std::int64_t short_of_announced = 0;  // the last stream read's shortfall, if it was cut
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const WavPackPart& part = parts[i];
+    std::unique_ptr<Opened> opened;
+    try {
+      opened = std::make_unique<Opened>(data + part.at, part.end - part.at);
+    } catch (const std::runtime_error&) {
+      if (i == 0) throw;
+      // A file joined after it that the library cannot open: its blocks' music is lost.
+      if (!part.blocks.empty()) lost_frames += part.blocks.back().End() - part.blocks.front().index;
+      continue;
+    }
+    WavpackContext* wpc = opened->context.get();
+    const int channels = WavpackGetNumChannels(wpc);
+    const long rate = long(WavpackGetSampleRate(wpc));
+    if (i > 0 && (channels != out.channel_count || rate != out.sample_rate)) {
+      // A file of another format joined after it: held apart, by what its blocks span.
+      if (rate > 0 && !part.blocks.empty())
+        apart_seconds +=
+            double(part.blocks.back().End() - part.blocks.front().index) / double(rate);
+      continue;
+    }
+    SetOrCheckFormat("WavPack", out, channels, rate);
+    const std::int64_t announced = WavpackGetNumSamples64(wpc);  // -1 when unknown
+    // Another stream read after this one: what this one fell short of is lost in the middle.
+    lost_frames += short_of_announced;
+    out.announced_frames = announced < 0 ? -1 : frames_read + announced;
+    const PartDecode decode = DecodePart(wpc, part, out);
+    if (i == 0 && out.samples.empty() && WavpackGetNumErrors(wpc) > 0)
+      throw std::runtime_error("WavPack: damaged stream");
+    lost_frames += decode.lost_frames;
+    frames_read += decode.frames;
+    short_of_announced = announced >= 0 && decode.frames + out.sample_rate / 10 < announced
+                             ? announced - decode.frames
+                             : 0;
+  }
   RequireAudio("WavPack", out);
+  // The library's silence stands in place for the music of the blocks it lost: what the file
+  // holds is what came out and that music, and any file of another format joined after it.
+  const double lost_seconds = double(lost_frames) / out.sample_rate;
+  AccountForHeldAudio(KeptSeconds(out) + lost_seconds + apart_seconds, out);
+  out.held_apart = apart_seconds > kUntoldLossSeconds;
 }
 
 }  // namespace decodekit

@@ -380,6 +380,82 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
                   apart.name);
     EXPECT_GT(QFileInfo(Out("apart.xml")).size(), 0) << apart.name;
   }
+  // WavPack and AIFF songs joined with cat, read where they are of one format and said where
+  // not, and WavPack blocks lost to damage, which its library turns to silence: each lost
+  // second is said.
+  {
+    const auto wavpack = [this](const QString& wav, const std::vector<char>& bytes) {
+      EXPECT_TRUE(WriteFile(In(wav + ".wav"), bytes));
+      QProcess encoder;
+      encoder.start("wavpack", {"-q", "-y", In(wav + ".wav"), "-o", In(wav + ".wv")});
+      EXPECT_TRUE(encoder.waitForFinished(30000) && encoder.exitCode() == 0)
+          << "wavpack (scripts/install-deps.sh)";
+      return ReadFile(In(wav + ".wv"));
+    };
+    const std::vector<char> song_wv = wavpack("song", SongWav());
+    const std::vector<char> other_rate_wv = wavpack("other rate", other_rate);
+    // Ten seconds of the song, for a hole of many blocks in its middle.
+    std::vector<char> ten_wav = SongWav();
+    const std::vector<char> song_samples(ten_wav.begin() + 44, ten_wav.end());
+    for (int i = 0; i < 4; ++i)
+      ten_wav.insert(ten_wav.end(), song_samples.begin(), song_samples.end());
+    Put(ten_wav, 4, uint32_t(ten_wav.size() - 8), 4);
+    Put(ten_wav, 40, uint32_t(ten_wav.size() - 44), 4);
+    std::vector<char> holed = wavpack("ten seconds", ten_wav);
+    ASSERT_GT(holed.size(), 100000u);
+    holed.erase(holed.begin() + std::ptrdiff_t(holed.size() / 3),
+                holed.begin() + std::ptrdiff_t(holed.size() / 3 + 20000));
+    const auto aiff_of = [&wav, frames](uint16_t exponent) {
+      std::vector<char> bytes = MonoAiffHeader(frames, exponent, 0xAC44000000000000ull);
+      for (std::size_t i = 44; i + 1 < wav.size(); i += 2)
+        bytes.insert(bytes.end(), {wav[i + 1], wav[i]});
+      return bytes;
+    };
+    const std::vector<char> song_aiff = aiff_of(0x400E);  // 44100 Hz
+    const auto both = [](std::vector<char> first, const std::vector<char>& second) {
+      first.insert(first.end(), second.begin(), second.end());
+      return first;
+    };
+    const char kStoredElsewhere[] =
+        "The file holds its music in more than one place: 2.0 s were read, without %1 s of its "
+        "music stored elsewhere in the file.";
+    struct Joined {
+      const char* name;
+      std::vector<char> bytes;
+      int exit_code;
+      QString reason;
+      int ms;
+    };
+    const Joined cases[] = {
+        {"two songs joined.wv", both(song_wv, song_wv), 0, "", 4000},
+        {"a song of another rate joined.wv", both(song_wv, other_rate_wv), 1,
+         QString(kStoredElsewhere).arg("4.0"), 2000},
+        {"a hole of 20,000 bytes.wv", holed, 1,
+         "The file is damaged in the middle of its stream: 10.0 s were read, without *.* s of its "
+         "music that could not be decoded.",
+         10000},
+        {"two songs joined.aif", both(song_aiff, song_aiff), 0, "", 4000},
+        {"a song of another rate joined.aif", both(song_aiff, aiff_of(0x400D)), 1,
+         QString(kStoredElsewhere).arg("4.0"), 2000},
+        {"the song, one of another rate and the song again joined.aif",
+         both(both(song_aiff, aiff_of(0x400D)), song_aiff), 1,
+         "The file holds its music in more than one place: 4.0 s were read, without 4.0 s of its "
+         "music stored elsewhere in the file.",
+         4000},
+    };
+    for (const Joined& c : cases) {
+      ASSERT_TRUE(WriteFile(In(c.name), c.bytes));
+      const Outcome length_run = RunProgram({"-a", In(c.name), "-l"});
+      ExpectOutcome(length_run, c.exit_code, c.reason, c.name);
+      EXPECT_EQ(length_run.out.filter("AUDIO_LENGTH="),
+                QStringList{QString("AUDIO_LENGTH=%1 ms").arg(c.ms)})
+          << c.name;
+      QFile::remove(Out("joined.xml"));
+      const Outcome scored = RunProgram({"-a", In(c.name), "-x", Out("joined.xml")});
+      ExpectOutcome(scored, c.exit_code, c.reason, c.name);
+      EXPECT_GT(QFileInfo(Out("joined.xml")).size(), 0) << c.name;
+    }
+  }
 }
 
 // An MP3 is told cut only where its music is plainly missing: a file that stops inside a

@@ -1,18 +1,27 @@
-// partivox-decode FILE: decodes FILE with the platform decoder (16-bit stereo at 44100 Hz)
-// and writes the samples to standard output as the stream of DecodeHelperStream.h. It runs
+// partivox-decode FILE [FROM TO]...: decodes FILE with the platform decoder (16-bit stereo at
+// 44100 Hz), then each span of its bytes given, a file joined after it that the platform
+// decoder would not read on to, and writes the samples to standard output as one stream of
+// DecodeHelperStream.h. It runs
 // as a child of the program, which bounds its memory and time and reads a crash of the
 // platform decoder as a file that cannot be decoded.
 #include <QAudioDecoder>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "engine/audio/DecodeHelperStream.h"
+#include "engine/audio/helper/FileSpan.h"
 #include "engine/audio/helper/PlatformWavView.h"
 
 namespace {
@@ -36,8 +45,17 @@ int main(int argc, char** argv) {
   stream_fd = ::dup(STDOUT_FILENO);
   if (stream_fd < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return 2;
   std::signal(SIGPIPE, SIG_IGN);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: partivox-decode FILE\n");
+  std::vector<std::pair<qint64, qint64>> spans;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    char* from_end = nullptr;
+    char* to_end = nullptr;
+    const long long from = std::strtoll(argv[i], &from_end, 10);
+    const long long to = std::strtoll(argv[i + 1], &to_end, 10);
+    if (*from_end || *to_end || from < 0 || to < from) argc = 0;
+    spans.push_back({from, to});
+  }
+  if (argc < 2 || argc % 2 != 0) {
+    std::fprintf(stderr, "usage: partivox-decode FILE [FROM TO]...\n");
     return 2;
   }
   QCoreApplication app(argc, argv);
@@ -48,10 +66,10 @@ int main(int argc, char** argv) {
   wanted.setSampleRate(decode_helper::kStreamRate);
   wanted.setSampleSize(16);
   wanted.setByteOrder(QAudioFormat::LittleEndian);
-  QAudioDecoder decoder;
-  decoder.setAudioFormat(wanted);
   // The platform decoder takes the name as a file address, which must be absolute.
   const QString path = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+  QAudioDecoder decoder;
+  decoder.setAudioFormat(wanted);
   HeaderPatches patches = PlatformWavPatches(path);
   const bool needs_patches = !patches.empty();
   PatchedFile patched(path, std::move(patches));
@@ -63,40 +81,75 @@ int main(int argc, char** argv) {
   Send(std::string(decode_helper::kMagic, decode_helper::kMagicSize));
 
   QAudioFormat sent;
-  QObject::connect(&decoder, &QAudioDecoder::bufferReady, [&] {
-    const QAudioBuffer buffer = decoder.read();
-    if (!buffer.isValid()) return;
-    const QAudioFormat format = buffer.format();
-    if (format != sent) {
-      const bool pcm16 = format.sampleSize() == 16 && format.sampleType() == QAudioFormat::SignedInt &&
-                         format.byteOrder() == QAudioFormat::LittleEndian;
-      Send(decode_helper::FormatRecord(format.sampleRate(), format.channelCount(), pcm16 ? 16 : 0));
-      sent = format;
+  // The spans in turn, each on a decoder of its own started once the one before has ended;
+  // one it cannot read ends the stream with what came before it, which the program holds
+  // against what the file holds. Like the first, none is torn down.
+  std::size_t next_span = 0;
+  std::vector<std::unique_ptr<FileSpan>> span_files;
+  std::vector<std::unique_ptr<QAudioDecoder>> span_decoders;
+  std::function<void(QAudioDecoder&)> connect_decoder;
+  const auto start_next_span = [&]() {
+    while (next_span < spans.size()) {
+      const auto [from, to] = spans[next_span++];
+      auto file = std::make_unique<FileSpan>(path, from, to);
+      if (!file->open(QIODevice::ReadOnly)) continue;
+      auto next = std::make_unique<QAudioDecoder>();
+      next->setAudioFormat(wanted);
+      next->setSourceDevice(file.get());
+      connect_decoder(*next);
+      QAudioDecoder* started = next.get();
+      span_files.push_back(std::move(file));
+      span_decoders.push_back(std::move(next));
+      QTimer::singleShot(0, started, [started] { started->start(); });
+      return true;
     }
-    const char* data = buffer.constData<char>();
-    std::uint32_t left = std::uint32_t(buffer.byteCount());
-    while (left > 0) {
-      const std::uint32_t part = std::min(left, decode_helper::kMaxPayload);
-      Send(decode_helper::Record(decode_helper::kSamples, data, part));
-      data += part;
-      left -= part;
-    }
-  });
-  // The length, once the decoder knows it: the program refuses at once what it could not hold.
-  QObject::connect(&decoder, &QAudioDecoder::durationChanged, [](qint64 milliseconds) {
-    if (milliseconds > 0) Send(decode_helper::LengthRecord(milliseconds));
-  });
-  // The end is said at once and the process leaves without tearing the decoder down: the
-  // samples are what counts.
-  QObject::connect(&decoder, &QAudioDecoder::finished, [] {
-    Send(decode_helper::Record(decode_helper::kDone, nullptr, 0));
-    ::_exit(0);
-  });
-  QObject::connect(&decoder, QOverload<QAudioDecoder::Error>::of(&QAudioDecoder::error),
-                   [](QAudioDecoder::Error code) {
-                     Send(decode_helper::ErrorRecord(std::int32_t(code)));
-                     ::_exit(0);
-                   });
+    return false;
+  };
+  connect_decoder = [&](QAudioDecoder& each) {
+    QAudioDecoder* source = &each;
+    QObject::connect(source, &QAudioDecoder::bufferReady, [&sent, source] {
+      const QAudioBuffer buffer = source->read();
+      if (!buffer.isValid()) return;
+      const QAudioFormat format = buffer.format();
+      if (format != sent) {
+        const bool pcm16 = format.sampleSize() == 16 &&
+                           format.sampleType() == QAudioFormat::SignedInt &&
+                           format.byteOrder() == QAudioFormat::LittleEndian;
+        Send(decode_helper::FormatRecord(format.sampleRate(), format.channelCount(),
+                                         pcm16 ? 16 : 0));
+        sent = format;
+      }
+      const char* data = buffer.constData<char>();
+      std::uint32_t left = std::uint32_t(buffer.byteCount());
+      while (left > 0) {
+        const std::uint32_t part = std::min(left, decode_helper::kMaxPayload);
+        Send(decode_helper::Record(decode_helper::kSamples, data, part));
+        data += part;
+        left -= part;
+      }
+    });
+    // The length, once the decoder knows it: the program refuses at once what it could not hold.
+    QObject::connect(source, &QAudioDecoder::durationChanged, [](qint64 milliseconds) {
+      if (milliseconds > 0) Send(decode_helper::LengthRecord(milliseconds));
+    });
+    // The end is said at once and the process leaves without tearing the decoder down: the
+    // samples are what counts.
+    QObject::connect(source, &QAudioDecoder::finished, [&start_next_span] {
+      if (start_next_span()) return;
+      Send(decode_helper::Record(decode_helper::kDone, nullptr, 0));
+      ::_exit(0);
+    });
+    QObject::connect(source, QOverload<QAudioDecoder::Error>::of(&QAudioDecoder::error),
+                     [&next_span](QAudioDecoder::Error code) {
+                       if (next_span > 0) {
+                         Send(decode_helper::Record(decode_helper::kDone, nullptr, 0));
+                       } else {
+                         Send(decode_helper::ErrorRecord(std::int32_t(code)));
+                       }
+                       ::_exit(0);
+                     });
+  };
+  connect_decoder(decoder);
   decoder.start();
   return app.exec();
 }

@@ -888,3 +888,126 @@ TEST_F(DecodeKitCodec, OggFlacIsReadLinkByLink) {
     if (link.told == kCut) EXPECT_LT(kept, link.whole_seconds - 0.5);
   }
 }
+
+// The WavPack library stands silence in for the blocks it loses, where they were: one that
+// fails its check sum, and those a hole took, between two blocks whose samples do not follow
+// on. Their seconds are told as passed over, and they are the seconds that came out silent.
+// A file joined after it is read on where its format is the same, and held apart where not.
+TEST_F(DecodeKitCodec, AWavPackFileTellsTheBlocksItLostAndReadsTheFilesJoinedAfterIt) {
+  if (!HaveProgram("wavpack") || !HaveProgram("ffmpeg"))
+    GTEST_SKIP() << "wavpack or ffmpeg is not installed (scripts/install-deps.sh)";
+  using Bytes = std::vector<std::uint8_t>;
+  const auto encoded = [&](const QString& name, int channels, int seconds, QStringList options) {
+    const QString wav = dir_->filePath(name + ".wav");
+    WriteBytes(wav, Wav16Bytes(kRate, channels, TestSignal(kRate, channels, seconds * kRate)));
+    const QString wv = dir_->filePath(name + ".wv");
+    EXPECT_TRUE(
+        RunEncoder("wavpack", QStringList{"-q", "-y"} + options + QStringList{wav, "-o", wv}));
+    return ReadBytes(wv);
+  };
+  const Bytes ten = encoded("ten", kChannels, 10, {});
+  const Bytes tagged = encoded("tagged", kChannels, 10, {"-w", "Title=Ten seconds"});
+  const Bytes hybrid = encoded("hybrid", kChannels, 10, {"-b256"});
+  const Bytes mono = encoded("mono", 1, 3, {});
+  const QString copy_path = dir_->filePath("copy from 2 s.wv");
+  ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-ss", "2", "-i", dir_->filePath("ten.wv"),
+                                    "-c", "copy", copy_path}));
+  const Bytes copy = ReadBytes(copy_path);
+  // Where its blocks lie: each one's header gives its size.
+  std::vector<std::size_t> blocks;
+  for (std::size_t at = 0;
+       at + 32 <= ten.size() &&
+       std::equal(ten.begin() + std::ptrdiff_t(at), ten.begin() + std::ptrdiff_t(at) + 4, "wvpk");
+       at += 8 + (ten[at + 4] | ten[at + 5] << 8 | ten[at + 6] << 16)) {
+    blocks.push_back(at);
+  }
+  ASSERT_GT(blocks.size(), 20u);
+  const double block_seconds =
+      double(ten[blocks[0] + 20] | ten[blocks[0] + 21] << 8 | ten[blocks[0] + 22] << 16) / kRate;
+  const auto joined = [](std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  const auto without = [&](std::size_t from, std::size_t to) {
+    Bytes b = ten;
+    b.erase(b.begin() + std::ptrdiff_t(from), b.begin() + std::ptrdiff_t(to));
+    return b;
+  };
+  // One bit flipped in the middle of each of five blocks' audio.
+  Bytes flipped = ten;
+  for (std::size_t i : {3, 9, 15, 21, 27}) {
+    const std::size_t middle = (blocks[i] + 32 + blocks[i + 1]) / 2;
+    flipped[middle] ^= 0x08;
+  }
+  const Bytes block_twice = joined({Bytes(ten.begin(), ten.begin() + std::ptrdiff_t(blocks[11])),
+                                    Bytes(ten.begin() + std::ptrdiff_t(blocks[10]), ten.end())});
+  // A file of one block whose header alone is whole.
+  Bytes garbled(ten.begin(), ten.begin() + std::ptrdiff_t(blocks[1]));
+  for (std::size_t i = 32; i < garbled.size(); ++i) garbled[i] = std::uint8_t(i * 37);
+  const Bytes cut_at_block = Bytes(ten.begin(), ten.begin() + std::ptrdiff_t(blocks[20]));
+  decodekit::DecoderTable kit;
+  const auto decode = [&](const Bytes& bytes) {
+    const QString path = dir_->filePath("damaged.wv");
+    WriteBytes(path, bytes);
+    decodekit::DecodedAudio decoded;
+    kit.Load(&decoded, path.toStdString());
+    return decoded;
+  };
+  const decodekit::DecodedAudio whole = decode(ten);
+  ASSERT_EQ(whole.channel_count, kChannels);
+  const double copy_seconds = decodekit::KeptSeconds(decode(copy));
+  // What is told: nothing, music lost in the stream (silenced in its place, or left out), or
+  // a file of another format held apart.
+  enum Told { kNothing, kSilenced, kLeftOut, kApart };
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    double kept;         // seconds, all channels
+    double passed_over;  // seconds told; -1: more than a tenth of a second
+    Told told;
+  };
+  const Case cases[] = {
+      {"whole", ten, 10, 0, kNothing},
+      {"an APE tag after it", tagged, 10, 0, kNothing},
+      {"hybrid, without its correction file", hybrid, 10, 0, kNothing},
+      {"a stream copy from 2 s", copy, copy_seconds, 0, kNothing},
+      {"a block written twice", block_twice, 10, 0, kNothing},
+      {"three blocks lost", without(blocks[10], blocks[13]), 10, 3 * block_seconds, kSilenced},
+      {"a hole of 20,000 bytes", without(blocks[10] + 1000, blocks[10] + 21000), 10, -1, kSilenced},
+      {"a bit flipped in each of five blocks", flipped, 10, 5 * block_seconds, kSilenced},
+      {"two files joined", joined({ten, ten}), 20, 0, kNothing},
+      {"two stream copies joined", joined({copy, copy}), 2 * copy_seconds, 0, kNothing},
+      {"two files joined, the first cut after a block", joined({cut_at_block, ten}), 15, 5,
+       kLeftOut},
+      {"a file joined after it, its one block garbled", joined({ten, garbled}), 10, block_seconds,
+       kLeftOut},
+      {"a mono file joined after it", joined({ten, mono}), 10, 3, kApart},
+      {"the file joined after a mono one", joined({mono, ten}), 3, 10, kApart},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const decodekit::DecodedAudio decoded = decode(c.bytes);
+    ASSERT_GT(decoded.channel_count, 0);
+    EXPECT_NEAR(decodekit::KeptSeconds(decoded), c.kept, 0.01);
+    EXPECT_EQ(decoded.held_apart, c.told == kApart);
+    if (c.told == kNothing) {
+      EXPECT_EQ(decoded.passed_over_seconds, 0);
+    } else if (c.passed_over > 0) {
+      EXPECT_NEAR(decoded.passed_over_seconds, c.passed_over, 0.01);
+    } else {
+      EXPECT_GT(decoded.passed_over_seconds, decodekit::kUntoldLossSeconds);
+    }
+    if (c.told != kSilenced) continue;
+    // What is told lost is what came out silent where the whole file has sound.
+    std::size_t silenced = 0;
+    for (std::size_t f = 0;
+         f < whole.samples.size() / kChannels && f < decoded.samples.size() / kChannels; ++f) {
+      const bool silent =
+          decoded.samples[f * kChannels] == 0 && decoded.samples[f * kChannels + 1] == 0;
+      const bool sound = whole.samples[f * kChannels] != 0 || whole.samples[f * kChannels + 1] != 0;
+      silenced += silent && sound;
+    }
+    EXPECT_NEAR(decoded.passed_over_seconds, double(silenced) / kRate, 0.01);
+  }
+}
