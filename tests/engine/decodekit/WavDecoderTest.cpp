@@ -15,6 +15,9 @@ namespace {
 void PutU32At(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (8 * i));
 }
+std::uint32_t U32Of(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return std::uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24);
+}
 void PutU16At(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
   b[at] = std::uint8_t(v);
   b[at + 1] = std::uint8_t(v >> 8);
@@ -224,6 +227,24 @@ TEST(WavDecoder, EveryDataChunkIsAudioTheFileHolds) {
   const std::vector<std::uint8_t> list = chunk("LIST", {'I', 'N', 'F', 'O'});
   std::vector<std::uint8_t> unwritten = chunk("data", audio(3));
   PutU32At(unwritten, 4, 0);
+  // Chunks of an odd size whose writer left their pad byte out; a chunk of text after them.
+  const auto unpadded = [](std::vector<std::uint8_t> c) {
+    if (U32Of(c, 4) & 1) c.pop_back();
+    return c;
+  };
+  const auto text = [](std::size_t bytes) {
+    std::vector<std::uint8_t> b(bytes);
+    for (std::size_t i = 0; i < bytes; ++i) b[i] = std::uint8_t("<take>1</take>\n"[i % 15]);
+    return b;
+  };
+  const std::vector<std::uint8_t> odd_list = chunk("LIST", {'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 1, 0, 0, 0, 'x'});
+  // A chunk after the audio of a name writers use for no chunk we know, cut short by the end
+  // of the file that the RIFF size says holds it.
+  std::vector<std::uint8_t> cut_in_chunk = wav({chunk("data", audio(3)), chunk("elm1", text(60000))});
+  cut_in_chunk.resize(cut_in_chunk.size() - 57000);
+  // A raw ID3v2 tag after the last chunk, of 600 KB: a picture's bytes, which are no samples.
+  std::vector<std::uint8_t> id3_tag = {'I', 'D', '3', 4, 0, 0, 0, 0x25, 0x40, 0};  // 600 KB after its header
+  for (std::size_t i = 0; i < 600 * 1024; ++i) id3_tag.push_back(std::uint8_t(i * 7919 >> 3));
   struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -256,6 +277,15 @@ TEST(WavDecoder, EveryDataChunkIsAudioTheFileHolds) {
       {"a data chunk of 3 s, then 50 ms of samples that are no chunk",
        joined(wav({chunk("data", audio(3))}), audio(0.05)), 3, 0},
       {"a data chunk of 3 s, then 2 s of zero bytes", joined(wav({chunk("data", audio(3))}), std::vector<std::uint8_t>(2 * 2 * kRate, 0)), 3, 0},
+      {"u-law: an odd number of samples without its pad byte, then a 3 KB iXML chunk",
+       wav_of(ulaw_head, {unpadded(chunk("data", ulaw_audio(3.000125))), chunk("iXML", text(3 * 1024))}), 3.000125, 0},
+      {"u-law: an odd number of samples without its pad byte, then a 600 KB id3 chunk",
+       wav_of(ulaw_head, {unpadded(chunk("data", ulaw_audio(3.000125))), chunk("id3 ", text(600 * 1024))}), 3.000125, 0},
+      {"a data chunk of 3 s, an odd LIST chunk without its pad byte, then a JUNK chunk",
+       wav({chunk("data", audio(3)), unpadded(odd_list), chunk("JUNK", std::vector<std::uint8_t>(16000, 0x20))}), 3, 0},
+      {"an odd LIST chunk without its pad byte before the data chunk", wav({unpadded(odd_list), chunk("data", audio(3))}), 3, 0},
+      {"a data chunk of 3 s, then a chunk of another name cut short", cut_in_chunk, 3, 0},
+      {"a data chunk of 3 s, then a raw ID3 tag of 600 KB", joined(wav({chunk("data", audio(3))}), id3_tag), 3, 0},
   };
   decodekit::WavDecoder decoder;
   for (const Case& c : cases) {
