@@ -263,6 +263,27 @@ TEST_F(AudioDecoding, AWavOfAnEncodingOfNoneOfOursGoesThroughThePlatformDecoder)
       EXPECT_EQ(as_form->frame_count, job->frame_count);
     }
 
+    // A few stray bytes after its data, or an odd LIST chunk without its pad byte before it,
+    // cost it nothing.
+    const std::vector<std::uint8_t> sound = ReadBytes(path);
+    const std::size_t data_at = std::string(sound.begin(), sound.end()).find("data");
+    ASSERT_NE(data_at, std::string::npos);
+    std::vector<std::uint8_t> stray = sound, list_before = sound;
+    stray.insert(stray.end(), {0xFF, 0x3A, 0x91, 0x07, 0xEE});
+    const std::uint8_t odd_list[13] = {'L', 'I', 'S', 'T', 5, 0, 0, 0, 'I', 'N', 'F', 'O', 'x'};
+    list_before.insert(list_before.begin() + std::ptrdiff_t(data_at), std::begin(odd_list), std::end(odd_list));
+    for (auto* b : {&stray, &list_before}) put(*b, 4, std::uint32_t(b->size() - 8), 4);
+    for (const auto& [name, form] : {std::pair<const char*, std::vector<std::uint8_t>>{"5 stray bytes after", stray},
+                                     std::pair<const char*, std::vector<std::uint8_t>>{"an odd LIST before", list_before}}) {
+      SCOPED_TRACE(name);
+      messages_.clear();
+      auto other = NewJob(File(QString("tone, %1, %2.wav").arg(c.encoding, name), form));
+      Decode(other);
+      ASSERT_TRUE(other->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+      EXPECT_TRUE(messages_.empty()) << messages_[0];
+      EXPECT_EQ(other->frame_count, job->frame_count);
+    }
+
     // Cut to its first half, it is told cut: its length is in its header (for ADPCM, in the
     // frame count of its fact chunk).
     std::vector<std::uint8_t> bytes = ReadBytes(path);
@@ -332,6 +353,39 @@ TEST_F(AudioDecoding, AGsmWavOfAnOddNumberOfBlocksIsReadWhole) {
   ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
   EXPECT_TRUE(messages_.empty()) << messages_[0];
   EXPECT_NEAR(job->frame_count, 13 * 320 * 44100 / 8000, 441);
+
+  // What may follow its data, or stand before it, costs it nothing: an empty data chunk, a
+  // few stray bytes, an odd LIST chunk, its pad byte kept or left out.
+  const auto with = [&bytes](bool pad, const std::vector<std::uint8_t>& after) {
+    std::vector<std::uint8_t> b(bytes.begin(), bytes.end() - (pad ? 0 : 1));
+    b.insert(b.end(), after.begin(), after.end());
+    for (int i = 0; i < 4; ++i) b[std::size_t(4 + i)] = std::uint8_t((b.size() - 8) >> (8 * i));
+    return b;
+  };
+  const std::vector<std::uint8_t> odd_list = {'L', 'I', 'S', 'T', 5, 0, 0, 0, 'I', 'N', 'F', 'O', 'x'};
+  const std::vector<std::uint8_t> empty_data = {'d', 'a', 't', 'a', 0, 0, 0, 0};
+  std::vector<std::uint8_t> list_before = bytes;
+  const std::size_t data = std::string(bytes.begin(), bytes.end()).find("data");
+  ASSERT_NE(data, std::string::npos);
+  list_before.insert(list_before.begin() + std::ptrdiff_t(data), odd_list.begin(), odd_list.end());
+  for (int i = 0; i < 4; ++i) list_before[std::size_t(4 + i)] = std::uint8_t((list_before.size() - 8) >> (8 * i));
+  const std::pair<const char*, std::vector<std::uint8_t>> forms[] = {
+      {"an empty data chunk after its pad byte", with(true, empty_data)},
+      {"an empty data chunk, its pad byte left out", with(false, empty_data)},
+      {"3 stray bytes, its pad byte left out", with(false, {1, 2, 3})},
+      {"7 stray bytes after its pad byte", with(true, {0xFF, 0x3A, 0x91, 0x07, 0xEE, 0x12, 0x80})},
+      {"an odd LIST chunk without its pad byte, its own left out", with(false, odd_list)},
+      {"an odd LIST chunk without its pad byte before the data", list_before},
+  };
+  for (const auto& [name, form] : forms) {
+    SCOPED_TRACE(name);
+    messages_.clear();
+    auto other = NewJob(File(QString("tone, gsm, %1.wav").arg(name), form));
+    Decode(other);
+    ASSERT_TRUE(other->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+    EXPECT_TRUE(messages_.empty()) << messages_[0];
+    EXPECT_EQ(other->frame_count, job->frame_count);
+  }
 }
 
 // A header that announces more than the platform decoder's output could ever hold is refused
