@@ -197,6 +197,10 @@ WavLayout WalkWavChunks(const std::uint8_t* data, std::size_t size, bool rf64) {
   if (stopped_at_bytes) {
     std::size_t at = pos, end = size;
     CutTags(data, at, end);
+    // Of a block codec, only blocks are its audio: the bytes from the first that is none on
+    // are stray.
+    const std::size_t file = formats.size() - 1;
+    end = at + WavBlockBytesHeld(formatted[file] ? formats[file] : layout.format, data + at, end - at);
     if (end > at && !AllZero(data + at, end - at)) {
       Found rest{at, end - at, formats.size() - 1};
       rest.trailing = true;

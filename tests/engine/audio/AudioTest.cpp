@@ -354,8 +354,8 @@ TEST_F(AudioDecoding, AGsmWavOfAnOddNumberOfBlocksIsReadWhole) {
   EXPECT_TRUE(messages_.empty()) << messages_[0];
   EXPECT_NEAR(job->frame_count, 13 * 320 * 44100 / 8000, 441);
 
-  // What may follow its data, or stand before it, costs it nothing: an empty data chunk, a
-  // few stray bytes, an odd LIST chunk, its pad byte kept or left out.
+  // What may follow its data, or stand before it, costs it nothing and is no music: an empty
+  // data chunk, stray bytes, an odd LIST chunk, its pad byte kept or left out.
   const auto with = [&bytes](bool pad, const std::vector<std::uint8_t>& after) {
     std::vector<std::uint8_t> b(bytes.begin(), bytes.end() - (pad ? 0 : 1));
     b.insert(b.end(), after.begin(), after.end());
@@ -376,6 +376,7 @@ TEST_F(AudioDecoding, AGsmWavOfAnOddNumberOfBlocksIsReadWhole) {
       {"7 stray bytes after its pad byte", with(true, {0xFF, 0x3A, 0x91, 0x07, 0xEE, 0x12, 0x80})},
       {"an odd LIST chunk without its pad byte, its own left out", with(false, odd_list)},
       {"an odd LIST chunk without its pad byte before the data", list_before},
+      {"1 KB of bytes that are no blocks", with(true, std::vector<std::uint8_t>(1024, 0xFF))},
   };
   for (const auto& [name, form] : forms) {
     SCOPED_TRACE(name);

@@ -304,8 +304,8 @@ TEST(WavDecoder, EveryDataChunkIsAudioTheFileHolds) {
 }
 
 // A WAV of a block codec that the platform decoder reads is measured from its header: every
-// data chunk's whole blocks, and bytes after its last chunk, less each part's last block (a
-// decoder may trim it as padding). The platform decoder's output is held against it.
+// data chunk's whole blocks, and the blocks after its last chunk up to the first byte that
+// is no block, less each part's last block (a decoder may trim it as padding). The platform decoder's output is held against it.
 TEST(WavDecoder, ABlockCodecLeftToThePlatformIsMeasuredFromItsHeader) {
   constexpr int kRate = 8000;
   constexpr std::uint32_t kBlock = 256;      // IMA ADPCM, mono: 505 frames a block
@@ -314,6 +314,11 @@ TEST(WavDecoder, ABlockCodecLeftToThePlatformIsMeasuredFromItsHeader) {
     std::vector<std::uint8_t> b(8 + bytes, fill);
     std::memcpy(b.data(), id, 4);
     PutU32At(b, 4, std::uint32_t(bytes));
+    // Each block's header: its first sample, a step index, a zero byte.
+    for (std::size_t at = 8; at + kBlock <= b.size(); at += kBlock) {
+      b[at + 2] = 40;
+      b[at + 3] = 0;
+    }
     return b;
   };
   std::vector<std::uint8_t> head(36, 0);
@@ -334,6 +339,10 @@ TEST(WavDecoder, ABlockCodecLeftToThePlatformIsMeasuredFromItsHeader) {
   };
   std::vector<std::uint8_t> died = wav({chunk("data", 30 * kBlock, 0x88)});
   PutU32At(died, 40, 10 * kBlock);  // its sizes say a third of what follows
+  // The same with 2 KB of bytes that are no blocks after the 30 blocks, and after its sizes.
+  std::vector<std::uint8_t> stray_after = wav({chunk("data", 30 * kBlock, 0x88), std::vector<std::uint8_t>(2048, 0xC7)});
+  std::vector<std::uint8_t> died_stray = wav({chunk("data", 30 * kBlock, 0x88), std::vector<std::uint8_t>(2048, 0xC7)});
+  PutU32At(died_stray, 40, 10 * kBlock);
   struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -345,6 +354,9 @@ TEST(WavDecoder, ABlockCodecLeftToThePlatformIsMeasuredFromItsHeader) {
       {"data chunks of 10 and 20 blocks", wav({chunk("data", 10 * kBlock, 0x88), chunk("data", 20 * kBlock, 0x88)}),
        28 * kBlockSeconds, true},
       {"sizes that say 10 blocks, with 30 after them", died, 28 * kBlockSeconds, true},
+      {"one data chunk of 30 blocks, then 2 KB of bytes that are no blocks", stray_after, 29 * kBlockSeconds, false},
+      {"sizes that say 10 blocks, with 30 after them, then 2 KB of bytes that are no blocks", died_stray,
+       28 * kBlockSeconds, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
