@@ -153,6 +153,7 @@ class Audio : public QObject {
   // they lie in more than one part (AudioClip::held_seconds).
   double platform_held_seconds_ = -1;
   bool platform_held_apart_ = false;
+  double platform_held_apart_seconds_ = 0;
   int32_t decoder_channels_ = 2;
   int32_t target_channels_ = 2;
   CompletionFlag* done_flag_ = nullptr;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include <sys/resource.h>
@@ -300,12 +301,15 @@ TEST_F(AudioDecoding, AWavOfAnEncodingOfNoneOfOursGoesThroughThePlatformDecoder)
     const std::vector<std::uint8_t> whole = ReadBytes(path);
     std::size_t data = 12;
     std::vector<std::uint8_t> unfacted(whole.begin(), whole.begin() + 12);
-    std::size_t block = 0;
+    std::size_t block = 0, frames_per_block = 0;
     for (std::size_t at = 12; at + 8 <= whole.size();) {
       const std::uint32_t size = std::uint32_t(whole[at + 4] | whole[at + 5] << 8 | whole[at + 6] << 16 |
                                                std::uint32_t(whole[at + 7]) << 24);
       const std::size_t next = std::min(whole.size(), at + 8 + size + (size & 1));
-      if (std::memcmp(&whole[at], "fmt ", 4) == 0) block = std::size_t(whole[at + 20] | whole[at + 21] << 8);
+      if (std::memcmp(&whole[at], "fmt ", 4) == 0) {
+        block = std::size_t(whole[at + 20] | whole[at + 21] << 8);
+        frames_per_block = std::size_t(whole[at + 26] | whole[at + 27] << 8);  // its extension's
+      }
       if (std::memcmp(&whole[at], "fact", 4) != 0) {
         if (std::memcmp(&whole[at], "data", 4) == 0) data = unfacted.size();
         unfacted.insert(unfacted.end(), whole.begin() + std::ptrdiff_t(at), whole.begin() + std::ptrdiff_t(next));
@@ -324,8 +328,14 @@ TEST_F(AudioDecoding, AWavOfAnEncodingOfNoneOfOursGoesThroughThePlatformDecoder)
     put(split, 4, std::uint32_t(split.size() - 8), 4);
     std::vector<std::uint8_t> died = unfacted;
     put(died, data + 4, std::uint32_t(data_bytes / block / 5 * block), 4);
-    for (const auto& [name, bytes] : {std::pair<const char*, std::vector<std::uint8_t>>{"two data chunks", split},
-                                      std::pair<const char*, std::vector<std::uint8_t>>{"sizes saying a fifth", died}}) {
+    // What is said to be left out is what the platform decoder does not read, whole.
+    const auto seconds_of = [&](std::size_t bytes) {
+      return QString::number(double(bytes / block * frames_per_block) / 44100, 'f', 1).toStdString();
+    };
+    for (const auto& [name, bytes, lost] :
+         {std::tuple<const char*, std::vector<std::uint8_t>, std::string>{"two data chunks", split, seconds_of(data_bytes - first)},
+          std::tuple<const char*, std::vector<std::uint8_t>, std::string>{"sizes saying a fifth", died,
+                                                                          seconds_of(data_bytes - data_bytes / block / 5 * block)}}) {
       SCOPED_TRACE(name);
       messages_.clear();
       auto parts = NewJob(File(QString("%1, %2.wav").arg(name, c.encoding), bytes));
@@ -333,6 +343,7 @@ TEST_F(AudioDecoding, AWavOfAnEncodingOfNoneOfOursGoesThroughThePlatformDecoder)
       EXPECT_TRUE(parts->audio_ready);
       ASSERT_EQ(messages_.size(), 1u);
       EXPECT_EQ(messages_[0].rfind("AUDIO_MUSIC_STORED_APART", 0), 0u) << messages_[0];
+      EXPECT_EQ(messages_[0].substr(messages_[0].rfind(' ') + 1), lost) << messages_[0];
     }
   }
 }

@@ -305,7 +305,7 @@ TEST(WavDecoder, EveryDataChunkIsAudioTheFileHolds) {
 
 // A WAV of a block codec that the platform decoder reads is measured from its header: every
 // data chunk's whole blocks, and the blocks after its last chunk up to the first byte that
-// is no block, less each part's last block (a decoder may trim it as padding). The platform decoder's output is held against it.
+// is no block, less the last block of the part it reads (a decoder may trim it as padding). The platform decoder's output is held against it.
 TEST(WavDecoder, ABlockCodecLeftToThePlatformIsMeasuredFromItsHeader) {
   constexpr int kRate = 8000;
   constexpr std::uint32_t kBlock = 256;      // IMA ADPCM, mono: 505 frames a block
@@ -348,15 +348,16 @@ TEST(WavDecoder, ABlockCodecLeftToThePlatformIsMeasuredFromItsHeader) {
     std::vector<std::uint8_t> bytes;
     double held;  // seconds at the least
     bool apart;
+    double apart_seconds;  // of the parts the platform decoder does not read, whole
   };
   const Case cases[] = {
-      {"one data chunk of 30 blocks", wav({chunk("data", 30 * kBlock, 0x88)}), 29 * kBlockSeconds, false},
+      {"one data chunk of 30 blocks", wav({chunk("data", 30 * kBlock, 0x88)}), 29 * kBlockSeconds, false, 0},
       {"data chunks of 10 and 20 blocks", wav({chunk("data", 10 * kBlock, 0x88), chunk("data", 20 * kBlock, 0x88)}),
-       28 * kBlockSeconds, true},
-      {"sizes that say 10 blocks, with 30 after them", died, 28 * kBlockSeconds, true},
-      {"one data chunk of 30 blocks, then 2 KB of bytes that are no blocks", stray_after, 29 * kBlockSeconds, false},
+       29 * kBlockSeconds, true, 20 * kBlockSeconds},
+      {"sizes that say 10 blocks, with 30 after them", died, 29 * kBlockSeconds, true, 20 * kBlockSeconds},
+      {"one data chunk of 30 blocks, then 2 KB of bytes that are no blocks", stray_after, 29 * kBlockSeconds, false, 0},
       {"sizes that say 10 blocks, with 30 after them, then 2 KB of bytes that are no blocks", died_stray,
-       28 * kBlockSeconds, true},
+       29 * kBlockSeconds, true, 20 * kBlockSeconds},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -366,5 +367,6 @@ TEST(WavDecoder, ABlockCodecLeftToThePlatformIsMeasuredFromItsHeader) {
     EXPECT_EQ(out.channel_count, 0) << "left to the platform decoder";
     EXPECT_NEAR(out.held_seconds, c.held, 1e-9);
     EXPECT_EQ(out.held_apart, c.apart);
+    EXPECT_NEAR(out.held_apart_seconds, c.apart_seconds, 1e-9);
   }
 }
