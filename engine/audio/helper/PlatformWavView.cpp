@@ -39,6 +39,7 @@ PlatformWavView PlatformWavViewOf(const QString& path) {
   PlatformWavView view;
   if (form == "BW64") view.patches.push_back({0, "RF64"});
   qint64 at = 12;
+  bool have_format = false;  // the format chunk before the data: nothing after it is needed
   for (int chunk = 0; chunk < kMaxChunksLooked && at + 8 <= head.size(); ++chunk) {
     const std::uint32_t declared = U32(head, at + 4);
     const qint64 end = at + 8 + qint64(declared);
@@ -49,12 +50,13 @@ PlatformWavView PlatformWavViewOf(const QString& path) {
         QByteArray bytes(4, '\0');
         for (int i = 0; i < 4; ++i) bytes[i] = char(padded >> (8 * i));
         view.patches.push_back({at + 4, bytes});
-        if (end + 1 < size) view.end = end + 1;
-      } else if (end < size) {
+        if (end + 1 < size && have_format) view.end = end + 1;
+      } else if (end < size && have_format) {
         view.end = end;
       }
       break;
     }
+    if (head.mid(int(at), 4) == "fmt ") have_format = true;
     at = end + (declared & 1);
     if ((declared & 1) && !ChunkAt(head, end + 1, size) && ChunkAt(head, end, size)) {
       view.pads.push_back(end);
