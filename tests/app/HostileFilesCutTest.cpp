@@ -302,7 +302,7 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
     const std::string chunk = std::string("elm1\x60\xea\x00\x00", 8) + std::string(60000, 'x');
     cut_in_chunk.insert(cut_in_chunk.end(), chunk.begin(), chunk.end());
     Put(cut_in_chunk, 4, uint32_t(cut_in_chunk.size() - 8), 4);
-    cut_in_chunk.resize(cut_in_chunk.size() - 57000);
+    cut_in_chunk.resize(cut_in_chunk.size() - 40000);
     wholes.push_back({"cut inside a chunk after the data.wav", cut_in_chunk, 2000});
   }
   for (const Whole& whole : wholes) {
