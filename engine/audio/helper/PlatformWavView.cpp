@@ -69,7 +69,8 @@ PlatformWavView PlatformWavViewOf(const QString& path) {
 bool PatchedFile::open(OpenMode mode) {
   if (!file_.open(QIODevice::ReadOnly)) return false;
   file_bytes_ = view_.end >= 0 ? std::min(view_.end, file_.size()) : file_.size();
-  return QIODevice::open(mode);
+  // Unbuffered: each read starts where pos() says, in the view.
+  return QIODevice::open(mode | QIODevice::Unbuffered);
 }
 
 void PatchedFile::close() {
