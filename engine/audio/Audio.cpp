@@ -145,6 +145,7 @@ void Audio::Load(CompletionFlag* flag) {
   PrintLine(notice_stream_, "Using OS audio libs");
   platform_held_seconds_ = clip.held_seconds;
   platform_held_apart_ = clip.held_apart;
+  platform_held_apart_seconds_ = clip.held_apart_seconds;
   // Files joined after an AIFF, which the platform decoder does not read on to: those of its
   // format are handed to it after it, in turn, and what the others hold is told.
   platform_spans_.clear();
@@ -286,7 +287,10 @@ void Audio::ReportPassedOver(const AudioClip& clip) {
 void Audio::ReportPlatformShortfall(std::int64_t frames) {
   if (platform_held_seconds_ < 0) return;
   const double read = double(frames) / kTargetRate;
-  const double left_out = platform_held_seconds_ - read;
+  // What the decoder fell short of in the part it reads, and every part apart, whole: what
+  // was lost, however much more of its part than the least the decoder gave.
+  const double apart = platform_held_apart_seconds_;
+  const double left_out = std::max(0.0, platform_held_seconds_ - apart - read) + apart;
   if (left_out > decodekit::kUntoldLossSeconds) TellPassedOver(read, left_out, platform_held_apart_);
 }
 

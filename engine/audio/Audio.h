@@ -161,6 +161,7 @@ class Audio : public QObject {
   bool platform_held_apart_ = false;
   // Spans of the file the helper reads after it, in turn, as FROM TO arguments.
   QStringList platform_spans_;
+  double platform_held_apart_seconds_ = 0;
   int32_t decoder_channels_ = 2;
   int32_t target_channels_ = 2;
   CompletionFlag* done_flag_ = nullptr;

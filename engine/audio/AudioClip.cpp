@@ -38,6 +38,7 @@ bool AudioClip::LoadFile(const std::string& path, double memory_budget_bytes) {
   rejection = decoded->rejection;
   held_seconds = decoded->held_seconds;
   held_apart = decoded->held_apart;
+  held_apart_seconds = decoded->held_apart_seconds;
   if (decoded->channel_count == 0) return false;
   try {
     SetSamples(decoded);

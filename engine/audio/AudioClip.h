@@ -51,6 +51,7 @@ struct AudioClip {
   double passed_over_seconds = 0;      // audio the file holds that the decode left out (the same)
   bool held_apart = false;             // it lies apart from the audio read (the same)
   double held_seconds = -1;            // of a file left to another decoder (the same)
+  double held_apart_seconds = 0;       // of those, apart from the part it reads (the same)
   std::vector<std::int16_t> samples;                // channel_count × frame_count, interleaved
   std::map<std::int32_t, std::string> codec_names;  // project-file codec index → kit extension
 };

@@ -39,6 +39,7 @@ class ForeignEncoding : public std::runtime_error {
   // What the container holds, as DecodedAudio's fields of the same names say.
   double held_seconds = -1;
   bool held_apart = false;
+  double held_apart_seconds = 0;
 };
 // A stream longer than the memory budget allows: as final, since another decoder would
 // produce the same samples.

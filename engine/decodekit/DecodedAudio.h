@@ -32,8 +32,10 @@ struct DecodedAudio {
   bool held_apart = false;
   // A file left to another decoder (a WAV of ADPCM): the seconds its container holds at the
   // least, by its header's measure, for that decoder's output to be held against; -1 when
-  // it gives none. held_apart says whether they lie in more than one part.
+  // it gives none. held_apart says whether they lie in more than one part;
+  // held_apart_seconds are those of the parts apart from the one that decoder reads, whole.
   double held_seconds = -1;
+  double held_apart_seconds = 0;
   // Memory the decode and what follows it may take, in bytes; a decode that would pass it
   // fails (see DecodeLimits).
   double memory_budget_bytes = 1e300;

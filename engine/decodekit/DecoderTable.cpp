@@ -213,6 +213,7 @@ void DecoderTable::DecodeInto(DecodedAudio* out, const std::string& extension,
     std::cerr << "Not decoded here: " << what << ": " << e.what() << std::endl;
     out->held_seconds = e.held_seconds;
     out->held_apart = e.held_apart;
+    out->held_apart_seconds = e.held_apart_seconds;
     return;
   } catch (const std::exception& e) {
     std::cerr << "Cannot decode " << what << ": " << e.what() << std::endl;

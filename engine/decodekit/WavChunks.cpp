@@ -17,6 +17,8 @@ namespace decodekit {
 namespace {
 
 constexpr std::size_t kId3v1Bytes = 128;
+// RIFF sizes from here on are a stream writer's placeholders, or the 4 GiB of RF64.
+constexpr std::uint64_t kRiffSizeWritten = 0x7FFF0000u;
 
 std::uint32_t U32(const std::uint8_t* p) { return std::uint32_t(LittleEndian(p, 4)); }
 
@@ -47,6 +49,26 @@ bool IsKnownChunkAfterAudio(const std::uint8_t* p) {
   return std::any_of(std::begin(kKnown), std::end(kKnown), [p](const char* id) { return std::memcmp(p, id, 4) == 0; });
 }
 
+// A chunk's header stands at pos: a name of its place's kind, and a size the file holds or,
+// after the audio, that of a chunk writers put there, cut short.
+bool ChunkAt(const std::uint8_t* data, std::size_t size, std::size_t pos, bool after_audio) {
+  if (pos > size || size - pos < 8) return false;
+  const std::uint8_t* header = data + pos;
+  if (!(after_audio ? IsChunkIdAfterAudio(header) : IsChunkId(header))) return false;
+  return U32(header + 4) <= size - pos - 8 || (after_audio && IsKnownChunkAfterAudio(header));
+}
+
+// Where the chunk after one of declared bytes from body on begins: after its pad byte when
+// its size is odd, unless its writer left that byte out, which shows where no chunk follows
+// the pad byte's place and one follows the chunk's last byte.
+std::size_t NextChunk(const std::uint8_t* data, std::size_t size, std::size_t body, std::uint64_t declared,
+                      bool after_audio) {
+  const std::size_t end = body + std::size_t(declared);
+  if (!(declared & 1)) return end;
+  if (!ChunkAt(data, size, end + 1, after_audio) && ChunkAt(data, size, end, after_audio)) return end;
+  return end + 1;
+}
+
 // The bytes from pos on are whole chunks up to the end of the file (the last one's pad byte
 // may be left out): what a writer puts after its audio, and no audio ever is.
 bool WholeChunksFrom(const std::uint8_t* data, std::size_t size, std::size_t pos) {
@@ -55,9 +77,15 @@ bool WholeChunksFrom(const std::uint8_t* data, std::size_t size, std::size_t pos
     if (size - pos < 8 || !IsChunkId(data + pos)) return false;
     const std::size_t declared = U32(data + pos + 4);
     if (declared > size - pos - 8) return false;
-    pos += 8 + declared + (declared & 1);
+    pos = NextChunk(data, size, pos + 8, declared, false);
   }
   return true;
+}
+
+// Where the RIFF size says the file ends, where its writer wrote it; 0 where it did not.
+std::uint64_t RiffEnd(const std::uint8_t* data, bool rf64, const Ds64Sizes& ds64) {
+  const std::uint64_t declared = rf64 ? ds64.riff : U32(data + 4);
+  return declared > 0 && declared < kRiffSizeWritten ? declared + 8 : 0;
 }
 
 bool AllZero(const std::uint8_t* p, std::size_t n) {
@@ -104,8 +132,12 @@ WavLayout WalkWavChunks(const std::uint8_t* data, std::size_t size, bool rf64) {
     const std::size_t body = pos + 8;
     const std::size_t present = size - body;
     const std::size_t file = formats.size() - 1;
-    if (layout.have_data &&
-        (!IsChunkIdAfterAudio(header) || (declared > present && !IsKnownChunkAfterAudio(header)))) {
+    // Four letters of no chunk's name that claim more than the file holds are samples, unless
+    // the RIFF size holds the chunk they open: then the file was cut inside it.
+    const std::uint64_t riff_end = RiffEnd(data, rf64 && have_ds64, ds64);
+    const bool cut_inside = riff_end > size && body + declared <= riff_end;
+    if (layout.have_data && (!IsChunkIdAfterAudio(header) ||
+                             (declared > present && !IsKnownChunkAfterAudio(header) && !cut_inside))) {
       stopped_at_bytes = true;
       break;
     }
@@ -157,7 +189,7 @@ WavLayout WalkWavChunks(const std::uint8_t* data, std::size_t size, bool rf64) {
       continue;
     }
     if (declared > present) break;
-    const std::size_t next = body + std::size_t(declared) + (declared & 1);  // padded to even sizes
+    const std::size_t next = NextChunk(data, size, body, declared, layout.have_data);
     if (Is(header, "data")) after_data = next;
     if (next > size) break;
     pos = next;
@@ -165,6 +197,10 @@ WavLayout WalkWavChunks(const std::uint8_t* data, std::size_t size, bool rf64) {
   if (stopped_at_bytes) {
     std::size_t at = pos, end = size;
     CutTags(data, at, end);
+    // Of a block codec, only blocks are its audio: the bytes from the first that is none on
+    // are stray.
+    const std::size_t file = formats.size() - 1;
+    end = at + WavBlockBytesHeld(formatted[file] ? formats[file] : layout.format, data + at, end - at);
     if (end > at && !AllZero(data + at, end - at)) {
       Found rest{at, end - at, formats.size() - 1};
       rest.trailing = true;

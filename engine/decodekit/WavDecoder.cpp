@@ -14,15 +14,18 @@
 namespace decodekit {
 namespace {
 
-// What a file of an encoding our reader does not decode holds, at the least: every part's
-// whole blocks but its last, which a decoder may trim as padding; -1 when a part's encoding
-// gives no measure.
-double LeastSecondsHeld(const WavLayout& layout) {
+// What a file of an encoding our reader does not decode holds, at the least: the whole
+// blocks of the part another decoder reads but its last, which that decoder may trim as
+// padding, and every other part's whole blocks (apart); -1 when a part's encoding gives no
+// measure.
+double LeastSecondsHeld(const WavLayout& layout, double& apart) {
   double seconds = 0;
+  apart = 0;
   for (const WavPart& part : layout.parts) {
     const double held = WavSecondsIn(part.format, part.bytes);
     if (held < 0) return -1;
-    seconds += std::max(0.0, held - WavBlockSeconds(part.format));
+    if (!part.read) apart += held;
+    seconds += part.read ? std::max(0.0, held - WavBlockSeconds(part.format)) : held;
   }
   return seconds;
 }
@@ -49,7 +52,7 @@ void WavDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
     });
     if (!any_block) throw InvalidHeader("WAV: no audio frames found");
     ForeignEncoding handed_on("WAV: encoding " + std::to_string(format.encoding));
-    handed_on.held_seconds = LeastSecondsHeld(layout);
+    handed_on.held_seconds = LeastSecondsHeld(layout, handed_on.held_apart_seconds);
     handed_on.held_apart = layout.parts.size() > 1;
     throw handed_on;
   }

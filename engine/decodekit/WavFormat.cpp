@@ -41,7 +41,42 @@ long FramesPerBlock(const WavFormat& f) {
   }
 }
 
+// A block of f's encoding from p on, as its encoder writes every one: each channel's IMA
+// header a step index of 0 to 88 and a zero byte, each channel's Microsoft ADPCM header a
+// predictor the format chunk holds, each of a GSM block's eight subframes a pitch lag of 40
+// to 120 (its 260-bit frames packed from the lowest bit up).
+bool LooksLikeBlock(const WavFormat& f, const std::uint8_t* p) {
+  switch (f.encoding) {
+    case kFormatImaAdpcm:
+      for (long c = 0; c < f.channels; ++c)
+        if (p[4 * c + 2] > 88 || p[4 * c + 3] != 0) return false;
+      return true;
+    case kFormatMsAdpcm:
+      for (long c = 0; c < f.channels; ++c)
+        if (p[c] >= (f.coefficients > 0 ? f.coefficients : 7)) return false;
+      return true;
+    case kFormatGsm:
+      for (int frame = 0; frame < 2; ++frame) {
+        for (int sub = 0; sub < 4; ++sub) {
+          const int bit = frame * 260 + 36 + sub * 56;  // after the frame's reflection codes
+          const unsigned lag = (unsigned(p[bit / 8]) | unsigned(p[bit / 8 + 1]) << 8) >> (bit % 8) & 0x7F;
+          if (lag < 40 || lag > 120) return false;
+        }
+      }
+      return true;
+    default:
+      return true;
+  }
+}
+
 }  // namespace
+
+std::size_t WavBlockBytesHeld(const WavFormat& f, const std::uint8_t* p, std::size_t bytes) {
+  if (WavDecodes(f) || FramesPerBlock(f) == 0) return bytes;
+  std::size_t held = 0;
+  while (bytes - held >= f.block_align && LooksLikeBlock(f, p + held)) held += f.block_align;
+  return held;
+}
 
 bool WavDecodes(const WavFormat& f) {
   if (IsG711(f)) return f.bits == 8 && f.block_align == std::size_t(f.channels);
@@ -69,6 +104,7 @@ WavFormat ParseWavFormat(const std::uint8_t* body, std::size_t size) {
   if (!WavDecodes(f)) {
     // Another decoder's to read, once the rest of the file is found sound.
     if (f.block_align == 0) throw InvalidHeader("WAV: block alignment of 0");
+    if (f.encoding == kFormatMsAdpcm && size >= 22) f.coefficients = U16(body + 20);
     return f;
   }
   if (IsG711(f)) return f;

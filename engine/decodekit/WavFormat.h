@@ -11,6 +11,7 @@ struct WavFormat {
   long sample_rate = 0;
   int bits = 0;
   std::size_t block_align = 0;
+  int coefficients = 0;  // Microsoft ADPCM's predictor pairs, from its format chunk
 };
 
 // The format chunk's body of size bytes. Throws InvalidHeader for a chunk too short or a
@@ -29,6 +30,11 @@ double WavSecondsIn(const WavFormat& f, std::uint64_t bytes);
 
 // The seconds of one block: a frame of ours, a codec block; -1 where WavSecondsIn gives -1.
 double WavBlockSeconds(const WavFormat& f);
+
+// The bytes of the whole blocks from p on, of the bytes given, that hold f's audio as far as
+// a block codec's fixed fields show: an ADPCM block's headers, a GSM frame's pitch lags.
+// Stray bytes are not such blocks. For any other encoding, all the bytes.
+std::size_t WavBlockBytesHeld(const WavFormat& f, const std::uint8_t* p, std::size_t bytes);
 
 // One sample of f's audio from p on, of a format our reader decodes, as -1..1.
 float ReadWavSample(const std::uint8_t* p, const WavFormat& f);

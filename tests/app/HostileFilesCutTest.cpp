@@ -329,6 +329,27 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
   };
   wholes.push_back({"two Ogg FLAC songs of one serial.oga", chained(ogg_flac[0], ogg_flac[1]), 3500});
   wholes.push_back({"two Ogg FLAC songs of one serial, the longer first.oga", chained(ogg_flac[1], ogg_flac[0]), 3500});
+  // Odd chunks whose writer left their pad byte out, before or after the data, and a file cut
+  // inside a chunk after the data of a name the reader does not know: all the song, no more.
+  {
+    const std::vector<char> odd_list = {'L', 'I', 'S', 'T', 5, 0, 0, 0, 'I', 'N', 'F', 'O', 'x'};
+    std::vector<char> list_before = SongWav();
+    list_before.insert(list_before.begin() + 36, odd_list.begin(), odd_list.end());
+    Put(list_before, 4, uint32_t(list_before.size() - 8), 4);
+    wholes.push_back({"an odd LIST chunk without its pad byte before the data.wav", list_before, 2000});
+    std::vector<char> ixml_after = ReadFile(In("sox u-law, odd.wav"));
+    ixml_after.pop_back();  // the pad byte
+    const std::string ixml = std::string("iXML\x00\x0c\x00\x00", 8) + std::string(3072, 'x');
+    ixml_after.insert(ixml_after.end(), ixml.begin(), ixml.end());
+    Put(ixml_after, 4, uint32_t(ixml_after.size() - 8), 4);
+    wholes.push_back({"sox u-law, odd, without its pad byte, then iXML.wav", ixml_after, 1500});
+    std::vector<char> cut_in_chunk = SongWav();
+    const std::string chunk = std::string("elm1\x60\xea\x00\x00", 8) + std::string(60000, 'x');
+    cut_in_chunk.insert(cut_in_chunk.end(), chunk.begin(), chunk.end());
+    Put(cut_in_chunk, 4, uint32_t(cut_in_chunk.size() - 8), 4);
+    cut_in_chunk.resize(cut_in_chunk.size() - 40000);
+    wholes.push_back({"cut inside a chunk after the data.wav", cut_in_chunk, 2000});
+  }
   for (const Whole& whole : wholes) {
     ASSERT_TRUE(WriteFile(In(whole.name), whole.bytes));
     if (whole.ms >= 0) {

@@ -70,10 +70,10 @@ int main(int argc, char** argv) {
   const QString path = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
   QAudioDecoder decoder;
   decoder.setAudioFormat(wanted);
-  HeaderPatches patches = PlatformWavPatches(path);
-  const bool needs_patches = !patches.empty();
-  PatchedFile patched(path, std::move(patches));
-  if (needs_patches && patched.open(QIODevice::ReadOnly)) {
+  PlatformWavView view = PlatformWavViewOf(path);
+  const bool changed = view.Changes();
+  PatchedFile patched(path, std::move(view));
+  if (changed && patched.open(QIODevice::ReadOnly)) {
     decoder.setSourceDevice(&patched);
   } else {
     decoder.setSourceFilename(path);

@@ -1,5 +1,6 @@
 #include "engine/audio/helper/PlatformWavView.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/decodekit/LittleEndian.h"
@@ -8,14 +9,26 @@ namespace {
 
 constexpr qint64 kHeadBytes = 64 * 1024;
 constexpr int kMaxChunksLooked = 64;
+constexpr std::uint32_t kSizeElsewhere = 0xFFFFFFFFu;  // RF64's, in its ds64 chunk
 
 std::uint32_t U32(const QByteArray& b, qint64 at) {
   return std::uint32_t(decodekit::LittleEndian(reinterpret_cast<const std::uint8_t*>(b.constData()) + at, 4));
 }
 
+// A chunk's header stands at in the head: four printable characters, the first no space,
+// and a size the file of size bytes holds.
+bool ChunkAt(const QByteArray& head, qint64 at, qint64 size) {
+  if (at + 8 > head.size()) return false;
+  for (qint64 i = 0; i < 4; ++i) {
+    const char c = head[int(at + i)];
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return head[int(at)] != ' ' && at + 8 + qint64(U32(head, at + 4)) <= size;
+}
+
 }  // namespace
 
-HeaderPatches PlatformWavPatches(const QString& path) {
+PlatformWavView PlatformWavViewOf(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
   const QByteArray head = file.read(kHeadBytes);
@@ -23,33 +36,85 @@ HeaderPatches PlatformWavPatches(const QString& path) {
   if (head.size() < 12 || head.mid(8, 4) != "WAVE") return {};
   const QByteArray form = head.left(4);
   if (form != "RIFF" && form != "RF64" && form != "BW64") return {};
-  HeaderPatches patches;
-  if (form == "BW64") patches.push_back({0, "RF64"});
+  PlatformWavView view;
+  if (form == "BW64") view.patches.push_back({0, "RF64"});
   qint64 at = 12;
+  bool have_format = false;  // the format chunk before the data: nothing after it is needed
   for (int chunk = 0; chunk < kMaxChunksLooked && at + 8 <= head.size(); ++chunk) {
     const std::uint32_t declared = U32(head, at + 4);
+    const qint64 end = at + 8 + qint64(declared);
     if (head.mid(int(at), 4) == "data") {
-      if ((declared & 1) && declared != 0xFFFFFFFFu && at + 8 + qint64(declared) + 1 <= size) {
+      if (declared == 0 || declared == kSizeElsewhere) break;  // a size unknown or elsewhere
+      if ((declared & 1) && end + 1 <= size) {
         const std::uint32_t padded = declared + 1;
         QByteArray bytes(4, '\0');
         for (int i = 0; i < 4; ++i) bytes[i] = char(padded >> (8 * i));
-        patches.push_back({at + 4, bytes});
+        view.patches.push_back({at + 4, bytes});
+        if (end + 1 < size && have_format) view.end = end + 1;
+      } else if (end < size && have_format) {
+        view.end = end;
       }
       break;
     }
-    at += 8 + qint64(declared) + (declared & 1);
-  }
-  return patches;
-}
-
-qint64 PatchedFile::readData(char* data, qint64 max) {
-  const qint64 from = pos();
-  const qint64 n = QFile::readData(data, max);
-  for (const auto& [offset, bytes] : patches_) {
-    for (qint64 i = 0; i < bytes.size(); ++i) {
-      const qint64 at = offset + i;
-      if (at >= from && at < from + n) data[at - from] = bytes[int(i)];
+    if (head.mid(int(at), 4) == "fmt ") have_format = true;
+    at = end + (declared & 1);
+    if ((declared & 1) && !ChunkAt(head, end + 1, size) && ChunkAt(head, end, size)) {
+      view.pads.push_back(end);
+      at = end;
     }
   }
-  return n;
+  return view;
+}
+
+bool PatchedFile::open(OpenMode mode) {
+  if (!file_.open(QIODevice::ReadOnly)) return false;
+  file_bytes_ = view_.end >= 0 ? std::min(view_.end, file_.size()) : file_.size();
+  // Unbuffered: each read starts where pos() says, in the view.
+  return QIODevice::open(mode | QIODevice::Unbuffered);
+}
+
+void PatchedFile::close() {
+  file_.close();
+  QIODevice::close();
+}
+
+qint64 PatchedFile::size() const { return file_bytes_ + qint64(view_.pads.size()); }
+
+qint64 PatchedFile::readData(char* data, qint64 max) {
+  qint64 at = pos();  // in the view
+  max = std::min(max, size() - at);
+  qint64 done = 0;
+  while (done < max) {
+    // The pads before this byte, and where the next one stands in the view.
+    qint64 before = 0, next_pad = -1;
+    for (std::size_t i = 0; i < view_.pads.size(); ++i) {
+      const qint64 pad = view_.pads[i] + qint64(i);
+      if (pad < at) {
+        before = qint64(i) + 1;
+      } else {
+        next_pad = pad;
+        break;
+      }
+    }
+    if (next_pad == at) {
+      data[done++] = 0;
+      ++at;
+      continue;
+    }
+    const qint64 from = at - before;  // in the file
+    qint64 n = max - done;
+    if (next_pad >= 0) n = std::min(n, next_pad - at);
+    if (!file_.seek(from)) break;
+    const qint64 got = file_.read(data + done, n);
+    if (got <= 0) break;
+    for (const auto& [offset, bytes] : view_.patches) {
+      for (qint64 i = 0; i < bytes.size(); ++i) {
+        const qint64 patched = offset + i;
+        if (patched >= from && patched < from + got) data[done + patched - from] = bytes[int(i)];
+      }
+    }
+    done += got;
+    at += got;
+  }
+  return done > 0 || max <= 0 ? done : -1;
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 #include <sys/resource.h>
@@ -263,6 +264,27 @@ TEST_F(AudioDecoding, AWavOfAnEncodingOfNoneOfOursGoesThroughThePlatformDecoder)
       EXPECT_EQ(as_form->frame_count, job->frame_count);
     }
 
+    // A few stray bytes after its data, or an odd LIST chunk without its pad byte before it,
+    // cost it nothing.
+    const std::vector<std::uint8_t> sound = ReadBytes(path);
+    const std::size_t data_at = std::string(sound.begin(), sound.end()).find("data");
+    ASSERT_NE(data_at, std::string::npos);
+    std::vector<std::uint8_t> stray = sound, list_before = sound;
+    stray.insert(stray.end(), {0xFF, 0x3A, 0x91, 0x07, 0xEE});
+    const std::uint8_t odd_list[13] = {'L', 'I', 'S', 'T', 5, 0, 0, 0, 'I', 'N', 'F', 'O', 'x'};
+    list_before.insert(list_before.begin() + std::ptrdiff_t(data_at), std::begin(odd_list), std::end(odd_list));
+    for (auto* b : {&stray, &list_before}) put(*b, 4, std::uint32_t(b->size() - 8), 4);
+    for (const auto& [name, form] : {std::pair<const char*, std::vector<std::uint8_t>>{"5 stray bytes after", stray},
+                                     std::pair<const char*, std::vector<std::uint8_t>>{"an odd LIST before", list_before}}) {
+      SCOPED_TRACE(name);
+      messages_.clear();
+      auto other = NewJob(File(QString("tone, %1, %2.wav").arg(c.encoding, name), form));
+      Decode(other);
+      ASSERT_TRUE(other->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+      EXPECT_TRUE(messages_.empty()) << messages_[0];
+      EXPECT_EQ(other->frame_count, job->frame_count);
+    }
+
     // Cut to its first half, it is told cut: its length is in its header (for ADPCM, in the
     // frame count of its fact chunk).
     std::vector<std::uint8_t> bytes = ReadBytes(path);
@@ -279,12 +301,15 @@ TEST_F(AudioDecoding, AWavOfAnEncodingOfNoneOfOursGoesThroughThePlatformDecoder)
     const std::vector<std::uint8_t> whole = ReadBytes(path);
     std::size_t data = 12;
     std::vector<std::uint8_t> unfacted(whole.begin(), whole.begin() + 12);
-    std::size_t block = 0;
+    std::size_t block = 0, frames_per_block = 0;
     for (std::size_t at = 12; at + 8 <= whole.size();) {
       const std::uint32_t size = std::uint32_t(whole[at + 4] | whole[at + 5] << 8 | whole[at + 6] << 16 |
                                                std::uint32_t(whole[at + 7]) << 24);
       const std::size_t next = std::min(whole.size(), at + 8 + size + (size & 1));
-      if (std::memcmp(&whole[at], "fmt ", 4) == 0) block = std::size_t(whole[at + 20] | whole[at + 21] << 8);
+      if (std::memcmp(&whole[at], "fmt ", 4) == 0) {
+        block = std::size_t(whole[at + 20] | whole[at + 21] << 8);
+        frames_per_block = std::size_t(whole[at + 26] | whole[at + 27] << 8);  // its extension's
+      }
       if (std::memcmp(&whole[at], "fact", 4) != 0) {
         if (std::memcmp(&whole[at], "data", 4) == 0) data = unfacted.size();
         unfacted.insert(unfacted.end(), whole.begin() + std::ptrdiff_t(at), whole.begin() + std::ptrdiff_t(next));
@@ -303,8 +328,14 @@ TEST_F(AudioDecoding, AWavOfAnEncodingOfNoneOfOursGoesThroughThePlatformDecoder)
     put(split, 4, std::uint32_t(split.size() - 8), 4);
     std::vector<std::uint8_t> died = unfacted;
     put(died, data + 4, std::uint32_t(data_bytes / block / 5 * block), 4);
-    for (const auto& [name, bytes] : {std::pair<const char*, std::vector<std::uint8_t>>{"two data chunks", split},
-                                      std::pair<const char*, std::vector<std::uint8_t>>{"sizes saying a fifth", died}}) {
+    // What is said to be left out is what the platform decoder does not read, whole.
+    const auto seconds_of = [&](std::size_t bytes) {
+      return QString::number(double(bytes / block * frames_per_block) / 44100, 'f', 1).toStdString();
+    };
+    for (const auto& [name, bytes, lost] :
+         {std::tuple<const char*, std::vector<std::uint8_t>, std::string>{"two data chunks", split, seconds_of(data_bytes - first)},
+          std::tuple<const char*, std::vector<std::uint8_t>, std::string>{"sizes saying a fifth", died,
+                                                                          seconds_of(data_bytes - data_bytes / block / 5 * block)}}) {
       SCOPED_TRACE(name);
       messages_.clear();
       auto parts = NewJob(File(QString("%1, %2.wav").arg(name, c.encoding), bytes));
@@ -312,6 +343,7 @@ TEST_F(AudioDecoding, AWavOfAnEncodingOfNoneOfOursGoesThroughThePlatformDecoder)
       EXPECT_TRUE(parts->audio_ready);
       ASSERT_EQ(messages_.size(), 1u);
       EXPECT_EQ(messages_[0].rfind("AUDIO_MUSIC_STORED_APART", 0), 0u) << messages_[0];
+      EXPECT_EQ(messages_[0].substr(messages_[0].rfind(' ') + 1), lost) << messages_[0];
     }
   }
 }
@@ -332,6 +364,40 @@ TEST_F(AudioDecoding, AGsmWavOfAnOddNumberOfBlocksIsReadWhole) {
   ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
   EXPECT_TRUE(messages_.empty()) << messages_[0];
   EXPECT_NEAR(job->frame_count, 13 * 320 * 44100 / 8000, 441);
+
+  // What may follow its data, or stand before it, costs it nothing and is no music: an empty
+  // data chunk, stray bytes, an odd LIST chunk, its pad byte kept or left out.
+  const auto with = [&bytes](bool pad, const std::vector<std::uint8_t>& after) {
+    std::vector<std::uint8_t> b(bytes.begin(), bytes.end() - (pad ? 0 : 1));
+    b.insert(b.end(), after.begin(), after.end());
+    for (int i = 0; i < 4; ++i) b[std::size_t(4 + i)] = std::uint8_t((b.size() - 8) >> (8 * i));
+    return b;
+  };
+  const std::vector<std::uint8_t> odd_list = {'L', 'I', 'S', 'T', 5, 0, 0, 0, 'I', 'N', 'F', 'O', 'x'};
+  const std::vector<std::uint8_t> empty_data = {'d', 'a', 't', 'a', 0, 0, 0, 0};
+  std::vector<std::uint8_t> list_before = bytes;
+  const std::size_t data = std::string(bytes.begin(), bytes.end()).find("data");
+  ASSERT_NE(data, std::string::npos);
+  list_before.insert(list_before.begin() + std::ptrdiff_t(data), odd_list.begin(), odd_list.end());
+  for (int i = 0; i < 4; ++i) list_before[std::size_t(4 + i)] = std::uint8_t((list_before.size() - 8) >> (8 * i));
+  const std::pair<const char*, std::vector<std::uint8_t>> forms[] = {
+      {"an empty data chunk after its pad byte", with(true, empty_data)},
+      {"an empty data chunk, its pad byte left out", with(false, empty_data)},
+      {"3 stray bytes, its pad byte left out", with(false, {1, 2, 3})},
+      {"7 stray bytes after its pad byte", with(true, {0xFF, 0x3A, 0x91, 0x07, 0xEE, 0x12, 0x80})},
+      {"an odd LIST chunk without its pad byte, its own left out", with(false, odd_list)},
+      {"an odd LIST chunk without its pad byte before the data", list_before},
+      {"1 KB of bytes that are no blocks", with(true, std::vector<std::uint8_t>(1024, 0xFF))},
+  };
+  for (const auto& [name, form] : forms) {
+    SCOPED_TRACE(name);
+    messages_.clear();
+    auto other = NewJob(File(QString("tone, gsm, %1.wav").arg(name), form));
+    Decode(other);
+    ASSERT_TRUE(other->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+    EXPECT_TRUE(messages_.empty()) << messages_[0];
+    EXPECT_EQ(other->frame_count, job->frame_count);
+  }
 }
 
 // A header that announces more than the platform decoder's output could ever hold is refused

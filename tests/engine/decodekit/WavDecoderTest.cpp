@@ -15,6 +15,9 @@ namespace {
 void PutU32At(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (8 * i));
 }
+std::uint32_t U32Of(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return std::uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24);
+}
 void PutU16At(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
   b[at] = std::uint8_t(v);
   b[at + 1] = std::uint8_t(v >> 8);
@@ -224,6 +227,24 @@ TEST(WavDecoder, EveryDataChunkIsAudioTheFileHolds) {
   const std::vector<std::uint8_t> list = chunk("LIST", {'I', 'N', 'F', 'O'});
   std::vector<std::uint8_t> unwritten = chunk("data", audio(3));
   PutU32At(unwritten, 4, 0);
+  // Chunks of an odd size whose writer left their pad byte out; a chunk of text after them.
+  const auto unpadded = [](std::vector<std::uint8_t> c) {
+    if (U32Of(c, 4) & 1) c.pop_back();
+    return c;
+  };
+  const auto text = [](std::size_t bytes) {
+    std::vector<std::uint8_t> b(bytes);
+    for (std::size_t i = 0; i < bytes; ++i) b[i] = std::uint8_t("<take>1</take>\n"[i % 15]);
+    return b;
+  };
+  const std::vector<std::uint8_t> odd_list = chunk("LIST", {'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 1, 0, 0, 0, 'x'});
+  // A chunk after the audio of a name writers use for no chunk we know, cut short by the end
+  // of the file that the RIFF size says holds it.
+  std::vector<std::uint8_t> cut_in_chunk = wav({chunk("data", audio(3)), chunk("elm1", text(60000))});
+  cut_in_chunk.resize(cut_in_chunk.size() - 57000);
+  // A raw ID3v2 tag after the last chunk, of 600 KB: a picture's bytes, which are no samples.
+  std::vector<std::uint8_t> id3_tag = {'I', 'D', '3', 4, 0, 0, 0, 0x25, 0x40, 0};  // 600 KB after its header
+  for (std::size_t i = 0; i < 600 * 1024; ++i) id3_tag.push_back(std::uint8_t(i * 7919 >> 3));
   struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -256,6 +277,15 @@ TEST(WavDecoder, EveryDataChunkIsAudioTheFileHolds) {
       {"a data chunk of 3 s, then 50 ms of samples that are no chunk",
        joined(wav({chunk("data", audio(3))}), audio(0.05)), 3, 0},
       {"a data chunk of 3 s, then 2 s of zero bytes", joined(wav({chunk("data", audio(3))}), std::vector<std::uint8_t>(2 * 2 * kRate, 0)), 3, 0},
+      {"u-law: an odd number of samples without its pad byte, then a 3 KB iXML chunk",
+       wav_of(ulaw_head, {unpadded(chunk("data", ulaw_audio(3.000125))), chunk("iXML", text(3 * 1024))}), 3.000125, 0},
+      {"u-law: an odd number of samples without its pad byte, then a 600 KB id3 chunk",
+       wav_of(ulaw_head, {unpadded(chunk("data", ulaw_audio(3.000125))), chunk("id3 ", text(600 * 1024))}), 3.000125, 0},
+      {"a data chunk of 3 s, an odd LIST chunk without its pad byte, then a JUNK chunk",
+       wav({chunk("data", audio(3)), unpadded(odd_list), chunk("JUNK", std::vector<std::uint8_t>(16000, 0x20))}), 3, 0},
+      {"an odd LIST chunk without its pad byte before the data chunk", wav({unpadded(odd_list), chunk("data", audio(3))}), 3, 0},
+      {"a data chunk of 3 s, then a chunk of another name cut short", cut_in_chunk, 3, 0},
+      {"a data chunk of 3 s, then a raw ID3 tag of 600 KB", joined(wav({chunk("data", audio(3))}), id3_tag), 3, 0},
   };
   decodekit::WavDecoder decoder;
   for (const Case& c : cases) {
@@ -274,8 +304,8 @@ TEST(WavDecoder, EveryDataChunkIsAudioTheFileHolds) {
 }
 
 // A WAV of a block codec that the platform decoder reads is measured from its header: every
-// data chunk's whole blocks, and bytes after its last chunk, less each part's last block (a
-// decoder may trim it as padding). The platform decoder's output is held against it.
+// data chunk's whole blocks, and the blocks after its last chunk up to the first byte that
+// is no block, less the last block of the part it reads (a decoder may trim it as padding). The platform decoder's output is held against it.
 TEST(WavDecoder, ABlockCodecLeftToThePlatformIsMeasuredFromItsHeader) {
   constexpr int kRate = 8000;
   constexpr std::uint32_t kBlock = 256;      // IMA ADPCM, mono: 505 frames a block
@@ -284,6 +314,11 @@ TEST(WavDecoder, ABlockCodecLeftToThePlatformIsMeasuredFromItsHeader) {
     std::vector<std::uint8_t> b(8 + bytes, fill);
     std::memcpy(b.data(), id, 4);
     PutU32At(b, 4, std::uint32_t(bytes));
+    // Each block's header: its first sample, a step index, a zero byte.
+    for (std::size_t at = 8; at + kBlock <= b.size(); at += kBlock) {
+      b[at + 2] = 40;
+      b[at + 3] = 0;
+    }
     return b;
   };
   std::vector<std::uint8_t> head(36, 0);
@@ -304,17 +339,25 @@ TEST(WavDecoder, ABlockCodecLeftToThePlatformIsMeasuredFromItsHeader) {
   };
   std::vector<std::uint8_t> died = wav({chunk("data", 30 * kBlock, 0x88)});
   PutU32At(died, 40, 10 * kBlock);  // its sizes say a third of what follows
+  // The same with 2 KB of bytes that are no blocks after the 30 blocks, and after its sizes.
+  std::vector<std::uint8_t> stray_after = wav({chunk("data", 30 * kBlock, 0x88), std::vector<std::uint8_t>(2048, 0xC7)});
+  std::vector<std::uint8_t> died_stray = wav({chunk("data", 30 * kBlock, 0x88), std::vector<std::uint8_t>(2048, 0xC7)});
+  PutU32At(died_stray, 40, 10 * kBlock);
   struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
     double held;  // seconds at the least
     bool apart;
+    double apart_seconds;  // of the parts the platform decoder does not read, whole
   };
   const Case cases[] = {
-      {"one data chunk of 30 blocks", wav({chunk("data", 30 * kBlock, 0x88)}), 29 * kBlockSeconds, false},
+      {"one data chunk of 30 blocks", wav({chunk("data", 30 * kBlock, 0x88)}), 29 * kBlockSeconds, false, 0},
       {"data chunks of 10 and 20 blocks", wav({chunk("data", 10 * kBlock, 0x88), chunk("data", 20 * kBlock, 0x88)}),
-       28 * kBlockSeconds, true},
-      {"sizes that say 10 blocks, with 30 after them", died, 28 * kBlockSeconds, true},
+       29 * kBlockSeconds, true, 20 * kBlockSeconds},
+      {"sizes that say 10 blocks, with 30 after them", died, 29 * kBlockSeconds, true, 20 * kBlockSeconds},
+      {"one data chunk of 30 blocks, then 2 KB of bytes that are no blocks", stray_after, 29 * kBlockSeconds, false, 0},
+      {"sizes that say 10 blocks, with 30 after them, then 2 KB of bytes that are no blocks", died_stray,
+       29 * kBlockSeconds, true, 20 * kBlockSeconds},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -324,5 +367,6 @@ TEST(WavDecoder, ABlockCodecLeftToThePlatformIsMeasuredFromItsHeader) {
     EXPECT_EQ(out.channel_count, 0) << "left to the platform decoder";
     EXPECT_NEAR(out.held_seconds, c.held, 1e-9);
     EXPECT_EQ(out.held_apart, c.apart);
+    EXPECT_NEAR(out.held_apart_seconds, c.apart_seconds, 1e-9);
   }
 }
