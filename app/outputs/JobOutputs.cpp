@@ -83,6 +83,7 @@ bool JobProcessor::SaveSheetMusic(std::shared_ptr<TranscriptionJob> job, bool op
   // Direct, so a failure of a save from the window is reported at once rather than after
   // whatever the processing thread is busy with.
   connect(&writer, &SheetMusic::Message, this, &JobProcessor::Message, Qt::DirectConnection);
+  connect(&writer, &SheetMusic::Notice, this, &JobProcessor::Notice, Qt::DirectConnection);
   QString path = job->output_paths[TranscriptionJob::kSlotMusicXml];
   if (path.isEmpty()) path = TempSheetMusicPath(job);
   if (path.isEmpty()) {
@@ -120,9 +121,9 @@ bool JobProcessor::SaveProject(std::shared_ptr<TranscriptionJob> job, const Slow
 
 bool JobProcessor::SaveMidi(std::shared_ptr<TranscriptionJob> job) {
   // A file that cannot be written is reported, so no run looks successful without its file.
-  return MidiExport(job, [this](const std::string& text, bool is_fatal_error) {
-    emit Message(text, is_fatal_error);
-  });
+  return MidiExport(
+      job, [this](const std::string& text, bool is_fatal_error) { emit Message(text, is_fatal_error); },
+      [this](const std::string& text) { emit Notice(text); });
 }
 
 bool JobProcessor::WriteSpectrogramCsv(std::shared_ptr<TranscriptionJob> job) {
