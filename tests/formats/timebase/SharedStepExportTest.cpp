@@ -239,7 +239,10 @@ TEST(SharedStepExport, EveryNoteIsWrittenOnAStepOfItsOwnOrNamedAsMerged) {
           EXPECT_EQ(Joined(*notices), "");
           continue;
         }
-        ASSERT_EQ(notices->size(), 1u) << Joined(*notices);
+        if (notices->size() != 1) {
+          ADD_FAILURE() << "one notice for " << file << ", not:\n" << Joined(*notices);
+          continue;
+        }
         EXPECT_NE(notices->front().find(": " + c.merged + "."), std::string::npos) << notices->front();
         EXPECT_NE(notices->front().find(file), std::string::npos) << "names the file: " << notices->front();
       }
