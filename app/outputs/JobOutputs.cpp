@@ -83,8 +83,11 @@ bool JobProcessor::SaveSheetMusic(std::shared_ptr<TranscriptionJob> job, bool op
   // Direct, so a failure of a save from the window is reported at once rather than after
   // whatever the processing thread is busy with.
   connect(&writer, &SheetMusic::Message, this, &JobProcessor::Message, Qt::DirectConnection);
-  connect(&writer, &SheetMusic::Notice, this, &JobProcessor::Notice, Qt::DirectConnection);
   QString path = job->output_paths[TranscriptionJob::kSlotMusicXml];
+  // Merged notes are told for a score the user named; one only shown or printed from a
+  // temporary file (as after every processing) is told nothing, as the PDF.
+  if (!path.isEmpty())
+    connect(&writer, &SheetMusic::Notice, this, &JobProcessor::Notice, Qt::DirectConnection);
   if (path.isEmpty()) path = TempSheetMusicPath(job);
   if (path.isEmpty()) {
     ReportWriteFailure(temp_dir_.path());

@@ -494,6 +494,10 @@ TEST_F(JobPipelineTest, NotesMergedOnTheGridAreANoticeOfEachWrittenExport) {
                           .arg("C4 in measure 1")
                           .toStdString());
   }
+  // A score only shown, from a file of the processor's own, tells nothing.
+  job->SetOutputPath(EXPORT_MUSICXML, QString());
+  EXPECT_TRUE(processor_.SaveSheetMusic(job, true, false));
+  EXPECT_EQ(notices.size(), 2u);
 }
 
 }  // namespace
