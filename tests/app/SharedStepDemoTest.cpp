@@ -124,50 +124,65 @@ TEST_F(SharedStepDemo, ALongBeatKeepsEveryNoteOfTheProjectInBothExports) {
   const QString wav = QString::fromStdString(folder_->filePath("demo.wav").toStdString());
   const ProgramRun made = RunProgram({"-a", wav, "-d", Path("demo.pvxd")});
   ASSERT_EQ(made.exit_code, 0) << made.out.join('\n').toStdString();
-
   const std::vector<char> bytes = testfiles::ReadFile(Path("demo.pvxd"));
-  PvxdRecord record;
-  ASSERT_TRUE(ParsePvxdRecord(record, TaggedBytes(bytes.begin(), bytes.end())));
-  ASSERT_GE(record.beat_times.size(), 13u);
-  ASSERT_EQ(record.beat_times_float.size(), record.beat_times.size());
-  for (size_t i = 1; i <= 11; ++i) {
-    record.beat_times[i] = 0.01 * double(i);
-    record.beat_times_float[i] = float(0.01 * double(i));
-  }
-  const TaggedBytes edited = WritePvxdRecord(record);
-  ASSERT_TRUE(testfiles::WriteFile(Path("longbeat.pvxd"), std::vector<char>(edited.begin(), edited.end())));
+  PvxdRecord original;
+  ASSERT_TRUE(ParsePvxdRecord(original, TaggedBytes(bytes.begin(), bytes.end())));
   std::map<int, int> project;
-  for (size_t i = 0; i < record.note_keys.size(); ++i)
-    if (i >= record.note_is_candidate.size() || record.note_is_candidate[i] == 0) ++project[record.note_keys[i]];
+  for (size_t i = 0; i < original.note_keys.size(); ++i)
+    if (i >= original.note_is_candidate.size() || original.note_is_candidate[i] == 0) ++project[original.note_keys[i]];
 
-  const ProgramRun exported = RunProgram({"-a", Path("longbeat.pvxd"), "-m", Path("re.mid"), "-x", Path("re.xml")});
-  // Merged notes are told, once per file, and the run still succeeds: both files were written.
-  ASSERT_EQ(exported.exit_code, 0) << exported.out.join('\n').toStdString();
-  std::map<QString, std::map<int, int>> merged;  // file name -> key -> notes named
   const NoteNames names;
   std::map<QString, int> key_of_name;
   for (int key = 0; key < 88; ++key) key_of_name[names.KeyName(key)] = key;
   const QRegularExpression named(QStringLiteral("([A-G][#b\u266f\u266d]?-?\\d) in measure \\d+"));
-  for (const QString& line : exported.out) {
-    const QString file = line.contains("re.mid") ? "re.mid" : line.contains("re.xml") ? "re.xml" : "";
-    ASSERT_FALSE(file.isEmpty()) << "a line that names neither file: " << line.toStdString();
-    auto match = named.globalMatch(line);
-    while (match.hasNext()) ++merged[file][key_of_name.at(match.next().captured(1))];
-  }
 
-  const auto check = testxml::ValidateMusicXmlFile(Path("re.xml"));
-  EXPECT_TRUE(check.valid) << check.messages.toStdString();
-  const std::map<int, int> midi = MidiKeys(Path("re.mid"));
-  const std::map<int, int> score = ScoreKeys(testxml::ParseXml(testfiles::ReadAll(Path("re.xml"))));
-  for (const auto& [key, count] : project) {
-    const auto written = [key = key](const std::map<int, int>& keys) {
+  struct Edit {
+    const char* name;
+    size_t last_moved;  // beats 2 to last_moved + 1 go to 0.01, 0.02 ... s
+    bool merges;        // whether some notes find no step of their own
+  };
+  // The second puts half the song into one beat: more notes than its steps, though fewer
+  // merged than the ten a notice names.
+  for (const Edit& edit : {Edit{"beats 2 to 12", 11, false}, Edit{"beats 2 to 36", 35, true}}) {
+    SCOPED_TRACE(edit.name);
+    PvxdRecord record = original;
+    ASSERT_GT(record.beat_times.size(), edit.last_moved + 1);
+    ASSERT_EQ(record.beat_times_float.size(), record.beat_times.size());
+    for (size_t i = 1; i <= edit.last_moved; ++i) {
+      record.beat_times[i] = 0.01 * double(i);
+      record.beat_times_float[i] = float(0.01 * double(i));
+    }
+    const TaggedBytes edited = WritePvxdRecord(record);
+    ASSERT_TRUE(testfiles::WriteFile(Path("longbeat.pvxd"), std::vector<char>(edited.begin(), edited.end())));
+
+    const ProgramRun exported = RunProgram({"-a", Path("longbeat.pvxd"), "-m", Path("re.mid"), "-x", Path("re.xml")});
+    // Merged notes are told, once per file, and the run still succeeds: both files were written.
+    EXPECT_EQ(exported.exit_code, 0) << exported.out.join('\n').toStdString();
+    std::map<QString, std::map<int, int>> merged;  // file name -> key -> notes named
+    for (const QString& line : exported.out) {
+      const QString file = line.contains("re.mid") ? "re.mid" : line.contains("re.xml") ? "re.xml" : "";
+      EXPECT_FALSE(file.isEmpty()) << "a line that names neither file: " << line.toStdString();
+      auto match = named.globalMatch(line);
+      while (match.hasNext()) ++merged[file][key_of_name.at(match.next().captured(1))];
+    }
+    EXPECT_EQ(exported.out.size(), edit.merges ? 2 : 0) << exported.out.join('\n').toStdString();
+
+    const auto check = testxml::ValidateMusicXmlFile(Path("re.xml"));
+    EXPECT_TRUE(check.valid) << check.messages.toStdString();
+    const std::map<int, int> midi = MidiKeys(Path("re.mid"));
+    const std::map<int, int> score = ScoreKeys(testxml::ParseXml(testfiles::ReadAll(Path("re.xml"))));
+    const auto written = [](const std::map<int, int>& keys, int key) {
       const auto found = keys.find(key);
       return found == keys.end() ? 0 : found->second;
     };
-    EXPECT_EQ(written(midi) + written(merged["re.mid"]), count) << "MIDI, key " << key;
-    EXPECT_EQ(written(score) + written(merged["re.xml"]), count) << "score, key " << key;
+    for (const auto& [key, count] : project) {
+      EXPECT_EQ(written(midi, key) + written(merged["re.mid"], key), count) << "MIDI, key " << key;
+      EXPECT_EQ(written(score, key) + written(merged["re.xml"], key), count) << "score, key " << key;
+    }
+    // The three C4s of the long beat (1.26, 3.14 and 4.38 s) have steps of their own.
+    if (!edit.merges) {
+      EXPECT_EQ(written(midi, kC4), project.at(kC4));
+      EXPECT_EQ(written(score, kC4), project.at(kC4));
+    }
   }
-  // The three C4s of the long beat (1.26, 3.14 and 4.38 s) have steps of their own.
-  EXPECT_EQ(project.at(kC4), midi.at(kC4));
-  EXPECT_EQ(project.at(kC4), score.at(kC4));
 }
