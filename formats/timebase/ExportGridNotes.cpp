@@ -36,10 +36,15 @@ void SeparateStep(const NoteData& data, std::vector<Note>& step, const std::vect
   const NotePosition end = data.EndPosition();
   std::vector<size_t> order(step.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  std::vector<int64_t> written(step.size());  // the starts as rounded, before any move
-  for (size_t i = 0; i < step.size(); ++i) written[i] = step[i].StartPosition().fine_index;
+  // The starts as rounded and the onsets, before any move.
+  std::vector<int64_t> written(step.size());
+  std::vector<double> onset(step.size());
+  for (size_t i = 0; i < step.size(); ++i) {
+    written[i] = step[i].StartPosition().fine_index;
+    onset[i] = step[i].start_time;
+  }
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return written[a] != written[b] ? written[a] < written[b] : step[a].start_time < step[b].start_time;
+    return written[a] != written[b] ? written[a] < written[b] : onset[a] < onset[b];
   });
   size_t before = order.front();  // the last note placed at or after the current position
   for (size_t k = 1; k < order.size(); ++k) {
@@ -50,7 +55,7 @@ void SeparateStep(const NoteData& data, std::vector<Note>& step, const std::vect
       before = order[k];
       continue;
     }
-    if (note.start_time == step[order[k - 1]].start_time) {
+    if (onset[order[k]] == onset[order[k - 1]]) {
       // Struck together (a doubled note of a MIDI file): one key sounds once at a time, and
       // a later step would make a rhythm of a chord.
       dropped[order[k]] = true;
