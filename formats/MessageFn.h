@@ -5,3 +5,6 @@
 #include <string>
 
 using MessageFn = std::function<void(const std::string& text, bool is_fatal_error)>;
+// How they hand on a notice: what was done instead of what was asked, with the file written.
+// The caller sends it on as its own Notice signal, which a headless run prints without failing.
+using NoticeFn = std::function<void(const std::string& text)>;

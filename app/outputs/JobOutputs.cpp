@@ -84,6 +84,10 @@ bool JobProcessor::SaveSheetMusic(std::shared_ptr<TranscriptionJob> job, bool op
   // whatever the processing thread is busy with.
   connect(&writer, &SheetMusic::Message, this, &JobProcessor::Message, Qt::DirectConnection);
   QString path = job->output_paths[TranscriptionJob::kSlotMusicXml];
+  // Merged notes are told for a score the user named; one only shown or printed from a
+  // temporary file (as after every processing) is told nothing, as the PDF.
+  if (!path.isEmpty())
+    connect(&writer, &SheetMusic::Notice, this, &JobProcessor::Notice, Qt::DirectConnection);
   if (path.isEmpty()) path = TempSheetMusicPath(job);
   if (path.isEmpty()) {
     ReportWriteFailure(temp_dir_.path());
@@ -120,9 +124,9 @@ bool JobProcessor::SaveProject(std::shared_ptr<TranscriptionJob> job, const Slow
 
 bool JobProcessor::SaveMidi(std::shared_ptr<TranscriptionJob> job) {
   // A file that cannot be written is reported, so no run looks successful without its file.
-  return MidiExport(job, [this](const std::string& text, bool is_fatal_error) {
-    emit Message(text, is_fatal_error);
-  });
+  return MidiExport(
+      job, [this](const std::string& text, bool is_fatal_error) { emit Message(text, is_fatal_error); },
+      [this](const std::string& text) { emit Notice(text); });
 }
 
 bool JobProcessor::WriteSpectrogramCsv(std::shared_ptr<TranscriptionJob> job) {

@@ -4,6 +4,7 @@
 
 #include "formats/midi/MidiTimeBase.h"
 #include "formats/midifile/MidiFile.h"
+#include "formats/timebase/ExportGridNotes.h"
 #include "formats/timebase/LeadIn.h"
 #include "model/tables/GeneralMidiNames.h"
 #include "model/util/PathText.h"
@@ -36,7 +37,8 @@ std::vector<Note> RangedNotes(const std::vector<Note>& notes, const ExportSettin
 
 }  // namespace
 
-bool MidiExport(std::shared_ptr<TranscriptionJob> job, const MessageFn& message) {
+bool MidiExport(std::shared_ptr<TranscriptionJob> job, const MessageFn& message,
+                const NoticeFn& notice) {
   const QString path = job->output_paths[TranscriptionJob::kSlotMidi];
   MakeParentFolders({path});
 
@@ -47,11 +49,10 @@ bool MidiExport(std::shared_ptr<TranscriptionJob> job, const MessageFn& message)
       *job, LeadInFor(*job, RangedNotes(job_notes, midi), midi.smallest_notes_per_quarter));
   if (!grid_job) grid_job = job;
 
-  // The export's own copy of the notes on the export grid, without duplicates, in range.
+  // The export's own copy of the notes on the export grid, one start per key and step, in range.
   NoteData notes(grid_job.get());
-  notes.SetSmallestNotesPerQuarter(midi.smallest_notes_per_quarter);
-  notes.SetNotes({}, job_notes);
-  notes.RemoveDuplicates();
+  const std::vector<MergedNote> merged =
+      PlaceOnExportGrid(notes, job_notes, midi.smallest_notes_per_quarter);
   notes.ApplyNoteRange(midi.MidiNoteRange());
   const std::vector<Note> exported = notes.NotesCopy();
 
@@ -80,7 +81,10 @@ bool MidiExport(std::shared_ptr<TranscriptionJob> job, const MessageFn& message)
   file.SortTracks();
 
   const std::string bytes = file.ToBytes();
-  if (WriteOutput(path, QByteArray(bytes.data(), int(bytes.size())))) return true;
+  if (WriteOutput(path, QByteArray(bytes.data(), int(bytes.size())))) {
+    if (notice && !merged.empty()) notice(MergedNotesNotice(*job, merged, path.toStdString()));
+    return true;
+  }
   if (message) message(job->strings->FILE_WRITE_FAILED + path.toStdString(), false);
   return false;
 }

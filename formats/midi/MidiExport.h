@@ -11,5 +11,7 @@ class TranscriptionJob;
 
 // Replaces the file atomically. When it cannot be written, message receives the
 // FILE_WRITE_FAILED text followed by the path (not fatal), nothing is left at the path, and
-// the result is false.
-bool MidiExport(std::shared_ptr<TranscriptionJob> job, const MessageFn& message);
+// the result is false. Notes that had to be merged on the grid (ExportGridNotes.h) are named
+// through notice once the file is written.
+bool MidiExport(std::shared_ptr<TranscriptionJob> job, const MessageFn& message,
+                const NoticeFn& notice = {});

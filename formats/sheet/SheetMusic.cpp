@@ -26,6 +26,8 @@ bool SheetMusic::WriteMusicXml(QString path) {
   const bool written = WriteOutput(path, text);
   if (!written) {
     emit Message(job_->strings->FILE_WRITE_FAILED + path.toStdString(), false);
+  } else if (!merged_.empty()) {
+    emit Notice(MergedNotesNotice(*job_, merged_, path.toStdString()));
   }
   return written;
 }
@@ -45,6 +47,7 @@ QByteArray SheetMusic::ScoreText() {
 }
 
 bool SheetMusic::BuildScore() {
+  merged_.clear();
   if (job_->cancelled) return false;
   const ExportSettings& settings = job_->export_settings;
 
@@ -59,9 +62,7 @@ bool SheetMusic::BuildScore() {
   grid_job_ = JobWithLeadIn(*job_, lead_in_);
   if (!grid_job_) grid_job_ = job_;
   note_data_ = std::make_unique<NoteData>(grid_job_.get());
-  note_data_->SetSmallestNotesPerQuarter(settings.smallest_notes_per_quarter);
-  note_data_->SetNotes({}, job_notes);
-  note_data_->RemoveDuplicates();
+  merged_ = PlaceOnExportGrid(*note_data_, job_notes, settings.smallest_notes_per_quarter);
 
   divisions_ = note_data_->SmallestNotesPerQuarter() * NoteData::fine_steps_per_step_;
   run_state_.divisions_ = divisions_;

@@ -3,7 +3,8 @@
 // works on its own copy of the job's notes (put on the sheet-music grid, transposed and
 // ranged for export), so the job is never changed. One instance serves one write on one
 // thread; the job's beats and export settings must not change until WriteMusicXml returns.
-// Failures are reported through Message and never leave a partial or empty file behind.
+// Failures are reported through Message and never leave a partial or empty file behind;
+// notes that had to be merged on the grid (ExportGridNotes.h) are named through Notice.
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "formats/sheet/NoteEvent.h"
 #include "formats/sheet/NoteRunState.h"
 #include "formats/sheet/NoteType.h"
+#include "formats/timebase/ExportGridNotes.h"
 #include "formats/timebase/LeadIn.h"
 #include "model/notes/NoteData.h"
 #include "model/pitch/NoteNames.h"
@@ -36,8 +38,9 @@ class SheetMusic : public QObject {
 
   // Writes the score to `path`, or to the job's MusicXML output path when `path` is empty;
   // with neither it does nothing. Creates missing folders and replaces the file atomically.
-  // Returns true when a file was written; a failure emits one Message. A cancelled job
-  // writes nothing, so a good earlier file is never replaced by an empty score.
+  // Returns true when a file was written; a failure emits one Message, a written file with
+  // merged notes one Notice. A cancelled job writes nothing, so a good earlier file is never
+  // replaced by an empty score.
   bool WriteMusicXml(QString path);
 
   // The score text (XML declaration, document type and tree) as UTF-8; empty for a
@@ -46,6 +49,7 @@ class SheetMusic : public QObject {
 
  signals:
   void Message(std::string message, bool is_fatal_error = false);
+  void Notice(std::string message);
 
  private:
   // Copies and prepares the notes, fills the tables and builds the tree into score_; false
@@ -78,6 +82,7 @@ class SheetMusic : public QObject {
   std::shared_ptr<TranscriptionJob> grid_job_;
   LeadIn lead_in_;
   std::unique_ptr<NoteData> note_data_;
+  std::vector<MergedNote> merged_;  // of the last score built
   NoteNames note_names_;
   int first_measure_ = 0;
   int last_measure_ = 0;

@@ -297,6 +297,33 @@ TEST_F(WindowSave, AnExportThatCouldNotBeWrittenIsNotLoggedAsSaved) {
   EXPECT_EQ(box_texts_.size(), 3);
 }
 
+TEST_F(WindowSave, AnExportThatMergesNotesSaysWhichInAMessage) {
+  CloseBoxesAsTheyCome();
+  MainWindow& w = MakeFilesWindow();
+  auto job = ShowFinishedJob(root_.filePath("song.wav"));
+  job->beats = {Beat(1, 0.0, 4, 4, 120), Beat(2, 0.5), Beat(3, 1.0), Beat(4, 1.5), Beat(1, 2.0)};
+  job->beats_analyzer.UpdateMeasures();
+  // Steps of 0.125 s: the first two C4s share step 12 and the third starts on 13.
+  job->note_data.SetNotes({}, {Note(39, 1.5, 0.0), Note(39, 1.55, 0.0), Note(39, 1.625, 0.0)});
+  for (const auto& [format, file] : {std::pair{EXPORT_MUSICXML, "merged.xml"}, std::pair{EXPORT_MIDI, "merged.mid"}}) {
+    const QString path = root_.filePath(file);
+    save_accepts_ = [format = format, path](TranscriptionJob& j) {
+      j.export_format = format;
+      j.SetOutputPath(format, path);
+    };
+    box_texts_.clear();
+    w.ShowSaveAsDialog(true, false);
+    Settle();
+    EXPECT_TRUE(QFile::exists(path)) << file;
+    EXPECT_EQ(box_texts_.join('\n').toStdString(), QString::fromStdString(job->strings->EXPORT_NOTES_MERGED)
+                                                         .arg(path)
+                                                         .arg(1)
+                                                         .arg("C4 in measure 1")
+                                                         .toStdString())
+        << file;
+  }
+}
+
 TEST_F(WindowSave, SettingsOnlyWritesThePreferencesAndNoFile) {
   MainWindow& w = MakeFilesWindow();
   ShowFinishedJob(root_.filePath("song.wav"));

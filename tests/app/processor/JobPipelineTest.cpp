@@ -470,4 +470,34 @@ TEST_F(JobPipelineTest, SheetMusicGoesToItsPathOrAFileOfItsOwnInTheTemporaryFold
   EXPECT_EQ(announced.size(), 3u);
 }
 
+TEST_F(JobPipelineTest, NotesMergedOnTheGridAreANoticeOfEachWrittenExport) {
+  std::vector<std::string> notices;
+  QObject::connect(&processor_, &JobProcessor::Notice, [&](std::string text) { notices.push_back(text); });
+  auto job = MakeJob(dir_.filePath("g.wav"));
+  job->beats = {Beat(1, 0.0, 4, 4, 120), Beat(2, 0.5), Beat(3, 1.0), Beat(4, 1.5), Beat(1, 2.0)};
+  job->beats_analyzer.UpdateMeasures();
+  // Steps of 0.125 s: the E4s share step 8 and the next is free; the first two C4s share
+  // step 12 and the third C4 starts on 13.
+  job->note_data.SetNotes({}, {Note(43, 1.0, 1.2), Note(43, 1.05, 1.2), Note(39, 1.5, 0.0),
+                               Note(39, 1.55, 0.0), Note(39, 1.625, 0.0)});
+  job->SetOutputPath(EXPORT_MIDI, dir_.filePath("g.mid"));
+  job->SetOutputPath(EXPORT_MUSICXML, dir_.filePath("g.xml"));
+  EXPECT_TRUE(processor_.SaveMidi(job));
+  EXPECT_TRUE(processor_.SaveSheetMusic(job, false, false));
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  ASSERT_EQ(notices.size(), 2u);
+  for (const auto& [notice, path] : {std::make_pair(notices[0], dir_.filePath("g.mid")),
+                                     std::make_pair(notices[1], dir_.filePath("g.xml"))}) {
+    EXPECT_EQ(notice, QString::fromStdString(job->strings->EXPORT_NOTES_MERGED)
+                          .arg(path)
+                          .arg(1)
+                          .arg("C4 in measure 1")
+                          .toStdString());
+  }
+  // A score only shown, from a file of the processor's own, tells nothing.
+  job->SetOutputPath(EXPORT_MUSICXML, QString());
+  EXPECT_TRUE(processor_.SaveSheetMusic(job, true, false));
+  EXPECT_EQ(notices.size(), 2u);
+}
+
 }  // namespace

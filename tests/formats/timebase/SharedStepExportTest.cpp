@@ -1,0 +1,267 @@
+// Beat edits that put two notes of one key on one grid step, exported as MusicXML and as MIDI:
+// every note of the job is written in both, on a step of its own, or the writer's notice names
+// it with its measure. The scores are checked against the schema and for full measures.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "formats/midi/MidiExport.h"
+#include "formats/midifile/MidiFile.h"
+#include "formats/sheet/SheetMusic.h"
+#include "model/job/TranscriptionJob.h"
+#include "model/language/StringsProvider.h"
+#include "tests/common/TestPaths.h"
+#include "tests/formats/MidiTestHelpers.h"
+#include "tests/formats/MusicXmlValidation.h"
+#include "tests/formats/ScoreChecks.h"
+#include "tests/formats/XmlTree.h"
+
+namespace {
+
+constexpr int kC4 = 39;
+constexpr int kE4 = 43;
+constexpr int kG4 = 46;
+
+// The program's English texts, so that a notice reads as the user reads it.
+class EnglishTexts : public StringsProvider {
+ public:
+  EnglishTexts() {
+    QFile file(testpaths::SourceDir() + "/resources/languages/English.json");
+    if (file.open(QIODevice::ReadOnly)) strings_->LoadJson(file.readAll().toStdString());
+  }
+  std::shared_ptr<const partivox_strings::Strings> Snapshot() const override { return strings_; }
+
+ private:
+  std::shared_ptr<partivox_strings::Strings> strings_ = std::make_shared<partivox_strings::Strings>();
+};
+
+const EnglishTexts& Texts() {
+  static const EnglishTexts texts;
+  return texts;
+}
+
+struct NoteSpec {
+  int key;
+  double start;  // seconds
+  double stop;   // seconds; 0 is an open stop
+};
+
+// Three measures of 4/4 at 120 quarter notes per minute, closed by a downbeat at 6 s, with the
+// notes placed on them; then `edit` moves beats as the panel's gestures do.
+std::shared_ptr<TranscriptionJob> EditedJob(const std::vector<NoteSpec>& notes,
+                                            const std::function<void(std::vector<Beat>&)>& edit) {
+  auto job = std::make_shared<TranscriptionJob>(&Texts(), nullptr);
+  for (int i = 0; i < 12; ++i) job->beats.emplace_back(i % 4 + 1, 0.5 * i);
+  job->beats.front() = Beat(1, 0.0, 4, 4, 120);
+  job->beats.emplace_back(1, 6.0);
+  job->beats_analyzer.UpdateMeasures();
+  std::vector<Note> list;
+  for (const NoteSpec& spec : notes) {
+    Note note(spec.key, spec.start, spec.stop);
+    note.probability = Note::kUserProbability;
+    list.push_back(note);
+  }
+  job->note_data.SetNotes({}, list);
+  if (edit) {
+    edit(job->beats);
+    job->beats_analyzer.UpdateMeasures();
+    job->note_data.UpdateBeatGrid();
+  }
+  return job;
+}
+
+// Beats 2 to 4 of the first measure moved to 0.01, 0.02 and 0.03 s: its last beat runs to 2 s.
+void SqueezeFirstMeasure(std::vector<Beat>& beats) {
+  for (int i = 1; i <= 3; ++i) beats[size_t(i)].time = 0.01 * i;
+}
+
+// Beats 2 to 4 of the last measure moved to 4.51, 4.52 and 4.53 s: its last beat runs to the
+// closing 6 s.
+void SqueezeLastMeasure(std::vector<Beat>& beats) {
+  for (int i = 1; i <= 3; ++i) beats[size_t(8 + i)].time = 4.5 + 0.01 * i;
+}
+
+struct Written {
+  std::multiset<std::pair<int64_t, int>> score_starts;  // (division from the first beat, key)
+  std::vector<std::string> score_notices;
+  std::map<int, std::vector<int32_t>> midi_on_ticks;   // key -> note-on ticks in order
+  std::map<int, std::vector<int32_t>> midi_off_ticks;  // key -> note-off ticks in order
+  std::vector<std::string> midi_notices;
+  std::vector<std::string> midi_overlaps;              // a key that sounds twice at once
+};
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
+Written Export(const std::shared_ptr<TranscriptionJob>& job, bool rounded_midi, const std::string& name) {
+  Written out;
+  const QString folder = miditest::ScratchFolder();
+  const QString xml_path = folder + "/" + QString::fromStdString(name) + ".xml";
+  {
+    SheetMusic writer(job);
+    QObject::connect(&writer, &SheetMusic::Notice,
+                     [&](const std::string& text) { out.score_notices.push_back(text); });
+    EXPECT_TRUE(writer.WriteMusicXml(xml_path));
+  }
+  const auto check = testxml::ValidateMusicXmlFile(xml_path);
+  EXPECT_TRUE(check.valid) << check.messages.toStdString();
+  QFile xml(xml_path);
+  EXPECT_TRUE(xml.open(QIODevice::ReadOnly));
+  const testxml::XmlNode score = testxml::ParseXml(xml.readAll());
+  std::vector<int64_t> lengths;
+  const std::vector<double>& starts = job->beats_analyzer.measure_starts_;
+  const int per_quarter = job->export_settings.smallest_notes_per_quarter;
+  for (size_t m = 0; m + 1 < starts.size(); ++m)
+    lengths.push_back((std::llround(starts[m + 1] * per_quarter) - std::llround(starts[m] * per_quarter)) * 6);
+  const scorechecks::ScoreWalk walk = scorechecks::WalkScore(score, lengths, 2);
+  for (const std::string& error : walk.errors) ADD_FAILURE() << error;
+  out.score_starts = walk.starts;
+
+  job->export_settings.midi_use_rounded_timing = rounded_midi;
+  job->output_paths[TranscriptionJob::kSlotMidi] = folder + "/" + QString::fromStdString(name) + ".mid";
+  EXPECT_TRUE(MidiExport(
+      job, [](const std::string& text, bool) { ADD_FAILURE() << text; },
+      [&](const std::string& text) { out.midi_notices.push_back(text); }));
+  midifile::MidiFile file;
+  EXPECT_TRUE(file.Read(job->output_paths[TranscriptionJob::kSlotMidi].toStdString()));
+  std::map<int, std::vector<midifile::MidiEvent>> by_key;
+  for (int track = 0; track < file.TrackCount(); ++track)
+    for (const midifile::MidiEvent& event : file.Track(track))
+      if (event.IsNoteOn() || event.IsNoteOff()) by_key[event.Key() - 21].push_back(event);
+  for (auto& [key, events] : by_key) {
+    std::stable_sort(events.begin(), events.end(),
+                     [](const midifile::MidiEvent& a, const midifile::MidiEvent& b) { return a.tick < b.tick; });
+    int sounding = 0;
+    for (const midifile::MidiEvent& event : events) {
+      if (event.IsNoteOn()) {
+        out.midi_on_ticks[key].push_back(event.tick);
+        if (++sounding > 1) out.midi_overlaps.push_back(std::to_string(key) + " at " + std::to_string(event.tick));
+      } else {
+        out.midi_off_ticks[key].push_back(event.tick);
+        --sounding;
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<int64_t> ScoreStartsOf(const Written& written, int key) {
+  std::vector<int64_t> starts;
+  for (const auto& [division, k] : written.score_starts)
+    if (k == key) starts.push_back(division);
+  return starts;
+}
+
+std::vector<int32_t> OnTicks(const Written& written, int key) {
+  const auto found = written.midi_on_ticks.find(key);
+  return found == written.midi_on_ticks.end() ? std::vector<int32_t>() : found->second;
+}
+
+std::map<int, int> KeyCounts(const std::vector<NoteSpec>& notes) {
+  std::map<int, int> counts;
+  for (const NoteSpec& note : notes) ++counts[note.key];
+  return counts;
+}
+
+}  // namespace
+
+TEST(SharedStepExport, EveryNoteIsWrittenOnAStepOfItsOwnOrNamedAsMerged) {
+  struct Case {
+    const char* name;
+    std::vector<NoteSpec> notes;
+    std::function<void(std::vector<Beat>&)> edit;
+    int smallest_notes_per_quarter;
+    std::vector<int64_t> c4_steps;  // where the score starts the C4s, in grid steps
+    std::string merged;             // the notes the notice names; empty for no notice
+  };
+  // 4 steps per quarter: the squeezed first measure's last beat (grid 12 to 16) has steps of
+  // 0.4925 s from 0.03 s, the squeezed last measure's (grid 44 to 48) steps of 0.3675 s from
+  // 4.53 s. A start never lies on the closing beat (grid 48).
+  const std::vector<Case> cases = {
+      {"the later of two on the next step",
+       {{kC4, 0.6, 0.0}, {kC4, 0.8, 0.0}, {kC4, 1.1, 0.0}}, SqueezeFirstMeasure, 4, {13, 14, 15}, ""},
+      {"three on one step over three steps, the first two shortened",
+       {{kC4, 0.8, 1.9}, {kC4, 0.95, 1.9}, {kC4, 1.2, 1.9}, {kE4, 0.8, 0.0}, {kG4, 3.0, 3.5}},
+       SqueezeFirstMeasure, 4, {14, 15, 16}, ""},
+      {"the key's next note on the next step",
+       {{kC4, 0.8, 0.0}, {kC4, 1.1, 0.0}, {kC4, 1.3, 0.0}}, SqueezeFirstMeasure, 4, {14, 15},
+       "C4 in measure 1"},
+      {"the last step of the song",
+       {{kC4, 5.75, 0.0}, {kC4, 5.9, 0.0}, {kE4, 5.0, 0.0}}, SqueezeLastMeasure, 4, {47}, "C4 in measure 3"},
+      {"a coarser grid: quarters only",
+       {{kC4, 0.0, 0.2}, {kC4, 0.2, 0.45}, {kC4, 0.5, 1.0}, {kC4, 0.7, 1.0}}, nullptr, 1, {0, 1, 2},
+       "C4 in measure 1"},
+      {"struck together, as a MIDI file doubles a note",
+       {{kC4, 1.0, 1.5}, {kC4, 1.0, 1.25}, {kE4, 1.0, 1.5}}, nullptr, 4, {8}, "C4 in measure 1"},
+      {"no two on one step",
+       {{kC4, 0.6, 0.0}, {kC4, 1.1, 0.0}, {kE4, 1.1, 0.0}}, nullptr, 4, {5, 9}, ""},
+  };
+  for (const Case& c : cases) {
+    for (const bool rounded : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (rounded ? ", notes on the grid" : ", recorded timing"));
+      auto job = EditedJob(c.notes, c.edit);
+      job->export_settings.smallest_notes_per_quarter = c.smallest_notes_per_quarter;
+      const Written out = Export(job, rounded, "case");
+
+      std::vector<int64_t> c4_divisions;
+      for (int64_t step : c.c4_steps) c4_divisions.push_back(step * 6);
+      EXPECT_EQ(ScoreStartsOf(out, kC4), c4_divisions);
+      // Every other note is written, in both files; the merged ones only are missing.
+      std::map<int, int> expected = KeyCounts(c.notes);
+      expected[kC4] = int(c.c4_steps.size());
+      for (const auto& [key, count] : expected) {
+        EXPECT_EQ(int(ScoreStartsOf(out, key).size()), count) << "score, key " << key;
+        EXPECT_EQ(int(OnTicks(out, key).size()), count) << "MIDI, key " << key;
+      }
+      // With musical timing the file plays each key once at a time, where the score has it.
+      // (Recorded timing starts a note at its onset, which may lie before the grid step that
+      // ends the note before it.)
+      if (rounded) {
+        EXPECT_EQ(Joined(out.midi_overlaps), "");
+        const std::vector<int32_t> on = OnTicks(out, kC4);
+        const std::vector<int64_t> ticks(on.begin(), on.end());
+        EXPECT_EQ(ticks, c4_divisions);
+      }
+
+      for (const auto& [notices, file] : {std::make_pair(&out.score_notices, "/case.xml"),
+                                          std::make_pair(&out.midi_notices, "/case.mid")}) {
+        if (c.merged.empty()) {
+          EXPECT_EQ(Joined(*notices), "");
+          continue;
+        }
+        if (notices->size() != 1) {
+          ADD_FAILURE() << "one notice for " << file << ", not:\n" << Joined(*notices);
+          continue;
+        }
+        EXPECT_NE(notices->front().find(": " + c.merged + "."), std::string::npos) << notices->front();
+        EXPECT_NE(notices->front().find(file), std::string::npos) << "names the file: " << notices->front();
+      }
+    }
+  }
+}
+
+TEST(SharedStepExport, MovingANoteLeavesTheOtherKeysAsWritten) {
+  // The E4 and G4 of a chord end at the next onset; a C4 moved off the chord's step is no
+  // onset of theirs, so the chord is written as it is without the second C4.
+  const std::vector<NoteSpec> chord = {{kC4, 0.8, 0.0}, {kE4, 0.8, 0.0}, {kG4, 0.8, 0.0}, {kE4, 2.5, 0.0}};
+  std::vector<NoteSpec> with_second = chord;
+  with_second.push_back({kC4, 1.0, 0.0});
+  const Written alone = Export(EditedJob(chord, SqueezeFirstMeasure), true, "chord");
+  const Written both = Export(EditedJob(with_second, SqueezeFirstMeasure), true, "chord_and_second");
+  for (int key : {kE4, kG4}) EXPECT_EQ(ScoreStartsOf(both, key), ScoreStartsOf(alone, key)) << key;
+  for (int key : {kE4, kG4}) {
+    EXPECT_EQ(both.midi_on_ticks.at(key), alone.midi_on_ticks.at(key)) << key;
+    EXPECT_EQ(both.midi_off_ticks.at(key), alone.midi_off_ticks.at(key)) << key;
+  }
+  EXPECT_EQ(ScoreStartsOf(both, kC4), (std::vector<int64_t>{14 * 6, 15 * 6}));
+}
