@@ -202,7 +202,7 @@ AnnouncedAudio ReadAnnouncedAudio(const QString& path) {
   if (codec == "mpc" || codec == "mpp") return Musepack(head);
   if (codec == "ogg" || codec == "opus") return Ogg(head, file);
   const qint64 tag = qint64(decodekit::Id3v2Length(bytes, std::size_t(head.size())));
-  if (codec == "flac") return Flac(HeadFrom(file, head, tag));
+  if (codec == "flac") return Flac(HeadFrom(file, head, tag), file, tag);
   if (codec == "mp3") return Mp3(file);
   return {};
 }

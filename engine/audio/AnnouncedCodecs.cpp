@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "engine/audio/AnnouncedReaders.h"
+#include "engine/decodekit/FlacFrames.h"
 #include "engine/decodekit/OggEnding.h"
 
 namespace announced {
@@ -21,10 +22,13 @@ bool ReadVarint(const QByteArray& bytes, int& at, std::uint64_t& value) {
 }
 
 constexpr int kOggPageHeader = 27;
+// A stream's metadata blocks, looked at up to its first frame; the longest frame header.
+constexpr int kMaxFlacBlocksLooked = 128;
+constexpr int kFlacFrameHeaderBytes = 16;
 
 }  // namespace
 
-AnnouncedAudio Flac(const QByteArray& head) {
+AnnouncedAudio Flac(const QByteArray& head, QFile& file, qint64 start) {
   AnnouncedAudio announced;
   // "fLaC", then the first metadata block, which is always the stream information.
   if (head.size() < 26 || !head.startsWith("fLaC") || (head[4] & 0x7F) != 0) return announced;
@@ -32,8 +36,26 @@ AnnouncedAudio Flac(const QByteArray& head) {
   announced.sample_rate = double(bits >> 44);
   announced.channels = std::int64_t((bits >> 41) & 7) + 1;
   const std::uint64_t total = bits & ((std::uint64_t(1) << 36) - 1);
-  if (total > 0) announced.frames = std::int64_t(total);  // 0: the encoder did not know
   announced.known = true;
+  if (total == 0) return announced;  // the encoder did not know it
+  // A copy cut from the front keeps the source's total: what it holds starts at its first
+  // frame's number, past the metadata blocks (a picture may be larger than the head).
+  const std::uint64_t min_block = BigEndian(head.constData() + 8, 2), max_block = BigEndian(head.constData() + 10, 2);
+  std::int64_t first_sample = -1;
+  qint64 at = start + 4;
+  for (int block = 0; block < kMaxFlacBlocksLooked; ++block) {
+    if (!file.seek(at)) break;
+    const QByteArray header = file.read(4);
+    if (header.size() < 4) break;
+    at += 4 + qint64(BigEndian(header.constData() + 1, 3));
+    if ((header[0] & 0x80) == 0) continue;
+    const QByteArray frame = file.seek(at) ? file.read(kFlacFrameHeaderBytes) : QByteArray();
+    first_sample = decodekit::FlacFrameStartSample(reinterpret_cast<const std::uint8_t*>(frame.constData()),
+                                                   std::size_t(frame.size()), 0,
+                                                   min_block == max_block ? max_block : 0);
+    break;
+  }
+  announced.frames = std::int64_t(decodekit::FlacSamplesHeld(total, first_sample));
   return announced;
 }
 

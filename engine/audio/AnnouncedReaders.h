@@ -19,8 +19,8 @@ std::uint64_t BigEndian(const char* bytes, int count);
 AnnouncedAudio Aiff(QFile& file);
 // rf64: an RF64 or BW64 form, whose sizes past 4 GiB stand in its ds64 chunk.
 AnnouncedAudio Wav(QFile& file, bool rf64);
-// From the byte after any ID3v2 tag.
-AnnouncedAudio Flac(const QByteArray& head);
+// head: the bytes from after any ID3v2 tag, which ends at start in the file.
+AnnouncedAudio Flac(const QByteArray& head, QFile& file, qint64 start);
 AnnouncedAudio WavPack(const QByteArray& head);
 AnnouncedAudio Musepack(const QByteArray& head);
 // Between the tags at its start and its end (decodekit::FindMp3Span); without a frame count

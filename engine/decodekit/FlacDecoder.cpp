@@ -12,46 +12,12 @@
 #include <vector>
 
 #include "engine/decodekit/DecodeLimits.h"
+#include "engine/decodekit/FlacFrames.h"
 #include "engine/decodekit/HeldAudio.h"
 #include "engine/decodekit/MemoryReader.h"
-#include "engine/decodekit/Mp3Frames.h"
 
 namespace decodekit {
 namespace {
-
-// The first sample of the frame whose header starts at `at`, -1 where no whole header of a
-// sound checksum is there. A stream of fixed blocks numbers its frames, of fixed_block samples.
-std::int64_t FrameStartSample(const std::uint8_t* data, std::size_t size, std::size_t at,
-                              std::uint64_t fixed_block) {
-  if (at > size || size - at < 6 || data[at] != 0xFF || (data[at + 1] & 0xFE) != 0xF8) return -1;
-  std::size_t length = 4;
-  const std::uint8_t lead = data[at + 4];
-  int extra = 0;
-  while (extra < 7 && (lead & (0x80 >> extra))) ++extra;
-  if (extra == 1 || extra == 7) return -1;
-  const int coded = extra == 0 ? 1 : extra;
-  std::uint64_t number = extra == 0 ? lead : std::uint64_t(lead & (0x7F >> extra));
-  if (size - at < length + std::size_t(coded) + 1) return -1;
-  for (int i = 1; i < coded; ++i) {
-    const std::uint8_t next = data[at + length + std::size_t(i)];
-    if ((next & 0xC0) != 0x80) return -1;
-    number = number << 6 | (next & 0x3F);
-  }
-  length += std::size_t(coded);
-  const int block_code = data[at + 2] >> 4, rate_code = data[at + 2] & 0x0F;
-  length += block_code == 6 ? 1 : block_code == 7 ? 2 : 0;
-  length += rate_code == 12 ? 1 : (rate_code == 13 || rate_code == 14) ? 2 : 0;
-  if (size - at < length + 1) return -1;
-  std::uint8_t crc = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    crc ^= data[at + i];
-    for (int k = 0; k < 8; ++k) crc = std::uint8_t(crc & 0x80 ? (crc << 1) ^ 0x07 : crc << 1);
-  }
-  if (crc != data[at + length]) return -1;
-  const bool variable = (data[at + 1] & 0x01) != 0;
-  if (!variable && fixed_block == 0) return -1;
-  return std::int64_t(variable ? number : number * fixed_block);
-}
 
 // The frames the library gives in place of damage, told from the stream's own. A frame whose
 // checksum fails comes out as silence. Frames missing (a hole, a frame whose damage lost the
@@ -92,7 +58,7 @@ class LostFrames {
       // nobody can say.
       if (has_end_ && number > end_ && !joined_) lost_ += number - end_;
       if (!has_end_ && after_error_ && frames_at_ >= 0) {
-        const std::int64_t first = FrameStartSample(data_, size_, std::size_t(frames_at_), fixed_block_);
+        const std::int64_t first = FirstSample();
         if (first >= 0 && std::uint64_t(first) < number) lost_ += number - std::uint64_t(first);
       }
     }
@@ -112,6 +78,12 @@ class LostFrames {
     if (!silent) return Verdict::kKeep;
     held_ = frames;
     return Verdict::kHold;
+  }
+
+  // The first sample of the frame the metadata is followed by, -1 where its header is not
+  // readable.
+  std::int64_t FirstSample() const {
+    return frames_at_ < 0 ? -1 : FlacFrameStartSample(data_, size_, std::size_t(frames_at_), fixed_block_);
   }
 
   unsigned Released() const { return released_; }
@@ -158,21 +130,6 @@ struct FlacSession {
   std::string stream_error;  // the first error libFLAC reported
   int channels = 0;          // of the last frame
 };
-
-// Where the first frame starts: past an ID3v2 tag, "fLaC" and the metadata blocks, each a
-// header of four bytes with its length and a flag on the last. -1 where that is not all there.
-std::int64_t FirstFrameAt(const std::uint8_t* data, std::size_t size) {
-  std::size_t at = Id3v2Length(data, size);
-  if (size < at || size - at < 4 || std::memcmp(data + at, "fLaC", 4) != 0) return -1;
-  at += 4;
-  for (bool last = false; !last;) {
-    if (size - at < 4) return -1;
-    last = (data[at] & 0x80) != 0;
-    at += 4 + (std::size_t(data[at + 1]) << 16 | std::size_t(data[at + 2]) << 8 | data[at + 3]);
-    if (at > size) return -1;
-  }
-  return std::int64_t(at);
-}
 
 // Appends `frames` frames of silence in the stream's channels.
 void AppendSilence(FlacSession& s, unsigned frames) {
@@ -259,9 +216,11 @@ void MetadataCb(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata
     const FLAC__StreamMetadata_StreamInfo& info = metadata->data.stream_info;
     s->lost.FixedBlock(info.min_blocksize == info.max_blocksize ? info.max_blocksize : 0);
   }
-  // A total of 0 means the encoder did not know it.
+  // A total of 0 means the encoder did not know it. A stream copied from a later frame on
+  // holds less than the total it kept.
   if (metadata->type == FLAC__METADATA_TYPE_STREAMINFO && metadata->data.stream_info.total_samples > 0)
-    s->out->announced_frames = std::int64_t(metadata->data.stream_info.total_samples);
+    s->out->announced_frames =
+        std::int64_t(FlacSamplesHeld(metadata->data.stream_info.total_samples, s->lost.FirstSample()));
 }
 
 void ErrorCb(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* client) {
@@ -280,7 +239,7 @@ void FlacDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudi
   std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> decoder(FLAC__stream_decoder_new());
   if (!decoder) throw std::runtime_error("FLAC: cannot create a decoder");
   FlacSession session{MemoryReader(data, size), LostFrames(data, size), &out, {}, {}, {}, {}};
-  session.lost.FramesStart(FirstFrameAt(data, size));
+  session.lost.FramesStart(FlacFirstFrameAt(data, size));
   if (FLAC__stream_decoder_init_stream(decoder.get(), ReadCb, SeekCb, TellCb, LengthCb, EofCb,
                                        WriteCb, MetadataCb, ErrorCb,
                                        &session) != FLAC__STREAM_DECODER_INIT_STATUS_OK)

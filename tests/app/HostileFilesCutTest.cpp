@@ -1,6 +1,7 @@
 // Inputs cut short or damaged inside their streams through the real program: where the file
 // ends is said, and an MP3 is told cut only where its music is missing.
 #include "HostileFilesFixture.h"
+#include "common/FlacFrameEdits.h"
 #include "common/Mp3FrameStarts.h"
 #include "common/OggPageList.h"
 
@@ -262,6 +263,15 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
     EXPECT_GT(QFileInfo(Out("damaged.xml")).size(), 0) << name;
   }
 
+  // A stream copy cut from the front keeps the source's total, its frames their numbers: what
+  // it lacks at its end is told against what it holds from its first frame on, 1.3 s.
+  const testfiles::FlacBytes song_frames(song_flac.begin(), song_flac.end());
+  const testfiles::FlacBytes front_cut = testfiles::FlacFromFrame(song_frames, 8);
+  ASSERT_TRUE(WriteFile(In("cut from the front and the end.flac"),
+                        std::vector<char>(front_cut.begin(), front_cut.begin() + std::ptrdiff_t(front_cut.size() / 2))));
+  const Outcome front_and_end = RunProgram({"-a", In("cut from the front and the end.flac"), "-x", Out("cut.xml")});
+  ExpectOutcome(front_and_end, 1, "The file ends after 0.* s of the 1.3 s it announces.", "cut at both ends");
+
   // Sizes their writers could not know are no cut: the song runs to the end of the file.
   struct Whole {
     const char* name;
@@ -349,6 +359,16 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
     Put(cut_in_chunk, 4, uint32_t(cut_in_chunk.size() - 8), 4);
     cut_in_chunk.resize(cut_in_chunk.size() - 40000);
     wholes.push_back({"cut inside a chunk after the data.wav", cut_in_chunk, 2000});
+  }
+  // Stream copies cut from the front, 8 frames of 4096 samples off, their frames numbered as
+  // a stream of fixed blocks numbers them and as one of varying blocks does, by sample.
+  const testfiles::FlacBytes by_sample = testfiles::FlacSampleNumbered(song_frames, 4096);
+  const std::pair<const char*, const testfiles::FlacBytes*> front_cuts[] = {
+      {"a stream copy from its ninth frame.flac", &song_frames},
+      {"a stream copy from its ninth frame, numbered by sample.flac", &by_sample}};
+  for (const auto& [name, source] : front_cuts) {
+    const testfiles::FlacBytes copy = testfiles::FlacFromFrame(*source, 8);
+    wholes.push_back({name, std::vector<char>(copy.begin(), copy.end()), 1257});
   }
   for (const Whole& whole : wholes) {
     ASSERT_TRUE(WriteFile(In(whole.name), whole.bytes));

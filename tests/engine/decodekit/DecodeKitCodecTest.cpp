@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "tests/engine/AudioFixtures.h"
+#include "common/FlacFrameEdits.h"
 #include "common/LongHeaders.h"
 #include "common/OggPageList.h"
 #include "engine/audio/AnnouncedAudio.h"
@@ -762,6 +763,17 @@ TEST_F(DecodeKitCodec, AFlacFileTellsTheFramesItLostToDamage) {
       {"two files joined", joined(song, song), rate, 26, false},
       {"two files joined, a bit flipped in the second", joined(song, flipped(song, 0.5)), rate, 26, true},
       {"a bit flipped in frames of 1152 samples", flipped(small_frames, 0.5), 44100, 3, false},
+      // Copies cut from the front keep the source's total: the 20 frames of 4096 samples before
+      // their first are no loss. Numbered by frame, as fixed blocks are, and by sample.
+      {"its frames numbered by sample", testfiles::FlacSampleNumbered(song, 4096), rate, 13, false},
+      {"a copy from its 21st frame", testfiles::FlacFromFrame(song, 20), rate, 13 - 20 * 4096.0 / rate, false},
+      {"a copy from its 21st frame, numbered by sample", testfiles::FlacFromFrame(testfiles::FlacSampleNumbered(song, 4096), 20),
+       rate, 13 - 20 * 4096.0 / rate, false},
+      {"a copy from its 21st frame, past more metadata than the header reader's first read",
+       testfiles::FlacFromFrame(encoded("padded", rate, TestSignal(rate, 1, 13 * rate), {"-P", "100000"}), 20), rate,
+       13 - 20 * 4096.0 / rate, false},
+      {"a copy from its 21st frame, a bit flipped in a middle frame", flipped(testfiles::FlacFromFrame(song, 20), 0.5), rate,
+       13 - 20 * 4096.0 / rate, true},
   };
   // A stream copy from the song's sixth second on numbers its frames from there: joined after a
   // song of two seconds, the library fills the gap between the numbers with silence, as it did
@@ -788,6 +800,12 @@ TEST_F(DecodeKitCodec, AFlacFileTellsTheFramesItLostToDamage) {
     // Not told as a cut: the header's length is what was kept of it.
     EXPECT_LE(decoded.announced_frames, kept_frames + damage.rate / 10);
     EXPECT_EQ(decoded.passed_over_seconds > 0, damage.told) << decoded.passed_over_seconds;
+    // The header reader announces what the decoder holds the file to, but for a loss too small
+    // to tell.
+    if (!damage.told) {
+      EXPECT_NEAR(double(ReadAnnouncedAudio(path).frames), double(decoded.announced_frames),
+                  damage.rate * decodekit::kUntoldLossSeconds);
+    }
     if (damage.told) {
       EXPECT_NEAR(kept + decoded.passed_over_seconds, damage.whole_seconds, 0.01);
       EXPECT_GT(decoded.passed_over_seconds, decodekit::kUntoldLossSeconds);

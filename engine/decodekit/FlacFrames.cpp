@@ -1,0 +1,60 @@
+#include "engine/decodekit/FlacFrames.h"
+
+#include <cstring>
+
+#include "engine/decodekit/Mp3Frames.h"
+
+namespace decodekit {
+
+std::int64_t FlacFrameStartSample(const std::uint8_t* data, std::size_t size, std::size_t at,
+                                  std::uint64_t fixed_block) {
+  if (at > size || size - at < 6 || data[at] != 0xFF || (data[at + 1] & 0xFE) != 0xF8) return -1;
+  std::size_t length = 4;
+  const std::uint8_t lead = data[at + 4];
+  int extra = 0;
+  while (extra < 7 && (lead & (0x80 >> extra))) ++extra;
+  if (extra == 1 || extra == 7) return -1;
+  const int coded = extra == 0 ? 1 : extra;
+  std::uint64_t number = extra == 0 ? lead : std::uint64_t(lead & (0x7F >> extra));
+  if (size - at < length + std::size_t(coded) + 1) return -1;
+  for (int i = 1; i < coded; ++i) {
+    const std::uint8_t next = data[at + length + std::size_t(i)];
+    if ((next & 0xC0) != 0x80) return -1;
+    number = number << 6 | (next & 0x3F);
+  }
+  length += std::size_t(coded);
+  const int block_code = data[at + 2] >> 4, rate_code = data[at + 2] & 0x0F;
+  length += block_code == 6 ? 1 : block_code == 7 ? 2 : 0;
+  length += rate_code == 12 ? 1 : (rate_code == 13 || rate_code == 14) ? 2 : 0;
+  if (size - at < length + 1) return -1;
+  std::uint8_t crc = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    crc ^= data[at + i];
+    for (int k = 0; k < 8; ++k) crc = std::uint8_t(crc & 0x80 ? (crc << 1) ^ 0x07 : crc << 1);
+  }
+  if (crc != data[at + length]) return -1;
+  const bool variable = (data[at + 1] & 0x01) != 0;
+  if (!variable && fixed_block == 0) return -1;
+  return std::int64_t(variable ? number : number * fixed_block);
+}
+
+std::int64_t FlacFirstFrameAt(const std::uint8_t* data, std::size_t size) {
+  std::size_t at = Id3v2Length(data, size);
+  if (size < at || size - at < 4 || std::memcmp(data + at, "fLaC", 4) != 0) return -1;
+  at += 4;
+  // Each block a header of four bytes with its length and a flag on the last.
+  for (bool last = false; !last;) {
+    if (size - at < 4) return -1;
+    last = (data[at] & 0x80) != 0;
+    at += 4 + (std::size_t(data[at + 1]) << 16 | std::size_t(data[at + 2]) << 8 | data[at + 3]);
+    if (at > size) return -1;
+  }
+  return std::int64_t(at);
+}
+
+std::uint64_t FlacSamplesHeld(std::uint64_t total, std::int64_t first_sample) {
+  if (first_sample <= 0 || std::uint64_t(first_sample) >= total) return total;
+  return total - std::uint64_t(first_sample);
+}
+
+}  // namespace decodekit

@@ -1,0 +1,24 @@
+#pragma once
+// What a native FLAC stream's bytes say of its frames before any is decoded.
+#include <cstddef>
+#include <cstdint>
+
+namespace decodekit {
+
+// The first sample of the frame whose header starts at `at`, -1 where no whole header of a
+// sound checksum is there. A stream of fixed blocks numbers its frames, of fixed_block samples
+// each (0 when its stream information gives no one size).
+std::int64_t FlacFrameStartSample(const std::uint8_t* data, std::size_t size, std::size_t at,
+                                  std::uint64_t fixed_block);
+
+// Where the first frame starts: past an ID3v2 tag, "fLaC" and the metadata blocks. -1 where
+// that is not all there.
+std::int64_t FlacFirstFrameAt(const std::uint8_t* data, std::size_t size);
+
+// The samples a stream holds of the total its stream information gives, its first frame
+// numbered from first_sample (-1 when unknown). A copy cut from a stream's front keeps the
+// source's total, and its frames their numbers: it holds the total less the samples before
+// its first. A first number at or past the total says nothing to trust: the total stands.
+std::uint64_t FlacSamplesHeld(std::uint64_t total, std::int64_t first_sample);
+
+}  // namespace decodekit
