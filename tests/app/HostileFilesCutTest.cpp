@@ -632,3 +632,81 @@ TEST_F(HostileFiles, AnOggFileOfEverNewStreamsIsReadInLittleMemory) {
   const long file_kb = long((streams.size() - song_size) / 1024);
   EXPECT_LT(many.peak_kb - song.peak_kb, 2 * file_kb);
 }
+
+// An M4A goes to the platform decoder, which leaves out the frames it cannot decode without
+// a word: what the file's sample table holds is held against what came back, and more than a
+// tenth of a second missing past the last frame (which its decoders may trim) is told as
+// damage. Undamaged files of any rate, either layout and stream copies cut with -ss lose
+// nothing and are told nothing.
+TEST_F(HostileFiles, AnM4aWhoseFramesDoNotDecodeIsTold) {
+  QProcess probe;
+  probe.start("ffmpeg", {"-version"});
+  ASSERT_TRUE(probe.waitForStarted(30000) && probe.waitForFinished(30000))
+      << "ffmpeg is not installed (scripts/install-deps.sh)";
+  const auto aac = [this](const QString& name, int rate, int channels, QStringList more) {
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y", "-i", In("song.wav"), "-ar", QString::number(rate),
+                                       "-ac", QString::number(channels), "-c:a", "aac"} +
+                               more + QStringList{In(name)});
+    EXPECT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << name.toStdString();
+    return ReadFile(In(name));
+  };
+  // Every other bit flipped over bytes in the middle of the file's media data: a run of
+  // frames the decoder drops.
+  const auto flipped = [](std::vector<char> bytes, std::size_t count) {
+    for (std::size_t at = 0; at + 8 <= bytes.size();) {
+      const std::size_t size = std::size_t(std::uint8_t(bytes[at])) << 24 | std::size_t(std::uint8_t(bytes[at + 1])) << 16 |
+                               std::size_t(std::uint8_t(bytes[at + 2])) << 8 | std::uint8_t(bytes[at + 3]);
+      if (size < 8) break;
+      if (std::string(&bytes[at + 4], 4) == "mdat") {
+        const std::size_t middle = at + size / 2;
+        for (std::size_t i = middle; i < middle + count && i < at + size; ++i) bytes[i] = char(bytes[i] ^ 0x55);
+        break;
+      }
+      at += size;
+    }
+    return bytes;
+  };
+  const std::vector<char> stereo = aac("stereo.m4a", 44100, 2, {});
+  const std::vector<char> mono = aac("mono, faststart.m4a", 22050, 1, {"-movflags", "+faststart"});
+  const std::vector<char> high = aac("48 kHz mono.m4a", 48000, 1, {});
+  QProcess copy;
+  copy.start("ffmpeg", {"-v", "error", "-y", "-ss", "0.5", "-i", In("stereo.m4a"), "-c", "copy", In("from 0.5 s.m4a")});
+  ASSERT_TRUE(copy.waitForFinished(60000) && copy.exitCode() == 0);
+  struct Case {
+    const char* name;
+    std::vector<char> bytes;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"44100 Hz stereo", stereo, false},
+      {"22050 Hz mono, faststart", mono, false},
+      {"48000 Hz mono", high, false},
+      // The lowest rates, whose decoders trim most of the last frame of 128 and 139 ms.
+      {"8000 Hz mono", aac("8000.m4a", 8000, 1, {}), false},
+      {"7350 Hz stereo, faststart", aac("7350.m4a", 7350, 2, {"-movflags", "+faststart"}), false},
+      {"a stream copy from 0.5 s", ReadFile(In("from 0.5 s.m4a")), false},
+      {"44100 Hz stereo, 3,000 bytes of bits flipped", flipped(stereo, 3000), true},
+      {"22050 Hz mono, faststart, 3,000 bytes of bits flipped", flipped(mono, 3000), true},
+      {"48000 Hz mono, 3,000 bytes of bits flipped", flipped(high, 3000), true},
+  };
+  for (const Case& c : cases) {
+    const QString path = In(QString(c.name) + ".m4a");
+    ASSERT_TRUE(WriteFile(path, c.bytes));
+    const Outcome length = RunProgram({"-a", path, "-l"});
+    if (!c.damaged) {
+      ExpectOutcome(length, 0, QString(), c.name);
+      EXPECT_TRUE(length.out.filter("The file").isEmpty()) << c.name << ": " << length.out.join('\n').toStdString();
+      continue;
+    }
+    const char kDamaged[] =
+        "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its music that "
+        "could not be decoded.";
+    ExpectOutcome(length, 1, kDamaged, c.name);
+    // What was read is transcribed.
+    QFile::remove(Out("m4a.xml"));
+    const Outcome scored = RunProgram({"-a", path, "-x", Out("m4a.xml")});
+    ExpectOutcome(scored, 1, kDamaged, c.name);
+    EXPECT_GT(QFileInfo(Out("m4a.xml")).size(), 0) << c.name;
+  }
+}
