@@ -304,6 +304,7 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
   struct Apart {
     const char* name;
     std::vector<char> bytes;
+    bool other_format = false;  // told as audio of another format after the song
   };
   std::vector<Apart> aparts;
   std::vector<char> twice = SongWav();
@@ -324,14 +325,17 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
   Put(other_rate, 28, kRate, 4);
   std::vector<char> joined_other = SongWav();
   joined_other.insert(joined_other.end(), other_rate.begin(), other_rate.end());
-  aparts.push_back({"a song of another rate joined.wav", joined_other});
+  aparts.push_back({"a song of another rate joined.wav", joined_other, true});
   for (const Apart& apart : aparts) {
     ASSERT_TRUE(WriteFile(In(apart.name), apart.bytes));
     QFile::remove(Out("apart.xml"));
     const Outcome apart_run = RunProgram({"-a", In(apart.name), "-x", Out("apart.xml")});
     ExpectOutcome(apart_run, 1,
-                  "The file holds its music in more than one place: *.* s were read, without *.* s of "
-                  "its music stored elsewhere in the file.",
+                  apart.other_format
+                      ? "The file holds audio of another format after its song: 2.0 s of its song were read, and "
+                        "*.* s of the other format passed over."
+                      : "The file holds its music in more than one place: *.* s were read, without *.* s of "
+                        "its music stored elsewhere in the file.",
                   apart.name);
     EXPECT_GT(QFileInfo(Out("apart.xml")).size(), 0) << apart.name;
   }
@@ -464,12 +468,28 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
   const int frame_ms = 1152 * 1000 / kRate;  // 26
   const char kMidStream[] = "The file ends after *.* s, in the middle of its stream: the rest is missing.";
   const char kShortOfCount[] = "The file ends after *.* s of the 2.0 s it announces.";
-  // What was read and what was passed over, to a tenth of a second; "*.*" for any.
-  const auto passed_over = [](const char* read, const char* left) {
-    return QString("The file is damaged in the middle of its stream: %1 s were read, without %2 s "
-                   "of its music that could not be decoded.")
-        .arg(read, left);
+  // Where frames of another format lay, what of the song was read and what was passed over,
+  // to a tenth of a second; "*.*" for any.
+  const QString in_front = "in front of its song";
+  const QString between = "between parts of its song";
+  const QString after = "after its song";
+  const auto and_ = [](const QString& a, const QString& b) { return a + " and " + b; };
+  const auto passed_over = [](const QString& where, const char* read, const char* left) {
+    return QString("The file holds audio of another format %1: %2 s of its song were read, and %3 s of the "
+                   "other format passed over.")
+        .arg(where, read, left);
   };
+  // The song in stereo, each sample in both channels, at the mono song's rate and bit rate.
+  const Bytes song_wav = SongWav();
+  Bytes stereo_wav(song_wav.begin(), song_wav.begin() + 44);
+  for (std::size_t i = 44; i + 1 < song_wav.size(); i += 2)
+    stereo_wav.insert(stereo_wav.end(), {song_wav[i], song_wav[i + 1], song_wav[i], song_wav[i + 1]});
+  Put(stereo_wav, 4, uint32_t(stereo_wav.size() - 8), 4);
+  Put(stereo_wav, 22, 2, 2);
+  Put(stereo_wav, 28, kRate * 4, 4);
+  Put(stereo_wav, 32, 4, 2);
+  Put(stereo_wav, 40, uint32_t(stereo_wav.size() - 44), 4);
+  const Bytes stereo = lame("stereo", stereo_wav, "128");
   struct Case {
     const char* name;
     Bytes bytes;
@@ -494,24 +514,24 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
       {"its second half zeros", zeroed, 0, "", int(frames.size() / 2), false},
       {"4 frames (96 ms) of 48000 Hz in front", joined({foreign(4), uncounted}), 0, "", all, false},
       {"5 frames (0.12 s) of 48000 Hz in front", joined({foreign(5), uncounted}), 1,
-       passed_over("2.0", "0.1"), all, false},
+       passed_over(in_front, "2.0", "0.1"), all, false},
       {"10 frames of 48000 Hz in front", joined({foreign(10), uncounted}), 1,
-       passed_over("2.0", "0.2"), all, true},
+       passed_over(in_front, "2.0", "0.2"), all, true},
       {"5 frames of 48000 Hz after frame 40",
        joined({part(uncounted, 0, middle), foreign(5), part(uncounted, middle, uncounted.size())}), 1,
-       passed_over("2.0", "0.1"), all, true},
+       passed_over(between, "2.0", "0.1"), all, true},
       {"10 frames of 48000 Hz after frame 40",
        joined({part(uncounted, 0, middle), foreign(10), part(uncounted, middle, uncounted.size())}), 1,
-       passed_over("2.0", "0.2"), all, false},
+       passed_over(between, "2.0", "0.2"), all, false},
       {"10 frames of 48000 Hz after it", joined({uncounted, foreign(10)}), 1,
-       passed_over("2.0", "0.2"), all, false},
+       passed_over(after, "2.0", "0.2"), all, false},
       {"10 frames of 48000 Hz after it, then an ID3v1 tag",
        joined({uncounted, foreign(10), text("TAG" + std::string(125, ' '))}), 1,
-       passed_over("2.0", "0.2"), all, false},
+       passed_over(after, "2.0", "0.2"), all, false},
       {"4 frames of 48000 Hz in front and 4 of the tone after frame 40",
        joined({foreign(4), part(uncounted, 0, middle), tone_run(4),
                part(uncounted, middle, uncounted.size())}),
-       1, passed_over("*.*", "0.2"), all, true},
+       1, passed_over(and_(in_front, between), "*.*", "0.2"), all, true},
       {"the same, cut inside frame 60",
        joined({foreign(4), part(uncounted, 0, middle), tone_run(4),
                part(uncounted, middle, frames[60] + 200)}),
@@ -525,40 +545,45 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
       {"its second half zeros, with a frame count", counted_zeroed, 1, kShortOfCount, unchecked, true},
       // Two songs of one length: one of them is read, and the other said.
       {"two songs of 44100 and 48000 Hz joined", joined({uncounted, other_rate}), 1,
-       passed_over("2.0", "2.0"), unchecked, false},
+       passed_over(in_front, "2.0", "2.0"), unchecked, false},
       {"the song and twice the 48000 Hz song joined", joined({uncounted, other_rate, other_rate}),
-       1, passed_over("4.1", "2.0"), unchecked, false},
+       1, passed_over(in_front, "4.1", "2.0"), unchecked, false},
       {"a 3 s song split at its middle frame by 80 frames (2.09 s) of a 22050 Hz tone",
-       longer_split(tone_run(80)), 1, passed_over("3.0", "2.1"), unchecked, true},
+       longer_split(tone_run(80)), 1, passed_over(between, "3.0", "2.1"), unchecked, true},
       {"a 3 s song with 40 frames of the tone in front and 40 after it",
-       joined({tone_run(40), longer, tone_run(40)}), 1, passed_over("3.0", "2.1"), unchecked,
+       joined({tone_run(40), longer, tone_run(40)}), 1, passed_over(and_(in_front, after), "3.0", "2.1"), unchecked,
        false},
       {"a 3 s song with 36 frames of the tone in front and 36 after it",
-       joined({tone_run(36), longer, tone_run(36)}), 1, passed_over("3.0", "1.9"), unchecked,
+       joined({tone_run(36), longer, tone_run(36)}), 1, passed_over(and_(in_front, after), "3.0", "1.9"), unchecked,
        false},
       {"a 3 s song split at its middle frame by 40 frames (1.04 s) of the tone",
-       longer_split(tone_run(40)), 1, passed_over("3.0", "1.0"), unchecked, false},
+       longer_split(tone_run(40)), 1, passed_over(between, "3.0", "1.0"), unchecked, false},
       {"5 frames of the tone in front, after frame 40 and after it",
        joined({tone_run(5), part(uncounted, 0, middle), tone_run(5),
                part(uncounted, middle, uncounted.size()), tone_run(5)}),
-       1, passed_over("2.0", "0.4"), all, false},
+       1, passed_over(and_(and_(in_front, between), after), "2.0", "0.4"), all, false},
       {"a 3 s song of layer III split at its middle frame by 80 frames (2.09 s) of layer II",
-       longer_split(layer2_run(80)), 1, passed_over("3.0", "2.1"), unchecked, true},
+       longer_split(layer2_run(80)), 1, passed_over(between, "3.0", "2.1"), unchecked, true},
       {"80 frames (2.09 s) of layer II in front of a 3 s song of layer III",
-       joined({layer2_run(80), longer}), 1, passed_over("3.0", "2.1"), unchecked, false},
+       joined({layer2_run(80), longer}), 1, passed_over(in_front, "3.0", "2.1"), unchecked, false},
       // The tone plays longer than the song: it is what the file holds most of.
       {"the 2 s song split at frame 40 by the 80 frames of the tone",
        joined({part(uncounted, 0, middle), tone_run(80),
                part(uncounted, middle, uncounted.size())}),
-       1, passed_over("2.1", "2.0"), 80, false},
+       1, passed_over(and_(in_front, after), "2.1", "2.0"), 80, false},
       {"a 1 s song split at its middle frame by 57 frames (1.49 s) of the tone",
        joined({part(one, 0, one_middle), tone_run(57), part(one, one_middle, one.size())}), 1,
-       passed_over("1.5", "1.0"), 57, true},
+       passed_over(and_(in_front, after), "1.5", "1.0"), 57, true},
       {"0.76 s of a song, 69 frames (1.80 s) of the tone and 0.76 s of the song",
-       song_around(tone_run(69)), 1, passed_over("1.8", "1.5"), 69, false},
+       song_around(tone_run(69)), 1, passed_over(and_(in_front, after), "1.8", "1.5"), 69, false},
       {"the same with 300 zero bytes after the first 0.76 s",
-       song_around(joined({Bytes(300, '\0'), tone_run(69)})), 1, passed_over("1.8", "1.5"), 69,
+       song_around(joined({Bytes(300, '\0'), tone_run(69)})), 1, passed_over(and_(in_front, after), "1.8", "1.5"), 69,
        false},
+      // Frames of the song's rate and bit rate but of another channel count: another format.
+      {"the song in stereo and the 1 s song in mono joined", joined({stereo, one}), 1,
+       passed_over(after, "2.0", "1.0"), unchecked, true},
+      {"the 1 s song in mono and the song in stereo joined", joined({one, stereo}), 1,
+       passed_over(in_front, "2.0", "1.0"), unchecked, false},
   };
   const Outcome whole = RunProgram({"-a", In("uncounted.mp3"), "-l"});
   ExpectOutcome(whole, 0, "", "the whole song");
@@ -576,8 +601,10 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
       EXPECT_TRUE(r.out.filter("The file ends").isEmpty()) << c.name << ": " << r.out.join('\n').toStdString();
     }
     // Told once: a file told cut is not told again for what it lacks.
-    if (!c.reason.contains("could not be decoded")) {
-      EXPECT_TRUE(r.out.filter("could not be decoded").isEmpty()) << c.name << ": " << r.out.join('\n').toStdString();
+    for (const char* told : {"could not be decoded", "passed over"}) {
+      if (!c.reason.contains(told)) {
+        EXPECT_TRUE(r.out.filter(told).isEmpty()) << c.name << ": " << r.out.join('\n').toStdString();
+      }
     }
     const QStringList lines = r.out.filter("AUDIO_LENGTH=");
     const int ms = lines.isEmpty() ? -2 : QString(lines.last()).remove("AUDIO_LENGTH=").remove(" ms").toInt();
