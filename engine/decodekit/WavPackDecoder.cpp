@@ -176,6 +176,8 @@ void WavPackDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedA
   const double lost_seconds = double(lost_frames) / out.sample_rate;
   AccountForHeldAudio(KeptSeconds(out) + lost_seconds + apart_seconds, out);
   out.held_apart = apart_seconds > kUntoldLossSeconds;
+  // Only files of another format joined after the song's: told as audio of another format.
+  if (out.held_apart && lost_seconds <= kUntoldLossSeconds) out.other_format_places = kAfter;
 }
 
 }  // namespace decodekit
