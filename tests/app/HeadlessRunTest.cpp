@@ -260,7 +260,7 @@ class HeadlessRun : public ::testing::Test {
   }
 
   // timeout_s tells a hang from a run slowed by a busy machine: far past the slowest run seen.
-  Result RunProgram(const QStringList& args, const Setting& setting = {}, int timeout_s = 600) {
+  Result RunProgram(const QStringList& args, const Setting& setting = {}, int timeout_s = 120) {
     const QString program = Program(setting);
     LimitedProcess process(setting);
     process.setProcessEnvironment(ProgramEnvironment(setting));
@@ -393,15 +393,15 @@ class HeadlessRun : public ::testing::Test {
       const QStringList score_lines =
           c.project ? QStringList() : QStringList{"Using internal audio decoder"};
       // A run that does not end is killed at the time limit.
-      auto run = [&](rlim_t limit) {
+      auto run = [&](rlim_t limit, int timeout_s) {
         for (const char* output : {"o.xml", "o.pdf", "o.pvxd"}) QFile::remove(Out() + "/" + output);
         Setting limited;
         limited.*limit_of = limit;
         limited.home = root_.path() + "/home-" + QString::number(++row);
         TestHome::Prepare(limited.home);
-        return RunProgram(args, limited);
+        return RunProgram(args, limited, timeout_s);
       };
-      const Result r = run(c.limit);
+      const Result r = run(c.limit, 120);
       ExpectCleanRun(r);
       ExpectEnding(r, c.ending, Out() + "/o.xml", score_lines);
       if (c.pdf) {
@@ -416,7 +416,7 @@ class HeadlessRun : public ::testing::Test {
       if (!c.again || needed_gb < 0) continue;
       const rlim_t raised = c.limit + rlim_t((needed_gb - free_gb) * 1e9) + 16 * kMib;
       SCOPED_TRACE("again at " + std::to_string(raised / kMib) + " MiB: " + r.out.back().toStdString());
-      const Result again = run(raised);
+      const Result again = run(raised, 300);
       ExpectCleanRun(again);
       ExpectEnding(again, Ending::kScore, Out() + "/o.xml", score_lines);
     }

@@ -8,7 +8,7 @@ using namespace hostilefiles;
 
 namespace {
 // The encoders that make the fixtures: a hang's bound, far past their time on a busy machine.
-const int kToolBoundMs = testtime::Ms(300000);
+const int kToolBoundMs = testtime::Ms(120000);
 }  // namespace
 
 // Ogg streams say their length only on their last page: cut in the middle, nothing says how

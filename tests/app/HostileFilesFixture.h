@@ -111,7 +111,9 @@ class HostileFiles : public ::testing::Test {
   // never a measure of speed); fork and exec so the limit is the child's alone and wait4 gives
   // its peak memory.
   // A wrapper, when given, is started instead, with the program and its arguments after it.
-  static constexpr int kHangSeconds = 600;
+  // Ten times a slow row's time at a load of one run a core, and within the 300 s that
+  // scripts/test.sh gives a test (whose kill would leave the program running).
+  static constexpr int kHangSeconds = 120;
   Outcome RunProgram(const QStringList& args, long file_limit = 0, int timeout_s = kHangSeconds,
                      const std::vector<std::string>& wrapper = {}) {
     std::vector<std::string> bytes;
