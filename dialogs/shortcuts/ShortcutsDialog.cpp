@@ -14,6 +14,7 @@
 #include "app/manager/MessageBoxTitle.h"
 #include "dialogs/forms/FormTexts.h"
 #include "model/settings/Preferences.h"
+#include "model/settings/ShortcutKeys.h"
 
 namespace {
 
@@ -108,6 +109,6 @@ void ShortcutsDialog::accept() {
 void ShortcutsDialog::ApplyShortcuts() {
   for (size_t k = 0; k < actions_->size(); ++k) {
     if (QKeySequenceEdit* editor = EditorAt(grid_layout_, int(k) + 1, shortcut_column_))
-      (*actions_)[k]->setShortcut(editor->keySequence());
+      SetShortcutOf(*(*actions_)[k], editor->keySequence());
   }
 }

@@ -138,6 +138,6 @@ void Preferences::LoadShortcuts(const QList<QAction*>& actions) const {
   for (QAction* action : actions) {
     const QString current = action->shortcut().toString(QKeySequence::PortableText);
     const QString stored = file.value(ShortcutKeyOf(*action), current).toString();
-    action->setShortcut(QKeySequence::fromString(stored, QKeySequence::PortableText));
+    SetShortcutOf(*action, QKeySequence::fromString(stored, QKeySequence::PortableText));
   }
 }

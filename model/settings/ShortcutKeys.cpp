@@ -55,6 +55,18 @@ const std::vector<ShortcutKey>& ShortcutKeyTable() {
   return table;
 }
 
+void SetShortcutOf(QAction& action, const QKeySequence& shortcut) {
+  const QKeySequence return_key(Qt::Key_Return);
+  const QKeySequence enter_key(Qt::Key_Enter);
+  if (shortcut == return_key) {
+    action.setShortcuts({return_key, enter_key});
+  } else if (shortcut == enter_key) {
+    action.setShortcuts({enter_key, return_key});
+  } else {
+    action.setShortcut(shortcut);
+  }
+}
+
 QString ShortcutKeyOf(const QAction& action) {
   const QString name = action.objectName();
   for (const ShortcutKey& entry : ShortcutKeyTable()) {

@@ -103,7 +103,8 @@ bool Login::Challenged(const QList<QByteArray>& challenges, const QNetworkProxy&
 }
 
 void Login::Unauthorized() {
-  if (!authorization_.isEmpty()) refused_ = true;
+  // NTLM's negotiate holds no password nor anything made of it: a 401 to it refused none.
+  if (step_ == Step::kAnswered && !authorization_.isEmpty()) refused_ = true;
 }
 
 }  // namespace proxy_login

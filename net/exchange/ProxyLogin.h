@@ -27,8 +27,8 @@ class Login {
   // only says its nonce was stale is no refusal.
   bool Refused() const { return refused_; }
   // The proxy answered the CONNECT with 401. Some proxies refuse a login so rather than with
-  // another 407: to a CONNECT that carried the login, only the proxy can have said it, and
-  // the login counts as refused.
+  // another 407: to a CONNECT that carried the password or its answer, only the proxy can have
+  // said it, and the login counts as refused. NTLM's negotiate carries neither.
   void Unauthorized();
 
  private:

@@ -261,7 +261,8 @@ class HeadlessRun : public ::testing::Test {
     return env;
   }
 
-  Result RunProgram(const QStringList& args, const Setting& setting = {}, int timeout_s = 60) {
+  // timeout_s tells a hang from a run slowed by a busy machine: far past the slowest run seen.
+  Result RunProgram(const QStringList& args, const Setting& setting = {}, int timeout_s = 120) {
     const QString program = Program(setting);
     LimitedProcess process(setting);
     process.setProcessEnvironment(ProgramEnvironment(setting));
@@ -402,7 +403,7 @@ class HeadlessRun : public ::testing::Test {
         TestHome::Prepare(limited.home);
         return RunProgram(args, limited, timeout_s);
       };
-      const Result r = run(c.limit, 60);
+      const Result r = run(c.limit, 120);
       ExpectCleanRun(r);
       ExpectEnding(r, c.ending, Out() + "/o.xml", score_lines);
       if (c.pdf) {

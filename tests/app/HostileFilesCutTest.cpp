@@ -7,6 +7,11 @@
 
 using namespace hostilefiles;
 
+namespace {
+// The encoders that make the fixtures: a hang's bound, far past their time on a busy machine.
+const int kToolBoundMs = testtime::Ms(120000);
+}  // namespace
+
 // Ogg streams say their length only on their last page: cut in the middle, nothing says how
 // much is missing, and the program says where the file ends. A page lost in the middle is
 // told as well.
@@ -38,11 +43,11 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
   QProcess flac;
   flac.start("flac", {"-s", "-f", "--ogg", "-o", In("song.oga"), In("shorter.wav")});
   const std::vector<char> ogg_flac_song =
-      flac.waitForFinished(30000) && flac.exitCode() == 0 ? ReadFile(In("song.oga")) : std::vector<char>();
+      flac.waitForFinished(kToolBoundMs) && flac.exitCode() == 0 ? ReadFile(In("song.oga")) : std::vector<char>();
   for (const Encoder& encoder : encoders) {
     QProcess process;
     process.start(encoder.program, encoder.arguments);
-    if (process.waitForFinished(30000) && process.exitCode() == 0) {
+    if (process.waitForFinished(kToolBoundMs) && process.exitCode() == 0) {
       encoded.push_back(&encoder);
     } else {
       std::printf("%s is not installed (scripts/install-deps.sh): %s not checked\n", encoder.program,
@@ -290,7 +295,7 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
   wholes.push_back({"an empty data chunk before the song's.wav", empty_first});
   QProcess sox;  // an AIFF writer to a pipe, which cannot go back to write its sizes
   sox.start("sox", {In("song.wav"), "-t", "aiff", "-"});
-  if (sox.waitForFinished(30000) && sox.exitCode() == 0) {
+  if (sox.waitForFinished(kToolBoundMs) && sox.exitCode() == 0) {
     const QByteArray piped = sox.readAllStandardOutput();
     wholes.push_back({"written to a pipe.aif", std::vector<char>(piped.begin(), piped.end())});
   } else {
@@ -316,7 +321,7 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
   for (const auto& [name, command] : companders) {
     QProcess writer;
     writer.start(command[0], command.mid(1));
-    ASSERT_TRUE(writer.waitForFinished(30000) && writer.exitCode() == 0) << command[0].toStdString() << " (scripts/install-deps.sh)";
+    ASSERT_TRUE(writer.waitForFinished(kToolBoundMs) && writer.exitCode() == 0) << command[0].toStdString() << " (scripts/install-deps.sh)";
     wholes.push_back({name, ReadFile(In(name)), 1500});
   }
   // Two songs of `flac --ogg`, which takes its serial from the clock, made in one second: a
@@ -514,7 +519,7 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
   for (const char* program : {"lame", "ffmpeg"}) {
     QProcess probe;
     probe.start(program, {"-version"});
-    ASSERT_TRUE(probe.waitForStarted(30000) && probe.waitForFinished(30000))
+    ASSERT_TRUE(probe.waitForStarted(30000) && probe.waitForFinished(kToolBoundMs))
         << program << " is not installed (scripts/install-deps.sh)";
   }
   using Bytes = std::vector<char>;
@@ -522,7 +527,7 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
     QProcess lame;
     lame.start("lame", QStringList{"--quiet", "-b", "128"} + arguments +
                            QStringList{In("song.wav"), In(name)});
-    EXPECT_TRUE(lame.waitForFinished(30000) && lame.exitCode() == 0) << name.toStdString();
+    EXPECT_TRUE(lame.waitForFinished(kToolBoundMs) && lame.exitCode() == 0) << name.toStdString();
     return ReadFile(In(name));
   };
   const Bytes uncounted = encoded("uncounted.mp3", {"-t"});
@@ -554,7 +559,7 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
     EXPECT_TRUE(WriteFile(In(wav + ".wav"), bytes));
     QProcess process;
     process.start("lame", {"--quiet", "-t", "-b", kbps, In(wav + ".wav"), In(wav + ".mp3")});
-    EXPECT_TRUE(process.waitForFinished(30000) && process.exitCode() == 0) << wav.toStdString();
+    EXPECT_TRUE(process.waitForFinished(kToolBoundMs) && process.exitCode() == 0) << wav.toStdString();
     return ReadFile(In(wav + ".mp3"));
   };
   const Bytes longer = lame("longer", longer_wav, "160");
@@ -567,7 +572,7 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
   QProcess ffmpeg;
   ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-i", In("longer.wav"), "-c:a", "mp2", "-b:a", "96k",
                           "-f", "mp2", In("layer2.mp2")});
-  ASSERT_TRUE(ffmpeg.waitForFinished(30000) && ffmpeg.exitCode() == 0);
+  ASSERT_TRUE(ffmpeg.waitForFinished(kToolBoundMs) && ffmpeg.exitCode() == 0);
   const Bytes layer2 = ReadFile(In("layer2.mp2"));
   const std::vector<std::size_t> frames = testfiles::Mp3FrameStarts(uncounted, 128);
   const std::vector<std::size_t> counted_frames = testfiles::Mp3FrameStarts(counted, 128);
@@ -797,7 +802,7 @@ TEST_F(HostileFiles, AnOggFileOfEverNewStreamsIsReadInLittleMemory) {
 #endif
   QProcess oggenc;
   oggenc.start("oggenc", {"-Q", "-o", In("song.ogg"), In("song.wav")});
-  if (!oggenc.waitForFinished(30000) || oggenc.exitCode() != 0)
+  if (!oggenc.waitForFinished(kToolBoundMs) || oggenc.exitCode() != 0)
     GTEST_SKIP() << "oggenc is not installed (scripts/install-deps.sh)";
   std::vector<char> streams = ReadFile(In("song.ogg"));
   const std::size_t song_size = streams.size();

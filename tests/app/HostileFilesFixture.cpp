@@ -137,11 +137,11 @@ Outcome HostileFiles::RunProgramWithBytes(const std::vector<std::string>& args, 
   };
   int status = 0;
   rusage usage{};
-  for (int waited_ms = 0;; waited_ms += 20) {
+  for (;;) {
     drain();
     const pid_t done = wait4(pid, &status, WNOHANG, &usage);
     if (done == pid) break;
-    if (waited_ms >= testtime::Ms(timeout_s * 1000)) {
+    if (clock.elapsed() >= qint64(testtime::Ms(timeout_s * 1000))) {
       kill(pid, SIGKILL);
       wait4(pid, &status, 0, &usage);
       close(pipe_fds[0]);
@@ -152,6 +152,8 @@ Outcome HostileFiles::RunProgramWithBytes(const std::vector<std::string>& args, 
   r.finished = true;
   r.elapsed_ms = clock.elapsed();
   r.peak_kb = usage.ru_maxrss;
+  r.cpu_ms = (qint64(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000 +
+             (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
   if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
   drain();

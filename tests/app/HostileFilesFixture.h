@@ -89,6 +89,7 @@ struct Outcome {
   int signal = 0;
   long peak_kb = 0;
   qint64 elapsed_ms = 0;
+  qint64 cpu_ms = 0;  // user and system time, the program's waited children's included
   QStringList out;
 };
 
@@ -106,10 +107,14 @@ class HostileFiles : public ::testing::Test {
 
   // The program run with a file-size limit in bytes when file_limit > 0 (SIGXFSZ left as
   // the system has it: the program itself must make a write past the limit a failed write),
-  // killed after timeout_s; fork and exec so the limit is the child's alone and wait4 gives
+  // killed after timeout_s (a bound that tells a hang from a run slowed by a busy machine,
+  // never a measure of speed); fork and exec so the limit is the child's alone and wait4 gives
   // its peak memory.
   // A wrapper, when given, is started instead, with the program and its arguments after it.
-  Outcome RunProgram(const QStringList& args, long file_limit = 0, int timeout_s = 60,
+  // Ten times a slow row's time at a load of one run a core, and within the 300 s that
+  // scripts/test.sh gives a test (whose kill would leave the program running).
+  static constexpr int kHangSeconds = 120;
+  Outcome RunProgram(const QStringList& args, long file_limit = 0, int timeout_s = kHangSeconds,
                      const std::vector<std::string>& wrapper = {}) {
     std::vector<std::string> bytes;
     for (const QString& a : args) bytes.push_back(QFile::encodeName(a).toStdString());
@@ -118,7 +123,7 @@ class HostileFiles : public ::testing::Test {
 
   // The same, each argument the bytes given, whether they are text or not.
   Outcome RunProgramWithBytes(const std::vector<std::string>& args, long file_limit = 0,
-                              int timeout_s = 60, const std::vector<std::string>& wrapper = {});
+                              int timeout_s = kHangSeconds, const std::vector<std::string>& wrapper = {});
 
   // From now on the program runs as the unprivileged user "nobody" (a test run by root
   // would otherwise read every file): the test's folders become that user's, and the program

@@ -20,7 +20,7 @@ TEST_F(HostileFiles, AtTheFewestOpenFilesTheRunWritesNoFontCacheOfTheSystems) {
       "mount --bind \"$1\" \"$2\" || exit 90; shift 2; exec \"$@\"",
       "sh", stand_in.toStdString(), system_cache.toStdString()};
   child_limits_ = {{RLIMIT_NOFILE, rlim_t(open_file_limit::LeastRunNeeds())}};
-  const Outcome r = RunProgram({"-a", In("song.wav"), "-x", Out("f.xml"), "-z", "1"}, 0, 60,
+  const Outcome r = RunProgram({"-a", In("song.wav"), "-x", Out("f.xml"), "-z", "1"}, 0, kHangSeconds,
                                over_system_cache);
   if (r.exit_code == 90 || r.out.isEmpty()) GTEST_SKIP() << "no mount namespace of its own can be made here";
   ExpectOutcome(r, 0, "", "the fewest open files");

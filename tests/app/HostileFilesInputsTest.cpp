@@ -147,7 +147,7 @@ TEST_F(HostileFiles, AudioThatOurDecoderRefusesOrThatCannotFit) {
   // Known by its content under any name, so that no name hands it to the platform decoder.
   for (const char* name : {"longer.mid", "longer.MPC", "longer.mp3", "longer"}) {
     ASSERT_TRUE(WriteFile(In(name), OneNoteMidi(524287, 24)));
-    const Outcome longer = RunProgram({"-a", In(name), "-x", Out("e.xml")}, 0, 30);
+    const Outcome longer = RunProgram({"-a", In(name), "-x", Out("e.xml")});
     ExpectOutcome(longer, 1,
                   "The MIDI file's notes last 183 minutes, longer than the 180 minutes that can be "
                   "transcribed.",
@@ -183,7 +183,7 @@ TEST_F(HostileFiles, ARecordingLongerThanTheLongestSongIsRefusedByItsHeader) {
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(WriteFile(In(c.name), c.bytes));
-    const Outcome r = RunProgram({"-a", In(c.name), "-x", Out("long.xml")}, 0, 30);
+    const Outcome r = RunProgram({"-a", In(c.name), "-x", Out("long.xml")});
     ExpectOutcome(r, 1,
                   QString("The recording lasts %1 minutes, longer than the 180 minutes that can be "
                           "transcribed.")
@@ -200,12 +200,14 @@ TEST_F(HostileFiles, ASixHourRecordingIsRefusedBeforeItIsRead) {
   std::vector<char> header = longheaders::Wav(kRate, 2, frames, 0);
   ASSERT_TRUE(WriteFile(In("six hours.wav"), header));
   ASSERT_TRUE(QFile(In("six hours.wav")).resize(qint64(header.size() + frames * 4)));
-  const Outcome r = RunProgram({"-a", In("six hours.wav"), "-x", Out("six.xml")}, 0, 30);
+  const Outcome r = RunProgram({"-a", In("six hours.wav"), "-x", Out("six.xml")});
   ExpectOutcome(r, 1,
                 "The recording lasts 360 minutes, longer than the 180 minutes that can be transcribed.",
                 "six hours of silence");
   EXPECT_LT(r.peak_kb, kRefusedRunPeakKb) << "refused before it is read";
-  EXPECT_LT(r.elapsed_ms, testtime::Ms(8000)) << "reading it whole took ten seconds";
+  // Reading 3.8 GB is work (seconds of the processor's time) that a busy machine does not
+  // stretch as it stretches the clock; the refusal takes a tenth of a second of it.
+  EXPECT_LT(r.cpu_ms, testtime::Ms(1500)) << "reading it whole took ten seconds";
 }
 
 // An AIFF of 88 KB at 1 Hz would come back from the platform decoder as 12 hours at 44100 Hz:
@@ -215,7 +217,7 @@ TEST_F(HostileFiles, APlatformDecoderFileIsBoundedByItsHeader) {
   std::vector<char> aiff = MonoAiffHeader(frames, 16383, uint64_t(1) << 63);  // 1 Hz: exponent 0, mantissa 1.0
   aiff.resize(aiff.size() + frames * 2, 0);
   ASSERT_TRUE(WriteFile(In("slow.aif"), aiff));
-  const Outcome r = RunProgram({"-a", In("slow.aif"), "-x", Out("f.xml")}, 0, 30);
+  const Outcome r = RunProgram({"-a", In("slow.aif"), "-x", Out("f.xml")});
   ExpectOutcome(r, 1, kBadRate, "88 KB AIFF at 1 Hz");
   EXPECT_LT(r.peak_kb, kRefusedRunPeakKb) << "refused before any decoding";
   EXPECT_FALSE(QFile::exists(Out("f.xml")));
@@ -225,7 +227,7 @@ TEST_F(HostileFiles, ANamedPipeAsInputIsRefusedAtOnce) {
   ASSERT_EQ(mkfifo(In("pipe.wav").toLocal8Bit().constData(), 0600), 0);
   ASSERT_EQ(mkfifo(In("pipe.pvxd").toLocal8Bit().constData(), 0600), 0);
   for (const char* name : {"pipe.wav", "pipe.pvxd"}) {
-    const Outcome r = RunProgram({"-a", In(name), "-x", Out("f.xml")}, 0, 30);
+    const Outcome r = RunProgram({"-a", In(name), "-x", Out("f.xml")});
     ExpectOutcome(r, 1, kNotRead, name);
   }
 }

@@ -1,6 +1,7 @@
 // The real program under the system's limits: threads refused, too few open files, writes
 // cut short by the file-size limit or a full disk.
 #include "HostileFilesFixture.h"
+#include "app/outputs/PageEngineFileLimit.h"
 
 using namespace hostilefiles;
 
@@ -37,7 +38,7 @@ TEST_F(HostileFiles, AThreadTheSystemRefusesEndsTheRunWithItsMessage) {
       SCOPED_TRACE(name);
       child_limits_ = {{RLIMIT_NPROC, processes}};
       QFile::remove(Out("t.xml"));
-      const Outcome r = RunProgram({"-a", In(input), "-x", Out("t.xml"), "-z", threads}, 0, 60);
+      const Outcome r = RunProgram({"-a", In(input), "-x", Out("t.xml"), "-z", threads});
       ASSERT_TRUE(r.finished) << "no end within the time limit";
       if (processes == 1 || r.exit_code != 0) {
         ExpectOutcome(r, 1, kNoThread, name.c_str());
@@ -137,7 +138,7 @@ TEST_F(HostileFiles, APdfExportToAFullDiskLeavesNoPartialFile) {
       "head -c 40960 /dev/zero > \"$disk/fill\" || exit 90; "
       "\"$@\"; code=$?; ls -A \"$disk\"; exit $code",
       "sh", disk.toStdString()};
-  const Outcome r = RunProgram({"-a", In("song.wav"), "-p", disk + "/g.pdf"}, 0, 120, on_full_disk);
+  const Outcome r = RunProgram({"-a", In("song.wav"), "-p", disk + "/g.pdf"}, 0, kHangSeconds, on_full_disk);
   if (r.exit_code == 90 || r.out.isEmpty())
     GTEST_SKIP() << "no file system of its own can be mounted here";
   ExpectOutcome(r, 1, kNotWritten, "PDF to a full disk");
@@ -153,7 +154,7 @@ TEST_F(HostileFiles, APdfExportToAFullDiskLeavesNoPartialFile) {
 TEST_F(HostileFiles, WritesPastTheFileSizeLimitFailAndTheOthersAreWritten) {
   const long limit = 100 * 1024;  // above the score and the MIDI file, a fifth of the CSV
   const Outcome r =
-      RunProgram({"-a", In("song.wav"), "-c", Out("s.csv"), "-x", Out("s.xml"), "-m", Out("s.mid")}, limit, 60);
+      RunProgram({"-a", In("song.wav"), "-c", Out("s.csv"), "-x", Out("s.xml"), "-m", Out("s.mid")}, limit);
   ExpectOutcome(r, 1, kNotWritten, "ulimit -f 100");
   EXPECT_TRUE(r.out.contains("The file could not be written: " + Out("s.csv"))) << r.out.join('\n').toStdString();
   for (const char* written : {"s.xml", "s.mid"}) {
@@ -167,8 +168,11 @@ TEST_F(HostileFiles, WritesPastTheFileSizeLimitFailAndTheOthersAreWritten) {
 // A PDF under a file-size limit too low for it ends at once with the PDF's own name, never an
 // internal file's: below what the page engine's shared memory takes, the page waited for the
 // render's time limit, and below the score's size its temporary copy was named. A limit that
-// leaves room gives the PDF.
+// leaves room gives the PDF. A run that waits for the page's time limit (60 s) lasts at least
+// that long, while the refusal below what the page engine takes comes before any render: that
+// is how "at once" is told, and the run's own bound is only a hang's.
 TEST_F(HostileFiles, APdfPastTheFileSizeLimitIsSaidAtOnceWithItsName) {
+  constexpr qint64 kPageTimeLimitMs = 60000;
   // 3000 sixteenth notes: a score of over a megabyte.
   std::string track;
   for (int i = 0; i < 3000; ++i) {
@@ -194,9 +198,10 @@ TEST_F(HostileFiles, APdfPastTheFileSizeLimitIsSaidAtOnceWithItsName) {
     const std::string name = std::string(c.input) + ", ulimit -f of " + std::to_string(c.limit) + " bytes";
     SCOPED_TRACE(name);
     QFile::remove(Out("p.pdf"));
-    const Outcome r = RunProgram({"-a", In(c.input), "-z", "2", "-p", Out("p.pdf")}, c.limit, 30);
+    const Outcome r = RunProgram({"-a", In(c.input), "-z", "2", "-p", Out("p.pdf")}, c.limit);
     ExpectOutcome(r, c.written ? 0 : 1, c.written ? QString() : not_written + Out("p.pdf"), name.c_str());
     EXPECT_EQ(r.out.filter(not_written).size(), c.written ? 0 : 1) << r.out.join('\n').toStdString();
     EXPECT_EQ(QFile::exists(Out("p.pdf")), c.written);
+    if (c.limit < long(kPageEngineFileBytes)) EXPECT_LT(r.elapsed_ms, kPageTimeLimitMs) << "waited for the page's time limit";
   }
 }

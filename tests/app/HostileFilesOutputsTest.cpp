@@ -53,7 +53,7 @@ TEST_F(NodeOutputs, APipeGetsTheWholeOutputAndStaysAPipe) {
     ASSERT_TRUE(readers.back()->IsOpen());
     args << row.option << Out(row.node);
   }
-  ExpectOutcome(RunProgram(args, 0, 120), 0, {}, "all outputs into pipes");
+  ExpectOutcome(RunProgram(args), 0, {}, "all outputs into pipes");
   for (size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
     SCOPED_TRACE(row.option);
@@ -71,7 +71,7 @@ TEST_F(NodeOutputs, APipeGetsTheWholeOutputAndStaysAPipe) {
 
   // A pipe that no program reads would hold the writer for ever: that write fails instead.
   ASSERT_EQ(mkfifo(QFile::encodeName(Out("unread")).constData(), 0600), 0);
-  ExpectOutcome(RunProgram({"-a", In("song.wav"), "-m", Out("unread")}, 0, 60), 1, kNotWritten, "nobody reads");
+  ExpectOutcome(RunProgram({"-a", In("song.wav"), "-m", Out("unread")}), 1, kNotWritten, "nobody reads");
   EXPECT_EQ(TypeOf(Out("unread")), mode_t(S_IFIFO));
 }
 
@@ -81,7 +81,7 @@ TEST_F(NodeOutputs, ANullDeviceTakesEveryOutputAndStaysADevice) {
   ASSERT_EQ(mknod(QFile::encodeName(Out("null")).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
   QStringList args{"-a", In("song.wav")};
   for (const Row& row : Rows()) args << row.option << Out("null");
-  ExpectOutcome(RunProgram(args, 0, 120), 0, {}, "all outputs into a null device");
+  ExpectOutcome(RunProgram(args), 0, {}, "all outputs into a null device");
   EXPECT_EQ(TypeOf(Out("null")), mode_t(S_IFCHR));
   EXPECT_EQ(OutFolder(), QStringList{"null"});
 }
@@ -145,7 +145,7 @@ TEST_F(HostileFiles, OutputsThatNoFileCanBeWrittenToAreRefusedBeforeTheRun) {
   for (const Case& c : cases) {
     std::vector<std::string> args{"-a", bytes(In("song.wav"))};
     args.insert(args.end(), c.outputs.begin(), c.outputs.end());
-    const Outcome r = RunProgramWithBytes(args, 0, 60);
+    const Outcome r = RunProgramWithBytes(args);
     std::string name;
     for (const std::string& output : c.outputs) name += output.substr(0, 100) + " ";
     ExpectOutcome(r, 2, c.reason, name.c_str());

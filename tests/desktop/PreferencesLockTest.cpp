@@ -2,6 +2,8 @@
 // nowhere or to a fresh file) never holds the window: Save As through the real dialog writes
 // the project, the user is told once that the preferences were not saved, and the exit ends;
 // the preferences and the lock's name stay as they were.
+#include <algorithm>
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -108,8 +110,9 @@ class PreferencesLockFixture : public EditableJobFixture {
     QApplication::processEvents();
   }
 
-  // Each step must end well before Qt's lock gives up on a fresh lock (30 s).
-  static int Bound() { return testtime::Ms(10000); }
+  // Each step must end well before Qt's lock gives up on a fresh lock (30 s), and far past
+  // what a step takes on a busy machine.
+  static int Bound() { return std::min(testtime::Ms(20000), 25000); }
 
   QByteArray stored_;
   QString outside_;

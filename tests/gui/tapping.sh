@@ -96,7 +96,7 @@ mark=$(log_count)
 xdotool key 2
 wait_log "$mark" 20 "Measure Mode" || fail "key 2 did not enter measure mode"
 poll 20 output_has "Finished in" || fail "the window never finished processing"
-click_at $(px 102 570)
+click_at $(px 102 530)
 gui_screenshot 1-armed >/dev/null || fail "no screenshot"
 focus "$MAIN"
 
@@ -147,7 +147,7 @@ echo "$verdict"
 focus "$MAIN"
 mark=$(log_count)
 xdotool key Home
-move_to $(px 102 570)
+move_to $(px 102 530)
 presses=$gui_out/presses-playing.txt
 run_mark=$(log_count)
 read -r delay heard < <("$gui_python" "$here/sound_onset.py" 1 --clock bash "$here/tap_keys.sh" "$presses" Return 0:space 5.8:click 7.5 10)
@@ -187,7 +187,7 @@ echo "$verdict"
 focus "$MAIN"
 mark=$(log_count)
 xdotool key Home
-move_to $(px 102 570)
+move_to $(px 102 530)
 presses=$gui_out/presses-resumed.txt
 run_mark=$(log_count)
 recording=$gui_out/heard-resumed.npz
@@ -231,7 +231,7 @@ select_inner_beat
 inner=$INNER_TIME
 # The presses sound the notes under the pointer: the first sound after Return must be the song.
 poll 20 sink_silent || fail "streams still played after the presses on the plots: $(sound_streams)"
-click_at $(px 102 570)
+click_at $(px 102 530)
 focus "$MAIN"
 presses=$gui_out/presses-inner.txt
 run_mark=$(log_count)
@@ -284,7 +284,7 @@ select_inner_beat
 inner=$INNER_TIME
 poll 20 sink_silent || fail "streams still played after the presses on the plots: $(sound_streams)"
 mark=$(log_count)
-move_to $(px 102 570)
+move_to $(px 102 530)
 presses=$gui_out/presses-space.txt
 run_mark=$(log_count)
 recording=$gui_out/heard-space.npz

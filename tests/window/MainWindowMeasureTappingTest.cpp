@@ -140,6 +140,49 @@ TEST_F(MeasurePanel, TapsAfterAPauseCount) {
   EXPECT_DOUBLE_EQ(job->beats.back().time, 10.0);
 }
 
+// The number pad's Enter drives a run as Return does: armed while the song is stopped, the
+// first press plays the song from the selected measure's downbeat and each press after taps.
+TEST_F(MeasurePanel, TheNumberPadsEnterStartsAndTapsARunAsReturnDoes) {
+  const struct {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } keys[] = {
+      {"Return", Qt::Key_Return, Qt::NoModifier},
+      {"the number pad's Enter", Qt::Key_Enter, Qt::KeypadModifier},
+  };
+  auto run = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    window_.reset();
+    MainWindow& w = MakeWindow();
+    auto job = ShowJob(5);  // downbeats every 2 s, from 0 to 10 s
+    ASSERT_NO_FATAL_FAILURE(ShowActive(w));
+    DisplayManager& d = *w.Display();
+    PlaybackManager& playback = *w.Playback();
+    QSignalSpy plays(&w, &MainWindow::Play);
+    d.show_playback_line_ = true;
+    SettlePlayback(w);
+    Select(4);  // measure 2, from 2.0 s
+    QTest::mouseClick(w.Form()->tap_downbeats_button, Qt::LeftButton);
+    ASSERT_TRUE(d.IsTapping());
+    Type(key, modifiers);
+    ASSERT_EQ(plays.size(), 1) << "the first press plays the song";
+    EXPECT_DOUBLE_EQ(plays[0][0].toDouble(), 2.0);
+    SettlePlayback(w);
+    ASSERT_TRUE(d.IsTapping());
+    playback.state_ = PlaybackState::Playing;
+    HeardAt(3900);
+    Type(key, modifiers);
+    HeardAt(5800);
+    Type(key, modifiers);
+    EXPECT_EQ(d.tap_count_, 2);
+    EXPECT_EQ(plays.size(), 1);
+  };
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.name);
+    run(k.key, k.modifiers);
+  }
+}
+
 // A run armed while the song plays starts at the measure under the playback line, however
 // far back the selected measure is: the beats before that measure stay, only the measures
 // from there to the taps are re-divided, and undo takes the whole run back. Clicks and keys

@@ -70,6 +70,10 @@ class MainWindow : public WindowCore {
   // --- UI scale and layout (MainWindowScale.cpp) ---
   void ApplyUiScale();
   void FitSidePanelWidth();
+  // The second toolbar's buttons at the end of the first toolbar's row, or in a row of their own.
+  void JoinToolbars(bool joined);
+  // The contribute button's text in as many lines as the panel's width needs.
+  void FitContributeText();
   void ApplyPanelLayout();
 
   // --- Texts (MainWindowTexts.cpp) ---
@@ -352,6 +356,7 @@ class MainWindow : public WindowCore {
   QSize icon_size_;
   QToolBar* toolbar2_ = nullptr;
   QLabel* contribute_text_label_ = nullptr;
+  QString contribute_text_;
   QLabel* upload_label_ = nullptr;
   QPixmap upload_pixmap_;
   int side_tab_width_ = 0;

@@ -1,5 +1,6 @@
 // The persistent controls of the side panel and the View menu: each passes its value to the
 // editor or to playback and stores it in its preference at once.
+#include <QLayout>
 #include <cmath>
 
 #include "editor/display/DisplayManager.h"
@@ -165,6 +166,10 @@ void MainWindow::on_editor_tabs_currentChanged(int index) {
       page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     } else {
       page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+      // A least size its layout holds it at (the measure page's) would keep the panel that
+      // tall behind a shorter page, and push the panel's last controls off a laptop's screen.
+      if (QLayout* layout = page->layout()) layout->setSizeConstraint(QLayout::SetDefaultConstraint);
+      page->setMinimumSize(0, 0);
     }
   }
   if (QWidget* current = f.editor_tabs->widget(index)) {

@@ -1,4 +1,5 @@
 // The UI scale, the side panel's width and which parts of the window show.
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
@@ -123,6 +124,7 @@ void MainWindow::ApplyUiScale() {
 
 void MainWindow::FitSidePanelWidth() {
   Ui_MainWindow& f = *ui_;
+  JoinToolbars(false);
   f.main_toolbar->setMinimumWidth(0);
   f.side_panel->adjustSize();
   // Only the page in front sets the width. A fixed width left on any page by an earlier fit
@@ -141,21 +143,74 @@ void MainWindow::FitSidePanelWidth() {
   current->setMinimumWidth(side_tab_width_);
   current->setMaximumWidth(side_tab_width_);
   f.editor_tabs->setMinimumWidth(f.editor_tabs->minimumSizeHint().width());
+  // A tab widget asks for the height of its tallest page: the page in front sets it, so that
+  // the note page leaves the room a taller measure page would take.
+  f.editor_tabs->setMaximumHeight(QWIDGETSIZE_MAX);
+  const int tab_frame = f.editor_tabs->minimumSizeHint().height() - current->minimumSizeHint().height();
+  f.editor_tabs->setMaximumHeight(tab_frame + std::max(current->sizeHint().height(), current->minimumSizeHint().height()));
   f.spectrogram_checkbox->setMinimumWidth(f.spectrogram_checkbox->minimumSizeHint().width());
   f.side_panel->setMinimumWidth(f.side_panel->minimumSizeHint().width());
   f.scrollAreaWidgetContents_2->setMinimumWidth(f.scrollAreaWidgetContents_2->minimumSizeHint().width());
   f.side_panel_scroll_area->setMinimumWidth(SidePanelAreaWidth(f));
   f.side_panel_scroll_area->setMaximumWidth(SidePanelAreaWidth(f));
+  // A page as wide as the measure page takes both toolbars in one row above it: the height
+  // saved keeps the panel's last controls on a laptop's screen.
+  if (toolbar2_) {
+    const int one_row = f.main_toolbar->sizeHint().width() + toolbar2_->sizeHint().width();
+    JoinToolbars(one_row <= f.editor_tabs->minimumWidth());
+  }
+  FitContributeText();
+}
+
+void MainWindow::FitContributeText() {
+  if (!contribute_text_label_ || !upload_label_) return;
+  Ui_MainWindow& f = *ui_;
+  QLayout* inside = f.contribute_button->layout();
+  const QMargins margins = inside->contentsMargins();
+  const int width = f.side_panel->minimumWidth() - margins.left() - margins.right() -
+                    upload_label_->sizeHint().width() - inside->spacing();
+  const QFontMetrics metrics(contribute_text_label_->font());
+  QStringList lines;
+  for (const QString& word : contribute_text_.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    if (!lines.isEmpty() && metrics.horizontalAdvance(lines.back() + QLatin1Char(' ') + word) <= width) {
+      lines.back() += QLatin1Char(' ') + word;
+    } else {
+      lines << word;
+    }
+  }
+  contribute_text_label_->setText(lines.join(QLatin1Char('\n')));
+  // A button's own height knows nothing of a layout inside it.
+  f.contribute_button->layout()->invalidate();
+  f.contribute_button->setMinimumHeight(f.contribute_button->layout()->sizeHint().height());
+}
+
+void MainWindow::JoinToolbars(bool joined) {
+  if (!toolbar2_) return;
+  Ui_MainWindow& f = *ui_;
+  for (QAction* action : toolbar2_->actions()) {
+    if (joined) {
+      f.main_toolbar->addAction(action);
+    } else {
+      f.main_toolbar->removeAction(action);
+    }
+  }
+  toolbar2_->setVisible(!joined);
 }
 
 void MainWindow::ApplyPanelLayout() {
   Ui_MainWindow& f = *ui_;
   f.file_queue_scroll_area->setMaximumHeight(60);
   f.side_panel_scroll_area->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+  // The panel's width counts the bar's (SidePanelAreaWidth): shown whether the panel scrolls
+  // or not, it keeps the panel as wide in both cases.
+  f.side_panel_scroll_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   f.side_panel_scroll_area->setMaximumWidth(SidePanelAreaWidth(f));
   QLayout* side = f.side_panel_layout;
   if (QSpacerItem* spacer = side->itemAt(side->count() - 1)->spacerItem()) {
-    spacer->changeSize(0, 40, QSizePolicy::Maximum, QSizePolicy::Expanding);
+    // It takes what room is left and asks for none: with a wrapped label in the panel, the
+    // scroll area lays the panel out at what its parts ask for, and a spacer that asked would
+    // scroll a laptop's panel by blank room.
+    spacer->changeSize(0, 0, QSizePolicy::Maximum, QSizePolicy::Expanding);
   }
   ShowWidgetsOf(side);
   f.main_toolbar->show();

@@ -99,10 +99,13 @@ void MainWindow::InitGui() {
   upload_label_ = new QLabel(QString(), f.contribute_button);
   upload_label_->setPixmap(upload_pixmap_);
   contribute_text_label_ = new QLabel(QString(), f.contribute_button);
-  contribute_text_label_->setWordWrap(true);
+  // The text takes the button's width and is broken into lines for it (FitContributeText):
+  // a height that follows the width would be laid out at another width than the one shown,
+  // and the panel would cut the button.
+  contribute_text_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  contribute_text_label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   contribute_layout->addWidget(upload_label_, 0);
-  contribute_layout->addWidget(contribute_text_label_, 0);
-  contribute_layout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  contribute_layout->addWidget(contribute_text_label_, 1);
 
   // Entry k + 1 is note group k; entry 0 stands for no single group.
   f.midi_voice_combobox->clear();

@@ -180,7 +180,7 @@ void MainWindow::RetranslateTexts() {
   // Labels and tab tooltips.
   f.midi_track_label->setText(Text(s.GUI_PANEL_MIDI_TRACK));
   f.grid_size_label->setText(Text(s.GUI_PANEL_GRID_SIZE));
-  if (contribute_text_label_) contribute_text_label_->setText(Text(s.GUI_PANEL_CONTRIBUTE_FILE));
+  contribute_text_ = Text(s.GUI_PANEL_CONTRIBUTE_FILE);
   f.time_signature_label->setText(Text(s.GUI_PANEL_TIME_SIGNAUTURE));
   f.key_signature_label->setText(Text(s.GUI_PANEL_KEY_SIGNATURE));
   f.tap_downbeats_button->setText(Text(s.TAP_DOWNBEATS));

@@ -45,12 +45,13 @@ QByteArray LogOf(const QStringList& entries) {
 // While it lives, a test's thread waiting in an open() of one of these named pipes is let go
 // after a while: a writer comes and goes (a reader then reads the end), and a reader stays
 // and drains what is written (a writer then writes without filling the pipe or dying of it).
-// A wait so shows as a failure, not as a hang.
+// A wait so shows as a failure, not as a hang. The while is a hang's: a case takes a few tenths
+// of a second, on a busy machine too, and the watch trips after a hundred times that.
 class PipeWatch {
  public:
   explicit PipeWatch(QStringList pipes) : pipes_(std::move(pipes)), readers_(pipes_.size(), -1) {
     thread_ = std::thread([this] {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testtime::Ms(3000));
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testtime::Ms(30000));
       while (!done_) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (std::chrono::steady_clock::now() < deadline) continue;

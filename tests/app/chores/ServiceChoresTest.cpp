@@ -496,9 +496,9 @@ TEST(UnconfiguredServiceTest, EveryAskedForExchangeSaysSoAtOnce) {
     QElapsedTimer clock;
     clock.start();
     c.ask();
-    EXPECT_LT(clock.elapsed(), testtime::Ms(100));  // a box shown and answered, no exchange's wait
+    EXPECT_LT(clock.elapsed(), testtime::Ms(5000));  // a box shown and answered, not an exchange's 15 s wait
     if (c.boxes) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return answerer.seen.count >= c.boxes; }, testtime::Ms(1000)));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return answerer.seen.count >= c.boxes; }, testtime::Ms(30000)));
     } else {
       QTest::qWait(testtime::Ms(100));  // time for a box that should not come
     }

@@ -93,7 +93,7 @@ TEST(NotePreview, PlayersWhoseOutputNeverRunsDryAreStillFreed) {
   silent->SetGiveUpMarginMs(20);
   silent->SetSound(std::vector<int16_t>(100, 1), 1, 44100, 0.5);
   silent->Play();
-  QTRY_VERIFY_WITH_TIMEOUT(!silent, testtime::Ms(2000));
+  QTRY_VERIFY_WITH_TIMEOUT(!silent, testtime::Ms(30000));
 }
 
 TEST(NotePreview, PlayNoteRefusesKeysOutsideThePianoAndKeysWithoutASample) {

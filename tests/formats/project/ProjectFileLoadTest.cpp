@@ -272,6 +272,20 @@ RoundTrip LoadSaveAndLoad(const TaggedBytes& bytes, bool on_a_computing_thread) 
   return trip;
 }
 
+// later - earlier as a thread that flushes subnormals works it out: it reads a subnormal time
+// as 0.0, and a subnormal difference is 0.0 to it.
+double StepOnAFlushingThread(double earlier, double later) {
+  double step = 0.0;
+  std::thread thread([&] {
+    FlushSubnormalsOnThisThread();
+    volatile double a = later;
+    volatile double b = earlier;
+    step = a - b;
+  });
+  thread.join();
+  return step;
+}
+
 }  // namespace
 
 // Beats that share one time are no damage: a project saved after beat shifts (each press
@@ -298,6 +312,19 @@ TEST(ProjectFileLoad, BeatsSavedAtOneTimeOpenWithEveryNote) {
          r.beat_times_float[0] = r.beat_times_float[1] = 0.0f;
        }},
       {"three beats at 0.0", [](PvxdRecord& r) { r.beat_times[1] = r.beat_times[2] = 0.0; }},
+      // A subnormal time is 0.0 to a thread that flushes them: beside 0.0 it is a shared time.
+      {"a subnormal second beat after 0.0",
+       [](PvxdRecord& r) {
+         r.beat_times[0] = 0.0;
+         r.beat_times[1] = 5e-324;
+         r.beat_times_float[0] = r.beat_times_float[1] = 0.0f;
+       }},
+      {"a subnormal first beat before 0.0",
+       [](PvxdRecord& r) {
+         r.beat_times[0] = 5e-324;
+         r.beat_times[1] = 0.0;
+         r.beat_times_float[0] = r.beat_times_float[1] = 0.0f;
+       }},
       {"single-precision times at one time",
        [](PvxdRecord& r) {
          r.beat_times.clear();
@@ -329,7 +356,7 @@ TEST(ProjectFileLoad, BeatsSavedAtOneTimeOpenWithEveryNote) {
         EXPECT_EQ(beats[i].number, record.beat_numbers[i]) << "beat " << i;
         if (i > 0) {
           // A step a thread that flushes subnormals keeps.
-          EXPECT_GE(beats[i].time - beats[i - 1].time, std::numeric_limits<double>::min())
+          EXPECT_GE(StepOnAFlushingThread(beats[i - 1].time, beats[i].time), std::numeric_limits<double>::min())
               << "beat " << i;
         }
       }

@@ -14,7 +14,7 @@ step_measures() {
   # The first measure is selected on entering the mode: the panel's time signature is 4/4,
   # and its top's down arrow (at 1280x800, UI scale 1) makes it 3/4.
   mark=$(log_count)
-  click_at $(px 162 433)
+  click_at $(px 162 393)
   wait_log "$mark" 20 "Time signature top changed: value=3 beat=0" ||
     fail "the measure panel did not change the first measure's time signature to 3"
   wait_log "$mark" 20 ": Do/Redo TIME_SIGNATURE_TOP$" || fail "the time signature was not recorded as an edit"

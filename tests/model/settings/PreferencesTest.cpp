@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,6 +27,10 @@
 #include "model/settings/ShortcutKeys.h"
 
 namespace {
+
+// A save held by the planted name is let go after this: far past a save's time on a busy
+// machine, and short of the 30 s after which Qt's lock takes a fresh lock for a stale one.
+const int kReleaseMs = std::min(testtime::Ms(20000), 25000);
 
 // A data folder in scratch space, as the program would lay it out.
 class PreferencesFileTest : public ::testing::Test {
@@ -417,7 +422,7 @@ TEST_F(PreferencesFileTest, ALockThatIsNoPlainFileOfItsOwnIsNeitherWaitedOnNorWr
     p.volume = 40;
     SettingsWrite result;
     {
-      HoldRelease release(planted, testtime::Ms(5000));
+      HoldRelease release(planted, kReleaseMs);
       result = p.Save(Pointers(actions));
       EXPECT_FALSE(release.Waited()) << "the save waited on the lock";
     }

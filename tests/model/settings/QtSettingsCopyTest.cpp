@@ -3,6 +3,8 @@
 // copy, and Store brings what they changed to the user's file without waiting on its lock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -19,6 +21,10 @@
 #include "model/settings/QtSettingsCopy.h"
 
 namespace {
+
+// A save held by the planted name is let go after this: far past a save's time on a busy
+// machine, and short of the 30 s after which Qt's lock takes a fresh lock for a stale one.
+const int kReleaseMs = std::min(testtime::Ms(20000), 25000);
 
 using testfiles::ReadAll;
 using testfiles::TypeOf;
@@ -118,7 +124,7 @@ TEST_F(QtSettingsCopyTest, ADialogClosesAndItsStateIsStoredWithoutWaitingOnTheLo
 
     SettingsWrite stored;
     {
-      HoldRelease release(planted, testtime::Ms(5000));
+      HoldRelease release(planted, kReleaseMs);
       QtSettingsCopy copy;
       {
         QFileDialog dialog(nullptr, QString(), home_.Path());

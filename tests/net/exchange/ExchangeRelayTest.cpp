@@ -556,6 +556,32 @@ TEST(ExchangeRelay, ALoginRefusedIsNotGivenAgainInTheRun) {
   refused_logins::ForgetAll();
 }
 
+// NTLM's first message holds no password: a proxy that answers it with 401 refused no login.
+// The failure is told as it stands, and the next exchange of the run gives the login again.
+TEST(ExchangeRelay, A401ToNtlmsNegotiateRefusesNoLogin) {
+  refused_logins::ForgetAll();
+  LoginProxy::Asks asks;
+  asks.challenges = {"NTLM"};
+  asks.user = "CORP\\user";
+  asks.password = "secret";
+  asks.negotiate_refused = "HTTP/1.0 401 Unauthorized\r\nConnection: close\r\n\r\n";
+  LoginProxy proxy(asks);
+  ASSERT_GT(proxy.port(), 0);
+  const QByteArray at = "127.0.0.1:" + QByteArray::number(proxy.port());
+  for (int exchange = 0; exchange < 2; ++exchange) {
+    SCOPED_TRACE(exchange);
+    ProxyVariables variables({{"https_proxy", "http://CORP%5Cuser:secret@" + at}});
+    ExchangeRelay relay;
+    ASSERT_TRUE(relay.Listen(QUrl("https://service.example/"), kUnbounded));
+    QTcpSocket client;
+    EXPECT_EQ(AskByName(client, relay, "service.example", 443).toHex(), kProxyFailed.toHex());
+    EXPECT_EQ(relay.ServiceFailure().toStdString(), "The proxy answered 401");
+    EXPECT_FALSE(refused_logins::Refused(relay.ServiceProxy()));
+  }
+  EXPECT_EQ(proxy.Seen(), (std::vector<std::string>{"1:", "1:NTLM negotiate", "2:", "2:NTLM negotiate"}));
+  refused_logins::ForgetAll();
+}
+
 // A SOCKS5 proxy is given the login as UTF-8, the bytes it checks; one whose UTF-8 form is
 // longer than the protocol holds is not sent, cut or whole.
 TEST(ExchangeRelay, ASocksLoginGoesAsUtf8) {

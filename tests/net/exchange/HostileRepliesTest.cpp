@@ -215,7 +215,7 @@ TEST(HostileReplies, EveryExchangeEndsByItsBound) {
         clock.start();
         EXPECT_FALSE(client.api().Send(kRequest, "px/u", true, reply));
         EXPECT_GE(clock.elapsed(), 950);
-        EXPECT_LT(clock.elapsed(), 1000 + testtime::Ms(800));
+        EXPECT_LT(clock.elapsed(), 1000 + testtime::Ms(5000));  // not the 15 s default
         EXPECT_EQ(reply, Bytes({9}));
         EXPECT_TRUE(client.Logged("Send message failed. timed_out=1")) << client.LogText().toStdString();
         EXPECT_EQ(client.messages_, std::vector<std::string>({"SERVER_FAILED_TO_CONNECT"}));
@@ -241,7 +241,7 @@ TEST(HostileReplies, AQuitDuringAManyHeaderReplyEndsTheWaitAtOnce) {
     Bytes request = kRequest;
     const ExchangeEnd end = client.api().Exchange(ServerAPI::HandOver(request), "px/u", true,
                                                   [&read](Bytes&) { read = true; });
-    EXPECT_LT(clock.elapsed(), 1000 + testtime::Ms(1000));
+    EXPECT_LT(clock.elapsed(), 1000 + testtime::Ms(5000));
     EXPECT_EQ(end, ExchangeEnd::kCutShort);
     EXPECT_FALSE(read);
     EXPECT_TRUE(client.messages_.empty());

@@ -162,6 +162,10 @@ QByteArray LoginProxy::Answer(int connection, const QByteArray& head, bool& clos
     if (type == 1) {
       asks_again = true;
       Note(connection, "NTLM negotiate", true);
+      if (!asks_.negotiate_refused.isEmpty()) {
+        close = true;
+        return asks_.negotiate_refused;
+      }
       ntlm_challenge_ = QByteArray::number(qint64(0x1234567890abcdef), 16).left(8);
       const QByteArray info =
           QByteArray::fromHex("0200080043004f0052005000") + QByteArray::fromHex("00000000");

@@ -27,6 +27,9 @@ class LoginProxy {
     bool chunked_page = false;  // sent in chunks, else with its Content-Length
     // Sent, and the connection ended, for a wrong login in place of the 407 (a 401, say).
     QByteArray refused;
+    // Sent, and the connection ended, for NTLM's first message (which holds no password) in
+    // place of its challenge.
+    QByteArray negotiate_refused;
     // The first so many right Digest logins get the 407 again, its challenges with a new nonce
     // and stale=true each time; the next right one is granted.
     int stale_answers = 0;

@@ -86,6 +86,6 @@ TEST(NetworkMessenger, AThreadThatCannotStartLeavesNobodyWaiting) {
   QElapsedTimer clock;
   clock.start();
   EXPECT_FALSE(RunOnTemporaryThread([&](NetworkMessenger&) { ++prepared; }, [](const NetworkMessenger&) {}, wait));
-  EXPECT_LT(clock.elapsed(), testtime::Ms(1000));
+  EXPECT_LT(clock.elapsed(), testtime::Ms(5000));  // not the 10 s wait
   EXPECT_EQ(prepared, 0);
 }

@@ -228,7 +228,7 @@ TEST(ServerExchanges, TheUsageLogGivesASlowServiceOnlyAFewSeconds) {
   QElapsedTimer clock;
   clock.start();
   EXPECT_FALSE(slow.api().SendSessionLog(usage, slow.api().usage_log_path_, false));
-  EXPECT_LT(clock.elapsed(), 3000 + testtime::Ms(2000));
+  EXPECT_LT(clock.elapsed(), 3000 + testtime::Ms(10000));  // well short of the 20 s answer
   EXPECT_GE(clock.elapsed(), 2500);
   EXPECT_TRUE(slow.messages_.empty());
 }

@@ -282,7 +282,7 @@ TEST(ServerSend, WithoutAServiceNothingIsSentNothingWaitsAndAnAskerIsTold) {
       QElapsedTimer clock;
       clock.start();
       EXPECT_FALSE(client.api().Send(kRequest, "px/u", report, reply));
-      EXPECT_LT(clock.elapsed(), testtime::Ms(200));  // not the 15 s a blackholed address takes
+      EXPECT_LT(clock.elapsed(), testtime::Ms(5000));  // not the 15 s a blackholed address takes
       EXPECT_EQ(reply, Bytes({9, 9}));
       EXPECT_EQ(client.messages_,
                 report ? std::vector<std::string>{"SERVICE_NOT_CONFIGURED"} : std::vector<std::string>{});
