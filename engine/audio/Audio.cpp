@@ -107,6 +107,7 @@ void Audio::Load(CompletionFlag* flag) {
     // A file told cut is not told again for the music it lacks.
     if (!ReportEarlyEnd(clip.frame_count, clip.announced_frames, clip.sample_rate, clip.cut_off))
       ReportPassedOver(clip);
+    ReportDamagedSamples(clip);
     job_->sample_rate = clip.sample_rate;
     job_->channel_count = clip.channel_count;
     job_->samples = std::move(clip.samples);
@@ -292,6 +293,12 @@ void Audio::ReportPassedOver(const AudioClip& clip) {
     const QString seconds = QString::number(read, 'f', 1);
     emit Message(QString::fromStdString(Texts()->AUDIO_PAGES_MISSING).arg(seconds).toStdString());
   }
+}
+
+void Audio::ReportDamagedSamples(const AudioClip& clip) {
+  if (clip.sample_rate < 1 || clip.damaged_seconds <= decodekit::kUntoldLossSeconds) return;
+  const double read = double(clip.frame_count) / clip.sample_rate;
+  TellPassedOver(std::max(0.0, read - clip.damaged_seconds), clip.damaged_seconds, false);
 }
 
 void Audio::ReportPlatformShortfall(std::int64_t frames) {

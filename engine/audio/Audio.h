@@ -128,6 +128,9 @@ class Audio : public QObject {
   // The same for the platform decoder's frames at 44100 Hz, against what the file's
   // container holds (platform_held_seconds_).
   void ReportPlatformShortfall(std::int64_t frames);
+  // Windows of samples no recording holds (AudioClip::damaged_seconds), when they add up to
+  // more than a tenth of a second: read as noise, their music is lost all the same.
+  void ReportDamagedSamples(const AudioClip& clip);
   // Says that read_seconds were read without left_out_seconds: audio of another format at
   // other_format_places (decodekit::PassedOverPlace), where it lay; else apart, in parts of
   // the file the reader does not read; or else in damage.

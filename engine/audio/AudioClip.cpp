@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "engine/audio/DamagedSamples.h"
 #include "engine/audio/OggVorbisEncode.h"
 #include "engine/decodekit/DecoderTable.h"
 
@@ -85,8 +86,11 @@ void AudioClip::SetSamples(const std::shared_ptr<decodekit::DecodedAudio>& decod
 
   // Non-finite samples (possible in float WAV) count as silence: they have no level to keep.
   auto finite = [](float v) { return std::isfinite(v) ? v : 0.0f; };
-  float peak = 0.0f;
-  for (std::size_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(finite(in[i])));
+  // Damaged windows leave the peak alone, or one absurd sample would silence the song; their
+  // samples are clamped.
+  const damaged_samples::Found found = damaged_samples::FindDamage(
+      in.data(), std::size_t(frames), channels, damaged_samples::WindowFrames(decoded->sample_rate));
+  const float peak = found.peak;
   // Decoders give 16-bit sources as s / 32768, so within full scale the inverse gives every
   // sample back exactly (the beat networks were trained on those values); only louder audio
   // is scaled down, its peak to 32767.
@@ -97,6 +101,7 @@ void AudioClip::SetSamples(const std::shared_ptr<decodekit::DecodedAudio>& decod
   sample_rate = decoded->sample_rate;
   channel_count = channels;
   frame_count = frames;
+  damaged_seconds = decoded->sample_rate > 0 ? double(found.damaged_frames) / decoded->sample_rate : 0;
   loaded = true;
 }
 

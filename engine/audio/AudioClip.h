@@ -25,7 +25,8 @@ struct AudioClip {
   bool LoadFromMemory(std::int32_t codec_index, const std::vector<std::uint8_t>& bytes);
   // Takes over a decode: within full scale (peak at most 1) samples are scaled by 32768 and
   // rounded, so a 16-bit source comes back exactly (1.0 clamps to 32767); louder audio is
-  // scaled by 32767 / peak, normalised rather than clipped. Whole frames only.
+  // scaled by 32767 / peak, normalised rather than clipped. The peak leaves out damaged 10 ms
+  // windows (see DamagedSamples.h), whose samples are clamped. Whole frames only.
   void SetSamples(const std::shared_ptr<decodekit::DecodedAudio>& decoded);
   // Appends an Ogg Vorbis VBR stream of the clip to out; false (nothing appended) when the
   // encoder refuses the channel count, rate or quality.
@@ -53,6 +54,7 @@ struct AudioClip {
   unsigned other_format_places = 0;    // where audio of another format lay (the same)
   double held_seconds = -1;            // of a file left to another decoder (the same)
   double held_apart_seconds = 0;       // of those, apart from the part it reads (the same)
+  double damaged_seconds = 0;          // of the windows of damaged samples SetSamples found
   std::vector<std::int16_t> samples;                // channel_count × frame_count, interleaved
   std::map<std::int32_t, std::string> codec_names;  // project-file codec index → kit extension
 };

@@ -508,6 +508,74 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
   }
 }
 
+// A float WAV keeps its level whatever a damaged sample holds: one whose exponent bit flipped
+// is clamped, and data read out of step after bytes went missing is told as lost.
+TEST_F(HostileFiles, AFloatWavKeepsItsLevelThroughDamagedSamples) {
+  // The song as 32-bit float at four times its level, its crests past full scale.
+  const std::vector<char> song = SongWav();
+  const std::size_t frames = (song.size() - 44) / 2;
+  std::vector<char> whole(song.begin(), song.begin() + 44);
+  Put(whole, 20, 3, 2);
+  Put(whole, 28, kRate * 4, 4);
+  Put(whole, 32, 4, 2);
+  Put(whole, 34, 32, 2);
+  Put(whole, 40, uint32_t(frames * 4), 4);
+  for (std::size_t i = 0; i < frames; ++i) {
+    const int16_t s = int16_t(uint8_t(song[44 + 2 * i]) | uint8_t(song[45 + 2 * i]) << 8);
+    const float v = 4.0f * s / 32768;
+    const auto* bytes = reinterpret_cast<const char*>(&v);
+    whole.insert(whole.end(), bytes, bytes + 4);
+  }
+  Put(whole, 4, uint32_t(whole.size() - 8), 4);
+  ASSERT_TRUE(WriteFile(In("float.wav"), whole));
+  const Outcome reference = RunProgram({"-a", In("float.wav"), "-x", Out("float.xml")});
+  ExpectOutcome(reference, 0, QString(), "undamaged");
+  const std::vector<char> score = ReadFile(Out("float.xml"));
+  ASSERT_FALSE(score.empty());
+
+  // Halfway, at a sample within full scale: the flip makes it 1e38 times louder (from 0 it
+  // would make 2.0, and from 1.0 or more infinity, which is silence already).
+  std::size_t middle = 44 + 4 * (frames / 2);
+  const auto level = [&whole](std::size_t at) {
+    float v;
+    std::memcpy(&v, whole.data() + at, 4);
+    return std::fabs(v);
+  };
+  while (!(level(middle) > 0.1f && level(middle) < 0.9f)) middle += 4;
+  std::vector<char> flipped = whole;
+  flipped[middle + 3] = char(flipped[middle + 3] ^ 0x40);  // the exponent's top bit: 1e38 and more
+  // Three bytes: the sample's highest byte is then another's middle one (a byte's shift makes
+  // near-silence of 16-bit values, as in PCM).
+  std::vector<char> bytes_missing = whole;
+  bytes_missing.erase(bytes_missing.begin() + std::ptrdiff_t(middle + 1), bytes_missing.begin() + std::ptrdiff_t(middle + 4));
+  struct Damage {
+    const char* name;
+    std::vector<char> bytes;
+    int exit_code;
+    const char* reason;  // none: transcribed as the undamaged file is
+  };
+  const Damage damages[] = {
+      {"an exponent bit flipped in one sample", flipped, 0, nullptr},
+      {"three bytes missing halfway through its data", bytes_missing, 1,
+       "The file is damaged in the middle of its stream: 1.0 s were read, without 1.0 s of its music "
+       "that could not be decoded."},
+  };
+  for (const Damage& damage : damages) {
+    // Named as the undamaged file, whose name is the score's title.
+    QDir(In("")).mkpath(damage.name);
+    const QString name = QString(damage.name) + "/float.wav";
+    ASSERT_TRUE(WriteFile(In(name), damage.bytes));
+    QFile::remove(Out("damaged.xml"));
+    const Outcome r = RunProgram({"-a", In(name), "-x", Out("damaged.xml")});
+    ExpectOutcome(r, damage.exit_code, damage.reason ? damage.reason : "", damage.name);
+    if (!damage.reason) {
+      EXPECT_TRUE(ReadFile(Out("damaged.xml")) == score) << damage.name << ": not the undamaged file's score";
+    } else {
+      EXPECT_GT(QFileInfo(Out("damaged.xml")).size(), 0) << damage.name;
+    }
+  }
+}
+
 // An MP3 is told cut only where its music is plainly missing: a file that stops inside a
 // frame of its stream, or short of the frame count it announces. Bytes after the last frame
 // (zeros, tags of any kind), bytes between two frames and a broken tag header in front cost

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "tests/engine/AudioFixtures.h"
 
@@ -94,6 +96,62 @@ TEST(AudioClip, SetSamplesScalesByPeakAndDropsPartialFrames) {
     EXPECT_EQ(clip.channel_count, c.channels);
     EXPECT_EQ(clip.frame_count, int(c.out.size()) / c.channels);
     EXPECT_EQ(clip.samples, c.out);
+  }
+}
+
+// A float file's damage (a flipped exponent bit, data read out of step after bytes went
+// missing) gives samples no recording holds: they must not set the scale of the rest.
+TEST(AudioClip, DamagedFloatSamplesDoNotSetTheScale) {
+  const int rate = 22050;  // Decoded() gives this rate: 220 frames a window of 10 ms
+  const auto sine = [](float level, int frames) {
+    std::vector<float> s(std::size_t(frames), 0.0f);
+    // 40 samples a period: its crests reach the level exactly.
+    for (int i = 0; i < frames; ++i) s[std::size_t(i)] = level * float(std::sin(2 * M_PI * i / 40.0));
+    return s;
+  };
+  const auto with = [](std::vector<float> s, std::size_t at, float value) {
+    s[at] = value;
+    return s;
+  };
+  // A second of music, its middle 0.3 s replaced by the same music's bytes read a byte out of
+  // step, as after a byte went missing.
+  const auto out_of_step = [&sine](float level) {
+    std::vector<float> s = sine(level, rate);
+    const std::vector<float> source = sine(level, rate);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(source.data());
+    std::memcpy(s.data() + rate / 2, bytes + 4 * (rate / 2) + 1, sizeof(float) * std::size_t(rate * 3 / 10));
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::vector<float> in;
+    float level;             // of the music around the damage: sets the scale
+    double damaged_seconds;  // to within a window either side
+  };
+  const Case cases[] = {
+      {"one sample at 1e9 among music at -6 dBFS", with(sine(0.5f, rate), 10000, 1e9f), 0.5f, 0.01},
+      {"one sample at -1e30", with(sine(0.5f, rate), 10000, -1e30f), 0.5f, 0.01},
+      {"one infinite sample", with(sine(0.5f, rate), 10000, INFINITY), 0.5f, 0.01},
+      {"a lone spike 256 times the music (+48 dB)", with(sine(0.5f, rate), 10000, 128.0f), 0.5f, 0.01},
+      {"a float master with headroom, peak 4.0", sine(4.0f, rate), 4.0f, 0},
+      {"a float master at +20 dB, peak 10", sine(10.0f, rate), 10.0f, 0},
+      {"the master at 4.0 with one sample at 1e9", with(sine(4.0f, rate), 10000, 1e9f), 4.0f, 0.01},
+      {"0.3 s of data read out of step", out_of_step(0.5f), 0.5f, 0.3},
+      // Windows of damage close together are one run, the music between them with it.
+      {"two samples at 1e9 40 ms apart", with(with(sine(0.5f, rate), 8800, 1e9f), 8800 + 4 * 220, 1e9f), 0.5f, 0.05},
+      {"two samples at 1e9 0.2 s apart", with(with(sine(0.5f, rate), 8800, 1e9f), 8800 + 20 * 220, 1e9f), 0.5f, 0.02},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioClip clip;
+    clip.SetSamples(Decoded(1, c.in));
+    // Every sample at the music's own scale: the damaged ones clamped, the rest as they were.
+    const double scale = c.level > 1.0f ? 32767.0 / c.level : 32768.0;
+    std::vector<std::int16_t> expected;
+    for (float v : c.in)
+      expected.push_back(std::int16_t(std::clamp(std::lround((std::isfinite(v) ? v : 0.0f) * scale), -32768L, 32767L)));
+    EXPECT_EQ(clip.samples, expected);
+    EXPECT_NEAR(clip.damaged_seconds, c.damaged_seconds, 0.5 * 220 / rate + (c.damaged_seconds > 0.1 ? 0.01 : 0));
   }
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+// Decoded samples that no recording holds (a float WAV's flipped exponent bit, or its data read
+// out of step after bytes went missing), found so that they do not set a clip's scale.
+#include <cstddef>
+#include <cstdint>
+
+namespace damaged_samples {
+
+// Far past the headroom of any float master (+60 dBFS).
+constexpr float kAbsurdLevel = 1000.0f;
+// A sample past full scale this many times (+36 dB) the loudest other sample of its window is a
+// lone spike: band-limited audio never leaps so far from one sample to the next.
+constexpr float kSpikeRatio = 64.0f;
+
+// Damaged windows at most this many windows (50 ms) apart are one run, the windows between them
+// with it; two lone spikes so close still make less than the tenth of a second that is told.
+constexpr std::size_t kRunGapWindows = 5;
+
+struct Found {
+  float peak = 0;                  // the largest finite magnitude outside damaged windows
+  std::size_t damaged_frames = 0;  // frames of the damaged windows
+};
+
+// Windows of 10 ms at sample_rate, the last one taking the frames left over: a window is
+// damaged when one of its samples is not finite, is past kAbsurdLevel, or is a spike, or when
+// it lies in a run (kRunGapWindows).
+std::size_t WindowFrames(std::int32_t sample_rate);
+Found FindDamage(const float* interleaved, std::size_t frames, std::int32_t channels,
+                 std::size_t window_frames);
+
+}  // namespace damaged_samples
