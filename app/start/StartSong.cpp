@@ -24,8 +24,8 @@ double Seconds(const QCommandLineParser& parser, const QString& name) {
   return ok ? ms / 1000.0 : 0.0;
 }
 
-// A MIDI file's render: its notes' span and the lead before and after it, at most the time of
-// its last event and those leads. -1 where the file is too large or damaged to be rendered.
+// A MIDI file's render, which spans its notes and 0.1 s before and after them: at most its last
+// event's time and those 0.2 s. -1 where the file is too large or damaged to be rendered.
 double MidiSongSeconds(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly) || file.size() > qint64(midifile::MidiFileReader::kMaxFileBytes))

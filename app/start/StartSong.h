@@ -6,8 +6,8 @@
 
 struct StartSong {
   bool opened = false;  // audio, MIDI or a project, taken to its song's check (not for -l)
-  // The section the run takes, where the header tells it (a MIDI file's whole render); -1
-  // otherwise.
+  // The section the run takes, where the header tells it (a project's stored range, a MIDI
+  // file's whole render); -1 otherwise.
   double seconds = -1;
   // Where the header tells them: the whole file's length, which the decoder decodes and the
   // run holds, whatever the section, and its rate and channel count (not for MIDI).

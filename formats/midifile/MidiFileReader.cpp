@@ -186,8 +186,12 @@ std::string MidiFileReader::Parse(const std::vector<uint8_t>& bytes, MidiFile& f
       [&](size_t, const EventSpan& event) {
         MidiEvent stored;
         stored.tick = event.tick;
-        if (event.status < 0xF0) stored.bytes.push_back(event.status);
-        stored.bytes.insert(stored.bytes.end(), bytes.begin() + event.begin, bytes.begin() + event.end);
+        // A channel message's status byte goes before its data, running status or not.
+        const size_t status_bytes = event.status < 0xF0 ? 1 : 0;
+        stored.bytes.resize(status_bytes + (event.end - event.begin));
+        if (status_bytes > 0) stored.bytes[0] = event.status;
+        std::copy(bytes.begin() + event.begin, bytes.begin() + event.end,
+                  stored.bytes.begin() + status_bytes);
         file.tracks_.back().push_back(std::move(stored));
       });
   if (division.smpte_ticks_per_second > 0) file.SetSmpteTicksPerSecond(division.smpte_ticks_per_second);
@@ -226,7 +230,7 @@ double MidiFileReader::LastEventSeconds(const std::vector<uint8_t>& bytes) {
   double seconds = 0.0;
   int32_t at = 0;
   double seconds_per_tick = 0.5 / ticks_per_quarter;
-  for (size_t i = 0; i < tempos.size() && tempos[i].tick <= last_tick; ++i) {
+  for (size_t i = 0; i < tempos.size(); ++i) {
     if (i + 1 < tempos.size() && tempos[i + 1].tick == tempos[i].tick) continue;
     seconds += (double(tempos[i].tick) - at) * seconds_per_tick;
     at = tempos[i].tick;
