@@ -16,11 +16,14 @@ std::string Shortfall(const std::string& text, const StartSong& song, int least_
   if (!song.opened || job_memory::PipelineFits(0.0, least_threads)) return std::string();
   const int named = std::max(least_threads, threads);
   // The decoder decodes the whole file, and the section is cut from its samples in place.
+  // A project's check counts its song's need and the samples it will hold.
   const double song_bytes =
-      song.whole_seconds >= 0
-          ? job_memory::DecodedSongNeededBytes(song.whole_seconds, song.seconds, song.sample_rate,
-                                               song.channels, named)
-          : job_memory::NeededBytes(std::max(0.0, song.seconds), named);
+      song.whole_seconds < 0 ? job_memory::NeededBytes(std::max(0.0, song.seconds), named)
+      : song.stored_audio
+          ? job_memory::NeededBytes(song.seconds, named) +
+                job_memory::HeldSamplesBytes(song.whole_seconds, song.sample_rate, song.channels)
+          : job_memory::DecodedSongNeededBytes(song.whole_seconds, song.seconds, song.sample_rate,
+                                               song.channels, named);
   return NotEnoughMemoryText(text, song_bytes + kStartBytes, job_memory::AvailableBytes());
 }
 

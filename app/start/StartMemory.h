@@ -24,9 +24,9 @@ constexpr double kStartBytes = 192.0 * 1024 * 1024;
 // %1 needed and %2 free), or the empty text. A run that opens a song is refused only where
 // a song of no length cannot run on `least_threads` threads, the fewest it may be given, and
 // is told the need of its own song on `threads`, the count it takes unless told fewer: where
-// the header gives the length, what its decoder and its song's check need of the whole file,
-// beside what the start maps; one that writes a PDF, the page engine's address space under
-// such a limit.
+// the header gives the length, what its decoder (a project's loader, a MIDI file's render) and
+// its song's check need of the whole file, beside what the start maps; one that writes a PDF,
+// the page engine's address space under such a limit.
 std::string Shortfall(const std::string& text, const StartSong& song, int least_threads,
                       int threads, bool pdf);
 

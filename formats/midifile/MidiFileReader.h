@@ -20,6 +20,11 @@ class MidiFileReader {
   // Fills file (cleared first) from bytes. On a fault keeps the events read so far and returns
   // the reason; returns the empty text when the whole file was read.
   static std::string Parse(const std::vector<uint8_t>& bytes, MidiFile& file);
+
+  // The time of the file's last event in seconds, by the tempo map of all its tracks as
+  // MidiFile::DoTimeAnalysis reckons it, or -1 when Parse would find a fault. Keeps only the
+  // set-tempo events, so that a length can be told before the file is read for its notes.
+  static double LastEventSeconds(const std::vector<uint8_t>& bytes);
 };
 
 }  // namespace midifile

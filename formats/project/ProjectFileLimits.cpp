@@ -100,6 +100,8 @@ bool BeatArraysBacked(const PvxdRecord& r, size_t beat_count) {
          AtLeast(r.beat_keys, beat_count);
 }
 
+}  // namespace
+
 bool AudioHeaderSound(const PvxdRecord& r) {
   return r.channel_count >= 1 && r.channel_count <= kMaxChannels &&
          r.sample_rate >= kLowestSampleRate && r.sample_rate <= kHighestSampleRate &&
@@ -109,8 +111,6 @@ bool AudioHeaderSound(const PvxdRecord& r) {
          RangeInOrder(r.start_time, r.stop_time) &&
          RangeOverTheAudio(r.start_time, r.stop_time, r.frame_count, r.sample_rate);
 }
-
-}  // namespace
 
 bool ResampledAudioFits(int64_t frames, int32_t channels, int32_t sample_rate) {
   if (sample_rate < 1) return false;

@@ -101,6 +101,10 @@ constexpr double kMaxRangeBeyondAudio = 10.0;  // seconds
 // frames at its rate.
 bool RangeOverTheAudio(double start_time, double stop_time, int64_t frame_count, int32_t sample_rate);
 
+// The record's audio fields hold together: channels 1..kMaxChannels, a rate one of the
+// decoders takes, frames that fit once resampled, a finite range in order over the audio.
+bool AudioHeaderSound(const PvxdRecord& record);
+
 // Limits of a version 8 or 9 record (beats taken as stored, so they must open and close with a
 // downbeat and count 1, 2, .. within each measure).
 bool CurrentRecordWithinLimits(const PvxdRecord& record);

@@ -109,6 +109,36 @@ std::vector<char> MidiFile() {
   return Bytes(file + track);
 }
 
+// A MIDI delta time or length: seven bits a byte, the first byte the highest.
+std::string VariableLength(std::uint32_t value) {
+  std::string bytes(1, char(value & 0x7F));
+  while (value >>= 7) bytes.insert(bytes.begin(), char(0x80 | (value & 0x7F)));
+  return bytes;
+}
+
+// Twenty minutes of MIDI, cheap to render: a note at the start and one ending at 1200 s, at
+// 60 quarters a minute for ten minutes and 30 after (450 s at the default tempo).
+std::vector<char> TwentyMinuteMidi() {
+  const auto tempo = [](std::uint32_t microseconds) {
+    return std::string("\xFF\x51\x03", 3) + char(microseconds >> 16) + char(microseconds >> 8) +
+           char(microseconds);
+  };
+  constexpr std::uint32_t kTicksPerQuarter = 480;
+  constexpr std::uint32_t kSlowerAt = 600 * kTicksPerQuarter;         // 600 s
+  constexpr std::uint32_t kLastOnAt = kSlowerAt + 599 * kTicksPerQuarter / 2;  // 1199 s
+  std::string track = std::string("\x00", 1) + tempo(1000000);
+  track += std::string("\x00\x90\x3C\x50", 4) + VariableLength(kTicksPerQuarter) + "\x80\x3C" + char(0);
+  track += VariableLength(kSlowerAt - kTicksPerQuarter) + tempo(2000000);
+  track += VariableLength(kLastOnAt - kSlowerAt) + "\x90\x40\x50";
+  track += VariableLength(kTicksPerQuarter / 2) + "\x80\x40" + char(0);
+  track += std::string("\x00\xFF\x2F\x00", 4);
+  std::string file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14);
+  const auto size = std::uint32_t(track.size());
+  file += "MTrk";
+  for (int shift : {24, 16, 8, 0}) file += char((size >> shift) & 0xFF);
+  return Bytes(file + track);
+}
+
 // The arpeggio over and over, six seconds of it.
 std::vector<std::int16_t> SixSeconds() {
   std::vector<std::int16_t> song;
@@ -574,7 +604,9 @@ class HeadlessCase : public HeadlessRun, public ::testing::WithParamInterface<Ca
 // A run walked up the address-space limits (MemoryWalk): its source and options.
 struct WalkRow {
   const char* name;
-  const char* source;  // "three seconds", "twenty minutes", "project" or "MIDI"
+  // "three seconds", "twenty minutes", "project", "MIDI", "twenty-minute project" or
+  // "twenty-minute MIDI"
+  const char* source;
   QStringList options;
 };
 
@@ -583,10 +615,20 @@ void PrintTo(const WalkRow& row, std::ostream* os) { *os << row.name; }
 class MemoryWalk : public HeadlessRun, public ::testing::WithParamInterface<WalkRow> {
  protected:
   // The row's source, made on first use: the six-second song's first three seconds, a silent
-  // WAV (cheap to transcribe, as long as music to every check), the two-second song's project.
+  // WAV (cheap to transcribe, as long as music to every check), the two-second song's project,
+  // the silent WAV's project, a MIDI file of two notes twenty minutes apart.
   QString Source(const QString& source) {
     if (source == "twenty minutes") return SilentMinutes(20);
     if (source == "MIDI") return In() + "/tune.mid";
+    if (source == "twenty-minute MIDI") {
+      EXPECT_TRUE(WriteFile(In() + "/twenty.mid", TwentyMinuteMidi()));
+      return In() + "/twenty.mid";
+    }
+    if (source == "twenty-minute project") {
+      const Result r = RunProgram({"-a", SilentMinutes(20), "-d", "{in}/twenty.pvxd"}, {}, 900);
+      EXPECT_EQ(r.exit_code, 0) << r.out.join('\n').toStdString();
+      return In() + "/twenty.pvxd";
+    }
     if (source == "project") {
       MakeProjects();
       return In() + "/song.pvxd";
@@ -850,7 +892,8 @@ TEST_P(MemoryWalk, EachRefusalGivenWhatItNamesGoesThrough) {
 #endif
   const WalkRow& row = GetParam();
   const QStringList args = QStringList{"-a", Source(row.source), "-x", "{out}/o.xml"} + row.options;
-  const QStringList score_lines = QString(row.source) == "project" || QString(row.source) == "MIDI"
+  const QString source = row.source;
+  const QStringList score_lines = source.contains("project") || source.contains("MIDI")
                                       ? QStringList()
                                       : QStringList{"Using internal audio decoder"};
   // A refused run ends within a second or two and a whole one within a minute here; the bound
@@ -904,7 +947,11 @@ INSTANTIATE_TEST_SUITE_P(
                       WalkRow{"twenty_minutes_on_8_threads", "twenty minutes", {"-z", "8"}},
                       WalkRow{"a_minute_of_twenty_on_8_threads", "twenty minutes",
                               {"-z", "8", "-s", "60000", "-e", "120000"}},
-                      WalkRow{"project", "project", {}}, WalkRow{"MIDI", "MIDI", {}}),
+                      WalkRow{"project", "project", {}}, WalkRow{"MIDI", "MIDI", {}},
+                      WalkRow{"a_twenty_minute_project_on_8_threads", "twenty-minute project",
+                              {"-z", "8"}},
+                      WalkRow{"twenty_minutes_of_MIDI_on_8_threads", "twenty-minute MIDI",
+                              {"-z", "8"}}),
     [](const ::testing::TestParamInfo<WalkRow>& info) { return std::string(info.param.name); });
 
 // Private writable mappings count against the data-segment limit too (ulimit -d): the
