@@ -11,6 +11,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/audio/AnnouncedAudio.h"
 #include "engine/audio/AudioClip.h"
@@ -264,7 +265,7 @@ void Audio::ReportPassedOver(const AudioClip& clip) {
   if (clip.sample_rate < 1) return;
   const double read = double(clip.frame_count) / clip.sample_rate;
   if (clip.passed_over_seconds > 0) {
-    TellPassedOver(read, clip.passed_over_seconds, clip.held_apart);
+    TellPassedOver(read, clip.passed_over_seconds, clip.held_apart, clip.other_format_places);
   } else if (clip.pages_missing) {
     const QString seconds = QString::number(read, 'f', 1);
     emit Message(QString::fromStdString(Texts()->AUDIO_PAGES_MISSING).arg(seconds).toStdString());
@@ -278,13 +279,30 @@ void Audio::ReportPlatformShortfall(std::int64_t frames) {
   if (left_out > decodekit::kUntoldLossSeconds) TellPassedOver(read, left_out, platform_held_apart_);
 }
 
-void Audio::TellPassedOver(double read_seconds, double left_out_seconds, bool apart) {
+void Audio::TellPassedOver(double read_seconds, double left_out_seconds, bool apart,
+                           unsigned other_format_places) {
   // Told as a cut is: what was read is transcribed, and a headless run reports a problem.
   const auto texts = Texts();
+  const QString read = QString::number(read_seconds, 'f', 1);
+  const QString left_out = QString::number(left_out_seconds, 'f', 1);
+  if (other_format_places != 0) {
+    QString places;
+    const std::pair<unsigned, const std::string*> named[] = {
+        {decodekit::kInFront, &texts->AUDIO_PLACE_IN_FRONT},
+        {decodekit::kBetween, &texts->AUDIO_PLACE_BETWEEN},
+        {decodekit::kAfter, &texts->AUDIO_PLACE_AFTER}};
+    for (const auto& [place, words] : named) {
+      if (!(other_format_places & place)) continue;
+      const QString these = QString::fromStdString(*words);
+      places = places.isEmpty() ? these : QString::fromStdString(texts->AUDIO_PLACES_AND).arg(places, these);
+    }
+    emit Message(QString::fromStdString(texts->AUDIO_OTHER_FORMAT_PASSED_OVER)
+                     .arg(read, left_out, places)
+                     .toStdString());
+    return;
+  }
   const std::string& text = apart ? texts->AUDIO_MUSIC_STORED_APART : texts->AUDIO_MUSIC_PASSED_OVER;
-  emit Message(QString::fromStdString(text)
-                   .arg(QString::number(read_seconds, 'f', 1), QString::number(left_out_seconds, 'f', 1))
-                   .toStdString());
+  emit Message(QString::fromStdString(text).arg(read, left_out).toStdString());
 }
 
 void Audio::StartPlatformDecoder(bool length_unwritten) {

@@ -127,9 +127,11 @@ class Audio : public QObject {
   // The same for the platform decoder's frames at 44100 Hz, against what the file's
   // container holds (platform_held_seconds_).
   void ReportPlatformShortfall(std::int64_t frames);
-  // Says that read_seconds were read without left_out_seconds: apart, in parts of the file
-  // the reader does not read, or else in damage.
-  void TellPassedOver(double read_seconds, double left_out_seconds, bool apart);
+  // Says that read_seconds were read without left_out_seconds: audio of another format at
+  // other_format_places (decodekit::PassedOverPlace), where it lay; else apart, in parts of
+  // the file the reader does not read; or else in damage.
+  void TellPassedOver(double read_seconds, double left_out_seconds, bool apart,
+                      unsigned other_format_places = 0);
 
   // Stops the helper and every signal from it.
   void StopHelper();

@@ -50,6 +50,7 @@ bool AudioClip::LoadFile(const std::string& path, double memory_budget_bytes) {
   cut_off = decoded->cut_off;
   pages_missing = decoded->pages_missing;
   passed_over_seconds = decoded->passed_over_seconds;
+  other_format_places = decoded->other_format_places;
   return true;
 }
 

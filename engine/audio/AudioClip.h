@@ -50,6 +50,7 @@ struct AudioClip {
   bool pages_missing = false;          // pages in the middle of its stream are lost (the same)
   double passed_over_seconds = 0;      // audio the file holds that the decode left out (the same)
   bool held_apart = false;             // it lies apart from the audio read (the same)
+  unsigned other_format_places = 0;    // where audio of another format lay (the same)
   double held_seconds = -1;            // of a file left to another decoder (the same)
   std::vector<std::int16_t> samples;                // channel_count × frame_count, interleaved
   std::map<std::int32_t, std::string> codec_names;  // project-file codec index → kit extension

@@ -7,6 +7,9 @@
 
 namespace decodekit {
 
+// Where audio passed over lies against the song kept.
+enum PassedOverPlace : unsigned { kInFront = 1, kBetween = 2, kAfter = 4 };
+
 // One decoded sound: interleaved float samples, nominally within -1..1. A record with
 // channel_count 0 holds nothing (a failed or not yet finished decode).
 struct DecodedAudio {
@@ -30,6 +33,10 @@ struct DecodedAudio {
   // What was left out lies in parts of the file apart from the audio read (a WAV's further
   // data chunk, a file joined after it, bytes after its last chunk), not in damage.
   bool held_apart = false;
+  // Where what was left out lay when it was audio of another format (an MP3's frames of
+  // another rate or channel count, a WAV of another format joined after it), as a set of
+  // PassedOverPlace; 0 for damage, or the song's own audio stored apart.
+  unsigned other_format_places = 0;
   // A file left to another decoder (a WAV of ADPCM): the seconds its container holds at the
   // least, by its header's measure, for that decoder's output to be held against; -1 when
   // it gives none. held_apart says whether they lie in more than one part.

@@ -12,6 +12,7 @@
 #include "engine/decodekit/FlacDecoder.h"
 #include "engine/decodekit/Mp3Decoder.h"
 #include "engine/decodekit/Mp3Frames.h"
+#include "engine/decodekit/Mp4Length.h"
 #include "engine/decodekit/MusepackDecoder.h"
 #include "engine/decodekit/OggFlacDecoder.h"
 #include "engine/decodekit/OpusDecoder.h"
@@ -168,6 +169,13 @@ void DecoderTable::Load(DecodedAudio* out, const std::string& path) const {
   // empty score of it. What else is this small is left to the platform decoder, as it was.
   if (too_small && !wav_signature) {
     leave_too_small();
+    return;
+  }
+  if (codec.empty() && IsMp4File(file.buffer.data(), file.size)) {
+    // Left to the platform decoder, which leaves out frames it cannot decode without a word:
+    // what the file's tables hold is measured for its output to be held against.
+    *out = DecodedAudio();
+    out->held_seconds = Mp4HeldSeconds(file.buffer.data(), file.size);
     return;
   }
   if (codec.empty()) throw std::runtime_error("no audio decoder for " + path);

@@ -147,6 +147,7 @@ void Mp3Decoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   // What the file holds: the song's frames, as they decode, and every run of another format
   // passed over in front of it, inside it and after it.
   AccountForHeldAudio(KeptSeconds(out) + walk.PassedOverSeconds(), out);
+  if (out.passed_over_seconds > 0) out.other_format_places = walk.PassedOverPlaces();
   // Music is missing where the file stops inside a frame, or where the library stopped with
   // frames of the walk not decoded (more than the two it may hold back or spoil).
   const std::int64_t decoded = std::int64_t(out.samples.size()) / out.channel_count;

@@ -193,7 +193,8 @@ bool FindMp3Stream(FrameBytes& bytes, std::int64_t start, std::int64_t within, s
 
 Mp3FrameWalk::Mp3FrameWalk(FrameBytes& bytes, std::int64_t start, std::int64_t end,
                            const MpegFrame& first, const std::vector<PassedOver>& in_front)
-    : bytes_(bytes), at_(start), end_(end), first_(first), last_end_(start), passed_over_(in_front) {}
+    : bytes_(bytes), at_(start), end_(end), first_(first), last_end_(start), passed_over_(in_front),
+      places_(in_front.empty() ? 0u : unsigned(kInFront)) {}
 
 bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
   for (;;) {
@@ -215,6 +216,9 @@ bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
       at = at_;
       at_ += frame.bytes;
       last_end_ = at_;
+      if (run_after_last_) places_ |= kBetween;
+      run_after_last_ = false;
+      frame_taken_ = true;
       return true;
     }
     if (frame.valid && !SameStream(first_, frame)) {
@@ -238,6 +242,11 @@ double Mp3FrameWalk::PassedOverSeconds() const {
 }
 
 void Mp3FrameWalk::PassOver(const MpegFrame& format, std::int64_t at, int frames, double seconds) {
+  if (frame_taken_) {
+    run_after_last_ = true;
+  } else {
+    places_ |= kInFront;
+  }
   for (PassedOver& other : passed_over_) {
     if (SameStream(other.format, format)) {
       other.frames += frames;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/decodekit/DecodedAudio.h"
+
 namespace decodekit {
 
 // Bytes of an ID3v2 tag at the start of data (header, body and footer), or 0; the tag may
@@ -93,6 +95,9 @@ class Mp3FrameWalk {
   // What was passed over so far, by format (in_front included), and how long it plays.
   const std::vector<PassedOver>& PassedOverFormats() const { return passed_over_; }
   double PassedOverSeconds() const;
+  // Where those runs lie against the stream's frames walked so far: a set of PassedOverPlace
+  // (in front of the first, between two, after the last).
+  unsigned PassedOverPlaces() const { return places_ | (run_after_last_ ? kAfter : 0u); }
 
  private:
   void PassOver(const MpegFrame& format, std::int64_t at, int frames, double seconds);
@@ -104,6 +109,9 @@ class Mp3FrameWalk {
   bool in_step_ = true;
   std::int64_t last_end_;
   std::vector<PassedOver> passed_over_;  // by format
+  bool frame_taken_ = false;
+  unsigned places_ = 0;
+  bool run_after_last_ = false;  // a run passed over since the last frame taken
   bool ends_inside_a_frame_ = false;
 };
 

@@ -67,9 +67,11 @@ void WavDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   const std::size_t step = std::size_t(format.bits / 8);
   std::size_t i = 0;
   double apart_seconds = 0;
+  bool own_format_apart = false;
   for (const WavPart& part : layout.parts) {
     if (!part.read) {
       apart_seconds += std::max(0.0, WavSecondsIn(part.format, part.bytes));
+      own_format_apart |= SameWavFormat(part.format, format);
       continue;
     }
     const std::uint8_t* audio = data + part.at;
@@ -80,6 +82,8 @@ void WavDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   // What the file holds: the audio read and every part beside it.
   AccountForHeldAudio(KeptSeconds(out) + apart_seconds, out);
   out.held_apart = out.passed_over_seconds > 0;
+  // Only files of other formats joined after the song's: told as audio of another format.
+  if (out.held_apart && !own_format_apart) out.other_format_places = kAfter;
 }
 
 }  // namespace decodekit

@@ -349,6 +349,7 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
   struct Apart {
     const char* name;
     std::vector<char> bytes;
+    bool other_format = false;  // told as audio of another format after the song
   };
   std::vector<Apart> aparts;
   std::vector<char> twice = SongWav();
@@ -369,14 +370,17 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
   Put(other_rate, 28, kRate, 4);
   std::vector<char> joined_other = SongWav();
   joined_other.insert(joined_other.end(), other_rate.begin(), other_rate.end());
-  aparts.push_back({"a song of another rate joined.wav", joined_other});
+  aparts.push_back({"a song of another rate joined.wav", joined_other, true});
   for (const Apart& apart : aparts) {
     ASSERT_TRUE(WriteFile(In(apart.name), apart.bytes));
     QFile::remove(Out("apart.xml"));
     const Outcome apart_run = RunProgram({"-a", In(apart.name), "-x", Out("apart.xml")});
     ExpectOutcome(apart_run, 1,
-                  "The file holds its music in more than one place: *.* s were read, without *.* s of "
-                  "its music stored elsewhere in the file.",
+                  apart.other_format
+                      ? "The file holds audio of another format after its song: 2.0 s of its song were read, and "
+                        "*.* s of the other format passed over."
+                      : "The file holds its music in more than one place: *.* s were read, without *.* s of "
+                        "its music stored elsewhere in the file.",
                   apart.name);
     EXPECT_GT(QFileInfo(Out("apart.xml")).size(), 0) << apart.name;
   }
@@ -509,12 +513,28 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
   const int frame_ms = 1152 * 1000 / kRate;  // 26
   const char kMidStream[] = "The file ends after *.* s, in the middle of its stream: the rest is missing.";
   const char kShortOfCount[] = "The file ends after *.* s of the 2.0 s it announces.";
-  // What was read and what was passed over, to a tenth of a second; "*.*" for any.
-  const auto passed_over = [](const char* read, const char* left) {
-    return QString("The file is damaged in the middle of its stream: %1 s were read, without %2 s "
-                   "of its music that could not be decoded.")
-        .arg(read, left);
+  // Where frames of another format lay, what of the song was read and what was passed over,
+  // to a tenth of a second; "*.*" for any.
+  const QString in_front = "in front of its song";
+  const QString between = "between parts of its song";
+  const QString after = "after its song";
+  const auto and_ = [](const QString& a, const QString& b) { return a + " and " + b; };
+  const auto passed_over = [](const QString& where, const char* read, const char* left) {
+    return QString("The file holds audio of another format %1: %2 s of its song were read, and %3 s of the "
+                   "other format passed over.")
+        .arg(where, read, left);
   };
+  // The song in stereo, each sample in both channels, at the mono song's rate and bit rate.
+  const Bytes song_wav = SongWav();
+  Bytes stereo_wav(song_wav.begin(), song_wav.begin() + 44);
+  for (std::size_t i = 44; i + 1 < song_wav.size(); i += 2)
+    stereo_wav.insert(stereo_wav.end(), {song_wav[i], song_wav[i + 1], song_wav[i], song_wav[i + 1]});
+  Put(stereo_wav, 4, uint32_t(stereo_wav.size() - 8), 4);
+  Put(stereo_wav, 22, 2, 2);
+  Put(stereo_wav, 28, kRate * 4, 4);
+  Put(stereo_wav, 32, 4, 2);
+  Put(stereo_wav, 40, uint32_t(stereo_wav.size() - 44), 4);
+  const Bytes stereo = lame("stereo", stereo_wav, "128");
   struct Case {
     const char* name;
     Bytes bytes;
@@ -539,24 +559,24 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
       {"its second half zeros", zeroed, 0, "", int(frames.size() / 2), false},
       {"4 frames (96 ms) of 48000 Hz in front", joined({foreign(4), uncounted}), 0, "", all, false},
       {"5 frames (0.12 s) of 48000 Hz in front", joined({foreign(5), uncounted}), 1,
-       passed_over("2.0", "0.1"), all, false},
+       passed_over(in_front, "2.0", "0.1"), all, false},
       {"10 frames of 48000 Hz in front", joined({foreign(10), uncounted}), 1,
-       passed_over("2.0", "0.2"), all, true},
+       passed_over(in_front, "2.0", "0.2"), all, true},
       {"5 frames of 48000 Hz after frame 40",
        joined({part(uncounted, 0, middle), foreign(5), part(uncounted, middle, uncounted.size())}), 1,
-       passed_over("2.0", "0.1"), all, true},
+       passed_over(between, "2.0", "0.1"), all, true},
       {"10 frames of 48000 Hz after frame 40",
        joined({part(uncounted, 0, middle), foreign(10), part(uncounted, middle, uncounted.size())}), 1,
-       passed_over("2.0", "0.2"), all, false},
+       passed_over(between, "2.0", "0.2"), all, false},
       {"10 frames of 48000 Hz after it", joined({uncounted, foreign(10)}), 1,
-       passed_over("2.0", "0.2"), all, false},
+       passed_over(after, "2.0", "0.2"), all, false},
       {"10 frames of 48000 Hz after it, then an ID3v1 tag",
        joined({uncounted, foreign(10), text("TAG" + std::string(125, ' '))}), 1,
-       passed_over("2.0", "0.2"), all, false},
+       passed_over(after, "2.0", "0.2"), all, false},
       {"4 frames of 48000 Hz in front and 4 of the tone after frame 40",
        joined({foreign(4), part(uncounted, 0, middle), tone_run(4),
                part(uncounted, middle, uncounted.size())}),
-       1, passed_over("*.*", "0.2"), all, true},
+       1, passed_over(and_(in_front, between), "*.*", "0.2"), all, true},
       {"the same, cut inside frame 60",
        joined({foreign(4), part(uncounted, 0, middle), tone_run(4),
                part(uncounted, middle, frames[60] + 200)}),
@@ -570,40 +590,45 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
       {"its second half zeros, with a frame count", counted_zeroed, 1, kShortOfCount, unchecked, true},
       // Two songs of one length: one of them is read, and the other said.
       {"two songs of 44100 and 48000 Hz joined", joined({uncounted, other_rate}), 1,
-       passed_over("2.0", "2.0"), unchecked, false},
+       passed_over(in_front, "2.0", "2.0"), unchecked, false},
       {"the song and twice the 48000 Hz song joined", joined({uncounted, other_rate, other_rate}),
-       1, passed_over("4.1", "2.0"), unchecked, false},
+       1, passed_over(in_front, "4.1", "2.0"), unchecked, false},
       {"a 3 s song split at its middle frame by 80 frames (2.09 s) of a 22050 Hz tone",
-       longer_split(tone_run(80)), 1, passed_over("3.0", "2.1"), unchecked, true},
+       longer_split(tone_run(80)), 1, passed_over(between, "3.0", "2.1"), unchecked, true},
       {"a 3 s song with 40 frames of the tone in front and 40 after it",
-       joined({tone_run(40), longer, tone_run(40)}), 1, passed_over("3.0", "2.1"), unchecked,
+       joined({tone_run(40), longer, tone_run(40)}), 1, passed_over(and_(in_front, after), "3.0", "2.1"), unchecked,
        false},
       {"a 3 s song with 36 frames of the tone in front and 36 after it",
-       joined({tone_run(36), longer, tone_run(36)}), 1, passed_over("3.0", "1.9"), unchecked,
+       joined({tone_run(36), longer, tone_run(36)}), 1, passed_over(and_(in_front, after), "3.0", "1.9"), unchecked,
        false},
       {"a 3 s song split at its middle frame by 40 frames (1.04 s) of the tone",
-       longer_split(tone_run(40)), 1, passed_over("3.0", "1.0"), unchecked, false},
+       longer_split(tone_run(40)), 1, passed_over(between, "3.0", "1.0"), unchecked, false},
       {"5 frames of the tone in front, after frame 40 and after it",
        joined({tone_run(5), part(uncounted, 0, middle), tone_run(5),
                part(uncounted, middle, uncounted.size()), tone_run(5)}),
-       1, passed_over("2.0", "0.4"), all, false},
+       1, passed_over(and_(and_(in_front, between), after), "2.0", "0.4"), all, false},
       {"a 3 s song of layer III split at its middle frame by 80 frames (2.09 s) of layer II",
-       longer_split(layer2_run(80)), 1, passed_over("3.0", "2.1"), unchecked, true},
+       longer_split(layer2_run(80)), 1, passed_over(between, "3.0", "2.1"), unchecked, true},
       {"80 frames (2.09 s) of layer II in front of a 3 s song of layer III",
-       joined({layer2_run(80), longer}), 1, passed_over("3.0", "2.1"), unchecked, false},
+       joined({layer2_run(80), longer}), 1, passed_over(in_front, "3.0", "2.1"), unchecked, false},
       // The tone plays longer than the song: it is what the file holds most of.
       {"the 2 s song split at frame 40 by the 80 frames of the tone",
        joined({part(uncounted, 0, middle), tone_run(80),
                part(uncounted, middle, uncounted.size())}),
-       1, passed_over("2.1", "2.0"), 80, false},
+       1, passed_over(and_(in_front, after), "2.1", "2.0"), 80, false},
       {"a 1 s song split at its middle frame by 57 frames (1.49 s) of the tone",
        joined({part(one, 0, one_middle), tone_run(57), part(one, one_middle, one.size())}), 1,
-       passed_over("1.5", "1.0"), 57, true},
+       passed_over(and_(in_front, after), "1.5", "1.0"), 57, true},
       {"0.76 s of a song, 69 frames (1.80 s) of the tone and 0.76 s of the song",
-       song_around(tone_run(69)), 1, passed_over("1.8", "1.5"), 69, false},
+       song_around(tone_run(69)), 1, passed_over(and_(in_front, after), "1.8", "1.5"), 69, false},
       {"the same with 300 zero bytes after the first 0.76 s",
-       song_around(joined({Bytes(300, '\0'), tone_run(69)})), 1, passed_over("1.8", "1.5"), 69,
+       song_around(joined({Bytes(300, '\0'), tone_run(69)})), 1, passed_over(and_(in_front, after), "1.8", "1.5"), 69,
        false},
+      // Frames of the song's rate and bit rate but of another channel count: another format.
+      {"the song in stereo and the 1 s song in mono joined", joined({stereo, one}), 1,
+       passed_over(after, "2.0", "1.0"), unchecked, true},
+      {"the 1 s song in mono and the song in stereo joined", joined({one, stereo}), 1,
+       passed_over(in_front, "2.0", "1.0"), unchecked, false},
   };
   const Outcome whole = RunProgram({"-a", In("uncounted.mp3"), "-l"});
   ExpectOutcome(whole, 0, "", "the whole song");
@@ -621,8 +646,10 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
       EXPECT_TRUE(r.out.filter("The file ends").isEmpty()) << c.name << ": " << r.out.join('\n').toStdString();
     }
     // Told once: a file told cut is not told again for what it lacks.
-    if (!c.reason.contains("could not be decoded")) {
-      EXPECT_TRUE(r.out.filter("could not be decoded").isEmpty()) << c.name << ": " << r.out.join('\n').toStdString();
+    for (const char* told : {"could not be decoded", "passed over"}) {
+      if (!c.reason.contains(told)) {
+        EXPECT_TRUE(r.out.filter(told).isEmpty()) << c.name << ": " << r.out.join('\n').toStdString();
+      }
     }
     const QStringList lines = r.out.filter("AUDIO_LENGTH=");
     const int ms = lines.isEmpty() ? -2 : QString(lines.last()).remove("AUDIO_LENGTH=").remove(" ms").toInt();
@@ -676,4 +703,82 @@ TEST_F(HostileFiles, AnOggFileOfEverNewStreamsIsReadInLittleMemory) {
   // The file is held whole, and the decoder's page sync copies part of it.
   const long file_kb = long((streams.size() - song_size) / 1024);
   EXPECT_LT(many.peak_kb - song.peak_kb, 2 * file_kb);
+}
+
+// An M4A goes to the platform decoder, which leaves out the frames it cannot decode without
+// a word: what the file's sample table holds is held against what came back, and more than a
+// tenth of a second missing past the last frame (which its decoders may trim) is told as
+// damage. Undamaged files of any rate, either layout and stream copies cut with -ss lose
+// nothing and are told nothing.
+TEST_F(HostileFiles, AnM4aWhoseFramesDoNotDecodeIsTold) {
+  QProcess probe;
+  probe.start("ffmpeg", {"-version"});
+  ASSERT_TRUE(probe.waitForStarted(30000) && probe.waitForFinished(30000))
+      << "ffmpeg is not installed (scripts/install-deps.sh)";
+  const auto aac = [this](const QString& name, int rate, int channels, QStringList more) {
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y", "-i", In("song.wav"), "-ar", QString::number(rate),
+                                       "-ac", QString::number(channels), "-c:a", "aac"} +
+                               more + QStringList{In(name)});
+    EXPECT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << name.toStdString();
+    return ReadFile(In(name));
+  };
+  // Every other bit flipped over bytes in the middle of the file's media data: a run of
+  // frames the decoder drops.
+  const auto flipped = [](std::vector<char> bytes, std::size_t count) {
+    for (std::size_t at = 0; at + 8 <= bytes.size();) {
+      const std::size_t size = std::size_t(std::uint8_t(bytes[at])) << 24 | std::size_t(std::uint8_t(bytes[at + 1])) << 16 |
+                               std::size_t(std::uint8_t(bytes[at + 2])) << 8 | std::uint8_t(bytes[at + 3]);
+      if (size < 8) break;
+      if (std::string(&bytes[at + 4], 4) == "mdat") {
+        const std::size_t middle = at + size / 2;
+        for (std::size_t i = middle; i < middle + count && i < at + size; ++i) bytes[i] = char(bytes[i] ^ 0x55);
+        break;
+      }
+      at += size;
+    }
+    return bytes;
+  };
+  const std::vector<char> stereo = aac("stereo.m4a", 44100, 2, {});
+  const std::vector<char> mono = aac("mono, faststart.m4a", 22050, 1, {"-movflags", "+faststart"});
+  const std::vector<char> high = aac("48 kHz mono.m4a", 48000, 1, {});
+  QProcess copy;
+  copy.start("ffmpeg", {"-v", "error", "-y", "-ss", "0.5", "-i", In("stereo.m4a"), "-c", "copy", In("from 0.5 s.m4a")});
+  ASSERT_TRUE(copy.waitForFinished(60000) && copy.exitCode() == 0);
+  struct Case {
+    const char* name;
+    std::vector<char> bytes;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"44100 Hz stereo", stereo, false},
+      {"22050 Hz mono, faststart", mono, false},
+      {"48000 Hz mono", high, false},
+      // The lowest rates, whose decoders trim most of the last frame of 128 and 139 ms.
+      {"8000 Hz mono", aac("8000.m4a", 8000, 1, {}), false},
+      {"7350 Hz stereo, faststart", aac("7350.m4a", 7350, 2, {"-movflags", "+faststart"}), false},
+      {"a stream copy from 0.5 s", ReadFile(In("from 0.5 s.m4a")), false},
+      {"44100 Hz stereo, 3,000 bytes of bits flipped", flipped(stereo, 3000), true},
+      {"22050 Hz mono, faststart, 3,000 bytes of bits flipped", flipped(mono, 3000), true},
+      {"48000 Hz mono, 3,000 bytes of bits flipped", flipped(high, 3000), true},
+  };
+  for (const Case& c : cases) {
+    const QString path = In(QString(c.name) + ".m4a");
+    ASSERT_TRUE(WriteFile(path, c.bytes));
+    const Outcome length = RunProgram({"-a", path, "-l"});
+    if (!c.damaged) {
+      ExpectOutcome(length, 0, QString(), c.name);
+      EXPECT_TRUE(length.out.filter("The file").isEmpty()) << c.name << ": " << length.out.join('\n').toStdString();
+      continue;
+    }
+    const char kDamaged[] =
+        "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its music that "
+        "could not be decoded.";
+    ExpectOutcome(length, 1, kDamaged, c.name);
+    // What was read is transcribed.
+    QFile::remove(Out("m4a.xml"));
+    const Outcome scored = RunProgram({"-a", path, "-x", Out("m4a.xml")});
+    ExpectOutcome(scored, 1, kDamaged, c.name);
+    EXPECT_GT(QFileInfo(Out("m4a.xml")).size(), 0) << c.name;
+  }
 }

@@ -42,6 +42,12 @@ TEST(EnglishLanguageFile, TextsSuitTheirReaders) {
     EXPECT_NE(t->find("%1"), std::string::npos) << *t;
     EXPECT_NE(t->find("%2"), std::string::npos) << *t;
   }
+  // The places where audio of another format lay are put in its text, joined two by two.
+  for (const std::string* t : {&s.AUDIO_OTHER_FORMAT_PASSED_OVER, &s.AUDIO_PLACES_AND}) {
+    EXPECT_NE(t->find("%1"), std::string::npos) << *t;
+    EXPECT_NE(t->find("%2"), std::string::npos) << *t;
+  }
+  EXPECT_NE(s.AUDIO_OTHER_FORMAT_PASSED_OVER.find("%3"), std::string::npos) << s.AUDIO_OTHER_FORMAT_PASSED_OVER;
   EXPECT_NE(s.AUDIO_ENDS_MID_STREAM.find("%1"), std::string::npos) << s.AUDIO_ENDS_MID_STREAM;
   EXPECT_NE(s.AUDIO_PAGES_MISSING.find("%1"), std::string::npos) << s.AUDIO_PAGES_MISSING;
   // The format names are map keys: equal texts would make formats indistinguishable.

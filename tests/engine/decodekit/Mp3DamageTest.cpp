@@ -370,3 +370,56 @@ TEST_F(Mp3Damage, AFileThatStopsInsideAFrameIsCutOff) {
     EXPECT_EQ(out.announced_frames, -1);
   }
 }
+
+// Frames of another format that are passed over are told where they lay against the song
+// kept: in front of its first frame, between two of its frames, after its last; damage that
+// costs the song's own frames is none of these.
+TEST_F(Mp3Damage, FramesOfAnotherFormatAreToldWhereTheyLie) {
+  ASSERT_TRUE(HaveProgram("lame")) << "lame is not installed (scripts/install-deps.sh)";
+  const Bytes song = Encoded("song", kRate, 3, {"-t", "-b", "160"});
+  const std::vector<std::size_t> frames = testfiles::Mp3FrameStarts(song, 160);
+  ASSERT_GT(frames.size(), 100u);
+  // 2 s of the song in mono, and 0.48 s of it at 48000 Hz.
+  const Bytes mono = Encoded("mono", kRate, 2, {"-t", "-b", "128", "-m", "m"});
+  const Bytes high = Encoded("high", 48000, 2, {"-t", "-b", "128"});
+  const std::vector<std::size_t> high_frames = testfiles::Mp3FrameStarts(high, 128);
+  ASSERT_GT(high_frames.size(), 40u);
+  const Bytes high_run = RunOf(high, high_frames, 20);
+  const auto joined = [](std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+  };
+  const auto split = [&](const Bytes& run) {
+    const auto middle = song.begin() + std::ptrdiff_t(frames[frames.size() / 2]);
+    return joined({Bytes(song.begin(), middle), run, Bytes(middle, song.end())});
+  };
+  using decodekit::kAfter;
+  using decodekit::kBetween;
+  using decodekit::kInFront;
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    unsigned places;
+  };
+  const Case cases[] = {
+      {"20 frames of 48000 Hz in front", joined({high_run, song}), kInFront},
+      {"20 frames of 48000 Hz at its middle frame", split(high_run), kBetween},
+      {"20 frames of 48000 Hz after it", joined({song, high_run}), kAfter},
+      {"20 frames of 48000 Hz in front and after it", joined({high_run, song, high_run}), kInFront | kAfter},
+      {"20 frames of 48000 Hz in front, at its middle frame and after it", joined({high_run, split(high_run), high_run}),
+       kInFront | kBetween | kAfter},
+      {"the song in stereo and 2 s of it in mono joined", joined({song, mono}), kAfter},
+      {"2 s of it in mono and the song in stereo joined", joined({mono, song}), kInFront},
+      {"10,000 bytes of text at its middle frame", split(Text(10000)), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const decodekit::DecodedAudio out = Decode("formats.mp3", c.bytes);
+    ASSERT_EQ(out.sample_rate, kRate);
+    ASSERT_EQ(out.channel_count, kChannels);
+    EXPECT_EQ(out.passed_over_seconds > 0, c.places != 0) << out.passed_over_seconds;
+    EXPECT_EQ(out.other_format_places, c.places);
+    EXPECT_FALSE(out.held_apart);
+  }
+}
