@@ -15,9 +15,8 @@ namespace decodekit {
 // else by its extension in any case ("wav", "wave", "wv", "flac", "ogg", "opus", "oga" for
 // FLAC in Ogg, "mpc", "mpp", "mp3"). An MP4 file is left empty with what its tables hold
 // (held_seconds), for the platform decoder. A file neither names throws std::runtime_error to
-// the caller; a decoder
-// that fails inside is reported on standard error and leaves the record empty
-// (channel_count 0). Const calls are thread-safe.
+// the caller; a decoder that fails inside is reported on standard error and leaves the record
+// empty (channel_count 0). Const calls are thread-safe.
 class DecoderTable {
  public:
   DecoderTable();
