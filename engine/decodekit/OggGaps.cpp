@@ -276,6 +276,7 @@ OggPages ReadOggPages(const std::uint8_t* data, std::size_t size, OggCodec codec
   PageScan scan(data, codec);
   std::size_t fed = 0;
   std::size_t at = 0;  // where the sync's next page or skip starts
+  std::size_t pages_end = 0;
   for (;;) {
     ogg_page page;
     const long found = ogg_sync_pageseek(&sync, &page);
@@ -287,6 +288,7 @@ OggPages ReadOggPages(const std::uint8_t* data, std::size_t size, OggCodec codec
     if (found > 0) {
       scan.Page(page, at, std::size_t(found));
       at += std::size_t(found);
+      pages_end = at;
       continue;
     }
     if (fed == size) break;
@@ -298,7 +300,9 @@ OggPages ReadOggPages(const std::uint8_t* data, std::size_t size, OggCodec codec
     fed += part;
   }
   ogg_sync_clear(&sync);
-  return scan.Result();
+  OggPages pages = scan.Result();
+  pages.pages_end = pages_end;
+  return pages;
 }
 
 void AccountForOggPages(const OggPages& pages, const OggLinkFrames& decoded, DecodedAudio& out) {

@@ -54,6 +54,8 @@ struct OggPages {
   std::string other_codec;
   // Byte ranges [from, to) of pages that repeat one already read, to pass over.
   std::vector<std::pair<std::size_t, std::size_t>> repeats;
+  // Where the file's last whole page ends.
+  std::size_t pages_end = 0;
 };
 
 // Reads every page of every stream and link of the file. A page that opens a stream (the
