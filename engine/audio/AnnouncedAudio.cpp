@@ -159,7 +159,8 @@ class FileFrom : public QFile {
   qint64 offset_;
 };
 
-AnnouncedAudio ReadAnnounced(FileFrom& file, const QString& name) {
+// ogg_flac: FLAC in Ogg is read too (a whole file of it tells its length in its decode).
+AnnouncedAudio ReadAnnounced(FileFrom& file, const QString& name, bool ogg_flac) {
   using namespace announced;
   if (!file.seek(0)) return {};
   const QByteArray head = file.read(kHeadBytes);
@@ -174,7 +175,7 @@ AnnouncedAudio ReadAnnounced(FileFrom& file, const QString& name) {
   }
   if (codec == "wv") return WavPack(head);
   if (codec == "mpc" || codec == "mpp") return Musepack(head);
-  if (codec == "ogg" || codec == "opus") return Ogg(head, file);
+  if (codec == "ogg" || codec == "opus" || (ogg_flac && codec == "oga")) return Ogg(head, file);
   const qint64 tag = qint64(decodekit::Id3v2Length(bytes, std::size_t(head.size())));
   if (codec == "flac") return Flac(HeadFrom(file, head, tag));
   if (codec == "mp3") return Mp3(file);
@@ -187,14 +188,14 @@ AnnouncedAudio ReadAnnouncedAudio(const QString& path) {
   FileFrom file(path, 0);
   // Only a regular file is read: opening a named pipe would wait for a writer.
   if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return {};
-  return ReadAnnounced(file, path);
+  return ReadAnnounced(file, path, false);
 }
 
 AnnouncedAudio ReadAnnouncedAudioAt(const QString& path, qint64 offset) {
   FileFrom file(path, offset);
   if (offset < 0 || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return {};
   // Told by content: bare MPEG frames, which no signature opens, by the name's rule.
-  return ReadAnnounced(file, QStringLiteral("joined.mp3"));
+  return ReadAnnounced(file, QStringLiteral("joined.mp3"), true);
 }
 
 double AnnouncedSeconds(const AnnouncedAudio& announced) {

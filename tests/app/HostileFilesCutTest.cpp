@@ -813,6 +813,7 @@ TEST_F(HostileFiles, AFileOfAnotherFormatJoinedAfterASongIsTold) {
     made["mp3"] = encode("lame", {"--quiet", In(wav), In(stem + ".mp3")}, stem + ".mp3");
     made["ogg"] = encode("oggenc", {"-Q", "-o", In(stem + ".ogg"), In(wav)}, stem + ".ogg");
     made["opus"] = encode("opusenc", {"--quiet", In(wav), In(stem + ".opus")}, stem + ".opus");
+    made["oga"] = encode("flac", {"-s", "-f", "--ogg", "-o", In(stem + ".oga"), In(wav)}, stem + ".oga");
     return made;
   };
   std::map<QString, Bytes> song = each("song.wav", "song");
@@ -833,7 +834,7 @@ TEST_F(HostileFiles, AFileOfAnotherFormatJoinedAfterASongIsTold) {
   const Case cases[] = {
       {"wav", "flac", "1.5"}, {"wav", "aiff", "1.5"}, {"wav", "mp3", "*.*"}, {"wav", "wv", "1.5"},
       {"flac", "wav", "1.5"}, {"flac", "mp3", "*.*"}, {"ogg", "wav", "1.5"}, {"opus", "flac", "1.5"},
-      {"mp3", "flac", "1.5"}, {"mp3", "wav", "1.5"},
+      {"mp3", "flac", "1.5"}, {"mp3", "wav", "1.5"}, {"wav", "oga", "1.5"},
   };
   for (const Case& c : cases) {
     const QString name = QString("%1 then %2.%1").arg(c.song, c.other);
