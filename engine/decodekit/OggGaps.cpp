@@ -9,6 +9,7 @@
 
 #include "engine/decodekit/HeldAudio.h"
 #include "engine/decodekit/LittleEndian.h"
+#include "engine/decodekit/OtherAudioFile.h"
 
 namespace decodekit {
 namespace {
@@ -303,6 +304,13 @@ OggPages ReadOggPages(const std::uint8_t* data, std::size_t size, OggCodec codec
   OggPages pages = scan.Result();
   pages.pages_end = pages_end;
   return pages;
+}
+
+std::int64_t OtherFileAfterPages(const OggPages& pages, const std::uint8_t* data, std::size_t size) {
+  const std::size_t end = pages.pages_end;
+  if (end >= size || !OpensAudioFile(data + end, size - end)) return -1;
+  if (size - end >= 4 && std::memcmp(data + end, "OggS", 4) == 0) return -1;
+  return std::int64_t(end);
 }
 
 void AccountForOggPages(const OggPages& pages, const OggLinkFrames& decoded, DecodedAudio& out) {

@@ -82,6 +82,10 @@ struct OggLinkFrames {
   }
 };
 
+// Where a file of another format joined after the last whole page begins (OtherAudioFile),
+// or -1. A page there that is not whole is the file's own, cut or damaged.
+std::int64_t OtherFileAfterPages(const OggPages& pages, const std::uint8_t* data, std::size_t size);
+
 // Accounts for what the decode in out left out of what pages says the file holds, once the
 // decode is done and its ending set (SetOggEnding): a loss that can be measured through
 // AccountForHeldAudio, one that cannot as pages_missing. A file told as cut off is not told

@@ -13,7 +13,6 @@
 #include "engine/decodekit/GappedReader.h"
 #include "engine/decodekit/OggEnding.h"
 #include "engine/decodekit/OggGaps.h"
-#include "engine/decodekit/OtherAudioFile.h"
 
 namespace decodekit {
 namespace {
@@ -87,12 +86,7 @@ void OpusDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudi
   const OpusHead* head = op_head(file.get(), -1);
   SetOggEnding(data, size, head ? head->pre_skip : 0, out);
   AccountForOggPages(pages, links, out);
-  // A file of another format joined after the last page: its bytes are no page of ours. A
-  // page there that is not whole is this file's own, cut or damaged.
-  const std::size_t end = pages.pages_end;
-  if (end < size && OpensAudioFile(data + end, size - end) &&
-      !(size - end >= 4 && std::memcmp(data + end, "OggS", 4) == 0))
-    out.other_file_at = std::int64_t(end);
+  out.other_file_at = OtherFileAfterPages(pages, data, size);
 }
 
 }  // namespace decodekit

@@ -2,7 +2,6 @@
 
 #include <vorbis/vorbisfile.h>
 
-#include <cstring>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -14,7 +13,6 @@
 #include "engine/decodekit/GappedReader.h"
 #include "engine/decodekit/OggEnding.h"
 #include "engine/decodekit/OggGaps.h"
-#include "engine/decodekit/OtherAudioFile.h"
 
 namespace decodekit {
 namespace {
@@ -96,12 +94,7 @@ void VorbisDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAu
   RequireAudio("Ogg Vorbis", out);
   SetOggEnding(data, size, 0, out);
   AccountForOggPages(pages, links, out);
-  // A file of another format joined after the last page: its bytes are no page of ours. A
-  // page there that is not whole is this file's own, cut or damaged.
-  const std::size_t end = pages.pages_end;
-  if (end < size && OpensAudioFile(data + end, size - end) &&
-      !(size - end >= 4 && std::memcmp(data + end, "OggS", 4) == 0))
-    out.other_file_at = std::int64_t(end);
+  out.other_file_at = OtherFileAfterPages(pages, data, size);
 }
 
 }  // namespace decodekit

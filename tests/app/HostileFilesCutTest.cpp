@@ -835,6 +835,7 @@ TEST_F(HostileFiles, AFileOfAnotherFormatJoinedAfterASongIsTold) {
       {"wav", "flac", "1.5"}, {"wav", "aiff", "1.5"}, {"wav", "mp3", "*.*"}, {"wav", "wv", "1.5"},
       {"flac", "wav", "1.5"}, {"flac", "mp3", "*.*"}, {"ogg", "wav", "1.5"}, {"opus", "flac", "1.5"},
       {"mp3", "flac", "1.5"}, {"mp3", "wav", "1.5"}, {"wav", "oga", "1.5"},
+      {"oga", "wav", "1.5"},
   };
   for (const Case& c : cases) {
     const QString name = QString("%1 then %2.%1").arg(c.song, c.other);
