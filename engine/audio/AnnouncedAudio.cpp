@@ -183,28 +183,58 @@ AnnouncedAudio Wav(QFile& file, bool rf64) {
 
 }  // namespace announced
 
-AnnouncedAudio ReadAnnouncedAudio(const QString& path) {
+namespace {
+
+// A file's bytes from offset on, as a file of their own to the readers, which seek from its
+// start and measure its size.
+class FileFrom : public QFile {
+ public:
+  FileFrom(const QString& path, qint64 offset) : QFile(path), offset_(offset) {}
+  bool seek(qint64 pos) override { return pos >= 0 && QFile::seek(pos + offset_); }
+  qint64 pos() const override { return QFile::pos() - offset_; }
+  qint64 size() const override { return std::max<qint64>(0, QFile::size() - offset_); }
+
+ private:
+  qint64 offset_;
+};
+
+// ogg_flac: FLAC in Ogg is read too (a whole file of it tells its length in its decode).
+AnnouncedAudio ReadAnnounced(FileFrom& file, const QString& name, bool ogg_flac) {
   using namespace announced;
-  QFile file(path);
-  // Only a regular file is read: opening a named pipe would wait for a writer.
-  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return {};
+  if (!file.seek(0)) return {};
   const QByteArray head = file.read(kHeadBytes);
   if (head.size() >= 12 && head.startsWith("FORM") && (head.mid(8, 4) == "AIFF" || head.mid(8, 4) == "AIFC"))
     return Aiff(file);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(head.constData());
   const std::string codec =
-      decodekit::DecoderTable().CodecFor(path.toStdString(), bytes, std::size_t(head.size()));
+      decodekit::DecoderTable().CodecFor(name.toStdString(), bytes, std::size_t(head.size()));
   if (codec == "wav" || codec == "wave") {
     const bool rf64 = head.size() >= 4 && decodekit::IsRf64Form(bytes);
     return head.startsWith("RIFF") || rf64 ? Wav(file, rf64) : AnnouncedAudio();
   }
   if (codec == "wv") return WavPack(head);
   if (codec == "mpc" || codec == "mpp") return Musepack(head);
-  if (codec == "ogg" || codec == "opus") return Ogg(head, file);
+  if (codec == "ogg" || codec == "opus" || (ogg_flac && codec == "oga")) return Ogg(head, file);
   const qint64 tag = qint64(decodekit::Id3v2Length(bytes, std::size_t(head.size())));
   if (codec == "flac") return Flac(HeadFrom(file, head, tag), file, tag);
   if (codec == "mp3") return Mp3(file);
   return {};
+}
+
+}  // namespace
+
+AnnouncedAudio ReadAnnouncedAudio(const QString& path) {
+  FileFrom file(path, 0);
+  // Only a regular file is read: opening a named pipe would wait for a writer.
+  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return {};
+  return ReadAnnounced(file, path, false);
+}
+
+AnnouncedAudio ReadAnnouncedAudioAt(const QString& path, qint64 offset) {
+  FileFrom file(path, offset);
+  if (offset < 0 || !QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return {};
+  // Told by content: bare MPEG frames, which no signature opens, by the name's rule.
+  return ReadAnnounced(file, QStringLiteral("joined.mp3"), true);
 }
 
 double AnnouncedSeconds(const AnnouncedAudio& announced) {

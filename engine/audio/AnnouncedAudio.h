@@ -32,6 +32,9 @@ struct AnnouncedAudio {
 // VBRI frame count, or else its frames counted), Ogg Vorbis or Opus file, told by its content
 // (or its name) as the decoders tell it; known stays false for anything else.
 AnnouncedAudio ReadAnnouncedAudio(const QString& path);
+// The same for the file that begins offset bytes into path's (one joined after another's
+// song), told by its content alone.
+AnnouncedAudio ReadAnnouncedAudioAt(const QString& path, qint64 offset);
 
 // The audio's length in seconds as announced, or -1 when the header gives none.
 double AnnouncedSeconds(const AnnouncedAudio& announced);

@@ -134,6 +134,13 @@ AnnouncedAudio Ogg(const QByteArray& head, QFile& file) {
     pre_skip = std::int64_t(LittleEndian(head.constData() + packet + 10, 2));
     announced.sample_rate = 48000;
     granule_rate = 48000;
+  } else if (head.size() >= packet + 17 + 18 && head.mid(packet, 5) == "\x7f" "FLAC" &&
+             head.mid(packet + 9, 4) == "fLaC") {
+    // FLAC in Ogg: its STREAMINFO after the mapping's header; granules count samples.
+    const std::uint64_t bits = BigEndian(head.constData() + packet + 17 + 10, 8);
+    announced.sample_rate = double(bits >> 44);
+    announced.channels = std::int64_t((bits >> 41) & 7) + 1;
+    granule_rate = announced.sample_rate;
   } else {
     return announced;
   }

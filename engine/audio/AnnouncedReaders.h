@@ -26,6 +26,7 @@ AnnouncedAudio Musepack(const QByteArray& head);
 // Between the tags at its start and its end (decodekit::FindMp3Span); without a frame count
 // in the first frame, every frame header of the stream is read.
 AnnouncedAudio Mp3(QFile& file);
+// Vorbis, Opus, and FLAC in Ogg.
 AnnouncedAudio Ogg(const QByteArray& head, QFile& file);
 
 }  // namespace announced

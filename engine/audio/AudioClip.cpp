@@ -7,9 +7,11 @@
 #include <new>
 #include <stdexcept>
 
+#include "engine/audio/AnnouncedAudio.h"
 #include "engine/audio/DamagedSamples.h"
 #include "engine/audio/OggVorbisEncode.h"
 #include "engine/decodekit/DecoderTable.h"
+#include "engine/decodekit/HeldAudio.h"
 
 AudioClip::AudioClip()
     : codec_names{{0, "ogg"},  {1, "wav"}, {2, "wv"}, {3, "flac"},
@@ -53,7 +55,19 @@ bool AudioClip::LoadFile(const std::string& path, double memory_budget_bytes) {
   pages_missing = decoded->pages_missing;
   passed_over_seconds = decoded->passed_over_seconds;
   other_format_places = decoded->other_format_places;
+  TellFileJoinedAfter(path, decoded->other_file_at);
   return true;
+}
+
+void AudioClip::TellFileJoinedAfter(const std::string& path, std::int64_t at) {
+  if (at < 0) return;
+  // Damage told already is not to be called another format's audio.
+  if (passed_over_seconds > 0 && other_format_places == 0) return;
+  const double seconds = AnnouncedSeconds(ReadAnnouncedAudioAt(QString::fromStdString(path), at));
+  if (seconds <= decodekit::kUntoldLossSeconds) return;
+  passed_over_seconds += seconds;
+  held_apart = true;
+  other_format_places |= decodekit::kAfter;
 }
 
 bool AudioClip::LoadFromMemory(std::int32_t codec_index, const std::vector<std::uint8_t>& bytes) {

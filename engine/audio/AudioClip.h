@@ -31,6 +31,10 @@ struct AudioClip {
   // Appends an Ogg Vorbis VBR stream of the clip to out; false (nothing appended) when the
   // encoder refuses the channel count, rate or quality.
   bool EncodeOggVorbis(float quality, std::vector<std::uint8_t>& out) const;
+  // Counts a file of another format joined at byte at of path's, after the song (none when
+  // at is -1), among the audio passed over, by its own header's seconds; one that gives no
+  // length, or no more than kUntoldLossSeconds, is left untold.
+  void TellFileJoinedAfter(const std::string& path, std::int64_t at);
 
   bool loaded = false;
   // After a failed load: the decoder recognised the file as its own and found it invalid

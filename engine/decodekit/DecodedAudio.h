@@ -37,6 +37,9 @@ struct DecodedAudio {
   // another rate or channel count, a WAV of another format joined after it), as a set of
   // PassedOverPlace; 0 for damage, or the song's own audio stored apart.
   unsigned other_format_places = 0;
+  // Where a file of another format joined after the song begins (OtherAudioFile), its bytes
+  // left unread; -1 when none does. Its seconds are measured by its own header.
+  std::int64_t other_file_at = -1;
   // A file left to another decoder (a WAV of ADPCM): the seconds its container holds at the
   // least, by its header's measure, for that decoder's output to be held against; -1 when
   // it gives none. held_apart says whether they lie in more than one part;

@@ -15,6 +15,8 @@
 #include "engine/decodekit/FlacFrames.h"
 #include "engine/decodekit/HeldAudio.h"
 #include "engine/decodekit/MemoryReader.h"
+#include "engine/decodekit/Mp3Frames.h"
+#include "engine/decodekit/OtherAudioFile.h"
 
 namespace decodekit {
 namespace {
@@ -129,6 +131,7 @@ struct FlacSession {
   std::exception_ptr kept_failure;
   std::string stream_error;  // the first error libFLAC reported
   int channels = 0;          // of the last frame
+  std::int64_t frames_end = -1;  // where the last frame decoded ends
 };
 
 // Appends `frames` frames of silence in the stream's channels.
@@ -185,6 +188,7 @@ FLAC__StreamDecoderWriteStatus WriteCb(const FLAC__StreamDecoder* decoder, const
     FLAC__uint64 position = 0;
     const std::int64_t at =
         FLAC__stream_decoder_get_decode_position(decoder, &position) ? std::int64_t(position) : -1;
+    s->frames_end = std::max(s->frames_end, at);
     const LostFrames::Verdict verdict = s->lost.Frame(at, h.number.sample_number, h.blocksize, silent);
     if (s->lost.Released() > 0) AppendSilence(*s, s->lost.Released());
     s->channels = int(h.channels);
@@ -255,6 +259,10 @@ void FlacDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudi
   if (out.samples.empty() && !session.stream_error.empty())
     throw std::runtime_error(std::string("FLAC: ") + session.stream_error);
   RequireAudio("FLAC", out);
+  // libFLAC reads a FLAC stream joined after this one on, and passes over anything else.
+  const std::int64_t end = session.frames_end;
+  if (end > 0 && std::size_t(end) < size && OpensAudioFile(data + end, size - std::size_t(end)))
+    out.other_file_at = end;
   // Damage is told by the seconds lost, as a cut is; the header's length is held against what
   // the decode kept of it, so that a stream read to its end is not told cut as well.
   const std::uint64_t lost = session.lost.lost();

@@ -12,6 +12,7 @@
 #include "engine/decodekit/DecodeLimits.h"
 #include "engine/decodekit/HeldAudio.h"
 #include "engine/decodekit/Mp3Frames.h"
+#include "engine/decodekit/OtherAudioFile.h"
 
 namespace decodekit {
 namespace {
@@ -148,6 +149,13 @@ void Mp3Decoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   // passed over in front of it, inside it and after it.
   AccountForHeldAudio(KeptSeconds(out) + walk.PassedOverSeconds(), out);
   if (out.passed_over_seconds > 0) out.other_format_places = walk.PassedOverPlaces();
+  // A file of another format joined after the stream's last frame is none of its frames;
+  // MPEG frames there the walk has counted already.
+  const std::int64_t end = walk.LastEnd();
+  const std::size_t rest = size - std::size_t(end);
+  if (!stopped && end < std::int64_t(size) && OpensAudioFile(data + end, rest) &&
+      !OpensMpegAudio(data + end, rest))
+    out.other_file_at = end;
   // Music is missing where the file stops inside a frame, or where the library stopped with
   // frames of the walk not decoded (more than the two it may hold back or spoil).
   const std::int64_t decoded = std::int64_t(out.samples.size()) / out.channel_count;

@@ -98,6 +98,8 @@ class Mp3FrameWalk {
   // Where those runs lie against the stream's frames walked so far: a set of PassedOverPlace
   // (in front of the first, between two, after the last).
   unsigned PassedOverPlaces() const { return places_ | (run_after_last_ ? kAfter : 0u); }
+  // Where the stream's last frame walked so far ends.
+  std::int64_t LastEnd() const { return last_end_; }
 
  private:
   void PassOver(const MpegFrame& format, std::int64_t at, int frames, double seconds);

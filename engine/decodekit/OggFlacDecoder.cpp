@@ -117,6 +117,7 @@ void OggFlacDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedA
   // Pages lost where no frame numbers show it (a link's opening or end): said, unless the
   // FLAC reader measured the loss or the file is told cut.
   out.pages_missing = pages.pages_lost;
+  out.other_file_at = OtherFileAfterPages(pages, data, size);
 }
 
 }  // namespace decodekit

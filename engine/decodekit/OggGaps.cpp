@@ -9,6 +9,7 @@
 
 #include "engine/decodekit/HeldAudio.h"
 #include "engine/decodekit/LittleEndian.h"
+#include "engine/decodekit/OtherAudioFile.h"
 
 namespace decodekit {
 namespace {
@@ -276,6 +277,7 @@ OggPages ReadOggPages(const std::uint8_t* data, std::size_t size, OggCodec codec
   PageScan scan(data, codec);
   std::size_t fed = 0;
   std::size_t at = 0;  // where the sync's next page or skip starts
+  std::size_t pages_end = 0;
   for (;;) {
     ogg_page page;
     const long found = ogg_sync_pageseek(&sync, &page);
@@ -287,6 +289,7 @@ OggPages ReadOggPages(const std::uint8_t* data, std::size_t size, OggCodec codec
     if (found > 0) {
       scan.Page(page, at, std::size_t(found));
       at += std::size_t(found);
+      pages_end = at;
       continue;
     }
     if (fed == size) break;
@@ -298,7 +301,16 @@ OggPages ReadOggPages(const std::uint8_t* data, std::size_t size, OggCodec codec
     fed += part;
   }
   ogg_sync_clear(&sync);
-  return scan.Result();
+  OggPages pages = scan.Result();
+  pages.pages_end = pages_end;
+  return pages;
+}
+
+std::int64_t OtherFileAfterPages(const OggPages& pages, const std::uint8_t* data, std::size_t size) {
+  const std::size_t end = pages.pages_end;
+  if (end >= size || !OpensAudioFile(data + end, size - end)) return -1;
+  if (size - end >= 4 && std::memcmp(data + end, "OggS", 4) == 0) return -1;
+  return std::int64_t(end);
 }
 
 void AccountForOggPages(const OggPages& pages, const OggLinkFrames& decoded, DecodedAudio& out) {

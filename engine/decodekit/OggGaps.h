@@ -54,6 +54,8 @@ struct OggPages {
   std::string other_codec;
   // Byte ranges [from, to) of pages that repeat one already read, to pass over.
   std::vector<std::pair<std::size_t, std::size_t>> repeats;
+  // Where the file's last whole page ends.
+  std::size_t pages_end = 0;
 };
 
 // Reads every page of every stream and link of the file. A page that opens a stream (the
@@ -79,6 +81,10 @@ struct OggLinkFrames {
     links.back().frames += frames;
   }
 };
+
+// Where a file of another format joined after the last whole page begins (OtherAudioFile),
+// or -1. A page there that is not whole is the file's own, cut or damaged.
+std::int64_t OtherFileAfterPages(const OggPages& pages, const std::uint8_t* data, std::size_t size);
 
 // Accounts for what the decode in out left out of what pages says the file holds, once the
 // decode is done and its ending set (SetOggEnding): a loss that can be measured through

@@ -2,6 +2,7 @@
 
 #include <opus/opusfile.h>
 
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -85,6 +86,7 @@ void OpusDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudi
   const OpusHead* head = op_head(file.get(), -1);
   SetOggEnding(data, size, head ? head->pre_skip : 0, out);
   AccountForOggPages(pages, links, out);
+  out.other_file_at = OtherFileAfterPages(pages, data, size);
 }
 
 }  // namespace decodekit

@@ -94,6 +94,7 @@ void VorbisDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAu
   RequireAudio("Ogg Vorbis", out);
   SetOggEnding(data, size, 0, out);
   AccountForOggPages(pages, links, out);
+  out.other_file_at = OtherFileAfterPages(pages, data, size);
 }
 
 }  // namespace decodekit

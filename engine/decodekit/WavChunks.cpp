@@ -10,6 +10,7 @@
 #include "engine/decodekit/HeldAudio.h"
 #include "engine/decodekit/LittleEndian.h"
 #include "engine/decodekit/Mp3Frames.h"
+#include "engine/decodekit/OtherAudioFile.h"
 #include "engine/decodekit/Rf64Sizes.h"
 #include "engine/decodekit/UnwrittenSizes.h"
 
@@ -132,6 +133,12 @@ WavLayout WalkWavChunks(const std::uint8_t* data, std::size_t size, bool rf64) {
     const std::size_t body = pos + 8;
     const std::size_t present = size - body;
     const std::size_t file = formats.size() - 1;
+    if (layout.have_data && OpensAudioFile(header, size - pos) &&
+        !(Is(header, "RIFF") && Is(header + 8, "WAVE"))) {
+      // Another file joined after this one, of a format not ours: no samples of it are read.
+      layout.other_file_at = pos;
+      break;
+    }
     // Four letters of no chunk's name that claim more than the file holds are samples, unless
     // the RIFF size holds the chunk they open: then the file was cut inside it.
     const std::uint64_t riff_end = RiffEnd(data, rf64 && have_ds64, ds64);

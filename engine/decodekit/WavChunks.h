@@ -27,6 +27,9 @@ struct WavLayout {
   std::uint64_t declared_audio_bytes = 0;
   bool size_known = false;
   std::vector<WavPart> parts;  // in the order of the file
+  // Where a file of another format joined after the audio begins (OtherAudioFile), its bytes
+  // no part; 0 when none does.
+  std::size_t other_file_at = 0;
 };
 
 // The chunks of a RIFF WAVE file (rf64: an RF64 or BW64 one) from its form type on. Throws

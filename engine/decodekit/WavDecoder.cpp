@@ -87,6 +87,7 @@ void WavDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   out.held_apart = out.passed_over_seconds > 0;
   // Only files of other formats joined after the song's: told as audio of another format.
   if (out.held_apart && !own_format_apart) out.other_format_places = kAfter;
+  if (layout.other_file_at > 0) out.other_file_at = std::int64_t(layout.other_file_at);
 }
 
 }  // namespace decodekit

@@ -1,5 +1,7 @@
 // Inputs cut short or damaged inside their streams through the real program: where the file
 // ends is said, and an MP3 is told cut only where its music is missing.
+#include <map>
+
 #include "HostileFilesFixture.h"
 #include "common/FlacFrameEdits.h"
 #include "common/Mp3FrameStarts.h"
@@ -970,5 +972,117 @@ TEST_F(HostileFiles, AnM4aWhoseFramesDoNotDecodeIsTold) {
     const Outcome scored = RunProgram({"-a", path, "-x", Out("m4a.xml")});
     ExpectOutcome(scored, 1, kDamaged, c.name);
     EXPECT_GT(QFileInfo(Out("m4a.xml")).size(), 0) << c.name;
+  }
+}
+
+// A song followed by a file of another format (`cat a.wav b.flac`): the song is read to its
+// last chunk, frame or page, none of the other file is read as samples of it, and the other
+// file is told after it with its own header's seconds. Tags and zeros after a song, and a
+// song joined to one of its own format, read as before, with nothing said.
+TEST_F(HostileFiles, AFileOfAnotherFormatJoinedAfterASongIsTold) {
+  using Bytes = std::vector<char>;
+  // The other file: the song's first second and a half.
+  Bytes shorter = SongWav();
+  shorter.resize(44 + std::size_t(kRate) * 3);
+  Put(shorter, 4, uint32_t(shorter.size() - 8), 4);
+  Put(shorter, 40, uint32_t(kRate) * 3, 4);
+  ASSERT_TRUE(WriteFile(In("shorter.wav"), shorter));
+  const auto encode = [this](const QString& program, const QStringList& arguments, const QString& made) {
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(30000) && process.exitCode() == 0)
+        << program.toStdString() << " (scripts/install-deps.sh)";
+    return ReadFile(In(made));
+  };
+  const auto each = [&](const QString& wav, const QString& stem) {
+    std::map<QString, Bytes> made;
+    made["wav"] = ReadFile(In(wav));
+    made["flac"] = encode("flac", {"-s", "-f", "-o", In(stem + ".flac"), In(wav)}, stem + ".flac");
+    made["aiff"] = encode("sox", {In(wav), In(stem + ".aiff")}, stem + ".aiff");
+    made["wv"] = encode("wavpack", {"-q", "-y", In(wav), "-o", In(stem + ".wv")}, stem + ".wv");
+    made["mp3"] = encode("lame", {"--quiet", In(wav), In(stem + ".mp3")}, stem + ".mp3");
+    made["ogg"] = encode("oggenc", {"-Q", "-o", In(stem + ".ogg"), In(wav)}, stem + ".ogg");
+    made["opus"] = encode("opusenc", {"--quiet", In(wav), In(stem + ".opus")}, stem + ".opus");
+    made["oga"] = encode("flac", {"-s", "-f", "--ogg", "-o", In(stem + ".oga"), In(wav)}, stem + ".oga");
+    return made;
+  };
+  std::map<QString, Bytes> song = each("song.wav", "song");
+  std::map<QString, Bytes> other = each("shorter.wav", "other");
+  const auto joined = [](const Bytes& first, const Bytes& second) {
+    Bytes all = first;
+    all.insert(all.end(), second.begin(), second.end());
+    return all;
+  };
+  const QString told =
+      "The file holds audio of another format after its song: 2.0 s of its song were read, and %1 s of "
+      "the other format passed over.";
+  struct Case {
+    const char* song;
+    const char* other;
+    const char* other_seconds;  // "*.*" where the encoder's own padding is counted
+  };
+  const Case cases[] = {
+      {"wav", "flac", "1.5"}, {"wav", "aiff", "1.5"}, {"wav", "mp3", "*.*"}, {"wav", "wv", "1.5"},
+      {"flac", "wav", "1.5"}, {"flac", "mp3", "*.*"}, {"ogg", "wav", "1.5"}, {"opus", "flac", "1.5"},
+      {"mp3", "flac", "1.5"}, {"mp3", "wav", "1.5"}, {"wav", "oga", "1.5"},
+      {"oga", "wav", "1.5"},
+  };
+  for (const Case& c : cases) {
+    const QString name = QString("%1 then %2.%1").arg(c.song, c.other);
+    const std::string what = name.toStdString();
+    ASSERT_TRUE(WriteFile(In(name), joined(song[c.song], other[c.other])));
+    QFile::remove(Out("joined.xml"));
+    const Outcome run = RunProgram({"-a", In(name), "-x", Out("joined.xml")});
+    ExpectOutcome(run, 1, told.arg(c.other_seconds), what.c_str());
+    EXPECT_GT(QFileInfo(Out("joined.xml")).size(), 0) << what << ": the song is transcribed";
+  }
+  // A WAV reads none of the other file as its samples: exactly the song's two seconds.
+  for (const char* after : {"flac", "aiff", "wv"}) {
+    const QString name = QString("wav then %1.wav").arg(after);
+    const Outcome length_run = RunProgram({"-a", In(name), "-l"});
+    EXPECT_EQ(length_run.out.filter("AUDIO_LENGTH="), QStringList{"AUDIO_LENGTH=2000 ms"}) << after;
+  }
+
+  // Guards: nothing after the song is audio of another format.
+  Bytes id3v1 = {'T', 'A', 'G'};
+  id3v1.resize(128, ' ');
+  Bytes ape(32, '\0');  // an APEv2 header and footer around no items
+  const std::string ape_id = "APETAGEX";
+  std::copy(ape_id.begin(), ape_id.end(), ape.begin());
+  Put(ape, 8, 2000, 4);
+  Put(ape, 12, 32, 4);
+  Put(ape, 20, 0xA0000000u, 4);
+  Bytes ape_tag = joined(ape, ape);
+  Put(ape_tag, 52, 0x80000000u, 4);
+  struct Guard {
+    const char* name;
+    Bytes bytes;
+    int ms;  // -1: not checked
+  };
+  const Guard guards[] = {
+      {"wav, ID3v1 tag.wav", joined(song["wav"], id3v1), 2000},
+      {"wav, zeros.wav", joined(song["wav"], Bytes(4096, '\0')), 2000},
+      {"wav then wav.wav", joined(song["wav"], song["wav"]), 4000},
+      {"flac, ID3v1 tag.flac", joined(song["flac"], id3v1), 2000},
+      {"flac, zeros.flac", joined(song["flac"], Bytes(4096, '\0')), 2000},
+      {"flac then flac.flac", joined(song["flac"], song["flac"]), 4000},
+      {"mp3, APE and ID3v1 tags.mp3", joined(joined(song["mp3"], ape_tag), id3v1), -1},
+      {"mp3, zeros.mp3", joined(song["mp3"], Bytes(4096, '\0')), -1},
+      {"mp3 then mp3.mp3", joined(song["mp3"], song["mp3"]), -1},
+      {"ogg, zeros.ogg", joined(song["ogg"], Bytes(4096, '\0')), -1},
+      {"ogg then ogg.ogg", joined(song["ogg"], song["ogg"]), -1},
+      {"opus then opus.opus", joined(song["opus"], song["opus"]), -1},
+      // Their readers read the first song alone, untold: only that nothing is said is checked.
+      {"wv then wv.wv", joined(song["wv"], song["wv"]), -1},
+      {"aiff then aiff.aiff", joined(song["aiff"], song["aiff"]), -1},
+  };
+  for (const Guard& guard : guards) {
+    ASSERT_TRUE(WriteFile(In(guard.name), guard.bytes));
+    const Outcome run = RunProgram({"-a", In(guard.name), "-l"});
+    ExpectOutcome(run, 0, QString(), guard.name);
+    if (guard.ms >= 0) {
+      EXPECT_EQ(run.out.filter("AUDIO_LENGTH="), QStringList{QString("AUDIO_LENGTH=%1 ms").arg(guard.ms)})
+          << guard.name;
+    }
   }
 }
