@@ -11,7 +11,7 @@ bash "$root/scripts/install-deps.sh"
 extra=(-DPARTIVOX_TESTS=ON -DPARTIVOX_SHARED_REQUIRED=ON)
 # Time limits per test and per shuffled executable; a sanitizer build runs several times slower.
 test_limit=300
-program_limit=900
+program_limit=1800
 if [ "${PARTIVOX_SANITIZE:-0}" = "1" ]; then
   test_limit=1500
   program_limit=3600

@@ -94,6 +94,16 @@ std::vector<std::int16_t> Arpeggio() {
 
 std::vector<char> Bytes(const std::string& s) { return std::vector<char>(s.begin(), s.end()); }
 
+// A format-0 MIDI file of 480 ticks a quarter holding one track's events, its end added.
+std::vector<char> FormatZeroMidi(std::string track) {
+  track += std::string("\x00\xFF\x2F\x00", 4);
+  std::string file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14);
+  const auto size = std::uint32_t(track.size());
+  file += "MTrk";
+  for (int shift : {24, 16, 8, 0}) file += char((size >> shift) & 0xFF);
+  return Bytes(file + track);
+}
+
 // A format-0 MIDI file with four quarter notes at 120 quarters per minute.
 std::vector<char> MidiFile() {
   std::string track;
@@ -101,12 +111,7 @@ std::vector<char> MidiFile() {
     track += std::string("\x00\x90", 2) + char(key) + char(80);
     track += std::string("\x83\x60\x80", 3) + char(key) + char(0);  // 480 ticks later
   }
-  track += std::string("\x00\xFF\x2F\x00", 4);
-  std::string file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14);
-  const auto size = std::uint32_t(track.size());
-  file += "MTrk";
-  for (int shift : {24, 16, 8, 0}) file += char((size >> shift) & 0xFF);
-  return Bytes(file + track);
+  return FormatZeroMidi(track);
 }
 
 // A MIDI delta time or length: seven bits a byte, the first byte the highest.
@@ -131,12 +136,7 @@ std::vector<char> TwentyMinuteMidi() {
   track += VariableLength(kSlowerAt - kTicksPerQuarter) + tempo(2000000);
   track += VariableLength(kLastOnAt - kSlowerAt) + "\x90\x40\x50";
   track += VariableLength(kTicksPerQuarter / 2) + "\x80\x40" + char(0);
-  track += std::string("\x00\xFF\x2F\x00", 4);
-  std::string file("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14);
-  const auto size = std::uint32_t(track.size());
-  file += "MTrk";
-  for (int shift : {24, 16, 8, 0}) file += char((size >> shift) & 0xFF);
-  return Bytes(file + track);
+  return FormatZeroMidi(track);
 }
 
 // The arpeggio over and over, six seconds of it.
