@@ -1,0 +1,266 @@
+// Music passed over or damaged inside a file that is not cut, through the real program: a
+// float WAV's damaged samples, an M4A's frames the platform decoder leaves out, and a file of
+// another format joined after a song.
+#include <map>
+
+#include "HostileFilesFixture.h"
+
+using namespace hostilefiles;
+
+// A float WAV keeps its level whatever a damaged sample holds: one whose exponent bit flipped
+// is clamped, and data read out of step after bytes went missing is told as lost.
+TEST_F(HostileFiles, AFloatWavKeepsItsLevelThroughDamagedSamples) {
+  // The song as 32-bit float at four times its level, its crests past full scale.
+  const std::vector<char> song = SongWav();
+  const std::size_t frames = (song.size() - 44) / 2;
+  std::vector<char> whole(song.begin(), song.begin() + 44);
+  Put(whole, 20, 3, 2);
+  Put(whole, 28, kRate * 4, 4);
+  Put(whole, 32, 4, 2);
+  Put(whole, 34, 32, 2);
+  Put(whole, 40, uint32_t(frames * 4), 4);
+  for (std::size_t i = 0; i < frames; ++i) {
+    const int16_t s = int16_t(uint8_t(song[44 + 2 * i]) | uint8_t(song[45 + 2 * i]) << 8);
+    const float v = 4.0f * s / 32768;
+    const auto* bytes = reinterpret_cast<const char*>(&v);
+    whole.insert(whole.end(), bytes, bytes + 4);
+  }
+  Put(whole, 4, uint32_t(whole.size() - 8), 4);
+  ASSERT_TRUE(WriteFile(In("float.wav"), whole));
+  const Outcome reference = RunProgram({"-a", In("float.wav"), "-x", Out("float.xml")});
+  ExpectOutcome(reference, 0, QString(), "undamaged");
+  const std::vector<char> score = ReadFile(Out("float.xml"));
+  ASSERT_FALSE(score.empty());
+
+  // Halfway, at a sample within full scale: the flip makes it 1e38 times louder (from 0 it
+  // would make 2.0, and from 1.0 or more infinity, which is silence already).
+  std::size_t middle = 44 + 4 * (frames / 2);
+  const auto level = [&whole](std::size_t at) {
+    float v;
+    std::memcpy(&v, whole.data() + at, 4);
+    return std::fabs(v);
+  };
+  while (!(level(middle) > 0.1f && level(middle) < 0.9f)) middle += 4;
+  std::vector<char> flipped = whole;
+  flipped[middle + 3] = char(flipped[middle + 3] ^ 0x40);  // the exponent's top bit: 1e38 and more
+  // Three bytes: the sample's highest byte is then another's middle one (a byte's shift makes
+  // near-silence of 16-bit values, as in PCM).
+  std::vector<char> bytes_missing = whole;
+  bytes_missing.erase(bytes_missing.begin() + std::ptrdiff_t(middle + 1), bytes_missing.begin() + std::ptrdiff_t(middle + 4));
+  struct Damage {
+    const char* name;
+    std::vector<char> bytes;
+    int exit_code;
+    const char* reason;  // none: transcribed as the undamaged file is
+  };
+  const Damage damages[] = {
+      {"an exponent bit flipped in one sample", flipped, 0, nullptr},
+      {"three bytes missing halfway through its data", bytes_missing, 1,
+       "The file is damaged in the middle of its stream: 1.0 s were read, without 1.0 s of its music "
+       "that could not be decoded."},
+  };
+  for (const Damage& damage : damages) {
+    // Named as the undamaged file, whose name is the score's title.
+    QDir(In("")).mkpath(damage.name);
+    const QString name = QString(damage.name) + "/float.wav";
+    ASSERT_TRUE(WriteFile(In(name), damage.bytes));
+    QFile::remove(Out("damaged.xml"));
+    const Outcome r = RunProgram({"-a", In(name), "-x", Out("damaged.xml")});
+    ExpectOutcome(r, damage.exit_code, damage.reason ? damage.reason : "", damage.name);
+    if (!damage.reason) {
+      EXPECT_TRUE(ReadFile(Out("damaged.xml")) == score) << damage.name << ": not the undamaged file's score";
+    } else {
+      EXPECT_GT(QFileInfo(Out("damaged.xml")).size(), 0) << damage.name;
+    }
+  }
+}
+
+// An M4A goes to the platform decoder, which leaves out the frames it cannot decode without
+// a word: what the file's sample table holds is held against what came back, and more than a
+// tenth of a second missing past the last frame (which its decoders may trim) is told as
+// damage. Undamaged files of any rate, either layout and stream copies cut with -ss lose
+// nothing and are told nothing.
+TEST_F(HostileFiles, AnM4aWhoseFramesDoNotDecodeIsTold) {
+  QProcess probe;
+  probe.start("ffmpeg", {"-version"});
+  ASSERT_TRUE(probe.waitForStarted(30000) && probe.waitForFinished(30000))
+      << "ffmpeg is not installed (scripts/install-deps.sh)";
+  const auto aac = [this](const QString& name, int rate, int channels, QStringList more) {
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y", "-i", In("song.wav"), "-ar", QString::number(rate),
+                                       "-ac", QString::number(channels), "-c:a", "aac"} +
+                               more + QStringList{In(name)});
+    EXPECT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << name.toStdString();
+    return ReadFile(In(name));
+  };
+  // Every other bit flipped over bytes in the middle of the file's media data: a run of
+  // frames the decoder drops.
+  const auto flipped = [](std::vector<char> bytes, std::size_t count) {
+    for (std::size_t at = 0; at + 8 <= bytes.size();) {
+      const std::size_t size = std::size_t(std::uint8_t(bytes[at])) << 24 | std::size_t(std::uint8_t(bytes[at + 1])) << 16 |
+                               std::size_t(std::uint8_t(bytes[at + 2])) << 8 | std::uint8_t(bytes[at + 3]);
+      if (size < 8) break;
+      if (std::string(&bytes[at + 4], 4) == "mdat") {
+        const std::size_t middle = at + size / 2;
+        for (std::size_t i = middle; i < middle + count && i < at + size; ++i) bytes[i] = char(bytes[i] ^ 0x55);
+        break;
+      }
+      at += size;
+    }
+    return bytes;
+  };
+  const std::vector<char> stereo = aac("stereo.m4a", 44100, 2, {});
+  const std::vector<char> mono = aac("mono, faststart.m4a", 22050, 1, {"-movflags", "+faststart"});
+  const std::vector<char> high = aac("48 kHz mono.m4a", 48000, 1, {});
+  QProcess copy;
+  copy.start("ffmpeg", {"-v", "error", "-y", "-ss", "0.5", "-i", In("stereo.m4a"), "-c", "copy", In("from 0.5 s.m4a")});
+  ASSERT_TRUE(copy.waitForFinished(60000) && copy.exitCode() == 0);
+  struct Case {
+    const char* name;
+    std::vector<char> bytes;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"44100 Hz stereo", stereo, false},
+      {"22050 Hz mono, faststart", mono, false},
+      {"48000 Hz mono", high, false},
+      // The lowest rates, whose decoders trim most of the last frame of 128 and 139 ms.
+      {"8000 Hz mono", aac("8000.m4a", 8000, 1, {}), false},
+      {"7350 Hz stereo, faststart", aac("7350.m4a", 7350, 2, {"-movflags", "+faststart"}), false},
+      {"a stream copy from 0.5 s", ReadFile(In("from 0.5 s.m4a")), false},
+      {"44100 Hz stereo, 3,000 bytes of bits flipped", flipped(stereo, 3000), true},
+      {"22050 Hz mono, faststart, 3,000 bytes of bits flipped", flipped(mono, 3000), true},
+      {"48000 Hz mono, 3,000 bytes of bits flipped", flipped(high, 3000), true},
+  };
+  for (const Case& c : cases) {
+    const QString path = In(QString(c.name) + ".m4a");
+    ASSERT_TRUE(WriteFile(path, c.bytes));
+    const Outcome length = RunProgram({"-a", path, "-l"});
+    if (!c.damaged) {
+      ExpectOutcome(length, 0, QString(), c.name);
+      EXPECT_TRUE(length.out.filter("The file").isEmpty()) << c.name << ": " << length.out.join('\n').toStdString();
+      continue;
+    }
+    const char kDamaged[] =
+        "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its music that "
+        "could not be decoded.";
+    ExpectOutcome(length, 1, kDamaged, c.name);
+    // What was read is transcribed.
+    QFile::remove(Out("m4a.xml"));
+    const Outcome scored = RunProgram({"-a", path, "-x", Out("m4a.xml")});
+    ExpectOutcome(scored, 1, kDamaged, c.name);
+    EXPECT_GT(QFileInfo(Out("m4a.xml")).size(), 0) << c.name;
+  }
+}
+
+// A song followed by a file of another format (`cat a.wav b.flac`): the song is read to its
+// last chunk, frame or page, none of the other file is read as samples of it, and the other
+// file is told after it with its own header's seconds. Tags and zeros after a song, and a
+// song joined to one of its own format, read as before, with nothing said.
+TEST_F(HostileFiles, AFileOfAnotherFormatJoinedAfterASongIsTold) {
+  using Bytes = std::vector<char>;
+  // The other file: the song's first second and a half.
+  Bytes shorter = SongWav();
+  shorter.resize(44 + std::size_t(kRate) * 3);
+  Put(shorter, 4, uint32_t(shorter.size() - 8), 4);
+  Put(shorter, 40, uint32_t(kRate) * 3, 4);
+  ASSERT_TRUE(WriteFile(In("shorter.wav"), shorter));
+  const auto encode = [this](const QString& program, const QStringList& arguments, const QString& made) {
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(30000) && process.exitCode() == 0)
+        << program.toStdString() << " (scripts/install-deps.sh)";
+    return ReadFile(In(made));
+  };
+  const auto each = [&](const QString& wav, const QString& stem) {
+    std::map<QString, Bytes> made;
+    made["wav"] = ReadFile(In(wav));
+    made["flac"] = encode("flac", {"-s", "-f", "-o", In(stem + ".flac"), In(wav)}, stem + ".flac");
+    made["aiff"] = encode("sox", {In(wav), In(stem + ".aiff")}, stem + ".aiff");
+    made["wv"] = encode("wavpack", {"-q", "-y", In(wav), "-o", In(stem + ".wv")}, stem + ".wv");
+    made["mp3"] = encode("lame", {"--quiet", In(wav), In(stem + ".mp3")}, stem + ".mp3");
+    made["ogg"] = encode("oggenc", {"-Q", "-o", In(stem + ".ogg"), In(wav)}, stem + ".ogg");
+    made["opus"] = encode("opusenc", {"--quiet", In(wav), In(stem + ".opus")}, stem + ".opus");
+    made["oga"] = encode("flac", {"-s", "-f", "--ogg", "-o", In(stem + ".oga"), In(wav)}, stem + ".oga");
+    return made;
+  };
+  std::map<QString, Bytes> song = each("song.wav", "song");
+  std::map<QString, Bytes> other = each("shorter.wav", "other");
+  const auto joined = [](const Bytes& first, const Bytes& second) {
+    Bytes all = first;
+    all.insert(all.end(), second.begin(), second.end());
+    return all;
+  };
+  const QString told =
+      "The file holds audio of another format after its song: 2.0 s of its song were read, and %1 s of "
+      "the other format passed over.";
+  struct Case {
+    const char* song;
+    const char* other;
+    const char* other_seconds;  // "*.*" where the encoder's own padding is counted
+  };
+  const Case cases[] = {
+      {"wav", "flac", "1.5"}, {"wav", "aiff", "1.5"}, {"wav", "mp3", "*.*"}, {"wav", "wv", "1.5"},
+      {"flac", "wav", "1.5"}, {"flac", "mp3", "*.*"}, {"ogg", "wav", "1.5"}, {"opus", "flac", "1.5"},
+      {"mp3", "flac", "1.5"}, {"mp3", "wav", "1.5"}, {"wav", "oga", "1.5"},
+      {"oga", "wav", "1.5"},
+  };
+  for (const Case& c : cases) {
+    const QString name = QString("%1 then %2.%1").arg(c.song, c.other);
+    const std::string what = name.toStdString();
+    ASSERT_TRUE(WriteFile(In(name), joined(song[c.song], other[c.other])));
+    QFile::remove(Out("joined.xml"));
+    const Outcome run = RunProgram({"-a", In(name), "-x", Out("joined.xml")});
+    ExpectOutcome(run, 1, told.arg(c.other_seconds), what.c_str());
+    EXPECT_GT(QFileInfo(Out("joined.xml")).size(), 0) << what << ": the song is transcribed";
+  }
+  // A WAV reads none of the other file as its samples: exactly the song's two seconds.
+  for (const char* after : {"flac", "aiff", "wv"}) {
+    const QString name = QString("wav then %1.wav").arg(after);
+    const Outcome length_run = RunProgram({"-a", In(name), "-l"});
+    EXPECT_EQ(length_run.out.filter("AUDIO_LENGTH="), QStringList{"AUDIO_LENGTH=2000 ms"}) << after;
+  }
+
+  // Guards: nothing after the song is audio of another format.
+  Bytes id3v1 = {'T', 'A', 'G'};
+  id3v1.resize(128, ' ');
+  Bytes ape(32, '\0');  // an APEv2 header and footer around no items
+  const std::string ape_id = "APETAGEX";
+  std::copy(ape_id.begin(), ape_id.end(), ape.begin());
+  Put(ape, 8, 2000, 4);
+  Put(ape, 12, 32, 4);
+  Put(ape, 20, 0xA0000000u, 4);
+  Bytes ape_tag = joined(ape, ape);
+  Put(ape_tag, 52, 0x80000000u, 4);
+  struct Guard {
+    const char* name;
+    Bytes bytes;
+    int ms;  // -1: not checked
+  };
+  const Guard guards[] = {
+      {"wav, ID3v1 tag.wav", joined(song["wav"], id3v1), 2000},
+      {"wav, zeros.wav", joined(song["wav"], Bytes(4096, '\0')), 2000},
+      {"wav then wav.wav", joined(song["wav"], song["wav"]), 4000},
+      {"flac, ID3v1 tag.flac", joined(song["flac"], id3v1), 2000},
+      {"flac, zeros.flac", joined(song["flac"], Bytes(4096, '\0')), 2000},
+      {"flac then flac.flac", joined(song["flac"], song["flac"]), 4000},
+      {"mp3, APE and ID3v1 tags.mp3", joined(joined(song["mp3"], ape_tag), id3v1), -1},
+      {"mp3, zeros.mp3", joined(song["mp3"], Bytes(4096, '\0')), -1},
+      {"mp3 then mp3.mp3", joined(song["mp3"], song["mp3"]), -1},
+      {"ogg, zeros.ogg", joined(song["ogg"], Bytes(4096, '\0')), -1},
+      {"ogg then ogg.ogg", joined(song["ogg"], song["ogg"]), -1},
+      {"opus then opus.opus", joined(song["opus"], song["opus"]), -1},
+      // Their readers read the first song alone, untold: only that nothing is said is checked.
+      {"wv then wv.wv", joined(song["wv"], song["wv"]), -1},
+      {"aiff then aiff.aiff", joined(song["aiff"], song["aiff"]), -1},
+  };
+  for (const Guard& guard : guards) {
+    ASSERT_TRUE(WriteFile(In(guard.name), guard.bytes));
+    const Outcome run = RunProgram({"-a", In(guard.name), "-l"});
+    ExpectOutcome(run, 0, QString(), guard.name);
+    if (guard.ms >= 0) {
+      EXPECT_EQ(run.out.filter("AUDIO_LENGTH="), QStringList{QString("AUDIO_LENGTH=%1 ms").arg(guard.ms)})
+          << guard.name;
+    }
+  }
+}
