@@ -13,8 +13,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/audio/AudioClip.h"
 #include <vector>
+
+#include "engine/audio/AudioClip.h"
 
 struct AnnouncedAudio;
 struct CompletionFlag;
@@ -53,6 +54,9 @@ class Audio : public QObject {
   Q_OBJECT
 
  public:
+  // The rate every song is worked at.
+  static constexpr int kTargetRate = 44100;
+
   explicit Audio(std::shared_ptr<TranscriptionJob> job);
   ~Audio() override;
 
@@ -95,6 +99,12 @@ class Audio : public QObject {
   void Fail(const std::string& text, bool is_fatal_error = false);
   // A snapshot of the language texts, safe to read on the decoding thread.
   std::shared_ptr<const partivox_strings::Strings> Texts() const;
+  // The refusal of a file that one of our decoders knows and found unusable (AudioReports.cpp).
+  void FailRejected(const AudioClip& clip, const AnnouncedAudio& announced);
+
+  // The platform decoder's road (AudioPlatformDecoder.cpp), for a file none of our decoders
+  // takes: what the clip's reader measured of its container, the file's checks, then the helper.
+  void LoadWithPlatformDecoder(const AnnouncedAudio& announced, const AudioClip& clip);
   // With length_unwritten (AnnouncedAudio), the length the decoder draws from the same header
   // is not heeded.
   void StartPlatformDecoder(bool length_unwritten);
@@ -158,8 +168,10 @@ class Audio : public QObject {
   qint64 stream_begun_ms_ = -1;  // on helper_clock_; -1 until the helper's stream begins
   bool length_unwritten_ = false;  // what the helper was started with, for a second start
   int helper_starts_ = 0;
-  // Frames at 44100 Hz the header of a file for the platform decoder announces, or -1.
+  // Frames at 44100 Hz the header of a file for the platform decoder announces (or else its
+  // container says it holds whole), or -1; and whether it is cut short inside its container.
   std::int64_t platform_announced_frames_ = -1;
+  bool platform_cut_ = false;
   // The seconds its container holds at the least by its own measure, or -1, and whether
   // they lie in more than one part (AudioClip::held_seconds).
   double platform_held_seconds_ = -1;

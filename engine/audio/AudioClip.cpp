@@ -42,6 +42,8 @@ bool AudioClip::LoadFile(const std::string& path, double memory_budget_bytes) {
   held_seconds = decoded->held_seconds;
   held_apart = decoded->held_apart;
   held_apart_seconds = decoded->held_apart_seconds;
+  whole_seconds = decoded->whole_seconds;
+  held_cut = decoded->held_cut;
   if (decoded->channel_count == 0) return false;
   try {
     SetSamples(decoded);

@@ -58,6 +58,8 @@ struct AudioClip {
   unsigned other_format_places = 0;    // where audio of another format lay (the same)
   double held_seconds = -1;            // of a file left to another decoder (the same)
   double held_apart_seconds = 0;       // of those, apart from the part it reads (the same)
+  double whole_seconds = -1;           // what its container says it holds whole (the same)
+  bool held_cut = false;               // it is cut short inside its container (the same)
   double damaged_seconds = 0;          // of the windows of damaged samples SetSamples found
   std::vector<std::int16_t> samples;                // channel_count × frame_count, interleaved
   std::map<std::int32_t, std::string> codec_names;  // project-file codec index → kit extension

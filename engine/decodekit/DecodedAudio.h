@@ -46,6 +46,10 @@ struct DecodedAudio {
   // held_apart_seconds are those of the parts apart from the one that decoder reads, whole.
   double held_seconds = -1;
   double held_apart_seconds = 0;
+  // Of such a file, the seconds its container says it holds whole, or -1; and whether the
+  // file is cut short inside its container (ContainerLength).
+  double whole_seconds = -1;
+  bool held_cut = false;
   // Memory the decode and what follows it may take, in bytes; a decode that would pass it
   // fails (see DecodeLimits).
   double memory_budget_bytes = 1e300;

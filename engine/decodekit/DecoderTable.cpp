@@ -12,7 +12,7 @@
 #include "engine/decodekit/FlacDecoder.h"
 #include "engine/decodekit/Mp3Decoder.h"
 #include "engine/decodekit/Mp3Frames.h"
-#include "engine/decodekit/Mp4Length.h"
+#include "engine/decodekit/ContainerLength.h"
 #include "engine/decodekit/MusepackDecoder.h"
 #include "engine/decodekit/OggFlacDecoder.h"
 #include "engine/decodekit/OpusDecoder.h"
@@ -171,11 +171,15 @@ void DecoderTable::Load(DecodedAudio* out, const std::string& path) const {
     leave_too_small();
     return;
   }
-  if (codec.empty() && IsMp4File(file.buffer.data(), file.size)) {
-    // Left to the platform decoder, which leaves out frames it cannot decode without a word:
-    // what the file's tables hold is measured for its output to be held against.
+  if (codec.empty() && IsMeasuredContainer(file.buffer.data(), file.size)) {
+    // Left to the platform decoder, which leaves out frames it cannot decode, and the rest of
+    // a file cut short, without a word: what the container holds is measured for its output
+    // to be held against.
     *out = DecodedAudio();
-    out->held_seconds = Mp4HeldSeconds(file.buffer.data(), file.size);
+    const ContainerLength length = MeasureContainer(file.buffer.data(), file.size);
+    out->held_seconds = length.held_seconds;
+    out->whole_seconds = length.whole_seconds;
+    out->held_cut = length.cut;
     return;
   }
   if (codec.empty()) throw std::runtime_error("no audio decoder for " + path);

@@ -1,0 +1,30 @@
+#pragma once
+// What a container left to the platform decoder (MP4, and the others measured beside it) says
+// of its sound, for the decoder's output to be held against: the platform reads a cut or
+// damaged file as far as it goes and says nothing. Each container's own reader lies in a file
+// of its own beside this one (Mp4Length and the like); only the boxes a measure needs are read,
+// each within its parent and the file.
+#include <cstddef>
+#include <cstdint>
+
+namespace decodekit {
+
+struct ContainerLength {
+  // The seconds of sound the file holds at the least by its own tables, for frames the decoder
+  // leaves out of them; -1 where the container gives no such measure.
+  double held_seconds = -1;
+  // The seconds the container says it holds whole (a declared duration, or the tables of a
+  // file cut short); -1 where it says none.
+  double whole_seconds = -1;
+  // A box or element runs past the end of the file: the file was cut short.
+  bool cut = false;
+};
+
+// The bytes open a container measured here.
+bool IsMeasuredContainer(const std::uint8_t* data, std::size_t size);
+
+// The measure of the container the bytes open; none (-1, -1, not cut) for a container that no
+// measure here reads, or one whose boxes give none.
+ContainerLength MeasureContainer(const std::uint8_t* data, std::size_t size);
+
+}  // namespace decodekit
