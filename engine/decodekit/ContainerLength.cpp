@@ -1,14 +1,34 @@
 #include "engine/decodekit/ContainerLength.h"
 
+#include <cmath>
+
+#include "engine/decodekit/AsfLength.h"
+#include "engine/decodekit/DecodeLimits.h"
+#include "engine/decodekit/MatroskaLength.h"
 #include "engine/decodekit/Mp4Length.h"
 
 namespace decodekit {
 
-bool IsMeasuredContainer(const std::uint8_t* data, std::size_t size) { return IsMp4File(data, size); }
+namespace {
+
+// A length past any song transcribed is a damaged header's, no measure of the file's.
+double Plausible(double seconds) {
+  return std::isfinite(seconds) && seconds >= 0 && seconds <= 10 * kMaxSongSeconds ? seconds : -1;
+}
+
+}  // namespace
+
+bool IsMeasuredContainer(const std::uint8_t* data, std::size_t size) {
+  return IsMp4File(data, size) || IsAsfFile(data, size) || IsMatroskaFile(data, size);
+}
 
 ContainerLength MeasureContainer(const std::uint8_t* data, std::size_t size) {
   ContainerLength length;
   if (IsMp4File(data, size)) length.held_seconds = Mp4HeldSeconds(data, size);
+  if (IsAsfFile(data, size)) length = AsfLength(data, size);
+  if (IsMatroskaFile(data, size)) length = MatroskaLength(data, size);
+  length.held_seconds = Plausible(length.held_seconds);
+  length.whole_seconds = Plausible(length.whole_seconds);
   return length;
 }
 

@@ -1,0 +1,82 @@
+#include "engine/decodekit/AsfLength.h"
+
+#include <cstring>
+
+#include "engine/decodekit/LittleEndian.h"
+
+namespace decodekit {
+
+namespace {
+
+// Object identifiers as the file stores them.
+constexpr std::uint8_t kHeaderObject[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                            0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+constexpr std::uint8_t kDataObject[16] = {0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                          0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+constexpr std::uint8_t kFileProperties[16] = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
+                                              0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+constexpr std::uint8_t kStreamProperties[16] = {0x91, 0x07, 0xDC, 0xB7, 0xB7, 0xA9, 0xCF, 0x11,
+                                                0x8E, 0xE6, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+constexpr std::uint8_t kAudioStream[16] = {0x40, 0x9E, 0x69, 0xF8, 0x4D, 0x5B, 0xCF, 0x11,
+                                           0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
+constexpr std::size_t kObjectHeader = 24;  // identifier and 64-bit size
+constexpr std::size_t kHeaderFields = 30;  // the header object's own fields before its children
+constexpr std::uint32_t kBroadcast = 1;
+
+bool Is(const std::uint8_t* at, const std::uint8_t (&id)[16]) { return std::memcmp(at, id, 16) == 0; }
+
+}  // namespace
+
+bool IsAsfFile(const std::uint8_t* data, std::size_t size) {
+  return size >= kHeaderFields && Is(data, kHeaderObject);
+}
+
+ContainerLength AsfLength(const std::uint8_t* data, std::size_t size) {
+  ContainerLength length;
+  if (!IsAsfFile(data, size)) return length;
+  const std::uint64_t header_size = LittleEndian(data + 16, 8);
+  // A header cut short holds no figures to trust, but it says the file was longer.
+  if (header_size < kHeaderFields || header_size > size) {
+    length.cut = header_size > size;
+    return length;
+  }
+  bool have_properties = false;
+  bool sound_only = true;
+  double seconds = 0;
+  std::uint64_t file_size = 0;
+  for (std::size_t at = kHeaderFields; header_size - at >= kObjectHeader;) {
+    const std::uint64_t object_size = LittleEndian(data + at + 16, 8);
+    if (object_size < kObjectHeader || object_size > header_size - at) return length;
+    const std::uint8_t* body = data + at + kObjectHeader;
+    const std::uint64_t body_size = object_size - kObjectHeader;
+    if (Is(data + at, kFileProperties) && body_size >= 80) {
+      file_size = LittleEndian(body + 16, 8);
+      const std::uint64_t play_100ns = LittleEndian(body + 40, 8);
+      const std::uint64_t preroll_ms = LittleEndian(body + 56, 8);
+      const std::uint32_t flags = std::uint32_t(LittleEndian(body + 64, 4));
+      if (flags & kBroadcast) return length;  // its sizes and durations are not set
+      seconds = double(play_100ns) / 1e7 - double(preroll_ms) / 1e3;
+      have_properties = seconds > 0;
+    } else if (Is(data + at, kStreamProperties) && body_size >= 16) {
+      sound_only &= Is(body, kAudioStream);
+    }
+    at += std::size_t(object_size);
+  }
+  if (!have_properties) return length;
+  // The data object follows the header; its size, or the file's own, past the bytes there
+  // are is a file cut short.
+  bool cut = file_size > size;
+  if (size - header_size >= kObjectHeader && Is(data + header_size, kDataObject)) {
+    const std::uint64_t data_size = LittleEndian(data + header_size + 16, 8);
+    cut |= data_size > size - header_size;
+  }
+  length.cut = cut;
+  if (cut) {
+    length.whole_seconds = seconds;
+  } else if (sound_only) {
+    length.held_seconds = seconds;
+  }
+  return length;
+}
+
+}  // namespace decodekit

@@ -1,0 +1,296 @@
+#include "engine/decodekit/MatroskaLength.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace decodekit {
+
+namespace {
+
+constexpr std::uint32_t kEbml = 0x1A45DFA3;
+constexpr std::uint32_t kDocType = 0x4282;
+constexpr std::uint32_t kSegment = 0x18538067;
+constexpr std::uint32_t kInfo = 0x1549A966;
+constexpr std::uint32_t kTimestampScale = 0x2AD7B1;
+constexpr std::uint32_t kDuration = 0x4489;
+constexpr std::uint32_t kTracks = 0x1654AE6B;
+constexpr std::uint32_t kTrackEntry = 0xAE;
+constexpr std::uint32_t kTrackNumber = 0xD7;
+constexpr std::uint32_t kTrackType = 0x83;
+constexpr std::uint32_t kCluster = 0x1F43B675;
+constexpr std::uint32_t kClusterTimestamp = 0xE7;
+constexpr std::uint32_t kSimpleBlock = 0xA3;
+constexpr std::uint32_t kBlockGroup = 0xA0;
+constexpr std::uint32_t kBlock = 0xA1;
+constexpr std::uint64_t kSoundTrack = 2;
+// The longest a last frame lasts that a decoder may trim (AAC's 1024 samples at 8000 Hz).
+constexpr double kLastFrameSeconds = 0.15;
+// What a cluster of unknown size may hold; anything else begins the element after it.
+constexpr std::uint32_t kClusterChildren[] = {kClusterTimestamp, kSimpleBlock, kBlockGroup, 0xA7, 0xAB,
+                                              0x5854, 0xA3, 0xAF, 0xBF, 0xEC};
+
+struct Element {
+  std::uint32_t id = 0;
+  std::size_t body = 0;  // where its body begins
+  std::uint64_t size = 0;
+  bool unknown_size = false;
+};
+
+// The element whose header begins at at, within end; false where its header does not fit.
+bool ReadElement(const std::uint8_t* data, std::size_t at, std::size_t end, Element& out) {
+  if (at >= end) return false;
+  int id_length = 1;
+  for (std::uint8_t mask = 0x80; id_length <= 4 && !(data[at] & mask); mask >>= 1) ++id_length;
+  if (id_length > 4 || end - at < std::size_t(id_length) + 1) return false;
+  std::uint32_t id = 0;
+  for (int i = 0; i < id_length; ++i) id = id << 8 | data[at + i];
+  const std::size_t size_at = at + std::size_t(id_length);
+  int size_length = 1;
+  std::uint8_t mask = 0x80;
+  for (; size_length <= 8 && !(data[size_at] & mask); mask >>= 1) ++size_length;
+  if (size_length > 8 || end - size_at < std::size_t(size_length)) return false;
+  std::uint64_t size = data[size_at] & (mask - 1);
+  bool all_ones = size == std::uint64_t(mask - 1);
+  for (int i = 1; i < size_length; ++i) {
+    size = size << 8 | data[size_at + i];
+    all_ones &= data[size_at + i] == 0xFF;
+  }
+  out.id = id;
+  out.body = size_at + std::size_t(size_length);
+  out.size = size;
+  out.unknown_size = all_ones;
+  return true;
+}
+
+std::uint64_t Unsigned(const std::uint8_t* data, const Element& e) {
+  std::uint64_t value = 0;
+  for (std::uint64_t i = 0; i < std::min<std::uint64_t>(e.size, 8); ++i) value = value << 8 | data[e.body + i];
+  return value;
+}
+
+double Float(const std::uint8_t* data, const Element& e) {
+  std::uint64_t bits = Unsigned(data, e);
+  if (e.size == 4) {
+    const std::uint32_t narrow = std::uint32_t(bits);
+    float value;
+    std::memcpy(&value, &narrow, 4);
+    return value;
+  }
+  if (e.size != 8) return -1;
+  double value;
+  std::memcpy(&value, &bits, 8);
+  return value;
+}
+
+// The track number a block's body begins with (an EBML number of up to eight bytes).
+bool BlockTrack(const std::uint8_t* data, std::size_t at, std::size_t end, std::uint64_t& track,
+                std::size_t& after) {
+  if (at >= end) return false;
+  int length = 1;
+  std::uint8_t mask = 0x80;
+  for (; length <= 8 && !(data[at] & mask); mask >>= 1) ++length;
+  if (length > 8 || end - at < std::size_t(length) + 2) return false;
+  track = data[at] & (mask - 1);
+  for (int i = 1; i < length; ++i) track = track << 8 | data[at + i];
+  after = at + std::size_t(length);
+  return true;
+}
+
+struct Reading {
+  Reading(const std::uint8_t* bytes, std::size_t count) : data(bytes), size(count) {}
+  const std::uint8_t* data;
+  std::size_t size;
+  double scale_seconds = 1e-6;  // a timestamp tick, by the default scale of a millisecond
+  double duration_ticks = -1;
+  std::map<std::uint64_t, bool> sound;  // track number → whether it is a sound track
+  std::map<std::uint64_t, std::pair<double, double>> times;  // sound track → first, last block
+  bool cut = false;
+  bool lost = false;  // an element that cannot be followed: no measure
+};
+
+template <class Visit>
+void EachChild(Reading& r, std::size_t from, std::size_t end, Visit&& visit) {
+  Element e;
+  for (std::size_t at = from; at < end;) {
+    if (!ReadElement(r.data, at, end, e)) {
+      // A header cut off by the end of the bytes, or damage inside the parent.
+      (end == r.size ? r.cut : r.lost) = true;
+      return;
+    }
+    if (!e.unknown_size && e.size > end - e.body) {
+      (end == r.size ? r.cut : r.lost) = true;
+      if (end != r.size) return;
+      e.size = end - e.body;  // what is there of it is read
+    }
+    if (e.unknown_size) e.size = end - e.body;
+    visit(e);
+    at = e.body + std::size_t(e.size);
+  }
+}
+
+void ReadInfo(Reading& r, const Element& info) {
+  EachChild(r, info.body, info.body + std::size_t(info.size), [&r](const Element& e) {
+    if (e.id == kTimestampScale && e.size >= 1 && e.size <= 8) r.scale_seconds = double(Unsigned(r.data, e)) * 1e-9;
+    if (e.id == kDuration) r.duration_ticks = Float(r.data, e);
+  });
+}
+
+void ReadTracks(Reading& r, const Element& tracks) {
+  EachChild(r, tracks.body, tracks.body + std::size_t(tracks.size), [&r](const Element& entry) {
+    if (entry.id != kTrackEntry) return;
+    std::uint64_t number = 0;
+    std::uint64_t type = 0;
+    EachChild(r, entry.body, entry.body + std::size_t(entry.size), [&](const Element& e) {
+      if (e.id == kTrackNumber) number = Unsigned(r.data, e);
+      if (e.id == kTrackType) type = Unsigned(r.data, e);
+    });
+    if (number > 0) r.sound[number] = type == kSoundTrack;
+  });
+}
+
+void NoteBlock(Reading& r, std::size_t at, std::size_t end, double cluster_ticks) {
+  std::uint64_t track = 0;
+  std::size_t after = 0;
+  if (!BlockTrack(r.data, at, end, track, after)) return;
+  const auto found = r.sound.find(track);
+  if (found == r.sound.end() || !found->second) return;
+  const std::int16_t relative = std::int16_t(r.data[after] << 8 | r.data[after + 1]);
+  const double seconds = (cluster_ticks + relative) * r.scale_seconds;
+  auto [it, first] = r.times.try_emplace(track, seconds, seconds);
+  if (!first) {
+    it->second.first = std::min(it->second.first, seconds);
+    it->second.second = std::max(it->second.second, seconds);
+  }
+}
+
+// A cluster of unknown size ends where an element it cannot hold begins; returns its end.
+std::size_t ReadCluster(Reading& r, const Element& cluster, std::size_t end) {
+  double ticks = 0;
+  const std::size_t limit = cluster.unknown_size ? end : cluster.body + std::size_t(cluster.size);
+  Element e;
+  std::size_t at = cluster.body;
+  while (at < limit) {
+    if (!ReadElement(r.data, at, limit, e)) {
+      (limit == r.size ? r.cut : r.lost) = true;
+      return limit;
+    }
+    if (cluster.unknown_size &&
+        std::find(std::begin(kClusterChildren), std::end(kClusterChildren), e.id) == std::end(kClusterChildren))
+      return at;
+    const bool past = !e.unknown_size && e.size > limit - e.body;
+    if (past || e.unknown_size) {
+      (limit == r.size ? r.cut : r.lost) = true;
+      return limit;  // a block cut short is not counted
+    }
+    const std::size_t body_end = e.body + std::size_t(e.size);
+    if (e.id == kClusterTimestamp) ticks = double(Unsigned(r.data, e));
+    if (e.id == kSimpleBlock) NoteBlock(r, e.body, body_end, ticks);
+    if (e.id == kBlockGroup) {
+      EachChild(r, e.body, body_end, [&](const Element& b) {
+        if (b.id == kBlock) NoteBlock(r, b.body, b.body + std::size_t(b.size), ticks);
+      });
+    }
+    at = body_end;
+  }
+  return limit;
+}
+
+void ReadSegment(Reading& r, const Element& segment) {
+  const std::size_t end = segment.body + std::size_t(segment.size);
+  Element e;
+  for (std::size_t at = segment.body; at < end && !r.lost;) {
+    if (!ReadElement(r.data, at, end, e)) {
+      (end == r.size ? r.cut : r.lost) = true;
+      return;
+    }
+    if (e.unknown_size && e.id != kCluster) {
+      r.lost = true;  // only a cluster is written without its size
+      return;
+    }
+    if (!e.unknown_size && e.size > end - e.body) {
+      (end == r.size ? r.cut : r.lost) = true;
+      if (end != r.size) return;
+      e.size = end - e.body;  // what is there of it is read
+    }
+    if (e.id == kCluster) {
+      at = ReadCluster(r, e, end);
+      continue;
+    }
+    if (e.id == kInfo) ReadInfo(r, e);
+    if (e.id == kTracks) ReadTracks(r, e);
+    at = e.body + std::size_t(e.size);
+  }
+}
+
+}  // namespace
+
+bool IsMatroskaFile(const std::uint8_t* data, std::size_t size) {
+  Element header;
+  if (size < 4 || !ReadElement(data, 0, size, header) || header.id != kEbml || header.unknown_size ||
+      header.size > size - header.body)
+    return false;
+  Reading r(data, size);
+  bool named = false;
+  EachChild(r, header.body, header.body + std::size_t(header.size), [&](const Element& e) {
+    if (e.id != kDocType) return;
+    // A string may be padded with zero bytes.
+    std::string type(reinterpret_cast<const char*>(data + e.body), std::size_t(e.size));
+    type.erase(std::find(type.begin(), type.end(), '\0'), type.end());
+    named = type == "matroska" || type == "webm";
+  });
+  return named;
+}
+
+ContainerLength MatroskaLength(const std::uint8_t* data, std::size_t size) {
+  ContainerLength length;
+  if (!IsMatroskaFile(data, size)) return length;
+  Reading r(data, size);
+  Element header;
+  ReadElement(data, 0, size, header);
+  std::size_t at = header.body + std::size_t(header.size);
+  Element segment;
+  // Void and other elements may stand before the segment.
+  while (ReadElement(data, at, size, segment) && segment.id != kSegment) {
+    if (segment.unknown_size || segment.size > size - segment.body) return length;
+    at = segment.body + std::size_t(segment.size);
+  }
+  if (segment.id != kSegment || at >= size) {
+    length.cut = true;  // nothing of the segment is there
+    return length;
+  }
+  if (!segment.unknown_size && segment.size > size - segment.body) {
+    r.cut = true;
+    segment.size = size - segment.body;
+  }
+  if (segment.unknown_size) segment.size = size - segment.body;
+  ReadSegment(r, segment);
+  const bool has_sound = std::any_of(r.sound.begin(), r.sound.end(), [](const auto& track) { return track.second; });
+  const bool sound_only = has_sound && std::all_of(r.sound.begin(), r.sound.end(), [](const auto& track) { return track.second; });
+  double first = 1e300;
+  for (const auto& [track, span] : r.times) first = std::min(first, span.first);
+  if (r.times.empty()) first = 0;
+  const double whole = r.duration_ticks > 0 ? std::max(0.0, r.duration_ticks * r.scale_seconds - first) : -1;
+  if (r.lost) {
+    // Damage the walk cannot follow: a file of sound alone holds what its Info says, less
+    // the most a last frame lasts, which decoders may trim.
+    if (sound_only && whole > kLastFrameSeconds) length.held_seconds = whole - kLastFrameSeconds;
+    return length;
+  }
+  length.cut = r.cut;
+  if (r.times.empty()) {
+    // Cut before its first sound block: the whole is all that is known.
+    if (r.cut && has_sound) length.whole_seconds = whole;
+    return length;
+  }
+  double held = 1e300;
+  for (const auto& [track, span] : r.times) held = std::min(held, span.second - span.first);
+  // A damaged timestamp may place a block past the end the Info gives.
+  if (whole >= 0) held = std::min(held, whole);
+  length.held_seconds = std::max(0.0, held);
+  if (r.cut) length.whole_seconds = whole;
+  return length;
+}
+
+}  // namespace decodekit

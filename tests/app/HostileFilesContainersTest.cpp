@@ -1,0 +1,83 @@
+// ASF (WMA), Matroska and WebM files through the real program, which leaves them to the
+// platform decoder: that decoder reads a cut or damaged file as far as it goes and says
+// nothing, so what the container says it holds is held against what came back.
+#include "HostileFilesFixture.h"
+
+using namespace hostilefiles;
+
+namespace {
+
+const int kToolBoundMs = testtime::Ms(120000);
+
+constexpr char kEndsEarly[] = "The file ends after *.* s of the *.* s it announces.";
+constexpr char kEndsMidStream[] = "The file ends after *.* s, in the middle of its stream: the rest is missing.";
+constexpr char kDamaged[] =
+    "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its music that "
+    "could not be decoded.";
+
+std::vector<char> Cut(std::vector<char> bytes, double part) {
+  bytes.resize(std::size_t(double(bytes.size()) * part));
+  return bytes;
+}
+
+// Every other bit flipped in count bytes from the middle of the file on.
+std::vector<char> Flipped(std::vector<char> bytes, std::size_t count) {
+  for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + count && i < bytes.size(); ++i)
+    bytes[i] = char(bytes[i] ^ 0x55);
+  return bytes;
+}
+
+}  // namespace
+
+// Whole files of each writer form read with nothing said; cut at a third or at half, the file
+// is told cut against the length its header names (or, written without one, cut in the middle
+// of its stream); blocks that do not decode are told as damage.
+TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
+  const auto made = [this](const QString& name, const QStringList& codec) {
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y", "-i", In("song.wav")} + codec + QStringList{In(name)});
+    EXPECT_TRUE(ffmpeg.waitForStarted(kToolBoundMs)) << "ffmpeg is not installed (scripts/install-deps.sh)";
+    EXPECT_TRUE(ffmpeg.waitForFinished(kToolBoundMs) && ffmpeg.exitCode() == 0) << name.toStdString();
+    return ReadFile(In(name));
+  };
+  const std::vector<char> wma = made("song.wma", {"-c:a", "wmav2"});
+  const std::vector<char> opus = made("song.mka", {"-c:a", "libopus"});
+  const std::vector<char> flac = made("song flac.mka", {"-c:a", "flac"});
+  const std::vector<char> webm = made("song.webm", {"-c:a", "libvorbis"});
+  const std::vector<char> live = made("live.webm", {"-c:a", "libvorbis", "-f", "webm", "-live", "1"});
+  struct Case {
+    const char* name;
+    std::vector<char> bytes;
+    int exit_code;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"song.wma", wma, 0, nullptr},
+      {"song.mka", opus, 0, nullptr},
+      {"song flac.mka", flac, 0, nullptr},
+      {"song.webm", webm, 0, nullptr},
+      {"live.webm", live, 0, nullptr},
+      {"wma cut at half.wma", Cut(wma, 0.5), 1, kEndsEarly},
+      {"opus cut at a third.mka", Cut(opus, 0.33), 1, kEndsEarly},
+      {"flac cut at half.mka", Cut(flac, 0.5), 1, kEndsEarly},
+      {"webm cut at half.webm", Cut(webm, 0.5), 1, kEndsEarly},
+      {"live webm cut at half.webm", Cut(live, 0.5), 1, kEndsMidStream},
+      {"flac with 3,000 bytes of bits flipped.mka", Flipped(flac, 3000), 1, kDamaged},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.bytes.empty()) << c.name;
+    const QString path = In(QString("case ") + c.name);
+    ASSERT_TRUE(WriteFile(path, c.bytes));
+    const Outcome length = RunProgram({"-a", path, "-l"});
+    ExpectOutcome(length, c.exit_code, c.reason ? QString(c.reason) : QString(), c.name);
+    if (!c.reason) {
+      EXPECT_TRUE(length.out.filter("The file").isEmpty()) << c.name << ": " << length.out.join('\n').toStdString();
+      continue;
+    }
+    // What was read is transcribed.
+    QFile::remove(Out("container.xml"));
+    const Outcome scored = RunProgram({"-a", path, "-x", Out("container.xml")});
+    ExpectOutcome(scored, 1, c.reason, c.name);
+    EXPECT_GT(QFileInfo(Out("container.xml")).size(), 0) << c.name;
+  }
+}
