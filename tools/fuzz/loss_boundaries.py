@@ -134,13 +134,68 @@ def mp4_atoms(data, start=0, end=None):
     return found
 
 
+def asf_packets(data):
+    """The header object's end, then every data packet (all of the size its file properties
+    give)."""
+    if len(data) < 30:
+        return []
+    header = struct.unpack("<Q", data[16:24])[0]
+    found = [header]
+    properties = data.find(bytes.fromhex("a1dcab8c47a9cf118ee400c00c205365"), 0, header)
+    if properties < 0 or properties + 104 > len(data):
+        return found
+    packet = struct.unpack("<I", data[properties + 92:properties + 96])[0]
+    at = header + 50  # the data object's own fields
+    while packet > 0 and at < len(data):
+        found.append(at)
+        at += packet
+    return found
+
+
+def ebml_number(data, at, keep_marker=False):
+    first = data[at]
+    length = 1
+    while length <= 8 and not first & (0x80 >> (length - 1)):
+        length += 1
+    value = first if keep_marker else first & ((0x80 >> (length - 1)) - 1)
+    for i in range(1, length):
+        value = value << 8 | data[at + i]
+    return value, length
+
+
+def matroska_elements(data):
+    """Where each element of the segment begins, and each block of its clusters."""
+    found, at, end = [], 0, len(data)
+    depth_ids = (0x18538067, 0x1F43B675)  # the segment and its clusters are walked into
+    stack = []
+    while at + 2 <= end:
+        try:
+            ident, id_length = ebml_number(data, at, keep_marker=True)
+            size, size_length = ebml_number(data, at + id_length)
+        except IndexError:
+            break
+        if id_length > 4 or size_length > 8:
+            break
+        found.append(at)
+        body = at + id_length + size_length
+        unknown = size == (1 << (7 * size_length)) - 1
+        if ident in depth_ids:
+            at = body
+            continue
+        if unknown:
+            break
+        at = body + size
+    return found
+
+
 # What begins at each offset, for the recipes.
 UNITS = {"wav": "chunk or block", "aiff": "chunk or block", "flac": "frame", "ogg": "page",
-         "mp3": "frame", "wavpack": "block", "musepack": "packet", "m4a": "atom"}
+         "mp3": "frame", "wavpack": "block", "musepack": "packet", "m4a": "atom",
+         "asf": "packet", "matroska": "element"}
 
 
 def boundaries(family, data):
     walk = {"wav": riff_chunks, "aiff": iff_chunks, "flac": flac_frames, "ogg": ogg_pages,
             "mp3": mp3_frames, "wavpack": wavpack_blocks, "musepack": musepack_packets,
-            "m4a": mp4_atoms}[family]
+            "m4a": mp4_atoms, "asf": asf_packets, "matroska": matroska_elements}[family]
     return sorted({b for b in walk(data) if 0 < b < len(data)})

@@ -95,6 +95,7 @@ KINDS = [
     ("run repeated", repeat, 1, 8),
     ("runs swapped", swap, 1, 8),
     ("joined, same format", None, 1, 2),
+    ("joined, then cut", None, 1, 4),
     ("joined, other format", None, 1, 6),
     ("stray bytes after the end", stray, 1, 4),
 ]

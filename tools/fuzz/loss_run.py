@@ -80,6 +80,14 @@ def plan(sources, counts, seed):
                     cases.append((reader, kind, i, a + files[second + " bytes"],
                                   "cat a.%s %s.%s" % (extension, second, extension), extension,
                                   [(reader, "a"), (reader, second)]))
+                elif kind == "joined, then cut":
+                    # A download of two joined songs cut inside the second.
+                    joined = a + files["b bytes"]
+                    at = len(a) + len(files["b bytes"]) * rng.randrange(20, 80) // 100
+                    cases.append((reader, kind, i, joined[:at],
+                                  "cat a.%s b.%s, cut at byte %d of %d" % (
+                                      extension, extension, at, len(joined)), extension,
+                                  [(reader, "a"), (reader, "b")]))
                 elif kind == "joined, other format":
                     if not others:
                         continue

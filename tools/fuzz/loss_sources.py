@@ -9,6 +9,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # (reader, family for the boundary walk, extension, command with {in} and {out})
 SOX = ["sox", "-V1", "{in}"]
 FFMPEG = ["ffmpeg", "-loglevel", "error", "-y", "-i", "{in}"]
+# A small moving picture as long as the sound, after the sound's input.
+VIDEO = ["-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-shortest", "-map", "0:a",
+         "-map", "1:v"]
 READERS = [
     ("wav pcm 16-bit", "wav", "wav", SOX + ["-e", "signed", "-b", "16", "{out}"]),
     ("wav pcm 8-bit", "wav", "wav", SOX + ["-c", "1", "-e", "unsigned", "-b", "8", "{out}"]),
@@ -40,6 +43,23 @@ READERS = [
     ("wavpack", "wavpack", "wv", ["wavpack", "-q", "-y", "{in}", "-o", "{out}"]),
     ("musepack", "musepack", "mpc", ["mpcenc", "--silent", "--overwrite", "{in}", "{out}"]),
     ("m4a", "m4a", "m4a", FFMPEG + ["-c:a", "aac", "-b:a", "128k", "{out}"]),
+    # The layouts other writers make: the movie box in front (faststart, and what taggers
+    # rewrite), fragments with and without an index, lossless, QuickTime.
+    ("m4a faststart", "m4a", "m4a", FFMPEG + ["-c:a", "aac", "-b:a", "128k", "-movflags",
+                                              "+faststart", "{out}"]),
+    ("m4a fragmented", "m4a", "m4a", FFMPEG + ["-c:a", "aac", "-movflags",
+                                               "frag_keyframe+empty_moov", "{out}"]),
+    ("m4a dash", "m4a", "m4a", FFMPEG + ["-c:a", "aac", "-movflags", "dash+global_sidx",
+                                         "{out}"]),
+    ("m4a alac", "m4a", "m4a", FFMPEG + ["-c:a", "alac", "-movflags", "+faststart", "{out}"]),
+    ("mov", "m4a", "mov", FFMPEG + ["-c:a", "aac", "{out}"]),
+    ("wma", "asf", "wma", FFMPEG + ["-c:a", "wmav2", "-b:a", "128k", "{out}"]),
+    ("mka opus", "matroska", "mka", FFMPEG + ["-c:a", "libopus", "{out}"]),
+    ("webm vorbis", "matroska", "webm", FFMPEG + ["-c:a", "libvorbis", "{out}"]),
+    # A downloaded performance: pictures beside the sound, which is all that is read.
+    ("mp4 video", "m4a", "mp4", FFMPEG + VIDEO + ["-c:v", "libx264", "-c:a", "aac", "{out}"]),
+    ("webm video", "matroska", "webm", FFMPEG + VIDEO + ["-c:v", "libvpx", "-c:a", "libopus",
+                                                         "{out}"]),
 ]
 
 EXCERPTS = {"a": ("2", "6"), "b": ("12", "4")}  # start and length in seconds
