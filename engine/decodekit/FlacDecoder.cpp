@@ -132,7 +132,22 @@ struct FlacSession {
   std::string stream_error;  // the first error libFLAC reported
   int channels = 0;          // of the last frame
   std::int64_t frames_end = -1;  // where the last frame decoded ends
+  // Streams joined after the first, and the first's format by its stream information.
+  std::vector<FlacStreamStart> joined = {};
+  int info_channels = 0;
+  long info_rate = 0;
+  double other_format_seconds = 0;  // of the frames of joined streams of another format
 };
+
+// A frame of a stream joined after the song in another format than the song's: passed over.
+bool OfJoinedOtherFormat(const FlacSession& s, const FLAC__FrameHeader& h) {
+  const DecodedAudio& out = *s.out;
+  if (out.channel_count == 0 || (int(h.channels) == out.channel_count && long(h.sample_rate) == out.sample_rate))
+    return false;
+  return std::any_of(s.joined.begin(), s.joined.end(), [&h](const FlacStreamStart& stream) {
+    return stream.channels == int(h.channels) && stream.sample_rate == long(h.sample_rate);
+  });
+}
 
 // Appends `frames` frames of silence in the stream's channels.
 void AppendSilence(FlacSession& s, unsigned frames) {
@@ -181,14 +196,18 @@ FLAC__StreamDecoderWriteStatus WriteCb(const FLAC__StreamDecoder* decoder, const
     if (h.bits_per_sample < 4 || h.bits_per_sample > 32)
       throw std::runtime_error("FLAC: unsupported sample size of " +
                                std::to_string(h.bits_per_sample) + " bits");
-    SetOrCheckFormat("FLAC", *s->out, long(h.channels), long(h.sample_rate));
-    bool silent = true;
-    for (unsigned c = 0; c < h.channels && silent; ++c)
-      silent = std::all_of(buffer[c], buffer[c] + h.blocksize, [](FLAC__int32 v) { return v == 0; });
     FLAC__uint64 position = 0;
     const std::int64_t at =
         FLAC__stream_decoder_get_decode_position(decoder, &position) ? std::int64_t(position) : -1;
     s->frames_end = std::max(s->frames_end, at);
+    if (OfJoinedOtherFormat(*s, h)) {
+      s->other_format_seconds += double(h.blocksize) / h.sample_rate;
+      return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+    SetOrCheckFormat("FLAC", *s->out, long(h.channels), long(h.sample_rate));
+    bool silent = true;
+    for (unsigned c = 0; c < h.channels && silent; ++c)
+      silent = std::all_of(buffer[c], buffer[c] + h.blocksize, [](FLAC__int32 v) { return v == 0; });
     const LostFrames::Verdict verdict = s->lost.Frame(at, h.number.sample_number, h.blocksize, silent);
     if (s->lost.Released() > 0) AppendSilence(*s, s->lost.Released());
     s->channels = int(h.channels);
@@ -219,6 +238,8 @@ void MetadataCb(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata
   if (metadata->type == FLAC__METADATA_TYPE_STREAMINFO) {
     const FLAC__StreamMetadata_StreamInfo& info = metadata->data.stream_info;
     s->lost.FixedBlock(info.min_blocksize == info.max_blocksize ? info.max_blocksize : 0);
+    s->info_channels = int(info.channels);
+    s->info_rate = long(info.sample_rate);
   }
   // A total of 0 means the encoder did not know it. A stream copied from a later frame on
   // holds less than the total it kept.
@@ -233,6 +254,36 @@ void ErrorCb(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, 
   if (s->stream_error.empty()) s->stream_error = FLAC__StreamDecoderErrorStatusString[status];
 }
 
+// What the streams joined after the song hold: those of its format, which the decode reads
+// on (-1 where one gives no total, or the song's format is not its stream information's), and
+// those of another, passed over, measured by their own stream information or else by their
+// frames, with where they lie (a set of PassedOverPlace).
+struct JoinedStreams {
+  std::int64_t song_samples = 0;
+  double other_seconds = 0;
+  unsigned other_places = 0;
+};
+
+JoinedStreams MeasureJoined(const FlacSession& s) {
+  JoinedStreams joined;
+  const DecodedAudio& out = *s.out;
+  if (s.info_channels != out.channel_count || s.info_rate != out.sample_rate) joined.song_samples = -1;
+  double other_announced = 0;
+  bool song_after = false;  // a stream of the song's format comes after the one looked at
+  for (auto stream = s.joined.rbegin(); stream != s.joined.rend(); ++stream) {
+    if (stream->channels == out.channel_count && stream->sample_rate == out.sample_rate) {
+      song_after = true;
+      if (stream->samples < 0) joined.song_samples = -1;
+      if (joined.song_samples >= 0) joined.song_samples += stream->samples;
+      continue;
+    }
+    joined.other_places |= song_after ? kBetween : kAfter;
+    if (stream->samples > 0) other_announced += double(stream->samples) / double(stream->sample_rate);
+  }
+  joined.other_seconds = std::max(other_announced, s.other_format_seconds);
+  return joined;
+}
+
 struct DecoderDeleter {
   void operator()(FLAC__StreamDecoder* d) const { FLAC__stream_decoder_delete(d); }
 };
@@ -243,7 +294,9 @@ void FlacDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudi
   std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> decoder(FLAC__stream_decoder_new());
   if (!decoder) throw std::runtime_error("FLAC: cannot create a decoder");
   FlacSession session{MemoryReader(data, size), LostFrames(data, size), &out, {}, {}, {}, {}};
-  session.lost.FramesStart(FlacFirstFrameAt(data, size));
+  const std::int64_t frames_at = FlacFirstFrameAt(data, size);
+  session.lost.FramesStart(frames_at);
+  if (frames_at >= 0) session.joined = FindFlacStreams(data, size, std::size_t(frames_at));
   if (FLAC__stream_decoder_init_stream(decoder.get(), ReadCb, SeekCb, TellCb, LengthCb, EofCb,
                                        WriteCb, MetadataCb, ErrorCb,
                                        &session) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
@@ -259,15 +312,26 @@ void FlacDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudi
   if (out.samples.empty() && !session.stream_error.empty())
     throw std::runtime_error(std::string("FLAC: ") + session.stream_error);
   RequireAudio("FLAC", out);
-  // libFLAC reads a FLAC stream joined after this one on, and passes over anything else.
+  // libFLAC reads a FLAC stream joined after this one on, and passes over anything else; a
+  // stream joined whose frames never came is measured below.
   const std::int64_t end = session.frames_end;
-  if (end > 0 && std::size_t(end) < size && OpensAudioFile(data + end, size - std::size_t(end)))
+  const bool joined_ahead = std::any_of(session.joined.begin(), session.joined.end(),
+                                        [end](const FlacStreamStart& stream) { return std::int64_t(stream.at) >= end; });
+  if (end > 0 && std::size_t(end) < size && !joined_ahead && OpensAudioFile(data + end, size - std::size_t(end)))
     out.other_file_at = end;
+  const JoinedStreams joined = MeasureJoined(session);
+  if (joined.song_samples >= 0 && out.announced_frames >= 0) out.announced_frames += joined.song_samples;
   // Damage is told by the seconds lost, as a cut is; the header's length is held against what
   // the decode kept of it, so that a stream read to its end is not told cut as well.
   const std::uint64_t lost = session.lost.lost();
+  const double lost_seconds = double(lost) / out.sample_rate;
+  if (lost == 0 && joined.other_seconds <= kUntoldLossSeconds) return;
+  AccountForHeldAudio(KeptSeconds(out) + lost_seconds + joined.other_seconds, out);
+  if (out.passed_over_seconds > 0 && lost_seconds <= kUntoldLossSeconds) {
+    out.held_apart = true;
+    out.other_format_places = joined.other_places;
+  }
   if (lost == 0) return;
-  AccountForHeldAudio(KeptSeconds(out) + double(lost) / out.sample_rate, out);
   if (out.announced_frames >= 0)
     out.announced_frames = std::max<std::int64_t>(0, out.announced_frames - std::int64_t(lost));
 }

@@ -1,5 +1,6 @@
 #include "engine/decodekit/FlacFrames.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/decodekit/Mp3Frames.h"
@@ -55,6 +56,41 @@ std::int64_t FlacFirstFrameAt(const std::uint8_t* data, std::size_t size) {
 std::uint64_t FlacSamplesHeld(std::uint64_t total, std::int64_t first_sample) {
   if (first_sample <= 0 || std::uint64_t(first_sample) >= total) return total;
   return total - std::uint64_t(first_sample);
+}
+
+std::vector<FlacStreamStart> FindFlacStreams(const std::uint8_t* data, std::size_t size, std::size_t from) {
+  // "fLaC", the stream information block's header (its type 0, the last flag either way, 34
+  // bytes), then the block.
+  constexpr std::size_t kInfoAt = 8, kInfoBytes = 34;
+  static const std::uint8_t kSignature[] = {'f', 'L', 'a', 'C'};
+  std::vector<FlacStreamStart> streams;
+  const std::uint8_t* const end = data + size;
+  for (const std::uint8_t* at = data + std::min(from, size);
+       (at = std::search(at, end, std::begin(kSignature), std::end(kSignature))) != end; ++at) {
+    if (std::size_t(end - at) < kInfoAt + kInfoBytes || (at[4] & 0x7F) != 0 || at[5] != 0 || at[6] != 0 ||
+        at[7] != kInfoBytes)
+      continue;
+    const std::uint8_t* info = at + kInfoAt;
+    std::uint64_t bits = 0;
+    for (int i = 10; i < 18; ++i) bits = bits << 8 | info[i];
+    FlacStreamStart stream;
+    stream.at = std::size_t(at - data);
+    stream.sample_rate = long(bits >> 44);
+    stream.channels = int((bits >> 41) & 7) + 1;
+    const std::uint64_t total = bits & ((std::uint64_t(1) << 36) - 1);
+    if (stream.sample_rate == 0) continue;  // no stream's information
+    if (total > 0) {
+      const std::uint64_t min_block = std::uint64_t(info[0]) << 8 | info[1];
+      const std::uint64_t max_block = std::uint64_t(info[2]) << 8 | info[3];
+      const std::int64_t frames_at = FlacFirstFrameAt(at, std::size_t(end - at));
+      const std::int64_t first = frames_at < 0 ? -1
+                                                : FlacFrameStartSample(at, std::size_t(end - at), std::size_t(frames_at),
+                                                                       min_block == max_block ? max_block : 0);
+      stream.samples = std::int64_t(FlacSamplesHeld(total, first));
+    }
+    streams.push_back(stream);
+  }
+  return streams;
 }
 
 }  // namespace decodekit

@@ -2,6 +2,7 @@
 // What a native FLAC stream's bytes say of its frames before any is decoded.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace decodekit {
 
@@ -20,5 +21,18 @@ std::int64_t FlacFirstFrameAt(const std::uint8_t* data, std::size_t size);
 // source's total, and its frames their numbers: it holds the total less the samples before
 // its first. A first number at or past the total says nothing to trust: the total stands.
 std::uint64_t FlacSamplesHeld(std::uint64_t total, std::int64_t first_sample);
+
+// A stream that opens in a file's bytes: where its "fLaC" stands, its format and the samples
+// it holds by its stream information (FlacSamplesHeld), -1 where that gives no total.
+struct FlacStreamStart {
+  std::size_t at = 0;
+  int channels = 0;
+  long sample_rate = 0;
+  std::int64_t samples = -1;
+};
+
+// The streams that open in [from, size): a file joined after another (`cat a.flac b.flac`),
+// told by "fLaC" and a stream information block of its own length.
+std::vector<FlacStreamStart> FindFlacStreams(const std::uint8_t* data, std::size_t size, std::size_t from);
 
 }  // namespace decodekit

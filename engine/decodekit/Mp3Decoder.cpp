@@ -2,6 +2,7 @@
 
 #include <mpg123.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -122,8 +123,12 @@ void Mp3Decoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   bool frames_ahead = false;
   std::int64_t at = 0;
   MpegFrame frame;
+  // What the files joined after the first (`cat a.mp3 b.mp3`) announce: each one's first frame
+  // holds its count, and the decode reads on through them.
+  std::int64_t joined_samples = 0;
   for (;;) {
     const bool more = walk.Next(at, frame);
+    if (more && at != stream.at) joined_samples += std::max<std::int64_t>(0, Mp3CountedSamples(bytes, at, frame));
     if (more && at == run_end && run_end - run_start < std::int64_t(kFeedBytes)) {
       run_end += frame.bytes;
       run_samples += frame.samples;
@@ -145,6 +150,7 @@ void Mp3Decoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
     run_samples = frame.samples;
   }
   RequireAudio("MP3", out);
+  if (out.announced_frames >= 0) out.announced_frames += joined_samples;
   // What the file holds: the song's frames, as they decode, and every run of another format
   // passed over in front of it, inside it and after it.
   AccountForHeldAudio(KeptSeconds(out) + walk.PassedOverSeconds(), out);

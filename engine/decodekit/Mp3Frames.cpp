@@ -191,6 +191,20 @@ bool FindMp3Stream(FrameBytes& bytes, std::int64_t start, std::int64_t within, s
   return true;
 }
 
+std::int64_t Mp3CountedSamples(FrameBytes& bytes, std::int64_t at, const MpegFrame& frame) {
+  const auto big_endian = [](const unsigned char* p) {
+    return std::int64_t(p[0]) << 24 | std::int64_t(p[1]) << 16 | std::int64_t(p[2]) << 8 | std::int64_t(p[3]);
+  };
+  // Xing or Info after the side information, its count there where its flags' lowest bit says so.
+  const int side = frame.mpeg1 ? (frame.mono ? 17 : 32) : (frame.mono ? 9 : 17);
+  const unsigned char* xing = bytes.At(at + 4 + side, 12);
+  if (xing && (std::memcmp(xing, "Xing", 4) == 0 || std::memcmp(xing, "Info", 4) == 0))
+    return (xing[7] & 1) ? big_endian(xing + 8) * frame.samples : -1;
+  const unsigned char* vbri = bytes.At(at + 4 + 32, 18);
+  if (vbri && std::memcmp(vbri, "VBRI", 4) == 0) return big_endian(vbri + 14) * frame.samples;
+  return -1;
+}
+
 Mp3FrameWalk::Mp3FrameWalk(FrameBytes& bytes, std::int64_t start, std::int64_t end,
                            const MpegFrame& first, const std::vector<PassedOver>& in_front)
     : bytes_(bytes), at_(start), end_(end), first_(first), last_end_(start), passed_over_(in_front),

@@ -42,6 +42,11 @@ class FrameBytes {
   virtual const unsigned char* At(std::int64_t offset, int count) = 0;
 };
 
+// The samples per channel that a frame-count header in the frame at `at` announces (Xing or
+// Info with its count, or VBRI): an encoder writes one in its file's first frame. -1 where
+// the frame holds none.
+std::int64_t Mp3CountedSamples(FrameBytes& bytes, std::int64_t at, const MpegFrame& frame);
+
 // Where the audio of a file of size bytes lies: after an ID3v2 tag at its start, and before
 // the tags that writers append after the last frame (ID3v1, APEv2, Lyrics3v2, an ID3v2 tag
 // with its footer), in any order.

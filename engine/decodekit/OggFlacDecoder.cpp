@@ -112,8 +112,11 @@ void OggFlacDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedA
   if (native.empty()) throw std::runtime_error("Ogg FLAC: no FLAC stream");
   FlacDecoder().Decode(native.data(), native.size(), out);
   // Cut inside a page: the rest is missing (its frames end whole, so the FLAC reader cannot
-  // tell).
+  // tell). The stream information of every link, where it gives a total, announces more
+  // than the last page of one link can.
+  const std::int64_t announced = out.announced_frames;
   SetOggEnding(data, size, 0, out);
+  if (announced >= 0) out.announced_frames = announced;
   // Pages lost where no frame numbers show it (a link's opening or end): said, unless the
   // FLAC reader measured the loss or the file is told cut.
   out.pages_missing = pages.pages_lost;

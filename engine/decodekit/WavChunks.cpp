@@ -101,6 +101,7 @@ struct Found {
   bool first = false;      // its file's data chunk that holds the audio
   bool trailing = false;   // bytes after the last chunk
   bool continues = false;  // trailing bytes right after the data chunk before them
+  std::uint64_t declared = 0;  // a joined file's first: as WavPart's declared_bytes
 };
 
 // Tags a tagger appends to any file, raw, after its last chunk: an ID3v2 tag in front of
@@ -170,7 +171,9 @@ WavLayout WalkWavChunks(const std::uint8_t* data, std::size_t size, bool rf64) {
     } else if (Is(header, "data") && file > 0) {
       const std::size_t bytes = std::size_t(std::min<std::uint64_t>(declared, present));
       file_has_audio = bytes > 0;
-      if (bytes > 0) found.push_back({body, bytes, file, true});
+      const std::size_t block = formatted[file] ? formats[file].block_align : layout.format.block_align;
+      const bool known = !WavSizeUnwritten(declared, block, present);
+      if (bytes > 0) found.push_back({body, bytes, file, true, false, false, known ? declared : bytes});
     } else if (Is(header, "data")) {
       if (have_ds64 && declared == kSizeInDs64) {
         declared = ds64.data;
@@ -224,6 +227,7 @@ WavLayout WalkWavChunks(const std::uint8_t* data, std::size_t size, bool rf64) {
     part.at = f.at;
     part.bytes = f.bytes;
     part.format = formats[f.file];
+    part.declared_bytes = f.declared;
     part.read = f.first && (f.file == 0 || (SameWavFormat(part.format, layout.format) &&
                                             WavDecodes(layout.format)));
     if (f.trailing) {

@@ -17,6 +17,9 @@ struct WavPart {
   // The audio read: the first data chunk with audio and the bytes that continue it, and a
   // joined file's of the same format. The others hold audio the file holds apart from it.
   bool read = false;
+  // A joined file's data chunk that holds its audio: the bytes it declares, where its writer
+  // knew them, else those present.
+  std::uint64_t declared_bytes = 0;
 };
 
 struct WavLayout {

@@ -57,9 +57,15 @@ void WavDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
     throw handed_on;
   }
 
-  if (layout.size_known)
-    out.announced_frames = std::int64_t(
-        std::min<std::uint64_t>(layout.declared_audio_bytes / format.block_align, INT64_MAX));
+  // The file announces what its first data chunk and every joined file read on declare.
+  if (layout.size_known) {
+    std::uint64_t declared = layout.declared_audio_bytes / format.block_align;
+    for (std::size_t i = 1; i < layout.parts.size(); ++i) {
+      const WavPart& part = layout.parts[i];
+      if (part.read) declared += std::min<std::uint64_t>(part.declared_bytes, INT64_MAX) / format.block_align;
+    }
+    out.announced_frames = std::int64_t(std::min<std::uint64_t>(declared, INT64_MAX));
+  }
   const std::size_t channels = std::size_t(format.channels);
   std::size_t count = frames * channels;
   if (count > kMaxDecodedSamples)

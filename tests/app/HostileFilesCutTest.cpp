@@ -1,5 +1,6 @@
 // Inputs cut short or damaged inside their streams through the real program: where the file
 // ends is said, and an MP3 is told cut only where its music is missing.
+#include <algorithm>
 #include <map>
 
 #include "HostileFilesFixture.h"
@@ -432,9 +433,9 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
                   apart.name);
     EXPECT_GT(QFileInfo(Out("apart.xml")).size(), 0) << apart.name;
   }
-  // WavPack and AIFF songs joined with cat, read where they are of one format and said where
-  // not, and WavPack blocks lost to damage, which its library turns to silence: each lost
-  // second is said.
+  // WavPack, AIFF and FLAC in Ogg songs joined with cat, read where they are of one format
+  // and said where not, songs joined and cut, and WavPack blocks lost to damage, which its
+  // library turns to silence: each lost second is said.
   {
     const auto wavpack = [this](const QString& wav, const std::vector<char>& bytes) {
       EXPECT_TRUE(WriteFile(In(wav + ".wav"), bytes));
@@ -471,12 +472,37 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
     const char kAnotherFormatAfter[] =
         "The file holds audio of another format after its song: 2.0 s of its song were read, "
         "and %1 s of the other format passed over.";
+    // Joined, then cut inside the second file: told against what both announce, as a cut of
+    // the second alone is told against what it announces. The MP3s have a frame count.
+    const auto cut_inside_second = [](std::vector<char> first, const std::vector<char>& second, std::size_t at) {
+      first.insert(first.end(), second.begin(), second.begin() + std::ptrdiff_t(at));
+      return first;
+    };
+    const auto encode = [this](const QString& program, const QStringList& arguments, const QString& out) {
+      QProcess encoder;
+      encoder.start(program, arguments);
+      EXPECT_TRUE(encoder.waitForFinished(kToolBoundMs) && encoder.exitCode() == 0)
+          << program.toStdString() << " (scripts/install-deps.sh)";
+      return ReadFile(In(out));
+    };
+    const std::vector<char> counted_mp3 =
+        encode("lame", {"--quiet", "-b", "128", In("song.wav"), In("counted.mp3")}, "counted.mp3");
+    // FLAC in Ogg of another rate, cut inside its first page of audio: no frame of it decodes.
+    const std::vector<char> other_rate_oga =
+        encode("flac", {"-s", "-f", "--ogg", "-o", In("other rate.oga"), In("other rate.wav")}, "other rate.oga");
+    const std::vector<testfiles::OggPageSpan> other_pages = testfiles::OggPageList(other_rate_oga);
+    const auto first_audio = std::find_if(other_pages.begin(), other_pages.end(),
+                                          [](const testfiles::OggPageSpan& page) { return page.granule > 0; });
+    ASSERT_NE(first_audio, other_pages.end());
+    const std::size_t in_first_audio_page = first_audio->at + first_audio->length / 2;
+    const char kEndsEarly[] = "The file ends after *.* s of the %1 s it announces.";
+    const int unchecked = -1;
     struct Joined {
       const char* name;
       std::vector<char> bytes;
       int exit_code;
       QString reason;
-      int ms;
+      int ms;  // or unchecked
     };
     const Joined cases[] = {
         {"two songs joined.wv", both(song_wv, song_wv), 0, "", 4000},
@@ -494,14 +520,30 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
          "The file holds audio of another format between parts of its song: 4.0 s of its song "
          "were read, and 4.0 s of the other format passed over.",
          4000},
+        {"two songs joined, cut inside the second.wav", cut_inside_second(SongWav(), SongWav(), 44 + kRate * 2),
+         1, "The file ends after 3.0 s of the 4.0 s it announces.", 3000},
+        {"two songs joined, cut inside the second.flac", cut_inside_second(song_flac, song_flac, song_flac.size() / 2),
+         1, QString(kEndsEarly).arg("4.0"), unchecked},
+        {"two Ogg FLAC songs of one serial joined, cut inside the second.oga",
+         cut_inside_second(ogg_flac[0], ogg_flac[1], ogg_flac[1].size() / 2), 1, QString(kEndsEarly).arg("3.5"),
+         unchecked},
+        {"two songs with frame counts joined, cut inside the second.mp3",
+         cut_inside_second(counted_mp3, counted_mp3, counted_mp3.size() / 2), 1, QString(kEndsEarly).arg("4.0"),
+         unchecked},
+        {"an Ogg FLAC song of another rate joined.oga", both(ogg_flac[1], other_rate_oga), 1,
+         QString(kAnotherFormatAfter).arg("4.0"), 2000},
+        {"an Ogg FLAC song of another rate joined, cut inside its first page of audio.oga",
+         cut_inside_second(ogg_flac[1], other_rate_oga, in_first_audio_page), 1,
+         QString(kAnotherFormatAfter).arg("4.0"), 2000},
     };
     for (const Joined& c : cases) {
       ASSERT_TRUE(WriteFile(In(c.name), c.bytes));
       const Outcome length_run = RunProgram({"-a", In(c.name), "-l"});
       ExpectOutcome(length_run, c.exit_code, c.reason, c.name);
-      EXPECT_EQ(length_run.out.filter("AUDIO_LENGTH="),
-                QStringList{QString("AUDIO_LENGTH=%1 ms").arg(c.ms)})
-          << c.name;
+      if (c.ms != unchecked) {
+        EXPECT_EQ(length_run.out.filter("AUDIO_LENGTH="), QStringList{QString("AUDIO_LENGTH=%1 ms").arg(c.ms)})
+            << c.name;
+      }
       QFile::remove(Out("joined.xml"));
       const Outcome scored = RunProgram({"-a", In(c.name), "-x", Out("joined.xml")});
       ExpectOutcome(scored, c.exit_code, c.reason, c.name);

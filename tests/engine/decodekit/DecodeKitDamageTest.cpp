@@ -96,6 +96,7 @@ TEST_F(DecodeKitDamage, AFlacFileTellsTheFramesItLostToDamage) {
     int rate;
     double whole_seconds;  // what the file holds
     bool told;
+    bool joined = false;  // of streams joined with cat
   };
   std::vector<Damage> damages = {
       {"whole", song, rate, 13, false},
@@ -106,8 +107,8 @@ TEST_F(DecodeKitDamage, AFlacFileTellsTheFramesItLostToDamage) {
       {"a bit flipped, its total of samples unknown", flipped(unknown_total, 0.5), rate, 13, true},
       {"its own silence in its middle", quiet_middle, rate, 13, false},
       {"a bit flipped after its own silence", flipped(quiet_middle, 0.75), rate, 13, true},
-      {"two files joined", joined(song, song), rate, 26, false},
-      {"two files joined, a bit flipped in the second", joined(song, flipped(song, 0.5)), rate, 26, true},
+      {"two files joined", joined(song, song), rate, 26, false, true},
+      {"two files joined, a bit flipped in the second", joined(song, flipped(song, 0.5)), rate, 26, true, true},
       {"a bit flipped in frames of 1152 samples", flipped(small_frames, 0.5), 44100, 3, false},
       // Copies cut from the front keep the source's total: the 20 frames of 4096 samples before
       // their first are no loss. Numbered by frame, as fixed blocks are, and by sample.
@@ -129,7 +130,7 @@ TEST_F(DecodeKitDamage, AFlacFileTellsTheFramesItLostToDamage) {
     ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-ss", "6", "-i", dir_->filePath("thirteen.flac"),
                                       "-c", "copy", copy}));
     const Bytes two = encoded("two", rate, TestSignal(rate, 1, 2 * rate), {});
-    damages.push_back({"a stream copy joined after a shorter song", joined(two, ReadBytes(copy)), rate, 13, false});
+    damages.push_back({"a stream copy joined after a shorter song", joined(two, ReadBytes(copy)), rate, 13, false, true});
   }
   decodekit::DecoderTable kit;
   for (const Damage& damage : damages) {
@@ -147,8 +148,9 @@ TEST_F(DecodeKitDamage, AFlacFileTellsTheFramesItLostToDamage) {
     EXPECT_LE(decoded.announced_frames, kept_frames + damage.rate / 10);
     EXPECT_EQ(decoded.passed_over_seconds > 0, damage.told) << decoded.passed_over_seconds;
     // The header reader announces what the decoder holds the file to, but for a loss too small
-    // to tell.
-    if (!damage.told) {
+    // to tell; it reads the first stream's header alone, where the decoder reads on through
+    // the streams joined after it and adds what they announce.
+    if (!damage.told && !damage.joined) {
       EXPECT_NEAR(double(ReadAnnouncedAudio(path).frames), double(decoded.announced_frames),
                   damage.rate * decodekit::kUntoldLossSeconds);
     }
