@@ -60,6 +60,10 @@ ShortcutsDialog::ShortcutsDialog(QSize icon_size, const partivox_strings::String
     clear->setToolTip(form_texts::Text(texts.GUI_LABEL_ClEAR_SHORTCUT));
     connect(clear, &QPushButton::clicked, editor, &QKeySequenceEdit::clear);
     grid_layout_->addWidget(clear, row, clear_column_);
+    grid_layout_->addWidget(new QLabel, row, twin_column_);
+    // A sequence set or cleared tells at once; one typed once the editor ends it.
+    connect(editor, &QKeySequenceEdit::keySequenceChanged, this, &ShortcutsDialog::ShowTwinKeys);
+    connect(editor, &QKeySequenceEdit::editingFinished, this, &ShortcutsDialog::ShowTwinKeys);
     QWidget::setTabOrder(previous, editor);
     QWidget::setTabOrder(editor, clear);
     previous = clear;
@@ -76,6 +80,7 @@ ShortcutsDialog::ShortcutsDialog(QSize icon_size, const partivox_strings::String
   }
 
   QWidget::setTabOrder(previous, ui_->buttonBox);
+  ShowTwinKeys();
   adjustSize();
   restoreGeometry(preferences_->shortcuts_window_geometry);
 }
@@ -86,19 +91,48 @@ ShortcutsDialog::~ShortcutsDialog() {
   delete ui_;
 }
 
+std::vector<QKeySequence> ShortcutsDialog::RowShortcuts() const {
+  std::vector<QKeySequence> shortcuts;
+  for (int row = 1; row <= int(actions_->size()); ++row) {
+    QKeySequenceEdit* editor = EditorAt(grid_layout_, row, shortcut_column_);
+    shortcuts.push_back(editor ? editor->keySequence() : QKeySequence());
+  }
+  return shortcuts;
+}
+
+void ShortcutsDialog::ShowTwinKeys() {
+  const std::vector<QList<QKeySequence>> keys = KeysAnswered(RowShortcuts());
+  for (size_t k = 0; k < keys.size(); ++k) {
+    QLayoutItem* item = grid_layout_->itemAtPosition(int(k) + 1, twin_column_);
+    auto* label = item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+    if (!label) continue;
+    // The twin a row answers besides its own key, gone as soon as another row takes it.
+    label->setText(keys[k].size() > 1 ? QStringLiteral("/ ") + keys[k][1].toString(QKeySequence::NativeText)
+                                      : QString());
+  }
+}
+
+QString ShortcutsDialog::ActionsAnswering(const QKeySequence& key) const {
+  const std::vector<QList<QKeySequence>> keys = KeysAnswered(RowShortcuts());
+  QStringList names;
+  for (size_t k = 0; k < keys.size(); ++k) {
+    if (keys[k].contains(key)) names << (*actions_)[k]->text().remove(QLatin1Char('&'));
+  }
+  return names.join(QStringLiteral(", "));
+}
+
 void ShortcutsDialog::accept() {
   std::set<QString> seen;
-  const int action_rows = int(actions_->size());
-  // Only the action rows: the fixed rows below them hold labels.
-  for (int row = 1; row <= action_rows && row < grid_layout_->rowCount(); ++row) {
-    QKeySequenceEdit* editor = EditorAt(grid_layout_, row, shortcut_column_);
-    if (!editor) continue;
-    const QString text = editor->keySequence().toString(QKeySequence::PortableText);
+  const std::vector<QKeySequence> shortcuts = RowShortcuts();
+  for (const QKeySequence& shortcut : shortcuts) {
+    const QString text = shortcut.toString(QKeySequence::PortableText);
     if (text.isEmpty()) continue;
     if (!seen.insert(text).second) {
+      // Which actions the key would reach, so that the user sees which rows to change.
       QMessageBox box;
       SetMessageBoxTitle(box);
-      box.setText(form_texts::Text(strings_ ? strings_->DUPLICATE_SHORTCUT_KEYS : std::string()) + text);
+      box.setText(form_texts::Text(strings_ ? strings_->DUPLICATE_SHORTCUT_KEYS : std::string()) + text +
+                  QStringLiteral(" (") + ActionsAnswering(shortcut) + QLatin1Char(')'));
       box.exec();
       return;
     }
@@ -107,8 +141,5 @@ void ShortcutsDialog::accept() {
 }
 
 void ShortcutsDialog::ApplyShortcuts() {
-  for (size_t k = 0; k < actions_->size(); ++k) {
-    if (QKeySequenceEdit* editor = EditorAt(grid_layout_, int(k) + 1, shortcut_column_))
-      SetShortcutOf(*(*actions_)[k], editor->keySequence());
-  }
+  SetShortcutsOf(QList<QAction*>(actions_->begin(), actions_->end()), RowShortcuts());
 }

@@ -1,6 +1,7 @@
 #include "model/settings/Preferences.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QAction>
 #include <QDir>
@@ -135,9 +136,12 @@ SettingsWrite Preferences::Save(const QList<QAction*>& actions) const {
 void Preferences::LoadShortcuts(const QList<QAction*>& actions) const {
   QTemporaryDir scratch;
   QSettings file(ReadablePath(settings_path, scratch, nullptr), QSettings::IniFormat);
-  for (QAction* action : actions) {
+  std::vector<QKeySequence> shortcuts;
+  for (const QAction* action : actions) {
     const QString current = action->shortcut().toString(QKeySequence::PortableText);
     const QString stored = file.value(ShortcutKeyOf(*action), current).toString();
-    SetShortcutOf(*action, QKeySequence::fromString(stored, QKeySequence::PortableText));
+    shortcuts.push_back(QKeySequence::fromString(stored, QKeySequence::PortableText));
   }
+  // All read before any is set: whether Return's twin is free depends on every action's key.
+  SetShortcutsOf(actions, shortcuts);
 }

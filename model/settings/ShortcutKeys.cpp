@@ -55,16 +55,35 @@ const std::vector<ShortcutKey>& ShortcutKeyTable() {
   return table;
 }
 
-void SetShortcutOf(QAction& action, const QKeySequence& shortcut) {
+QKeySequence TwinKeyOf(const QKeySequence& shortcut) {
   const QKeySequence return_key(Qt::Key_Return);
   const QKeySequence enter_key(Qt::Key_Enter);
-  if (shortcut == return_key) {
-    action.setShortcuts({return_key, enter_key});
-  } else if (shortcut == enter_key) {
-    action.setShortcuts({enter_key, return_key});
-  } else {
-    action.setShortcut(shortcut);
+  if (shortcut == return_key) return enter_key;
+  if (shortcut == enter_key) return return_key;
+  return QKeySequence();
+}
+
+std::vector<QList<QKeySequence>> KeysAnswered(const std::vector<QKeySequence>& shortcuts) {
+  auto held = [&](const QKeySequence& key, size_t except) {
+    for (size_t j = 0; j < shortcuts.size(); ++j) {
+      if (j != except && shortcuts[j] == key) return true;
+    }
+    return false;
+  };
+  std::vector<QList<QKeySequence>> keys(shortcuts.size());
+  for (size_t i = 0; i < shortcuts.size(); ++i) {
+    if (shortcuts[i].isEmpty()) continue;
+    keys[i] << shortcuts[i];
+    // Two actions on one key both want its twin: neither may have it.
+    const QKeySequence twin = TwinKeyOf(shortcuts[i]);
+    if (!twin.isEmpty() && !held(twin, i) && !held(shortcuts[i], i)) keys[i] << twin;
   }
+  return keys;
+}
+
+void SetShortcutsOf(const QList<QAction*>& actions, const std::vector<QKeySequence>& shortcuts) {
+  const std::vector<QList<QKeySequence>> keys = KeysAnswered(shortcuts);
+  for (int i = 0; i < actions.size() && size_t(i) < keys.size(); ++i) actions[i]->setShortcuts(keys[size_t(i)]);
 }
 
 QString ShortcutKeyOf(const QAction& action) {

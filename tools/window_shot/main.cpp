@@ -7,10 +7,13 @@
 // drawn, the notes drawn and editing on.
 // Views before the picture, from the environment: SHOT_MEASURE_BEAT=N opens the measure tab
 // with beat N selected; SHOT_TIME_VERTICAL=1 puts time on the vertical axis;
-// SHOT_HIDE_KEYBOARD=1 and SHOT_HIDE_TIMELINE=1 hide those side views.
+// SHOT_HIDE_KEYBOARD=1 and SHOT_HIDE_TIMELINE=1 hide those side views; SHOT_BACK_TO_NOTES=1
+// goes back to the note tab after the measure tab has shown, SHOT_BACK_TO_NOTES=2 resizes the
+// window by 40x30 and back after that. It prints where the plots begin.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QLayout>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -111,8 +114,24 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIntValue("SHOT_TIME_VERTICAL") == 1) form.action_time_vertical_checkbox->setChecked(true);
   if (qEnvironmentVariableIntValue("SHOT_HIDE_KEYBOARD") == 1) form.action_keyboard_checkbox->setChecked(false);
   if (qEnvironmentVariableIntValue("SHOT_HIDE_TIMELINE") == 1) form.action_timeline_checkbox->setChecked(false);
+  auto settle = [&app] {
+    for (int i = 0; i < 20; ++i) app.processEvents(QEventLoop::AllEvents, 20);
+  };
+  const int back_to_notes = qEnvironmentVariableIntValue("SHOT_BACK_TO_NOTES");
+  if (back_to_notes > 0) {
+    settle();
+    form.editor_tabs->setCurrentWidget(form.notes_tab);
+  }
+  if (back_to_notes == 2) {
+    settle();
+    w->resize(w->size() + QSize(40, 30));
+    settle();
+    w->resize(size[0].toInt(), size[1].toInt());
+  }
   // Let the last layout and paint settle.
-  for (int i = 0; i < 20; ++i) app.processEvents(QEventLoop::AllEvents, 20);
+  settle();
+  const QLayout* display = form.display_layout;
+  std::printf("plots begin at x %d\n", display->parentWidget()->mapTo(w, display->geometry().topLeft()).x());
   const bool saved = w->grab().save(args[1], "PNG");
   if (qEnvironmentVariableIsSet("DEBUG_QUEUE")) {
     QLayout* q = w->Form()->file_queue_layout;

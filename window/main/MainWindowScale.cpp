@@ -194,6 +194,9 @@ void MainWindow::JoinToolbars(bool joined) {
       f.main_toolbar->removeAction(action);
     }
   }
+  // The panel's layout keeps the size the bar asked for until told that it changed; the next
+  // event would tell it, after the width has been fitted to the old size.
+  f.main_toolbar->updateGeometry();
   toolbar2_->setVisible(!joined);
 }
 

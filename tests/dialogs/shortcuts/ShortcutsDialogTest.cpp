@@ -8,12 +8,14 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "common/TimeScale.h"
 #include "dialogs/forms/Forms.h"
 #include "dialogs/shortcuts/ShortcutsDialog.h"
 #include "model/settings/Preferences.h"
@@ -138,7 +140,7 @@ TEST(ShortcutsDialog, SpacingFollowsTheInterfaceScale) {
   }
 }
 
-TEST(ShortcutsDialog, OkRefusesTheFirstDuplicateInRowOrder) {
+TEST(ShortcutsDialog, OkRefusesTheFirstDuplicateInRowOrderNamingItsActions) {
   Fixture f;
   Actions actions{{"A", "Ctrl+1"}, {"B", "Ctrl+2"}, {"C", "Ctrl+3"}, {"D", "Ctrl+4"}, {"E", ""}};
   auto dialog = f.Open(actions);
@@ -149,7 +151,7 @@ TEST(ShortcutsDialog, OkRefusesTheFirstDuplicateInRowOrder) {
   QStringList titles;
   QStringList messages = PressOkAndCollectMessages(*dialog, &titles);
   ASSERT_EQ(messages.size(), 1);
-  EXPECT_EQ(messages[0], kDuplicate + QStringLiteral("Ctrl+3"));
+  EXPECT_EQ(messages[0], kDuplicate + QStringLiteral("Ctrl+3 (B, C)"));
   EXPECT_EQ(titles, QStringList{"Partivox"});  // the program's, as every message box
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(actions.Shortcut(1), QStringLiteral("Ctrl+2"));  // nothing applied
@@ -157,13 +159,48 @@ TEST(ShortcutsDialog, OkRefusesTheFirstDuplicateInRowOrder) {
   Editor(*dialog, 3)->clear();
   messages = PressOkAndCollectMessages(*dialog);
   ASSERT_EQ(messages.size(), 1);
-  EXPECT_EQ(messages[0], kDuplicate + QStringLiteral("Ctrl+1"));
+  EXPECT_EQ(messages[0], kDuplicate + QStringLiteral("Ctrl+1 (A, D)"));
 
   // Three rows on one sequence still give a single message per press.
   for (int row : {1, 2, 4}) Editor(*dialog, row)->setKeySequence(QKeySequence(QStringLiteral("F5")));
   messages = PressOkAndCollectMessages(*dialog);
-  EXPECT_EQ(messages, QStringList({kDuplicate + QStringLiteral("F5")}));
+  EXPECT_EQ(messages, QStringList({kDuplicate + QStringLiteral("F5 (A, B, D)")}));
   EXPECT_TRUE(dialog->isVisible());
+}
+
+// Return's twin, the number pad's Enter, shows beside the row that answers it and leaves it
+// as soon as another row takes the key; OK then gives each key to the one action shown.
+TEST(ShortcutsDialog, TheTwinOfReturnShowsBesideItsRowUntilAnotherRowTakesIt) {
+  Fixture f;
+  Actions actions{{"Tap downbeat", "Return"}, {"Measure mode", "2"}, {"Play", "Space"}};
+  auto dialog = f.Open(actions);
+  const int twin = ShortcutsDialog::kTwinColumn;
+  EXPECT_EQ(CellText(*dialog, 1, twin), QStringLiteral("/ Enter"));
+  EXPECT_EQ(CellText(*dialog, 2, twin), QString());
+  // The number pad's Enter pressed in the measure row, as a keyboard sends it.
+  QSignalSpy typed(Editor(*dialog, 2), &QKeySequenceEdit::editingFinished);
+  QTest::keyClick(Editor(*dialog, 2), Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(Editor(*dialog, 2)->keySequence(), QKeySequence(Qt::Key_Enter));
+  // The editor ends its sequence once no further key follows for a moment.
+  ASSERT_TRUE(typed.wait(testtime::Ms(5000)));
+  EXPECT_EQ(CellText(*dialog, 1, twin), QString()) << "the tap answers Return alone";
+  EXPECT_EQ(CellText(*dialog, 2, twin), QString()) << "Return is the tap's";
+
+  // A third row on Enter clashes with the measure row, whatever the tap's twin was.
+  Editor(*dialog, 3)->setKeySequence(QKeySequence(Qt::Key_Enter));
+  EXPECT_EQ(PressOkAndCollectMessages(*dialog), QStringList{kDuplicate + QStringLiteral("Enter (Measure mode, Play)")});
+  EXPECT_TRUE(dialog->isVisible());
+  Editor(*dialog, 3)->setKeySequence(QKeySequence(Qt::Key_Space));
+  EXPECT_TRUE(PressOkAndCollectMessages(*dialog).isEmpty());
+  EXPECT_EQ(actions.list[0]->shortcuts(), QList<QKeySequence>{QKeySequence(Qt::Key_Return)});
+  EXPECT_EQ(actions.list[1]->shortcuts(), QList<QKeySequence>{QKeySequence(Qt::Key_Enter)});
+
+  // Given back, the measure row frees Enter for the tap again.
+  auto again = f.Open(actions);
+  Editor(*again, 2)->setKeySequence(QKeySequence(QStringLiteral("2")));
+  EXPECT_EQ(CellText(*again, 1, twin), QStringLiteral("/ Enter"));
+  EXPECT_TRUE(PressOkAndCollectMessages(*again).isEmpty());
+  EXPECT_EQ(actions.list[0]->shortcuts(), QList<QKeySequence>({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}));
 }
 
 TEST(ShortcutsDialog, NearMissesAndEmptyRowsAreNoClash) {

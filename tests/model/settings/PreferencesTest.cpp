@@ -236,6 +236,31 @@ TEST_F(PreferencesFileTest, ShortcutsKeepTheirKeysAcrossLanguages) {
             "Ctrl+Shift+A");
 }
 
+// A hand-edited file that binds the bare Enter elsewhere gives that action the key; the tap
+// keeps Return alone, so that no key reaches two actions.
+TEST_F(PreferencesFileTest, AnEnterBoundInTheFileBeatsTheTapsTwin) {
+  auto actions = MakeActions();
+  auto shortcuts_of = [&](const char* name) {
+    for (const auto& action : actions) {
+      if (action->objectName() == QLatin1String(name))
+        return QKeySequence::listToString(action->shortcuts(), QKeySequence::PortableText).toStdString();
+    }
+    return std::string("<no action>");
+  };
+  WriteIni("[General]\nshortcut_measure_mode=Enter\n");
+  Preferences::Load(paths_.preferences_file, {}).LoadShortcuts(Pointers(actions));
+  EXPECT_EQ(shortcuts_of("action_measure_mode"), "Enter");
+  EXPECT_EQ(shortcuts_of("action_tap_downbeat"), "Return");
+  // What is saved is what the user bound, never a twin.
+  Preferences::Load(paths_.preferences_file, {}).Save(Pointers(actions));
+  EXPECT_EQ(QSettings(paths_.preferences_file, QSettings::IniFormat).value("tap downbeat"), "Return");
+
+  WriteIni("[General]\nshortcut_measure_mode=3\n");
+  Preferences::Load(paths_.preferences_file, {}).LoadShortcuts(Pointers(actions));
+  EXPECT_EQ(shortcuts_of("action_measure_mode"), "3");
+  EXPECT_EQ(shortcuts_of("action_tap_downbeat"), "Return; Enter");
+}
+
 TEST_F(PreferencesFileTest, BadValuesReadAsEmptyValues) {
   WriteIni("[General]\nvolume=abc\nthread_count=0\nshow_notes=abc\nshow_keyboard=false\n"
            "do_re_mi=true\nui_scale_factor=abc\nfrets=x\nstring_keys=abc\n"
