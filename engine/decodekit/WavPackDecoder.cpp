@@ -49,16 +49,21 @@ struct Opened {
   }
 };
 
-// Opens part's bytes; null where the library cannot, or passes over a block in front of the
-// one it opens at (one that fails its check sum counts as an error).
-std::unique_ptr<Opened> OpenWhole(const std::uint8_t* data, const WavPackPart& part, int flags) {
-  std::unique_ptr<Opened> opened;
+// Opens part's bytes; null where the library cannot, and error says why.
+std::unique_ptr<Opened> TryOpen(const std::uint8_t* data, const WavPackPart& part, int flags,
+                                std::string& error) {
   try {
-    opened = std::make_unique<Opened>(data + part.at, part.end - part.at, flags);
-  } catch (const std::runtime_error&) {
+    return std::make_unique<Opened>(data + part.at, part.end - part.at, flags);
+  } catch (const std::runtime_error& e) {
+    error = e.what();
     return nullptr;
   }
-  return WavpackGetNumErrors(opened->context.get()) > 0 ? nullptr : std::move(opened);
+}
+
+// Blocks the library passed over in front of the one it opened at (one that fails its check
+// sum counts as an error).
+bool PassedOverInFront(const Opened& opened) {
+  return WavpackGetNumErrors(opened.context.get()) > 0;
 }
 
 // What one stream's decode kept and lost.
@@ -174,19 +179,19 @@ void WavPackDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedA
   std::int64_t frames_read = 0;
   std::int64_t short_of_announced = 0;  // the last stream read's shortfall, if it was cut
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    std::unique_ptr<Opened> opened = OpenWhole(data, parts[i], OPEN_NORMALIZE);
-    const bool split = !opened && !parts[i].blocks.empty();
+    std::string error;
+    std::unique_ptr<Opened> opened = TryOpen(data, parts[i], OPEN_NORMALIZE, error);
+    const bool split = opened && PassedOverInFront(*opened) && !parts[i].blocks.empty();
     if (split) {
       const WavPackPart rest = SplitFront(parts[i]);
       if (!rest.blocks.empty()) parts.insert(parts.begin() + std::ptrdiff_t(i) + 1, rest);
-      opened = OpenWhole(data, parts[i], OPEN_NORMALIZE | OPEN_NO_CHECKSUM);
+      opened = TryOpen(data, parts[i], OPEN_NORMALIZE | OPEN_NO_CHECKSUM, error);
+      if (opened && PassedOverInFront(*opened)) opened.reset();
     }
     const WavPackPart& part = parts[i];
-    // Where nothing was read and nothing follows, the library's verdict: its words, or what
-    // it reads.
-    if (!opened && i + 1 == parts.size() && out.channel_count == 0)
-      opened = std::make_unique<Opened>(data + part.at, part.end - part.at, OPEN_NORMALIZE);
     if (!opened) {
+      // The file's first stream that the library cannot open: its verdict, in its words.
+      if (i == 0 && !split) throw std::runtime_error(error);
       // A file joined after it that the library cannot open, or a stream's first block that
       // it cannot read: its blocks' music is lost.
       if (!part.blocks.empty()) lost_frames += part.blocks.back().End() - part.blocks.front().index;
