@@ -210,7 +210,8 @@ void WavPackDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedA
     SetOrCheckFormat("WavPack", out, channels, rate);
     // -1 when unknown; a first block read alone holds its own samples, whatever its stream's
     // first header announces.
-    const std::int64_t announced = split ? part.blocks.front().samples : WavpackGetNumSamples64(wpc);
+    const std::int64_t announced =
+        split ? part.blocks.front().samples : WavpackGetNumSamples64(wpc);
     // Another stream read after this one: what this one fell short of is lost in the middle.
     lost_frames += short_of_announced;
     out.announced_frames = announced < 0 ? -1 : frames_read + announced;

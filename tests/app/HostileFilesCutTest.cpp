@@ -434,7 +434,7 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
   }
   // WavPack and AIFF songs joined with cat, read where they are of one format and said where
   // not, and WavPack blocks lost to damage, which its library turns to silence: each lost
-  // second is said.
+  // second is said. A WavPack stream copy reads whole.
   {
     const auto wavpack = [this](const QString& wav, const std::vector<char>& bytes) {
       EXPECT_TRUE(WriteFile(In(wav + ".wav"), bytes));
@@ -468,7 +468,8 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
     const std::vector<char> copy =
         ffmpeg({"-ss", "2", "-i", In("ten seconds.wv"), "-c", "copy", In("copy.wv")});
     // ffmpeg's own blocks carry no check sum: the library silences one from where it fails.
-    std::vector<char> flipped = ffmpeg({"-i", In("ten seconds.wav"), "-c:a", "wavpack", In("ffmpeg.wv")});
+    std::vector<char> flipped =
+        ffmpeg({"-i", In("ten seconds.wav"), "-c:a", "wavpack", In("ffmpeg.wv")});
     ASSERT_GT(flipped.size(), 100000u);
     flipped[flipped.size() / 3] ^= 0x08;
     const auto aiff_of = [&wav, frames](uint16_t exponent) {

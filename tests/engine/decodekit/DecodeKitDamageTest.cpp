@@ -289,8 +289,8 @@ TEST_F(DecodeKitDamage, AWavPackFileTellsTheBlocksItLostAndReadsTheFilesJoinedAf
   // wavpack tool's check sum over it.
   const auto stream_copy = [&](const QString& name, const QString& from) {
     const QString path = dir_->filePath(name + ".wv");
-    EXPECT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-ss", "2", "-i", dir_->filePath(from + ".wv"),
-                                      "-c", "copy", path}));
+    EXPECT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-ss", "2", "-i",
+                                      dir_->filePath(from + ".wv"), "-c", "copy", path}));
     return ReadBytes(path);
   };
   const Bytes copy = stream_copy("copy from 2 s", "ten");
