@@ -46,7 +46,7 @@ std::vector<WavPackPart> WalkWavPackBlocks(const std::uint8_t* data, std::size_t
     const std::size_t next = at + 8 + std::size_t(LittleEndian(header + 4, 4));
     const std::int64_t samples = std::int64_t(LittleEndian(header + 20, 4));
     if (samples > 0 && (LittleEndian(header + 24, 4) & kInitialBlock)) {
-      const WavPackBlock block{BlockIndex(header), samples};
+      const WavPackBlock block{at, BlockIndex(header), samples};
       WavPackPart* part = parts.empty() ? nullptr : &parts.back();
       if (part && !part->blocks.empty() && block.index < part->blocks.back().End()) {
         // Numbered back: a new stream where the one before has come to its end or this one

@@ -12,6 +12,7 @@ namespace decodekit {
 
 // A block that opens a run of samples (the first of a multichannel set, with audio).
 struct WavPackBlock {
+  std::size_t at = 0;      // where its header lies in the file
   std::int64_t index = 0;  // its first sample's, in its stream
   std::int64_t samples = 0;
   std::int64_t End() const { return index + samples; }

@@ -42,12 +42,29 @@ struct Opened {
   WavpackStreamReader64 reader{ReadCb,     WriteCb,  PosCb,     SetPosAbsCb, SetPosRelCb,
                                PushBackCb, LengthCb, CanSeekCb, nullptr,     nullptr};
   Context context;
-  Opened(const std::uint8_t* data, std::size_t size) : source(data, size) {
+  Opened(const std::uint8_t* data, std::size_t size, int flags) : source(data, size) {
     char error[81] = {};  // the library writes at most 80 characters
-    context.reset(WavpackOpenFileInputEx64(&reader, &source, nullptr, error, OPEN_NORMALIZE, 0));
+    context.reset(WavpackOpenFileInputEx64(&reader, &source, nullptr, error, flags, 0));
     if (!context) throw std::runtime_error(std::string("WavPack: ") + error);
   }
 };
+
+// Opens part's bytes; null where the library cannot, and error says why.
+std::unique_ptr<Opened> TryOpen(const std::uint8_t* data, const WavPackPart& part, int flags,
+                                std::string& error) {
+  try {
+    return std::make_unique<Opened>(data + part.at, part.end - part.at, flags);
+  } catch (const std::runtime_error& e) {
+    error = e.what();
+    return nullptr;
+  }
+}
+
+// Blocks the library passed over in front of the one it opened at (one that fails its check
+// sum counts as an error).
+bool PassedOverInFront(const Opened& opened) {
+  return WavpackGetNumErrors(opened.context.get()) > 0;
+}
 
 // What one stream's decode kept and lost.
 struct PartDecode {
@@ -56,11 +73,15 @@ struct PartDecode {
 };
 
 // Decodes one stream onto out. The library puts silence in place of the blocks it lost: one
-// that fails its check, which it counts among its errors, and those between two blocks whose
-// samples do not follow on, where the file was damaged. Its count also takes in blocks out of
-// their order that it passed over, whose neighbours lose nothing: a block is lost where an
-// error came while it was read and all it gave was silence. Reads stop at every block's start
-// and end, so that each is judged alone.
+// that fails its check sum, which it counts among its errors, and those between two blocks
+// whose samples do not follow on, where the file was damaged. Where a block's samples fail
+// their own check at its end (a block without a check sum, as ffmpeg writes them), it
+// silences only the samples from where it failed, and lets those before stand, wrong or
+// not: the whole block is silenced here too. Its count also takes in blocks out of their
+// order that it passed over, whose neighbours lose nothing: a block is lost where its last
+// sample's read gave an error, or an error came while it was read and all it gave was
+// silence. Reads stop at every block's start, and before its last sample, so that each
+// block is judged alone and its last read holds its check.
 PartDecode DecodePart(WavpackContext* wpc, const WavPackPart& part, DecodedAudio& out) {
   const int channels = out.channel_count;
   const bool is_float = (WavpackGetMode(wpc) & MODE_FLOAT) != 0;
@@ -74,6 +95,7 @@ PartDecode DecodePart(WavpackContext* wpc, const WavPackPart& part, DecodedAudio
   std::vector<std::int64_t> bounds;
   for (const WavPackBlock& block : part.blocks) {
     bounds.push_back(block.index - origin);
+    if (block.samples > 1) bounds.push_back(block.End() - 1 - origin);
     bounds.push_back(block.End() - origin);
   }
   PartDecode decode;
@@ -82,7 +104,8 @@ PartDecode DecodePart(WavpackContext* wpc, const WavPackPart& part, DecodedAudio
   int errors = WavpackGetNumErrors(wpc);
   auto bound = bounds.begin();
   auto reading = part.blocks.begin();  // the block the next read falls in, if any
-  bool block_failed = false, block_silent = true;
+  std::size_t block_start = out.samples.size();  // where the block read's samples begin in out
+  bool block_failed = false, check_failed = false, block_silent = true;
   for (;;) {
     while (bound != bounds.end() && *bound <= decode.frames) ++bound;
     const std::int64_t wanted =
@@ -99,8 +122,9 @@ PartDecode DecodePart(WavpackContext* wpc, const WavPackPart& part, DecodedAudio
         block[i] = float(raw[i] * scale);
       }
     }
-    AppendSamples(out, block.data(), count);
     const std::int64_t from = decode.frames;
+    const std::size_t at = out.samples.size();
+    AppendSamples(out, block.data(), count);
     decode.frames += frames;
     const int now = WavpackGetNumErrors(wpc);
     while (reading != part.blocks.end() && reading->End() - origin <= from) ++reading;
@@ -108,12 +132,18 @@ PartDecode DecodePart(WavpackContext* wpc, const WavPackPart& part, DecodedAudio
       errors = now;  // in a gap, told by the blocks' numbers below
       continue;
     }
+    if (from == reading->index - origin) block_start = at;
+    const bool block_ends = decode.frames >= reading->End() - origin;
     block_failed = block_failed || now > errors;
+    check_failed = check_failed || (block_ends && now > errors);
     block_silent = block_silent && silent;
     errors = now;
-    if (decode.frames >= reading->End() - origin) {
-      if (block_failed && block_silent) decode.lost_frames += reading->samples;
-      block_failed = false;
+    if (block_ends) {
+      if (check_failed || (block_failed && block_silent)) {
+        std::fill(out.samples.begin() + std::ptrdiff_t(block_start), out.samples.end(), 0.0f);
+        decode.lost_frames += reading->samples;
+      }
+      block_failed = check_failed = false;
       block_silent = true;
     }
   }
@@ -126,6 +156,19 @@ PartDecode DecodePart(WavpackContext* wpc, const WavPackPart& part, DecodedAudio
   return decode;
 }
 
+// The library passes over a stream's first block where it fails its check sum, and a stream
+// copy's does: its header is written anew with the copy's length. That block, and the blocks
+// of its other channels, are split off as a stream of their own, to be read without the check
+// sum (their samples' own check still holds); the rest follows as the next stream.
+WavPackPart SplitFront(WavPackPart& part) {
+  WavPackPart rest = part;
+  rest.at = part.blocks.size() > 1 ? part.blocks[1].at : part.end;
+  rest.blocks.erase(rest.blocks.begin());
+  part.end = rest.at;
+  part.blocks.resize(1);
+  return rest;
+}
+
 }  // namespace
 
 void WavPackDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
@@ -136,20 +179,28 @@ void WavPackDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedA
   std::int64_t frames_read = 0;
   std::int64_t short_of_announced = 0;  // the last stream read's shortfall, if it was cut
   for (std::size_t i = 0; i < parts.size(); ++i) {
+    std::string error;
+    std::unique_ptr<Opened> opened = TryOpen(data, parts[i], OPEN_NORMALIZE, error);
+    const bool split = opened && PassedOverInFront(*opened) && !parts[i].blocks.empty();
+    if (split) {
+      const WavPackPart rest = SplitFront(parts[i]);
+      if (!rest.blocks.empty()) parts.insert(parts.begin() + std::ptrdiff_t(i) + 1, rest);
+      opened = TryOpen(data, parts[i], OPEN_NORMALIZE | OPEN_NO_CHECKSUM, error);
+      if (opened && PassedOverInFront(*opened)) opened.reset();
+    }
     const WavPackPart& part = parts[i];
-    std::unique_ptr<Opened> opened;
-    try {
-      opened = std::make_unique<Opened>(data + part.at, part.end - part.at);
-    } catch (const std::runtime_error&) {
-      if (i == 0) throw;
-      // A file joined after it that the library cannot open: its blocks' music is lost.
+    if (!opened) {
+      // The file's first stream that the library cannot open: its verdict, in its words.
+      if (i == 0 && !split) throw std::runtime_error(error);
+      // A file joined after it that the library cannot open, or a stream's first block that
+      // it cannot read: its blocks' music is lost.
       if (!part.blocks.empty()) lost_frames += part.blocks.back().End() - part.blocks.front().index;
       continue;
     }
     WavpackContext* wpc = opened->context.get();
     const int channels = WavpackGetNumChannels(wpc);
     const long rate = long(WavpackGetSampleRate(wpc));
-    if (i > 0 && (channels != out.channel_count || rate != out.sample_rate)) {
+    if (out.channel_count > 0 && (channels != out.channel_count || rate != out.sample_rate)) {
       // A file of another format joined after it: held apart, by what its blocks span.
       if (rate > 0 && !part.blocks.empty())
         apart_seconds +=
@@ -157,12 +208,15 @@ void WavPackDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedA
       continue;
     }
     SetOrCheckFormat("WavPack", out, channels, rate);
-    const std::int64_t announced = WavpackGetNumSamples64(wpc);  // -1 when unknown
+    // -1 when unknown; a first block read alone holds its own samples, whatever its stream's
+    // first header announces.
+    const std::int64_t announced =
+        split ? part.blocks.front().samples : WavpackGetNumSamples64(wpc);
     // Another stream read after this one: what this one fell short of is lost in the middle.
     lost_frames += short_of_announced;
     out.announced_frames = announced < 0 ? -1 : frames_read + announced;
     const PartDecode decode = DecodePart(wpc, part, out);
-    if (i == 0 && out.samples.empty() && WavpackGetNumErrors(wpc) > 0)
+    if (out.samples.empty() && WavpackGetNumErrors(wpc) > 0)
       throw std::runtime_error("WavPack: damaged stream");
     lost_frames += decode.lost_frames;
     frames_read += decode.frames;

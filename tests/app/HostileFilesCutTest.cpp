@@ -435,7 +435,7 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
   }
   // WavPack, AIFF and FLAC in Ogg songs joined with cat, read where they are of one format
   // and said where not, songs joined and cut, and WavPack blocks lost to damage, which its
-  // library turns to silence: each lost second is said.
+  // library turns to silence: each lost second is said. A WavPack stream copy reads whole.
   {
     const auto wavpack = [this](const QString& wav, const std::vector<char>& bytes) {
       EXPECT_TRUE(WriteFile(In(wav + ".wav"), bytes));
@@ -458,6 +458,21 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
     ASSERT_GT(holed.size(), 100000u);
     holed.erase(holed.begin() + std::ptrdiff_t(holed.size() / 3),
                 holed.begin() + std::ptrdiff_t(holed.size() / 3 + 20000));
+    const auto ffmpeg = [](const QStringList& arguments) {
+      QProcess writer;
+      writer.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments);
+      EXPECT_TRUE(writer.waitForFinished(kToolBoundMs) && writer.exitCode() == 0)
+          << "ffmpeg (scripts/install-deps.sh)";
+      return ReadFile(arguments.last());
+    };
+    // ffmpeg writes the copy's first header anew, which the wavpack tool's check sum covers.
+    const std::vector<char> copy =
+        ffmpeg({"-ss", "2", "-i", In("ten seconds.wv"), "-c", "copy", In("copy.wv")});
+    // ffmpeg's own blocks carry no check sum: the library silences one from where it fails.
+    std::vector<char> flipped =
+        ffmpeg({"-i", In("ten seconds.wav"), "-c:a", "wavpack", In("ffmpeg.wv")});
+    ASSERT_GT(flipped.size(), 100000u);
+    flipped[flipped.size() / 3] ^= 0x08;
     const auto aiff_of = [&wav, frames](uint16_t exponent) {
       std::vector<char> bytes = MonoAiffHeader(frames, exponent, 0xAC44000000000000ull);
       for (std::size_t i = 44; i + 1 < wav.size(); i += 2)
@@ -509,6 +524,11 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
         {"a song of another rate joined.wv", both(song_wv, other_rate_wv), 1,
          QString(kAnotherFormatAfter).arg("4.0"), 2000},
         {"a hole of 20,000 bytes.wv", holed, 1,
+         "The file is damaged in the middle of its stream: 10.0 s were read, without *.* s of its "
+         "music that could not be decoded.",
+         10000},
+        {"a stream copy from 2 s.wv", copy, 0, "", 8000},
+        {"a bit flipped in a block ffmpeg wrote.wv", flipped, 1,
          "The file is damaged in the middle of its stream: 10.0 s were read, without *.* s of its "
          "music that could not be decoded.",
          10000},

@@ -214,6 +214,7 @@ TEST_F(DecodeKitDamage, OggFlacIsReadLinkByLink) {
     Bytes bytes;
     double whole_seconds;
     Told told;
+    int channels = kChannels;
   };
   std::vector<Link> links = {
       {"one link", three, 3, kNothing},
@@ -264,9 +265,11 @@ TEST_F(DecodeKitDamage, OggFlacIsReadLinkByLink) {
 }
 
 // The WavPack library stands silence in for the blocks it loses, where they were: one that
-// fails its check sum, and those a hole took, between two blocks whose samples do not follow
+// fails its check sum, the rest of one without a check sum (as ffmpeg writes them) from where
+// it failed to decode, and those a hole took, between two blocks whose samples do not follow
 // on. Their seconds are told as passed over, and they are the seconds that came out silent.
-// A file joined after it is read on where its format is the same, and held apart where not.
+// A stream copy, its first header written anew, reads whole in any channel count. A file
+// joined after it is read on where its format is the same, and held apart where not.
 TEST_F(DecodeKitDamage, AWavPackFileTellsTheBlocksItLostAndReadsTheFilesJoinedAfterIt) {
   if (!HaveProgram("wavpack") || !HaveProgram("ffmpeg"))
     GTEST_SKIP() << "wavpack or ffmpeg is not installed (scripts/install-deps.sh)";
@@ -283,21 +286,45 @@ TEST_F(DecodeKitDamage, AWavPackFileTellsTheBlocksItLostAndReadsTheFilesJoinedAf
   const Bytes tagged = encoded("tagged", kChannels, 10, {"-w", "Title=Ten seconds"});
   const Bytes hybrid = encoded("hybrid", kChannels, 10, {"-b256"});
   const Bytes mono = encoded("mono", 1, 3, {});
-  const QString copy_path = dir_->filePath("copy from 2 s.wv");
-  ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-ss", "2", "-i", dir_->filePath("ten.wv"),
-                                    "-c", "copy", copy_path}));
-  const Bytes copy = ReadBytes(copy_path);
-  // Where its blocks lie: each one's header gives its size.
-  std::vector<std::size_t> blocks;
-  for (std::size_t at = 0;
-       at + 32 <= ten.size() &&
-       std::equal(ten.begin() + std::ptrdiff_t(at), ten.begin() + std::ptrdiff_t(at) + 4, "wvpk");
-       at += 8 + (ten[at + 4] | ten[at + 5] << 8 | ten[at + 6] << 16)) {
-    blocks.push_back(at);
-  }
+  encoded("six", 6, 4, {});
+  // ffmpeg writes the first block's header anew with the copy's length, which breaks the
+  // wavpack tool's check sum over it.
+  const auto stream_copy = [&](const QString& name, const QString& from) {
+    const QString path = dir_->filePath(name + ".wv");
+    EXPECT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-ss", "2", "-i",
+                                      dir_->filePath(from + ".wv"), "-c", "copy", path}));
+    return ReadBytes(path);
+  };
+  const Bytes copy = stream_copy("copy from 2 s", "ten");
+  const Bytes six_copy = stream_copy("six channels from 2 s", "six");
+  // ffmpeg's own blocks carry no check sum.
+  const QString ffmpeg_path = dir_->filePath("ffmpeg wrote.wv");
+  ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-i", dir_->filePath("ten.wav"), "-c:a",
+                                    "wavpack", ffmpeg_path}));
+  const Bytes ffmpeg_ten = ReadBytes(ffmpeg_path);
+  // Where a file's blocks lie: each one's header gives its size.
+  const auto block_starts = [](const Bytes& b) {
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0;
+         at + 32 <= b.size() &&
+         std::equal(b.begin() + std::ptrdiff_t(at), b.begin() + std::ptrdiff_t(at) + 4, "wvpk");
+         at += 8 + (b[at + 4] | b[at + 5] << 8 | b[at + 6] << 16)) {
+      starts.push_back(at);
+    }
+    return starts;
+  };
+  const std::vector<std::size_t> blocks = block_starts(ten);
   ASSERT_GT(blocks.size(), 20u);
   const double block_seconds =
       double(ten[blocks[0] + 20] | ten[blocks[0] + 21] << 8 | ten[blocks[0] + 22] << 16) / kRate;
+  // One bit flipped in a block's audio, the given part of the way through it.
+  const auto flipped_in = [&](Bytes b, std::size_t block, double part = 0.5) {
+    const std::vector<std::size_t> starts = block_starts(b);
+    EXPECT_LT(block + 1, starts.size());
+    const std::size_t audio = starts[block] + 32;
+    b[audio + std::size_t(double(starts[block + 1] - audio) * part)] ^= 0x08;
+    return b;
+  };
   const auto joined = [](std::initializer_list<Bytes> parts) {
     Bytes all;
     for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
@@ -308,12 +335,8 @@ TEST_F(DecodeKitDamage, AWavPackFileTellsTheBlocksItLostAndReadsTheFilesJoinedAf
     b.erase(b.begin() + std::ptrdiff_t(from), b.begin() + std::ptrdiff_t(to));
     return b;
   };
-  // One bit flipped in the middle of each of five blocks' audio.
   Bytes flipped = ten;
-  for (std::size_t i : {3, 9, 15, 21, 27}) {
-    const std::size_t middle = (blocks[i] + 32 + blocks[i + 1]) / 2;
-    flipped[middle] ^= 0x08;
-  }
+  for (std::size_t i : {3, 9, 15, 21, 27}) flipped = flipped_in(flipped, i);
   const Bytes block_twice = joined({Bytes(ten.begin(), ten.begin() + std::ptrdiff_t(blocks[11])),
                                     Bytes(ten.begin() + std::ptrdiff_t(blocks[10]), ten.end())});
   // A file of one block whose header alone is whole.
@@ -330,7 +353,6 @@ TEST_F(DecodeKitDamage, AWavPackFileTellsTheBlocksItLostAndReadsTheFilesJoinedAf
   };
   const decodekit::DecodedAudio whole = decode(ten);
   ASSERT_EQ(whole.channel_count, kChannels);
-  const double copy_seconds = decodekit::KeptSeconds(decode(copy));
   // What is told: nothing, music lost in the stream (silenced in its place, or left out), or
   // a file of another format held apart.
   enum Told { kNothing, kSilenced, kLeftOut, kApart };
@@ -340,29 +362,39 @@ TEST_F(DecodeKitDamage, AWavPackFileTellsTheBlocksItLostAndReadsTheFilesJoinedAf
     double kept;         // seconds, all channels
     double passed_over;  // seconds told; -1: more than a tenth of a second
     Told told;
+    int channels = kChannels;
   };
   const Case cases[] = {
       {"whole", ten, 10, 0, kNothing},
       {"an APE tag after it", tagged, 10, 0, kNothing},
       {"hybrid, without its correction file", hybrid, 10, 0, kNothing},
-      {"a stream copy from 2 s", copy, copy_seconds, 0, kNothing},
+      {"a stream copy from 2 s", copy, 8, 0, kNothing},
+      {"a stream copy of six channels from 2 s", six_copy, 2, 0, kNothing, 6},
       {"a block written twice", block_twice, 10, 0, kNothing},
       {"three blocks lost", without(blocks[10], blocks[13]), 10, 3 * block_seconds, kSilenced},
       {"a hole of 20,000 bytes", without(blocks[10] + 1000, blocks[10] + 21000), 10, -1, kSilenced},
       {"a bit flipped in each of five blocks", flipped, 10, 5 * block_seconds, kSilenced},
+      {"a bit flipped in its first block", flipped_in(ten, 0, 0.25), 10, -1, kSilenced},
+      // The library silences the block from where it failed to decode, or lets wrong samples
+      // stand and silences its last read alone.
+      {"a bit flipped in a block ffmpeg wrote, silenced from there", flipped_in(ffmpeg_ten, 8, 0.4),
+       10, -1, kSilenced},
+      {"a bit flipped in a block ffmpeg wrote, wrong from there", flipped_in(ffmpeg_ten, 8, 0.25),
+       10, -1, kSilenced},
       {"two files joined", joined({ten, ten}), 20, 0, kNothing},
-      {"two stream copies joined", joined({copy, copy}), 2 * copy_seconds, 0, kNothing},
+      {"two stream copies joined", joined({copy, copy}), 16, 0, kNothing},
       {"two files joined, the first cut after a block", joined({cut_at_block, ten}), 15, 5,
        kLeftOut},
       {"a file joined after it, its one block garbled", joined({ten, garbled}), 10, block_seconds,
        kLeftOut},
       {"a mono file joined after it", joined({ten, mono}), 10, 3, kApart},
-      {"the file joined after a mono one", joined({mono, ten}), 3, 10, kApart},
+      {"the file joined after a mono one", joined({mono, ten}), 3, 10, kApart, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const decodekit::DecodedAudio decoded = decode(c.bytes);
     ASSERT_GT(decoded.channel_count, 0);
+    EXPECT_EQ(decoded.channel_count, c.channels);
     EXPECT_NEAR(decodekit::KeptSeconds(decoded), c.kept, 0.01);
     EXPECT_EQ(decoded.held_apart, c.told == kApart);
     if (c.told == kNothing) {
