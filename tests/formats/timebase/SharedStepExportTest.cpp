@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formats/midi/MidiExport.h"
+#include "formats/midi/MidiNoteReader.h"
 #include "formats/midifile/MidiFile.h"
 #include "formats/sheet/SheetMusic.h"
 #include "model/job/TranscriptionJob.h"
@@ -26,6 +27,7 @@
 namespace {
 
 constexpr int kC4 = 39;
+constexpr int kD4 = 41;
 constexpr int kE4 = 43;
 constexpr int kG4 = 46;
 
@@ -264,4 +266,44 @@ TEST(SharedStepExport, MovingANoteLeavesTheOtherKeysAsWritten) {
     EXPECT_EQ(both.midi_off_ticks.at(key), alone.midi_off_ticks.at(key)) << key;
   }
   EXPECT_EQ(ScoreStartsOf(both, kC4), (std::vector<int64_t>{14 * 6, 15 * 6}));
+}
+
+TEST(SharedStepExport, ANoteStruckJustAfterAnotherOfItsKeyPlaysWhereTheScoreWritesIt) {
+  // A format-0 file at 480 ticks a quarter (120 a minute): C4 struck at ticks 0 and 10, D4
+  // held under both. The second C4 rounds to the first one's step and moves to the next.
+  midifile::MidiFile source;
+  source.SetTicksPerQuarterNote(480);
+  source.AddNoteOn(0, 0, 0, 60, 100);
+  source.AddNoteOn(0, 0, 0, 62, 100);
+  source.AddNoteOff(0, 10, 0, 60, 0);
+  source.AddNoteOn(0, 10, 0, 60, 100);
+  source.AddNoteOff(0, 480, 0, 60, 0);
+  source.AddNoteOff(0, 1920, 0, 62, 0);
+  source.SortTracks();
+  const std::string bytes = source.ToBytes();
+  ASSERT_EQ(miditest::Hex(bytes.substr(8, 6)), "00 00 00 01 01 E0");  // format 0, one track, 480
+  const QString path = miditest::WriteScratchFile("struck_twice.mid", bytes);
+
+  for (const bool rounded : {false, true}) {
+    SCOPED_TRACE(rounded ? "notes on the grid" : "recorded timing, the default");
+    auto job = std::make_shared<TranscriptionJob>(&Texts(), nullptr);
+    // The file's quarters from its first note, as the beats found in its rendering lie.
+    const double lead = MidiNotesRead::kLeadSeconds;
+    for (int i = 0; i < 8; ++i) job->beats.emplace_back(i % 4 + 1, lead + 0.5 * i);
+    job->beats.front() = Beat(1, lead, 4, 4, 120);
+    job->beats.emplace_back(1, lead + 4.0);
+    job->beats_analyzer.UpdateMeasures();
+    job->input_filename = path;
+    ASSERT_TRUE(ReadMidiNotes(*job).file_read_whole);
+    ASSERT_EQ(job->note_data.NotesCopy().size(), 3u);
+    ASSERT_FALSE(job->export_settings.midi_use_rounded_timing);  // what a user gets unasked
+
+    const Written out = Export(job, rounded, rounded ? "struck_twice_rounded" : "struck_twice");
+    // Steps of 6 divisions (and ticks): the first C4 on step 0, the second on step 1.
+    EXPECT_EQ(ScoreStartsOf(out, kC4), (std::vector<int64_t>{0, 6}));
+    EXPECT_EQ(OnTicks(out, kC4), (std::vector<int32_t>{0, 6}));
+    EXPECT_EQ(OnTicks(out, kD4), (std::vector<int32_t>{0}));
+    EXPECT_EQ(Joined(out.midi_overlaps), "");
+    EXPECT_EQ(Joined(out.midi_notices) + Joined(out.score_notices), "");
+  }
 }
