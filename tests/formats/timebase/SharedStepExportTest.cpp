@@ -307,3 +307,47 @@ TEST(SharedStepExport, ANoteStruckJustAfterAnotherOfItsKeyPlaysWhereTheScoreWrit
     EXPECT_EQ(Joined(out.midi_notices) + Joined(out.score_notices), "");
   }
 }
+
+TEST(SharedStepExport, TheNoticeNamesEachMergedNoteSoThatNoTwoReadTheSame) {
+  // Three measures of 4/4, beats every 0.5 s; measure 2 begins at 2 s.
+  const auto job = EditedJob({}, nullptr);
+  const std::string tail = ". A smaller \"Smallest note\" keeps apart those not struck together.";
+  const std::string one_tail = ". A smaller \"Smallest note\" keeps it apart unless the two were struck together.";
+  std::vector<MergedNote> twelve;
+  for (int i = 0; i < 12; ++i) twelve.push_back({kC4 + i, 0.5 * i});
+  struct Case {
+    const char* name;
+    std::vector<MergedNote> merged;
+    std::string path;
+    std::string notice;
+  };
+  const std::vector<Case> cases = {
+      {"one note: the verb agrees", {{kE4, 2.6}}, "/out/x.mid",
+       "/out/x.mid was written, but 1 of its notes sounds as part of another note of its key, as it starts on "
+       "that note's grid step together with it or with no free step after it: E4 in measure 2" + one_tail},
+      {"two of a key in one measure: their beats", {{kC4, 2.1}, {kC4, 3.2}, {kE4, 2.2}}, "/out/x.mid",
+       "/out/x.mid was written, but 3 of its notes sound as part of another note of their key, as they start on "
+       "its grid step together with it or with no free step after it: C4 on beat 1 of measure 2, E4 in measure 2, "
+       "C4 on beat 3 of measure 2" + tail},
+      {"two of a key on one beat: their times", {{kC4, 2.1}, {kC4, 2.35}}, "/out/x.mid",
+       "/out/x.mid was written, but 2 of its notes sound as part of another note of their key, as they start on "
+       "its grid step together with it or with no free step after it: C4 at 2.10\u00a0s in measure 2, "
+       "C4 at 2.35\u00a0s in measure 2" + tail},
+      {"more than ten: the count of the others", twelve, "/out/x.mid",
+       "/out/x.mid was written, but 12 of its notes sound as part of another note of their key, as they start on "
+       "its grid step together with it or with no free step after it: C4 in measure 1, C\u266f4 in measure 1, "
+       "D4 in measure 1, E\u266d4 in measure 1, E4 in measure 2, F4 in measure 2, F\u266f4 in measure 2, G4 in measure 2, "
+       "G\u266f4 in measure 3, A4 in measure 3, and 2 more" + tail},
+      {"a file's name is written as it is", {{kE4, 0.1}, {kC4, 0.2}}, "/out/100%2 %1.pdf",
+       "/out/100%2 %1.pdf was written, but 2 of its notes sound as part of another note of their key, as they "
+       "start on its grid step together with it or with no free step after it: E4 in measure 1, C4 in measure 1" +
+           tail},
+      {"a score shown or printed", {{kE4, 0.1}, {kC4, 0.2}}, "",
+       "In the score shown, 2 of its notes sound as part of another note of their key, as they start on its grid "
+       "step together with it or with no free step after it: E4 in measure 1, C4 in measure 1" + tail},
+      {"one note of a score shown", {{kE4, 0.1}}, "",
+       "In the score shown, 1 of its notes sounds as part of another note of its key, as it starts on that "
+       "note's grid step together with it or with no free step after it: E4 in measure 1" + one_tail},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MergedNotesNotice(*job, c.merged, c.path), c.notice) << c.name;
+}
