@@ -10,11 +10,9 @@
 
 #include "app/language/EnglishFallback.h"
 
-LanguageStrings::LanguageStrings(const QDir& languages_dir, const QString& language)
-    : QObject(nullptr),
-      languages_dir_(languages_dir),
-      snapshot_(std::make_shared<const partivox_strings::Strings>(EnglishFallbackTable())) {
-  static_cast<partivox_strings::Strings&>(*this) = EnglishFallbackTable();
+LanguageStrings::LanguageStrings(const QDir& languages_dir, const QString& language, bool plain_spaces)
+    : QObject(nullptr), languages_dir_(languages_dir), plain_spaces_(plain_spaces) {
+  Commit(EnglishFallbackTable());
   SetLanguage(language);
 }
 
@@ -115,6 +113,8 @@ std::shared_ptr<const partivox_strings::Strings> LanguageStrings::Snapshot() con
 }
 
 void LanguageStrings::Commit(const partivox_strings::Strings& table) {
-  static_cast<partivox_strings::Strings&>(*this) = table;
-  std::atomic_store(&snapshot_, std::make_shared<const partivox_strings::Strings>(table));
+  partivox_strings::Strings texts = table;
+  if (plain_spaces_) texts.UsePlainSpaces();
+  static_cast<partivox_strings::Strings&>(*this) = texts;
+  std::atomic_store(&snapshot_, std::make_shared<const partivox_strings::Strings>(std::move(texts)));
 }

@@ -22,8 +22,9 @@ class LanguageStrings : public QObject,
  public:
   // Loads `language` at once (empty: the one that suits the system locale), falling back
   // to an English file or the first file. Never fails: texts a file lacks, or all of them
-  // when no file loads, are the compiled-in English ones.
-  LanguageStrings(const QDir& languages_dir, const QString& language);
+  // when no file loads, are the compiled-in English ones. With `plain_spaces` (a run without
+  // a window, whose texts go to a terminal) every text loaded has plain spaces only.
+  LanguageStrings(const QDir& languages_dir, const QString& language, bool plain_spaces = false);
   LanguageStrings(const LanguageStrings&) = delete;
   LanguageStrings& operator=(const LanguageStrings&) = delete;
 
@@ -49,6 +50,7 @@ class LanguageStrings : public QObject,
   void Commit(const partivox_strings::Strings& table);
 
   QDir languages_dir_;
+  bool plain_spaces_ = false;
   std::string current_language_;
   std::shared_ptr<const partivox_strings::Strings> snapshot_;
 };

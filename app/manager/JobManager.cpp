@@ -25,6 +25,7 @@
 #include "engine/workers/CompletionFlag.h"
 #include "engine/workers/ThreadStart.h"
 #include "formats/sheet/SheetMusic.h"
+#include "formats/timebase/ExportGridNotes.h"
 #include "model/job/MetaTypes.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/tables/AppVersion.h"
@@ -36,7 +37,7 @@ JobManager::JobManager(bool headless, const QString& install_dir_override)
     : QObject(nullptr),
       app_paths_(install_dir_override, QString()),
       preferences_(Preferences::Load(app_paths_.preferences_file)),
-      language_strings_(app_paths_.languages_dir, preferences_.language_string),
+      language_strings_(app_paths_.languages_dir, preferences_.language_string, headless),
       server_api_(&language_strings_, &app_paths_),
       job_processor_(&language_strings_, &preferences_, &app_paths_),
       headless_(headless) {
@@ -389,6 +390,7 @@ void JobManager::RenderPdf(std::shared_ptr<TranscriptionJob> job) {
     return;
   }
   const QString xml_path = folder + QStringLiteral("/temp.xml");
+  std::vector<MergedNote> merged;  // told by the PDF's name once it stands
   {
     // The score the page reads is ours, not the user's: a write that fails is the PDF's.
     SheetMusic writer(job);
@@ -406,13 +408,14 @@ void JobManager::RenderPdf(std::shared_ptr<TranscriptionJob> job) {
       release();
       return;
     }
+    merged = writer.MergedNotes();
   }
   // The page saves by renaming its download over the path: a device or a pipe gets the PDF
   // made in the render's folder, then written into it.
   const bool into_stream = OutputKindOf(pdf_path) == OutputKind::kStream;
   const QString render_path = into_stream ? folder + QStringLiteral("/output.pdf") : pdf_path;
   auto ended_once = std::make_shared<bool>(false);
-  PdfRenderEnded ended = [this, job, pdf_path, render_path, write_failed, ended_once, release](
+  PdfRenderEnded ended = [this, job, pdf_path, render_path, write_failed, ended_once, release, merged](
                              bool saved, const QString& problem) {
     if (*ended_once) return;
     *ended_once = true;
@@ -426,7 +429,9 @@ void JobManager::RenderPdf(std::shared_ptr<TranscriptionJob> job) {
       WriteLog(QStringLiteral("PDF not written: ") + why);
       OnMessage(write_failed + pdf_path.toStdString(), false);
     }
+    // Released first: the processing thread need not wait while a box is open.
     release();
+    if (saved && !merged.empty()) OnNotice(MergedNotesNotice(*job, merged, pdf_path.toStdString()));
   };
   QObject* render = pdf_renderer_(&app_paths_, folder, xml_path, render_path, ended);
   // A page that never hands its PDF back must not hold the job for ever.

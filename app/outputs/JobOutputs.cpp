@@ -10,6 +10,7 @@
 #include "engine/workers/CompletionFlag.h"
 #include "formats/midi/MidiExport.h"
 #include "formats/sheet/SheetMusic.h"
+#include "formats/timebase/ExportGridNotes.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/settings/Preferences.h"
 #include "model/util/PathText.h"
@@ -84,17 +85,20 @@ bool JobProcessor::SaveSheetMusic(std::shared_ptr<TranscriptionJob> job, bool op
   // whatever the processing thread is busy with.
   connect(&writer, &SheetMusic::Message, this, &JobProcessor::Message, Qt::DirectConnection);
   QString path = job->output_paths[TranscriptionJob::kSlotMusicXml];
-  // Merged notes are told for a score the user named; one only shown or printed from a
-  // temporary file (as after every processing) is told nothing, as the PDF.
-  if (!path.isEmpty())
-    connect(&writer, &SheetMusic::Notice, this, &JobProcessor::Notice, Qt::DirectConnection);
-  if (path.isEmpty()) path = TempSheetMusicPath(job);
+  // Merged notes are told by the name of a score the user named; a temporary file's name
+  // means nothing to the user, so a score only shown or printed from one is told as such.
+  const bool named = !path.isEmpty();
+  if (named) connect(&writer, &SheetMusic::Notice, this, &JobProcessor::Notice, Qt::DirectConnection);
+  if (!named) path = TempSheetMusicPath(job);
   if (path.isEmpty()) {
     ReportWriteFailure(temp_dir_.path());
     return false;
   }
   const bool written = writer.WriteMusicXml(path);
-  if (!job->cancelled) emit SheetMusicReady(open_when_done, print_when_done, path, job);
+  if (job->cancelled) return written;
+  if (written && !named && (open_when_done || print_when_done) && !writer.MergedNotes().empty())
+    emit Notice(MergedNotesNotice(*job, writer.MergedNotes(), std::string()));
+  emit SheetMusicReady(open_when_done, print_when_done, path, job);
   return written;
 }
 

@@ -77,7 +77,8 @@ int MostFilesNeeded(int argc, char** argv, bool window) {
 std::string LeastMemoryShortfall(int argc, char** argv) {
   QCommandLineParser parser;
   if (!ParseArgv(argc, argv, parser) || parser.positionalArguments().isEmpty()) return std::string();
-  return start_memory::Shortfall(EnglishFallbackTable().NOT_ENOUGH_MEMORY, StartSongOf(parser),
+  return start_memory::Shortfall(partivox_strings::WithPlainSpaces(EnglishFallbackTable().NOT_ENOUGH_MEMORY),
+                                 StartSongOf(parser),
                                  StartJobThreads(parser, 1), MostThreads(parser), WritesPdf(parser));
 }
 

@@ -47,6 +47,10 @@ class SheetMusic : public QObject {
   // cancelled job. Builds and releases the tree.
   QByteArray ScoreText();
 
+  // The notes of the last score built that sound as part of another (ExportGridNotes.h), for
+  // a notice that names the file made from that score.
+  const std::vector<MergedNote>& MergedNotes() const { return merged_; }
+
  signals:
   void Message(std::string message, bool is_fatal_error = false);
   void Notice(std::string message);

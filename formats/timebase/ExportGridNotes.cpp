@@ -9,13 +9,14 @@
 #include <QStringList>
 
 #include "model/job/TranscriptionJob.h"
+#include "model/language/Strings.h"
 #include "model/notes/NoteData.h"
 #include "model/pitch/NoteNames.h"
 
 namespace {
 
 constexpr int64_t kFine = NoteData::fine_steps_per_step_;
-// A notice names this many merged notes; a longer list ends in an ellipsis.
+// A notice names this many merged notes; a longer list ends in the count of the others.
 constexpr size_t kNamedNotes = 10;
 
 int64_t CeilSteps(int64_t fine_index) {
@@ -132,6 +133,66 @@ std::vector<MergedNote> PlaceOnExportGrid(NoteData& data, const std::vector<Note
   return merged;
 }
 
+namespace {
+
+// Where a merged note lies as the window numbers it: its measure, and its beat there.
+struct NotePlace {
+  int key = -1;
+  int measure = 0;  // as shown
+  int beat = 0;     // 0: before the first beat
+  double time = 0.0;
+};
+
+NotePlace PlaceOf(const TranscriptionJob& job, const MergedNote& note) {
+  NotePlace place;
+  place.key = note.key;
+  place.time = note.start_time;
+  // The measure of the beat at or before the note; a note before the first beat lies in the
+  // measure before the first.
+  const std::vector<Beat>& beats = job.beats;
+  int measure = -1;
+  if (job.beats_analyzer.beat_measures_.size() == beats.size())
+    for (size_t b = 0; b + 1 < beats.size() && beats[b].time <= note.start_time; ++b) {
+      measure = job.beats_analyzer.MeasureIndexOfBeat(&beats[b]);
+      place.beat = beats[b].number;
+    }
+  place.measure = measure + 1 + job.measure_display_offset;
+  return place;
+}
+
+// The first notes named by key and measure; where two of one key share a measure, by their
+// beat, and where they share the beat too, by their time. The count of those not named ends it.
+QString NamedNotes(const TranscriptionJob& job, const std::vector<MergedNote>& by_time,
+                   const partivox_strings::Strings& texts) {
+  std::vector<NotePlace> places;
+  for (size_t i = 0; i < by_time.size() && i < kNamedNotes; ++i) places.push_back(PlaceOf(job, by_time[i]));
+  const auto shared = [&](const NotePlace& place, bool beat_too) {
+    return std::count_if(places.begin(), places.end(), [&](const NotePlace& other) {
+             return other.key == place.key && other.measure == place.measure &&
+                    (!beat_too || other.beat == place.beat);
+           }) > 1;
+  };
+  const NoteNames names;
+  QStringList listed;
+  for (const NotePlace& place : places) {
+    const QString key = names.KeyName(place.key);
+    const QString measure = QString::number(place.measure);
+    if (!shared(place, false)) {
+      listed << QString::fromStdString(texts.EXPORT_MERGED_NOTE).arg(key, measure);
+    } else if (place.beat > 0 && !shared(place, true)) {
+      listed << QString::fromStdString(texts.EXPORT_MERGED_NOTE_ON_BEAT).arg(key, measure, QString::number(place.beat));
+    } else {
+      listed << QString::fromStdString(texts.EXPORT_MERGED_NOTE_AT_TIME)
+                    .arg(key, measure, QString::number(place.time, 'f', 2));
+    }
+  }
+  if (by_time.size() > kNamedNotes)
+    listed << QString::fromStdString(texts.EXPORT_MERGED_NOTES_LEFT).arg(by_time.size() - kNamedNotes);
+  return listed.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
 std::string MergedNotesNotice(const TranscriptionJob& job, const std::vector<MergedNote>& merged,
                               const std::string& path) {
   if (merged.empty()) return std::string();
@@ -140,25 +201,15 @@ std::string MergedNotesNotice(const TranscriptionJob& job, const std::vector<Mer
   std::stable_sort(by_time.begin(), by_time.end(), [](const MergedNote& a, const MergedNote& b) {
     return a.start_time < b.start_time;
   });
-  const NoteNames names;
-  QStringList listed;
-  for (size_t i = 0; i < by_time.size() && i < kNamedNotes; ++i) {
-    // The measure of the beat at or before the note, numbered as the window numbers it; a
-    // note before the first beat lies in the measure before the first.
-    const std::vector<Beat>& beats = job.beats;
-    int measure = -1;
-    if (job.beats_analyzer.beat_measures_.size() == beats.size())
-      for (size_t b = 0; b + 1 < beats.size() && beats[b].time <= by_time[i].start_time; ++b)
-        measure = job.beats_analyzer.MeasureIndexOfBeat(&beats[b]);
-    listed << QString::fromStdString(texts->EXPORT_MERGED_NOTE)
-                  .arg(names.KeyName(by_time[i].key))
-                  .arg(measure + 1 + job.measure_display_offset);
-  }
-  QString list = listed.join(QStringLiteral(", "));
-  if (by_time.size() > kNamedNotes) list += QStringLiteral(", \u2026");
-  return QString::fromStdString(texts->EXPORT_NOTES_MERGED)
-      .arg(QString::fromStdString(path))
-      .arg(by_time.size())
-      .arg(list)
+  const QString count = QString::number(by_time.size());
+  const QString list = NamedNotes(job, by_time, *texts);
+  const bool one = by_time.size() == 1;
+  // In one pass: a file's name may hold "%2".
+  if (path.empty())
+    return QString::fromStdString(one ? texts->EXPORT_SHOWN_ONE_NOTE_MERGED : texts->EXPORT_SHOWN_NOTES_MERGED)
+        .arg(count, list)
+        .toStdString();
+  return QString::fromStdString(one ? texts->EXPORT_ONE_NOTE_MERGED : texts->EXPORT_NOTES_MERGED)
+      .arg(QString::fromStdString(path), count, list)
       .toStdString();
 }

@@ -1,5 +1,7 @@
 #include "model/language/Strings.h"
 
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 namespace partivox_strings {
@@ -26,6 +28,19 @@ void Strings::MergeJson(const std::string& text) {
   }
   PX_STRING_KEYS(PX_STRING_LOAD)
 #undef PX_STRING_LOAD
+}
+
+void Strings::UsePlainSpaces() {
+#define PX_STRING_PLAIN(key) key = WithPlainSpaces(std::move(key));
+  PX_STRING_KEYS(PX_STRING_PLAIN)
+#undef PX_STRING_PLAIN
+}
+
+std::string WithPlainSpaces(std::string text) {
+  static const std::string no_break = "\xC2\xA0";  // U+00A0 in UTF-8
+  for (size_t at = text.find(no_break); at != std::string::npos; at = text.find(no_break, at + 1))
+    text.replace(at, no_break.size(), 1, ' ');
+  return text;
 }
 
 }  // namespace partivox_strings

@@ -24,6 +24,13 @@ struct Strings {
   void LoadJson(const std::string& text);
   // As LoadJson, but over the texts already there: a key the file lacks keeps its text.
   void MergeJson(const std::string& text);
+
+  // Turns every no-break space (which keeps a figure beside its unit where a box wraps its
+  // lines) into a plain one: for lines printed to a terminal or read by a script.
+  void UsePlainSpaces();
 };
+
+// `text` with every no-break space a plain space.
+std::string WithPlainSpaces(std::string text);
 
 }  // namespace partivox_strings

@@ -1,10 +1,11 @@
-// The demo piece's project with one beat of seven seconds: beats 2 to 12 moved to 0.01, 0.02
+// The demo piece's project with one long beat: beats 2 to 12 (or more) moved to 0.01, 0.02
 // ... 0.11 s, so that the twelfth runs from 0.11 to 7.5 s and notes of one key round to one
 // grid step. Exported headless from the project, the MIDI file and the score hold every note
-// the project holds, or the run names the notes it merged.
+// the project holds, or the run names the notes it merged, the PDF's as the score's.
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -134,16 +135,18 @@ TEST_F(SharedStepDemo, ALongBeatKeepsEveryNoteOfTheProjectInBothExports) {
   const NoteNames names;
   std::map<QString, int> key_of_name;
   for (int key = 0; key < 88; ++key) key_of_name[names.KeyName(key)] = key;
-  const QRegularExpression named(QStringLiteral("([A-G][#b\u266f\u266d]?-?\\d) in measure \\d+"));
+  const QRegularExpression named(QStringLiteral("([A-G][#b\u266f\u266d]?-?\\d) (in|on beat \\d+ of|at \\d+\\.\\d+ s in) measure \\d+"));
 
   struct Edit {
     const char* name;
     size_t last_moved;  // beats 2 to last_moved + 1 go to 0.01, 0.02 ... s
     bool merges;        // whether some notes find no step of their own
+    bool pdf;           // whether the run writes a PDF too
   };
-  // The second puts half the song into one beat: more notes than its steps, though fewer
+  // The last puts half the song into one beat: more notes than its steps, though fewer
   // merged than the ten a notice names.
-  for (const Edit& edit : {Edit{"beats 2 to 12", 11, false}, Edit{"beats 2 to 36", 35, true}}) {
+  for (const Edit& edit : {Edit{"beats 2 to 12", 11, false, false}, Edit{"beats 2 to 24", 23, true, true},
+                           Edit{"beats 2 to 36", 35, true, false}}) {
     SCOPED_TRACE(edit.name);
     PvxdRecord record = original;
     ASSERT_GT(record.beat_times.size(), edit.last_moved + 1);
@@ -155,17 +158,30 @@ TEST_F(SharedStepDemo, ALongBeatKeepsEveryNoteOfTheProjectInBothExports) {
     const TaggedBytes edited = WritePvxdRecord(record);
     ASSERT_TRUE(testfiles::WriteFile(Path("longbeat.pvxd"), std::vector<char>(edited.begin(), edited.end())));
 
-    const ProgramRun exported = RunProgram({"-a", Path("longbeat.pvxd"), "-m", Path("re.mid"), "-x", Path("re.xml")});
-    // Merged notes are told, once per file, and the run still succeeds: both files were written.
+    QStringList args = {"-a", Path("longbeat.pvxd"), "-m", Path("re.mid"), "-x", Path("re.xml")};
+    QStringList files = {"re.mid", "re.xml"};
+    if (edit.pdf) {
+      args << "-p" << Path("re.pdf");
+      files << "re.pdf";
+    }
+    const ProgramRun exported = RunProgram(args);
+    // Merged notes are told, once per file, and the run still succeeds: the files were written.
     EXPECT_EQ(exported.exit_code, 0) << exported.out.join('\n').toStdString();
     std::map<QString, std::map<int, int>> merged;  // file name -> key -> notes named
     for (const QString& line : exported.out) {
-      const QString file = line.contains("re.mid") ? "re.mid" : line.contains("re.xml") ? "re.xml" : "";
-      EXPECT_FALSE(file.isEmpty()) << "a line that names neither file: " << line.toStdString();
+      QString file;
+      for (const QString& name : files)
+        if (line.contains(Path(name) + " was written")) file = name;
+      EXPECT_FALSE(file.isEmpty()) << "a line that names no file written: " << line.toStdString();
       auto match = named.globalMatch(line);
       while (match.hasNext()) ++merged[file][key_of_name.at(match.next().captured(1))];
     }
-    EXPECT_EQ(exported.out.size(), edit.merges ? 2 : 0) << exported.out.join('\n').toStdString();
+    EXPECT_EQ(exported.out.size(), edit.merges ? files.size() : 0) << exported.out.join('\n').toStdString();
+    // The PDF is laid out from the same score: it names the same notes.
+    if (edit.pdf) {
+      EXPECT_TRUE(QFile::exists(Path("re.pdf")));
+      EXPECT_EQ(merged["re.pdf"], merged["re.xml"]);
+    }
 
     const auto check = testxml::ValidateMusicXmlFile(Path("re.xml"));
     EXPECT_TRUE(check.valid) << check.messages.toStdString();

@@ -2,6 +2,7 @@
 // dialog's modes and what each accepted format writes and logs, a failed save that keeps the
 // unsaved mark, and closing or quitting with unsaved changes.
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -299,13 +300,27 @@ TEST_F(WindowSave, AnExportThatCouldNotBeWrittenIsNotLoggedAsSaved) {
 
 TEST_F(WindowSave, AnExportThatMergesNotesSaysWhichInAMessage) {
   CloseBoxesAsTheyCome();
+  // A stand-in page: the PDF it lays out is a header only, written at once.
+  manager_->SetPdfRenderer([](AppPaths*, const QString&, const QString&, const QString& pdf_path,
+                              PdfRenderEnded ended) -> QObject* {
+    QFile pdf(pdf_path);
+    const bool saved = pdf.open(QIODevice::WriteOnly) && pdf.write("%PDF-1.4\n") > 0;
+    pdf.close();
+    auto* render = new QObject;
+    QTimer::singleShot(0, render, [render, ended, saved] {
+      ended(saved, QString());
+      render->deleteLater();
+    });
+    return render;
+  });
   MainWindow& w = MakeFilesWindow();
   auto job = ShowFinishedJob(root_.filePath("song.wav"));
   job->beats = {Beat(1, 0.0, 4, 4, 120), Beat(2, 0.5), Beat(3, 1.0), Beat(4, 1.5), Beat(1, 2.0)};
   job->beats_analyzer.UpdateMeasures();
   // Steps of 0.125 s: the first two C4s share step 12 and the third starts on 13.
   job->note_data.SetNotes({}, {Note(39, 1.5, 0.0), Note(39, 1.55, 0.0), Note(39, 1.625, 0.0)});
-  for (const auto& [format, file] : {std::pair{EXPORT_MUSICXML, "merged.xml"}, std::pair{EXPORT_MIDI, "merged.mid"}}) {
+  for (const auto& [format, file] : {std::pair{EXPORT_MUSICXML, "merged.xml"}, std::pair{EXPORT_MIDI, "merged.mid"},
+                                     std::pair{EXPORT_PDF, "merged.pdf"}}) {
     const QString path = root_.filePath(file);
     save_accepts_ = [format = format, path](TranscriptionJob& j) {
       j.export_format = format;
@@ -315,7 +330,7 @@ TEST_F(WindowSave, AnExportThatMergesNotesSaysWhichInAMessage) {
     w.ShowSaveAsDialog(true, false);
     Settle();
     EXPECT_TRUE(QFile::exists(path)) << file;
-    EXPECT_EQ(box_texts_.join('\n').toStdString(), QString::fromStdString(job->strings->EXPORT_NOTES_MERGED)
+    EXPECT_EQ(box_texts_.join('\n').toStdString(), QString::fromStdString(job->strings->EXPORT_ONE_NOTE_MERGED)
                                                          .arg(path)
                                                          .arg(1)
                                                          .arg("C4 in measure 1")

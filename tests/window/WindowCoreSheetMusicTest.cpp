@@ -10,10 +10,12 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "FilesFixture.h"
 #include "common/TimeScale.h"
 #include "model/settings/Preferences.h"
+#include "window/forms/MainForm.h"
 #include "window/core/BrowserSheetMusicPage.h"
 
 namespace {
@@ -304,6 +306,35 @@ TEST_F(WindowSheetMusic, TheSheetMusicCommandWritesTheScoreAndOpensItOnceReady) 
   EXPECT_TRUE(lines[1].startsWith("Saving sheet music: instrument="));
   EXPECT_EQ(lines[2], "Sheet music ready");
   EXPECT_EQ(viewer_, QStringList{"Waltz.xml save_disabled=0 print=0"});
+}
+
+TEST_F(WindowSheetMusic, AScoreShownOrPrintedWithMergedNotesNamesThemOnce) {
+  CloseBoxesAsTheyCome();
+  MainWindow& w = MakeViewerWindow();
+  manager_->preferences_.use_internal_viewer = true;
+  auto job = ShowFinishedJob(root_.filePath("in/Waltz.wav"));
+  job->beats = {Beat(1, 0.0, 4, 4, 120), Beat(2, 0.5), Beat(3, 1.0), Beat(4, 1.5), Beat(1, 2.0)};
+  job->beats_analyzer.UpdateMeasures();
+  // Steps of 0.125 s: the first two C4s share step 12 and the third starts on 13.
+  job->note_data.SetNotes({}, {Note(39, 1.5, 0.0), Note(39, 1.55, 0.0), Note(39, 1.625, 0.0)});
+  const std::string told =
+      QString::fromStdString(job->strings->EXPORT_SHOWN_ONE_NOTE_MERGED).arg(1).arg("C4 in measure 1").toStdString();
+  struct Case {
+    const char* name;
+    std::function<void()> ask;
+    const char* delivered;
+  };
+  for (const Case& c : {Case{"shown", [&] { w.ShowSheetMusic(); }, "Waltz.xml save_disabled=0 print=0"},
+                        Case{"printed", [&] { w.Form()->action_print->trigger(); }, "Waltz.xml save_disabled=0 print=1"}}) {
+    viewer_.clear();
+    box_texts_.clear();
+    c.ask();
+    // The score waits for the box to be answered, then opens.
+    for (int i = 0; i < 300 && viewer_.isEmpty(); ++i) QTest::qWait(10);
+    QTest::qWait(20);
+    EXPECT_EQ(viewer_, QStringList{c.delivered}) << c.name;
+    EXPECT_EQ(box_texts_.join('\n').toStdString(), told) << c.name;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QString>
 #include <set>
 
 #include "common/TestPaths.h"
@@ -57,4 +59,20 @@ TEST(EnglishLanguageFile, TextsSuitTheirReaders) {
   // The piano preset's text is also the default instrument preference.
   EXPECT_EQ(s.INSTRUMENT_PIANO, "Piano");
   EXPECT_EQ(s.LANGUAGE, "English");
+}
+
+TEST(EnglishLanguageFile, AFigureStaysOnTheLineOfItsUnit) {
+  // A box wraps its text at spaces: between a figure and its unit stands a no-break space.
+  // (The status bar's "Finished in %1 seconds" is one line that never wraps.)
+  const partivox_strings::Strings s = LoadEnglish();
+  const QRegularExpression apart(QStringLiteral("(%\\d|\\d) (s|ms|KB|MB|GB|Hz|kHz|seconds|minutes|hours)\\b"));
+#define PX_CHECK_UNITS(key)                                                                       \
+  if (std::string(#key) != "GUI_STATUS_FINISHED") {                                            \
+    EXPECT_FALSE(apart.match(QString::fromStdString(s.key)).hasMatch()) << #key << ": " << s.key; \
+  }
+  PX_STRING_KEYS(PX_CHECK_UNITS)
+#undef PX_CHECK_UNITS
+  for (const std::string* t : {&s.AUDIO_ENDS_EARLY, &s.AUDIO_OTHER_FORMAT_PASSED_OVER, &s.NOT_ENOUGH_MEMORY,
+                               &s.AUDIO_TOO_LONG, &s.EXPORT_MERGED_NOTE_AT_TIME})
+    EXPECT_NE(t->find("\u00a0"), std::string::npos) << *t;
 }

@@ -174,3 +174,16 @@ TEST_F(LanguageFolder, SnapshotsStayWholeWhileTheLanguageChanges) {
   reader.join();
   EXPECT_EQ(torn, 0);
 }
+
+TEST_F(LanguageFolder, WithoutAWindowEveryTextHasPlainSpacesOnly) {
+  // A figure and its unit kept together for a box; a terminal or a script gets plain spaces,
+  // from the file loaded and from the compiled-in English under it.
+  Write("Deutsch.json", "{\"AUDIO_ENDS_EARLY\": \"Nach %1\\u00a0s von %2\\u00a0s endet die Datei.\"}");
+  for (const bool windowless : {false, true}) {
+    LanguageStrings strings(Dir(), "Deutsch", windowless);
+    const std::string space = windowless ? " " : "\u00a0";
+    EXPECT_EQ(strings.Snapshot()->AUDIO_ENDS_EARLY, "Nach %1" + space + "s von %2" + space + "s endet die Datei.");
+    EXPECT_EQ(strings.AUDIO_ENDS_EARLY, strings.Snapshot()->AUDIO_ENDS_EARLY);
+    EXPECT_NE(strings.Snapshot()->NOT_ENOUGH_MEMORY.find("%1" + space + "GB"), std::string::npos) << windowless;
+  }
+}

@@ -488,16 +488,23 @@ TEST_F(JobPipelineTest, NotesMergedOnTheGridAreANoticeOfEachWrittenExport) {
   ASSERT_EQ(notices.size(), 2u);
   for (const auto& [notice, path] : {std::make_pair(notices[0], dir_.filePath("g.mid")),
                                      std::make_pair(notices[1], dir_.filePath("g.xml"))}) {
-    EXPECT_EQ(notice, QString::fromStdString(job->strings->EXPORT_NOTES_MERGED)
+    EXPECT_EQ(notice, QString::fromStdString(job->strings->EXPORT_ONE_NOTE_MERGED)
                           .arg(path)
                           .arg(1)
                           .arg("C4 in measure 1")
                           .toStdString());
   }
-  // A score only shown, from a file of the processor's own, tells nothing.
+  // A score shown or printed from a file of the processor's own is told as the score shown,
+  // whose file's name means nothing to the user; one written for nobody tells nothing.
   job->SetOutputPath(EXPORT_MUSICXML, QString());
+  const std::string shown = QString::fromStdString(job->strings->EXPORT_SHOWN_ONE_NOTE_MERGED)
+                                .arg(1)
+                                .arg("C4 in measure 1")
+                                .toStdString();
   EXPECT_TRUE(processor_.SaveSheetMusic(job, true, false));
-  EXPECT_EQ(notices.size(), 2u);
+  EXPECT_TRUE(processor_.SaveSheetMusic(job, true, true));
+  EXPECT_TRUE(processor_.SaveSheetMusic(job, false, false));
+  EXPECT_EQ(notices, (std::vector<std::string>{notices[0], notices[1], shown, shown}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formats/midi/MidiExport.h"
+#include "formats/midi/MidiNoteReader.h"
 #include "formats/midifile/MidiFile.h"
 #include "formats/sheet/SheetMusic.h"
 #include "model/job/TranscriptionJob.h"
@@ -26,6 +27,7 @@
 namespace {
 
 constexpr int kC4 = 39;
+constexpr int kD4 = 41;
 constexpr int kE4 = 43;
 constexpr int kG4 = 46;
 
@@ -264,4 +266,88 @@ TEST(SharedStepExport, MovingANoteLeavesTheOtherKeysAsWritten) {
     EXPECT_EQ(both.midi_off_ticks.at(key), alone.midi_off_ticks.at(key)) << key;
   }
   EXPECT_EQ(ScoreStartsOf(both, kC4), (std::vector<int64_t>{14 * 6, 15 * 6}));
+}
+
+TEST(SharedStepExport, ANoteStruckJustAfterAnotherOfItsKeyPlaysWhereTheScoreWritesIt) {
+  // A format-0 file at 480 ticks a quarter (120 a minute): C4 struck at ticks 0 and 10, D4
+  // held under both. The second C4 rounds to the first one's step and moves to the next.
+  midifile::MidiFile source;
+  source.SetTicksPerQuarterNote(480);
+  source.AddNoteOn(0, 0, 0, 60, 100);
+  source.AddNoteOn(0, 0, 0, 62, 100);
+  source.AddNoteOff(0, 10, 0, 60, 0);
+  source.AddNoteOn(0, 10, 0, 60, 100);
+  source.AddNoteOff(0, 480, 0, 60, 0);
+  source.AddNoteOff(0, 1920, 0, 62, 0);
+  source.SortTracks();
+  const std::string bytes = source.ToBytes();
+  ASSERT_EQ(miditest::Hex(bytes.substr(8, 6)), "00 00 00 01 01 E0");  // format 0, one track, 480
+  const QString path = miditest::WriteScratchFile("struck_twice.mid", bytes);
+
+  for (const bool rounded : {false, true}) {
+    SCOPED_TRACE(rounded ? "notes on the grid" : "recorded timing, the default");
+    auto job = std::make_shared<TranscriptionJob>(&Texts(), nullptr);
+    // The file's quarters from its first note, as the beats found in its rendering lie.
+    const double lead = MidiNotesRead::kLeadSeconds;
+    for (int i = 0; i < 8; ++i) job->beats.emplace_back(i % 4 + 1, lead + 0.5 * i);
+    job->beats.front() = Beat(1, lead, 4, 4, 120);
+    job->beats.emplace_back(1, lead + 4.0);
+    job->beats_analyzer.UpdateMeasures();
+    job->input_filename = path;
+    ASSERT_TRUE(ReadMidiNotes(*job).file_read_whole);
+    ASSERT_EQ(job->note_data.NotesCopy().size(), 3u);
+    ASSERT_FALSE(job->export_settings.midi_use_rounded_timing);  // what a user gets unasked
+
+    const Written out = Export(job, rounded, rounded ? "struck_twice_rounded" : "struck_twice");
+    // Steps of 6 divisions (and ticks): the first C4 on step 0, the second on step 1.
+    EXPECT_EQ(ScoreStartsOf(out, kC4), (std::vector<int64_t>{0, 6}));
+    EXPECT_EQ(OnTicks(out, kC4), (std::vector<int32_t>{0, 6}));
+    EXPECT_EQ(OnTicks(out, kD4), (std::vector<int32_t>{0}));
+    EXPECT_EQ(Joined(out.midi_overlaps), "");
+    EXPECT_EQ(Joined(out.midi_notices) + Joined(out.score_notices), "");
+  }
+}
+
+TEST(SharedStepExport, TheNoticeNamesEachMergedNoteSoThatNoTwoReadTheSame) {
+  // Three measures of 4/4, beats every 0.5 s; measure 2 begins at 2 s.
+  const auto job = EditedJob({}, nullptr);
+  const std::string tail = ". A smaller \"Smallest note\" keeps apart those not struck together.";
+  const std::string one_tail = ". A smaller \"Smallest note\" keeps it apart unless the two were struck together.";
+  std::vector<MergedNote> twelve;
+  for (int i = 0; i < 12; ++i) twelve.push_back({kC4 + i, 0.5 * i});
+  struct Case {
+    const char* name;
+    std::vector<MergedNote> merged;
+    std::string path;
+    std::string notice;
+  };
+  const std::vector<Case> cases = {
+      {"one note: the verb agrees", {{kE4, 2.6}}, "/out/x.mid",
+       "/out/x.mid was written, but 1 of its notes sounds as part of another note of its key, as it starts on "
+       "that note's grid step together with it or with no free step after it: E4 in measure 2" + one_tail},
+      {"two of a key in one measure: their beats", {{kC4, 2.1}, {kC4, 3.2}, {kE4, 2.2}}, "/out/x.mid",
+       "/out/x.mid was written, but 3 of its notes sound as part of another note of their key, as they start on "
+       "its grid step together with it or with no free step after it: C4 on beat 1 of measure 2, E4 in measure 2, "
+       "C4 on beat 3 of measure 2" + tail},
+      {"two of a key on one beat: their times", {{kC4, 2.1}, {kC4, 2.35}}, "/out/x.mid",
+       "/out/x.mid was written, but 2 of its notes sound as part of another note of their key, as they start on "
+       "its grid step together with it or with no free step after it: C4 at 2.10\u00a0s in measure 2, "
+       "C4 at 2.35\u00a0s in measure 2" + tail},
+      {"more than ten: the count of the others", twelve, "/out/x.mid",
+       "/out/x.mid was written, but 12 of its notes sound as part of another note of their key, as they start on "
+       "its grid step together with it or with no free step after it: C4 in measure 1, C\u266f4 in measure 1, "
+       "D4 in measure 1, E\u266d4 in measure 1, E4 in measure 2, F4 in measure 2, F\u266f4 in measure 2, G4 in measure 2, "
+       "G\u266f4 in measure 3, A4 in measure 3, and 2 more" + tail},
+      {"a file's name is written as it is", {{kE4, 0.1}, {kC4, 0.2}}, "/out/100%2 %1.pdf",
+       "/out/100%2 %1.pdf was written, but 2 of its notes sound as part of another note of their key, as they "
+       "start on its grid step together with it or with no free step after it: E4 in measure 1, C4 in measure 1" +
+           tail},
+      {"a score shown or printed", {{kE4, 0.1}, {kC4, 0.2}}, "",
+       "In the score shown, 2 of its notes sound as part of another note of their key, as they start on its grid "
+       "step together with it or with no free step after it: E4 in measure 1, C4 in measure 1" + tail},
+      {"one note of a score shown", {{kE4, 0.1}}, "",
+       "In the score shown, 1 of its notes sounds as part of another note of its key, as it starts on that "
+       "note's grid step together with it or with no free step after it: E4 in measure 1" + one_tail},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MergedNotesNotice(*job, c.merged, c.path), c.notice) << c.name;
 }
