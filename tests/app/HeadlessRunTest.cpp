@@ -812,7 +812,7 @@ TEST_F(HeadlessRun, AiffM4aAndWmaFromOtherToolsAreTranscribed) {
 }
 
 // A video with sound, the form of a downloaded performance: its sound is read whole, with
-// nothing said, whatever its picture's codec. The platform decoder's pipeline would decode the
+// nothing said, whatever its picture's codec, and so is sound with a picture track. The platform decoder's pipeline would decode the
 // picture too and try the system's video outputs for it, which crashed, or would open a
 // window: here it is given a display server's socket that answers nothing, to which nothing
 // may connect, and no process may stay behind.
@@ -853,6 +853,10 @@ TEST_F(HeadlessRun, TheSoundOfAVideoIsReadWholeAndNoVideoOutputIsMade) {
       {"h264 aac.mkv", h264_aac},
       {"vp8 vorbis.webm", {"-c:v", "libvpx", "-c:a", "libvorbis"}},
       {"vp9 opus.webm", {"-c:v", "libvpx-vp9", "-c:a", "libopus"}},
+      // Sound with a cover picture, which ffmpeg writes into Matroska as a track of one frame.
+      {"opus, cover picture.mka",
+       {"-map", "1:a", "-map", "0:v", "-frames:v", "1", "-c:v", "mjpeg", "-disposition:v", "attached_pic", "-c:a",
+        "libopus"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
