@@ -171,7 +171,8 @@ QStringList ProcessesNaming(const QString& text) {
   while (const dirent* entry = ::readdir(processes)) {
     if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
     QFile command_line(QString("/proc/") + entry->d_name + "/cmdline");
-    if (command_line.open(QIODevice::ReadOnly) && command_line.readAll().contains(QFile::encodeName(text))) {
+    if (command_line.open(QIODevice::ReadOnly) &&
+        command_line.readAll().contains(QFile::encodeName(text))) {
       found << entry->d_name;
     }
   }
@@ -812,10 +813,10 @@ TEST_F(HeadlessRun, AiffM4aAndWmaFromOtherToolsAreTranscribed) {
 }
 
 // A video with sound, the form of a downloaded performance: its sound is read whole, with
-// nothing said, whatever its picture's codec, and so is sound with a picture track. The platform decoder's pipeline would decode the
-// picture too and try the system's video outputs for it, which crashed, or would open a
-// window: here it is given a display server's socket that answers nothing, to which nothing
-// may connect, and no process may stay behind.
+// nothing said, whatever its picture's codec, and so is sound with a picture track. The
+// platform decoder's pipeline would decode the picture too and try the system's video outputs
+// for it, which crashed, or would open a window: here it is given a display server's socket
+// that answers nothing, to which nothing may connect, and no process may stay behind.
 TEST_F(HeadlessRun, TheSoundOfAVideoIsReadWholeAndNoVideoOutputIsMade) {
   Setting setting;
   setting.platform = "offscreen";
@@ -855,8 +856,8 @@ TEST_F(HeadlessRun, TheSoundOfAVideoIsReadWholeAndNoVideoOutputIsMade) {
       {"vp9 opus.webm", {"-c:v", "libvpx-vp9", "-c:a", "libopus"}},
       // Sound with a cover picture, which ffmpeg writes into Matroska as a track of one frame.
       {"opus, cover picture.mka",
-       {"-map", "1:a", "-map", "0:v", "-frames:v", "1", "-c:v", "mjpeg", "-disposition:v", "attached_pic", "-c:a",
-        "libopus"}},
+       {"-map", "1:a", "-map", "0:v", "-frames:v", "1", "-c:v", "mjpeg", "-disposition:v",
+        "attached_pic", "-c:a", "libopus"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
