@@ -865,8 +865,8 @@ TEST_F(HeadlessRun, TheSoundOfAVideoIsReadWholeAndNoVideoOutputIsMade) {
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
     ffmpeg.start("ffmpeg", QStringList{"-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                                       "testsrc=size=160x120:rate=10:duration=3", "-f", "lavfi", "-i",
-                                       "sine=frequency=440:sample_rate=44100:duration=3"} +
+                                       "testsrc=size=160x120:rate=10:duration=3", "-f", "lavfi",
+                                       "-i", "sine=frequency=440:sample_rate=44100:duration=3"} +
                                row.codecs + QStringList{path});
     ASSERT_TRUE(ffmpeg.waitForStarted()) << "ffmpeg could not be started (package ffmpeg)";
     ASSERT_TRUE(ffmpeg.waitForFinished(testtime::Ms(60000)));
