@@ -14,6 +14,8 @@ pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbis vorbisfile vorbisenc og
 pkg_check_modules(OPUSFILE REQUIRED IMPORTED_TARGET opusfile opus)
 pkg_check_modules(WAVPACK REQUIRED IMPORTED_TARGET wavpack)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+# The platform decoder's helper only: the library under Qt's decoder.
+pkg_check_modules(GSTREAMER REQUIRED IMPORTED_TARGET gstreamer-1.0)
 
 # libmpcdec ships no pkg-config file.
 find_path(MPCDEC_INCLUDE_DIR mpc/mpcdec.h REQUIRED)

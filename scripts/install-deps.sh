@@ -14,6 +14,7 @@ BUILD_PACKAGES=(
   libgtest-dev libgmock-dev
   libxml2-utils
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  libgstreamer1.0-dev  # the decode helper chooses what the platform decoder's pipeline decodes
   # The platform decoder's plugins for formats users have: M4A/AAC and WMA (libav),
   # AIFF (bad), and the rest a desktop has (ugly).
   gstreamer1.0-libav gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly

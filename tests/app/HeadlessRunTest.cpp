@@ -18,7 +18,11 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <dirent.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 #include "common/FileBytes.h"
@@ -159,6 +163,23 @@ struct Result {
   qint64 elapsed_ms = 0;
 };
 
+// The ids of the processes whose command line holds the text.
+QStringList ProcessesNaming(const QString& text) {
+  QStringList found;
+  DIR* processes = ::opendir("/proc");
+  if (processes == nullptr) return {"/proc unreadable"};
+  while (const dirent* entry = ::readdir(processes)) {
+    if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
+    QFile command_line(QString("/proc/") + entry->d_name + "/cmdline");
+    if (command_line.open(QIODevice::ReadOnly) &&
+        command_line.readAll().contains(QFile::encodeName(text))) {
+      found << entry->d_name;
+    }
+  }
+  ::closedir(processes);
+  return found;
+}
+
 // What a case sets up beside its arguments.
 // Members left out of a case's braces are empty.
 struct Setting {
@@ -170,6 +191,7 @@ struct Setting {
   QString matrix_library = {};  // a folder of tests/ whose libopenblas.so.0 the program loads
   QString platform = {};     // a QT_QPA_PLATFORM to set, as a display would allow a window
   QString home = {};         // a home of the case's own (TestHome::Prepare), else the test's
+  QString wayland = {};      // a WAYLAND_DISPLAY to set, a socket's name in the runtime folder
 };
 
 // The program started under the setting's limits, set in the child before it runs.
@@ -284,6 +306,10 @@ class HeadlessRun : public ::testing::Test {
     if (!setting.platform.isEmpty()) {
       env.insert("QT_QPA_PLATFORM", setting.platform);
       // A session that can show a window gives it a runtime folder.
+      env.insert("XDG_RUNTIME_DIR", root_.path() + "/runtime");
+    }
+    if (!setting.wayland.isEmpty()) {
+      env.insert("WAYLAND_DISPLAY", setting.wayland);
       env.insert("XDG_RUNTIME_DIR", root_.path() + "/runtime");
     }
     if (!setting.matrix_library.isEmpty())
@@ -783,6 +809,79 @@ TEST_F(HeadlessRun, AiffM4aAndWmaFromOtherToolsAreTranscribed) {
     ExpectLines(r.out, {"Using OS audio libs"});
     const testxml::SchemaCheck check = testxml::ValidateMusicXmlFile(Expand(score));
     EXPECT_TRUE(check.valid) << check.messages.toStdString();
+  }
+}
+
+// A video with sound, the form of a downloaded performance: its sound is read whole, with
+// nothing said, whatever its picture's codec, and so is sound with a picture track. The
+// platform decoder's pipeline would decode the picture too and try the system's video outputs
+// for it, which crashed, or would open a window: here it is given a display server's socket
+// that answers nothing, to which nothing may connect, and no process may stay behind.
+TEST_F(HeadlessRun, TheSoundOfAVideoIsReadWholeAndNoVideoOutputIsMade) {
+  Setting setting;
+  setting.platform = "offscreen";
+  setting.wayland = "wayland-video";
+  const QString socket_path = root_.path() + "/runtime/" + setting.wayland;
+  struct Socket {
+    int fd;
+    ~Socket() {
+      if (fd >= 0) ::close(fd);
+    }
+  } const display{::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
+  ASSERT_GE(display.fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray name = QFile::encodeName(socket_path);
+  ASSERT_LT(std::size_t(name.size()), sizeof address.sun_path);
+  std::copy(name.begin(), name.end(), address.sun_path);
+  ASSERT_EQ(::bind(display.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(display.fd, 8), 0);
+  const auto connections = [&display] {
+    int count = 0;
+    for (int peer; (peer = ::accept(display.fd, nullptr, nullptr)) >= 0; ++count) ::close(peer);
+    return count;
+  };
+
+  struct Row {
+    const char* name;
+    QStringList codecs;
+  };
+  const QStringList h264_aac{"-c:v", "libx264", "-c:a", "aac"};
+  const Row rows[] = {
+      {"h264 aac.mp4", h264_aac},
+      {"h264 aac, faststart.mp4", h264_aac + QStringList{"-movflags", "+faststart"}},
+      {"h264 aac.mov", h264_aac},
+      {"h264 aac.mkv", h264_aac},
+      {"vp8 vorbis.webm", {"-c:v", "libvpx", "-c:a", "libvorbis"}},
+      {"vp9 opus.webm", {"-c:v", "libvpx-vp9", "-c:a", "libopus"}},
+      // Sound with a cover picture, which ffmpeg writes into Matroska as a track of one frame.
+      {"opus, cover picture.mka",
+       {"-map", "1:a", "-map", "0:v", "-frames:v", "1", "-c:v", "mjpeg", "-disposition:v",
+        "attached_pic", "-c:a", "libopus"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QString path = In() + "/" + row.name;
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start("ffmpeg", QStringList{"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                       "testsrc=size=160x120:rate=10:duration=3", "-f", "lavfi",
+                                       "-i", "sine=frequency=440:sample_rate=44100:duration=3"} +
+                               row.codecs + QStringList{path});
+    ASSERT_TRUE(ffmpeg.waitForStarted()) << "ffmpeg could not be started (package ffmpeg)";
+    ASSERT_TRUE(ffmpeg.waitForFinished(testtime::Ms(60000)));
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAll().toStdString();
+
+    const Result r = RunProgram({"-a", path, "-l"}, setting);
+    ExpectCleanRun(r);
+    EXPECT_EQ(r.exit_code, 0) << r.err.toStdString();
+    ExpectLines(r.out, {"Using OS audio libs", "AUDIO_LENGTH=*"});
+    const QString length = r.out.value(1).section('=', 1).section(' ', 0, 0);
+    EXPECT_NEAR(length.toInt(), 3000, 100) << r.out.join('\n').toStdString();
+    EXPECT_EQ(connections(), 0) << "a video output connected to the display";
+    // Whatever the run started has gone with it.
+    const QStringList left = ProcessesNaming(path);
+    EXPECT_TRUE(left.isEmpty()) << "still running: " << left.join(' ').toStdString();
   }
 }
 

@@ -23,6 +23,7 @@
 #include "engine/audio/DecodeHelperStream.h"
 #include "engine/audio/helper/FileSpan.h"
 #include "engine/audio/helper/PlatformWavView.h"
+#include "engine/audio/helper/SoundOnly.h"
 
 namespace {
 
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   QCoreApplication app(argc, argv);
+  // A video's picture is not wanted, and decoding it may open a window or crash.
+  LeaveVideoUndecoded();
   QAudioFormat wanted;
   wanted.setChannelCount(decode_helper::kStreamChannels);
   wanted.setCodec("audio/pcm");
