@@ -244,6 +244,11 @@ void Audio::ReadBuffer() {
 void Audio::OnDecodeFinished() {
   if (finished_) return;
   StopHelper();
+  KeepWhatWasDecoded();
+  Finish();
+}
+
+void Audio::KeepWhatWasDecoded() {
   if (!job_->cancelled) {
     const std::int64_t frames = std::int64_t(job_->samples.size()) / decoder_channels_;
     if (!ReportEarlyEnd(frames, platform_announced_frames_, kTargetRate, platform_cut_))
@@ -253,7 +258,6 @@ void Audio::OnDecodeFinished() {
       MakeMono();
     }
   }
-  Finish();
 }
 
 void Audio::OnDecodeError(QAudioDecoder::Error code) {
@@ -263,6 +267,20 @@ void Audio::OnDecodeError(QAudioDecoder::Error code) {
   const auto texts = Texts();
   if (helper_threads_refused_) {
     Fail(texts->THREAD_NOT_STARTED);
+    Finish();
+    return;
+  }
+  // A file that its container says is cut short: the platform's decoder gives up where the
+  // cut leaves it nothing it can read, and that is what the user is told, with what it read
+  // before.
+  const bool unreadable = code == QAudioDecoder::FormatError ||
+                          (code == QAudioDecoder::ResourceError && QFileInfo::exists(job_->input_filename));
+  if (platform_cut_ && unreadable) {
+    if (job_->samples.empty()) {
+      Fail(texts->AUDIO_ENDS_BEFORE_AUDIO);
+    } else {
+      KeepWhatWasDecoded();
+    }
     Finish();
     return;
   }
@@ -362,9 +380,18 @@ void Audio::FailHelper(const char* what) {
   ReadHelperErrors();
   std::fprintf(stderr, "%s %s\n", kHelperName, what);
   StopHelper();
+  // Of a file cut short, the cut is what it could not read: what came before is kept.
+  if (platform_cut_ && !helper_threads_refused_ && !job_->samples.empty()) {
+    KeepWhatWasDecoded();
+    Finish();
+    return;
+  }
   job_->samples = {};
   // Unless it ended for a thread the system refused it: that is no fault of the file's.
-  Fail(helper_threads_refused_ ? Texts()->THREAD_NOT_STARTED : Texts()->AUDIO_FORMAT_UNSUPPORTED);
+  const auto texts = Texts();
+  Fail(helper_threads_refused_ ? texts->THREAD_NOT_STARTED
+       : platform_cut_         ? texts->AUDIO_ENDS_BEFORE_AUDIO
+                               : texts->AUDIO_FORMAT_UNSUPPORTED);
   Finish();
 }
 

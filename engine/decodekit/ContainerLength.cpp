@@ -8,7 +8,7 @@ bool IsMeasuredContainer(const std::uint8_t* data, std::size_t size) { return Is
 
 ContainerLength MeasureContainer(const std::uint8_t* data, std::size_t size) {
   ContainerLength length;
-  if (IsMp4File(data, size)) length.held_seconds = Mp4HeldSeconds(data, size);
+  if (IsMp4File(data, size)) length = MeasureMp4(data, size);
   return length;
 }
 

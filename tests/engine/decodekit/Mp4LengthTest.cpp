@@ -109,7 +109,7 @@ TEST(Mp4Length, TheSoundTrackIsMeasuredByItsOwnTables) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_NEAR(decodekit::Mp4HeldSeconds(c.file.data(), c.file.size()), c.seconds, 1e-6);
+    EXPECT_NEAR(decodekit::MeasureMp4(c.file.data(), c.file.size()).held_seconds, c.seconds, 1e-6);
   }
 }
 
@@ -118,7 +118,7 @@ TEST(Mp4Length, TheSoundTrackIsMeasuredByItsOwnTables) {
 // turn made huge.
 TEST(Mp4Length, SizesAndCountsPastTheirBoxesGiveNoMeasure) {
   const Bytes whole = File(Track(Movie()));
-  ASSERT_GT(decodekit::Mp4HeldSeconds(whole.data(), whole.size()), 9.0);
+  ASSERT_GT(decodekit::MeasureMp4(whole.data(), whole.size()).held_seconds, 9.0);
   const char* boxes[] = {"moov", "mvhd", "trak", "edts", "elst", "mdia", "mdhd", "hdlr", "minf", "stbl", "stts", "stsz"};
   for (const char* type : boxes) {
     SCOPED_TRACE(type);
@@ -128,7 +128,7 @@ TEST(Mp4Length, SizesAndCountsPastTheirBoxesGiveNoMeasure) {
       Bytes bytes = whole;
       const Bytes be = Be(size, 4);
       std::copy(be.begin(), be.end(), bytes.begin() + at);
-      const double seconds = decodekit::Mp4HeldSeconds(bytes.data(), bytes.size());
+      const double seconds = decodekit::MeasureMp4(bytes.data(), bytes.size()).held_seconds;
       EXPECT_TRUE(seconds == -1 || seconds > 9.0) << size << ": " << seconds;
     }
     // The entry count of a table, and a version byte of 1 (wider fields), where it has one.
@@ -137,16 +137,16 @@ TEST(Mp4Length, SizesAndCountsPastTheirBoxesGiveNoMeasure) {
       if (std::size_t(at) + offset + 4 > bytes.size()) continue;
       const Bytes be = Be(0xFFFFFFFFu, 4);
       std::copy(be.begin(), be.end(), bytes.begin() + at + std::ptrdiff_t(offset));
-      decodekit::Mp4HeldSeconds(bytes.data(), bytes.size());
+      decodekit::MeasureMp4(bytes.data(), bytes.size()).held_seconds;
       bytes = whole;
       bytes[std::size_t(at) + 8] = 1;
-      decodekit::Mp4HeldSeconds(bytes.data(), bytes.size());
+      decodekit::MeasureMp4(bytes.data(), bytes.size()).held_seconds;
     }
   }
   // Cut anywhere, each cut its own buffer so that a read past it is the sanitizers' to see.
   for (std::size_t size = 0; size < whole.size(); size += 7) {
     const Bytes cut(whole.begin(), whole.begin() + std::ptrdiff_t(size));
-    const double seconds = decodekit::Mp4HeldSeconds(cut.data(), cut.size());
+    const double seconds = decodekit::MeasureMp4(cut.data(), cut.size()).held_seconds;
     EXPECT_TRUE(seconds == -1 || seconds > 9.0) << size << ": " << seconds;
   }
 }
