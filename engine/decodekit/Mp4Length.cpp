@@ -109,7 +109,7 @@ ContainerLength MeasureMp4(const std::uint8_t* data, std::size_t size) {
     // The platform's decoders trim up to most of the last frame (more than a tenth of a
     // second at the lowest AAC rates): it is not counted.
     const double track_held = TrackSeconds(track, samples.held_ticks - samples.last_held, movie.timescale);
-    double track_whole = TrackSeconds(track, samples.ticks - samples.last_held, movie.timescale);
+    double track_whole = TrackSeconds(track, samples.ticks - samples.last, movie.timescale);
     if (track_held < 0 || track_whole < 0) return length;
     past_end |= samples.past_end;
     if (movie.fragmented) {

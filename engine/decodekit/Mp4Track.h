@@ -12,13 +12,15 @@ namespace mp4 {
 struct SampleTally {
   double ticks = 0;
   double held_ticks = 0;
-  double last_held = 0;    // the ticks of the last sample held
+  double last = 0;         // the ticks of the last sample
+  double last_held = 0;    // and of the last one held
   bool stopped = false;    // a sample was not in the file: none after it is held
   bool past_end = false;   // that sample lay past the file's end: the file is cut
 
   // count samples of delta ticks each, of which the first fitting are in the file.
   void Add(double count, double delta, double fitting) {
     ticks += count * delta;
+    if (count > 0) last = delta;
     if (stopped) return;
     held_ticks += fitting * delta;
     if (fitting > 0) last_held = delta;
