@@ -46,9 +46,11 @@ Movie ReadMovie(const std::uint8_t* data, std::size_t size) {
   return movie;
 }
 
-// Boxes that stand between fragments: one cut leaves the fragments after it unknown.
-bool StandsBetweenFragments(const std::uint8_t* type) {
-  for (const char* name : {"moof", "mdat", "sidx", "styp", "emsg", "prft", "free", "skip"})
+// Boxes that writers put after the last fragment: one cut leaves every fragment known. Any
+// other (a fragment's, or bytes that a hole shifted into the place of a box) may stand before
+// fragments that are lost.
+bool FollowsTheFragments(const std::uint8_t* type) {
+  for (const char* name : {"mfra", "udta", "meta"})
     if (Is(type, name)) return true;
   return false;
 }
@@ -123,7 +125,7 @@ ContainerLength MeasureMp4(const std::uint8_t* data, std::size_t size) {
       const double present = TrackSeconds(track, samples.ticks, movie.timescale);
       if (declared > present + 1e-3) {
         track_whole = declared;
-      } else if (samples.past_end || (last && StandsBetweenFragments(last))) {
+      } else if (samples.past_end || !last || !FollowsTheFragments(last)) {
         every_whole_known = false;
       }
     }

@@ -304,6 +304,16 @@ TEST(Mp4Length, FragmentsAreMeasuredAndTheirCutsSeen) {
        true},
       {"cut inside the third fragment's moof", Cut(plain, BoxAt(plain, "trun", 2) + 20), (2 * kPerChunk - 1) * frame,
        -1, true},
+      // The second fragment's media data then runs into bytes of the fourth, whose box sizes
+      // are music: the fragments after it are unknown.
+      {"a hole of 5,000 bytes in the second fragment's media data",
+       [&] {
+         Bytes b = plain;
+         const auto at = b.begin() + std::ptrdiff_t(BoxAt(b, "mdat", 1) + 100);
+         b.erase(at, at + 5000);
+         return b;
+       }(),
+       (2 * kPerChunk - 1) * frame, -1, true},
       {"cut inside the random access box after the fragments",
        Cut(FragmentedFile(random_access), FragmentedFile(random_access).size() - 4), all, all, true},
   });
