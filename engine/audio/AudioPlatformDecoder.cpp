@@ -79,7 +79,9 @@ void Audio::LoadWithPlatformDecoder(const AnnouncedAudio& announced, const Audio
   // Where the header announces no length, the container may say what it holds whole.
   const double announced_seconds = AnnouncedSeconds(announced);
   const double whole_seconds = announced_seconds >= 0 ? announced_seconds : clip.whole_seconds;
-  platform_announced_frames_ = whole_seconds < 0 ? -1 : std::int64_t(whole_seconds * kTargetRate + 0.5);
+  // A container's tables may claim more than 64 bits of frames: held at what they can count.
+  platform_announced_frames_ =
+      whole_seconds < 0 ? -1 : std::int64_t(std::min(whole_seconds * kTargetRate + 0.5, 9e18));
   platform_cut_ = clip.held_cut;
   StartPlatformDecoder(announced.length_unwritten);
 }

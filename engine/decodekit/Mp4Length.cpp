@@ -28,13 +28,10 @@ Movie ReadMovie(const std::uint8_t* data, std::size_t size) {
   Movie movie;
   const Boxes boxes = EachBox(data, size, [&](const std::uint8_t* type, const std::uint8_t* body, std::size_t length) {
     if (Is(type, "mvhd")) {
-      // The movie header stands before its tracks; a track before it is measured without
-      // its edit list's bound.
       const std::size_t at = length > 0 && body[0] == 1 ? 20 : 12;
       if (length >= at + 4) movie.timescale = BigEndian(body + at, 4);
     } else if (Is(type, "mvex")) {
       movie.fragmented = true;
-      ReadMovieExtends(body, length, movie.tracks, movie.fragment_duration);
     } else if (Is(type, "trak")) {
       if (movie.tracks.size() == kMostTracks) return movie.measured = false;
       movie.tracks.push_back(ReadTrack(body, length));
@@ -43,6 +40,13 @@ Movie ReadMovie(const std::uint8_t* data, std::size_t size) {
     return movie.measured;
   });
   if (boxes == Boxes::kDamaged) movie.measured = false;
+  // The defaults of the tracks' fragments, wherever the extends box stands among them.
+  if (movie.fragmented) {
+    EachBox(data, size, [&](const std::uint8_t* type, const std::uint8_t* body, std::size_t length) {
+      if (Is(type, "mvex")) ReadMovieExtends(body, length, movie.tracks, movie.fragment_duration);
+      return true;
+    });
+  }
   return movie;
 }
 
