@@ -150,6 +150,8 @@ class Audio : public QObject {
   // Stops the helper and every signal from it.
   void StopHelper();
   void FailHelper(const char* what);
+  // What the platform decoder sent, told where it falls short, in the working format.
+  void KeepWhatWasDecoded();
   // Passes on what the helper wrote to standard error, noting a thread it was refused.
   void ReadHelperErrors();
   // The platform decoder's own error, as the helper sent it.

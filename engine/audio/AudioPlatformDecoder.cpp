@@ -79,7 +79,9 @@ void Audio::LoadWithPlatformDecoder(const AnnouncedAudio& announced, const Audio
   // Where the header announces no length, the container may say what it holds whole.
   const double announced_seconds = AnnouncedSeconds(announced);
   const double whole_seconds = announced_seconds >= 0 ? announced_seconds : clip.whole_seconds;
-  platform_announced_frames_ = whole_seconds < 0 ? -1 : std::int64_t(whole_seconds * kTargetRate + 0.5);
+  // A container's tables may claim more than 64 bits of frames: held at what they can count.
+  platform_announced_frames_ =
+      whole_seconds < 0 ? -1 : std::int64_t(std::min(whole_seconds * kTargetRate + 0.5, 9e18));
   platform_cut_ = clip.held_cut;
   StartPlatformDecoder(announced.length_unwritten);
 }
@@ -244,6 +246,11 @@ void Audio::ReadBuffer() {
 void Audio::OnDecodeFinished() {
   if (finished_) return;
   StopHelper();
+  KeepWhatWasDecoded();
+  Finish();
+}
+
+void Audio::KeepWhatWasDecoded() {
   if (!job_->cancelled) {
     const std::int64_t frames = std::int64_t(job_->samples.size()) / decoder_channels_;
     if (!ReportEarlyEnd(frames, platform_announced_frames_, kTargetRate, platform_cut_))
@@ -253,7 +260,6 @@ void Audio::OnDecodeFinished() {
       MakeMono();
     }
   }
-  Finish();
 }
 
 void Audio::OnDecodeError(QAudioDecoder::Error code) {
@@ -263,6 +269,20 @@ void Audio::OnDecodeError(QAudioDecoder::Error code) {
   const auto texts = Texts();
   if (helper_threads_refused_) {
     Fail(texts->THREAD_NOT_STARTED);
+    Finish();
+    return;
+  }
+  // A file that its container says is cut short: the platform's decoder gives up where the
+  // cut leaves it nothing it can read, and that is what the user is told, with what it read
+  // before.
+  const bool unreadable = code == QAudioDecoder::FormatError ||
+                          (code == QAudioDecoder::ResourceError && QFileInfo::exists(job_->input_filename));
+  if (platform_cut_ && unreadable) {
+    if (job_->samples.empty()) {
+      Fail(texts->AUDIO_ENDS_BEFORE_AUDIO);
+    } else {
+      KeepWhatWasDecoded();
+    }
     Finish();
     return;
   }
@@ -362,9 +382,18 @@ void Audio::FailHelper(const char* what) {
   ReadHelperErrors();
   std::fprintf(stderr, "%s %s\n", kHelperName, what);
   StopHelper();
+  // Of a file cut short, the cut is what it could not read: what came before is kept.
+  if (platform_cut_ && !helper_threads_refused_ && !job_->samples.empty()) {
+    KeepWhatWasDecoded();
+    Finish();
+    return;
+  }
   job_->samples = {};
   // Unless it ended for a thread the system refused it: that is no fault of the file's.
-  Fail(helper_threads_refused_ ? Texts()->THREAD_NOT_STARTED : Texts()->AUDIO_FORMAT_UNSUPPORTED);
+  const auto texts = Texts();
+  Fail(helper_threads_refused_ ? texts->THREAD_NOT_STARTED
+       : platform_cut_         ? texts->AUDIO_ENDS_BEFORE_AUDIO
+                               : texts->AUDIO_FORMAT_UNSUPPORTED);
   Finish();
 }
 

@@ -1,20 +1,30 @@
 #pragma once
 // What an MP4 file (M4A) holds, by its own tables, for the platform decoder's output to be held
-// against: a frame the platform's decoder cannot decode is left out without a word. Only the
-// boxes the measure needs are read, each within its parent and the file.
+// against: a frame the platform's decoder cannot decode is left out without a word, and so is
+// the rest of a file cut short. Only the boxes the measure needs are read, each within its
+// parent and the file.
 #include <cstddef>
 #include <cstdint>
+
+#include "engine/decodekit/ContainerLength.h"
 
 namespace decodekit {
 
 // The bytes open an MP4 file: its first box is "ftyp".
 bool IsMp4File(const std::uint8_t* data, std::size_t size);
 
-// The seconds the file's sound tracks hold at the least: each track's samples but its last
-// by its time table ("stts", as many as its size table "stsz" counts), less the priming its
-// edit list skips, and no longer than the edit list plays; the shortest track. -1 where the file gives
-// no measure of its own: no sound track, a fragmented file (its samples lie in fragments
-// the tables do not count), or a file cut inside its boxes.
-double Mp4HeldSeconds(const std::uint8_t* data, std::size_t size);
+// The measure of an MP4 file, its movie box first or last, its samples in the movie's tables
+// or in fragments after it:
+// - cut: a top-level box runs past the end of the file, or a sound sample lies past it;
+// - held_seconds: what the sound tracks' samples before the end hold at the least, each
+//   placed by its chunk's or run's offset: their times ("stts", or the runs' durations) but the
+//   last sample's, less the priming the edit list skips and no longer than it plays; the
+//   shortest track;
+// - whole_seconds, of a cut file only: the same of every sample the tables hold; of fragments,
+//   where the file says how long they play whole (mehd, or one segment index for them all),
+//   or where nothing of them lies past the end.
+// -1 where the file gives no such measure: no sound track, edits that play pieces in an order
+// of their own, sizes damaged, a movie box lost to a cut.
+ContainerLength MeasureMp4(const std::uint8_t* data, std::size_t size);
 
 }  // namespace decodekit

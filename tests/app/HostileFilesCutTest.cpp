@@ -572,6 +572,102 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
   }
 }
 
+// An MP4 file (M4A) goes to the platform decoder, which reads a cut file as far as it goes and
+// says nothing: in every layout its writers make, the file itself says it is cut (a box runs
+// past its end), and its tables say how much it held. Cut inside its media data, or missing
+// bytes in it, what was read is transcribed and the cut told; cut before the platform can
+// read any of it, the file is refused as cut, not as a format unsupported. Undamaged, each
+// form reads as before with nothing said.
+TEST_F(HostileFiles, AnM4aCutShortIsToldInEveryLayout) {
+  // Eight seconds of the song, so that a hole of 20 KB lies inside the media data.
+  QProcess loop;
+  loop.start("ffmpeg", {"-v", "error", "-y", "-stream_loop", "3", "-i", In("song.wav"), "-c", "copy", In("eight.wav")});
+  ASSERT_TRUE(loop.waitForFinished(kToolBoundMs) && loop.exitCode() == 0) << "ffmpeg (scripts/install-deps.sh)";
+  const QStringList aac = {"-c:a", "aac"};
+  const QStringList faststart = {"-movflags", "+faststart"};
+  const QStringList fragments = {"-frag_duration", "1000000", "-movflags"};
+  struct Form {
+    const char* name;
+    QStringList options;
+  };
+  const Form forms[] = {
+      {"AAC, movie first.m4a", aac + faststart},
+      {"ALAC, movie first.m4a", QStringList{"-c:a", "alac"} + faststart},
+      {"AAC, movie first.mp4", aac + faststart},
+      {"AAC, movie first.mov", aac + faststart},
+      {"AAC, movie last.m4a", aac},
+      {"AAC, fragmented.m4a", aac + fragments + QStringList{"frag_keyframe+empty_moov"}},
+      {"AAC, DASH, one index.m4a", aac + fragments + QStringList{"dash+global_sidx+frag_keyframe+empty_moov"}},
+      {"AAC, DASH, an index a fragment.mp4", aac + fragments + QStringList{"dash+frag_keyframe+empty_moov"}},
+  };
+  std::map<QString, std::vector<char>> made;
+  for (const Form& form : forms) {
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y", "-i", In("eight.wav")} + form.options + QStringList{In(form.name)});
+    ASSERT_TRUE(ffmpeg.waitForFinished(kToolBoundMs) && ffmpeg.exitCode() == 0) << form.name;
+    made[form.name] = ReadFile(In(form.name));
+    const Outcome whole = RunProgram({"-a", In(form.name), "-l"});
+    ExpectOutcome(whole, 0, QString(), form.name);
+    EXPECT_TRUE(whole.out.filter("The file").isEmpty()) << form.name << ": " << whole.out.join('\n').toStdString();
+  }
+  using Bytes = std::vector<char>;
+  const auto cut = [&made](const char* form, int percent) {
+    const Bytes& b = made[form];
+    return Bytes(b.begin(), b.begin() + std::ptrdiff_t(b.size() * std::size_t(percent) / 100));
+  };
+  const auto holed = [&made](const char* form) {
+    Bytes b = made[form];
+    const auto at = b.begin() + std::ptrdiff_t(b.size() * 4 / 10);
+    b.erase(at, at + 20000);
+    return b;
+  };
+  // Cut inside the box the platform reads first: the movie's sample sizes, or the first fragment.
+  const auto cut_inside = [&made](const char* form, const char* box) {
+    const Bytes& b = made[form];
+    const std::size_t at = std::string(b.begin(), b.end()).find(box);
+    EXPECT_NE(at, std::string::npos) << form << " " << box;
+    return Bytes(b.begin(), b.begin() + std::ptrdiff_t(at + 40));
+  };
+  const char kAnnounced[] = "The file ends after *.* s of the 8.0 s it announces.";
+  const char kMidStream[] = "The file ends after *.* s, in the middle of its stream: the rest is missing.";
+  const char kNoneRead[] = "The file ends before any of its audio can be read: the rest is missing.";
+  struct Damage {
+    const char* name;
+    Bytes bytes;
+    const char* reason;
+    bool transcribed;  // what was read is written as a score too
+  };
+  const Damage damages[] = {
+      {"AAC, movie first, cut at 30 %.m4a", cut("AAC, movie first.m4a", 30), kAnnounced, false},
+      {"AAC, movie first, cut at 50 %.m4a", cut("AAC, movie first.m4a", 50), kAnnounced, true},
+      {"AAC, movie first, cut at 90 %.m4a", cut("AAC, movie first.m4a", 90), kAnnounced, false},
+      {"AAC, movie first, a hole of 20 KB.m4a", holed("AAC, movie first.m4a"), kAnnounced, false},
+      {"AAC, movie first, cut inside its movie box.m4a", cut_inside("AAC, movie first.m4a", "stsz"), kNoneRead, false},
+      {"ALAC, movie first, cut at 50 %.m4a", cut("ALAC, movie first.m4a", 50),
+       "The file ends after *.* s of the *.* s it announces.", true},
+      {"AAC, movie first, cut at 50 %.mp4", cut("AAC, movie first.mp4", 50), kAnnounced, false},
+      {"AAC, movie first, cut at 50 %.mov", cut("AAC, movie first.mov", 50), kAnnounced, false},
+      {"AAC, movie last, cut at 50 %.m4a", cut("AAC, movie last.m4a", 50), kNoneRead, false},
+      {"AAC, fragmented, cut at 30 %.m4a", cut("AAC, fragmented.m4a", 30), kMidStream, false},
+      {"AAC, fragmented, cut at 50 %.m4a", cut("AAC, fragmented.m4a", 50), kMidStream, true},
+      {"AAC, fragmented, cut inside its first fragment.m4a", cut_inside("AAC, fragmented.m4a", "trun"), kNoneRead, false},
+      {"AAC, DASH, one index, cut at 50 %.m4a", cut("AAC, DASH, one index.m4a", 50), kAnnounced, false},
+      {"AAC, DASH, one index, a hole of 20 KB.m4a", holed("AAC, DASH, one index.m4a"), kAnnounced, false},
+      {"AAC, DASH, an index a fragment, cut at 50 %.mp4", cut("AAC, DASH, an index a fragment.mp4", 50), kMidStream,
+       false},
+  };
+  for (const Damage& damage : damages) {
+    ASSERT_TRUE(WriteFile(In(damage.name), damage.bytes));
+    const Outcome length = RunProgram({"-a", In(damage.name), "-l"});
+    ExpectOutcome(length, 1, damage.reason, damage.name);
+    if (!damage.transcribed) continue;
+    QFile::remove(Out("cut.xml"));
+    const Outcome scored = RunProgram({"-a", In(damage.name), "-x", Out("cut.xml")});
+    ExpectOutcome(scored, 1, damage.reason, damage.name);
+    EXPECT_GT(QFileInfo(Out("cut.xml")).size(), 0) << damage.name;
+  }
+}
+
 // An MP3 is told cut only where its music is plainly missing: a file that stops inside a
 // frame of its stream, or short of the frame count it announces. Bytes after the last frame
 // (zeros, tags of any kind), bytes between two frames and a broken tag header in front cost

@@ -1,14 +1,17 @@
 // What an MP4 file's tables say it holds, from box trees made here: the sound track's frames
-// less the edit list's priming and the last frame, bounded by what the edit list plays; no
-// measure where the file gives none of its own, and never a read past a box or the file.
+// less the edit list's priming and the last frame, bounded by what the edit list plays, its
+// samples placed by their chunks or fragments' runs before the end of the file; a box or a
+// sample past the end is a cut, in every layout; no measure where the file gives none of its
+// own, and never a read past a box or the file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "engine/decodekit/Mp4Length.h"
+#include "engine/decodekit/ContainerLength.h"
 
 namespace {
 
@@ -30,41 +33,162 @@ Bytes Box(const char* type, const Bytes& body) {
   return Cat({Be(body.size() + 8, 4), Bytes(type, type + 4), body});
 }
 
+Bytes Cut(const Bytes& bytes, std::size_t size) { return Bytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(size)); }
+
+// Where the n-th box of a type (0 first) starts.
+std::size_t BoxAt(const Bytes& bytes, const char* type, int n = 0) {
+  auto at = bytes.begin();
+  for (int i = 0;; ++i) {
+    at = std::search(at, bytes.end(), type, type + 4);
+    EXPECT_NE(at, bytes.end()) << type << " " << n;
+    if (i == n || at == bytes.end()) return std::size_t(at - bytes.begin()) - 4;
+    ++at;
+  }
+}
+
 constexpr int kRate = 44100;
 constexpr int kFrame = 1024;
+constexpr int kFrameBytes = 200;
+constexpr int kPerChunk = 43;  // a second of frames in a chunk, as muxers interleave
+const double kFrameSeconds = double(kFrame) / kRate;
 
-// A movie of one track: frames AAC frames at 44100 Hz, an edit list skipping the priming
-// of one frame and playing played ticks of the movie's timescale of 1000, unless edits are
-// given.
+const Bytes kFtyp = Box("ftyp", Cat({Bytes{'M', '4', 'A', ' '}, Be(0, 4)}));
+
+// A movie of one track: frames AAC frames at 44100 Hz of 200 bytes each, an edit list skipping
+// the priming of one frame and playing played ticks of the movie's timescale of 1000, unless
+// edits are given; its chunks of 43 frames from the offset given on, one after another.
 struct Movie {
   std::uint32_t frames = 431;  // 10.0 s
   std::uint32_t sized = 431;   // frames the size table counts
   std::string handler = "soun";
   Bytes edits = Cat({Be(1, 4), Be(9985, 4), Be(kFrame, 4), Be(0x00010000, 4)});
   bool with_edits = true;
+  bool placed = true;       // with chunk offsets (stsc, stco)
+  bool wide_offsets = false;  // co64
 };
 
-Bytes Track(const Movie& m) {
+Bytes Track(const Movie& m, std::uint64_t media_at) {
   const Bytes stts = Box("stts", Cat({Be(0, 4), Be(1, 4), Be(m.frames, 4), Be(kFrame, 4)}));
   Bytes sizes;
-  for (std::uint32_t i = 0; i < m.sized; ++i) sizes = Cat({sizes, Be(200, 4)});
+  for (std::uint32_t i = 0; i < m.sized; ++i) sizes = Cat({sizes, Be(kFrameBytes, 4)});
   const Bytes stsz = Box("stsz", Cat({Be(0, 4), Be(0, 4), Be(m.sized, 4), sizes}));
+  Bytes chunks;
+  const std::uint32_t chunk_count = (m.sized + kPerChunk - 1) / kPerChunk;
+  for (std::uint32_t i = 0; i < chunk_count; ++i)
+    chunks = Cat({chunks, Be(media_at + std::uint64_t(i) * kPerChunk * kFrameBytes, m.wide_offsets ? 8 : 4)});
+  const Bytes placing =
+      m.placed ? Cat({Box("stsc", Cat({Be(0, 4), Be(1, 4), Be(1, 4), Be(kPerChunk, 4), Be(1, 4)})),
+                      Box(m.wide_offsets ? "co64" : "stco", Cat({Be(0, 4), Be(chunk_count, 4), chunks}))})
+               : Bytes();
   const Bytes mdhd = Box("mdhd", Cat({Be(0, 4), Be(0, 4), Be(0, 4), Be(kRate, 4), Be(m.frames * kFrame, 4), Be(0, 4)}));
   const Bytes hdlr = Box("hdlr", Cat({Be(0, 4), Be(0, 4), Bytes(m.handler.begin(), m.handler.end()), Bytes(12, 0)}));
-  const Bytes mdia = Box("mdia", Cat({mdhd, hdlr, Box("minf", Box("stbl", Cat({stts, stsz})))}));
+  const Bytes mdia = Box("mdia", Cat({mdhd, hdlr, Box("minf", Box("stbl", Cat({stts, stsz, placing})))}));
   const Bytes edts = m.with_edits ? Box("edts", Box("elst", Cat({Be(0, 4), m.edits}))) : Bytes();
   return Box("trak", Cat({Box("tkhd", Bytes(84, 0)), edts, mdia}));
 }
 
-Bytes File(const Bytes& tracks, const Bytes& after = Box("mdat", Bytes(64, 0))) {
-  const Bytes mvhd = Box("mvhd", Cat({Be(0, 4), Be(0, 4), Be(0, 4), Be(1000, 4), Be(9985, 4), Bytes(80, 0)}));
-  return Cat({Box("ftyp", Cat({Bytes{'M', '4', 'A', ' '}, Be(0, 4)})), Box("moov", Cat({mvhd, tracks})), after});
+Bytes MovieBox(const std::vector<Movie>& tracks, std::uint64_t media_at) {
+  Bytes all = Box("mvhd", Cat({Be(0, 4), Be(0, 4), Be(0, 4), Be(1000, 4), Be(9985, 4), Bytes(80, 0)}));
+  for (const Movie& m : tracks) all = Cat({all, Track(m, media_at)});
+  return Box("moov", all);
+}
+
+// The movie box before its media data (as -movflags +faststart and taggers write it), or
+// after it (ffmpeg's default); the first track's samples fill the media data.
+Bytes File(const std::vector<Movie>& tracks, bool movie_first = true, const Bytes& after = {}) {
+  const Bytes mdat = Box("mdat", Bytes(std::size_t(tracks[0].sized) * kFrameBytes, 0x21));
+  if (!movie_first) return Cat({kFtyp, mdat, MovieBox(tracks, kFtyp.size() + 8), after});
+  const std::size_t movie_size = MovieBox(tracks, 0).size();
+  return Cat({kFtyp, MovieBox(tracks, kFtyp.size() + movie_size + 8), mdat, after});
+}
+
+Bytes File(const Movie& m = Movie(), bool movie_first = true, const Bytes& after = {}) {
+  return File(std::vector<Movie>{m}, movie_first, after);
+}
+
+// A fragmented movie: a movie box without samples, whose mvex gives each sample 1024 ticks
+// and 200 bytes, then fragments of 43 frames (a moof whose run gives each sample's size, or
+// none, and its mdat), a segment index before them all or before each where asked, and what
+// follows them.
+struct Fragments {
+  int count = 5;
+  bool sizes_in_runs = true;
+  std::uint64_t whole_ticks = 0;  // mehd's, where given
+  bool index_all = false;
+  bool index_each = false;
+  Bytes after;
+};
+
+Bytes Fragment(const Fragments& f, int sequence) {
+  const std::uint32_t flags = 0x1 | (f.sizes_in_runs ? 0x200 : 0);
+  Bytes sizes;
+  if (f.sizes_in_runs)
+    for (int i = 0; i < kPerChunk; ++i) sizes = Cat({sizes, Be(kFrameBytes, 4)});
+  const auto moof = [&](std::uint32_t data_offset) {
+    const Bytes tfhd = Box("tfhd", Cat({Be(0x020000, 4), Be(1, 4)}));  // its base is the moof
+    const Bytes trun = Box("trun", Cat({Be(flags, 4), Be(kPerChunk, 4), Be(data_offset, 4), sizes}));
+    return Box("moof", Cat({Box("mfhd", Cat({Be(0, 4), Be(std::uint64_t(sequence), 4)})), Box("traf", Cat({tfhd, trun}))}));
+  };
+  const Bytes header = moof(0);
+  return Cat({moof(std::uint32_t(header.size() + 8)), Box("mdat", Bytes(kPerChunk * kFrameBytes, 0x21))});
+}
+
+Bytes SegmentIndex(const std::vector<Bytes>& fragments, int first) {
+  Bytes references;
+  for (const Bytes& fragment : fragments)
+    references = Cat({references, Be(fragment.size(), 4), Be(kPerChunk * kFrame, 4), Be(0x90000000u, 4)});
+  return Box("sidx", Cat({Be(0, 4), Be(1, 4), Be(kRate, 4), Be(std::uint64_t(first) * kPerChunk * kFrame, 4), Be(0, 4),
+                          Be(0, 2), Be(fragments.size(), 2), references}));
+}
+
+Bytes FragmentedFile(const Fragments& f = Fragments()) {
+  const Bytes empty_table = Cat({Box("stts", Be(0, 8)), Box("stsc", Be(0, 8)), Box("stsz", Bytes(12, 0)), Box("stco", Be(0, 8))});
+  const Bytes tkhd = Box("tkhd", Cat({Be(0, 4), Be(0, 8), Be(1, 4), Bytes(72, 0)}));
+  const Bytes mdhd = Box("mdhd", Cat({Be(0, 4), Be(0, 8), Be(kRate, 4), Be(0, 8)}));
+  const Bytes hdlr = Box("hdlr", Cat({Be(0, 8), Bytes{'s', 'o', 'u', 'n'}, Bytes(12, 0)}));
+  const Bytes trak = Box("trak", Cat({tkhd, Box("mdia", Cat({mdhd, hdlr, Box("minf", Box("stbl", empty_table))}))}));
+  const Bytes mehd = f.whole_ticks > 0 ? Box("mehd", Cat({Be(0, 4), Be(f.whole_ticks, 4)})) : Bytes();
+  const Bytes trex = Box("trex", Cat({Be(0, 4), Be(1, 4), Be(1, 4), Be(kFrame, 4), Be(kFrameBytes, 4), Be(0, 4)}));
+  const Bytes mvhd = Box("mvhd", Cat({Be(0, 4), Be(0, 8), Be(kRate, 4), Be(0, 4), Bytes(80, 0)}));
+  Bytes file = Cat({kFtyp, Box("moov", Cat({mvhd, trak, Box("mvex", Cat({mehd, trex}))}))});
+  std::vector<Bytes> fragments;
+  for (int i = 0; i < f.count; ++i) fragments.push_back(Fragment(f, i + 1));
+  if (f.index_all) file = Cat({file, SegmentIndex(fragments, 0)});
+  for (int i = 0; i < f.count; ++i) {
+    if (f.index_each) file = Cat({file, SegmentIndex({fragments[std::size_t(i)]}, i)});
+    file = Cat({file, fragments[std::size_t(i)]});
+  }
+  return Cat({file, f.after});
+}
+
+decodekit::ContainerLength Measure(const Bytes& bytes) {
+  // Each its own buffer, so that a read past it is the sanitizers' to see.
+  const Bytes own = bytes;
+  return decodekit::MeasureContainer(own.data(), own.size());
+}
+
+struct Expected {
+  const char* name;
+  Bytes file;
+  double held;   // -1: no measure
+  double whole;  // -1: none said
+  bool cut;
+};
+
+void ExpectMeasures(const std::vector<Expected>& cases) {
+  for (const Expected& c : cases) {
+    SCOPED_TRACE(c.name);
+    const decodekit::ContainerLength length = Measure(c.file);
+    EXPECT_NEAR(length.held_seconds, c.held, 1e-6);
+    EXPECT_NEAR(length.whole_seconds, c.whole, 1e-6);
+    EXPECT_EQ(length.cut, c.cut);
+  }
 }
 
 }  // namespace
 
 TEST(Mp4Length, TheSoundTrackIsMeasuredByItsOwnTables) {
-  const double frame = double(kFrame) / kRate;
+  const double frame = kFrameSeconds;
   const Movie plain;
   Movie unedited;
   unedited.with_edits = false;
@@ -79,74 +203,160 @@ TEST(Mp4Length, TheSoundTrackIsMeasuredByItsOwnTables) {
   video.handler = "vide";
   Movie shorter;
   shorter.frames = shorter.sized = 100;
-  struct Case {
-    const char* name;
-    Bytes file;
-    double seconds;  // -1: no measure
-  };
+  Movie unplaced;
+  unplaced.placed = false;
+  Movie wide;
+  wide.wide_offsets = true;
   const auto without_ftyp = [](const Bytes& file) { return Bytes(file.begin() + 16, file.end()); };
-  const Case cases[] = {
-      {"one track, priming skipped", File(Track(plain)), (431 - 2) * frame},
-      {"no edit list", File(Track(unedited)), 430 * frame},
-      {"an edit list playing 4 s", File(Track(short_play)), 4.0},
-      {"a delay before the media", File(Track(delayed)), (431 - 2) * frame},
-      {"a size table of fewer frames", File(Track(fewer_sizes)), (200 - 2) * frame},
-      {"the movie after its media data",
-       Cat({Box("ftyp", Bytes(8, 0)), Box("mdat", Bytes(64, 0)), without_ftyp(File(Track(plain), {}))}),
-       (431 - 2) * frame},
-      {"a video track beside the sound", File(Cat({Track(video), Track(plain)})), (431 - 2) * frame},
-      {"two sound tracks: the shorter", File(Cat({Track(plain), Track(shorter)})), (100 - 2) * frame},
-      {"a 64-bit media data size", File(Track(plain), Cat({Be(1, 4), Bytes{'m', 'd', 'a', 't'}, Be(80, 8), Bytes(64, 0)})),
-       (431 - 2) * frame},
-      {"no sound track", File(Track(video)), -1},
-      {"fragments after the movie", File(Track(plain), Box("moof", Bytes(16, 0))), -1},
-      {"cut inside its media data", [&] {
-         Bytes b = File(Track(plain));
-         b.resize(b.size() - 10);
+  ExpectMeasures({
+      {"one track, priming skipped", File(plain), (431 - 2) * frame, -1, false},
+      {"the movie after its media data", File(plain, false), (431 - 2) * frame, -1, false},
+      {"no edit list", File(unedited), 430 * frame, -1, false},
+      {"an edit list playing 4 s", File(short_play), 4.0, -1, false},
+      {"a delay before the media", File(delayed), (431 - 2) * frame, -1, false},
+      {"a size table of fewer frames", File(fewer_sizes), (200 - 2) * frame, -1, false},
+      {"no chunk offsets", File(unplaced), (431 - 2) * frame, -1, false},
+      {"64-bit chunk offsets", File(wide), (431 - 2) * frame, -1, false},
+      {"a video track beside the sound", File({video, plain}), (431 - 2) * frame, -1, false},
+      {"two sound tracks: the shorter", File({plain, shorter}), (100 - 2) * frame, -1, false},
+      {"a 64-bit media data size",
+       Cat({kFtyp, MovieBox({plain}, kFtyp.size() + MovieBox({plain}, 0).size() + 16),
+            Be(1, 4), Bytes{'m', 'd', 'a', 't'}, Be(431 * kFrameBytes + 16, 8), Bytes(431 * kFrameBytes, 0)}),
+       (431 - 2) * frame, -1, false},
+      {"a media data box to the end of the file (size 0)",
+       [&] {
+         Bytes b = File(plain);
+         std::fill_n(b.begin() + std::ptrdiff_t(BoxAt(b, "mdat")), 4, 0);
          return b;
-       }(), -1},
-      {"no ftyp", without_ftyp(File(Track(plain))), -1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_NEAR(decodekit::Mp4HeldSeconds(c.file.data(), c.file.size()), c.seconds, 1e-6);
-  }
+       }(),
+       (431 - 2) * frame, -1, false},
+      {"an empty fragment after the movie", File(plain, true, Box("moof", Bytes(16, 0))), (431 - 2) * frame, -1, false},
+      {"no sound track", File(video), -1, -1, false},
+      {"no ftyp", without_ftyp(File(plain)), -1, -1, false},
+  });
 }
 
-// Sizes and counts that point past their box or the file give no measure, and are never
-// followed: every box of the tree in turn made larger than its parent, and every count in
-// turn made huge.
-TEST(Mp4Length, SizesAndCountsPastTheirBoxesGiveNoMeasure) {
-  const Bytes whole = File(Track(Movie()));
-  ASSERT_GT(decodekit::Mp4HeldSeconds(whole.data(), whole.size()), 9.0);
-  const char* boxes[] = {"moov", "mvhd", "trak", "edts", "elst", "mdia", "mdhd", "hdlr", "minf", "stbl", "stts", "stsz"};
-  for (const char* type : boxes) {
-    SCOPED_TRACE(type);
-    const auto at = std::search(whole.begin(), whole.end(), type, type + 4) - whole.begin() - 4;
-    ASSERT_GT(at, 0);
-    for (const std::uint32_t size : {0xFFFFFFF0u, 7u, 1u}) {
-      Bytes bytes = whole;
-      const Bytes be = Be(size, 4);
-      std::copy(be.begin(), be.end(), bytes.begin() + at);
-      const double seconds = decodekit::Mp4HeldSeconds(bytes.data(), bytes.size());
-      EXPECT_TRUE(seconds == -1 || seconds > 9.0) << size << ": " << seconds;
+// Cut short anywhere in the file, or missing bytes in the middle, the movie tells it: the last
+// box runs past the end, or samples do. What the samples before the end hold is held against
+// the decoder's output, and the tables say what the file held whole.
+TEST(Mp4Length, ACutOrAHoleIsSeenInEveryLayout) {
+  const double frame = kFrameSeconds;
+  const double whole = (431 - 2) * frame;
+  const Bytes faststart = File();
+  const Bytes movie_last = File(Movie(), false);
+  const std::size_t media = BoxAt(faststart, "mdat") + 8;
+  Movie wide;
+  wide.wide_offsets = true;
+  const Bytes wide_file = File(wide);
+  Bytes holed = faststart;  // 20,000 bytes gone from the middle of the media data
+  holed.erase(holed.begin() + std::ptrdiff_t(media + 50 * kFrameBytes),
+              holed.begin() + std::ptrdiff_t(media + 50 * kFrameBytes + 20000));
+  const Bytes tagged = File(Movie(), true, Box("udta", Bytes(1000, 'x')));
+  ExpectMeasures({
+      // 100 frames before the cut, the priming and the last of them not counted.
+      {"movie first, cut inside frame 101", Cut(faststart, media + 100 * kFrameBytes + 50), 98 * frame, whole, true},
+      {"movie first, 64-bit offsets, cut inside frame 101", Cut(wide_file, BoxAt(wide_file, "mdat") + 8 + 100 * kFrameBytes + 50),
+       98 * frame, whole, true},
+      {"movie first, cut inside frame 400", Cut(faststart, media + 400 * kFrameBytes - 1), 397 * frame, whole, true},
+      {"movie first, a hole of 20,000 bytes", holed, (431 - 100 - 2) * frame, whole, true},
+      {"movie first, cut after its movie box", Cut(faststart, media - 8), 0, whole, true},
+      {"movie first, cut inside its media data's header", Cut(faststart, media - 4), 0, whole, true},
+      {"movie first, cut inside its movie box", Cut(faststart, BoxAt(faststart, "stsz") + 100), -1, -1, true},
+      {"a tag box after the media data, cut", Cut(tagged, tagged.size() - 500), whole, whole, true},
+      {"movie last, cut inside its media data", Cut(movie_last, movie_last.size() / 2), -1, -1, true},
+      {"movie last, cut inside its movie box", Cut(movie_last, BoxAt(movie_last, "stco") + 20), -1, -1, true},
+      {"bytes too few for a box after the movie", Cat({faststart, Bytes(5, 0)}), whole, -1, false},
+  });
+}
+
+// Fragmented files (-movflags frag_keyframe+empty_moov, and the DASH form with its segment
+// index) hold their samples in runs of fragments: measured the same way. Cut inside a
+// fragment, the fragments after it are unknown, unless the movie's extends box or one index
+// for them all says how long they play.
+TEST(Mp4Length, FragmentsAreMeasuredAndTheirCutsSeen) {
+  const double frame = kFrameSeconds;
+  const double all = (5 * kPerChunk - 1) * frame;  // the last frame not counted
+  Fragments defaults;
+  defaults.sizes_in_runs = false;
+  Fragments extends;
+  extends.whole_ticks = 5 * kPerChunk * kFrame;
+  Fragments indexed;
+  indexed.index_all = true;
+  Fragments each_indexed;
+  each_indexed.index_each = true;
+  Fragments random_access;
+  random_access.after = Box("mfra", Box("mfro", Be(0, 8)));
+  const Bytes plain = FragmentedFile();
+  // Ten frames and 50 bytes into the third fragment's media data.
+  const auto in_third = [](const Bytes& b) { return Cut(b, BoxAt(b, "mdat", 2) + 8 + 10 * kFrameBytes + 50); };
+  const double held_in_third = (2 * kPerChunk + 10 - 1) * frame;
+  ExpectMeasures({
+      {"whole", plain, all, -1, false},
+      {"whole, sizes from the defaults", FragmentedFile(defaults), all, -1, false},
+      {"whole, with a segment index before each fragment", FragmentedFile(each_indexed), all, -1, false},
+      {"cut inside the third fragment's media data", in_third(plain), held_in_third, -1, true},
+      {"the same, sizes from the defaults", in_third(FragmentedFile(defaults)), held_in_third, -1, true},
+      {"the same, its whole length in the movie's extends box", in_third(FragmentedFile(extends)), held_in_third,
+       5 * kPerChunk * frame, true},
+      {"the same, one segment index for them all", in_third(FragmentedFile(indexed)), held_in_third,
+       5 * kPerChunk * frame, true},
+      {"the same, a segment index before each fragment", in_third(FragmentedFile(each_indexed)), held_in_third, -1,
+       true},
+      {"cut inside the third fragment's moof", Cut(plain, BoxAt(plain, "trun", 2) + 20), (2 * kPerChunk - 1) * frame,
+       -1, true},
+      // The second fragment's media data then runs into bytes of the fourth, whose box sizes
+      // are music: the fragments after it are unknown.
+      {"a hole of 5,000 bytes in the second fragment's media data",
+       [&] {
+         Bytes b = plain;
+         const auto at = b.begin() + std::ptrdiff_t(BoxAt(b, "mdat", 1) + 100);
+         b.erase(at, at + 5000);
+         return b;
+       }(),
+       (2 * kPerChunk - 1) * frame, -1, true},
+      {"cut inside the random access box after the fragments",
+       Cut(FragmentedFile(random_access), FragmentedFile(random_access).size() - 4), all, all, true},
+  });
+}
+
+// Sizes and counts that point past their box or the file are never followed, and give no
+// measure longer than the file holds: every box of the tree in turn made larger than its
+// parent or smaller than its header, and every count in turn made huge.
+TEST(Mp4Length, SizesAndCountsPastTheirBoxesAreNotFollowed) {
+  const std::pair<Bytes, std::vector<const char*>> files[] = {
+      {File(), {"moov", "mvhd", "trak", "edts", "elst", "mdia", "mdhd", "hdlr", "minf", "stbl", "stts", "stsz",
+                "stsc", "stco", "mdat"}},
+      {FragmentedFile(), {"moov", "trak", "mvex", "trex", "moof", "mfhd", "traf", "tfhd", "trun", "mdat"}},
+  };
+  for (const auto& [whole, boxes] : files) {
+    const double most = Measure(whole).held_seconds;
+    ASSERT_GT(most, 4.0);
+    const auto bounded = [most](const decodekit::ContainerLength& length) {
+      EXPECT_LE(length.held_seconds, most + 1e-6);
+      EXPECT_TRUE(std::isfinite(length.whole_seconds));
+    };
+    for (const char* type : boxes) {
+      SCOPED_TRACE(type);
+      const std::size_t at = BoxAt(whole, type);
+      for (const std::uint32_t size : {0xFFFFFFF0u, 7u, 1u}) {
+        Bytes bytes = whole;
+        const Bytes be = Be(size, 4);
+        std::copy(be.begin(), be.end(), bytes.begin() + std::ptrdiff_t(at));
+        bounded(Measure(bytes));
+      }
+      // The entry count of a table, a flag or an offset, and a version byte of 1 (wider fields).
+      for (const std::size_t offset : {std::size_t(8), std::size_t(12), std::size_t(16), std::size_t(20)}) {
+        if (at + offset + 4 > whole.size()) continue;
+        Bytes bytes = whole;
+        const Bytes be = Be(0xFFFFFFFFu, 4);
+        std::copy(be.begin(), be.end(), bytes.begin() + std::ptrdiff_t(at + offset));
+        Measure(bytes);
+        bytes = whole;
+        bytes[at + 8] = 1;
+        Measure(bytes);
+      }
     }
-    // The entry count of a table, and a version byte of 1 (wider fields), where it has one.
-    for (const std::size_t offset : {std::size_t(12), std::size_t(8)}) {
-      Bytes bytes = whole;
-      if (std::size_t(at) + offset + 4 > bytes.size()) continue;
-      const Bytes be = Be(0xFFFFFFFFu, 4);
-      std::copy(be.begin(), be.end(), bytes.begin() + at + std::ptrdiff_t(offset));
-      decodekit::Mp4HeldSeconds(bytes.data(), bytes.size());
-      bytes = whole;
-      bytes[std::size_t(at) + 8] = 1;
-      decodekit::Mp4HeldSeconds(bytes.data(), bytes.size());
-    }
-  }
-  // Cut anywhere, each cut its own buffer so that a read past it is the sanitizers' to see.
-  for (std::size_t size = 0; size < whole.size(); size += 7) {
-    const Bytes cut(whole.begin(), whole.begin() + std::ptrdiff_t(size));
-    const double seconds = decodekit::Mp4HeldSeconds(cut.data(), cut.size());
-    EXPECT_TRUE(seconds == -1 || seconds > 9.0) << size << ": " << seconds;
+    // Cut anywhere: what is held is never more than the whole file holds.
+    for (std::size_t size = 0; size < whole.size(); size += 97) bounded(Measure(Cut(whole, size)));
   }
 }

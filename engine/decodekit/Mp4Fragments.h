@@ -1,0 +1,28 @@
+#pragma once
+// The samples of a fragmented MP4 file (movie fragments after a movie box without samples of
+// its own), and what its movie extends box and segment indexes say it holds whole.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/decodekit/Mp4Track.h"
+
+namespace decodekit {
+namespace mp4 {
+
+// Reads an mvex box's body: each track's sample defaults (trex), and the whole duration the
+// fragments play in the movie's timescale (mehd; 0 where none).
+void ReadMovieExtends(const std::uint8_t* data, std::size_t size, std::vector<Track>& tracks,
+                      std::uint64_t& fragment_duration);
+
+// Adds the samples of a moof box's body to the tracks they belong to, each placed by its run's
+// data offset in a file of file_size bytes, the box itself standing at moof_at in it.
+void TallyFragment(const std::uint8_t* data, std::size_t size, std::uint64_t moof_at, std::size_t file_size,
+                   std::vector<Track>& tracks);
+
+// What a segment index (a sidx box's body) says: the track it indexes and the seconds to its
+// last subsegment's end. False where the box does not hold that.
+bool ReadSegmentIndex(const std::uint8_t* data, std::size_t size, std::uint32_t& track_id, double& end_seconds);
+
+}  // namespace mp4
+}  // namespace decodekit

@@ -1,0 +1,68 @@
+#pragma once
+// One track of an MP4 file's movie box, as Mp4Length measures it: what its tables hold, and how
+// much of it lies before the end of the file.
+#include <cstddef>
+#include <cstdint>
+
+namespace decodekit {
+namespace mp4 {
+
+// A track's samples in decode order: the ticks of them all, and of those before the first that
+// is not in the file (past its end, or in no chunk), which the decoder can have read.
+struct SampleTally {
+  double ticks = 0;
+  double held_ticks = 0;
+  double last = 0;         // the ticks of the last sample
+  double last_held = 0;    // and of the last one held
+  bool stopped = false;    // a sample was not in the file: none after it is held
+  bool past_end = false;   // that sample lay past the file's end: the file is cut
+
+  // count samples of delta ticks each, of which the first fitting are in the file.
+  void Add(double count, double delta, double fitting) {
+    ticks += count * delta;
+    if (count > 0) last = delta;
+    if (stopped) return;
+    held_ticks += fitting * delta;
+    if (fitting > 0) last_held = delta;
+    if (fitting < count) stopped = true;
+  }
+};
+
+struct Track {
+  std::uint32_t id = 0;
+  bool sound = false;
+  bool valid = true;  // every box it needs was read
+  std::uint64_t timescale = 0;
+  std::uint64_t skipped = 0;  // media ticks the edit list skips in front
+  std::uint64_t played = 0;   // movie ticks it plays; 0 where it gives none
+  // The sample table: times, sizes, samples to chunks and the chunks' offsets.
+  const std::uint8_t* stts = nullptr;
+  std::uint64_t stts_entries = 0;
+  bool has_sizes = false;
+  std::uint64_t sample_count = 0;
+  std::uint64_t constant_size = 0;  // 0: each sample's size in sizes
+  const std::uint8_t* sizes = nullptr;
+  const std::uint8_t* stsc = nullptr;
+  std::uint64_t stsc_entries = 0;
+  const std::uint8_t* chunks = nullptr;  // stco (4-byte offsets) or co64 (8-byte)
+  std::uint64_t chunk_count = 0;
+  int chunk_width = 0;
+  // Defaults for its samples in fragments (trex).
+  std::uint64_t default_duration = 0;
+  std::uint64_t default_size = 0;
+  SampleTally samples;
+};
+
+// The track in a trak box's body.
+Track ReadTrack(const std::uint8_t* data, std::size_t size);
+
+// Tallies the samples of the track's own table, each placed by its chunk offset in a file of
+// file_size bytes.
+void TallyTable(Track& track, std::size_t file_size);
+
+// The seconds of what the track holds, less the priming its edit list skips and no longer than
+// it plays, of ticks of the track's media; -1 where its tables give no measure.
+double TrackSeconds(const Track& track, double ticks, std::uint64_t movie_timescale);
+
+}  // namespace mp4
+}  // namespace decodekit
