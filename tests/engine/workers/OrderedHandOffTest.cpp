@@ -5,13 +5,18 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/TimeScale.h"
+#include "engine/workers/CompletionFlag.h"
+#include "engine/workers/EventLoopThread.h"
 #include "engine/workers/OrderedHandOff.h"
+#include "engine/workers/ThreadStart.h"
 
 namespace {
 
@@ -71,6 +76,42 @@ TEST(OrderedHandOff, EachSendersCallsRunOnTheReceiversThreadInTheirOrderAmongIts
     }
     EXPECT_EQ(own, sent) << name;
   }
+}
+
+// Under ThreadSanitizer: a sender that works on long after handing a call over has pushed
+// the hand-off out of the checker's history, so only a hand-off it sees by itself (not a
+// suppression that names the sender's stack) keeps the call's reads from reading as a race.
+// The receiving thread runs Qt's own event dispatcher, whose wake-up the checker cannot see.
+TEST(OrderedHandOff, ASenderThatWorksOnLongAfterTheCallLeavesNoRaceToReport) {
+  // Relaxed: it orders nothing for the checker, as Qt's own locks order nothing for it.
+  std::atomic<bool> worked{false};
+  OrderedHandOff hand_off;
+  // Queued before the receiver starts, which orders it for the checker: the receiver waits
+  // until the sender's work is done, so that the call runs after it.
+  QMetaObject::invokeMethod(
+      &hand_off, [&worked] { while (!worked.load(std::memory_order_relaxed)) std::this_thread::yield(); },
+      Qt::QueuedConnection);
+  EventLoopThread receiver;
+  hand_off.moveToThread(&receiver);
+  qputenv("QT_NO_THREADED_GLIB", "1");
+  const bool started = StartThread(receiver);
+  qunsetenv("QT_NO_THREADED_GLIB");
+  ASSERT_TRUE(started);
+  CompletionFlag ran;
+  std::string got;
+  auto carried = std::make_shared<std::string>("carried");
+  hand_off.Post([carried, &got, &ran] {
+    got = *carried;
+    ran.Set();
+  });
+  carried.reset();
+  std::vector<long> work(1 << 23);
+  for (size_t i = 0; i < work.size(); ++i) work[i] = long(i);
+  for (size_t i = 1; i < work.size(); ++i) work[i] += work[i - 1];
+  worked.store(work.back() > 0, std::memory_order_relaxed);
+  EXPECT_TRUE(ran.WaitFor(testtime::Ms(60000)));
+  EXPECT_EQ(got, "carried");
+  receiver.Join();
 }
 
 TEST(OrderedHandOff, CallsStillWaitingWhenItGoesAreDroppedWithWhatTheyHold) {
