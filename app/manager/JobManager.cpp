@@ -78,12 +78,9 @@ void JobManager::ConnectProcessor() {
           prepare = spectrogram_preparer_;
         }
         if (prepare && spectrogram && job && (display_to_user || add_to_gui)) prepare(spectrogram, job);
-        QMetaObject::invokeMethod(
-            this,
-            [this, display_to_user, add_to_gui, spectrogram, job] {
-              emit SpectrogramReady(display_to_user, add_to_gui, spectrogram, job);
-            },
-            queued);
+        spectrogram_reports_.Post([this, display_to_user, add_to_gui, spectrogram, job] {
+          emit SpectrogramReady(display_to_user, add_to_gui, spectrogram, job);
+        });
       },
       Qt::DirectConnection);
   connect(&job_processor_, &JobProcessor::NotesReady, this, &JobManager::NotesReady, queued);

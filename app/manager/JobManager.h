@@ -22,6 +22,7 @@
 #include "app/outputs/PdfRenderer.h"
 #include "app/processor/JobProcessor.h"
 #include "engine/workers/EventLoopThread.h"
+#include "engine/workers/OrderedHandOff.h"
 #include "model/job/JobTasks.h"
 #include "model/settings/AppPaths.h"
 #include "model/settings/Preferences.h"
@@ -197,6 +198,8 @@ class JobManager : public QObject {
 
   std::mutex preparer_mutex_;  // guards spectrogram_preparer_
   SpectrogramPreparer spectrogram_preparer_;
+  // Carries each spectrogram's report, job and all, from the processing thread to this one.
+  OrderedHandOff spectrogram_reports_;
   QString run_log_;
   std::unique_ptr<QLockFile> log_lock_;
   QString log_path_;

@@ -73,12 +73,9 @@ void ChoiceTiles::Work() {
     }
     // Back to the GUI thread whatever came of it: the request may hold the job's last share,
     // and a job ends there.
-    QMetaObject::invokeMethod(
-        this,
-        [this, request = std::move(request), tiles = std::move(tiles), made]() mutable {
-          Arrive(request, made ? &tiles : nullptr);
-        },
-        Qt::QueuedConnection);
+    arrivals_.Post([this, request = std::move(request), tiles = std::move(tiles), made]() mutable {
+      Arrive(request, made ? &tiles : nullptr);
+    });
   }
 }
 

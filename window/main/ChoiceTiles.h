@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "editor/colors/ColorMap.h"
+#include "engine/workers/OrderedHandOff.h"
 
 struct Spectrogram;
 class TranscriptionJob;
@@ -73,5 +74,6 @@ class ChoiceTiles : public QObject {
   std::condition_variable wake_;
   std::optional<Request> pending_;
   bool quitting_ = false;
+  OrderedHandOff arrivals_;  // the worker's results, to the GUI thread
   std::thread worker_;
 };
