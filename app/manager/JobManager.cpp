@@ -426,9 +426,12 @@ void JobManager::RenderPdf(std::shared_ptr<TranscriptionJob> job) {
       WriteLog(QStringLiteral("PDF not written: ") + why);
       OnMessage(write_failed + pdf_path.toStdString(), false);
     }
-    // Released first: the processing thread need not wait while a box is open.
+    // Worded while the job is still held, and said once it is released: the processing thread
+    // need not wait while a box is open, and goes on with the job.
+    const std::string notice =
+        saved && !merged.empty() ? MergedNotesNotice(*job, merged, pdf_path.toStdString()) : std::string();
     release();
-    if (saved && !merged.empty()) OnNotice(MergedNotesNotice(*job, merged, pdf_path.toStdString()));
+    if (!notice.empty()) OnNotice(notice);
   };
   QObject* render = pdf_renderer_(&app_paths_, folder, xml_path, render_path, ended);
   // A page that never hands its PDF back must not hold the job for ever.
