@@ -27,6 +27,8 @@ constexpr std::uint32_t kBlock = 0xA1;
 constexpr std::uint64_t kSoundTrack = 2;
 // The longest a last frame lasts that a decoder may trim (AAC's 1024 samples at 8000 Hz).
 constexpr double kLastFrameSeconds = 0.15;
+// How much earlier than its pictures a video's sound may end.
+constexpr double kVideoSoundSeconds = 1.0;
 // What a cluster of unknown size may hold; anything else begins the element after it.
 constexpr std::uint32_t kClusterChildren[] = {kClusterTimestamp, kSimpleBlock, kBlockGroup, 0xA7, 0xAB,
                                               0x5854, 0xA3, 0xAF, 0xBF, 0xEC};
@@ -273,9 +275,11 @@ ContainerLength MatroskaLength(const std::uint8_t* data, std::size_t size) {
   if (r.times.empty()) first = 0;
   const double whole = r.duration_ticks > 0 ? std::max(0.0, r.duration_ticks * r.scale_seconds - first) : -1;
   if (r.lost) {
-    // Damage the walk cannot follow: a file of sound alone holds what its Info says, less
-    // the most a last frame lasts, which decoders may trim.
-    if (sound_only && whole > kLastFrameSeconds) length.held_seconds = whole - kLastFrameSeconds;
+    // Damage the walk cannot follow: the file holds what its Info says, less the most a last
+    // frame lasts, which decoders may trim, or, beside pictures, less what a video's sound
+    // may end before them.
+    const double slack = sound_only ? kLastFrameSeconds : kVideoSoundSeconds;
+    if (has_sound && whole > slack) length.held_seconds = whole - slack;
     return length;
   }
   length.cut = r.cut;
