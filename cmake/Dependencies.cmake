@@ -21,7 +21,7 @@ pkg_check_modules(GSTREAMER REQUIRED IMPORTED_TARGET gstreamer-1.0)
 find_path(MPCDEC_INCLUDE_DIR mpc/mpcdec.h REQUIRED)
 find_library(MPCDEC_LIBRARY mpcdec REQUIRED)
 add_library(px_mpcdec INTERFACE)
-target_include_directories(px_mpcdec INTERFACE ${MPCDEC_INCLUDE_DIR})
+target_include_directories(px_mpcdec SYSTEM INTERFACE ${MPCDEC_INCLUDE_DIR})
 target_link_libraries(px_mpcdec INTERFACE ${MPCDEC_LIBRARY})
 
 find_package(GTest REQUIRED)

@@ -7,8 +7,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 # The tests are built whatever the folder was configured with before (a build of the program
 # alone, -DPARTIVOX_TESTS=OFF, keeps that in its cache), and they need the shared data folder
-# even where scripts/run.sh configured the folder to go on without it.
-extra=(-DPARTIVOX_TESTS=ON -DPARTIVOX_SHARED_REQUIRED=ON)
+# even where scripts/run.sh configured the folder to go on without it. A compiler warning in
+# our own code fails the build here, so that a warning cannot slip in unseen.
+extra=(-DPARTIVOX_TESTS=ON -DPARTIVOX_SHARED_REQUIRED=ON -DPARTIVOX_WERROR=ON)
 # Time limits per test and per shuffled executable; a sanitizer build runs several times slower.
 test_limit=300
 program_limit=1800

@@ -82,6 +82,17 @@ double RunBytes(double seconds, int thread_count, const Mapped& mapped) {
   return PipelineBytes(seconds, thread_count) + std::max(1, thread_count) * mapped.per_thread;
 }
 
+// What new allocations can get by every figure but the address space's: the system's free
+// memory and the other limits, or what a test set.
+double FreeBesideAddressSpace(memory_limits::Left left) {
+  const double overridden = available_override;
+  if (overridden >= 0.0) return overridden;
+  left.address_space = memory_limits::kNoLimit;
+  int available_mb = 0;
+  if (!MemoryStatusMb(nullptr, &available_mb, nullptr)) return left.Least();
+  return std::min(double(available_mb) * kMb, left.Least());
+}
+
 }  // namespace
 
 double PipelineBytes(double seconds, int thread_count) {
@@ -98,10 +109,8 @@ void OverrideAvailableBytes(double bytes) { available_override = bytes; }
 double AvailableBytes() {
   const double overridden = available_override;
   if (overridden >= 0.0) return overridden;
-  int available_mb = 0;
-  const double left = memory_limits::Now().Least();
-  if (!MemoryStatusMb(nullptr, &available_mb, nullptr)) return left;
-  return std::min(double(available_mb) * kMb, left);
+  const memory_limits::Left left = memory_limits::Now();
+  return std::min(FreeBesideAddressSpace(left), left.address_space);
 }
 
 double UsableBytes(double available_bytes) { return available_bytes / 2.0; }
@@ -114,8 +123,17 @@ bool PipelineFits(double seconds, int thread_count, double available_bytes) {
 }
 
 double NeededBytes(double seconds, int thread_count) {
-  const Mapped mapped = MappedBeyond(memory_limits::Now());
-  return RunBytes(seconds, thread_count, mapped) + mapped.buffer;
+  const memory_limits::Left left = memory_limits::Now();
+  const Mapped mapped = MappedBeyond(left);
+  const double run = PipelineBytes(seconds, thread_count);
+  const double room = std::max(1, thread_count) * mapped.per_thread + mapped.buffer;
+  if (left.address_space == memory_limits::kNoLimit) return run + room;
+  // Under an address-space limit the room is address space, not memory: the run must fit in
+  // the memory free and, with the room, in what the limit leaves. Against the least of the two
+  // that holds exactly when the room counts as far as the limit, less it, falls below the
+  // memory free; a loose limit (ulimit -v 16G with a gigabyte free) asks nothing of that memory.
+  const double short_of_room = room - (left.address_space - FreeBesideAddressSpace(left));
+  return run + std::clamp(short_of_room, 0.0, room);
 }
 
 double HeldSamplesBytes(double seconds, double sample_rate, int channels) {

@@ -27,10 +27,11 @@ void OverrideAvailableBytes(double bytes);
 double UsableBytes(double available_bytes);
 double UsableBytes();
 
-// What a job of this length needs here and now: PipelineBytes, and under a limit on the
-// process's mappings (address space, data segment) what its threads map beyond what they use,
-// with under an address-space limit one buffer of the matrix library's (kMatrixBufferBytes), the
-// least its products can take turns on.
+// What a job of this length needs here and now, measured against AvailableBytes: PipelineBytes,
+// and under a limit on the process's mappings (address space, data segment) what its threads
+// map beyond what they use, with under an address-space limit one buffer of the matrix
+// library's (kMatrixBufferBytes), the least its products can take turns on. That address space
+// counts only as far as the limit leaves too little of it beside the memory free.
 double NeededBytes(double seconds, int thread_count);
 
 // The 16-bit samples a job holds of audio of this length, rate and channel count when its

@@ -202,6 +202,8 @@ TEST_F(HostileFiles, APdfPastTheFileSizeLimitIsSaidAtOnceWithItsName) {
     ExpectOutcome(r, c.written ? 0 : 1, c.written ? QString() : not_written + Out("p.pdf"), name.c_str());
     EXPECT_EQ(r.out.filter(not_written).size(), c.written ? 0 : 1) << r.out.join('\n').toStdString();
     EXPECT_EQ(QFile::exists(Out("p.pdf")), c.written);
-    if (c.limit < long(kPageEngineFileBytes)) EXPECT_LT(r.elapsed_ms, kPageTimeLimitMs) << "waited for the page's time limit";
+    if (c.limit < long(kPageEngineFileBytes)) {
+      EXPECT_LT(r.elapsed_ms, kPageTimeLimitMs) << "waited for the page's time limit";
+    }
   }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Native FLAC streams edited frame by frame, for tests of copies cut from a stream's front:
 // the frames found by their checksums, a copy of the frames from one on under the source's
-// metadata, and a stream whose frames say their first sample instead of their number.
+// metadata, and a stream whose frames are numbered anew (by sample, or from a later frame).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -77,21 +77,25 @@ inline FlacBytes FlacFromFrame(const FlacBytes& b, std::size_t from) {
   return out;
 }
 
-// Each frame numbered by its first sample, in blocks of `block` samples, as a stream of
-// varying blocks numbers them; the stream information's smallest block set below its largest.
-inline FlacBytes FlacSampleNumbered(const FlacBytes& b, std::uint64_t block) {
+// Each frame numbered anew, from `first` on, as a copy cut from the front of a long stream
+// numbers them: by frame where by_sample is false, as a stream of fixed blocks does, else by its
+// first sample in blocks of `block`, as one of varying blocks does (the stream information's
+// smallest block then set below its largest).
+inline FlacBytes FlacNumberedFrom(const FlacBytes& b, std::uint64_t first, bool by_sample, std::uint64_t block) {
   const std::vector<std::size_t> starts = FlacFrameStarts(b);
   FlacBytes out(b.begin(), b.begin() + std::ptrdiff_t(starts.front()));
-  out[8] = 0;
-  out[9] = 16;
+  if (by_sample) {
+    out[8] = 0;
+    out[9] = 16;
+  }
   for (std::size_t i = 0; i < starts.size(); ++i) {
     const std::size_t at = starts[i], end = i + 1 < starts.size() ? starts[i + 1] : b.size();
     const std::size_t header = FlacHeaderLength(b, at);
     const std::size_t coded = FlacNumberBytes(b[at + 4]);
     FlacBytes frame(b.begin() + std::ptrdiff_t(at), b.begin() + std::ptrdiff_t(at + 4));
-    frame[1] |= 0x01;
-    // The sample's number in the extended UTF-8 form of up to seven bytes.
-    const std::uint64_t number = i * block;
+    if (by_sample) frame[1] |= 0x01;
+    // The number in the extended UTF-8 form of up to seven bytes.
+    const std::uint64_t number = first + (by_sample ? i * block : i);
     if (number < 0x80) {
       frame.push_back(std::uint8_t(number));
     } else {
@@ -109,6 +113,17 @@ inline FlacBytes FlacSampleNumbered(const FlacBytes& b, std::uint64_t block) {
     out.insert(out.end(), frame.begin(), frame.end());
   }
   return out;
+}
+
+// Each frame numbered by its first sample, in blocks of `block` samples, from the stream's start.
+inline FlacBytes FlacSampleNumbered(const FlacBytes& b, std::uint64_t block) {
+  return FlacNumberedFrom(b, 0, true, block);
+}
+
+// The stream information's total of samples, its last 36 bits, set to total.
+inline void SetFlacTotal(FlacBytes& b, std::uint64_t total) {
+  b[21] = std::uint8_t((b[21] & 0xF0) | ((total >> 32) & 0x0F));
+  for (int i = 0; i < 4; ++i) b[std::size_t(22 + i)] = std::uint8_t(total >> (24 - 8 * i));
 }
 
 }  // namespace testfiles

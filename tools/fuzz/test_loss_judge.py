@@ -25,6 +25,8 @@ def piece(seconds=6.0, seed=5):
 
 SOURCE = piece()
 OTHER = piece(4.0, seed=9)
+# A phrase played three times: its music fits three places alike.
+REPEATED = numpy.tile(piece(1.5, seed=3), 3)
 
 
 def silenced(track, first, last):
@@ -35,6 +37,11 @@ def silenced(track, first, last):
 
 def without(track, first, last):
     return numpy.concatenate([track[:first], track[last:]])
+
+
+def gap(track, at, windows):
+    """Silence put in before window at: nothing lost, what follows comes later."""
+    return numpy.concatenate([track[:at], numpy.full(windows, -120.0), track[at:]])
 
 
 class LossJudgement(unittest.TestCase):
@@ -89,7 +96,31 @@ class LossJudgement(unittest.TestCase):
             ("two runs swapped", numpy.concatenate([SOURCE[:mid], SOURCE[mid + 40:mid + 80],
                                                     SOURCE[mid:mid + 40], SOURCE[mid + 80:]]),
              0.0),
+            # A silent stretch keeps the place of the music before it: it is not moved to where
+            # a stretch passed over after it would line it up with a rest of the source.
+            ("silenced before a stretch passed over", silenced(without(SOURCE, 101, 108), 27, 78),
+             loud[27:78].sum() / 100.0),
+            ("passed over after a stretch silenced", without(silenced(SOURCE, 62, 93), 112, 156),
+             loud[62:93].sum() / 100.0),
         ]
         for what, kept, lost in cases:
             with self.subTest(what):
                 self.assertAlmostEqual(loss_judge.lost_by_content(SOURCE, kept), lost, delta=0.05)
+
+    def test_silence_fits_any_rest_and_moves_no_music(self):
+        """Silence put in, then music silenced, in a phrase played three times: silence says
+        nothing of its place, so the music after it keeps the place it has, and the stretch
+        silenced is judged there, not at a rest of another time through the phrase."""
+        loud = loss_judge.sounding(REPEATED)
+        cases = [
+            # (what, kept track, the source's windows silenced)
+            ("silenced after the gap, its first time through", silenced(gap(REPEATED, 143, 76), 187, 333),
+             (143, 257)),
+            ("silenced after the gap, its second time through", silenced(gap(REPEATED, 139, 78), 322, 461),
+             (244, 383)),
+            ("silenced on into the gap", silenced(gap(REPEATED, 241, 74), 122, 270), (122, 241)),
+        ]
+        for what, kept, (first, last) in cases:
+            with self.subTest(what):
+                self.assertAlmostEqual(loss_judge.lost_by_content(REPEATED, kept),
+                                       loud[first:last].sum() / 100.0, delta=0.05)

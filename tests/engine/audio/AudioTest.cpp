@@ -32,6 +32,7 @@
 #include "model/job/TranscriptionJob.h"
 #include "model/language/Strings.h"
 #include "model/language/StringsProvider.h"
+#include "common/FlacFrameEdits.h"
 #include "common/LongHeaders.h"
 #include "common/Rf64Bytes.h"
 #include "common/TestPaths.h"
@@ -65,6 +66,11 @@ class KeyTexts : public StringsProvider {
     t.AUDIO_PAGES_MISSING = "AUDIO_PAGES_MISSING %1";
     t.AUDIO_MUSIC_PASSED_OVER = "AUDIO_MUSIC_PASSED_OVER %1 without %2";
     t.AUDIO_MUSIC_STORED_APART = "AUDIO_MUSIC_STORED_APART %1 without %2";
+    t.AUDIO_OTHER_FORMAT_PASSED_OVER = "AUDIO_OTHER_FORMAT_PASSED_OVER %1 and %2 %3";
+    t.AUDIO_PLACE_IN_FRONT = "IN_FRONT";
+    t.AUDIO_PLACE_BETWEEN = "BETWEEN";
+    t.AUDIO_PLACE_AFTER = "AFTER";
+    t.AUDIO_PLACES_AND = "%1+%2";
     t.AUDIO_TOO_LONG = "AUDIO_TOO_LONG %1 of %2";
     t.AUDIO_LONGER_THAN_LIMIT = "AUDIO_LONGER_THAN_LIMIT %1";
     t.NOT_ENOUGH_MEMORY = "NOT_ENOUGH_MEMORY %1 of %2";
@@ -264,17 +270,20 @@ TEST_F(AudioDecoding, AWavOfAnEncodingOfNoneOfOursGoesThroughThePlatformDecoder)
       EXPECT_EQ(as_form->frame_count, job->frame_count);
     }
 
-    // A few stray bytes after its data, or an odd LIST chunk without its pad byte before it,
-    // cost it nothing.
+    // A few stray bytes after its data, 40 KB of bytes that are no blocks of its encoding (no
+    // block header holds a step index or predictor of 255), or an odd LIST chunk without its
+    // pad byte before it, cost it nothing and are no music.
     const std::vector<std::uint8_t> sound = ReadBytes(path);
     const std::size_t data_at = std::string(sound.begin(), sound.end()).find("data");
     ASSERT_NE(data_at, std::string::npos);
-    std::vector<std::uint8_t> stray = sound, list_before = sound;
+    std::vector<std::uint8_t> stray = sound, no_blocks = sound, list_before = sound;
     stray.insert(stray.end(), {0xFF, 0x3A, 0x91, 0x07, 0xEE});
+    no_blocks.insert(no_blocks.end(), 40 * 1024, 0xFF);
     const std::uint8_t odd_list[13] = {'L', 'I', 'S', 'T', 5, 0, 0, 0, 'I', 'N', 'F', 'O', 'x'};
     list_before.insert(list_before.begin() + std::ptrdiff_t(data_at), std::begin(odd_list), std::end(odd_list));
-    for (auto* b : {&stray, &list_before}) put(*b, 4, std::uint32_t(b->size() - 8), 4);
+    for (auto* b : {&stray, &no_blocks, &list_before}) put(*b, 4, std::uint32_t(b->size() - 8), 4);
     for (const auto& [name, form] : {std::pair<const char*, std::vector<std::uint8_t>>{"5 stray bytes after", stray},
+                                     std::pair<const char*, std::vector<std::uint8_t>>{"40 KB of no blocks after", no_blocks},
                                      std::pair<const char*, std::vector<std::uint8_t>>{"an odd LIST before", list_before}}) {
       SCOPED_TRACE(name);
       messages_.clear();
@@ -481,6 +490,72 @@ TEST_F(AudioDecoding, ARecordingLongerThanTheLongestSongIsToldSoFromItsHeader) {
   EXPECT_TRUE(within->audio_ready);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0], "AUDIO_ENDS_EARLY 1.0 of 10800.0");
+}
+
+// A file of another format joined after a song is told as such; after a song damaged in its
+// middle the damage keeps its words, and what follows is not called the other format's audio.
+TEST_F(AudioDecoding, ADamagedSongsLossIsNotToldAsAnotherFormatsAudio) {
+  if (!HaveProgram("flac")) GTEST_SKIP() << "flac is not installed (scripts/install-deps.sh)";
+  constexpr int kRate = 8000;
+  const QString wav = dir_.filePath("four seconds.wav");
+  const QString flac = dir_.filePath("four seconds.flac");
+  WriteBytes(wav, Wav16Bytes(kRate, 1, TestSignal(kRate, 1, 4 * kRate)));
+  ASSERT_TRUE(RunEncoder("flac", {"-s", "-f", "-b", "4096", "-o", flac, wav}));
+  const std::vector<std::uint8_t> song = ReadBytes(flac);
+  std::vector<std::uint8_t> damaged = song;
+  damaged[damaged.size() / 2] ^= 0x10;  // two frames of half a second lost
+  const std::vector<std::uint8_t> other = Wav16Bytes(44100, 2, TestSignal(44100, 2, 2 * 44100));
+  const auto joined = [&other](std::vector<std::uint8_t> first) {
+    first.insert(first.end(), other.begin(), other.end());
+    return first;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {"undamaged", joined(song), "AUDIO_OTHER_FORMAT_PASSED_OVER 4.0 and 2.0 AFTER"},
+      {"damaged", joined(damaged), "AUDIO_MUSIC_PASSED_OVER 3.0 without 1.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.clear();
+    auto job = NewJob(File(QString("%1, then a WAV.flac").arg(c.name), c.bytes));
+    Decode(job);
+    EXPECT_TRUE(job->audio_ready);
+    EXPECT_EQ(messages_, std::vector<std::string>{c.expect});
+  }
+}
+
+// A stream copy cut from the front of a song longer than the longest (ffmpeg -ss 11000 -c copy
+// of 11,200 s) keeps the source's total in its stream information, and its frames their
+// numbers from where the cut fell: it holds what its frames hold, four seconds here, and is
+// read whole with nothing said rather than refused as the three hours and more it was cut from.
+TEST_F(AudioDecoding, AStreamCopyCutFromTheFrontOfALongSongIsReadForWhatItHolds) {
+  if (!HaveProgram("flac")) GTEST_SKIP() << "flac is not installed (scripts/install-deps.sh)";
+  constexpr int kRate = 8000;
+  constexpr std::uint64_t kBlock = 4096;
+  const QString wav = dir_.filePath("four seconds.wav");
+  const QString flac = dir_.filePath("four seconds.flac");
+  WriteBytes(wav, Wav16Bytes(kRate, 1, TestSignal(kRate, 1, 4 * kRate)));
+  ASSERT_TRUE(RunEncoder("flac", {"-s", "-f", "-b", QString::number(kBlock), "-o", flac, wav}));
+  const std::vector<std::uint8_t> four = ReadBytes(flac);
+  const testfiles::FlacBytes song(four.begin(), four.end());
+  // The copy's first frame is the one that begins at 11,000 s of the source.
+  const std::uint64_t first_frame = 11000 * kRate / kBlock;
+  for (bool by_sample : {false, true}) {
+    SCOPED_TRACE(by_sample ? "numbered by sample" : "numbered by frame");
+    testfiles::FlacBytes copy = testfiles::FlacNumberedFrom(song, by_sample ? first_frame * kBlock : first_frame,
+                                                            by_sample, kBlock);
+    testfiles::SetFlacTotal(copy, first_frame * kBlock + 4 * kRate);
+    messages_.clear();
+    auto job = NewJob(File("cut from 11000 s.flac", std::vector<std::uint8_t>(copy.begin(), copy.end())));
+    Decode(job);
+    EXPECT_TRUE(job->audio_ready);
+    EXPECT_TRUE(messages_.empty()) << messages_[0];
+    EXPECT_EQ(job->frame_count, 4 * 44100);
+  }
 }
 
 // Where the memory free would not hold a song, the message names what it needs and what is

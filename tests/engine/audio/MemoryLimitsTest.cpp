@@ -158,9 +158,13 @@ TEST(MemoryLimits, ARunUnderALimitOnMappingsCountsThemAndKeepsRoomForWhatItHasNo
   if (unset.address_space == kNoLimit && unset.data == kNoLimit) {
     EXPECT_DOUBLE_EQ(job_memory::NeededBytes(seconds, threads), estimate);
   }
+  // More memory free than either limit leaves, whatever the machine has: the limit is what binds.
+  job_memory::OverrideAvailableBytes(1e15);
   for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
     SCOPED_TRACE(resource == RLIMIT_AS ? "address space" : "data segment");
-    const double buffer = resource == RLIMIT_AS ? double(job_memory::kMatrixBufferBytes) : 0.0;
+    // The buffer counts wherever the address space is limited, by this test or around it.
+    const bool address_space_limited = resource == RLIMIT_AS || unset.address_space != kNoLimit;
+    const double buffer = address_space_limited ? double(job_memory::kMatrixBufferBytes) : 0.0;
     rlimit before{};
     ASSERT_EQ(getrlimit(resource, &before), 0);
     const double mapped = StatusBytes(resource == RLIMIT_AS ? "VmSize" : "VmData");
@@ -185,5 +189,47 @@ TEST(MemoryLimits, ARunUnderALimitOnMappingsCountsThemAndKeepsRoomForWhatItHasNo
     EXPECT_GT(more_threads, job_memory::PipelineBytes(seconds, 2 * threads) - estimate);
     EXPECT_NEAR(room_at_start / kMib, (needed - buffer) / kMib, 16);
     EXPECT_NEAR((room_at_start - room_later) / kMib, 200, 16);
+  }
+  job_memory::OverrideAvailableBytes(-1);
+}
+
+// The room an address-space limit keeps for what the threads map beyond their use is address
+// space, not memory: under a limit that leaves more than the memory free and that room (16 GiB
+// with 0.3 GB free) a job needs what it needs without a limit, and is told that figure; under
+// one that leaves less than the memory free, the room counts whole.
+TEST(MemoryLimits, AnAddressSpaceLimitAsksForItsRoomOnlyWhereItIsShort) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer maps its shadow memory beside the limits this sets";
+#endif
+  const double seconds = 2;
+  const int threads = 1;
+  const double estimate = job_memory::PipelineBytes(seconds, threads);
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+  const double mapped = StatusBytes("VmSize");
+  ASSERT_GT(mapped, 0);
+  struct Case {
+    const char* name;
+    double limit_room;  // what the limit leaves
+    double free;
+    bool room_counted;
+  };
+  const Case cases[] = {{"16 GiB left, 0.3 GB free", double(16ull << 30), 0.3e9, false},
+                        {"1 GiB left, 2 GB free", double(1ull << 30), 2e9, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const rlim_t wanted = rlim_t(mapped + c.limit_room);
+    if (before.rlim_max != RLIM_INFINITY && before.rlim_max < wanted) GTEST_SKIP() << "a hard limit below it";
+    const rlimit set{wanted, before.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &set), 0);
+    job_memory::OverrideAvailableBytes(c.free);
+    const double needed = job_memory::NeededBytes(seconds, threads);
+    job_memory::OverrideAvailableBytes(-1);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &before), 0);
+    if (c.room_counted) {
+      EXPECT_GT(needed, estimate + double(job_memory::kMatrixBufferBytes));
+    } else {
+      EXPECT_DOUBLE_EQ(needed, estimate);
+    }
   }
 }

@@ -33,6 +33,10 @@ const Bytes kRequest = Text("request");
 // seconds here, far longer than the tests' bounds.
 const QString kManyHeaders = QString("headers-%1").arg(30000);
 
+// A client's time-out where a test gives each exchange a shorter one, or none at all matters:
+// stretched with the build, it stays past every bound that tells an exchange's end from it.
+const double kClientTimeoutSeconds = testtime::Ms(8000) / 1000.0;
+
 // Exchanges that Qt still holds end with the service gone; none is left for later tests.
 void ExpectNoExchangeLeft() {
   EXPECT_TRUE(left_exchanges::WaitForAll(testtime::Ms(60000)));
@@ -199,8 +203,12 @@ TEST(HostileReplies, AFloodedHeaderEndsAtWhatAReplyMayHold) {
   ExpectNoExchangeLeft();
 }
 
-// Whatever holds the exchange's thread or Qt's HTTP thread, the caller is back by the bound
-// and the exchange counts as timed out, with or without the window's events.
+// Whatever holds the exchange's thread or Qt's HTTP thread, the caller is back by the
+// exchange's bound and the exchange counts as timed out, with or without the window's events.
+// The client's own time-out, which the exchange's shortens, stretches with the build, so that
+// the bound that tells the two apart stays below it; and while Qt merges the headers the caller
+// is back long before Qt has done, by the processor time the merging took (which a busy
+// machine does not stretch).
 TEST(HostileReplies, EveryExchangeEndsByItsBound) {
   {
     FakeService service;
@@ -208,17 +216,27 @@ TEST(HostileReplies, EveryExchangeEndsByItsBound) {
     for (const QString& mode : {kManyHeaders, QString("endless-reason"), QString("endless-header")}) {
       for (bool keep_events : {false, true}) {
         SCOPED_TRACE(mode.toStdString() + (keep_events ? ", window" : ", headless"));
-        TestClient client(service.BaseUrl(mode), 1.0);
+        // Each merge measured whole, with none of the one before.
+        ASSERT_TRUE(left_exchanges::WaitForAll(testtime::Ms(60000)));
+        TestClient client(service.BaseUrl(mode), kClientTimeoutSeconds);
         client.api().SetKeepEventsRunning(keep_events);
         Bytes reply = {9};
+        const double processor_before = ProcessorSeconds();
         QElapsedTimer clock;
         clock.start();
-        EXPECT_FALSE(client.api().Send(kRequest, "px/u", true, reply));
-        EXPECT_GE(clock.elapsed(), 950);
-        EXPECT_LT(clock.elapsed(), 1000 + testtime::Ms(5000));  // not the 15 s default
+        EXPECT_FALSE(client.api().Send(kRequest, "px/u", true, reply, 1.0));
+        const qint64 elapsed = clock.elapsed();
+        const double processor_by_then = ProcessorSeconds() - processor_before;
+        EXPECT_GE(elapsed, 950);
+        EXPECT_LT(elapsed, 1000 + testtime::Ms(5000));  // not the client's time-out
         EXPECT_EQ(reply, Bytes({9}));
         EXPECT_TRUE(client.Logged("Send message failed. timed_out=1")) << client.LogText().toStdString();
         EXPECT_EQ(client.messages_, std::vector<std::string>({"SERVER_FAILED_TO_CONNECT"}));
+        if (mode == kManyHeaders) {
+          ASSERT_TRUE(left_exchanges::WaitForAll(testtime::Ms(60000)));
+          EXPECT_LT(processor_by_then, (ProcessorSeconds() - processor_before) / 2)
+              << "seconds of processor time when the caller was back, of the whole merge's";
+        }
       }
     }
   }
@@ -226,15 +244,18 @@ TEST(HostileReplies, EveryExchangeEndsByItsBound) {
 }
 
 // A quit while Qt merges the headers ends the wait at once, as cut short: nothing of the
-// reply is read afterwards.
+// reply is read afterwards. At once: before the client's time-out, which stretches with the
+// build, and long before Qt has merged the headers, by the processor time that took.
 TEST(HostileReplies, AQuitDuringAManyHeaderReplyEndsTheWaitAtOnce) {
   {
     FakeService service;
     ASSERT_TRUE(service.started()) << service.error().toStdString();
-    TestClient client(service.BaseUrl(kManyHeaders));
+    ASSERT_TRUE(left_exchanges::WaitForAll(testtime::Ms(60000)));
+    TestClient client(service.BaseUrl(kManyHeaders), kClientTimeoutSeconds);
     client.api().SetKeepEventsRunning(true);
     QObject timers;
     QTimer::singleShot(1000, &timers, [] { QCoreApplication::exit(0); });
+    const double processor_before = ProcessorSeconds();
     QElapsedTimer clock;
     clock.start();
     bool read = false;
@@ -242,12 +263,16 @@ TEST(HostileReplies, AQuitDuringAManyHeaderReplyEndsTheWaitAtOnce) {
     const ExchangeEnd end = client.api().Exchange(ServerAPI::HandOver(request), "px/u", true,
                                                   [&read](Bytes&) { read = true; });
     EXPECT_LT(clock.elapsed(), 1000 + testtime::Ms(5000));
+    const double processor_by_then = ProcessorSeconds() - processor_before;
     EXPECT_EQ(end, ExchangeEnd::kCutShort);
     EXPECT_FALSE(read);
     EXPECT_TRUE(client.messages_.empty());
     EXPECT_TRUE(client.Logged("Send message cut short: the program is quitting")) << client.LogText().toStdString();
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
+    ASSERT_TRUE(left_exchanges::WaitForAll(testtime::Ms(60000)));
+    EXPECT_LT(processor_by_then, (ProcessorSeconds() - processor_before) / 2)
+        << "seconds of processor time when the wait ended, of the whole merge's";
   }
   ExpectNoExchangeLeft();
 }

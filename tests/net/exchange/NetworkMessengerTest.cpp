@@ -78,14 +78,16 @@ TEST(NetworkMessenger, AnExchangeIsMadeUsedAndEndedOnItsOwnThread) {
   EXPECT_EQ(outcome.status, 0);
 }
 
+// Told at once: well before the wait's time-out, which stretches with the build as the bound
+// does, so that the bound stays below it.
 TEST(NetworkMessenger, AThreadThatCannotStartLeavesNobodyWaiting) {
   int prepared = 0;
   ExchangeWait wait;
-  wait.timeout_seconds = 10;
+  wait.timeout_seconds = testtime::Ms(10000) / 1000.0;
   wait.stack_size = 1;  // refused by the system: the thread never runs
   QElapsedTimer clock;
   clock.start();
   EXPECT_FALSE(RunOnTemporaryThread([&](NetworkMessenger&) { ++prepared; }, [](const NetworkMessenger&) {}, wait));
-  EXPECT_LT(clock.elapsed(), testtime::Ms(5000));  // not the 10 s wait
+  EXPECT_LT(clock.elapsed(), testtime::Ms(5000));  // not the wait's time-out
   EXPECT_EQ(prepared, 0);
 }

@@ -218,11 +218,12 @@ TEST(ServerExchanges, CrashReportsAndUsageLogsIgnoreWhatTheReplyHolds) {
 }
 
 // The usage log goes at exit, where nobody should wait: a slow service gets a few seconds,
-// not the 20 s (more in a slow build) it would take to answer.
+// not the 20 s (more in a slow build) it would take to answer, nor the client's time-out,
+// which stretches past that answer.
 TEST(ServerExchanges, TheUsageLogGivesASlowServiceOnlyAFewSeconds) {
   FakeService service;
   REQUIRE_SERVICE(service);
-  TestClient slow(service.BaseUrl(QString("slow-%1").arg(testtime::Ms(20000))));
+  TestClient slow(service.BaseUrl(QString("slow-%1").arg(testtime::Ms(20000))), testtime::Ms(30000) / 1000.0);
   SessionLogRecord usage;
   usage.log_base64 = "bGluZQ==";
   QElapsedTimer clock;

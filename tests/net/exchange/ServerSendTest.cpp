@@ -271,6 +271,8 @@ TEST(ServerSend, WithoutAServiceNothingIsSentNothingWaitsAndAnAskerIsTold) {
       "[service]\nurl=http://192.0.2.1/\nmessage_key=" + QByteArray(kTestKeyHex) + "\n"));
   clients.push_back(TestClient::Unconfigured());
   for (size_t i = 0; i < clients.size(); ++i) {
+    // Any wait would be for the time-out: stretched with the build, as the bound below is.
+    clients[i]->api().SetTimeoutForTesting(testtime::Ms(10000) / 1000.0);
     for (bool report : {false, true}) {
       SCOPED_TRACE(std::to_string(i) + (report ? ", asked" : ", not asked"));
       TestClient& client = *clients[i];
@@ -282,7 +284,7 @@ TEST(ServerSend, WithoutAServiceNothingIsSentNothingWaitsAndAnAskerIsTold) {
       QElapsedTimer clock;
       clock.start();
       EXPECT_FALSE(client.api().Send(kRequest, "px/u", report, reply));
-      EXPECT_LT(clock.elapsed(), testtime::Ms(5000));  // not the 15 s a blackholed address takes
+      EXPECT_LT(clock.elapsed(), testtime::Ms(5000));  // not the time-out a blackholed address takes
       EXPECT_EQ(reply, Bytes({9, 9}));
       EXPECT_EQ(client.messages_,
                 report ? std::vector<std::string>{"SERVICE_NOT_CONFIGURED"} : std::vector<std::string>{});
@@ -302,7 +304,8 @@ TEST(ServerSend, WithoutAServiceNothingIsSentNothingWaitsAndAnAskerIsTold) {
 TEST(ServerSend, AQuitDuringTheWaitEndsTheExchangeAtOnceAsCutShort) {
   FakeService service;
   REQUIRE_SERVICE(service);
-  TestClient client(service.BaseUrl("slow-20000"));
+  // The answer and the time-out both stretch with the build, staying past the bound below.
+  TestClient client(service.BaseUrl(QString("slow-%1").arg(testtime::Ms(20000))), testtime::Ms(10000) / 1000.0);
   client.api().SetKeepEventsRunning(true);
   QObject timers;
   QTimer::singleShot(300, &timers, [] { QCoreApplication::exit(0); });
