@@ -27,6 +27,7 @@
 #include "dialogs/saveas/SaveAsDialog.h"
 #include "model/tables/FileTypes.h"
 #include "window/EditableJobFixture.h"
+#include "window/StandInPdfPage.h"
 
 namespace {
 
@@ -42,19 +43,7 @@ struct FirstOk {
 class ExportByName : public EditableJobFixture {
  protected:
   MainWindow& MakeWiredWindow() {
-    // A stand-in page: the PDF it "renders" is only a PDF header, written at once.
-    manager_->SetPdfRenderer([](AppPaths*, const QString&, const QString&, const QString& pdf_path,
-                                PdfRenderEnded ended) -> QObject* {
-      QFile pdf(pdf_path);
-      const bool saved = pdf.open(QIODevice::WriteOnly) && pdf.write("%PDF-1.4\n") > 0;
-      pdf.close();
-      auto* render = new QObject;
-      QTimer::singleShot(0, render, [render, ended, saved] {
-        ended(saved, QString());
-        render->deleteLater();
-      });
-      return render;
-    });
+    manager_->SetPdfRenderer(StandInPdfPage);
     MainWindow& w = MakeTextedWindow();
     w.file_dialogs_ = FileDialogsFor(&w, manager_.get());
     return w;

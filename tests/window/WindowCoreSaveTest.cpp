@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "FilesFixture.h"
+#include "StandInPdfPage.h"
 #include "common/QuietSong.h"
 #include "app/processor/PipelineDrivers.h"
 #include "model/settings/Preferences.h"
@@ -300,19 +301,7 @@ TEST_F(WindowSave, AnExportThatCouldNotBeWrittenIsNotLoggedAsSaved) {
 
 TEST_F(WindowSave, AnExportThatMergesNotesSaysWhichInAMessage) {
   CloseBoxesAsTheyCome();
-  // A stand-in page: the PDF it lays out is a header only, written at once.
-  manager_->SetPdfRenderer([](AppPaths*, const QString&, const QString&, const QString& pdf_path,
-                              PdfRenderEnded ended) -> QObject* {
-    QFile pdf(pdf_path);
-    const bool saved = pdf.open(QIODevice::WriteOnly) && pdf.write("%PDF-1.4\n") > 0;
-    pdf.close();
-    auto* render = new QObject;
-    QTimer::singleShot(0, render, [render, ended, saved] {
-      ended(saved, QString());
-      render->deleteLater();
-    });
-    return render;
-  });
+  manager_->SetPdfRenderer(StandInPdfPage);
   MainWindow& w = MakeFilesWindow();
   auto job = ShowFinishedJob(root_.filePath("song.wav"));
   job->beats = {Beat(1, 0.0, 4, 4, 120), Beat(2, 0.5), Beat(3, 1.0), Beat(4, 1.5), Beat(1, 2.0)};
