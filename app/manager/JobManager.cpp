@@ -412,7 +412,7 @@ void JobManager::RenderPdf(std::shared_ptr<TranscriptionJob> job) {
   const bool into_stream = OutputKindOf(pdf_path) == OutputKind::kStream;
   const QString render_path = into_stream ? folder + QStringLiteral("/output.pdf") : pdf_path;
   auto ended_once = std::make_shared<bool>(false);
-  PdfRenderEnded ended = [this, job, pdf_path, render_path, write_failed, ended_once, release, merged](
+  PdfRenderEnded ended = [this, job, pdf_path, render_path, write_failed, ended_once, release, merged = std::move(merged)](
                              bool saved, const QString& problem) {
     if (*ended_once) return;
     *ended_once = true;

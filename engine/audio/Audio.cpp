@@ -1,9 +1,7 @@
 #include "engine/audio/Audio.h"
 
 #include <QFileInfo>
-#include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -11,7 +9,6 @@
 #include "engine/audio/AnnouncedAudio.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioConversion.h"
-#include "engine/audio/DecodeHelperProcess.h"
 #include "engine/audio/DecodeHelperStream.h"
 #include "engine/audio/JobMemory.h"
 #include "engine/audio/JobMessages.h"

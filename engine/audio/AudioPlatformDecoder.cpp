@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <iterator>
 #include <new>
-#include <utility>
 
 #include "engine/audio/AnnouncedAudio.h"
 #include "engine/audio/Audio.h"

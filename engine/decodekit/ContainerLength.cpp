@@ -24,9 +24,13 @@ bool IsMeasuredContainer(const std::uint8_t* data, std::size_t size) {
 
 ContainerLength MeasureContainer(const std::uint8_t* data, std::size_t size) {
   ContainerLength length;
-  if (IsMp4File(data, size)) length = MeasureMp4(data, size);
-  if (IsAsfFile(data, size)) length = AsfLength(data, size);
-  if (IsMatroskaFile(data, size)) length = MatroskaLength(data, size);
+  if (IsMp4File(data, size)) {
+    length = MeasureMp4(data, size);
+  } else if (IsAsfFile(data, size)) {
+    length = AsfLength(data, size);
+  } else if (IsMatroskaFile(data, size)) {
+    length = MatroskaLength(data, size);
+  }
   length.held_seconds = Plausible(length.held_seconds);
   length.whole_seconds = Plausible(length.whole_seconds);
   return length;

@@ -230,7 +230,7 @@ void ReadSegment(Reading& r, const Element& segment) {
 
 bool IsMatroskaFile(const std::uint8_t* data, std::size_t size) {
   Element header;
-  if (size < 4 || !ReadElement(data, 0, size, header) || header.id != kEbml || header.unknown_size ||
+  if (!ReadElement(data, 0, size, header) || header.id != kEbml || header.unknown_size ||
       header.size > size - header.body)
     return false;
   Reading r(data, size);
@@ -258,7 +258,7 @@ ContainerLength MatroskaLength(const std::uint8_t* data, std::size_t size) {
     if (segment.unknown_size || segment.size > size - segment.body) return length;
     at = segment.body + std::size_t(segment.size);
   }
-  if (segment.id != kSegment || at >= size) {
+  if (segment.id != kSegment) {
     length.cut = true;  // nothing of the segment is there
     return length;
   }

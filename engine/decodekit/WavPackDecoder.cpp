@@ -105,7 +105,7 @@ PartDecode DecodePart(WavpackContext* wpc, const WavPackPart& part, DecodedAudio
   auto bound = bounds.begin();
   auto reading = part.blocks.begin();  // the block the next read falls in, if any
   std::size_t block_start = out.samples.size();  // where the block read's samples begin in out
-  bool block_failed = false, check_failed = false, block_silent = true;
+  bool block_failed = false, block_silent = true;
   for (;;) {
     while (bound != bounds.end() && *bound <= decode.frames) ++bound;
     const std::int64_t wanted =
@@ -135,7 +135,7 @@ PartDecode DecodePart(WavpackContext* wpc, const WavPackPart& part, DecodedAudio
     if (from == reading->index - origin) block_start = at;
     const bool block_ends = decode.frames >= reading->End() - origin;
     block_failed = block_failed || now > errors;
-    check_failed = check_failed || (block_ends && now > errors);
+    const bool check_failed = block_ends && now > errors;
     block_silent = block_silent && silent;
     errors = now;
     if (block_ends) {
@@ -143,7 +143,7 @@ PartDecode DecodePart(WavpackContext* wpc, const WavPackPart& part, DecodedAudio
         std::fill(out.samples.begin() + std::ptrdiff_t(block_start), out.samples.end(), 0.0f);
         decode.lost_frames += reading->samples;
       }
-      block_failed = check_failed = false;
+      block_failed = false;
       block_silent = true;
     }
   }

@@ -17,7 +17,7 @@ ChoiceTiles::~ChoiceTiles() {
   }
   wake_.notify_one();
   if (worker_.joinable()) worker_.join();
-  // A result the worker queued last goes with this object's posted events.
+  // A result the worker queued last goes with arrivals_, destroyed after this body.
 }
 
 bool ChoiceTiles::Ask(std::shared_ptr<TranscriptionJob> job, const Spectrogram* spectrogram, const ColorMap* map,

@@ -1,0 +1,155 @@
+// The platform decoder's helper as the decoding sees it: whatever becomes of it is a message,
+// a slow start is waited for, a stall is started again, a cancel ends it, and no process is left.
+#include "AudioDecodingFixture.h"
+
+using namespace audiotest;
+
+namespace {
+
+// Processes other than this one that carry the test run's mark: what this test started.
+std::vector<QString> MarkedProcesses() {
+  const QByteArray mark = "PX_TEST_RUN=" + qgetenv("PX_TEST_RUN");
+  std::vector<QString> found;
+  for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+    bool number = false;
+    const int pid = entry.toInt(&number);
+    if (!number || pid == int(getpid())) continue;
+    QFile environ("/proc/" + entry + "/environ");
+    if (!environ.open(QIODevice::ReadOnly) || !environ.readAll().split('\0').contains(mark)) continue;
+    QFile comm("/proc/" + entry + "/comm");
+    comm.open(QIODevice::ReadOnly);
+    found.push_back(entry + " " + QString::fromUtf8(comm.readAll()).trimmed());
+  }
+  return found;
+}
+
+std::string Joined(const std::vector<QString>& list) {
+  QStringList all;
+  for (const QString& item : list) all << item;
+  return all.join(", ").toStdString();
+}
+
+}  // namespace
+
+TEST_F(AudioDecoding, WhateverBecomesOfThePlatformDecoderIsAMessageAndNoProcessIsLeft) {
+  const QString stand_in = testpaths::BinaryDir() + "/tests/decode_stand_in";
+  ASSERT_TRUE(QFileInfo(stand_in).isExecutable()) << stand_in.toStdString();
+  struct Case {
+    const char* word;  // what the stand-in does
+    const char* expect;
+    bool memory_limit_needed;
+  };
+  const Case cases[] = {
+      {"crash", "AUDIO_FORMAT_UNSUPPORTED", false},
+      {"allocate", "AUDIO_FORMAT_UNSUPPORTED", true},  // 16 GB asked, 256 MB allowed
+      {"silent", "AUDIO_FORMAT_UNSUPPORTED", false},   // no start within the time limit
+      {"mute", "AUDIO_FORMAT_UNSUPPORTED", false},     // no format in time after its start
+      {"stall", "AUDIO_FORMAT_UNSUPPORTED", false},    // past the time limit
+      {"spawn", "AUDIO_FORMAT_UNSUPPORTED", false},    // and its child goes with it
+      {"garbage", "AUDIO_FORMAT_UNSUPPORTED", false},
+      {"cut", "AUDIO_FORMAT_UNSUPPORTED", false},
+      {"exit", "AUDIO_FORMAT_UNSUPPORTED", false},
+      {"leave", "AUDIO_FORMAT_UNSUPPORTED", false},        // ends, its `sleep 300` with it
+      {"leave-crash", "AUDIO_FORMAT_UNSUPPORTED", false},  // crashes, the same
+      {"flood", "AUDIO_LONGER_THAN_LIMIT 180", false},  // past the longest song, as it comes
+      {"announce", "AUDIO_TOO_LONG 240 of 180", false},  // four hours announced: before its time limit
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    if (c.memory_limit_needed) continue;  // sanitizer builds run the helper without a limit
+#endif
+    messages_.clear();
+    helper_ = {};
+    helper_.program = stand_in;
+    helper_.memory_bytes = std::uint64_t(256) << 20;
+    helper_.first_data_ms = testtime::Ms(1000);
+    helper_.time_limit_ms = testtime::Ms(2000);
+    helper_.max_samples = 1 << 20;
+    auto job = NewJob(File(QString(c.word) + ".m4a", std::vector<std::uint8_t>(c.word, c.word + std::strlen(c.word))));
+    const std::string out = Decode(job);
+    EXPECT_NE(out.find("Using OS audio libs\n"), std::string::npos) << out;
+    EXPECT_FALSE(job->audio_ready);
+    EXPECT_TRUE(job->cancelled);
+    EXPECT_TRUE(job->samples.empty());
+    EXPECT_EQ(messages_, std::vector<std::string>{c.expect});
+    EXPECT_TRUE(MarkedProcesses().empty()) << Joined(MarkedProcesses());
+  }
+}
+
+// The platform decoder's start-up (the first run after its plugins changed scans them all) takes
+// as long as the machine makes it: the wait for the format counts from the stream's start.
+TEST_F(AudioDecoding, APlatformDecoderSlowToStartIsWaitedForWithinItsTimeLimit) {
+  helper_.program = testpaths::BinaryDir() + "/tests/decode_stand_in";
+  helper_.first_data_ms = 300;  // below the second the stand-in takes to start
+  helper_.time_limit_ms = testtime::Ms(30000);
+  auto job = NewJob(File("late.m4a", std::vector<std::uint8_t>{'l', 'a', 't', 'e'}));
+  Decode(job);
+  EXPECT_TRUE(messages_.empty()) << messages_[0];
+  EXPECT_TRUE(job->audio_ready);
+  EXPECT_EQ(job->frame_count, 44100);
+}
+
+// The platform decoder now and then stalls before its first audio on a busy machine: a helper
+// that sends none in time is started once more, and the first is ended.
+TEST_F(AudioDecoding, APlatformDecoderThatStallsOnceIsStartedAgain) {
+  helper_.program = testpaths::BinaryDir() + "/tests/decode_stand_in";
+  helper_.first_data_ms = testtime::Ms(1000);
+  helper_.time_limit_ms = testtime::Ms(30000);
+  const char word[] = "stall-once";
+  auto job = NewJob(
+      File("stall-once.m4a", std::vector<std::uint8_t>(word, word + std::strlen(word))));
+  Decode(job);
+  EXPECT_TRUE(messages_.empty()) << messages_[0];
+  EXPECT_TRUE(job->audio_ready);
+  EXPECT_EQ(job->frame_count, 44100);
+  EXPECT_TRUE(MarkedProcesses().empty()) << Joined(MarkedProcesses());
+}
+
+TEST_F(AudioDecoding, ACancelWhileThePlatformDecoderRunsEndsItsHelper) {
+  helper_.program = testpaths::BinaryDir() + "/tests/decode_stand_in";
+  for (const char* word : {"stall", "spawn"}) {
+    SCOPED_TRACE(word);
+    messages_.clear();
+    auto job = NewJob(File(QString(word) + ".m4a", std::vector<std::uint8_t>(word, word + std::strlen(word))));
+    std::thread canceller([job] {
+      QThread::msleep(500);
+      job->Cancel(job);
+    });
+    Decode(job);  // the helper would run for its time limit, a minute, without the cancel
+    canceller.join();
+    EXPECT_FALSE(job->audio_ready);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_TRUE(MarkedProcesses().empty()) << Joined(MarkedProcesses());
+  }
+}
+
+// A helper that is not there, may not be run, or is no program at all (its start fails with
+// "execve: Exec format error") is a decoder the system lacks, not a process it refused.
+TEST_F(AudioDecoding, AHelperMissingOrNoProgramSaysThatNoDecoderIsAvailable) {
+  const QFile::Permissions runnable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+  struct Case {
+    const char* name;
+    const char* content;  // nullptr: no file at all
+    QFile::Permissions permissions;
+  };
+  const Case cases[] = {
+      {"no such helper", nullptr, {}},
+      {"text that may be run", "not a program\n", runnable},
+      {"an empty file that may be run", "", runnable},
+      {"text that may not be run", "not a program\n", QFile::ReadOwner | QFile::WriteOwner},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.clear();
+    helper_.program = dir_.filePath(c.name);
+    if (c.content != nullptr) {
+      File(c.name, std::vector<std::uint8_t>(c.content, c.content + std::strlen(c.content)));
+      ASSERT_TRUE(QFile::setPermissions(helper_.program, c.permissions));
+    }
+    auto job = NewJob(File("tone.aif", Aiff16Bytes(44100, 2, TestSignal(44100, 2, 4410))));
+    Decode(job);
+    EXPECT_FALSE(job->audio_ready);
+    EXPECT_EQ(messages_, std::vector<std::string>{"AUDIO_SERVICE_MISSING"});
+  }
+}
