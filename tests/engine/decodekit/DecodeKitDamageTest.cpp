@@ -345,6 +345,8 @@ TEST_F(DecodeKitDamage, AWavPackFileTellsTheBlocksItLostAndReadsTheFilesJoinedAf
   Bytes garbled(ten.begin(), ten.begin() + std::ptrdiff_t(blocks[1]));
   for (std::size_t i = 32; i < garbled.size(); ++i) garbled[i] = std::uint8_t(i * 37);
   const Bytes cut_at_block = Bytes(ten.begin(), ten.begin() + std::ptrdiff_t(blocks[20]));
+  const Bytes first_garbled =
+      joined({garbled, Bytes(ten.begin() + std::ptrdiff_t(blocks[1]), ten.end())});
   // Zeros over the first bytes of a file: the first header found is a later block's.
   const auto zeroed = [](Bytes b, std::size_t length) {
     std::fill(b.begin(), b.begin() + std::ptrdiff_t(length), std::uint8_t(0));
@@ -405,6 +407,10 @@ TEST_F(DecodeKitDamage, AWavPackFileTellsTheBlocksItLostAndReadsTheFilesJoinedAf
        kLeftOut},
       {"a mono file joined after it", joined({ten, mono}), 10, 3, kApart},
       {"the file joined after a mono one", joined({mono, ten}), 3, 10, kApart, 1},
+      // The format is the first stream read's: that of the blocks after one the library
+      // cannot read.
+      {"a mono file joined after it, its first block garbled", joined({first_garbled, mono}),
+       10 - block_seconds, block_seconds + 3, kApart},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
