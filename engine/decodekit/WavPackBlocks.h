@@ -32,10 +32,11 @@ struct WavPackPart {
 std::vector<WavPackPart> WalkWavPackBlocks(const std::uint8_t* data, std::size_t size);
 
 // The samples lost in front of the file's first stream, whose first header was damaged: the
-// first header found is a later block's, numbered past the stream's start. A stream copy
-// from the middle of a song starts there too, but its first header's total was written anew
-// with the copy's length, where a later block's total is the one the blocks after it carry.
-// 0 where nothing tells a loss.
+// first header found lies past bytes that are none, and is a later block's, numbered past
+// the stream's start. A stream copy from the middle of a song starts there too, but at the
+// file's start, and its first header's total is written anew with the copy's length where
+// the file could be rewritten, where a later block's total is the one the blocks after it
+// carry. 0 where nothing tells a loss.
 std::int64_t LostInFront(const std::uint8_t* data, std::size_t size, const WavPackPart& first);
 
 }  // namespace decodekit

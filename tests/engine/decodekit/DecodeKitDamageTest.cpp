@@ -304,6 +304,13 @@ TEST_F(DecodeKitDamage, AWavPackFileTellsTheBlocksItLostAndReadsTheFilesJoinedAf
                                     "wavpack", ffmpeg_path}));
   const Bytes ffmpeg_ten = ReadBytes(ffmpeg_path);
   const Bytes ffmpeg_copy = stream_copy("ffmpeg's copy from 2 s", "ffmpeg wrote");
+  // Written to a pipe, a copy's first header keeps the total the blocks after it carry.
+  const auto piped = [&](Bytes b) {
+    const std::size_t second = 8 + (b[4] | b[5] << 8 | b[6] << 16);
+    std::copy(b.begin() + std::ptrdiff_t(second) + 11, b.begin() + std::ptrdiff_t(second) + 16,
+              b.begin() + 11);
+    return b;
+  };
   // Where a file's blocks lie: each one's header gives its size.
   const auto block_starts = [](const Bytes& b) {
     std::vector<std::size_t> starts;
@@ -384,6 +391,9 @@ TEST_F(DecodeKitDamage, AWavPackFileTellsTheBlocksItLostAndReadsTheFilesJoinedAf
       {"a stream copy from 2 s", copy, 8, 0, kNothing},
       {"a stream copy of six channels from 2 s", six_copy, 2, 0, kNothing, 6},
       {"a stream copy of ffmpeg's blocks from 2 s", ffmpeg_copy, 8, 0, kNothing},
+      {"a stream copy from 2 s written to a pipe", piped(copy), 8, 0, kNothing},
+      {"a stream copy of ffmpeg's blocks from 2 s written to a pipe", piped(ffmpeg_copy), 8, 0,
+       kNothing},
       {"a block written twice", block_twice, 10, 0, kNothing},
       {"three blocks lost", without(blocks[10], blocks[13]), 10, 3 * block_seconds, kSilenced},
       {"a hole of 20,000 bytes", without(blocks[10] + 1000, blocks[10] + 21000), 10, -1, kSilenced},
