@@ -269,6 +269,14 @@ class PageScan {
   OggPages result_;
 };
 
+// Where the next page's capture pattern and version lie at or after from, or size.
+std::size_t NextCapture(const std::uint8_t* data, std::size_t size, std::size_t from) {
+  static constexpr char kCapture[] = {'O', 'g', 'g', 'S', '\0'};
+  const std::uint8_t* found =
+      std::search(data + std::min(from, size), data + size, kCapture, kCapture + 5);
+  return std::size_t(found - data);
+}
+
 }  // namespace
 
 OggPages ReadOggPages(const std::uint8_t* data, std::size_t size, OggCodec codec) {
@@ -278,6 +286,7 @@ OggPages ReadOggPages(const std::uint8_t* data, std::size_t size, OggCodec codec
   std::size_t fed = 0;
   std::size_t at = 0;  // where the sync's next page or skip starts
   std::size_t pages_end = 0;
+  std::size_t unfinished = size;  // a page that ran past the end, damaged if a page follows
   for (;;) {
     ogg_page page;
     const long found = ogg_sync_pageseek(&sync, &page);
@@ -287,12 +296,24 @@ OggPages ReadOggPages(const std::uint8_t* data, std::size_t size, OggCodec codec
       continue;
     }
     if (found > 0) {
+      if (unfinished < size) scan.Skipped(unfinished, size);
+      unfinished = size;
       scan.Page(page, at, std::size_t(found));
       at += std::size_t(found);
       pages_end = at;
       continue;
     }
-    if (fed == size) break;
+    if (fed == size) {
+      // The sync waits for the rest of a page whose length runs past the file's end. Where a
+      // whole page follows within that length, bytes were lost from it: it is damaged, as a
+      // page whose checksum fails, and the sync looks for the next page after its start.
+      const std::size_t next = NextCapture(data, size, at + 1);
+      if (next == size) break;
+      if (unfinished == size) unfinished = at;
+      ogg_sync_reset(&sync);
+      at = fed = next;
+      continue;
+    }
     const std::size_t part = std::min(kChunk, size - fed);
     char* buffer = ogg_sync_buffer(&sync, long(part));
     if (buffer == nullptr) break;  // no memory for the copy: nothing known

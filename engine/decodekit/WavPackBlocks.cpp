@@ -70,4 +70,15 @@ std::vector<WavPackPart> WalkWavPackBlocks(const std::uint8_t* data, std::size_t
   return parts;
 }
 
+std::int64_t LostInFront(const std::uint8_t* data, std::size_t size, const WavPackPart& first) {
+  if (first.at != 0 || first.blocks.size() < 2) return 0;
+  const WavPackBlock& block = first.blocks[0];
+  // A copy written to a pipe keeps its first block's header as it was: it starts the file.
+  // Another channel's block of the first samples may lie before it: then nothing is lost.
+  if (block.at == 0 || NextHeader(data, size, 0) != block.at || block.index <= 0) return 0;
+  const bool total_as_after =
+      TotalSamples(data + block.at) == TotalSamples(data + first.blocks[1].at);
+  return total_as_after ? block.index : 0;
+}
+
 }  // namespace decodekit

@@ -31,4 +31,12 @@ struct WavPackPart {
 // at its end, whatever bytes lie before and after their blocks. None when no block is found.
 std::vector<WavPackPart> WalkWavPackBlocks(const std::uint8_t* data, std::size_t size);
 
+// The samples lost in front of the file's first stream, where its first header was damaged:
+// the first header found lies past bytes that are no header, and is a later block's,
+// numbered past the stream's start and carrying the total the block after it carries. A
+// stream copy from the middle of a song is numbered so too, but its first header starts the
+// file, its total written anew with the copy's length (or kept, written to a pipe). 0 where
+// nothing tells a loss.
+std::int64_t LostInFront(const std::uint8_t* data, std::size_t size, const WavPackPart& first);
+
 }  // namespace decodekit

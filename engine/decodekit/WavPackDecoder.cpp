@@ -169,11 +169,24 @@ WavPackPart SplitFront(WavPackPart& part) {
   return rest;
 }
 
+// Silence in place of the samples lost in front of the first block read, so that the music
+// keeps its time; none where their count passes the longest song (a damaged number).
+std::int64_t SilenceInFront(std::int64_t lost, DecodedAudio& out) {
+  if (lost <= 0 || double(lost) / double(out.sample_rate) > kMaxSongSeconds) return 0;
+  const std::vector<float> silence(std::size_t(kFramesPerRead) * out.channel_count, 0.0f);
+  for (std::int64_t left = lost; left > 0; left -= kFramesPerRead) {
+    const std::int64_t frames = std::min(left, kFramesPerRead);
+    AppendSamples(out, silence.data(), std::size_t(frames) * out.channel_count);
+  }
+  return lost;
+}
+
 }  // namespace
 
 void WavPackDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
   std::vector<WavPackPart> parts = WalkWavPackBlocks(data, size);
   if (parts.empty()) parts.push_back(WavPackPart{0, size, -1, {}});  // the library's verdict
+  const std::int64_t lost_in_front = LostInFront(data, size, parts.front());
   std::int64_t lost_frames = 0;
   double apart_seconds = 0;
   std::int64_t frames_read = 0;
@@ -208,6 +221,11 @@ void WavPackDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedA
       continue;
     }
     SetOrCheckFormat("WavPack", out, channels, rate);
+    if (i == 0) {
+      const std::int64_t silenced = SilenceInFront(lost_in_front, out);
+      lost_frames += silenced;
+      frames_read += silenced;
+    }
     // -1 when unknown; a first block read alone holds its own samples, whatever its stream's
     // first header announces.
     const std::int64_t announced =

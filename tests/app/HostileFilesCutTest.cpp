@@ -510,6 +510,8 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
                                           [](const testfiles::OggPageSpan& page) { return page.granule > 0; });
     ASSERT_NE(first_audio, other_pages.end());
     const std::size_t in_first_audio_page = first_audio->at + first_audio->length / 2;
+    const testfiles::OggPageSpan end_page = testfiles::OggPageList(ogg_flac[1]).back();
+    const std::size_t in_end_page = end_page.at + end_page.length / 2;
     const char kEndsEarly[] = "The file ends after *.* s of the %1 s it announces.";
     const int unchecked = -1;
     struct Joined {
@@ -547,6 +549,10 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
         {"two Ogg FLAC songs of one serial joined, cut inside the second.oga",
          cut_inside_second(ogg_flac[0], ogg_flac[1], ogg_flac[1].size() / 2), 1, QString(kEndsEarly).arg("3.5"),
          unchecked},
+        // The end page's granule counts the second song's samples alone.
+        {"two Ogg FLAC songs of one serial joined, cut inside the second's end page.oga",
+         cut_inside_second(ogg_flac[0], ogg_flac[1], in_end_page), 1,
+         QString(kEndsEarly).arg("3.5"), unchecked},
         {"two songs with frame counts joined, cut inside the second.mp3",
          cut_inside_second(counted_mp3, counted_mp3, counted_mp3.size() / 2), 1, QString(kEndsEarly).arg("4.0"),
          unchecked},

@@ -1,6 +1,8 @@
 """The damage real files meet, each kind a function of the file's bytes, the offsets where its
 chunks, pages or frames begin, and a seeded random source, giving the damaged bytes and a
-recipe that says what was done. Joins are made by the runner, which holds the other files."""
+recipe that says what was done, or None for both where the kind is of another format. Joins
+are made by the runner, which holds the other files."""
+import struct
 
 
 def spread(points, count, rng):
@@ -81,6 +83,47 @@ def stray(data, bounds, rng):
     return data + tail, "%d random bytes after the end" % size
 
 
+def wavpack_first_header(data, bounds, rng):
+    """Zeros over the start of a WavPack file's first block: its `wvpk`, its header, its first
+    4 KiB or the whole block."""
+    if len(data) < 32 or data[:4] != b"wvpk":
+        return None, None
+    block = min(len(data), 8 + struct.unpack("<I", data[4:8])[0])
+    name, size = rng.choice([("wvpk", 4), ("header", 32), ("first 4 KiB", 4096),
+                             ("whole block", block)])
+    size = min(size, block)
+    return bytes(size) + data[size:], "the first block's %s zeroed (%d of its %d bytes)" % (
+        name, size, block)
+
+
+def ogg_pages(data):
+    """(start, header length, length) of each page, walked by the segment tables."""
+    pages, at = [], 0
+    while at + 27 <= len(data) and data[at:at + 4] == b"OggS":
+        header = 27 + data[at + 26]
+        length = header + sum(data[at + 27:at + header])
+        pages.append((at, header, length))
+        at += length
+    return pages
+
+
+def ogg_before_last(data, bounds, rng):
+    """Bytes removed from the middle of the body of an Ogg file's page before the last: fewer
+    than the last page holds, or more, so that the page runs past the file's end."""
+    pages = ogg_pages(data)
+    if len(pages) < 3:
+        return None, None
+    at, header, length = pages[-2]
+    body = length - header
+    if body < 200:
+        return None, None
+    size = rng.randint(100, body - 50)
+    start = at + header + (body - size) // 2
+    return data[:start] + data[start + size:], \
+        "%d bytes removed from byte %d, in the body of the page before the last (%d bytes; " \
+        "the last %d)" % (size, start, length, pages[-1][2])
+
+
 # (kind, function, variants in the quick set, in the full set). The cuts at boundaries are
 # made by the runner from the walk's offsets.
 KINDS = [
@@ -98,4 +141,6 @@ KINDS = [
     ("joined, then cut", None, 1, 4),
     ("joined, other format", None, 1, 6),
     ("stray bytes after the end", stray, 1, 4),
+    ("first WavPack header zeroed", wavpack_first_header, 1, 8),
+    ("removed from the Ogg page before the last", ogg_before_last, 1, 8),
 ]

@@ -98,6 +98,8 @@ def plan(sources, counts, seed):
                                   [(reader, "a"), (other, "b")]))
                 else:
                     damaged, recipe = damage(a, bounds, rng)
+                    if damaged is None:
+                        continue
                     cases.append((reader, kind, i, damaged, recipe, extension, [(reader, "a")]))
     return cases
 

@@ -397,6 +397,18 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
       b.erase(b.begin() + std::ptrdiff_t(pages[i].at), b.begin() + std::ptrdiff_t(pages[i].at + pages[i].length));
       return b;
     };
+    // Bytes removed from the middle of a page's body, more than the end page holds, so that
+    // the page runs past the file's end and the end page lies within it.
+    const auto holed_page = [&](std::size_t i) {
+      const std::size_t removed = end_page.length + 8;
+      const std::size_t header = 27 + std::size_t(bytes[pages[i].at + 26]);
+      const std::size_t body = pages[i].length - header;
+      EXPECT_GT(body, removed) << "a page that holds the hole";
+      Bytes b = bytes;
+      const auto from = b.begin() + std::ptrdiff_t(pages[i].at + header + (body - removed) / 2);
+      b.erase(from, from + std::ptrdiff_t(std::min(removed, body)));
+      return b;
+    };
     const auto twice = [&](std::size_t i) {
       Bytes b = bytes;
       const Bytes again = page(i);
@@ -530,6 +542,7 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
         {"a tag after it", tagged, six, kNothing},
         {"a bit flipped in a middle page", flip_page(middle, bytes), six, kPassedOver},
         {"a bit flipped in its end page", flip_page(pages.size() - 1, bytes), six, kCut},
+        {"bytes lost from its last page but one", holed_page(pages.size() - 2), six, kPassedOver},
         {"its end page's capture pattern damaged", flipped_at(bytes, end_page.at + 1), six,
          end_page_told ? kPassedOver : kNothing},
         {"its comment page written twice", twice(1), six, kNothing},

@@ -267,7 +267,8 @@ TEST_F(DecodeKitDamage, OggFlacIsReadLinkByLink) {
 // The WavPack library stands silence in for the blocks it loses, where they were: one that
 // fails its check sum, the rest of one without a check sum (as ffmpeg writes them) from where
 // it failed to decode, and those a hole took, between two blocks whose samples do not follow
-// on. Their seconds are told as passed over, and they are the seconds that came out silent.
+// on, or in front of the first header found where the stream's first header was damaged.
+// Their seconds are told as passed over, and they are the seconds that came out silent.
 // A stream copy, its first header written anew, reads whole in any channel count. A file
 // joined after it is read on where its format is the same, and held apart where not.
 TEST_F(DecodeKitDamage, AWavPackFileTellsTheBlocksItLostAndReadsTheFilesJoinedAfterIt) {
@@ -302,6 +303,14 @@ TEST_F(DecodeKitDamage, AWavPackFileTellsTheBlocksItLostAndReadsTheFilesJoinedAf
   ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-i", dir_->filePath("ten.wav"), "-c:a",
                                     "wavpack", ffmpeg_path}));
   const Bytes ffmpeg_ten = ReadBytes(ffmpeg_path);
+  const Bytes ffmpeg_copy = stream_copy("ffmpeg's copy from 2 s", "ffmpeg wrote");
+  // Written to a pipe, a copy's first header keeps the total the blocks after it carry.
+  const auto piped = [&](Bytes b) {
+    const std::size_t second = 8 + (b[4] | b[5] << 8 | b[6] << 16);
+    std::copy(b.begin() + std::ptrdiff_t(second) + 11, b.begin() + std::ptrdiff_t(second) + 16,
+              b.begin() + 11);
+    return b;
+  };
   // Where a file's blocks lie: each one's header gives its size.
   const auto block_starts = [](const Bytes& b) {
     std::vector<std::size_t> starts;
@@ -343,6 +352,17 @@ TEST_F(DecodeKitDamage, AWavPackFileTellsTheBlocksItLostAndReadsTheFilesJoinedAf
   Bytes garbled(ten.begin(), ten.begin() + std::ptrdiff_t(blocks[1]));
   for (std::size_t i = 32; i < garbled.size(); ++i) garbled[i] = std::uint8_t(i * 37);
   const Bytes cut_at_block = Bytes(ten.begin(), ten.begin() + std::ptrdiff_t(blocks[20]));
+  const Bytes first_garbled =
+      joined({garbled, Bytes(ten.begin() + std::ptrdiff_t(blocks[1]), ten.end())});
+  // Zeros over the first bytes of a file: the first header found is a later block's.
+  const auto zeroed = [](Bytes b, std::size_t length) {
+    std::fill(b.begin(), b.begin() + std::ptrdiff_t(length), std::uint8_t(0));
+    return b;
+  };
+  const std::vector<std::size_t> ffmpeg_blocks = block_starts(ffmpeg_ten);
+  ASSERT_GT(ffmpeg_blocks.size(), 2u);
+  const double ffmpeg_block_seconds =
+      double(ffmpeg_ten[20] | ffmpeg_ten[21] << 8 | ffmpeg_ten[22] << 16) / kRate;
   decodekit::DecoderTable kit;
   const auto decode = [&](const Bytes& bytes) {
     const QString path = dir_->filePath("damaged.wv");
@@ -370,11 +390,19 @@ TEST_F(DecodeKitDamage, AWavPackFileTellsTheBlocksItLostAndReadsTheFilesJoinedAf
       {"hybrid, without its correction file", hybrid, 10, 0, kNothing},
       {"a stream copy from 2 s", copy, 8, 0, kNothing},
       {"a stream copy of six channels from 2 s", six_copy, 2, 0, kNothing, 6},
+      {"a stream copy of ffmpeg's blocks from 2 s", ffmpeg_copy, 8, 0, kNothing},
+      {"a stream copy from 2 s written to a pipe", piped(copy), 8, 0, kNothing},
+      {"a stream copy of ffmpeg's blocks from 2 s written to a pipe", piped(ffmpeg_copy), 8, 0,
+       kNothing},
       {"a block written twice", block_twice, 10, 0, kNothing},
       {"three blocks lost", without(blocks[10], blocks[13]), 10, 3 * block_seconds, kSilenced},
       {"a hole of 20,000 bytes", without(blocks[10] + 1000, blocks[10] + 21000), 10, -1, kSilenced},
       {"a bit flipped in each of five blocks", flipped, 10, 5 * block_seconds, kSilenced},
       {"a bit flipped in its first block", flipped_in(ten, 0, 0.25), 10, -1, kSilenced},
+      // Its blocks number their samples from the song's start: the first block is lost.
+      {"its first block's header zeroed", zeroed(ten, 32), 10, block_seconds, kSilenced},
+      {"its first block zeroed, as ffmpeg wrote it", zeroed(ffmpeg_ten, ffmpeg_blocks[1]), 10,
+       ffmpeg_block_seconds, kSilenced},
       // The library silences the block from where it failed to decode, or lets wrong samples
       // stand and silences its last read alone.
       {"a bit flipped in a block ffmpeg wrote, silenced from there", flipped_in(ffmpeg_ten, 8, 0.4),
@@ -389,6 +417,10 @@ TEST_F(DecodeKitDamage, AWavPackFileTellsTheBlocksItLostAndReadsTheFilesJoinedAf
        kLeftOut},
       {"a mono file joined after it", joined({ten, mono}), 10, 3, kApart},
       {"the file joined after a mono one", joined({mono, ten}), 3, 10, kApart, 1},
+      // The format is the first stream read's: that of the blocks after one the library
+      // cannot read.
+      {"a mono file joined after it, its first block garbled", joined({first_garbled, mono}),
+       10 - block_seconds, block_seconds + 3, kApart},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
