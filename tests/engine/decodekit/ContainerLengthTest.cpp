@@ -179,6 +179,54 @@ TEST_F(ContainerLength, DamageInTheMiddleIsHeldToTheLastClusterFound) {
   }
 }
 
+// The last cluster's timestamp damaged to 0.19 s late, short of a gap: the file is held
+// within its Duration.
+TEST_F(ContainerLength, ADamagedTimestampIsHeldWithinTheDuration) {
+  for (const Writer& w : kWriters) {
+    if (!IsMatroska(w) || !w.has_whole) continue;
+    std::vector<std::uint8_t> bytes = Make(w);
+    // The last cluster, each found from the one before by its size.
+    const std::uint8_t id[] = {0x1F, 0x43, 0xB6, 0x75};
+    std::size_t last = std::size_t(std::search(bytes.begin(), bytes.end(), std::begin(id), std::end(id)) - bytes.begin());
+    std::size_t at = 0;
+    for (std::size_t next = last; next + 12 < bytes.size() && std::equal(id, id + 4, bytes.begin() + std::ptrdiff_t(next));) {
+      last = next;
+      at = next + 4;
+      std::uint8_t mask = 0x80;
+      int width = 1;
+      for (; !(bytes[at] & mask); mask >>= 1) ++width;
+      std::uint64_t size = bytes[at] & (mask - 1);
+      for (int i = 1; i < width; ++i) size = size << 8 | bytes[at + std::size_t(i)];
+      at += std::size_t(width);
+      next = at + std::size_t(size);
+    }
+    ASSERT_GT(at, last) << w.name;
+    if (bytes[at] == 0xBF) at += 6;  // its checksum, which no measure reads
+    ASSERT_EQ(bytes[at], 0xE7) << w.name << ": the cluster's timestamp comes first";
+    const std::size_t count = bytes[at + 1] & 0x7F;
+    std::uint64_t ticks = 0;
+    for (std::size_t i = 0; i < count; ++i) ticks = ticks << 8 | bytes[at + 2 + i];
+    ticks += 190;  // ffmpeg's ticks are milliseconds
+    for (std::size_t i = count; i-- > 0; ticks >>= 8) bytes[at + 2 + i] = std::uint8_t(ticks);
+    EXPECT_LE(Measure(bytes, bytes.size()).held_seconds, 8.0 + kLastFrame) << w.name;
+  }
+}
+
+// A video whose sound ends a second before its pictures, with bytes missing that the walk
+// cannot follow: its Duration is the pictures', and the sound is held a second short of it.
+TEST_F(ContainerLength, ADamagedVideoIsHeldASecondShortOfItsDuration) {
+  const QString path = dir_.filePath("video.mkv");
+  ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=d=8:s=160x120:r=10",
+                                    "-f", "lavfi", "-i", "sine=f=440:d=7", "-c:v", "mpeg4", "-c:a", "flac", path}));
+  std::vector<std::uint8_t> bytes = ReadBytes(path);
+  ASSERT_GT(bytes.size(), 20000u);
+  const auto half = bytes.begin() + std::ptrdiff_t(bytes.size() / 2);
+  bytes.erase(half, half + 4096);
+  const decodekit::ContainerLength length = Measure(bytes, bytes.size());
+  EXPECT_GE(length.held_seconds, 6.9);
+  EXPECT_LE(length.held_seconds, 7.0 + 0.01);
+}
+
 // Flipped bits and cuts anywhere, the header's sizes and lengths among them: every read stays
 // inside the bytes (the sanitizer builds check it), and what is held stays within reason.
 TEST_F(ContainerLength, DamageAnywhereKeepsEveryReadInsideTheFile) {
