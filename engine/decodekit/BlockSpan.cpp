@@ -8,9 +8,10 @@ namespace decodekit {
 double HeldSeconds(std::vector<BlockTime> blocks) {
   std::sort(blocks.begin(), blocks.end(),
             [](const BlockTime& a, const BlockTime& b) { return a.seconds < b.seconds; });
-  blocks.erase(std::unique(blocks.begin(), blocks.end(),
-                           [](const BlockTime& a, const BlockTime& b) { return a.seconds == b.seconds; }),
-               blocks.end());
+  blocks.erase(
+      std::unique(blocks.begin(), blocks.end(),
+                  [](const BlockTime& a, const BlockTime& b) { return a.seconds == b.seconds; }),
+      blocks.end());
   const std::size_t count = blocks.size();
   if (count < 2) return 0;
   const auto step = [&blocks](std::size_t i) { return blocks[i + 1].seconds - blocks[i].seconds; };

@@ -35,11 +35,12 @@ constexpr double kVideoSoundSeconds = 1.0;
 // What a cluster of unknown size may hold; anything else begins the element after it.
 constexpr std::uint32_t kCrc = 0xBF;
 constexpr std::uint32_t kVoid = 0xEC;
-constexpr std::uint32_t kClusterChildren[] = {kClusterTimestamp, kSimpleBlock, kBlockGroup, 0xA7, 0xAB,
-                                              0x5854, 0xAF, kCrc, kVoid};
+constexpr std::uint32_t kClusterChildren[] = {
+    kClusterTimestamp, kSimpleBlock, kBlockGroup, 0xA7, 0xAB, 0x5854, 0xAF, kCrc, kVoid};
 // What a segment holds; anything else is damage, or bytes left after the file.
-constexpr std::uint32_t kSegmentChildren[] = {0x114D9B74, kInfo, kTracks, kCluster, 0x1C53BB6B,
-                                              0x1941A469, 0x1043A770, 0x1254C367, kCrc, kVoid};
+constexpr std::uint32_t kSegmentChildren[] = {0x114D9B74, kInfo,      kTracks,    kCluster,
+                                              0x1C53BB6B, 0x1941A469, 0x1043A770, 0x1254C367,
+                                              kCrc,       kVoid};
 
 struct Element {
   std::uint32_t id = 0;
@@ -195,14 +196,17 @@ bool HeaderCutOff(const Reading& r, std::size_t at, const std::uint32_t (&ids)[n
 std::size_t NextCluster(const Reading& r, std::size_t from, std::size_t end) {
   static const std::uint8_t kId[] = {0x1F, 0x43, 0xB6, 0x75};
   for (std::size_t at = from; at < end;) {
-    const std::uint8_t* found = std::search(r.data + at, r.data + end, std::begin(kId), std::end(kId));
+    const std::uint8_t* found =
+        std::search(r.data + at, r.data + end, std::begin(kId), std::end(kId));
     if (found == r.data + end) return end;
     at = std::size_t(found - r.data);
     Element cluster;
     Element first;
     if (ReadElement(r.data, at, end, cluster) && ReadElement(r.data, cluster.body, end, first)) {
-      if (first.id == kCrc && first.size == 4 && !ReadElement(r.data, first.body + 4, end, first)) first.id = 0;
-      if (first.id == kClusterTimestamp && first.size >= 1 && first.size <= 8 && first.size <= end - first.body)
+      if (first.id == kCrc && first.size == 4 && !ReadElement(r.data, first.body + 4, end, first))
+        first.id = 0;
+      if (first.id == kClusterTimestamp && first.size >= 1 && first.size <= 8 &&
+          first.size <= end - first.body)
         return at;
     }
     ++at;
@@ -221,7 +225,8 @@ ClusterEnd ReadCluster(Reading& r, const Element& cluster, std::size_t end, std:
   at = cluster.body;
   while (at < limit) {
     const bool read = ReadElement(r.data, at, limit, e);
-    if (limit == r.size && (read ? Among(e.id, kClusterChildren) : HeaderCutOff(r, at, kClusterChildren))) {
+    if (limit == r.size &&
+        (read ? Among(e.id, kClusterChildren) : HeaderCutOff(r, at, kClusterChildren))) {
       if (!read || e.unknown_size || e.size > limit - e.body) {
         r.cut = true;  // a block cut short is not counted
         at = limit;
@@ -266,11 +271,18 @@ std::size_t Resynchronise(Reading& r, std::size_t at, std::size_t end, bool open
 }
 
 void ReadSegment(Reading& r, const Element& segment, bool open_segment) {
-  const std::size_t end = segment.body + std::size_t(segment.size);
+  std::size_t end = segment.body + std::size_t(segment.size);
   Element e;
-  for (std::size_t at = segment.body; at < end;) {
+  for (std::size_t at = segment.body;;) {
+    if (r.lost && end < r.size) {
+      // Bytes written twice or missing move the segment's end: its clusters run on.
+      end = r.size;
+      open_segment = true;
+    }
+    if (at >= end) return;
     // Only a cluster is written without its size.
-    if (!ReadElement(r.data, at, end, e) || !Among(e.id, kSegmentChildren) || (e.unknown_size && e.id != kCluster)) {
+    if (!ReadElement(r.data, at, end, e) || !Among(e.id, kSegmentChildren) ||
+        (e.unknown_size && e.id != kCluster)) {
       at = Resynchronise(r, at, end, open_segment, false);
       continue;
     }
@@ -350,16 +362,14 @@ ContainerLength MatroskaLength(const std::uint8_t* data, std::size_t size) {
   // A damaged timestamp may place a block past the end the Info gives.
   if (whole >= 0) held = std::min(held, whole);
   if (r.lost) {
-    // Damage the walk cannot follow: the file holds what its Info says, less the most a last
+    // Damage the walk cannot follow: the file holds what its blocks cover from the first
+    // cluster found to the last, and at the least what its Info says, less the most a last
     // frame lasts, which decoders may trim, or, beside pictures, less what a video's sound
-    // may end before them. Without an Info's duration, what its blocks cover from the first
-    // cluster found to the last.
+    // may end before them.
     const double slack = sound_only ? kLastFrameSeconds : kVideoSoundSeconds;
-    if (has_sound && whole > slack) {
-      length.held_seconds = whole - slack;
-    } else if (whole < 0 && !r.blocks.empty()) {
-      length.held_seconds = held;
-    }
+    if (!r.blocks.empty()) length.held_seconds = std::max(0.0, held);
+    if (has_sound && whole > slack)
+      length.held_seconds = std::max(length.held_seconds, whole - slack);
     return length;
   }
   length.cut = r.cut;

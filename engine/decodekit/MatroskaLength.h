@@ -17,8 +17,9 @@ bool IsMatroskaFile(const std::uint8_t* data, std::size_t size);
 // inside it, runs past the end of the bytes there are; the whole is then the Duration less the
 // first sound block's time, where Info gives one. Bytes after the last element of a segment
 // of unknown size (tags, zeros) are no cut. Where the walk loses its place it goes on at the
-// next cluster; such a file is held at its Duration, or without one at what its blocks cover.
-// None where the file holds no sound track.
+// next cluster, to the end of the file; such a file is held at what its blocks cover, and at
+// the least at its Duration less what a decoder may leave out. None where the file holds no
+// sound track.
 ContainerLength MatroskaLength(const std::uint8_t* data, std::size_t size);
 
 }  // namespace decodekit

@@ -65,7 +65,8 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
   const auto made = [this](const QString& name, const QStringList& codec, QStringList source = {}) {
     if (source.isEmpty()) source = QStringList{"-i", In("song.wav")};
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y"} + source + codec + QStringList{In(name)});
+    ffmpeg.start("ffmpeg",
+                 QStringList{"-v", "error", "-y"} + source + codec + QStringList{In(name)});
     EXPECT_TRUE(ffmpeg.waitForStarted(kToolBoundMs)) << "ffmpeg is not installed (scripts/install-deps.sh)";
     EXPECT_TRUE(ffmpeg.waitForFinished(kToolBoundMs) && ffmpeg.exitCode() == 0) << name.toStdString();
     return ReadFile(In(name));
@@ -98,8 +99,8 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       // As a streaming muxer writes it: a cluster ends where an element it cannot hold begins.
       {"streamed webm.webm", ClusterSizesUnknown(live_tone), 0, nullptr},
       {"live webm with an ID3v1 tag.webm", Tagged(live, id3v1), 0, nullptr},
-      {"streamed webm with 512 zeros after it.webm", Tagged(ClusterSizesUnknown(live_tone), std::string(512, '\0')), 0,
-       nullptr},
+      {"streamed webm with 512 zeros after it.webm",
+       Tagged(ClusterSizesUnknown(live_tone), std::string(512, '\0')), 0, nullptr},
       {"mka with 3 s without sound.mka", gap, 0, nullptr},
       {"live webm with 3 s without sound.webm", live_gap, 0, nullptr},
       {"wma cut at half.wma", Cut(wma, 0.5), 1, kEndsEarly},
@@ -110,7 +111,8 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"flac with 3,000 bytes of bits flipped.mka", Flipped(flac, 3000), 1, kDamaged},
       // Written without a Duration: the clusters after the damage tell what is missing.
       {"live webm with 4 KiB missing at half.webm", Missing(live_tone, 4096), 1, kDamaged},
-      {"live webm with 4 KiB at half written twice.webm", WrittenTwice(live_tone, 4096), 1, kDamaged},
+      {"live webm with 4 KiB at half written twice.webm", WrittenTwice(live_tone, 4096), 1,
+       kDamaged},
       {"live webm with 16 KiB of zeros at half.webm", Zeroed(live_tone, 16384), 1, kDamaged},
   };
   for (const Case& c : cases) {
