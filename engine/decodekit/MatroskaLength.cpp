@@ -32,7 +32,8 @@ constexpr std::uint64_t kSoundTrack = 2;
 constexpr double kLastFrameSeconds = 0.15;
 // How much earlier than its pictures a video's sound may end.
 constexpr double kVideoSoundSeconds = 1.0;
-// What a cluster of unknown size may hold; anything else begins the element after it.
+// What a cluster may hold; anything else begins the element after one of unknown size, and is
+// damage inside one of known size.
 constexpr std::uint32_t kCrc = 0xBF;
 constexpr std::uint32_t kVoid = 0xEC;
 constexpr std::uint32_t kClusterChildren[] = {
