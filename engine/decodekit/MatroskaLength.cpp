@@ -4,6 +4,9 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
+
+#include "engine/decodekit/BlockSpan.h"
 
 namespace decodekit {
 
@@ -29,9 +32,16 @@ constexpr std::uint64_t kSoundTrack = 2;
 constexpr double kLastFrameSeconds = 0.15;
 // How much earlier than its pictures a video's sound may end.
 constexpr double kVideoSoundSeconds = 1.0;
-// What a cluster of unknown size may hold; anything else begins the element after it.
-constexpr std::uint32_t kClusterChildren[] = {kClusterTimestamp, kSimpleBlock, kBlockGroup, 0xA7, 0xAB,
-                                              0x5854, 0xA3, 0xAF, 0xBF, 0xEC};
+// What a cluster may hold; anything else begins the element after one of unknown size, and is
+// damage inside one of known size.
+constexpr std::uint32_t kCrc = 0xBF;
+constexpr std::uint32_t kVoid = 0xEC;
+constexpr std::uint32_t kClusterChildren[] = {
+    kClusterTimestamp, kSimpleBlock, kBlockGroup, 0xA7, 0xAB, 0x5854, 0xAF, kCrc, kVoid};
+// What a segment holds; anything else is damage, or bytes left after the file.
+constexpr std::uint32_t kSegmentChildren[] = {0x114D9B74, kInfo,      kTracks,    kCluster,
+                                              0x1C53BB6B, 0x1941A469, 0x1043A770, 0x1254C367,
+                                              kCrc,       kVoid};
 
 struct Element {
   std::uint32_t id = 0;
@@ -107,9 +117,10 @@ struct Reading {
   double scale_seconds = 1e-6;  // a timestamp tick, by the default scale of a millisecond
   double duration_ticks = -1;
   std::map<std::uint64_t, bool> sound;  // track number → whether it is a sound track
-  std::map<std::uint64_t, std::pair<double, double>> times;  // sound track → first, last block
+  std::map<std::uint64_t, std::vector<BlockTime>> blocks;  // sound track → its blocks' times
+  int stretch = 0;  // how often the walk lost its place and found a cluster again
   bool cut = false;
-  bool lost = false;  // an element that cannot be followed: no measure
+  bool lost = false;  // an element that cannot be followed
 };
 
 template <class Visit>
@@ -159,33 +170,72 @@ void NoteBlock(Reading& r, std::size_t at, std::size_t end, double cluster_ticks
   const auto found = r.sound.find(track);
   if (found == r.sound.end() || !found->second) return;
   const std::int16_t relative = std::int16_t(r.data[after] << 8 | r.data[after + 1]);
-  const double seconds = (cluster_ticks + relative) * r.scale_seconds;
-  auto [it, first] = r.times.try_emplace(track, seconds, seconds);
-  if (!first) {
-    it->second.first = std::min(it->second.first, seconds);
-    it->second.second = std::max(it->second.second, seconds);
-  }
+  r.blocks[track].push_back({(cluster_ticks + relative) * r.scale_seconds, r.stretch});
 }
 
-// A cluster of unknown size ends where an element it cannot hold begins; returns its end.
-std::size_t ReadCluster(Reading& r, const Element& cluster, std::size_t end) {
+template <std::size_t n>
+bool Among(std::uint32_t id, const std::uint32_t (&ids)[n]) {
+  return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
+}
+
+// The bytes from at to the end of the file begin one of these IDs: a header the cut took.
+template <std::size_t n>
+bool HeaderCutOff(const Reading& r, std::size_t at, const std::uint32_t (&ids)[n]) {
+  const std::size_t left = r.size - at;
+  if (left >= 12) return false;
+  return std::any_of(std::begin(ids), std::end(ids), [&](std::uint32_t id) {
+    int length = id > 0xFFFFFF ? 4 : id > 0xFFFF ? 3 : id > 0xFF ? 2 : 1;
+    for (int i = 0; i < length && std::size_t(i) < left; ++i) {
+      if (r.data[at + std::size_t(i)] != std::uint8_t(id >> (8 * (length - 1 - i)))) return false;
+    }
+    return true;
+  });
+}
+
+// The next cluster from from on whose head can be read: its ID, its size and its timestamp
+// first among its children (after a checksum, where it has one). end where there is none.
+std::size_t NextCluster(const Reading& r, std::size_t from, std::size_t end) {
+  static const std::uint8_t kId[] = {0x1F, 0x43, 0xB6, 0x75};
+  for (std::size_t at = from; at < end;) {
+    const std::uint8_t* found =
+        std::search(r.data + at, r.data + end, std::begin(kId), std::end(kId));
+    if (found == r.data + end) return end;
+    at = std::size_t(found - r.data);
+    Element cluster;
+    Element first;
+    if (ReadElement(r.data, at, end, cluster) && ReadElement(r.data, cluster.body, end, first)) {
+      if (first.id == kCrc && first.size == 4 && !ReadElement(r.data, first.body + 4, end, first))
+        first.id = 0;
+      if (first.id == kClusterTimestamp && first.size >= 1 && first.size <= 8 &&
+          first.size <= end - first.body)
+        return at;
+    }
+    ++at;
+  }
+  return end;
+}
+
+enum class ClusterEnd { kEnded, kLost };
+
+// Reads a cluster's blocks; at comes back where the walk goes on. A cluster of unknown size
+// ends where an element it cannot hold begins.
+ClusterEnd ReadCluster(Reading& r, const Element& cluster, std::size_t end, std::size_t& at) {
   double ticks = 0;
   const std::size_t limit = cluster.unknown_size ? end : cluster.body + std::size_t(cluster.size);
   Element e;
-  std::size_t at = cluster.body;
+  at = cluster.body;
   while (at < limit) {
-    if (!ReadElement(r.data, at, limit, e)) {
-      (limit == r.size ? r.cut : r.lost) = true;
-      return limit;
+    const bool read = ReadElement(r.data, at, limit, e);
+    if (limit == r.size &&
+        (read ? Among(e.id, kClusterChildren) : HeaderCutOff(r, at, kClusterChildren))) {
+      if (!read || e.unknown_size || e.size > limit - e.body) {
+        r.cut = true;  // a block cut short is not counted
+        at = limit;
+        return ClusterEnd::kEnded;
+      }
     }
-    if (cluster.unknown_size &&
-        std::find(std::begin(kClusterChildren), std::end(kClusterChildren), e.id) == std::end(kClusterChildren))
-      return at;
-    const bool past = !e.unknown_size && e.size > limit - e.body;
-    if (past || e.unknown_size) {
-      (limit == r.size ? r.cut : r.lost) = true;
-      return limit;  // a block cut short is not counted
-    }
+    if (!read || !Among(e.id, kClusterChildren) || e.unknown_size || e.size > limit - e.body)
+      return cluster.unknown_size ? ClusterEnd::kEnded : ClusterEnd::kLost;
     const std::size_t body_end = e.body + std::size_t(e.size);
     if (e.id == kClusterTimestamp) ticks = double(Unsigned(r.data, e));
     if (e.id == kSimpleBlock) NoteBlock(r, e.body, body_end, ticks);
@@ -196,28 +246,59 @@ std::size_t ReadCluster(Reading& r, const Element& cluster, std::size_t end) {
     }
     at = body_end;
   }
-  return limit;
+  return ClusterEnd::kEnded;
 }
 
-void ReadSegment(Reading& r, const Element& segment) {
-  const std::size_t end = segment.body + std::size_t(segment.size);
+// Where the walk loses its place, it goes on at the next cluster whose head can be read.
+// Returns where, or end where there is none: then a segment of unknown size, which runs to
+// the end of the file, ends at bytes a tagger or a writer left after it (ID3v1, APEv2,
+// zeros), and damage inside a cluster is damage.
+std::size_t Resynchronise(Reading& r, std::size_t at, std::size_t end, bool open_segment,
+                          bool in_cluster) {
+  const std::size_t next = NextCluster(r, at + 1, end);
+  if (next < end) {
+    r.lost = true;
+    ++r.stretch;
+    return next;
+  }
+  if (in_cluster) {
+    r.lost = true;
+  } else if (end == r.size && HeaderCutOff(r, at, kSegmentChildren)) {
+    r.cut = true;
+  } else if (!open_segment) {
+    (end == r.size ? r.cut : r.lost) = true;
+  }
+  return end;
+}
+
+void ReadSegment(Reading& r, const Element& segment, bool open_segment) {
+  std::size_t end = segment.body + std::size_t(segment.size);
   Element e;
-  for (std::size_t at = segment.body; at < end && !r.lost;) {
-    if (!ReadElement(r.data, at, end, e)) {
-      (end == r.size ? r.cut : r.lost) = true;
-      return;
+  for (std::size_t at = segment.body;;) {
+    if (r.lost && end < r.size) {
+      // Bytes written twice or missing move the segment's end: its clusters run on.
+      end = r.size;
+      open_segment = true;
     }
-    if (e.unknown_size && e.id != kCluster) {
-      r.lost = true;  // only a cluster is written without its size
-      return;
+    if (at >= end) return;
+    // Only a cluster is written without its size.
+    if (!ReadElement(r.data, at, end, e) || !Among(e.id, kSegmentChildren) ||
+        (e.unknown_size && e.id != kCluster)) {
+      at = Resynchronise(r, at, end, open_segment, false);
+      continue;
     }
     if (!e.unknown_size && e.size > end - e.body) {
-      (end == r.size ? r.cut : r.lost) = true;
-      if (end != r.size) return;
+      if (end != r.size) {
+        at = Resynchronise(r, at, end, open_segment, false);
+        continue;
+      }
+      r.cut = true;
       e.size = end - e.body;  // what is there of it is read
     }
     if (e.id == kCluster) {
-      at = ReadCluster(r, e, end);
+      const std::size_t head = at;
+      if (ReadCluster(r, e, end, at) == ClusterEnd::kLost)
+        at = Resynchronise(r, std::max(head, at), end, open_segment, true);
       continue;
     }
     if (e.id == kInfo) ReadInfo(r, e);
@@ -267,31 +348,37 @@ ContainerLength MatroskaLength(const std::uint8_t* data, std::size_t size) {
     segment.size = size - segment.body;
   }
   if (segment.unknown_size) segment.size = size - segment.body;
-  ReadSegment(r, segment);
+  ReadSegment(r, segment, segment.unknown_size);
   const bool has_sound = std::any_of(r.sound.begin(), r.sound.end(), [](const auto& track) { return track.second; });
   const bool sound_only = has_sound && std::all_of(r.sound.begin(), r.sound.end(), [](const auto& track) { return track.second; });
   double first = 1e300;
-  for (const auto& [track, span] : r.times) first = std::min(first, span.first);
-  if (r.times.empty()) first = 0;
+  for (const auto& [track, blocks] : r.blocks) {
+    for (const BlockTime& block : blocks) first = std::min(first, block.seconds);
+  }
+  if (r.blocks.empty()) first = 0;
   const double whole = r.duration_ticks > 0 ? std::max(0.0, r.duration_ticks * r.scale_seconds - first) : -1;
+  // What the blocks cover, in the track that holds least (the decoder reads one).
+  double held = 1e300;
+  for (const auto& [track, blocks] : r.blocks) held = std::min(held, HeldSeconds(blocks));
+  // A damaged timestamp may place a block past the end the Info gives.
+  if (whole >= 0) held = std::min(held, whole);
   if (r.lost) {
-    // Damage the walk cannot follow: the file holds what its Info says, less the most a last
+    // Damage the walk cannot follow: the file holds what its blocks cover from the first
+    // cluster found to the last, and at the least what its Info says, less the most a last
     // frame lasts, which decoders may trim, or, beside pictures, less what a video's sound
     // may end before them.
     const double slack = sound_only ? kLastFrameSeconds : kVideoSoundSeconds;
-    if (has_sound && whole > slack) length.held_seconds = whole - slack;
+    if (!r.blocks.empty()) length.held_seconds = std::max(0.0, held);
+    if (has_sound && whole > slack)
+      length.held_seconds = std::max(length.held_seconds, whole - slack);
     return length;
   }
   length.cut = r.cut;
-  if (r.times.empty()) {
+  if (r.blocks.empty()) {
     // Cut before its first sound block: the whole is all that is known.
     if (r.cut && has_sound) length.whole_seconds = whole;
     return length;
   }
-  double held = 1e300;
-  for (const auto& [track, span] : r.times) held = std::min(held, span.second - span.first);
-  // A damaged timestamp may place a block past the end the Info gives.
-  if (whole >= 0) held = std::min(held, whole);
   length.held_seconds = std::max(0.0, held);
   if (r.cut) length.whole_seconds = whole;
   return length;

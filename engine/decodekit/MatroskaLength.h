@@ -11,11 +11,15 @@ namespace decodekit {
 // The bytes open an EBML file whose header names Matroska or WebM.
 bool IsMatroskaFile(const std::uint8_t* data, std::size_t size);
 
-// Held: the time from the first block of each sound track to its last, the least of them
-// (a video's sound may end before its pictures, and the decoder reads one sound track).
-// Cut: the segment, or an element inside it, runs past the end of the bytes there are; the
-// whole is then the Duration less the first sound block's time, where Info gives one. None
-// where the file holds no sound track or its elements cannot be followed.
+// Held: the time from the first block of each sound track to its last, less the gaps where
+// its timestamps jump (BlockSpan.h), the least of them (a video's sound may end before its
+// pictures, and the decoder reads one sound track). Cut: the segment, or a cluster or block
+// inside it, runs past the end of the bytes there are; the whole is then the Duration less the
+// first sound block's time, where Info gives one. Bytes after the last element of a segment
+// of unknown size (tags, zeros) are no cut. Where the walk loses its place it goes on at the
+// next cluster, to the end of the file; such a file is held at what its blocks cover, and at
+// the least at its Duration less what a decoder may leave out. None where the file holds no
+// sound track.
 ContainerLength MatroskaLength(const std::uint8_t* data, std::size_t size);
 
 }  // namespace decodekit

@@ -2,6 +2,7 @@
 // platform decoder: that decoder reads a cut or damaged file as far as it goes and says
 // nothing, so what the container says it holds is held against what came back.
 #include "HostileFilesFixture.h"
+#include "common/MatroskaEdits.h"
 
 using namespace hostilefiles;
 
@@ -27,15 +28,45 @@ std::vector<char> Flipped(std::vector<char> bytes, std::size_t count) {
   return bytes;
 }
 
+std::vector<char> Tagged(std::vector<char> bytes, const std::string& tail) {
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  return bytes;
+}
+
+// count bytes at half taken out, written twice (a resumed download), or zeroed.
+std::vector<char> Missing(std::vector<char> bytes, std::size_t count) {
+  const auto half = bytes.begin() + std::ptrdiff_t(bytes.size() / 2);
+  bytes.erase(half, half + std::ptrdiff_t(count));
+  return bytes;
+}
+std::vector<char> WrittenTwice(std::vector<char> bytes, std::size_t count) {
+  const std::vector<char> range(bytes.begin() + std::ptrdiff_t(bytes.size() / 2 - count),
+                                bytes.begin() + std::ptrdiff_t(bytes.size() / 2));
+  bytes.insert(bytes.begin() + std::ptrdiff_t(bytes.size() / 2), range.begin(), range.end());
+  return bytes;
+}
+std::vector<char> Zeroed(std::vector<char> bytes, std::size_t count) {
+  std::fill_n(bytes.begin() + std::ptrdiff_t(bytes.size() / 2), count, char(0));
+  return bytes;
+}
+
+std::vector<char> ClusterSizesUnknown(std::vector<char> bytes) {
+  testfiles::LeaveClusterSizesUnknown(bytes);
+  return bytes;
+}
+
 }  // namespace
 
 // Whole files of each writer form read with nothing said; cut at a third or at half, the file
 // is told cut against the length its header names (or, written without one, cut in the middle
 // of its stream); blocks that do not decode are told as damage.
 TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
-  const auto made = [this](const QString& name, const QStringList& codec) {
+  // From the song, or from the source given (an 8 s tone with a few clusters to lose).
+  const auto made = [this](const QString& name, const QStringList& codec, QStringList source = {}) {
+    if (source.isEmpty()) source = QStringList{"-i", In("song.wav")};
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y", "-i", In("song.wav")} + codec + QStringList{In(name)});
+    ffmpeg.start("ffmpeg",
+                 QStringList{"-v", "error", "-y"} + source + codec + QStringList{In(name)});
     EXPECT_TRUE(ffmpeg.waitForStarted(kToolBoundMs)) << "ffmpeg is not installed (scripts/install-deps.sh)";
     EXPECT_TRUE(ffmpeg.waitForFinished(kToolBoundMs) && ffmpeg.exitCode() == 0) << name.toStdString();
     return ReadFile(In(name));
@@ -45,6 +76,14 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
   const std::vector<char> flac = made("song flac.mka", {"-c:a", "flac"});
   const std::vector<char> webm = made("song.webm", {"-c:a", "libvorbis"});
   const std::vector<char> live = made("live.webm", {"-c:a", "libvorbis", "-f", "webm", "-live", "1"});
+  const QStringList tone = {"-f", "lavfi", "-i", "sine=f=440:d=8"};
+  const QStringList live_opus = {"-c:a", "libopus", "-f", "webm", "-live", "1"};
+  const std::vector<char> live_tone = made("live tone.webm", live_opus, tone);
+  // Paused for 3 s after its fourth second: the timestamps jump, every element follows.
+  const QStringList paused = tone + QStringList{"-af", "asetpts='if(gte(T,4),PTS+3/TB,PTS)'"};
+  const std::vector<char> gap = made("gap.mka", {"-c:a", "libopus"}, paused);
+  const std::vector<char> live_gap = made("live gap.webm", live_opus, paused);
+  const std::string id3v1 = "TAG" + std::string("A song").append(119, ' ');
   struct Case {
     const char* name;
     std::vector<char> bytes;
@@ -57,12 +96,24 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"song flac.mka", flac, 0, nullptr},
       {"song.webm", webm, 0, nullptr},
       {"live.webm", live, 0, nullptr},
+      // As a streaming muxer writes it: a cluster ends where an element it cannot hold begins.
+      {"streamed webm.webm", ClusterSizesUnknown(live_tone), 0, nullptr},
+      {"live webm with an ID3v1 tag.webm", Tagged(live, id3v1), 0, nullptr},
+      {"streamed webm with 512 zeros after it.webm",
+       Tagged(ClusterSizesUnknown(live_tone), std::string(512, '\0')), 0, nullptr},
+      {"mka with 3 s without sound.mka", gap, 0, nullptr},
+      {"live webm with 3 s without sound.webm", live_gap, 0, nullptr},
       {"wma cut at half.wma", Cut(wma, 0.5), 1, kEndsEarly},
       {"opus cut at a third.mka", Cut(opus, 0.33), 1, kEndsEarly},
       {"flac cut at half.mka", Cut(flac, 0.5), 1, kEndsEarly},
       {"webm cut at half.webm", Cut(webm, 0.5), 1, kEndsEarly},
       {"live webm cut at half.webm", Cut(live, 0.5), 1, kEndsMidStream},
       {"flac with 3,000 bytes of bits flipped.mka", Flipped(flac, 3000), 1, kDamaged},
+      // Written without a Duration: the clusters after the damage tell what is missing.
+      {"live webm with 4 KiB missing at half.webm", Missing(live_tone, 4096), 1, kDamaged},
+      {"live webm with 4 KiB at half written twice.webm", WrittenTwice(live_tone, 4096), 1,
+       kDamaged},
+      {"live webm with 16 KiB of zeros at half.webm", Zeroed(live_tone, 16384), 1, kDamaged},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.bytes.empty()) << c.name;

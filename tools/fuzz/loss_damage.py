@@ -77,6 +77,15 @@ def swap(data, bounds, rng):
         "bytes %d-%d and %d-%d swapped" % (a, b, b, c)
 
 
+def head_zeroed(data, bounds, rng):
+    """A unit's head and what follows it zeroed, where a walk finds its sizes: a cluster's, a
+    fragment's, a packet's."""
+    inner = [b for b in bounds if len(data) // 20 <= b < len(data) - 64] or [len(data) // 2]
+    at, size = rng.choice(inner), rng.choice([4, 16, 64])
+    return data[:at] + bytes(size) + data[at + size:], \
+        "%d bytes zeroed from byte %d, where a unit begins" % (size, at)
+
+
 def stray(data, bounds, rng):
     size = rng.choice([3, 7, 300, 4000])
     tail = bytes(rng.randrange(256) for _ in range(size))
@@ -143,4 +152,5 @@ KINDS = [
     ("stray bytes after the end", stray, 1, 4),
     ("first WavPack header zeroed", wavpack_first_header, 1, 8),
     ("removed from the Ogg page before the last", ogg_before_last, 1, 8),
+    ("a unit's head zeroed", head_zeroed, 2, 8),
 ]

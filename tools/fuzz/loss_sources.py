@@ -56,6 +56,15 @@ READERS = [
     ("wma", "asf", "wma", FFMPEG + ["-c:a", "wmav2", "-b:a", "128k", "{out}"]),
     ("mka opus", "matroska", "mka", FFMPEG + ["-c:a", "libopus", "{out}"]),
     ("webm vorbis", "matroska", "webm", FFMPEG + ["-c:a", "libvorbis", "{out}"]),
+    # Written as browsers' recorders write it: no Duration, the segment's size unknown; as a
+    # streaming muxer writes it, each cluster's size unknown too; tags after both.
+    ("webm live opus", "matroska", "webm", FFMPEG + ["-c:a", "libopus", "-live", "1", "-f",
+                                                     "webm", "{out}"]),
+    ("webm streamed opus", "matroska", "webm", None),
+    ("webm live tagged", "matroska", "webm", None),
+    # A recording paused after its third second: the timestamps jump 2 s, every element follows.
+    ("mka opus with a gap", "matroska", "mka", FFMPEG + [
+        "-af", "asetpts='if(gte(T,3),PTS+2/TB,PTS)'", "-c:a", "libopus", "{out}"]),
     # A downloaded performance: pictures beside the sound, which is all that is read.
     ("mp4 video", "m4a", "mp4", FFMPEG + VIDEO + ["-c:v", "libx264", "-c:a", "aac", "{out}"]),
     ("webm video", "matroska", "webm", FFMPEG + VIDEO + ["-c:v", "libvpx", "-c:a", "libopus",
@@ -89,8 +98,45 @@ def make_source(reader, excerpt, folder, name):
         data[0:4] = b"BW64"
         open(out, "wb").write(data)
         return out
+    if reader in ("webm streamed opus", "webm live tagged"):
+        live = make_source("webm live opus", excerpt, folder, name + "-live")
+        if live is None:
+            return None
+        data = bytearray(open(live, "rb").read())
+        if reader == "webm streamed opus":
+            unknown_cluster_sizes(data)
+        else:
+            data += ape_tag() + b"TAG" + b"A song".ljust(125, b" ")
+        open(out, "wb").write(data)
+        return out
     serial = str(1000 + sorted(EXCERPTS).index(name[:1]))  # A and B of one encoder differ
     made = subprocess.run([a.replace("{in}", excerpt).replace("{out}", out)
                            .replace("{serial}", serial) for a in command],
                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     return out if made.returncode == 0 and os.path.exists(out) else None
+
+
+def unknown_cluster_sizes(data):
+    """Each cluster's size written as unknown, in its own width, as a muxer that never seeks
+    back writes it."""
+    at = data.find(b"\x1f\x43\xb6\x75")
+    while 0 <= at < len(data) - 5:
+        at += 4
+        width, mask = 1, 0x80
+        while width < 8 and not data[at] & mask:
+            width, mask = width + 1, mask >> 1
+        size = data[at] & (mask - 1)
+        for i in range(1, width):
+            size = size << 8 | data[at + i]
+        data[at] |= mask - 1
+        data[at + 1:at + width] = b"\xff" * (width - 1)
+        at = data.find(b"\x1f\x43\xb6\x75", at + width + size)
+
+
+def ape_tag():
+    """An APEv2 tag of one item, with its header and footer."""
+    item = b"\x06\0\0\0\0\0\0\0Title\0A song"
+    def header(flags):
+        return b"APETAGEX" + b"".join(v.to_bytes(4, "little") for v in (
+            2000, 32 + len(item), 1, flags)) + bytes(8)
+    return header(0xA0000000) + item + header(0x80000000)

@@ -5,10 +5,14 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "common/MatroskaEdits.h"
 #include "engine/decodekit/ContainerLength.h"
 #include "tests/engine/AudioFixtures.h"
 
@@ -25,6 +29,7 @@ struct Writer {
   QStringList arguments;  // ffmpeg's, between the sine source and the output
   double held_at_least;   // of the 8 s tone: the decoders trim at most the last frame
   bool has_whole;         // a Duration or play time to tell a cut against
+  bool streamed = false;  // each cluster's size left unknown, as a streaming muxer writes it
 };
 
 const Writer kWriters[] = {
@@ -36,6 +41,10 @@ const Writer kWriters[] = {
     {"vorbis.webm", {"-ac", "2", "-c:a", "libvorbis"}, 7.9, true},
     // Written without seeking back: no Duration, sizes left unknown.
     {"live vorbis.webm", {"-ac", "2", "-c:a", "libvorbis", "-f", "webm", "-live", "1"}, 7.9, false},
+    {"streamed opus.webm", {"-ac", "2", "-c:a", "libopus", "-f", "webm", "-live", "1"}, 7.9,
+     false, true},
+    {"streamed flac.mka", {"-ac", "2", "-c:a", "flac", "-f", "matroska", "-live", "1"}, 7.9,
+     false, true},
 };
 
 class ContainerLength : public ::testing::Test {
@@ -44,12 +53,16 @@ class ContainerLength : public ::testing::Test {
     if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh)";
     ASSERT_TRUE(dir_.isValid());
   }
-  std::vector<std::uint8_t> Make(const Writer& w) {
+  // The 8 s tone, or the filters given over it.
+  std::vector<std::uint8_t> Make(const Writer& w, const QStringList& filters = {}) {
     const QString path = dir_.filePath(w.name);
-    EXPECT_TRUE(RunEncoder("ffmpeg", QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=8"} +
-                                         w.arguments + QStringList{path}))
+    EXPECT_TRUE(RunEncoder("ffmpeg",
+                           QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=8"} +
+                               filters + w.arguments + QStringList{path}))
         << w.name;
-    return ReadBytes(path);
+    std::vector<std::uint8_t> bytes = ReadBytes(path);
+    if (w.streamed) testfiles::LeaveClusterSizesUnknown(bytes);
+    return bytes;
   }
   QTemporaryDir dir_;
 };
@@ -86,6 +99,143 @@ TEST_F(ContainerLength, EveryCutInsideItsMusicIsCalledCutWithTheWholeItsHeaderNa
       EXPECT_LE(cut.held_seconds, 8.0 * part + 1.0) << w.name << " cut at " << part;
     }
   }
+}
+
+bool IsMatroska(const Writer& w) {
+  return QString(w.name).endsWith(".mka") || QString(w.name).endsWith(".webm");
+}
+
+std::vector<std::uint8_t> Appended(std::vector<std::uint8_t> bytes, const std::string& tail) {
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  return bytes;
+}
+
+// An APEv2 tag of one item, its header and footer as taggers write them.
+std::string ApeTag() {
+  const std::string item = std::string("\x06\0\0\0\0\0\0\0Title\0A song", 20);
+  const auto header = [&item](bool footer) {
+    std::string h = "APETAGEX";
+    for (std::uint32_t value :
+         {2000u, std::uint32_t(32 + item.size()), 1u, footer ? 0x80000000u : 0xA0000000u})
+      for (int i = 0; i < 4; ++i) h += char(value >> (8 * i) & 0xFF);
+    return h + std::string(8, '\0');
+  };
+  return header(false) + item + header(true);
+}
+
+// What taggers and writers leave after the last element holds no sound: the file is whole.
+TEST_F(ContainerLength, TagsZerosOrJunkAfterTheLastElementAreNoCut) {
+  const std::string id3 = "TAG" + std::string("A song").append(119, ' ');
+  const std::pair<const char*, std::string> tails[] = {
+      {"ID3v1", id3},
+      {"APEv2", ApeTag()},
+      {"APEv2 and ID3v1", ApeTag() + id3},
+      {"512 zeros", std::string(512, '\0')},
+      {"a line of text", "\nsaved by a recorder\n"}};
+  for (const Writer& w : kWriters) {
+    const std::vector<std::uint8_t> bytes = Make(w);
+    for (const auto& [tail_name, tail] : tails) {
+      const std::vector<std::uint8_t> tagged = Appended(bytes, tail);
+      const decodekit::ContainerLength whole = Measure(tagged, tagged.size());
+      EXPECT_FALSE(whole.cut) << w.name << " with " << tail_name;
+      EXPECT_GE(whole.held_seconds, w.held_at_least) << w.name << " with " << tail_name;
+      EXPECT_LE(whole.held_seconds, 8.0 + kLastFrame) << w.name << " with " << tail_name;
+    }
+  }
+}
+
+// A recording paused for 3 s after its fourth second: every element follows, the timestamps
+// jump, and the file holds the 8 s its blocks cover.
+TEST_F(ContainerLength, AGapInTheTimestampsHoldsNoSound) {
+  for (const Writer& w : kWriters) {
+    if (!IsMatroska(w)) continue;
+    const std::vector<std::uint8_t> bytes = Make(w, {"-af", "asetpts='if(gte(T,4),PTS+3/TB,PTS)'"});
+    ASSERT_FALSE(bytes.empty()) << w.name;
+    const decodekit::ContainerLength length = Measure(bytes, bytes.size());
+    EXPECT_FALSE(length.cut) << w.name;
+    EXPECT_GE(length.held_seconds, w.held_at_least - kLastFrame) << w.name;
+    EXPECT_LE(length.held_seconds, 8.0 + kLastFrame) << w.name;
+  }
+}
+
+// Damage at half that the walk cannot follow: it goes on at the next cluster, and the file
+// is held at what its blocks cover from the first to the last (a range written twice once),
+// whether or not it has a Duration.
+TEST_F(ContainerLength, DamageInTheMiddleIsHeldToTheLastClusterFound) {
+  for (const Writer& w : kWriters) {
+    if (!IsMatroska(w)) continue;
+    const std::vector<std::uint8_t> bytes = Make(w);
+    ASSERT_GT(bytes.size(), 16000u) << w.name;
+    const std::size_t half = bytes.size() / 2;
+    const std::size_t span = std::min<std::size_t>(4096, bytes.size() / 8);
+    std::vector<std::uint8_t> missing = bytes;
+    missing.erase(missing.begin() + std::ptrdiff_t(half),
+                  missing.begin() + std::ptrdiff_t(half + span));
+    std::vector<std::uint8_t> twice = bytes;
+    twice.insert(twice.begin() + std::ptrdiff_t(half), bytes.begin() + std::ptrdiff_t(half - span),
+                 bytes.begin() + std::ptrdiff_t(half));
+    std::vector<std::uint8_t> zeros = bytes;
+    std::fill(zeros.begin() + std::ptrdiff_t(half), zeros.begin() + std::ptrdiff_t(half + span), 0);
+    const std::pair<const char*, const std::vector<std::uint8_t>&> damages[] = {
+        {"bytes missing", missing}, {"a range written twice", twice}, {"zeros", zeros}};
+    for (const auto& [damage, damaged] : damages) {
+      const decodekit::ContainerLength length = Measure(damaged, damaged.size());
+      EXPECT_FALSE(length.cut) << w.name << ", " << damage;
+      EXPECT_GE(length.held_seconds, w.held_at_least) << w.name << ", " << damage;
+      EXPECT_LE(length.held_seconds, 8.0 + kLastFrame) << w.name << ", " << damage;
+    }
+  }
+}
+
+// The last cluster's timestamp damaged to 0.19 s late, short of a gap: the file is held
+// within its Duration.
+TEST_F(ContainerLength, ADamagedTimestampIsHeldWithinTheDuration) {
+  for (const Writer& w : kWriters) {
+    if (!IsMatroska(w) || !w.has_whole) continue;
+    std::vector<std::uint8_t> bytes = Make(w);
+    // The last cluster, each found from the one before by its size.
+    const std::uint8_t id[] = {0x1F, 0x43, 0xB6, 0x75};
+    std::size_t last = std::size_t(
+        std::search(bytes.begin(), bytes.end(), std::begin(id), std::end(id)) - bytes.begin());
+    std::size_t at = 0;
+    for (std::size_t next = last; next + 12 < bytes.size() &&
+                                  std::equal(id, id + 4, bytes.begin() + std::ptrdiff_t(next));) {
+      last = next;
+      at = next + 4;
+      std::uint8_t mask = 0x80;
+      int width = 1;
+      for (; !(bytes[at] & mask); mask >>= 1) ++width;
+      std::uint64_t size = bytes[at] & (mask - 1);
+      for (int i = 1; i < width; ++i) size = size << 8 | bytes[at + std::size_t(i)];
+      at += std::size_t(width);
+      next = at + std::size_t(size);
+    }
+    ASSERT_GT(at, last) << w.name;
+    if (bytes[at] == 0xBF) at += 6;  // its checksum, which no measure reads
+    ASSERT_EQ(bytes[at], 0xE7) << w.name << ": the cluster's timestamp comes first";
+    const std::size_t count = bytes[at + 1] & 0x7F;
+    std::uint64_t ticks = 0;
+    for (std::size_t i = 0; i < count; ++i) ticks = ticks << 8 | bytes[at + 2 + i];
+    ticks += 190;  // ffmpeg's ticks are milliseconds
+    for (std::size_t i = count; i-- > 0; ticks >>= 8) bytes[at + 2 + i] = std::uint8_t(ticks);
+    EXPECT_LE(Measure(bytes, bytes.size()).held_seconds, 8.0 + kLastFrame) << w.name;
+  }
+}
+
+// A video whose sound ends a second before its pictures, with bytes missing that the walk
+// cannot follow: its Duration is the pictures', and the sound is held a second short of it.
+TEST_F(ContainerLength, ADamagedVideoIsHeldASecondShortOfItsDuration) {
+  const QString path = dir_.filePath("video.mkv");
+  ASSERT_TRUE(RunEncoder(
+      "ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=d=8:s=160x120:r=10", "-f",
+                 "lavfi", "-i", "sine=f=440:d=7", "-c:v", "mpeg4", "-c:a", "flac", path}));
+  std::vector<std::uint8_t> bytes = ReadBytes(path);
+  ASSERT_GT(bytes.size(), 20000u);
+  const auto half = bytes.begin() + std::ptrdiff_t(bytes.size() / 2);
+  bytes.erase(half, half + 4096);
+  const decodekit::ContainerLength length = Measure(bytes, bytes.size());
+  EXPECT_GE(length.held_seconds, 6.9);
+  EXPECT_LE(length.held_seconds, 7.0 + 0.01);
 }
 
 // Flipped bits and cuts anywhere, the header's sizes and lengths among them: every read stays
