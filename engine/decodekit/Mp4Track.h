@@ -3,6 +3,7 @@
 // much of it lies before the end of the file.
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace decodekit {
 namespace mp4 {
@@ -28,6 +29,14 @@ struct SampleTally {
   }
 };
 
+// A track's fragments by their decode times (tfdt), where each of them carries one.
+struct FragmentSpan {
+  int count = 0;         // fragments of the track tallied
+  bool timed = true;     // each with its decode time
+  double first = std::numeric_limits<double>::infinity();  // the earliest decode time
+  double held_end = 0;   // the latest end of the samples held
+};
+
 struct Track {
   std::uint32_t id = 0;
   bool sound = false;
@@ -51,6 +60,7 @@ struct Track {
   std::uint64_t default_duration = 0;
   std::uint64_t default_size = 0;
   SampleTally samples;
+  FragmentSpan span;
 };
 
 // The track in a trak box's body.

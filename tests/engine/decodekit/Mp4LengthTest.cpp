@@ -116,6 +116,7 @@ struct Fragments {
   std::uint64_t whole_ticks = 0;  // mehd's, where given
   bool index_all = false;
   bool index_each = false;
+  bool timed = false;  // each fragment with its decode time (tfdt)
   Bytes after;
 };
 
@@ -127,7 +128,8 @@ Bytes Fragment(const Fragments& f, int sequence) {
   const auto moof = [&](std::uint32_t data_offset) {
     const Bytes tfhd = Box("tfhd", Cat({Be(0x020000, 4), Be(1, 4)}));  // its base is the moof
     const Bytes trun = Box("trun", Cat({Be(flags, 4), Be(kPerChunk, 4), Be(data_offset, 4), sizes}));
-    return Box("moof", Cat({Box("mfhd", Cat({Be(0, 4), Be(std::uint64_t(sequence), 4)})), Box("traf", Cat({tfhd, trun}))}));
+    const Bytes tfdt = f.timed ? Box("tfdt", Cat({Be(0, 4), Be(std::uint64_t(sequence - 1) * kPerChunk * kFrame, 4)})) : Bytes();
+    return Box("moof", Cat({Box("mfhd", Cat({Be(0, 4), Be(std::uint64_t(sequence), 4)})), Box("traf", Cat({tfhd, tfdt, trun}))}));
   };
   const Bytes header = moof(0);
   return Cat({moof(std::uint32_t(header.size() + 8)), Box("mdat", Bytes(kPerChunk * kFrameBytes, 0x21))});
@@ -304,8 +306,8 @@ TEST(Mp4Length, FragmentsAreMeasuredAndTheirCutsSeen) {
        true},
       {"cut inside the third fragment's moof", Cut(plain, BoxAt(plain, "trun", 2) + 20), (2 * kPerChunk - 1) * frame,
        -1, true},
-      // The second fragment's media data then runs into bytes of the fourth, whose box sizes
-      // are music: the fragments after it are unknown.
+      // The second fragment's media data then runs into the third's, whose bytes are music:
+      // the walk finds the fourth fragment by its signature and goes on.
       {"a hole of 5,000 bytes in the second fragment's media data",
        [&] {
          Bytes b = plain;
@@ -313,9 +315,88 @@ TEST(Mp4Length, FragmentsAreMeasuredAndTheirCutsSeen) {
          b.erase(at, at + 5000);
          return b;
        }(),
-       (2 * kPerChunk - 1) * frame, -1, true},
+       (4 * kPerChunk - 1) * frame, -1, false},
       {"cut inside the random access box after the fragments",
        Cut(FragmentedFile(random_access), FragmentedFile(random_access).size() - 4), all, all, true},
+  });
+}
+
+// What taggers and downloads leave after the last box (ID3v1, APEv2 with or without its header
+// and an ID3v1 after it, zeros, a short run of junk) is neither a box nor a cut, after
+// fragments or a movie box alike.
+TEST(Mp4Length, TagsAndZerosAfterTheLastBoxAreNoCut) {
+  const double all = (5 * kPerChunk - 1) * kFrameSeconds;
+  const double movie = (431 - 2) * kFrameSeconds;
+  const auto text = [](const std::string& t) { return Bytes(t.begin(), t.end()); };
+  const auto le = [](std::uint32_t v) { return Bytes{std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)}; };
+  const Bytes id3v1 = Cat({text("TAGA song"), Bytes(125 - 6, ' ')});
+  const Bytes item = Cat({le(6), le(0), text("Title"), Bytes{0}, text("A song")});
+  const auto ape = [&](bool with_header) {
+    const auto part = [&](std::uint32_t flags) {
+      return Cat({text("APETAGEX"), le(2000), le(std::uint32_t(item.size()) + 32), le(1), le(flags), Bytes(8, 0)});
+    };
+    return Cat({with_header ? part(0xA0000000u) : Bytes(), item, part(with_header ? 0x80000000u : 0)});
+  };
+  const std::pair<const char*, Bytes> tails[] = {
+      {"ID3v1", id3v1},
+      {"APEv2 with its header", ape(true)},
+      {"APEv2 without its header", ape(false)},
+      {"APEv2, then ID3v1", Cat({ape(true), id3v1})},
+      {"512 zeros", Bytes(512, 0)},
+      {"zeros, then ID3v1", Cat({Bytes(100, 0), id3v1})},
+      {"a short run of junk", Bytes(40, 0xC3)},
+  };
+  for (const auto& [name, tail] : tails) {
+    Fragments tagged;
+    tagged.after = tail;
+    ExpectMeasures({
+        {name, FragmentedFile(tagged), all, -1, false},
+        {name, File(Movie(), true, tail), movie, -1, false},
+        {name, File(Movie(), false, tail), movie, -1, false},
+    });
+  }
+}
+
+// Where a fragment's header is lost (zeroed, written twice, a size smaller than its header),
+// the walk finds the next fragment by its signature and goes on: what the fragments after it
+// hold is counted, and where they carry their decode times, what lies from the first to the
+// last, the lost fragment included. A media data box to the end of the file (size 0) stays one.
+TEST(Mp4Length, AFragmentHeaderLostInTheMiddleIsPassedOver) {
+  const double frame = kFrameSeconds;
+  const double all = (5 * kPerChunk - 1) * frame;
+  const double four = (4 * kPerChunk - 1) * frame;
+  Fragments timed;
+  timed.timed = true;
+  const auto over_third_moof = [](const Bytes& file, const Bytes& bytes) {
+    Bytes b = file;
+    std::copy(bytes.begin(), bytes.end(), b.begin() + std::ptrdiff_t(BoxAt(b, "moof", 2)));
+    return b;
+  };
+  const auto zeroed = [&](const Bytes& file) {
+    const std::size_t at = BoxAt(file, "moof", 2);
+    return over_third_moof(file, Bytes(BoxAt(file, "mdat", 2) - at, 0));
+  };
+  const auto twice = [](const Bytes& file) {
+    // A resumed download: the bytes from inside the second fragment's data to inside the
+    // third's header come again.
+    const std::size_t from = BoxAt(file, "mdat", 1) + 3000, to = BoxAt(file, "trun", 2);
+    Bytes b(file.begin(), file.begin() + std::ptrdiff_t(to));
+    b.insert(b.end(), file.begin() + std::ptrdiff_t(from), file.end());
+    return b;
+  };
+  const Bytes plain = FragmentedFile();
+  const Bytes last_to_end = [&] {
+    Bytes b = plain;
+    std::fill_n(b.begin() + std::ptrdiff_t(BoxAt(b, "mdat", 4)), 4, 0);
+    return b;
+  }();
+  ExpectMeasures({
+      {"the third fragment's header zeroed", zeroed(plain), four, -1, false},
+      {"the same, fragments with decode times", zeroed(FragmentedFile(timed)), all, -1, false},
+      {"16 zeros over the third fragment's header", over_third_moof(plain, Bytes(16, 0)), four, -1, false},
+      {"a size smaller than its header", over_third_moof(plain, Be(7, 4)), four, -1, false},
+      {"a range written twice, fragments with decode times", twice(FragmentedFile(timed)), all, -1, false},
+      {"the last media data to the end of the file (size 0)", last_to_end, all, -1, false},
   });
 }
 
