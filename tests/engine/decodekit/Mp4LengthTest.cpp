@@ -117,6 +117,10 @@ struct Fragments {
   bool index_all = false;
   bool index_each = false;
   bool timed = false;  // each fragment with its decode time (tfdt)
+  bool extends_first = false;  // the movie's extends box before its track
+  // Each fragment's frames in two runs of their own track fragments, without a base of their
+  // own: the first's data placed from the moof, the second's following it.
+  bool two_runs = false;
   Bytes after;
 };
 
@@ -125,6 +129,18 @@ Bytes Fragment(const Fragments& f, int sequence) {
   Bytes sizes;
   if (f.sizes_in_runs)
     for (int i = 0; i < kPerChunk; ++i) sizes = Cat({sizes, Be(kFrameBytes, 4)});
+  const auto split = [&](std::uint32_t data_offset) {
+    const auto run = [&](std::uint32_t run_flags, int count, const Bytes& offset) {
+      Bytes run_sizes;
+      for (int i = 0; i < count; ++i) run_sizes = Cat({run_sizes, Be(kFrameBytes, 4)});
+      return Box("traf", Cat({Box("tfhd", Cat({Be(0, 4), Be(1, 4)})),
+                              Box("trun", Cat({Be(run_flags, 4), Be(std::uint64_t(count), 4), offset, run_sizes}))}));
+    };
+    return Box("moof", Cat({Box("mfhd", Cat({Be(0, 4), Be(std::uint64_t(sequence), 4)})),
+                            run(0x201, 20, Be(data_offset, 4)), run(0x200, kPerChunk - 20, Bytes())}));
+  };
+  if (f.two_runs)
+    return Cat({split(std::uint32_t(split(0).size() + 8)), Box("mdat", Bytes(kPerChunk * kFrameBytes, 0x21))});
   const auto moof = [&](std::uint32_t data_offset) {
     const Bytes tfhd = Box("tfhd", Cat({Be(0x020000, 4), Be(1, 4)}));  // its base is the moof
     const Bytes trun = Box("trun", Cat({Be(flags, 4), Be(kPerChunk, 4), Be(data_offset, 4), sizes}));
@@ -152,7 +168,8 @@ Bytes FragmentedFile(const Fragments& f = Fragments()) {
   const Bytes mehd = f.whole_ticks > 0 ? Box("mehd", Cat({Be(0, 4), Be(f.whole_ticks, 4)})) : Bytes();
   const Bytes trex = Box("trex", Cat({Be(0, 4), Be(1, 4), Be(1, 4), Be(kFrame, 4), Be(kFrameBytes, 4), Be(0, 4)}));
   const Bytes mvhd = Box("mvhd", Cat({Be(0, 4), Be(0, 8), Be(kRate, 4), Be(0, 4), Bytes(80, 0)}));
-  Bytes file = Cat({kFtyp, Box("moov", Cat({mvhd, trak, Box("mvex", Cat({mehd, trex}))}))});
+  const Bytes mvex = Box("mvex", Cat({mehd, trex}));
+  Bytes file = Cat({kFtyp, Box("moov", f.extends_first ? Cat({mvhd, mvex, trak}) : Cat({mvhd, trak, mvex}))});
   std::vector<Bytes> fragments;
   for (int i = 0; i < f.count; ++i) fragments.push_back(Fragment(f, i + 1));
   if (f.index_all) file = Cat({file, SegmentIndex(fragments, 0)});
@@ -233,6 +250,14 @@ TEST(Mp4Length, TheSoundTrackIsMeasuredByItsOwnTables) {
        }(),
        (431 - 2) * frame, -1, false},
       {"an empty fragment after the movie", File(plain, true, Box("moof", Bytes(16, 0))), (431 - 2) * frame, -1, false},
+      {"a timescale that makes it longer than ten times the longest song",
+       [&] {
+         Bytes b = File(unedited);  // no edit list to bound it
+         const Bytes one = Be(1, 4);
+         std::copy(one.begin(), one.end(), b.begin() + std::ptrdiff_t(BoxAt(b, "mdhd") + 20));
+         return b;
+       }(),
+       -1, -1, false},
       {"no sound track", File(video), -1, -1, false},
       {"no ftyp", without_ftyp(File(plain)), -1, -1, false},
   });
@@ -288,6 +313,11 @@ TEST(Mp4Length, FragmentsAreMeasuredAndTheirCutsSeen) {
   each_indexed.index_each = true;
   Fragments random_access;
   random_access.after = Box("mfra", Box("mfro", Be(0, 8)));
+  Fragments extends_first;
+  extends_first.sizes_in_runs = false;
+  extends_first.extends_first = true;
+  Fragments two_runs;
+  two_runs.two_runs = true;
   const Bytes plain = FragmentedFile();
   // Ten frames and 50 bytes into the third fragment's media data.
   const auto in_third = [](const Bytes& b) { return Cut(b, BoxAt(b, "mdat", 2) + 8 + 10 * kFrameBytes + 50); };
@@ -296,6 +326,13 @@ TEST(Mp4Length, FragmentsAreMeasuredAndTheirCutsSeen) {
       {"whole", plain, all, -1, false},
       {"whole, sizes from the defaults", FragmentedFile(defaults), all, -1, false},
       {"whole, with a segment index before each fragment", FragmentedFile(each_indexed), all, -1, false},
+      {"whole, sizes from the defaults of an extends box before the track", FragmentedFile(extends_first), all, -1,
+       false},
+      {"whole, two runs a fragment", FragmentedFile(two_runs), all, -1, false},
+      // Cut inside the second run's data: its frames after the cut are not held.
+      {"two runs a fragment, cut inside the third fragment's second run",
+       Cut(FragmentedFile(two_runs), BoxAt(FragmentedFile(two_runs), "mdat", 2) + 8 + 30 * kFrameBytes + 50),
+       (2 * kPerChunk + 30 - 1) * frame, -1, true},
       {"cut inside the third fragment's media data", in_third(plain), held_in_third, -1, true},
       {"the same, sizes from the defaults", in_third(FragmentedFile(defaults)), held_in_third, -1, true},
       {"the same, its whole length in the movie's extends box", in_third(FragmentedFile(extends)), held_in_third,
