@@ -1,5 +1,7 @@
 #include "engine/decodekit/ByteSource.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -22,10 +24,9 @@ std::size_t MemorySource::Read(std::uint64_t offset, std::uint8_t* out, std::siz
 
 FileSource::FileSource(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
   if (!file_) return;
-  if (fseeko(file_, 0, SEEK_END) == 0) {
-    const off_t end = ftello(file_);
-    if (end >= 0) size_ = std::uint64_t(end);
-  }
+  struct stat status;
+  regular_ = fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode);
+  if (regular_) size_ = std::uint64_t(status.st_size);
 }
 
 FileSource::~FileSource() {
@@ -33,7 +34,7 @@ FileSource::~FileSource() {
 }
 
 std::size_t FileSource::Read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const {
-  if (!file_ || offset >= size_) return 0;
+  if (!file_ || !regular_ || offset >= size_) return 0;
   count = std::size_t(std::min<std::uint64_t>(count, size_ - offset));
   if (fseeko(file_, off_t(offset), SEEK_SET) != 0) return 0;
   return std::fread(out, 1, count, file_);

@@ -41,12 +41,15 @@ class FileSource : public ByteSource {
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
   bool IsOpen() const { return file_ != nullptr; }
+  // A file on disk, not a pipe or a device: one that can be read anywhere at once.
+  bool IsRegular() const { return regular_; }
   std::uint64_t Size() const override { return size_; }
   std::size_t Read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const override;
 
  private:
   std::FILE* file_ = nullptr;
   std::uint64_t size_ = 0;
+  bool regular_ = false;
 };
 
 }  // namespace decodekit

@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::size_t kSignature = 16;  // a box header and the first child's
+constexpr std::size_t kZeroChunk = 4096;
 
 // The top-level types writers give, the last of which may run to the end of the file (size 0).
 bool Known(const std::uint8_t* type) {
@@ -28,37 +29,39 @@ bool Printable(const std::uint8_t* type) {
 }
 
 // The tags readers pass over after a song (ID3v1, APEv2 and the like), as our MP3 reader finds
-// them.
+// them, in the bytes from `from` on.
 class TagBytes : public FrameBytes {
  public:
-  explicit TagBytes(const ByteSource& file) : file_(file) {}
+  TagBytes(const ByteSource& file, std::uint64_t from) : file_(file), from_(from) {}
   const unsigned char* At(std::int64_t offset, int count) override {
-    if (offset < 0 || count < 0) return nullptr;
+    if (offset < 0 || count < 0 || std::uint64_t(offset) < from_) return nullptr;
     bytes_ = file_.ReadBytes(std::uint64_t(offset), std::size_t(count));
     return bytes_.size() == std::size_t(count) ? bytes_.data() : nullptr;
   }
 
  private:
   const ByteSource& file_;
+  std::uint64_t from_;
   std::vector<std::uint8_t> bytes_;
 };
 
-// Where the tags and zeros after the last box begin, in any order.
-std::uint64_t TailStart(const ByteSource& file) {
+// Where the tags and zeros after from begin, in any order: from itself where nothing else
+// lies there.
+std::uint64_t TailStart(const ByteSource& file, std::uint64_t from) {
   std::uint64_t end = file.Size();
-  TagBytes tags(file);
-  std::vector<std::uint8_t> chunk(kChunk);
+  TagBytes tags(file, from);
+  std::vector<std::uint8_t> chunk(kZeroChunk);
   for (;;) {
     const std::uint64_t before = end;
-    while (end > 0) {
-      const std::size_t n = std::size_t(std::min<std::uint64_t>(kChunk, end));
+    while (end > from) {
+      const std::size_t n = std::size_t(std::min<std::uint64_t>(kZeroChunk, end - from));
       if (file.Read(end - n, chunk.data(), n) != n) break;
       std::size_t zeros = 0;
       while (zeros < n && chunk[n - 1 - zeros] == 0) ++zeros;
       end -= zeros;
       if (zeros < n) break;
     }
-    end = std::uint64_t(FindMp3Span(tags, std::int64_t(end)).end);
+    end = std::max<std::uint64_t>(from, std::uint64_t(FindMp3Span(tags, std::int64_t(end)).end));
     if (end == before) return end;
   }
 }
@@ -113,7 +116,7 @@ TopLevel WalkTopLevel(const ByteSource& file, const std::function<bool(const Top
     if (box.past_end && !Known(box.type)) lost = true;
     if (lost) {
       // Tags, zeros or junk after the last box, or damage with boxes after it.
-      if (tail > size) tail = TailStart(file);
+      if (tail > size) tail = TailStart(file, at);
       const std::uint64_t next = at >= tail ? tail : FindNextBox(file, at + 1, tail);
       if (next >= tail) return walk;
       walk.resynchronised = true;

@@ -5,13 +5,18 @@
 // own, and never a read past a box or the file.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/decodekit/ByteSource.h"
 #include "engine/decodekit/ContainerLength.h"
+#include "engine/decodekit/DecoderTable.h"
 
 namespace {
 
@@ -477,4 +482,84 @@ TEST(Mp4Length, SizesAndCountsPastTheirBoxesAreNotFollowed) {
     // Cut anywhere: what is held is never more than the whole file holds.
     for (std::size_t size = 0; size < whole.size(); size += 97) bounded(Measure(Cut(whole, size)));
   }
+}
+
+namespace {
+
+// A file whose media data may not be read: a read inside a media data box's body (past what a
+// header of a large size takes) fails the test and gets nothing.
+class MediaUnread : public decodekit::ByteSource {
+ public:
+  explicit MediaUnread(const Bytes& bytes) : bytes_(bytes) {
+    for (int n = 0;; ++n) {
+      const auto at = std::search(bytes_.begin() + std::ptrdiff_t(n == 0 ? 0 : media_.back().second), bytes_.end(),
+                                  std::begin(kMdat), std::end(kMdat) - 1);
+      if (at == bytes_.end()) break;
+      const std::size_t start = std::size_t(at - bytes_.begin()) - 4;
+      std::uint64_t size = 0;
+      for (int i = 0; i < 4; ++i) size = size << 8 | bytes_[start + std::size_t(i)];
+      if (size == 0) size = bytes_.size() - start;
+      // Its header is read as a large size's would be: 16 bytes.
+      media_.emplace_back(start + 16, std::min<std::uint64_t>(start + size, bytes_.size()));
+    }
+  }
+  std::uint64_t Size() const override { return bytes_.size(); }
+  std::size_t Read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const override {
+    if (offset >= bytes_.size()) return 0;
+    count = std::min<std::size_t>(count, bytes_.size() - offset);
+    for (const auto& [from, to] : media_) {
+      if (offset < to && offset + count > from) {
+        ADD_FAILURE() << "read " << count << " bytes at " << offset << ", in media data from " << from;
+        return 0;
+      }
+    }
+    std::memcpy(out, bytes_.data() + offset, count);
+    return count;
+  }
+
+ private:
+  static constexpr char kMdat[] = "mdat";
+  Bytes bytes_;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> media_;
+};
+
+}  // namespace
+
+// The measure reads a file's boxes where it needs them, never its media data: a video's
+// pictures cost no memory, whatever their size.
+TEST(Mp4Length, TheMediaDataIsNeverRead) {
+  Fragments tagged;
+  tagged.after = Cat({Bytes{'T', 'A', 'G'}, Bytes(125, ' ')});
+  const std::pair<const char*, Bytes> files[] = {
+      {"movie first", File()},
+      {"movie last", File(Movie(), false)},
+      {"fragments", FragmentedFile()},
+      {"fragments, then a tag", FragmentedFile(tagged)},
+      {"fragments cut inside the third's media data", Cut(FragmentedFile(), BoxAt(FragmentedFile(), "mdat", 2) + 100)},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    const decodekit::ContainerLength read = decodekit::MeasureContainer(MediaUnread(bytes));
+    const decodekit::ContainerLength whole = Measure(bytes);
+    EXPECT_GT(read.held_seconds, 0);
+    EXPECT_EQ(read.held_seconds, whole.held_seconds);
+    EXPECT_EQ(read.whole_seconds, whole.whole_seconds);
+    EXPECT_EQ(read.cut, whole.cut);
+  }
+}
+
+// An M4A larger than the memory the decode may take is measured all the same: it is not held
+// to be measured, and the platform decoder's output is what the memory is for.
+TEST(Mp4Length, AFileLargerThanTheDecodeBudgetIsMeasured) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string path = dir.filePath("movie last.m4a").toStdString();
+  const Bytes bytes = File(Movie(), false);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  decodekit::DecodedAudio out;
+  out.memory_budget_bytes = double(bytes.size()) / 2;
+  decodekit::DecoderTable().Load(&out, path);
+  EXPECT_FALSE(out.rejected) << out.rejection;
+  EXPECT_FALSE(out.out_of_memory);
+  EXPECT_NEAR(out.held_seconds, (431 - 2) * kFrameSeconds, 1e-6);
 }
