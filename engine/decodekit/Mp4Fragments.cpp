@@ -156,10 +156,7 @@ void TallyFragment(const std::uint8_t* data, std::size_t size, std::uint64_t moo
       FragmentSpan& span = header.track->span;
       span.timed &= timed;
       const double held = header.track->samples.held_ticks - held_before;
-      if (timed && !stopped_before) {
-        span.first = std::min(span.first, time);
-        span.held_end = std::max(span.held_end, time + held);
-      }
+      if (timed && !stopped_before) span.Add(time, held);
       ++span.count;
     }
     return true;

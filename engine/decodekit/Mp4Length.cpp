@@ -125,13 +125,12 @@ ContainerLength MeasureMp4(const ByteSource& file) {
       return true;
     });
     // Past damage, fragments that carry their decode times hold what lies from the first's to
-    // the last's end, whatever was lost or written twice between them. A whole file is held at
+    // the last's end, whatever was lost or written twice between them (of each song joined). A whole file is held at
     // its samples: a recorder's pause leaves a gap in the times that holds no sound.
     for (std::size_t i = 0; top.resynchronised && i < movie.tracks.size(); ++i) {
       Track& track = movie.tracks[i];
       if (track.span.count > 0 && track.span.timed)
-        track.samples.held_ticks =
-            table_held[i] + std::max(0.0, track.span.held_end - track.span.first);
+        track.samples.held_ticks = table_held[i] + track.span.Ticks();
     }
   }
   double held = -1;

@@ -3,6 +3,7 @@
 // much of it lies before the end of the file.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <limits>
 
 namespace decodekit {
@@ -31,10 +32,22 @@ struct SampleTally {
 
 // A track's fragments by their decode times (tfdt), where each of them carries one.
 struct FragmentSpan {
-  int count = 0;         // fragments of the track tallied
-  bool timed = true;     // each with its decode time
-  double first = std::numeric_limits<double>::infinity();  // the earliest decode time
-  double held_end = 0;   // the latest end of the samples held
+  int count = 0;        // fragments of the track tallied
+  bool timed = true;    // each with its decode time
+  double first = std::numeric_limits<double>::infinity();  // the span's earliest decode time
+  double held_end = 0;  // its latest end of the samples held
+  double closed = 0;    // the ticks of spans before it: a song joined after starts its times again
+
+  // A fragment at time whose held samples take held ticks.
+  void Add(double time, double held) {
+    if (time <= first && held_end > first) {
+      closed += held_end - first;
+      held_end = time;
+    }
+    first = std::min(first, time);
+    held_end = std::max(held_end, time + held);
+  }
+  double Ticks() const { return closed + std::max(0.0, held_end - first); }
 };
 
 struct Track {

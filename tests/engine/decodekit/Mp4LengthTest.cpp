@@ -439,6 +439,10 @@ TEST(Mp4Length, AFragmentHeaderLostInTheMiddleIsPassedOver) {
       {"a size smaller than its header", over_third_moof(plain, Be(7, 4)), four, -1, false},
       {"a range written twice, fragments with decode times", twice(FragmentedFile(timed)), all, -1, false},
       {"the last media data to the end of the file (size 0)", last_to_end, all, -1, false},
+      // The second song's times start again: each song's fragments are held from its first.
+      {"a second song joined after a tag, fragments with decode times",
+       Cat({FragmentedFile(timed), Bytes{'T', 'A', 'G'}, Bytes(125, ' '), FragmentedFile(timed)}),
+       (10 * kPerChunk - 1) * frame, -1, false},
   });
 }
 
