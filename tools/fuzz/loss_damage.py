@@ -75,6 +75,16 @@ def swap(data, bounds, rng):
         "bytes %d-%d and %d-%d swapped" % (a, b, b, c)
 
 
+def head_zeroed(data, bounds, rng):
+    """The head of a chunk, page, frame or box zeroed (a fragment's moof, a cluster's ID and
+    size), where the file has them; else anywhere after its first twentieth."""
+    size = rng.choice([8, 16, 32])
+    inner = [b for b in bounds if len(data) // 20 <= b < len(data) - size]
+    at = rng.choice(inner) if inner else rng.randrange(len(data) // 20, len(data) - size)
+    return data[:at] + bytes(size) + data[at + size:], \
+        "%d bytes zeroed from byte %d, where a unit begins" % (size, at)
+
+
 def stray(data, bounds, rng):
     size = rng.choice([3, 7, 300, 4000])
     tail = bytes(rng.randrange(256) for _ in range(size))
@@ -98,4 +108,5 @@ KINDS = [
     ("joined, then cut", None, 1, 4),
     ("joined, other format", None, 1, 6),
     ("stray bytes after the end", stray, 1, 4),
+    ("a head zeroed", head_zeroed, 2, 8),
 ]
