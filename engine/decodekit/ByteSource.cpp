@@ -22,9 +22,12 @@ std::size_t MemorySource::Read(std::uint64_t offset, std::uint8_t* out, std::siz
   return n;
 }
 
-FileSource::FileSource(const std::string& path) : file_(std::fopen(path.c_str(), "rb")) {
-  if (!file_) return;
+FileSource::FileSource(const std::string& path) {
+  // Only a file on disk is opened: opening a named pipe would wait for a writer.
   struct stat status;
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
+  file_ = std::fopen(path.c_str(), "rb");
+  if (!file_) return;
   regular_ = fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode);
   if (regular_) size_ = std::uint64_t(status.st_size);
 }

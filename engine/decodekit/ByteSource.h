@@ -33,7 +33,8 @@ class MemorySource : public ByteSource {
   std::size_t size_;
 };
 
-// A file, its size taken when it is opened.
+// A file on disk, its size taken when it is opened; anything else (a pipe, a device) is left
+// unopened.
 class FileSource : public ByteSource {
  public:
   explicit FileSource(const std::string& path);
