@@ -125,8 +125,9 @@ ContainerLength MeasureMp4(const ByteSource& file) {
       return true;
     });
     // Past damage, fragments that carry their decode times hold what lies from the first's to
-    // the last's end, whatever was lost or written twice between them (of each song joined). A whole file is held at
-    // its samples: a recorder's pause leaves a gap in the times that holds no sound.
+    // the last's end, whatever was lost or written twice between them (of each song joined).
+    // A whole file is held at its samples: a recorder's pause leaves a gap in the times that
+    // holds no sound.
     for (std::size_t i = 0; top.resynchronised && i < movie.tracks.size(); ++i) {
       Track& track = movie.tracks[i];
       if (track.span.count > 0 && track.span.timed)
