@@ -1,6 +1,7 @@
 #include "engine/decodekit/ContainerLength.h"
 
 #include <cmath>
+#include <vector>
 
 #include "engine/decodekit/AsfLength.h"
 #include "engine/decodekit/DecodeLimits.h"
@@ -10,6 +11,9 @@
 namespace decodekit {
 
 namespace {
+
+// Enough of a file to recognise each container by.
+constexpr std::size_t kHeadBytes = 64 * 1024;
 
 // A length past any song transcribed is a damaged header's, no measure of the file's.
 double Plausible(double seconds) {
@@ -23,13 +27,26 @@ bool IsMeasuredContainer(const std::uint8_t* data, std::size_t size) {
 }
 
 ContainerLength MeasureContainer(const std::uint8_t* data, std::size_t size) {
+  return MeasureContainer(MemorySource(data, size));
+}
+
+ContainerLength MeasureContainer(const ByteSource& file) {
   ContainerLength length;
-  if (IsMp4File(data, size)) {
-    length = MeasureMp4(data, size);
-  } else if (IsAsfFile(data, size)) {
-    length = AsfLength(data, size);
-  } else if (IsMatroskaFile(data, size)) {
-    length = MatroskaLength(data, size);
+  const std::vector<std::uint8_t> box = file.ReadBytes(0, 8);
+  const std::vector<std::uint8_t> head =
+      IsMp4File(box.data(), box.size()) ? box : file.ReadBytes(0, kHeadBytes);
+  if (IsMp4File(head.data(), head.size())) {
+    length = MeasureMp4(file);
+  } else if (IsAsfFile(head.data(), head.size()) || IsMatroskaFile(head.data(), head.size())) {
+    // These measures read the file whole.
+    const std::vector<std::uint8_t> bytes = file.ReadBytes(0, std::size_t(file.Size()));
+    const std::uint8_t* data = bytes.data();
+    const std::size_t size = bytes.size();
+    if (IsAsfFile(data, size)) {
+      length = AsfLength(data, size);
+    } else if (IsMatroskaFile(data, size)) {
+      length = MatroskaLength(data, size);
+    }
   }
   length.held_seconds = Plausible(length.held_seconds);
   length.whole_seconds = Plausible(length.whole_seconds);

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/decodekit/ByteSource.h"
+
 namespace decodekit {
 
 struct ContainerLength {
@@ -23,8 +25,10 @@ struct ContainerLength {
 // The bytes open a container measured here.
 bool IsMeasuredContainer(const std::uint8_t* data, std::size_t size);
 
-// The measure of the container the bytes open; none (-1, -1, not cut) for a container that no
-// measure here reads, or one whose boxes give none.
+// The measure of the container the source opens; none (-1, -1, not cut) for a container that
+// no measure here reads, or one whose boxes give none. An MP4 file is read box by box; the
+// others are read whole.
+ContainerLength MeasureContainer(const ByteSource& file);
 ContainerLength MeasureContainer(const std::uint8_t* data, std::size_t size);
 
 }  // namespace decodekit

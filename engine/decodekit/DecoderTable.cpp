@@ -12,7 +12,9 @@
 #include "engine/decodekit/FlacDecoder.h"
 #include "engine/decodekit/Mp3Decoder.h"
 #include "engine/decodekit/Mp3Frames.h"
+#include "engine/decodekit/ByteSource.h"
 #include "engine/decodekit/ContainerLength.h"
+#include "engine/decodekit/Mp4Length.h"
 #include "engine/decodekit/MusepackDecoder.h"
 #include "engine/decodekit/OggFlacDecoder.h"
 #include "engine/decodekit/OpusDecoder.h"
@@ -135,7 +137,39 @@ const AudioDecoder& DecoderTable::DecoderFor(const std::string& extension) const
   return *it->second;
 }
 
+namespace {
+
+// Left to the platform decoder, which leaves out frames it cannot decode, and the rest of a
+// file cut short, without a word: what the container holds is measured for its output to be
+// held against.
+void Measure(DecodedAudio* out, const ByteSource& file) {
+  *out = DecodedAudio();
+  ContainerLength length;
+  try {
+    length = MeasureContainer(file);
+  } catch (const std::bad_alloc&) {
+    length = ContainerLength();  // no measure: the platform decoder reads it as it can
+  }
+  out->held_seconds = length.held_seconds;
+  out->whole_seconds = length.whole_seconds;
+  out->held_cut = length.cut;
+}
+
+}  // namespace
+
 void DecoderTable::Load(DecodedAudio* out, const std::string& path) const {
+  {
+    // An MP4 file is measured box by box from the file: its pictures and sound are not held,
+    // and only its head is read to recognise it.
+    const FileSource source(path);
+    if (source.IsRegular() && source.Size() >= kSmallestAudioFile) {
+      const std::vector<std::uint8_t> head = source.ReadBytes(0, kNear);
+      if (IsMp4File(head.data(), head.size()) && CodecFor(path, head.data(), head.size()).empty()) {
+        Measure(out, source);
+        return;
+      }
+    }
+  }
   FileBuffer file;
   try {
     // The file is held whole beside its decode, which takes as many bytes again at least:
@@ -172,14 +206,7 @@ void DecoderTable::Load(DecodedAudio* out, const std::string& path) const {
     return;
   }
   if (codec.empty() && IsMeasuredContainer(file.buffer.data(), file.size)) {
-    // Left to the platform decoder, which leaves out frames it cannot decode, and the rest of
-    // a file cut short, without a word: what the container holds is measured for its output
-    // to be held against.
-    *out = DecodedAudio();
-    const ContainerLength length = MeasureContainer(file.buffer.data(), file.size);
-    out->held_seconds = length.held_seconds;
-    out->whole_seconds = length.whole_seconds;
-    out->held_cut = length.cut;
+    Measure(out, MemorySource(file.buffer.data(), file.size));
     return;
   }
   if (codec.empty()) throw std::runtime_error("no audio decoder for " + path);

@@ -125,12 +125,25 @@ void TallyFragment(const std::uint8_t* data, std::size_t size, std::uint64_t moo
     if (!Is(type, "traf")) return true;
     FragmentHeader header;
     bool read = false;
+    bool timed = false;
+    double time = 0;
+    double held_before = 0;
+    bool stopped_before = false;
     std::uint64_t at = next_data;
     EachWholeBox(body, length, [&](const std::uint8_t* t, const std::uint8_t* b, std::size_t l) {
       if (Is(t, "tfhd")) {
         read = ReadFragmentHeader(b, l, moof_at, next_data, tracks, header);
         at = header.base;
+        if (read) {
+          held_before = header.track->samples.held_ticks;
+          stopped_before = header.track->samples.stopped;
+        }
         return read;
+      }
+      if (Is(t, "tfdt") && l >= 8) {
+        const bool wide = b[0] == 1;
+        timed = !wide || l >= 12;
+        if (timed) time = double(BigEndian(b + 4, wide ? 8 : 4));
       }
       if (Is(t, "trun") && read && !TallyRun(b, l, header, file_size, at)) {
         header.track->valid = false;  // a run that does not fit its box: no measure of ours
@@ -139,6 +152,13 @@ void TallyFragment(const std::uint8_t* data, std::size_t size, std::uint64_t moo
       return true;
     });
     next_data = at;
+    if (read) {
+      FragmentSpan& span = header.track->span;
+      span.timed &= timed;
+      const double held = header.track->samples.held_ticks - held_before;
+      if (timed && !stopped_before) span.Add(time, held);
+      ++span.count;
+    }
     return true;
   });
 }

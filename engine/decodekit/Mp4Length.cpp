@@ -1,10 +1,12 @@
 #include "engine/decodekit/Mp4Length.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "engine/decodekit/Mp4Boxes.h"
 #include "engine/decodekit/Mp4Fragments.h"
+#include "engine/decodekit/Mp4TopLevel.h"
 #include "engine/decodekit/Mp4Track.h"
 
 namespace decodekit {
@@ -15,6 +17,8 @@ using namespace mp4;
 
 // More tracks than any writer makes: a hostile movie box of empty ones is not held.
 constexpr std::size_t kMostTracks = 64;
+// A movie or fragment box larger than any writer makes is not read into memory.
+constexpr std::uint64_t kMostBoxBytes = 256u << 20;
 
 struct Movie {
   std::uint64_t timescale = 0;
@@ -66,44 +70,69 @@ bool IsMp4File(const std::uint8_t* data, std::size_t size) {
 }
 
 ContainerLength MeasureMp4(const std::uint8_t* data, std::size_t size) {
+  return MeasureMp4(MemorySource(data, size));
+}
+
+ContainerLength MeasureMp4(const ByteSource& file) {
   ContainerLength length;
-  if (!IsMp4File(data, size)) return length;
-  const std::uint8_t* moov = nullptr;
-  std::size_t moov_size = 0;
+  const std::vector<std::uint8_t> head = file.ReadBytes(0, 8);
+  if (!IsMp4File(head.data(), head.size())) return length;
+  const std::uint64_t size = file.Size();
+  TopBox moov_box;
+  bool moov = false;
   bool fragments = false;
-  const std::uint8_t* last = nullptr;
-  const Boxes top = EachBox(
-      data, size,
-      [&](const std::uint8_t* type, const std::uint8_t* body, std::size_t body_size) {
-        if (Is(type, "moov") && !moov) {
-          moov = body;
-          moov_size = body_size;
-        }
-        fragments |= Is(type, "moof");
-        last = type;
-        return true;
-      },
-      true);
-  if (top == Boxes::kDamaged) return length;  // sizes damaged: nothing here says where it ends
-  length.cut = top == Boxes::kPastEnd;
+  std::uint8_t last[4] = {0, 0, 0, 0};
+  const TopLevel top = WalkTopLevel(file, [&](const TopBox& box) {
+    if (Is(box.type, "moov") && !moov) {
+      moov_box = box;
+      moov = true;
+    }
+    fragments |= Is(box.type, "moof");
+    std::memcpy(last, box.type, 4);
+    return true;
+  });
+  length.cut = top.cut;
   if (!moov) return length;
-  Movie movie = ReadMovie(moov, moov_size);
+  // The movie's tables are read whole, as far as the file holds them.
+  const std::uint64_t moov_body = std::min(moov_box.size, size - moov_box.at) - moov_box.header;
+  if (moov_body > kMostBoxBytes) return length;
+  const std::vector<std::uint8_t> movie_bytes =
+      file.ReadBytes(moov_box.at + moov_box.header, std::size_t(moov_body));
+  Movie movie = ReadMovie(movie_bytes.data(), movie_bytes.size());
   if (!movie.measured) return length;
   movie.fragmented |= fragments;
   for (Track& track : movie.tracks) TallyTable(track, size);
+  std::vector<double> table_held;
+  for (const Track& track : movie.tracks) table_held.push_back(track.samples.held_ticks);
   // The segment indexes of the sound tracks: one for them all gives their whole length.
   std::vector<std::pair<std::uint32_t, double>> indexes;
   if (movie.fragmented) {
-    EachBox(data, size, [&](const std::uint8_t* type, const std::uint8_t* body, std::size_t body_size) {
-      if (Is(type, "moof")) {
-        TallyFragment(body, body_size, std::uint64_t(type - 4 - data), size, movie.tracks);
-      } else if (Is(type, "sidx") && indexes.size() < 2 * kMostTracks) {
+    WalkTopLevel(file, [&](const TopBox& box) {
+      const bool moof = Is(box.type, "moof");
+      const std::uint64_t body_size = box.size - box.header;
+      if (box.past_end || (!moof && !Is(box.type, "sidx")) || body_size > kMostBoxBytes)
+        return true;
+      const std::vector<std::uint8_t> body =
+          file.ReadBytes(box.at + box.header, std::size_t(body_size));
+      if (moof) {
+        TallyFragment(body.data(), body.size(), box.at, size, movie.tracks);
+      } else if (indexes.size() < 2 * kMostTracks) {
         std::uint32_t id = 0;
         double seconds = 0;
-        if (ReadSegmentIndex(body, body_size, id, seconds)) indexes.emplace_back(id, seconds);
+        if (ReadSegmentIndex(body.data(), body.size(), id, seconds))
+          indexes.emplace_back(id, seconds);
       }
       return true;
     });
+    // Past damage, fragments that carry their decode times hold what lies from the first's to
+    // the last's end, whatever was lost or written twice between them (of each song joined).
+    // A whole file is held at its samples: a recorder's pause leaves a gap in the times that
+    // holds no sound.
+    for (std::size_t i = 0; top.resynchronised && i < movie.tracks.size(); ++i) {
+      Track& track = movie.tracks[i];
+      if (track.span.count > 0 && track.span.timed)
+        track.samples.held_ticks = table_held[i] + track.span.Ticks();
+    }
   }
   double held = -1;
   double whole = -1;
@@ -129,7 +158,7 @@ ContainerLength MeasureMp4(const std::uint8_t* data, std::size_t size) {
       const double present = TrackSeconds(track, samples.ticks, movie.timescale);
       if (declared > present + 1e-3) {
         track_whole = declared;
-      } else if (samples.past_end || !last || !FollowsTheFragments(last)) {
+      } else if (samples.past_end || !FollowsTheFragments(last)) {
         every_whole_known = false;
       }
     }

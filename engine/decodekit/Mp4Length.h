@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/decodekit/ByteSource.h"
 #include "engine/decodekit/ContainerLength.h"
 
 namespace decodekit {
@@ -25,6 +26,7 @@ bool IsMp4File(const std::uint8_t* data, std::size_t size);
 //   or where nothing of them lies past the end.
 // -1 where the file gives no such measure: no sound track, edits that play pieces in an order
 // of their own, sizes damaged, a movie box lost to a cut.
+ContainerLength MeasureMp4(const ByteSource& file);
 ContainerLength MeasureMp4(const std::uint8_t* data, std::size_t size);
 
 }  // namespace decodekit

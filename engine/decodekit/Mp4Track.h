@@ -3,6 +3,8 @@
 // much of it lies before the end of the file.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
+#include <limits>
 
 namespace decodekit {
 namespace mp4 {
@@ -28,6 +30,26 @@ struct SampleTally {
   }
 };
 
+// A track's fragments by their decode times (tfdt), where each of them carries one.
+struct FragmentSpan {
+  int count = 0;        // fragments of the track tallied
+  bool timed = true;    // each with its decode time
+  double first = std::numeric_limits<double>::infinity();  // the span's earliest decode time
+  double held_end = 0;  // its latest end of the samples held
+  double closed = 0;    // the ticks of spans before it: a song joined after starts its times again
+
+  // A fragment at time whose held samples take held ticks.
+  void Add(double time, double held) {
+    if (time <= first && held_end > first) {
+      closed += held_end - first;
+      held_end = time;
+    }
+    first = std::min(first, time);
+    held_end = std::max(held_end, time + held);
+  }
+  double Ticks() const { return closed + std::max(0.0, held_end - first); }
+};
+
 struct Track {
   std::uint32_t id = 0;
   bool sound = false;
@@ -51,6 +73,7 @@ struct Track {
   std::uint64_t default_duration = 0;
   std::uint64_t default_size = 0;
   SampleTally samples;
+  FragmentSpan span;
 };
 
 // The track in a trak box's body.

@@ -605,6 +605,8 @@ TEST_F(HostileFiles, AnM4aCutShortIsToldInEveryLayout) {
       {"AAC, fragmented.m4a", aac + fragments + QStringList{"frag_keyframe+empty_moov"}},
       {"AAC, DASH, one index.m4a", aac + fragments + QStringList{"dash+global_sidx+frag_keyframe+empty_moov"}},
       {"AAC, DASH, an index a fragment.mp4", aac + fragments + QStringList{"dash+frag_keyframe+empty_moov"}},
+      {"AAC, a fragment a frame.m4a", aac + QStringList{"-movflags", "frag_every_frame+empty_moov"}},
+      {"AAC, separate fragments.m4a", aac + QStringList{"-movflags", "frag_keyframe+empty_moov+separate_moof"}},
   };
   std::map<QString, std::vector<char>> made;
   for (const Form& form : forms) {
@@ -617,6 +619,38 @@ TEST_F(HostileFiles, AnM4aCutShortIsToldInEveryLayout) {
     EXPECT_TRUE(whole.out.filter("The file").isEmpty()) << form.name << ": " << whole.out.join('\n').toStdString();
   }
   using Bytes = std::vector<char>;
+  // A tagger's ID3v1 or APEv2 tag (its header, an item, its footer) after the last box is no cut.
+  const auto text = [](const std::string& t) { return Bytes(t.begin(), t.end()); };
+  const auto le = [](std::uint32_t v) { return Bytes{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  const auto cat = [](std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+  };
+  const Bytes id3v1 = cat({text("TAGA song"), Bytes(125 - 6, ' ')});
+  const Bytes item = cat({le(6), le(0), text("Title"), Bytes(1, 0), text("A song")});
+  const auto ape_part = [&](std::uint32_t flags) {
+    return cat({text("APETAGEX"), le(2000), le(std::uint32_t(item.size()) + 32), le(1), le(flags), Bytes(8, 0)});
+  };
+  const Bytes ape = cat({ape_part(0xA0000000u), item, ape_part(0x80000000u)});
+  const struct {
+    const char* name;
+    const char* form;
+    Bytes tail;
+  } tagged[] = {
+      {"AAC, fragmented, ID3v1.m4a", "AAC, fragmented.m4a", id3v1},
+      {"AAC, DASH, one index, APEv2.m4a", "AAC, DASH, one index.m4a", ape},
+      {"AAC, DASH, an index a fragment, ID3v1.mp4", "AAC, DASH, an index a fragment.mp4", id3v1},
+      {"AAC, a fragment a frame, APEv2 and ID3v1.m4a", "AAC, a fragment a frame.m4a", cat({ape, id3v1})},
+      {"AAC, separate fragments, ID3v1.m4a", "AAC, separate fragments.m4a", id3v1},
+      {"AAC, movie first, APEv2 and ID3v1.m4a", "AAC, movie first.m4a", cat({ape, id3v1})},
+  };
+  for (const auto& t : tagged) {
+    ASSERT_TRUE(WriteFile(In(t.name), cat({made[t.form], t.tail})));
+    const Outcome whole = RunProgram({"-a", In(t.name), "-l"});
+    ExpectOutcome(whole, 0, QString(), t.name);
+    EXPECT_TRUE(whole.out.filter("The file").isEmpty()) << t.name << ": " << whole.out.join('\n').toStdString();
+  }
   const auto cut = [&made](const char* form, int percent) {
     const Bytes& b = made[form];
     return Bytes(b.begin(), b.begin() + std::ptrdiff_t(b.size() * std::size_t(percent) / 100));
@@ -634,6 +668,24 @@ TEST_F(HostileFiles, AnM4aCutShortIsToldInEveryLayout) {
     EXPECT_NE(at, std::string::npos) << form << " " << box;
     return Bytes(b.begin(), b.begin() + std::ptrdiff_t(at + 40));
   };
+  // A fragment's header lost at half (zeroed, or written twice as a resumed download does):
+  // the fragments after it are found, and what the decode lacks of them is told.
+  const auto at_half_moof = [&made](const char* form) {
+    const Bytes& b = made[form];
+    const std::size_t at = std::string(b.begin(), b.end()).find("moof", b.size() / 2) - 4;
+    Bytes zeroed = b;
+    std::fill_n(zeroed.begin() + std::ptrdiff_t(at), 16, 0);
+    return zeroed;
+  };
+  const auto twice_at_half = [&made](const char* form) {
+    const Bytes& b = made[form];
+    Bytes twice(b.begin(), b.begin() + std::ptrdiff_t(b.size() / 2 + 4000));
+    twice.insert(twice.end(), b.begin() + std::ptrdiff_t(b.size() / 2), b.end());
+    return twice;
+  };
+  const char kDamagedMiddle[] =
+      "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its music that could not be "
+      "decoded.";
   const char kAnnounced[] = "The file ends after *.* s of the 8.0 s it announces.";
   const char kMidStream[] = "The file ends after *.* s, in the middle of its stream: the rest is missing.";
   const char kNoneRead[] = "The file ends before any of its audio can be read: the rest is missing.";
@@ -658,14 +710,29 @@ TEST_F(HostileFiles, AnM4aCutShortIsToldInEveryLayout) {
       {"AAC, fragmented, cut at 50 %.m4a", cut("AAC, fragmented.m4a", 50), kMidStream, true},
       {"AAC, fragmented, cut inside its first fragment.m4a", cut_inside("AAC, fragmented.m4a", "trun"), kNoneRead, false},
       {"AAC, DASH, one index, cut at 50 %.m4a", cut("AAC, DASH, one index.m4a", 50), kAnnounced, false},
-      {"AAC, DASH, one index, a hole of 20 KB.m4a", holed("AAC, DASH, one index.m4a"), kAnnounced, false},
+      // The fragments after the hole are found: the file is damaged in the middle, not cut.
+      {"AAC, DASH, one index, a hole of 20 KB.m4a", holed("AAC, DASH, one index.m4a"), kDamagedMiddle, false},
       {"AAC, DASH, an index a fragment, cut at 50 %.mp4", cut("AAC, DASH, an index a fragment.mp4", 50), kMidStream,
        false},
+      {"AAC, a fragment a frame, a header zeroed at half.m4a", at_half_moof("AAC, a fragment a frame.m4a"),
+       kDamagedMiddle, false},
+      {"AAC, a fragment a frame, written twice at half.m4a", twice_at_half("AAC, a fragment a frame.m4a"),
+       kDamagedMiddle, false},
+      {"AAC, separate fragments, written twice at half.m4a", twice_at_half("AAC, separate fragments.m4a"),
+       kDamagedMiddle, false},
   };
   for (const Damage& damage : damages) {
     ASSERT_TRUE(WriteFile(In(damage.name), damage.bytes));
     const Outcome length = RunProgram({"-a", In(damage.name), "-l"});
     ExpectOutcome(length, 1, damage.reason, damage.name);
+    if (damage.reason == kDamagedMiddle) {
+      // What was read and what is missing make the song's eight seconds.
+      const QStringList told = length.out.filter("were read");
+      QRegExp numbers("([0-9.]+) s were read, without ([0-9.]+) s");
+      if (!told.isEmpty() && numbers.indexIn(told.first()) != -1) {
+        EXPECT_NEAR(numbers.cap(1).toDouble() + numbers.cap(2).toDouble(), 8.0, 0.15) << damage.name;
+      }
+    }
     if (!damage.transcribed) continue;
     QFile::remove(Out("cut.xml"));
     const Outcome scored = RunProgram({"-a", In(damage.name), "-x", Out("cut.xml")});

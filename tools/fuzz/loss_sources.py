@@ -2,6 +2,7 @@
 excerpts of the demo recording (tools/demo): A, of 6 s, is damaged; B, of 4 s, is joined after
 it."""
 import os
+import struct
 import subprocess
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -51,6 +52,17 @@ READERS = [
                                                "frag_keyframe+empty_moov", "{out}"]),
     ("m4a dash", "m4a", "m4a", FFMPEG + ["-c:a", "aac", "-movflags", "dash+global_sidx",
                                          "{out}"]),
+    ("m4a every frame", "m4a", "m4a", FFMPEG + ["-c:a", "aac", "-movflags",
+                                                "frag_every_frame+empty_moov", "{out}"]),
+    ("m4a separate moof", "m4a", "m4a", FFMPEG + ["-c:a", "aac", "-movflags",
+                                                  "frag_keyframe+empty_moov+separate_moof",
+                                                  "{out}"]),
+    ("m4a dash short", "m4a", "m4a", FFMPEG + ["-c:a", "aac", "-frag_duration", "200000",
+                                               "-movflags", "dash+frag_keyframe+empty_moov",
+                                               "{out}"]),
+    # What a tagger appends after the last fragment.
+    ("m4a fragmented id3v1", "m4a", "m4a", None),
+    ("m4a every frame apev2", "m4a", "m4a", None),
     ("m4a alac", "m4a", "m4a", FFMPEG + ["-c:a", "alac", "-movflags", "+faststart", "{out}"]),
     ("mov", "m4a", "mov", FFMPEG + ["-c:a", "aac", "{out}"]),
     ("wma", "asf", "wma", FFMPEG + ["-c:a", "wmav2", "-b:a", "128k", "{out}"]),
@@ -73,6 +85,21 @@ READERS = [
 
 EXCERPTS = {"a": ("2", "6"), "b": ("12", "4")}  # start and length in seconds
 
+ID3V1 = b"TAG" + b"A song".ljust(125, b" ")
+
+
+def apev2_tag():
+    """An APEv2 tag with its header, one item and its footer, then an ID3v1 tag."""
+    item = struct.pack("<II", 6, 0) + b"Title\0A song"
+    part = lambda flags: b"APETAGEX" + struct.pack("<IIII", 2000, len(item) + 32, 1, flags) + \
+        bytes(8)
+    return part(0xA0000000) + item + part(0x80000000) + ID3V1
+
+
+# (tagged reader, the reader whose file is tagged, the tag after it)
+TAGGED = {"m4a fragmented id3v1": ("m4a fragmented", ID3V1),
+          "m4a every frame apev2": ("m4a every frame", apev2_tag())}
+
 
 def make_excerpts(folder):
     demo = os.path.join(folder, "demo")
@@ -90,6 +117,13 @@ def make_source(reader, excerpt, folder, name):
     """The excerpt in the reader's format; None where its encoder failed."""
     family, extension, command = next((f, e, c) for r, f, e, c in READERS if r == reader)
     out = os.path.join(folder, "%s.%s" % (name, extension))
+    if reader in TAGGED:
+        untagged, tag = TAGGED[reader]
+        made = make_source(untagged, excerpt, folder, name + "-untagged")
+        if made is None:
+            return None
+        open(out, "wb").write(open(made, "rb").read() + tag)
+        return out
     if reader == "bw64":
         rf64 = make_source("rf64", excerpt, folder, name + "-rf64")
         if rf64 is None:

@@ -5,13 +5,18 @@
 // own, and never a read past a box or the file.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/decodekit/ByteSource.h"
 #include "engine/decodekit/ContainerLength.h"
+#include "engine/decodekit/DecoderTable.h"
 
 namespace {
 
@@ -116,6 +121,11 @@ struct Fragments {
   std::uint64_t whole_ticks = 0;  // mehd's, where given
   bool index_all = false;
   bool index_each = false;
+  bool timed = false;  // each fragment with its decode time (tfdt)
+  bool extends_first = false;  // the movie's extends box before its track
+  // Each fragment's frames in two runs of their own track fragments, without a base of their
+  // own: the first's data placed from the moof, the second's following it.
+  bool two_runs = false;
   Bytes after;
 };
 
@@ -124,10 +134,23 @@ Bytes Fragment(const Fragments& f, int sequence) {
   Bytes sizes;
   if (f.sizes_in_runs)
     for (int i = 0; i < kPerChunk; ++i) sizes = Cat({sizes, Be(kFrameBytes, 4)});
+  const auto split = [&](std::uint32_t data_offset) {
+    const auto run = [&](std::uint32_t run_flags, int count, const Bytes& offset) {
+      Bytes run_sizes;
+      for (int i = 0; i < count; ++i) run_sizes = Cat({run_sizes, Be(kFrameBytes, 4)});
+      return Box("traf", Cat({Box("tfhd", Cat({Be(0, 4), Be(1, 4)})),
+                              Box("trun", Cat({Be(run_flags, 4), Be(std::uint64_t(count), 4), offset, run_sizes}))}));
+    };
+    return Box("moof", Cat({Box("mfhd", Cat({Be(0, 4), Be(std::uint64_t(sequence), 4)})),
+                            run(0x201, 20, Be(data_offset, 4)), run(0x200, kPerChunk - 20, Bytes())}));
+  };
+  if (f.two_runs)
+    return Cat({split(std::uint32_t(split(0).size() + 8)), Box("mdat", Bytes(kPerChunk * kFrameBytes, 0x21))});
   const auto moof = [&](std::uint32_t data_offset) {
     const Bytes tfhd = Box("tfhd", Cat({Be(0x020000, 4), Be(1, 4)}));  // its base is the moof
     const Bytes trun = Box("trun", Cat({Be(flags, 4), Be(kPerChunk, 4), Be(data_offset, 4), sizes}));
-    return Box("moof", Cat({Box("mfhd", Cat({Be(0, 4), Be(std::uint64_t(sequence), 4)})), Box("traf", Cat({tfhd, trun}))}));
+    const Bytes tfdt = f.timed ? Box("tfdt", Cat({Be(0, 4), Be(std::uint64_t(sequence - 1) * kPerChunk * kFrame, 4)})) : Bytes();
+    return Box("moof", Cat({Box("mfhd", Cat({Be(0, 4), Be(std::uint64_t(sequence), 4)})), Box("traf", Cat({tfhd, tfdt, trun}))}));
   };
   const Bytes header = moof(0);
   return Cat({moof(std::uint32_t(header.size() + 8)), Box("mdat", Bytes(kPerChunk * kFrameBytes, 0x21))});
@@ -150,7 +173,8 @@ Bytes FragmentedFile(const Fragments& f = Fragments()) {
   const Bytes mehd = f.whole_ticks > 0 ? Box("mehd", Cat({Be(0, 4), Be(f.whole_ticks, 4)})) : Bytes();
   const Bytes trex = Box("trex", Cat({Be(0, 4), Be(1, 4), Be(1, 4), Be(kFrame, 4), Be(kFrameBytes, 4), Be(0, 4)}));
   const Bytes mvhd = Box("mvhd", Cat({Be(0, 4), Be(0, 8), Be(kRate, 4), Be(0, 4), Bytes(80, 0)}));
-  Bytes file = Cat({kFtyp, Box("moov", Cat({mvhd, trak, Box("mvex", Cat({mehd, trex}))}))});
+  const Bytes mvex = Box("mvex", Cat({mehd, trex}));
+  Bytes file = Cat({kFtyp, Box("moov", f.extends_first ? Cat({mvhd, mvex, trak}) : Cat({mvhd, trak, mvex}))});
   std::vector<Bytes> fragments;
   for (int i = 0; i < f.count; ++i) fragments.push_back(Fragment(f, i + 1));
   if (f.index_all) file = Cat({file, SegmentIndex(fragments, 0)});
@@ -231,6 +255,14 @@ TEST(Mp4Length, TheSoundTrackIsMeasuredByItsOwnTables) {
        }(),
        (431 - 2) * frame, -1, false},
       {"an empty fragment after the movie", File(plain, true, Box("moof", Bytes(16, 0))), (431 - 2) * frame, -1, false},
+      {"a timescale that makes it longer than ten times the longest song",
+       [&] {
+         Bytes b = File(unedited);  // no edit list to bound it
+         const Bytes one = Be(1, 4);
+         std::copy(one.begin(), one.end(), b.begin() + std::ptrdiff_t(BoxAt(b, "mdhd") + 20));
+         return b;
+       }(),
+       -1, -1, false},
       {"no sound track", File(video), -1, -1, false},
       {"no ftyp", without_ftyp(File(plain)), -1, -1, false},
   });
@@ -286,6 +318,11 @@ TEST(Mp4Length, FragmentsAreMeasuredAndTheirCutsSeen) {
   each_indexed.index_each = true;
   Fragments random_access;
   random_access.after = Box("mfra", Box("mfro", Be(0, 8)));
+  Fragments extends_first;
+  extends_first.sizes_in_runs = false;
+  extends_first.extends_first = true;
+  Fragments two_runs;
+  two_runs.two_runs = true;
   const Bytes plain = FragmentedFile();
   // Ten frames and 50 bytes into the third fragment's media data.
   const auto in_third = [](const Bytes& b) { return Cut(b, BoxAt(b, "mdat", 2) + 8 + 10 * kFrameBytes + 50); };
@@ -294,6 +331,13 @@ TEST(Mp4Length, FragmentsAreMeasuredAndTheirCutsSeen) {
       {"whole", plain, all, -1, false},
       {"whole, sizes from the defaults", FragmentedFile(defaults), all, -1, false},
       {"whole, with a segment index before each fragment", FragmentedFile(each_indexed), all, -1, false},
+      {"whole, sizes from the defaults of an extends box before the track", FragmentedFile(extends_first), all, -1,
+       false},
+      {"whole, two runs a fragment", FragmentedFile(two_runs), all, -1, false},
+      // Cut inside the second run's data: its frames after the cut are not held.
+      {"two runs a fragment, cut inside the third fragment's second run",
+       Cut(FragmentedFile(two_runs), BoxAt(FragmentedFile(two_runs), "mdat", 2) + 8 + 30 * kFrameBytes + 50),
+       (2 * kPerChunk + 30 - 1) * frame, -1, true},
       {"cut inside the third fragment's media data", in_third(plain), held_in_third, -1, true},
       {"the same, sizes from the defaults", in_third(FragmentedFile(defaults)), held_in_third, -1, true},
       {"the same, its whole length in the movie's extends box", in_third(FragmentedFile(extends)), held_in_third,
@@ -304,8 +348,8 @@ TEST(Mp4Length, FragmentsAreMeasuredAndTheirCutsSeen) {
        true},
       {"cut inside the third fragment's moof", Cut(plain, BoxAt(plain, "trun", 2) + 20), (2 * kPerChunk - 1) * frame,
        -1, true},
-      // The second fragment's media data then runs into bytes of the fourth, whose box sizes
-      // are music: the fragments after it are unknown.
+      // The second fragment's media data then runs into the third's, whose bytes are music:
+      // the walk finds the fourth fragment by its signature and goes on.
       {"a hole of 5,000 bytes in the second fragment's media data",
        [&] {
          Bytes b = plain;
@@ -313,9 +357,92 @@ TEST(Mp4Length, FragmentsAreMeasuredAndTheirCutsSeen) {
          b.erase(at, at + 5000);
          return b;
        }(),
-       (2 * kPerChunk - 1) * frame, -1, true},
+       (4 * kPerChunk - 1) * frame, -1, false},
       {"cut inside the random access box after the fragments",
        Cut(FragmentedFile(random_access), FragmentedFile(random_access).size() - 4), all, all, true},
+  });
+}
+
+// What taggers and downloads leave after the last box (ID3v1, APEv2 with or without its header
+// and an ID3v1 after it, zeros, a short run of junk) is neither a box nor a cut, after
+// fragments or a movie box alike.
+TEST(Mp4Length, TagsAndZerosAfterTheLastBoxAreNoCut) {
+  const double all = (5 * kPerChunk - 1) * kFrameSeconds;
+  const double movie = (431 - 2) * kFrameSeconds;
+  const auto text = [](const std::string& t) { return Bytes(t.begin(), t.end()); };
+  const auto le = [](std::uint32_t v) { return Bytes{std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)}; };
+  const Bytes id3v1 = Cat({text("TAGA song"), Bytes(125 - 6, ' ')});
+  const Bytes item = Cat({le(6), le(0), text("Title"), Bytes{0}, text("A song")});
+  const auto ape = [&](bool with_header) {
+    const auto part = [&](std::uint32_t flags) {
+      return Cat({text("APETAGEX"), le(2000), le(std::uint32_t(item.size()) + 32), le(1), le(flags), Bytes(8, 0)});
+    };
+    return Cat({with_header ? part(0xA0000000u) : Bytes(), item, part(with_header ? 0x80000000u : 0)});
+  };
+  const std::pair<const char*, Bytes> tails[] = {
+      {"ID3v1", id3v1},
+      {"APEv2 with its header", ape(true)},
+      {"APEv2 without its header", ape(false)},
+      {"APEv2, then ID3v1", Cat({ape(true), id3v1})},
+      {"512 zeros", Bytes(512, 0)},
+      {"zeros, then ID3v1", Cat({Bytes(100, 0), id3v1})},
+      {"a short run of junk", Bytes(40, 0xC3)},
+  };
+  for (const auto& [name, tail] : tails) {
+    Fragments tagged;
+    tagged.after = tail;
+    ExpectMeasures({
+        {name, FragmentedFile(tagged), all, -1, false},
+        {name, File(Movie(), true, tail), movie, -1, false},
+        {name, File(Movie(), false, tail), movie, -1, false},
+    });
+  }
+}
+
+// Where a fragment's header is lost (zeroed, written twice, a size smaller than its header),
+// the walk finds the next fragment by its signature and goes on: what the fragments after it
+// hold is counted, and where they carry their decode times, what lies from the first to the
+// last, the lost fragment included. A media data box to the end of the file (size 0) stays one.
+TEST(Mp4Length, AFragmentHeaderLostInTheMiddleIsPassedOver) {
+  const double frame = kFrameSeconds;
+  const double all = (5 * kPerChunk - 1) * frame;
+  const double four = (4 * kPerChunk - 1) * frame;
+  Fragments timed;
+  timed.timed = true;
+  const auto over_third_moof = [](const Bytes& file, const Bytes& bytes) {
+    Bytes b = file;
+    std::copy(bytes.begin(), bytes.end(), b.begin() + std::ptrdiff_t(BoxAt(b, "moof", 2)));
+    return b;
+  };
+  const auto zeroed = [&](const Bytes& file) {
+    const std::size_t at = BoxAt(file, "moof", 2);
+    return over_third_moof(file, Bytes(BoxAt(file, "mdat", 2) - at, 0));
+  };
+  const auto twice = [](const Bytes& file) {
+    // A resumed download: the bytes from inside the second fragment's data to inside the
+    // third's header come again.
+    const std::size_t from = BoxAt(file, "mdat", 1) + 3000, to = BoxAt(file, "trun", 2);
+    Bytes b(file.begin(), file.begin() + std::ptrdiff_t(to));
+    b.insert(b.end(), file.begin() + std::ptrdiff_t(from), file.end());
+    return b;
+  };
+  const Bytes plain = FragmentedFile();
+  const Bytes last_to_end = [&] {
+    Bytes b = plain;
+    std::fill_n(b.begin() + std::ptrdiff_t(BoxAt(b, "mdat", 4)), 4, 0);
+    return b;
+  }();
+  ExpectMeasures({
+      {"the third fragment's header zeroed", zeroed(plain), four, -1, false},
+      {"the same, fragments with decode times", zeroed(FragmentedFile(timed)), all, -1, false},
+      {"16 zeros over the third fragment's header", over_third_moof(plain, Bytes(16, 0)), four, -1, false},
+      {"a size smaller than its header", over_third_moof(plain, Be(7, 4)), four, -1, false},
+      {"a range written twice, fragments with decode times", twice(FragmentedFile(timed)), all, -1, false},
+      {"the last media data to the end of the file (size 0)", last_to_end, all, -1, false},
+      // The second song's times start again: each song's fragments are held from its first.
+      {"a second song joined after a tag, fragments with decode times",
+       Cat({FragmentedFile(timed), Bytes{'T', 'A', 'G'}, Bytes(125, ' '), FragmentedFile(timed)}),
+       (10 * kPerChunk - 1) * frame, -1, false},
   });
 }
 
@@ -359,4 +486,84 @@ TEST(Mp4Length, SizesAndCountsPastTheirBoxesAreNotFollowed) {
     // Cut anywhere: what is held is never more than the whole file holds.
     for (std::size_t size = 0; size < whole.size(); size += 97) bounded(Measure(Cut(whole, size)));
   }
+}
+
+namespace {
+
+// A file whose media data may not be read: a read inside a media data box's body (past what a
+// header of a large size takes) fails the test and gets nothing.
+class MediaUnread : public decodekit::ByteSource {
+ public:
+  explicit MediaUnread(const Bytes& bytes) : bytes_(bytes) {
+    for (int n = 0;; ++n) {
+      const auto at = std::search(bytes_.begin() + std::ptrdiff_t(n == 0 ? 0 : media_.back().second), bytes_.end(),
+                                  std::begin(kMdat), std::end(kMdat) - 1);
+      if (at == bytes_.end()) break;
+      const std::size_t start = std::size_t(at - bytes_.begin()) - 4;
+      std::uint64_t size = 0;
+      for (int i = 0; i < 4; ++i) size = size << 8 | bytes_[start + std::size_t(i)];
+      if (size == 0) size = bytes_.size() - start;
+      // Its header is read as a large size's would be: 16 bytes.
+      media_.emplace_back(start + 16, std::min<std::uint64_t>(start + size, bytes_.size()));
+    }
+  }
+  std::uint64_t Size() const override { return bytes_.size(); }
+  std::size_t Read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const override {
+    if (offset >= bytes_.size()) return 0;
+    count = std::min<std::size_t>(count, bytes_.size() - offset);
+    for (const auto& [from, to] : media_) {
+      if (offset < to && offset + count > from) {
+        ADD_FAILURE() << "read " << count << " bytes at " << offset << ", in media data from " << from;
+        return 0;
+      }
+    }
+    std::memcpy(out, bytes_.data() + offset, count);
+    return count;
+  }
+
+ private:
+  static constexpr char kMdat[] = "mdat";
+  Bytes bytes_;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> media_;
+};
+
+}  // namespace
+
+// The measure reads a file's boxes where it needs them, never its media data: a video's
+// pictures cost no memory, whatever their size.
+TEST(Mp4Length, TheMediaDataIsNeverRead) {
+  Fragments tagged;
+  tagged.after = Cat({Bytes{'T', 'A', 'G'}, Bytes(125, ' ')});
+  const std::pair<const char*, Bytes> files[] = {
+      {"movie first", File()},
+      {"movie last", File(Movie(), false)},
+      {"fragments", FragmentedFile()},
+      {"fragments, then a tag", FragmentedFile(tagged)},
+      {"fragments cut inside the third's media data", Cut(FragmentedFile(), BoxAt(FragmentedFile(), "mdat", 2) + 100)},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    const decodekit::ContainerLength read = decodekit::MeasureContainer(MediaUnread(bytes));
+    const decodekit::ContainerLength whole = Measure(bytes);
+    EXPECT_GT(read.held_seconds, 0);
+    EXPECT_EQ(read.held_seconds, whole.held_seconds);
+    EXPECT_EQ(read.whole_seconds, whole.whole_seconds);
+    EXPECT_EQ(read.cut, whole.cut);
+  }
+}
+
+// An M4A larger than the memory the decode may take is measured all the same: it is not held
+// to be measured, and the platform decoder's output is what the memory is for.
+TEST(Mp4Length, AFileLargerThanTheDecodeBudgetIsMeasured) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string path = dir.filePath("movie last.m4a").toStdString();
+  const Bytes bytes = File(Movie(), false);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  decodekit::DecodedAudio out;
+  out.memory_budget_bytes = double(bytes.size()) / 2;
+  decodekit::DecoderTable().Load(&out, path);
+  EXPECT_FALSE(out.rejected) << out.rejection;
+  EXPECT_FALSE(out.out_of_memory);
+  EXPECT_NEAR(out.held_seconds, (431 - 2) * kFrameSeconds, 1e-6);
 }

@@ -1,0 +1,137 @@
+#include "engine/decodekit/Mp4TopLevel.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/decodekit/Mp3Frames.h"
+#include "engine/decodekit/Mp4Boxes.h"
+
+namespace decodekit {
+namespace mp4 {
+
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kSignature = 16;  // a box header and the first child's
+constexpr std::size_t kZeroChunk = 4096;
+
+// The top-level types writers give, the last of which may run to the end of the file (size 0).
+bool Known(const std::uint8_t* type) {
+  for (const char* name : {"ftyp", "styp", "moov", "moof", "mdat", "free", "skip", "wide", "sidx",
+                           "ssix", "mfra", "meta", "udta", "uuid", "emsg", "prft", "pdin", "junk"})
+    if (Is(type, name)) return true;
+  return false;
+}
+
+bool Printable(const std::uint8_t* type) {
+  return std::all_of(type, type + 4, [](std::uint8_t c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// The tags readers pass over after a song (ID3v1, APEv2 and the like), as our MP3 reader finds
+// them, in the bytes from `from` on.
+class TagBytes : public FrameBytes {
+ public:
+  TagBytes(const ByteSource& file, std::uint64_t from) : file_(file), from_(from) {}
+  const unsigned char* At(std::int64_t offset, int count) override {
+    if (offset < 0 || count < 0 || std::uint64_t(offset) < from_) return nullptr;
+    bytes_ = file_.ReadBytes(std::uint64_t(offset), std::size_t(count));
+    return bytes_.size() == std::size_t(count) ? bytes_.data() : nullptr;
+  }
+
+ private:
+  const ByteSource& file_;
+  std::uint64_t from_;
+  std::vector<std::uint8_t> bytes_;
+};
+
+// Where the tags and zeros after from begin, in any order: from itself where nothing else
+// lies there.
+std::uint64_t TailStart(const ByteSource& file, std::uint64_t from) {
+  std::uint64_t end = file.Size();
+  TagBytes tags(file, from);
+  std::vector<std::uint8_t> chunk(kZeroChunk);
+  for (;;) {
+    const std::uint64_t before = end;
+    while (end > from) {
+      const std::size_t n = std::size_t(std::min<std::uint64_t>(kZeroChunk, end - from));
+      if (file.Read(end - n, chunk.data(), n) != n) break;
+      std::size_t zeros = 0;
+      while (zeros < n && chunk[n - 1 - zeros] == 0) ++zeros;
+      end -= zeros;
+      if (zeros < n) break;
+    }
+    end = std::max<std::uint64_t>(from, std::uint64_t(FindMp3Span(tags, std::int64_t(end)).end));
+    if (end == before) return end;
+  }
+}
+
+// A box that opens as a movie, fragment or media data box does, within the file of size bytes.
+bool Signature(const std::uint8_t* p, std::uint64_t at, std::uint64_t size) {
+  const std::uint64_t length = BigEndian(p, 4);
+  if (Is(p + 4, "moof")) return length >= 24 && Is(p + 12, "mfhd");
+  if (Is(p + 4, "moov")) return length >= 16 && Is(p + 12, "mvhd");
+  if (!Is(p + 4, "mdat")) return false;
+  if (length == 0) return true;
+  const std::uint64_t whole = length == 1 ? BigEndian(p + 8, 8) : length;
+  return whole >= (length == 1 ? 16u : 8u) && whole <= size - at;
+}
+
+// The first box after from, and before end, that opens with a signature; end where none does.
+std::uint64_t FindNextBox(const ByteSource& file, std::uint64_t from, std::uint64_t end) {
+  std::vector<std::uint8_t> chunk(kChunk + kSignature);
+  for (std::uint64_t at = from; at + kSignature <= end; at += kChunk) {
+    const std::size_t n =
+        file.Read(at, chunk.data(), std::size_t(std::min<std::uint64_t>(chunk.size(), end - at)));
+    for (std::size_t i = 0; i + kSignature <= n && i < kChunk; ++i)
+      if (Signature(chunk.data() + i, at + i, file.Size())) return at + i;
+  }
+  return end;
+}
+
+}  // namespace
+
+TopLevel WalkTopLevel(const ByteSource& file, const std::function<bool(const TopBox&)>& visit) {
+  TopLevel walk;
+  const std::uint64_t size = file.Size();
+  std::uint64_t tail = size + 1;  // found when first needed
+  std::uint64_t at = 0;
+  while (size - at >= 8) {
+    std::uint8_t head[16] = {};
+    const std::size_t read = file.Read(at, head, sizeof head);
+    TopBox box;
+    std::memcpy(box.type, head + 4, 4);
+    box.at = at;
+    box.size = BigEndian(head, 4);
+    bool lost = !Printable(box.type);
+    if (box.size == 1) {
+      box.header = 16;
+      box.size = read == 16 ? BigEndian(head + 8, 8) : size - at + 1;  // a large size cut off
+    } else if (box.size == 0) {
+      lost |= !Known(box.type);
+      box.size = size - at;
+    }
+    lost |= box.size < box.header;
+    box.past_end = !lost && box.size > size - at;
+    if (box.past_end && !Known(box.type)) lost = true;
+    if (lost) {
+      // Tags, zeros or junk after the last box, or damage with boxes after it.
+      if (tail > size) tail = TailStart(file, at);
+      const std::uint64_t next = at >= tail ? tail : FindNextBox(file, at + 1, tail);
+      if (next >= tail) return walk;
+      walk.resynchronised = true;
+      at = next;
+      continue;
+    }
+    if (!visit(box)) return walk;
+    if (box.past_end) {
+      walk.cut = true;
+      return walk;
+    }
+    at += box.size;
+  }
+  return walk;
+}
+
+}  // namespace mp4
+}  // namespace decodekit

@@ -1,0 +1,35 @@
+#pragma once
+// The top-level boxes of an MP4 file, read from the file box by box. Where the walk loses its
+// place (a box of type zero, a size smaller than its header, a type no writer gives that runs
+// past the end), it finds the next movie, fragment or media data box by its signature and
+// goes on from there; what is left when none follows (tags, zeros, a short run of junk) is
+// neither a box nor a cut.
+#include <cstdint>
+#include <functional>
+
+#include "engine/decodekit/ByteSource.h"
+
+namespace decodekit {
+namespace mp4 {
+
+struct TopBox {
+  std::uint8_t type[4] = {0, 0, 0, 0};
+  std::uint64_t at = 0;      // where the box starts in the file
+  std::uint64_t header = 8;  // its header's bytes
+  std::uint64_t size = 0;    // the bytes it declares, header and body
+  bool past_end = false;     // it runs past the end of the file
+};
+
+struct TopLevel {
+  // A box of a type writers give runs past the end: the file was cut short.
+  bool cut = false;
+  // The walk lost its place in the middle of the file and found a box after it: damage.
+  bool resynchronised = false;
+};
+
+// Calls visit for each top-level box in the order of the file, the one past its end too,
+// until it returns false.
+TopLevel WalkTopLevel(const ByteSource& file, const std::function<bool(const TopBox&)>& visit);
+
+}  // namespace mp4
+}  // namespace decodekit
