@@ -92,7 +92,7 @@ void Audio::ReportDamagedSamples(const AudioClip& clip) {
 }
 
 void Audio::TellPassedOver(double read_seconds, double left_out_seconds, bool apart,
-                           unsigned other_format_places) {
+                           unsigned other_format_places, double missing_from_seconds) {
   // Told as a cut is: what was read is transcribed, and a headless run reports a problem.
   const auto texts = Texts();
   const QString read = QString::number(read_seconds, 'f', 1);
@@ -110,6 +110,13 @@ void Audio::TellPassedOver(double read_seconds, double left_out_seconds, bool ap
     }
     emit Message(QString::fromStdString(texts->AUDIO_OTHER_FORMAT_PASSED_OVER)
                      .arg(read, left_out, places)
+                     .toStdString());
+    return;
+  }
+  if (!apart && missing_from_seconds >= 0) {
+    const QString from = QString::number(missing_from_seconds, 'f', 1);
+    emit Message(QString::fromStdString(texts->AUDIO_MUSIC_PASSED_OVER_FROM)
+                     .arg(read, left_out, from)
                      .toStdString());
     return;
   }

@@ -11,9 +11,14 @@ const int kToolBoundMs = testtime::Ms(120000);
 
 constexpr char kEndsEarly[] = "The file ends after *.* s of the *.* s it announces.";
 constexpr char kEndsMidStream[] = "The file ends after *.* s, in the middle of its stream: the rest is missing.";
-constexpr char kDamaged[] =
+// Where the missing music begins is named: where the decode gave up (the FLAC), or where the
+// decoder went on at a later time (the WMA).
+constexpr char kDamagedFrom09[] =
     "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its music that "
-    "could not be decoded.";
+    "could not be decoded, beginning at 0.9 s.";
+constexpr char kDamagedFrom10[] =
+    "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its music that "
+    "could not be decoded, beginning at 1.0 s.";
 
 std::vector<char> Cut(std::vector<char> bytes, double part) {
   bytes.resize(std::size_t(double(bytes.size()) * part));
@@ -62,7 +67,8 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"flac cut at half.mka", Cut(flac, 0.5), 1, kEndsEarly},
       {"webm cut at half.webm", Cut(webm, 0.5), 1, kEndsEarly},
       {"live webm cut at half.webm", Cut(live, 0.5), 1, kEndsMidStream},
-      {"flac with 3,000 bytes of bits flipped.mka", Flipped(flac, 3000), 1, kDamaged},
+      {"flac with 3,000 bytes of bits flipped.mka", Flipped(flac, 3000), 1, kDamagedFrom09},
+      {"wma with 2,000 bytes of bits flipped.wma", Flipped(wma, 2000), 1, kDamagedFrom10},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.bytes.empty()) << c.name;
