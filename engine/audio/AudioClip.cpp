@@ -118,6 +118,9 @@ void AudioClip::SetSamples(const std::shared_ptr<decodekit::DecodedAudio>& decod
   channel_count = channels;
   frame_count = frames;
   damaged_seconds = decoded->sample_rate > 0 ? double(found.damaged_frames) / decoded->sample_rate : 0;
+  damaged_from_seconds = decoded->sample_rate > 0 && found.first_damaged >= 0
+                             ? double(found.first_damaged) / decoded->sample_rate
+                             : -1;
   loaded = true;
 }
 

@@ -88,7 +88,8 @@ void Audio::ReportPassedOver(const AudioClip& clip) {
 void Audio::ReportDamagedSamples(const AudioClip& clip) {
   if (clip.sample_rate < 1 || clip.damaged_seconds <= decodekit::kUntoldLossSeconds) return;
   const double read = double(clip.frame_count) / clip.sample_rate;
-  TellPassedOver(std::max(0.0, read - clip.damaged_seconds), clip.damaged_seconds, false);
+  TellPassedOver(std::max(0.0, read - clip.damaged_seconds), clip.damaged_seconds, false, 0,
+                 clip.damaged_from_seconds);
 }
 
 void Audio::TellPassedOver(double read_seconds, double left_out_seconds, bool apart,
