@@ -56,6 +56,7 @@ bool AudioClip::LoadFile(const std::string& path, double memory_budget_bytes) {
   cut_off = decoded->cut_off;
   pages_missing = decoded->pages_missing;
   passed_over_seconds = decoded->passed_over_seconds;
+  missing_from_seconds = decoded->missing_from_seconds;
   other_format_places = decoded->other_format_places;
   TellFileJoinedAfter(path, decoded->other_file_at);
   return true;

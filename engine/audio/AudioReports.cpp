@@ -78,7 +78,8 @@ void Audio::ReportPassedOver(const AudioClip& clip) {
   if (clip.sample_rate < 1) return;
   const double read = double(clip.frame_count) / clip.sample_rate;
   if (clip.passed_over_seconds > 0) {
-    TellPassedOver(read, clip.passed_over_seconds, clip.held_apart, clip.other_format_places);
+    TellPassedOver(read, clip.passed_over_seconds, clip.held_apart, clip.other_format_places,
+                   clip.missing_from_seconds);
   } else if (clip.pages_missing) {
     const QString seconds = QString::number(read, 'f', 1);
     emit Message(QString::fromStdString(Texts()->AUDIO_PAGES_MISSING).arg(seconds).toStdString());
