@@ -155,6 +155,25 @@ TEST_F(AudioDecoding, AHelperMissingOrNoProgramSaysThatNoDecoderIsAvailable) {
   }
 }
 
+// Silence the helper placed at a gap stands in the decoded audio where it was placed, the
+// sound after it kept at its time.
+TEST_F(AudioDecoding, SilencePlacedAtAGapStandsWhereTheHelperPlacedIt) {
+  helper_.program = testpaths::BinaryDir() + "/tests/decode_stand_in";
+  auto job = NewJob(File("gap.m4a", std::vector<std::uint8_t>{'g', 'a', 'p'}));
+  Decode(job);
+  ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+  EXPECT_TRUE(messages_.empty()) << messages_[0];
+  ASSERT_EQ(job->frame_count, 3 * 44100);
+  // The stand-in's sound is one value throughout.
+  const std::size_t second = std::size_t(44100 * job->channel_count);
+  ASSERT_EQ(job->samples.size(), 3 * second);
+  const std::int16_t sound = job->samples[0];
+  EXPECT_NE(sound, 0);
+  std::vector<std::int16_t> expected(3 * second, sound);
+  std::fill(expected.begin() + std::ptrdiff_t(second), expected.begin() + std::ptrdiff_t(2 * second), 0);
+  EXPECT_EQ(job->samples, expected);
+}
+
 // A recorder that pauses writes a gap in its sound's timestamps (3 s, then 3 s from 5 s on): the
 // sound after it keeps its time, with silence before it, so that notes and beats keep the file's
 // timeline. The same file without the gap comes back as long as its sound.
