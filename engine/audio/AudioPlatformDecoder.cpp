@@ -165,8 +165,7 @@ void Audio::ReportPlatformShortfall(std::int64_t frames, std::int64_t placed,
   double missing_from = -1;
   if (placed == 0 && !whole_known) missing_from = double(frames) / kTargetRate;
   if (placed > 0 && !gaps_of_its_own) missing_from = double(first_placed_at) / kTargetRate;
-  TellPassedOver(read, left_out, platform_held_apart_, platform_other_format_places_,
-                 missing_from);
+  TellPassedOver(read, left_out, platform_held_apart_, platform_other_format_places_, missing_from);
 }
 
 void Audio::StartPlatformDecoder(bool length_unwritten) {

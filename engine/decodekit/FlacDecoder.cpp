@@ -335,7 +335,8 @@ void FlacDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudi
     out.other_format_places = joined.other_places;
   }
   if (lost == 0) return;
-  if (session.first_lost_at >= 0) out.missing_from_seconds = double(session.first_lost_at) / out.sample_rate;
+  if (session.first_lost_at >= 0)
+    out.missing_from_seconds = double(session.first_lost_at) / out.sample_rate;
   if (out.announced_frames >= 0)
     out.announced_frames = std::max<std::int64_t>(0, out.announced_frames - std::int64_t(lost));
 }

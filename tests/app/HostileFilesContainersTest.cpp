@@ -14,11 +14,11 @@ constexpr char kEndsMidStream[] = "The file ends after *.* s, in the middle of i
 // Where the missing music begins is named: where the decode gave up (the FLAC), or where the
 // decoder went on at a later time (the WMA).
 constexpr char kDamagedFrom09[] =
-    "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its music that "
-    "could not be decoded, beginning at 0.9 s.";
+    "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
+    "music that could not be decoded, beginning at 0.9 s.";
 constexpr char kDamagedFrom10[] =
-    "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its music that "
-    "could not be decoded, beginning at 1.0 s.";
+    "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
+    "music that could not be decoded, beginning at 1.0 s.";
 
 std::vector<char> Cut(std::vector<char> bytes, double part) {
   bytes.resize(std::size_t(double(bytes.size()) * part));

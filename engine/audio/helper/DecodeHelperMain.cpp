@@ -127,8 +127,8 @@ int main(int argc, char** argv) {
         sent = format;
       }
       const qint64 length_ms = source->duration();
-      const std::uint64_t silence = timeline->SilenceBefore(
-          buffer.startTime(), buffer.frameCount(), length_ms > 0 ? length_ms * 1000 : 0);
+      const std::uint64_t silence = timeline->SilenceBefore(buffer.startTime(), buffer.frameCount(),
+                                                            length_ms > 0 ? length_ms * 1000 : 0);
       if (silence > 0) Send(decode_helper::GapRecord(silence));
       const char* data = buffer.constData<char>();
       std::uint32_t left = std::uint32_t(buffer.byteCount());

@@ -170,7 +170,8 @@ TEST_F(AudioDecoding, SilencePlacedAtAGapStandsWhereTheHelperPlacedIt) {
   const std::int16_t sound = job->samples[0];
   EXPECT_NE(sound, 0);
   std::vector<std::int16_t> expected(3 * second, sound);
-  std::fill(expected.begin() + std::ptrdiff_t(second), expected.begin() + std::ptrdiff_t(2 * second), 0);
+  std::fill(expected.begin() + std::ptrdiff_t(second),
+            expected.begin() + std::ptrdiff_t(2 * second), 0);
   EXPECT_EQ(job->samples, expected);
 }
 
@@ -202,7 +203,8 @@ TEST_F(AudioDecoding, SoundAfterAGapInTheTimestampsKeepsItsTime) {
     SCOPED_TRACE(c.name);
     const QString whole = dir_.filePath(QString("whole ") + c.name);
     const QString gapped = dir_.filePath(QString("gapped ") + c.name);
-    ASSERT_TRUE(RunEncoder("ffmpeg", QStringList{"-v", "error", "-y", "-i", wav} + c.codec + QStringList{whole}));
+    ASSERT_TRUE(RunEncoder(
+        "ffmpeg", QStringList{"-v", "error", "-y", "-i", wav} + c.codec + QStringList{whole}));
     ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-i", whole, "-c", "copy", "-bsf:a",
                                       "setts=ts='if(gte(PTS,3/TB),PTS+2/TB,PTS)'", gapped}));
     messages_.clear();
@@ -224,7 +226,8 @@ TEST_F(AudioDecoding, SoundAfterAGapInTheTimestampsKeepsItsTime) {
     EXPECT_GT(level(job->samples, 5.1, 5.5), 3000);
     // A measure that holds the gap among what the blocks hold tells it as music lost there.
     if (!messages_.empty()) {
-      EXPECT_EQ(messages_, std::vector<std::string>{"AUDIO_MUSIC_PASSED_OVER_FROM 6.0 without 2.0 from 3.0"});
+      EXPECT_EQ(messages_,
+                std::vector<std::string>{"AUDIO_MUSIC_PASSED_OVER_FROM 6.0 without 2.0 from 3.0"});
     }
   }
 }
