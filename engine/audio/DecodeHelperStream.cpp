@@ -168,6 +168,7 @@ StreamReader::State StreamReader::TakeRecord(char tag, const char* payload, std:
         state_ = State::TooLong;
         return state_;
       }
+      if (frames == 0) return state_;
       if (first_placed_at_ < 0) first_placed_at_ = std::int64_t(samples.size()) / channels_;
       placed_frames_ += std::int64_t(frames);
       const std::size_t needed = samples.size() + std::size_t(frames) * std::size_t(channels_);

@@ -101,9 +101,11 @@ TEST(DecodeHelperStream, AnythingOffTheFormatEndsTheReading) {
 // Silence placed at a gap stands in the samples where it lies, and is counted apart from the
 // sound decoded.
 TEST(DecodeHelperStream, SilencePlacedAtAGapIsHeldAndCountedApart) {
+  // A gap of no frames places nothing.
   const std::string stream = Magic() + decode_helper::FormatRecord(44100, 2, 16) +
-                             SamplesRecord({1, 2, 3, 4}) + decode_helper::GapRecord(3) +
-                             SamplesRecord({5, 6}) + decode_helper::GapRecord(1) + Done();
+                             decode_helper::GapRecord(0) + SamplesRecord({1, 2, 3, 4}) +
+                             decode_helper::GapRecord(3) + SamplesRecord({5, 6}) +
+                             decode_helper::GapRecord(1) + Done();
   StreamReader reader(44100, 2, 100);
   std::vector<std::int16_t> samples;
   EXPECT_EQ(reader.Feed(stream.data(), stream.size(), samples), State::Done);
