@@ -136,16 +136,19 @@ class Audio : public QObject {
   // Says, where the file holds audio that the decode left out (damaged pages, passed-over frames).
   void ReportPassedOver(const AudioClip& clip);
   // The same for the platform decoder's frames at 44100 Hz, against what the file's
-  // container holds (platform_held_seconds_).
-  void ReportPlatformShortfall(std::int64_t frames);
+  // container holds (platform_held_seconds_): of the frames, placed are silence the helper
+  // placed at gaps in the timestamps, the first at first_placed_at (-1 when none).
+  void ReportPlatformShortfall(std::int64_t frames, std::int64_t placed,
+                               std::int64_t first_placed_at);
   // Windows of samples no recording holds (AudioClip::damaged_seconds), when they add up to
   // more than a tenth of a second: read as noise, their music is lost all the same.
   void ReportDamagedSamples(const AudioClip& clip);
   // Says that read_seconds were read without left_out_seconds: audio of another format at
   // other_format_places (decodekit::PassedOverPlace), where it lay; else apart, in parts of
-  // the file the reader does not read; or else in damage.
+  // the file the reader does not read; or else in damage, whose music begins to be missing at
+  // missing_from_seconds of the song, where that is known (not negative).
   void TellPassedOver(double read_seconds, double left_out_seconds, bool apart,
-                      unsigned other_format_places = 0);
+                      unsigned other_format_places = 0, double missing_from_seconds = -1);
 
   // Stops the helper and every signal from it.
   void StopHelper();

@@ -56,6 +56,7 @@ bool AudioClip::LoadFile(const std::string& path, double memory_budget_bytes) {
   cut_off = decoded->cut_off;
   pages_missing = decoded->pages_missing;
   passed_over_seconds = decoded->passed_over_seconds;
+  missing_from_seconds = decoded->missing_from_seconds;
   other_format_places = decoded->other_format_places;
   TellFileJoinedAfter(path, decoded->other_file_at);
   return true;
@@ -118,6 +119,9 @@ void AudioClip::SetSamples(const std::shared_ptr<decodekit::DecodedAudio>& decod
   channel_count = channels;
   frame_count = frames;
   damaged_seconds = decoded->sample_rate > 0 ? double(found.damaged_frames) / decoded->sample_rate : 0;
+  damaged_from_seconds = decoded->sample_rate > 0 && found.first_damaged >= 0
+                             ? double(found.first_damaged) / decoded->sample_rate
+                             : -1;
   loaded = true;
 }
 

@@ -54,6 +54,7 @@ struct AudioClip {
   bool cut_off = false;                // the file stops in the middle of its stream (the same)
   bool pages_missing = false;          // pages in the middle of its stream are lost (the same)
   double passed_over_seconds = 0;      // audio the file holds that the decode left out (the same)
+  double missing_from_seconds = -1;    // where the first of it that damage took lay (the same)
   bool held_apart = false;             // it lies apart from the audio read (the same)
   unsigned other_format_places = 0;    // where audio of another format lay (the same)
   double held_seconds = -1;            // of a file left to another decoder (the same)
@@ -61,6 +62,7 @@ struct AudioClip {
   double whole_seconds = -1;           // what its container says it holds whole (the same)
   bool held_cut = false;               // it is cut short inside its container (the same)
   double damaged_seconds = 0;          // of the windows of damaged samples SetSamples found
+  double damaged_from_seconds = -1;    // where the first of them begins, if any
   std::vector<std::int16_t> samples;                // channel_count × frame_count, interleaved
   std::map<std::int32_t, std::string> codec_names;  // project-file codec index → kit extension
 };

@@ -143,15 +143,29 @@ void Audio::FailPlatformTooLong(double samples, bool announced) {
                              job_memory::HeldSamplesBytes(seconds, kTargetRate, decoder_channels_)));
 }
 
-void Audio::ReportPlatformShortfall(std::int64_t frames) {
+void Audio::ReportPlatformShortfall(std::int64_t frames, std::int64_t placed,
+                                    std::int64_t first_placed_at) {
   if (platform_held_seconds_ < 0) return;
-  const double read = double(frames) / kTargetRate;
+  // The container holds its blocks' sound: the silence placed at gaps is none of it.
+  const double read = double(frames - placed) / kTargetRate;
   // What the decoder fell short of in the part it reads, and every part apart, whole: what
   // was lost, however much more of its part than the least the decoder gave.
   const double apart = platform_held_apart_seconds_;
   const double left_out = std::max(0.0, platform_held_seconds_ - apart - read) + apart;
-  if (left_out > decodekit::kUntoldLossSeconds)
-    TellPassedOver(read, left_out, platform_held_apart_, platform_other_format_places_);
+  if (left_out <= decodekit::kUntoldLossSeconds) return;
+  // Where the music begins to be missing. With no gap placed, where the decode ended, unless
+  // a length is announced: the decode reached it (else the end was told early), so the loss
+  // lies somewhere before. With gaps placed, at the first, where the container holds blocks
+  // along its whole timeline; where it has gaps of its own, which placed gap lost music is
+  // not known.
+  const bool whole_known = platform_announced_frames_ >= 0;
+  const bool gaps_of_its_own =
+      whole_known && double(platform_announced_frames_) / kTargetRate - platform_held_seconds_ >
+                         decodekit::kUntoldLossSeconds;
+  double missing_from = -1;
+  if (placed == 0 && !whole_known) missing_from = double(frames) / kTargetRate;
+  if (placed > 0 && !gaps_of_its_own) missing_from = double(first_placed_at) / kTargetRate;
+  TellPassedOver(read, left_out, platform_held_apart_, platform_other_format_places_, missing_from);
 }
 
 void Audio::StartPlatformDecoder(bool length_unwritten) {
@@ -252,8 +266,9 @@ void Audio::OnDecodeFinished() {
 void Audio::KeepWhatWasDecoded() {
   if (!job_->cancelled) {
     const std::int64_t frames = std::int64_t(job_->samples.size()) / decoder_channels_;
+    // The timeline, placed silence included, is held against the length announced.
     if (!ReportEarlyEnd(frames, platform_announced_frames_, kTargetRate, platform_cut_))
-      ReportPlatformShortfall(frames);
+      ReportPlatformShortfall(frames, stream_->placed_frames(), stream_->first_placed_at());
     if (ConvertFormat()) {
       CropToRange();
       MakeMono();

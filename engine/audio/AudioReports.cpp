@@ -78,7 +78,8 @@ void Audio::ReportPassedOver(const AudioClip& clip) {
   if (clip.sample_rate < 1) return;
   const double read = double(clip.frame_count) / clip.sample_rate;
   if (clip.passed_over_seconds > 0) {
-    TellPassedOver(read, clip.passed_over_seconds, clip.held_apart, clip.other_format_places);
+    TellPassedOver(read, clip.passed_over_seconds, clip.held_apart, clip.other_format_places,
+                   clip.missing_from_seconds);
   } else if (clip.pages_missing) {
     const QString seconds = QString::number(read, 'f', 1);
     emit Message(QString::fromStdString(Texts()->AUDIO_PAGES_MISSING).arg(seconds).toStdString());
@@ -88,11 +89,12 @@ void Audio::ReportPassedOver(const AudioClip& clip) {
 void Audio::ReportDamagedSamples(const AudioClip& clip) {
   if (clip.sample_rate < 1 || clip.damaged_seconds <= decodekit::kUntoldLossSeconds) return;
   const double read = double(clip.frame_count) / clip.sample_rate;
-  TellPassedOver(std::max(0.0, read - clip.damaged_seconds), clip.damaged_seconds, false);
+  TellPassedOver(std::max(0.0, read - clip.damaged_seconds), clip.damaged_seconds, false, 0,
+                 clip.damaged_from_seconds);
 }
 
 void Audio::TellPassedOver(double read_seconds, double left_out_seconds, bool apart,
-                           unsigned other_format_places) {
+                           unsigned other_format_places, double missing_from_seconds) {
   // Told as a cut is: what was read is transcribed, and a headless run reports a problem.
   const auto texts = Texts();
   const QString read = QString::number(read_seconds, 'f', 1);
@@ -110,6 +112,13 @@ void Audio::TellPassedOver(double read_seconds, double left_out_seconds, bool ap
     }
     emit Message(QString::fromStdString(texts->AUDIO_OTHER_FORMAT_PASSED_OVER)
                      .arg(read, left_out, places)
+                     .toStdString());
+    return;
+  }
+  if (!apart && missing_from_seconds >= 0) {
+    const QString from = QString::number(missing_from_seconds, 'f', 1);
+    emit Message(QString::fromStdString(texts->AUDIO_MUSIC_PASSED_OVER_FROM)
+                     .arg(read, left_out, from)
                      .toStdString());
     return;
   }

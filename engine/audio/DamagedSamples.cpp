@@ -50,10 +50,12 @@ Found FindDamage(const float* interleaved, std::size_t frames, std::int32_t chan
     last_damaged = w;
   }
   for (std::size_t w = 0; w < windows; ++w) {
-    if (damaged[w])
+    if (damaged[w]) {
+      if (found.first_damaged < 0) found.first_damaged = std::int64_t(w * width);
       found.damaged_frames += window_end(w) - w * width;
-    else
+    } else {
       found.peak = std::max(found.peak, peaks[w]);
+    }
   }
   return found;
 }

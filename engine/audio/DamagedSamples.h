@@ -19,6 +19,7 @@ constexpr std::size_t kRunGapWindows = 5;
 struct Found {
   float peak = 0;                  // the largest finite magnitude outside damaged windows
   std::size_t damaged_frames = 0;  // frames of the damaged windows
+  std::int64_t first_damaged = -1;  // the frame where the first of them begins, if any
 };
 
 // Windows of 10 ms at sample_rate, the last one taking the frames left over: a window is

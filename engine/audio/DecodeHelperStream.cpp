@@ -1,6 +1,7 @@
 #include "engine/audio/DecodeHelperStream.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace decode_helper {
@@ -48,6 +49,31 @@ std::string LengthRecord(std::int64_t milliseconds) {
   PutU32(payload, std::uint32_t(value & 0xFFFFFFFFu));
   PutU32(payload + 4, std::uint32_t(value >> 32));
   return Record(kLength, payload, sizeof payload);
+}
+
+std::string GapRecord(std::uint64_t frames) {
+  char payload[8];
+  PutU32(payload, std::uint32_t(frames & 0xFFFFFFFFu));
+  PutU32(payload + 4, std::uint32_t(frames >> 32));
+  return Record(kGap, payload, sizeof payload);
+}
+
+std::uint64_t SoundTimeline::SilenceBefore(std::int64_t start_us, std::int64_t frames,
+                                           std::int64_t length_us) {
+  std::uint64_t silence = 0;
+  if (start_us >= 0 && rate_ > 0) {
+    const double sent_us = double(frames_) * 1e6 / rate_;
+    if (!timed_) {
+      timed_ = true;
+      origin_us_ = double(start_us) - sent_us;
+    } else {
+      const double jump_us = double(start_us) - (origin_us_ + sent_us);
+      if (jump_us > double(kGapMicroseconds) && start_us < length_us)
+        silence = std::uint64_t(std::llround(jump_us * rate_ / 1e6));
+    }
+  }
+  frames_ += std::int64_t(silence) + std::max<std::int64_t>(frames, 0);
+  return silence;
 }
 
 StreamReader::StreamReader(std::int32_t rate, std::int32_t channels, std::size_t sample_limit)
@@ -129,6 +155,26 @@ StreamReader::State StreamReader::TakeRecord(char tag, const char* payload, std:
         pending_.clear();
         state_ = State::TooLong;
       }
+      return state_;
+    }
+    case kGap: {
+      if (size != 8) return Fail("gap record of the wrong size");
+      if (!format_seen_) return Fail("a gap before a format");
+      const std::uint64_t frames = GetU32(payload) | std::uint64_t(GetU32(payload + 4)) << 32;
+      const std::size_t room = sample_limit_ - std::min(sample_limit_, samples.size());
+      if (double(frames) * channels_ > double(room)) {
+        samples_asked_ = double(samples.size()) + double(frames) * channels_;
+        pending_.clear();
+        state_ = State::TooLong;
+        return state_;
+      }
+      if (frames == 0) return state_;
+      if (first_placed_at_ < 0) first_placed_at_ = std::int64_t(samples.size()) / channels_;
+      placed_frames_ += std::int64_t(frames);
+      const std::size_t needed = samples.size() + std::size_t(frames) * std::size_t(channels_);
+      if (needed > samples.capacity())
+        samples.reserve(std::min(sample_limit_, std::max(needed, samples.capacity() * 2)));
+      samples.resize(needed, 0);
       return state_;
     }
     case kError:

@@ -5,6 +5,8 @@
 //   'S' samples: interleaved signed 16-bit little-endian samples of the last format
 //   'L' length: the duration the platform decoder announces, in milliseconds (two uint32,
 //       low half first); samples beyond what it announces are still taken
+//   'G' gap: silence placed where the sound's timestamps jump forward, in frames (two uint32,
+//       low half first); it stands in the samples, apart from the sound decoded
 //   'E' error: the platform decoder's error code (int32); the stream ends
 //   'D' done: the decoder finished; the stream ends
 #include <cstddef>
@@ -21,13 +23,45 @@ constexpr std::uint32_t kMaxPayload = 1u << 20;
 constexpr int kStreamRate = 44100;
 constexpr int kStreamChannels = 2;
 
-enum RecordTag : char { kFormat = 'F', kSamples = 'S', kLength = 'L', kError = 'E', kDone = 'D' };
+enum RecordTag : char {
+  kFormat = 'F',
+  kSamples = 'S',
+  kLength = 'L',
+  kGap = 'G',
+  kError = 'E',
+  kDone = 'D'
+};
 
 // The record bytes, header included, for the writer.
 std::string Record(char tag, const void* payload, std::uint32_t size);
 std::string FormatRecord(std::int32_t rate, std::int32_t channels, std::int32_t bits);
 std::string ErrorRecord(std::int32_t code);
 std::string LengthRecord(std::int64_t milliseconds);
+std::string GapRecord(std::uint64_t frames);
+
+// A forward jump in the timestamps past this is a gap, beyond a decoder's jitter and frames.
+constexpr std::int64_t kGapMicroseconds = 200000;
+
+// Where one decoder's buffers go, for the writer: one after the other, except that a buffer
+// whose start time jumps forward past kGapMicroseconds from where the sound so far ends is
+// placed at its time, with silence before it. The first buffer starts the timeline wherever it
+// starts (priming, pre-skip, edit lists); nothing moves backwards. A jump to a time at or past
+// the length the decoder announces is a damaged timestamp, and so is any jump where it
+// announces none: the sound follows on.
+class SoundTimeline {
+ public:
+  explicit SoundTimeline(int rate) : rate_(rate) {}
+
+  // The frames of silence to send before a buffer of frames starting at start_us (negative
+  // when unknown), with the decoder's length (0 or less when unknown).
+  std::uint64_t SilenceBefore(std::int64_t start_us, std::int64_t frames, std::int64_t length_us);
+
+ private:
+  int rate_;
+  std::int64_t frames_ = 0;  // sent so far, silence included
+  bool timed_ = false;       // a start time has come
+  double origin_us_ = 0;     // the time of the first frame, once timed
+};
 
 // Reads the stream as it arrives, in pieces of any size, appending the samples to a vector
 // that never grows past sample_limit. Anything off the format (wrong magic, an unknown tag,
@@ -55,6 +89,10 @@ class StreamReader {
   // Once TooLong: the samples the stream would have held, as announced or as sent so far.
   double samples_asked() const { return samples_asked_; }
   bool length_announced() const { return length_announced_; }  // the first of the two
+  // Of the frames in the samples, those of silence placed at gaps, and the frame where the
+  // first of them begins (-1 when none was placed).
+  std::int64_t placed_frames() const { return placed_frames_; }
+  std::int64_t first_placed_at() const { return first_placed_at_; }
 
  private:
   State Fail(const char* why);
@@ -65,6 +103,8 @@ class StreamReader {
   std::size_t sample_limit_;
   double samples_asked_ = 0;
   bool length_announced_ = false;
+  std::int64_t placed_frames_ = 0;
+  std::int64_t first_placed_at_ = -1;
   bool heed_lengths_ = true;
   State state_ = State::Reading;
   bool magic_seen_ = false;

@@ -30,6 +30,8 @@ struct DecodedAudio {
   // Audio the file holds that the decode left out, by its reader's own measure (see
   // HeldAudio): 0 when none, or no more than a tenth of a second.
   double passed_over_seconds = 0;
+  // Where the first of it that damage took lay, in seconds of the audio kept; -1 when unknown.
+  double missing_from_seconds = -1;
   // What was left out lies in parts of the file apart from the audio read (a WAV's further
   // data chunk, a file joined after it, bytes after its last chunk), not in damage.
   bool held_apart = false;

@@ -137,6 +137,7 @@ struct FlacSession {
   int info_channels = 0;
   long info_rate = 0;
   double other_format_seconds = 0;  // of the frames of joined streams of another format
+  std::int64_t first_lost_at = -1;  // the frames kept when the first frames were lost
 };
 
 // A frame of a stream joined after the song in another format than the song's: passed over.
@@ -210,6 +211,8 @@ FLAC__StreamDecoderWriteStatus WriteCb(const FLAC__StreamDecoder* decoder, const
       silent = std::all_of(buffer[c], buffer[c] + h.blocksize, [](FLAC__int32 v) { return v == 0; });
     const LostFrames::Verdict verdict = s->lost.Frame(at, h.number.sample_number, h.blocksize, silent);
     if (s->lost.Released() > 0) AppendSilence(*s, s->lost.Released());
+    if (s->first_lost_at < 0 && s->lost.lost() > 0)
+      s->first_lost_at = std::int64_t(s->out->samples.size() / h.channels);
     s->channels = int(h.channels);
     if (verdict != LostFrames::Verdict::kKeep) return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     const double scale = 1.0 / double(std::uint64_t(1) << (h.bits_per_sample - 1));
@@ -332,6 +335,8 @@ void FlacDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudi
     out.other_format_places = joined.other_places;
   }
   if (lost == 0) return;
+  if (session.first_lost_at >= 0)
+    out.missing_from_seconds = double(session.first_lost_at) / out.sample_rate;
   if (out.announced_frames >= 0)
     out.announced_frames = std::max<std::int64_t>(0, out.announced_frames - std::int64_t(lost));
 }

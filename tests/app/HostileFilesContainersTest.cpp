@@ -12,9 +12,18 @@ const int kToolBoundMs = testtime::Ms(120000);
 
 constexpr char kEndsEarly[] = "The file ends after *.* s of the *.* s it announces.";
 constexpr char kEndsMidStream[] = "The file ends after *.* s, in the middle of its stream: the rest is missing.";
-constexpr char kDamaged[] =
-    "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its music that "
-    "could not be decoded.";
+// Where the missing music begins is named: where the decode gave up (the FLAC), or where the
+// decoder went on at a later time (the WMA).
+constexpr char kDamagedFrom09[] =
+    "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
+    "music that could not be decoded, beginning at 0.9 s.";
+constexpr char kDamagedFrom10[] =
+    "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
+    "music that could not be decoded, beginning at 1.0 s.";
+// A live file names no length: the place is where the decoder went on, or gave up.
+constexpr char kDamagedSomewhere[] =
+    "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
+    "music that could not be decoded, beginning at *.* s.";
 
 std::vector<char> Cut(std::vector<char> bytes, double part) {
   bytes.resize(std::size_t(double(bytes.size()) * part));
@@ -108,12 +117,13 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"flac cut at half.mka", Cut(flac, 0.5), 1, kEndsEarly},
       {"webm cut at half.webm", Cut(webm, 0.5), 1, kEndsEarly},
       {"live webm cut at half.webm", Cut(live, 0.5), 1, kEndsMidStream},
-      {"flac with 3,000 bytes of bits flipped.mka", Flipped(flac, 3000), 1, kDamaged},
+      {"flac with 3,000 bytes of bits flipped.mka", Flipped(flac, 3000), 1, kDamagedFrom09},
+      {"wma with 2,000 bytes of bits flipped.wma", Flipped(wma, 2000), 1, kDamagedFrom10},
       // Written without a Duration: the clusters after the damage tell what is missing.
-      {"live webm with 4 KiB missing at half.webm", Missing(live_tone, 4096), 1, kDamaged},
+      {"live webm with 4 KiB missing at half.webm", Missing(live_tone, 4096), 1, kDamagedSomewhere},
       {"live webm with 4 KiB at half written twice.webm", WrittenTwice(live_tone, 4096), 1,
-       kDamaged},
-      {"live webm with 16 KiB of zeros at half.webm", Zeroed(live_tone, 16384), 1, kDamaged},
+       kDamagedSomewhere},
+      {"live webm with 16 KiB of zeros at half.webm", Zeroed(live_tone, 16384), 1, kDamagedSomewhere},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.bytes.empty()) << c.name;

@@ -257,16 +257,19 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
   std::vector<char> flac_holed(song_flac.begin(), song_flac.begin() + std::ptrdiff_t(song_flac.size() / 3));
   flac_holed.insert(flac_holed.end(), song_flac.begin() + std::ptrdiff_t(song_flac.size() / 3 + song_flac.size() / 4),
                     song_flac.end());
-  const std::pair<const char*, const std::vector<char>*> flac_damages[] = {
-      {"a bit flipped.flac", &flac_flipped}, {"a hole of a quarter of it.flac", &flac_holed}};
-  for (const auto& [name, bytes] : flac_damages) {
+  // Where the first frame lost begins is named: the decaying notes' frames shrink, so the
+  // middle of the bytes lies before the middle of the song.
+  const std::tuple<const char*, const std::vector<char>*, const char*> flac_damages[] = {
+      {"a bit flipped.flac", &flac_flipped, "0.7"},
+      {"a hole of a quarter of it.flac", &flac_holed, "0.4"}};
+  for (const auto& [name, bytes, from] : flac_damages) {
     ASSERT_TRUE(WriteFile(In(name), *bytes));
     QFile::remove(Out("damaged.xml"));
     const Outcome damaged = RunProgram({"-a", In(name), "-x", Out("damaged.xml")});
-    ExpectOutcome(damaged, 1,
-                  "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
-                  "music that could not be decoded.",
-                  name);
+    const QString told = QString(
+        "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
+        "music that could not be decoded, beginning at %1 s.");
+    ExpectOutcome(damaged, 1, told.arg(from), name);
     EXPECT_TRUE(damaged.out.filter("The file ends").isEmpty()) << damaged.out.join('\n').toStdString();
     EXPECT_GT(QFileInfo(Out("damaged.xml")).size(), 0) << name;
   }

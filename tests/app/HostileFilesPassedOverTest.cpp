@@ -56,8 +56,8 @@ TEST_F(HostileFiles, AFloatWavKeepsItsLevelThroughDamagedSamples) {
   const Damage damages[] = {
       {"an exponent bit flipped in one sample", flipped, 0, nullptr},
       {"three bytes missing halfway through its data", bytes_missing, 1,
-       "The file is damaged in the middle of its stream: 1.0 s were read, without 1.0 s of its music "
-       "that could not be decoded."},
+       "The file is damaged in the middle of its stream: 1.0 s were read, without 1.0 s of its "
+       "music that could not be decoded, beginning at 1.0 s."},
   };
   for (const Damage& damage : damages) {
     // Named as the undamaged file, whose name is the score's title.
@@ -141,9 +141,10 @@ TEST_F(HostileFiles, AnM4aWhoseFramesDoNotDecodeIsTold) {
       EXPECT_TRUE(length.out.filter("The file").isEmpty()) << c.name << ": " << length.out.join('\n').toStdString();
       continue;
     }
+    // The bits flipped halfway: the decoder goes on after the frames it lost at their time.
     const char kDamaged[] =
-        "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its music that "
-        "could not be decoded.";
+        "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
+        "music that could not be decoded, beginning at 1.0 s.";
     ExpectOutcome(length, 1, kDamaged, c.name);
     // What was read is transcribed.
     QFile::remove(Out("m4a.xml"));

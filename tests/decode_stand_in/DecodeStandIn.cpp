@@ -14,6 +14,8 @@
 //             then stalls on a busy machine; each time after that a valid second of audio
 //   spawn     starts a child that sleeps, then sends nothing and never ends
 //   garbage   sends bytes that are no stream
+//   gap       sends a second of audio, a second of silence placed at a gap, a second of audio
+//             and the end
 //   cut       sends the start, a format and half a record, and exits 0
 //   flood     sends valid samples without end
 //   exit      ends with exit code 3 without a word
@@ -114,6 +116,10 @@ int main(int argc, char** argv) {
     std::string noise;
     for (int i = 0; i < 5000; ++i) noise += char((i * 37 + 11) & 0xFF);
     Send(noise);
+  } else if (mode == "gap") {
+    Start();
+    Send(Samples(44100) + decode_helper::GapRecord(44100) + Samples(44100) +
+         decode_helper::Record(decode_helper::kDone, nullptr, 0));
   } else if (mode == "cut") {
     Start();
     Send(Samples(1000).substr(0, 2000));

@@ -108,9 +108,13 @@ int main(int argc, char** argv) {
     }
     return false;
   };
+  // Each decoder's sound on a timeline of its own: a span's starts where the one before ends.
+  std::vector<std::unique_ptr<decode_helper::SoundTimeline>> timelines;
   connect_decoder = [&](QAudioDecoder& each) {
     QAudioDecoder* source = &each;
-    QObject::connect(source, &QAudioDecoder::bufferReady, [&sent, source] {
+    timelines.push_back(std::make_unique<decode_helper::SoundTimeline>(decode_helper::kStreamRate));
+    decode_helper::SoundTimeline* timeline = timelines.back().get();
+    QObject::connect(source, &QAudioDecoder::bufferReady, [&sent, source, timeline] {
       const QAudioBuffer buffer = source->read();
       if (!buffer.isValid()) return;
       const QAudioFormat format = buffer.format();
@@ -122,6 +126,10 @@ int main(int argc, char** argv) {
                                          pcm16 ? 16 : 0));
         sent = format;
       }
+      const qint64 length_ms = source->duration();
+      const std::uint64_t silence = timeline->SilenceBefore(buffer.startTime(), buffer.frameCount(),
+                                                            length_ms > 0 ? length_ms * 1000 : 0);
+      if (silence > 0) Send(decode_helper::GapRecord(silence));
       const char* data = buffer.constData<char>();
       std::uint32_t left = std::uint32_t(buffer.byteCount());
       while (left > 0) {

@@ -40,7 +40,8 @@ TEST(EnglishLanguageFile, TextsSuitTheirReaders) {
     EXPECT_TRUE(EndsWithSeparator(*t)) << *t;
   }
   EXPECT_NE(s.GUI_STATUS_FINISHED.find("%1"), std::string::npos);
-  for (const std::string* t : {&s.MIDI_TOO_LONG, &s.AUDIO_ENDS_EARLY, &s.AUDIO_MUSIC_PASSED_OVER, &s.AUDIO_MUSIC_STORED_APART}) {
+  for (const std::string* t : {&s.MIDI_TOO_LONG, &s.AUDIO_ENDS_EARLY, &s.AUDIO_MUSIC_PASSED_OVER,
+                               &s.AUDIO_MUSIC_PASSED_OVER_FROM, &s.AUDIO_MUSIC_STORED_APART}) {
     EXPECT_NE(t->find("%1"), std::string::npos) << *t;
     EXPECT_NE(t->find("%2"), std::string::npos) << *t;
   }
@@ -50,6 +51,8 @@ TEST(EnglishLanguageFile, TextsSuitTheirReaders) {
     EXPECT_NE(t->find("%2"), std::string::npos) << *t;
   }
   EXPECT_NE(s.AUDIO_OTHER_FORMAT_PASSED_OVER.find("%3"), std::string::npos) << s.AUDIO_OTHER_FORMAT_PASSED_OVER;
+  EXPECT_NE(s.AUDIO_MUSIC_PASSED_OVER_FROM.find("%3"), std::string::npos)
+      << s.AUDIO_MUSIC_PASSED_OVER_FROM;
   EXPECT_NE(s.AUDIO_ENDS_MID_STREAM.find("%1"), std::string::npos) << s.AUDIO_ENDS_MID_STREAM;
   EXPECT_NE(s.AUDIO_PAGES_MISSING.find("%1"), std::string::npos) << s.AUDIO_PAGES_MISSING;
   // The format names are map keys: equal texts would make formats indistinguishable.

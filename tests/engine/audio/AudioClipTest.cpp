@@ -127,19 +127,20 @@ TEST(AudioClip, DamagedFloatSamplesDoNotSetTheScale) {
     std::vector<float> in;
     float level;             // of the music around the damage: sets the scale
     double damaged_seconds;  // to within a window either side
+    double damaged_from;     // where the first damaged window begins, or -1
   };
   const Case cases[] = {
-      {"one sample at 1e9 among music at -6 dBFS", with(sine(0.5f, rate), 10000, 1e9f), 0.5f, 0.01},
-      {"one sample at -1e30", with(sine(0.5f, rate), 10000, -1e30f), 0.5f, 0.01},
-      {"one infinite sample", with(sine(0.5f, rate), 10000, INFINITY), 0.5f, 0.01},
-      {"a lone spike 256 times the music (+48 dB)", with(sine(0.5f, rate), 10000, 128.0f), 0.5f, 0.01},
-      {"a float master with headroom, peak 4.0", sine(4.0f, rate), 4.0f, 0},
-      {"a float master at +20 dB, peak 10", sine(10.0f, rate), 10.0f, 0},
-      {"the master at 4.0 with one sample at 1e9", with(sine(4.0f, rate), 10000, 1e9f), 4.0f, 0.01},
-      {"0.3 s of data read out of step", out_of_step(0.5f), 0.5f, 0.3},
+      {"one sample at 1e9 among music at -6 dBFS", with(sine(0.5f, rate), 10000, 1e9f), 0.5f, 0.01, 0.449},
+      {"one sample at -1e30", with(sine(0.5f, rate), 10000, -1e30f), 0.5f, 0.01, 0.449},
+      {"one infinite sample", with(sine(0.5f, rate), 10000, INFINITY), 0.5f, 0.01, 0.449},
+      {"a lone spike 256 times the music (+48 dB)", with(sine(0.5f, rate), 10000, 128.0f), 0.5f, 0.01, 0.449},
+      {"a float master with headroom, peak 4.0", sine(4.0f, rate), 4.0f, 0, -1},
+      {"a float master at +20 dB, peak 10", sine(10.0f, rate), 10.0f, 0, -1},
+      {"the master at 4.0 with one sample at 1e9", with(sine(4.0f, rate), 10000, 1e9f), 4.0f, 0.01, 0.449},
+      {"0.3 s of data read out of step", out_of_step(0.5f), 0.5f, 0.3, 0.5},
       // Windows of damage close together are one run, the music between them with it.
-      {"two samples at 1e9 40 ms apart", with(with(sine(0.5f, rate), 8800, 1e9f), 8800 + 4 * 220, 1e9f), 0.5f, 0.05},
-      {"two samples at 1e9 0.2 s apart", with(with(sine(0.5f, rate), 8800, 1e9f), 8800 + 20 * 220, 1e9f), 0.5f, 0.02},
+      {"two samples at 1e9 40 ms apart", with(with(sine(0.5f, rate), 8800, 1e9f), 8800 + 4 * 220, 1e9f), 0.5f, 0.05, 0.399},
+      {"two samples at 1e9 0.2 s apart", with(with(sine(0.5f, rate), 8800, 1e9f), 8800 + 20 * 220, 1e9f), 0.5f, 0.02, 0.399},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,6 +153,7 @@ TEST(AudioClip, DamagedFloatSamplesDoNotSetTheScale) {
       expected.push_back(std::int16_t(std::clamp(std::lround((std::isfinite(v) ? v : 0.0f) * scale), -32768L, 32767L)));
     EXPECT_EQ(clip.samples, expected);
     EXPECT_NEAR(clip.damaged_seconds, c.damaged_seconds, 0.5 * 220 / rate + (c.damaged_seconds > 0.1 ? 0.01 : 0));
+    EXPECT_NEAR(clip.damaged_from_seconds, c.damaged_from, 220.0 / rate);
   }
 }
 

@@ -1,5 +1,6 @@
 // The platform decoder's helper as the decoding sees it: whatever becomes of it is a message,
-// a slow start is waited for, a stall is started again, a cancel ends it, and no process is left.
+// a slow start is waited for, a stall is started again, a cancel ends it, and no process is left;
+// the sound after a gap in a file's timestamps keeps its time.
 #include "AudioDecodingFixture.h"
 
 using namespace audiotest;
@@ -151,5 +152,82 @@ TEST_F(AudioDecoding, AHelperMissingOrNoProgramSaysThatNoDecoderIsAvailable) {
     Decode(job);
     EXPECT_FALSE(job->audio_ready);
     EXPECT_EQ(messages_, std::vector<std::string>{"AUDIO_SERVICE_MISSING"});
+  }
+}
+
+// Silence the helper placed at a gap stands in the decoded audio where it was placed, the
+// sound after it kept at its time.
+TEST_F(AudioDecoding, SilencePlacedAtAGapStandsWhereTheHelperPlacedIt) {
+  helper_.program = testpaths::BinaryDir() + "/tests/decode_stand_in";
+  auto job = NewJob(File("gap.m4a", std::vector<std::uint8_t>{'g', 'a', 'p'}));
+  Decode(job);
+  ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+  EXPECT_TRUE(messages_.empty()) << messages_[0];
+  ASSERT_EQ(job->frame_count, 3 * 44100);
+  // The stand-in's sound is one value throughout.
+  const std::size_t second = std::size_t(44100 * job->channel_count);
+  ASSERT_EQ(job->samples.size(), 3 * second);
+  const std::int16_t sound = job->samples[0];
+  EXPECT_NE(sound, 0);
+  std::vector<std::int16_t> expected(3 * second, sound);
+  std::fill(expected.begin() + std::ptrdiff_t(second),
+            expected.begin() + std::ptrdiff_t(2 * second), 0);
+  EXPECT_EQ(job->samples, expected);
+}
+
+// A recorder that pauses writes a gap in its sound's timestamps (3 s, then 3 s from 5 s on): the
+// sound after it keeps its time, with silence before it, so that notes and beats keep the file's
+// timeline. The same file without the gap comes back as long as its sound.
+TEST_F(AudioDecoding, SoundAfterAGapInTheTimestampsKeepsItsTime) {
+  if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh)";
+  constexpr int kRate = 44100;
+  const QString wav = File("sweep.wav", Wav16Bytes(kRate, 2, TestSignal(kRate, 2, 6 * kRate)));
+  // The mean level of the first channel from one second to another.
+  const auto level = [](const std::vector<std::int16_t>& samples, double from, double to) {
+    double sum = 0;
+    const std::size_t first = std::size_t(from * kRate), last = std::size_t(to * kRate);
+    for (std::size_t i = first; i < last && 2 * i < samples.size(); ++i)
+      sum += std::abs(double(samples[2 * i]));
+    return sum / double(last - first);
+  };
+  struct Case {
+    const char* name;
+    QStringList codec;
+  };
+  const Case cases[] = {
+      {"opus.mka", {"-c:a", "libopus"}},
+      {"vorbis.webm", {"-c:a", "libvorbis"}},
+      {"wmav2.wma", {"-c:a", "wmav2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString whole = dir_.filePath(QString("whole ") + c.name);
+    const QString gapped = dir_.filePath(QString("gapped ") + c.name);
+    ASSERT_TRUE(RunEncoder(
+        "ffmpeg", QStringList{"-v", "error", "-y", "-i", wav} + c.codec + QStringList{whole}));
+    ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-i", whole, "-c", "copy", "-bsf:a",
+                                      "setts=ts='if(gte(PTS,3/TB),PTS+2/TB,PTS)'", gapped}));
+    messages_.clear();
+    auto job = NewJob(whole);
+    Decode(job);
+    ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+    EXPECT_TRUE(messages_.empty()) << messages_[0];
+    EXPECT_NEAR(job->frame_count, 6 * kRate, kRate / 10);
+    const std::int32_t whole_frames = job->frame_count;
+
+    messages_.clear();
+    job = NewJob(gapped);
+    Decode(job);
+    ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+    // Within the millisecond the containers' timestamps count in.
+    EXPECT_NEAR(job->frame_count, whole_frames + 2 * kRate, kRate / 100);
+    EXPECT_GT(level(job->samples, 2.5, 2.9), 3000);
+    EXPECT_EQ(level(job->samples, 3.1, 4.9), 0);
+    EXPECT_GT(level(job->samples, 5.1, 5.5), 3000);
+    // A measure that holds the gap among what the blocks hold tells it as music lost there.
+    if (!messages_.empty()) {
+      EXPECT_EQ(messages_,
+                std::vector<std::string>{"AUDIO_MUSIC_PASSED_OVER_FROM 6.0 without 2.0 from 3.0"});
+    }
   }
 }

@@ -351,7 +351,7 @@ TEST_F(AudioDecoding, ADamagedSongsLossIsNotToldAsAnotherFormatsAudio) {
   ASSERT_TRUE(RunEncoder("flac", {"-s", "-f", "-b", "4096", "-o", flac, wav}));
   const std::vector<std::uint8_t> song = ReadBytes(flac);
   std::vector<std::uint8_t> damaged = song;
-  damaged[damaged.size() / 2] ^= 0x10;  // two frames of half a second lost
+  damaged[damaged.size() / 2] ^= 0x10;  // two frames of half a second lost, from 1.0 s on
   const std::vector<std::uint8_t> other = Wav16Bytes(44100, 2, TestSignal(44100, 2, 2 * 44100));
   const auto joined = [&other](std::vector<std::uint8_t> first) {
     first.insert(first.end(), other.begin(), other.end());
@@ -364,7 +364,7 @@ TEST_F(AudioDecoding, ADamagedSongsLossIsNotToldAsAnotherFormatsAudio) {
   };
   const Case cases[] = {
       {"undamaged", joined(song), "AUDIO_OTHER_FORMAT_PASSED_OVER 4.0 and 2.0 AFTER"},
-      {"damaged", joined(damaged), "AUDIO_MUSIC_PASSED_OVER 3.0 without 1.0"},
+      {"damaged", joined(damaged), "AUDIO_MUSIC_PASSED_OVER_FROM 3.0 without 1.0 from 1.0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -73,6 +73,13 @@ TEST(DecodeHelperStream, AnythingOffTheFormatEndsTheReading) {
       {"a length of the wrong size", Magic() + format + decode_helper::Record('L', "abcd", 4),
        State::Invalid},
       {"the decoder's error", Magic() + format + decode_helper::ErrorRecord(2), State::DecoderError},
+      {"a gap before a format", Magic() + decode_helper::GapRecord(1), State::Invalid},
+      {"a gap of the wrong size", Magic() + format + decode_helper::Record('G', "abcd", 4),
+       State::Invalid},
+      {"a gap past the limit", Magic() + format + four + decode_helper::GapRecord(4),
+       State::TooLong},
+      {"a gap of 2^64 frames", Magic() + format + decode_helper::GapRecord(~std::uint64_t(0)),
+       State::TooLong},
       {"cut in a record", Magic() + format + four.substr(0, 6), State::Reading},
   };
   for (const Case& c : cases) {
@@ -88,5 +95,62 @@ TEST(DecodeHelperStream, AnythingOffTheFormatEndsTheReading) {
       EXPECT_FALSE(reader.problem().empty());
       EXPECT_EQ(reader.Feed(Done().data(), Done().size(), samples), State::Invalid);  // and stays so
     }
+  }
+}
+
+// Silence placed at a gap stands in the samples where it lies, and is counted apart from the
+// sound decoded.
+TEST(DecodeHelperStream, SilencePlacedAtAGapIsHeldAndCountedApart) {
+  // A gap of no frames places nothing.
+  const std::string stream = Magic() + decode_helper::FormatRecord(44100, 2, 16) +
+                             decode_helper::GapRecord(0) + SamplesRecord({1, 2, 3, 4}) +
+                             decode_helper::GapRecord(3) + SamplesRecord({5, 6}) +
+                             decode_helper::GapRecord(1) + Done();
+  StreamReader reader(44100, 2, 100);
+  std::vector<std::int16_t> samples;
+  EXPECT_EQ(reader.Feed(stream.data(), stream.size(), samples), State::Done);
+  EXPECT_EQ(samples, (std::vector<std::int16_t>{1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 5, 6, 0, 0}));
+  EXPECT_EQ(reader.placed_frames(), 4);
+  EXPECT_EQ(reader.first_placed_at(), 2);
+}
+
+// A decoder's buffers follow one another, except one whose start jumps forward well past where
+// the sound so far ends: it is placed at its time. Jitter, a step back, the first buffer's own
+// start and a jump to no time the decoder's length holds move nothing.
+TEST(DecodeHelperStream, ABufferAfterAGapInTheTimestampsIsPlacedAtItsTime) {
+  constexpr int kRate = 44100;
+  constexpr std::int64_t kLength = 60000000;  // the decoder's length, in microseconds
+  struct Buffer {
+    std::int64_t start_us;
+    std::int64_t frames;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Buffer> buffers;
+    std::int64_t length_us;
+    std::vector<std::uint64_t> silence;  // before each buffer
+  };
+  const Case cases[] = {
+      {"one after the other", {{0, 44100}, {1000000, 44100}, {2000000, 1}}, kLength, {0, 0, 0}},
+      {"three seconds missing", {{0, 44100}, {4000000, 100}}, kLength, {0, 3 * 44100}},
+      {"two gaps", {{0, 4410}, {1100000, 4410}, {3200000, 10}}, kLength, {0, 44100, 88200}},
+      {"jitter of a frame", {{0, 1024}, {23300 + 190000, 1024}}, kLength, {0, 0}},
+      {"a step back", {{0, 44100}, {500000, 44100}, {900000, 10}}, kLength, {0, 0, 0}},
+      {"the first late, as a priming or an edit list leaves it",
+       {{5000000, 44100}, {6000000, 10}}, kLength, {0, 0}},
+      {"the first late, then a gap", {{5000000, 44100}, {7000000, 10}}, kLength, {0, 44100}},
+      {"no time known", {{-1, 44100}, {-1, 10}, {5000000, 10}}, kLength, {0, 0, 0}},
+      {"timed later, then a gap", {{-1, 44100}, {1000000, 44100}, {3000000, 1}}, kLength,
+       {0, 0, 44100}},
+      {"to a time past the length", {{0, 44100}, {kLength, 10}}, kLength, {0, 0}},
+      {"with no length known", {{0, 44100}, {4000000, 10}}, 0, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    decode_helper::SoundTimeline timeline(kRate);
+    std::vector<std::uint64_t> silence;
+    for (const Buffer& b : c.buffers)
+      silence.push_back(timeline.SilenceBefore(b.start_us, b.frames, c.length_us));
+    EXPECT_EQ(silence, c.silence);
   }
 }
