@@ -123,7 +123,8 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"live webm with 4 KiB missing at half.webm", Missing(live_tone, 4096), 1, kDamagedSomewhere},
       {"live webm with 4 KiB at half written twice.webm", WrittenTwice(live_tone, 4096), 1,
        kDamagedSomewhere},
-      {"live webm with 16 KiB of zeros at half.webm", Zeroed(live_tone, 16384), 1, kDamagedSomewhere},
+      {"live webm with 16 KiB of zeros at half.webm", Zeroed(live_tone, 16384), 1,
+       kDamagedSomewhere},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.bytes.empty()) << c.name;
