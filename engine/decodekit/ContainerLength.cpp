@@ -6,6 +6,7 @@
 #include "engine/decodekit/DecodeLimits.h"
 #include "engine/decodekit/MatroskaLength.h"
 #include "engine/decodekit/Mp4Length.h"
+#include "engine/decodekit/RawFramesLength.h"
 
 namespace decodekit {
 
@@ -19,7 +20,8 @@ double Plausible(double seconds) {
 }  // namespace
 
 bool IsMeasuredContainer(const std::uint8_t* data, std::size_t size) {
-  return IsMp4File(data, size) || IsAsfFile(data, size) || IsMatroskaFile(data, size);
+  return IsMp4File(data, size) || IsAsfFile(data, size) || IsMatroskaFile(data, size) ||
+         IsRawFrameStream(data, size);
 }
 
 ContainerLength MeasureContainer(const std::uint8_t* data, std::size_t size) {
@@ -30,6 +32,8 @@ ContainerLength MeasureContainer(const std::uint8_t* data, std::size_t size) {
     length = AsfLength(data, size);
   } else if (IsMatroskaFile(data, size)) {
     length = MatroskaLength(data, size);
+  } else if (IsRawFrameStream(data, size)) {
+    length = RawFramesLength(data, size);
   }
   length.held_seconds = Plausible(length.held_seconds);
   length.whole_seconds = Plausible(length.whole_seconds);

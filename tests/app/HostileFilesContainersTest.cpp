@@ -1,6 +1,9 @@
-// ASF (WMA), Matroska and WebM files through the real program, which leaves them to the
-// platform decoder: that decoder reads a cut or damaged file as far as it goes and says
-// nothing, so what the container says it holds is held against what came back.
+// ASF (WMA), Matroska and WebM files and raw AAC, AC-3 and MP2 streams through the real
+// program, which leaves them to the platform decoder: that decoder reads a cut or damaged file
+// as far as it goes and says nothing, so what the container (or each raw frame's header) says
+// it holds is held against what came back.
+#include <string>
+
 #include "HostileFilesFixture.h"
 
 using namespace hostilefiles;
@@ -45,6 +48,17 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
   const std::vector<char> flac = made("song flac.mka", {"-c:a", "flac"});
   const std::vector<char> webm = made("song.webm", {"-c:a", "libvorbis"});
   const std::vector<char> live = made("live.webm", {"-c:a", "libvorbis", "-f", "webm", "-live", "1"});
+  // Raw streams of frames: no container, but each frame's header names its length.
+  const std::vector<char> adts = made("song.aac", {"-c:a", "aac", "-f", "adts"});
+  const std::vector<char> ac3 = made("song.ac3", {"-c:a", "ac3"});
+  const std::vector<char> eac3 = made("song.eac3", {"-c:a", "eac3"});
+  const std::vector<char> mp2 = made("song.mp2", {"-c:a", "mp2"});
+  const auto tagged = [](std::vector<char> bytes) {
+    bytes.insert(bytes.end(), 2000, '\0');
+    const std::string id3v1 = "TAG" + std::string(125, ' ');
+    bytes.insert(bytes.end(), id3v1.begin(), id3v1.end());
+    return bytes;
+  };
   struct Case {
     const char* name;
     std::vector<char> bytes;
@@ -62,6 +76,15 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"flac cut at half.mka", Cut(flac, 0.5), 1, kEndsEarly},
       {"webm cut at half.webm", Cut(webm, 0.5), 1, kEndsEarly},
       {"live webm cut at half.webm", Cut(live, 0.5), 1, kEndsMidStream},
+      {"song.aac", adts, 0, nullptr},
+      {"song.ac3", ac3, 0, nullptr},
+      {"song.eac3", eac3, 0, nullptr},
+      {"song.mp2", mp2, 0, nullptr},
+      {"mp2 with zeros and an ID3v1 tag after it.mp2", tagged(mp2), 0, nullptr},
+      {"aac cut at 37 %.aac", Cut(adts, 0.37), 1, kEndsMidStream},
+      {"ac3 cut at 37 %.ac3", Cut(ac3, 0.37), 1, kEndsMidStream},
+      {"eac3 cut at 37 %.eac3", Cut(eac3, 0.37), 1, kEndsMidStream},
+      {"mp2 cut at 37 %.mp2", Cut(mp2, 0.37), 1, kEndsMidStream},
       {"flac with 3,000 bytes of bits flipped.mka", Flipped(flac, 3000), 1, kDamaged},
   };
   for (const Case& c : cases) {
