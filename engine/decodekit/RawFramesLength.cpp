@@ -77,8 +77,9 @@ RawFrame Parse(const std::uint8_t* p, std::size_t avail) {
   if (avail >= kAc3Header && p[0] == 0x0B && p[1] == 0x77) return Ac3(p);
   RawFrame f;
   if (avail < kMpegHeader) return f;
+  // Layer III is our own decoder's, under any name it reads.
   const MpegFrame mpeg = ParseMpegFrame(p);
-  if (!mpeg.valid) return f;
+  if (!mpeg.valid || mpeg.layer == 3) return f;
   f.kind = Kind::kMpeg;
   f.bytes = std::size_t(mpeg.bytes);
   f.format = unsigned(mpeg.mpeg1) | unsigned(mpeg.layer) << 1 | unsigned(mpeg.mono) << 3 |

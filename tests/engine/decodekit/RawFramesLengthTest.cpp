@@ -34,8 +34,6 @@ const Writer kWriters[] = {
     {"eac3.eac3", {"-ac", "2", "-c:a", "eac3"}},
     {"mp2.mp2", {"-ac", "2", "-c:a", "mp2"}},
     {"mp2 22.05 kHz mono.mp2", {"-ac", "1", "-ar", "22050", "-c:a", "mp2"}},
-    {"mp3 in a raw stream.mp2",
-     {"-ac", "2", "-c:a", "libmp3lame", "-write_xing", "0", "-id3v2_version", "0", "-f", "mp3"}},
 };
 
 class RawFramesLength : public ::testing::Test {
@@ -123,7 +121,13 @@ TEST_F(RawFramesLength, OtherBytesAreNoRawStream) {
   ASSERT_GT(whole.size(), 4000u);
   // The stream's opening bytes and then noise: a sync word alone is no stream.
   const Bytes lone = Joined(Bytes(whole.begin(), whole.begin() + 40), noise);
-  for (const Bytes& bytes : {Bytes(20000, 0), noise, lone, Bytes(whole.begin() + 1, whole.end())}) {
+  // MP3 frames are our own decoder's, whatever the file is called.
+  const Bytes mp3 = Make(
+      {"untagged.mp3",
+       {"-ac", "2", "-c:a", "libmp3lame", "-write_xing", "0", "-id3v2_version", "0", "-f", "mp3"}});
+  ASSERT_GT(mp3.size(), 4000u);
+  for (const Bytes& bytes :
+       {Bytes(20000, 0), noise, lone, Bytes(whole.begin() + 1, whole.end()), mp3}) {
     EXPECT_FALSE(decodekit::IsRawFrameStream(bytes.data(), bytes.size()));
     EXPECT_FALSE(decodekit::RawFramesLength(bytes.data(), bytes.size()).cut);
   }
