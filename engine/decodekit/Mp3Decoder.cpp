@@ -153,9 +153,9 @@ void Mp3Decoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   }
   RequireAudio("MP3", out);
   if (out.announced_frames >= 0) out.announced_frames += joined_samples;
-  // What the file holds: the song's frames, as they decode, and every run of another format
-  // passed over in front of it, inside it and after it.
-  AccountForHeldAudio(KeptSeconds(out) + walk.PassedOverSeconds(), out);
+  // What the file holds: the song's frames, as they decode, every run of another format
+  // passed over in front of it, inside it and after it, and the frames holes of zeros took.
+  AccountForHeldAudio(KeptSeconds(out) + walk.PassedOverSeconds() + walk.HoleSeconds(), out);
   if (out.passed_over_seconds > 0) out.other_format_places = walk.PassedOverPlaces();
   // A file of another format joined after the stream's last frame is none of its frames;
   // MPEG frames there the walk has counted already.

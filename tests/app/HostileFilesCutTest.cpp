@@ -865,6 +865,12 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
                part(counted, counted_frames[40], counted.size())}),
        0, "", all, true},
       {"20 KB of zero bytes after it", joined({uncounted, Bytes(20000, '\0')}), 0, "", all, false},
+      // At its one bit rate, a hole's bytes are its time: 8 KiB of 128 kbit/s play 0.51 s.
+      {"8 KiB of zeros over its frames from 8 KiB",
+       joined({part(uncounted, 0, 8192), Bytes(8192, '\0'), part(uncounted, 16384, uncounted.size())}), 1,
+       "The file is damaged in the middle of its stream: 1.5 s were read, without 0.5 s of its music that "
+       "could not be decoded.",
+       unchecked, true},
       {"an ID3v2.4 tag with its footer after it", joined({uncounted, appended_id3}), 0, "", all, false},
       {"a Lyrics3v2 block after it", joined({uncounted, lyrics_block}), 0, "", all, false},
       {"its second half zeros", zeroed, 0, "", int(frames.size() / 2), false},
