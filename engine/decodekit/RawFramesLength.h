@@ -1,8 +1,8 @@
 #pragma once
 // Raw streams of frames left to the platform decoder: ADTS AAC, AC-3, E-AC-3 and MPEG audio
-// of layers I and II (MP2) with no container around them. Nothing in them names the stream's length, but every
-// frame's header names its own: a file whose last frame runs past its end was cut inside that
-// frame. Tags and zeros after the last whole frame are no cut.
+// of layers I and II (MP2) with no container around them. Nothing in them names the stream's
+// length, but every frame's header names its own: a file whose last frame runs past its end
+// was cut inside that frame. Tags and zeros after the last whole frame are no cut.
 #include <cstddef>
 #include <cstdint>
 
