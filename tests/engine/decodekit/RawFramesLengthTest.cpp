@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/decodekit/ContainerLength.h"
 #include "engine/decodekit/RawFramesLength.h"
 #include "tests/engine/AudioFixtures.h"
 
@@ -62,7 +61,7 @@ Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 bool Cut(const Bytes& bytes, std::size_t size) {
   EXPECT_TRUE(decodekit::IsRawFrameStream(bytes.data(), size));
-  const decodekit::ContainerLength length = decodekit::MeasureContainer(bytes.data(), size);
+  const decodekit::ContainerLength length = decodekit::RawFramesLength(bytes.data(), size);
   EXPECT_EQ(length.held_seconds, -1);
   EXPECT_EQ(length.whole_seconds, -1);
   return length.cut;
