@@ -7,6 +7,7 @@
 #include "engine/decodekit/DecodeLimits.h"
 #include "engine/decodekit/MatroskaLength.h"
 #include "engine/decodekit/Mp4Length.h"
+#include "engine/decodekit/RawFramesLength.h"
 
 namespace decodekit {
 
@@ -23,7 +24,8 @@ double Plausible(double seconds) {
 }  // namespace
 
 bool IsMeasuredContainer(const std::uint8_t* data, std::size_t size) {
-  return IsMp4File(data, size) || IsAsfFile(data, size) || IsMatroskaFile(data, size);
+  return IsMp4File(data, size) || IsAsfFile(data, size) || IsMatroskaFile(data, size) ||
+         IsRawFrameStream(data, size);
 }
 
 ContainerLength MeasureContainer(const std::uint8_t* data, std::size_t size) {
@@ -37,7 +39,7 @@ ContainerLength MeasureContainer(const ByteSource& file) {
       IsMp4File(box.data(), box.size()) ? box : file.ReadBytes(0, kHeadBytes);
   if (IsMp4File(head.data(), head.size())) {
     length = MeasureMp4(file);
-  } else if (IsAsfFile(head.data(), head.size()) || IsMatroskaFile(head.data(), head.size())) {
+  } else {
     // These measures read the file whole.
     const std::vector<std::uint8_t> bytes = file.ReadBytes(0, std::size_t(file.Size()));
     const std::uint8_t* data = bytes.data();
@@ -46,6 +48,8 @@ ContainerLength MeasureContainer(const ByteSource& file) {
       length = AsfLength(data, size);
     } else if (IsMatroskaFile(data, size)) {
       length = MatroskaLength(data, size);
+    } else if (IsRawFrameStream(data, size)) {
+      length = RawFramesLength(data, size);
     }
   }
   length.held_seconds = Plausible(length.held_seconds);

@@ -124,11 +124,13 @@ void Mp3Decoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   std::int64_t at = 0;
   MpegFrame frame;
   // What the files joined after the first (`cat a.mp3 b.mp3`) announce: each one's first frame
-  // holds its count, and the decode reads on through them.
+  // holds its count, and the decode reads on through them. The count leaves out the frame
+  // that holds it, which the library decodes as audio there, as it does not at the start.
   std::int64_t joined_samples = 0;
   for (;;) {
     const bool more = walk.Next(at, frame);
-    if (more && at != stream.at) joined_samples += std::max<std::int64_t>(0, Mp3CountedSamples(bytes, at, frame));
+    const std::int64_t counted = more && at != stream.at ? Mp3CountedSamples(bytes, at, frame) : -1;
+    if (counted >= 0) joined_samples += counted + frame.samples;
     if (more && at == run_end && run_end - run_start < std::int64_t(kFeedBytes)) {
       run_end += frame.bytes;
       run_samples += frame.samples;
@@ -151,9 +153,9 @@ void Mp3Decoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   }
   RequireAudio("MP3", out);
   if (out.announced_frames >= 0) out.announced_frames += joined_samples;
-  // What the file holds: the song's frames, as they decode, and every run of another format
-  // passed over in front of it, inside it and after it.
-  AccountForHeldAudio(KeptSeconds(out) + walk.PassedOverSeconds(), out);
+  // What the file holds: the song's frames, as they decode, every run of another format
+  // passed over in front of it, inside it and after it, and the frames holes of zeros took.
+  AccountForHeldAudio(KeptSeconds(out) + walk.PassedOverSeconds() + walk.HoleSeconds(), out);
   if (out.passed_over_seconds > 0) out.other_format_places = walk.PassedOverPlaces();
   // A file of another format joined after the stream's last frame is none of its frames;
   // MPEG frames there the walk has counted already.

@@ -1,6 +1,7 @@
 #include "engine/decodekit/Mp3Frames.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace decodekit {
@@ -131,6 +132,7 @@ MpegFrame ParseMpegFrame(const unsigned char* p) {
   f.mono = (p[3] >> 6) == 3;
   const int kbps = kKbps[f.mpeg1 ? f.layer - 1 : (f.layer == 1 ? 3 : 4)][bitrate_index];
   f.rate = kRates[rate_index] >> (f.mpeg1 ? 0 : version == 2 ? 1 : 2);
+  f.kbps = kbps;
   const int padding = (p[2] >> 1) & 1;
   if (f.layer == 1) {
     f.samples = 384;
@@ -227,6 +229,9 @@ bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
     }
     in_step_ = taken;
     if (taken) {
+      if (frame_taken_ && at_ > last_end_ && !run_after_last_) CountHole(at_);
+      if (frame.kbps != first_.kbps) one_bit_rate_ = false;
+      last_start_ = at_;
       at = at_;
       at_ += frame.bytes;
       last_end_ = at_;
@@ -253,6 +258,31 @@ double Mp3FrameWalk::PassedOverSeconds() const {
   double seconds = 0;
   for (const PassedOver& other : passed_over_) seconds += other.seconds;
   return seconds;
+}
+
+double Mp3FrameWalk::HoleSeconds() const {
+  return one_bit_rate_ ? double(hole_frames_) * first_.samples / first_.rate : 0;
+}
+
+void Mp3FrameWalk::CountHole(std::int64_t next_at) {
+  // A frame's bytes at the stream's bit rate, padding spread over the frames; the frames lie
+  // within a byte of where that puts them.
+  constexpr double kSlackBytes = 2;
+  const double frame_bytes = double(first_.samples) * first_.kbps * 125 / first_.rate;
+  const double frames = double(next_at - last_start_) / frame_bytes;
+  const double whole = std::round(frames);
+  if (whole < 2 || std::abs(frames - whole) * frame_bytes > kSlackBytes) return;
+  // Mostly zeros: the rest of the frame the hole ends in follows them. Tags between two songs
+  // joined are no hole.
+  std::int64_t zeros = 0;
+  constexpr int kStep = 4096;
+  for (std::int64_t at = last_end_; at < next_at; at += kStep) {
+    const int count = int(std::min<std::int64_t>(kStep, next_at - at));
+    const unsigned char* run = bytes_.At(at, count);
+    if (!run) return;
+    zeros += std::count(run, run + count, 0);
+  }
+  if (2 * zeros >= next_at - last_end_) hole_frames_ += std::int64_t(whole) - 1;
 }
 
 void Mp3FrameWalk::PassOver(const MpegFrame& format, std::int64_t at, int frames, double seconds) {

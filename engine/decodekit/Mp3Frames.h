@@ -25,6 +25,7 @@ struct MpegFrame {
   int rate = 0;     // Hz
   int samples = 0;  // per frame and channel
   int bytes = 0;    // the whole frame
+  int kbps = 0;
 };
 
 // The header at p (four bytes); not valid when they are no header of a frame of known length
@@ -105,9 +106,14 @@ class Mp3FrameWalk {
   unsigned PassedOverPlaces() const { return places_ | (run_after_last_ ? kAfter : 0u); }
   // Where the stream's last frame walked so far ends.
   std::int64_t LastEnd() const { return last_end_; }
+  // How long the frames lost in holes of zeros between the stream's frames played, where every
+  // frame has one bit rate: there a hole's length is its time, and the frame after it lies
+  // where the frames before it say (zeros added between two frames lose none).
+  double HoleSeconds() const;
 
  private:
   void PassOver(const MpegFrame& format, std::int64_t at, int frames, double seconds);
+  void CountHole(std::int64_t next_at);
 
   FrameBytes& bytes_;
   std::int64_t at_;
@@ -120,6 +126,9 @@ class Mp3FrameWalk {
   unsigned places_ = 0;
   bool run_after_last_ = false;  // a run passed over since the last frame taken
   bool ends_inside_a_frame_ = false;
+  std::int64_t last_start_ = -1;  // of the stream's last frame walked
+  bool one_bit_rate_ = true;
+  std::int64_t hole_frames_ = 0;
 };
 
 }  // namespace decodekit

@@ -1,6 +1,9 @@
-// ASF (WMA), Matroska and WebM files through the real program, which leaves them to the
-// platform decoder: that decoder reads a cut or damaged file as far as it goes and says
-// nothing, so what the container says it holds is held against what came back.
+// ASF (WMA), Matroska and WebM files and raw AAC, AC-3 and MP2 streams through the real
+// program, which leaves them to the platform decoder: that decoder reads a cut or damaged file
+// as far as it goes and says nothing, so what the container (or each raw frame's header) says
+// it holds is held against what came back.
+#include <string>
+
 #include "HostileFilesFixture.h"
 #include "common/MatroskaEdits.h"
 
@@ -93,6 +96,17 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
   const std::vector<char> gap = made("gap.mka", {"-c:a", "libopus"}, paused);
   const std::vector<char> live_gap = made("live gap.webm", live_opus, paused);
   const std::string id3v1 = "TAG" + std::string("A song").append(119, ' ');
+  // Raw streams of frames: no container, but each frame's header names its length.
+  const std::vector<char> adts = made("song.aac", {"-c:a", "aac", "-f", "adts"});
+  const std::vector<char> ac3 = made("song.ac3", {"-c:a", "ac3"});
+  const std::vector<char> eac3 = made("song.eac3", {"-c:a", "eac3"});
+  const std::vector<char> mp2 = made("song.mp2", {"-c:a", "mp2"});
+  const auto tagged = [](std::vector<char> bytes) {
+    bytes.insert(bytes.end(), 2000, '\0');
+    const std::string tag = "TAG" + std::string(125, ' ');
+    bytes.insert(bytes.end(), tag.begin(), tag.end());
+    return bytes;
+  };
   struct Case {
     const char* name;
     std::vector<char> bytes;
@@ -125,6 +139,15 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
        kDamagedSomewhere},
       {"live webm with 16 KiB of zeros at half.webm", Zeroed(live_tone, 16384), 1,
        kDamagedSomewhere},
+      {"song.aac", adts, 0, nullptr},
+      {"song.ac3", ac3, 0, nullptr},
+      {"song.eac3", eac3, 0, nullptr},
+      {"song.mp2", mp2, 0, nullptr},
+      {"mp2 with zeros and an ID3v1 tag after it.mp2", tagged(mp2), 0, nullptr},
+      {"aac cut at 37 %.aac", Cut(adts, 0.37), 1, kEndsMidStream},
+      {"ac3 cut at 37 %.ac3", Cut(ac3, 0.37), 1, kEndsMidStream},
+      {"eac3 cut at 37 %.eac3", Cut(eac3, 0.37), 1, kEndsMidStream},
+      {"mp2 cut at 37 %.mp2", Cut(mp2, 0.37), 1, kEndsMidStream},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.bytes.empty()) << c.name;

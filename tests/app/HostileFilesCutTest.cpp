@@ -505,6 +505,28 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
     };
     const std::vector<char> counted_mp3 =
         encode("lame", {"--quiet", "-b", "128", In("song.wav"), In("counted.mp3")}, "counted.mp3");
+    // At 8 kHz a frame plays 72 ms: the frame that holds a later song's count decodes as audio.
+    const std::vector<char> low_rate_mp3 = encode(
+        "lame", {"--quiet", "-b", "32", "--resample", "8", In("song.wav"), In("8 kHz.mp3")}, "8 kHz.mp3");
+    const auto cut_at_percent = [](const std::vector<char>& bytes, std::size_t percent) {
+      return std::vector<char>(bytes.begin(), bytes.begin() + std::ptrdiff_t(bytes.size() * percent / 100));
+    };
+    // The song again, its first frame's Info count moved into a VBRI header in that frame.
+    std::vector<char> vbri_mp3 = counted_mp3;
+    const std::vector<std::size_t> counted_starts = testfiles::Mp3FrameStarts(counted_mp3, 128);
+    ASSERT_GT(counted_starts.size(), 2u);
+    ASSERT_EQ(std::string(vbri_mp3.begin() + 21, vbri_mp3.begin() + 25), "Info") << "lame's mono frame";
+    const std::vector<char> count(vbri_mp3.begin() + 29, vbri_mp3.begin() + 33);
+    std::fill(vbri_mp3.begin() + 4, vbri_mp3.begin() + std::ptrdiff_t(counted_starts[1]), '\0');
+    const std::string vbri_head("VBRI\0\1\0\0\0\0\0\0\0\0", 14);
+    std::copy(vbri_head.begin(), vbri_head.end(), vbri_mp3.begin() + 36);
+    std::copy(count.begin(), count.end(), vbri_mp3.begin() + 50);
+    // The song as a writer to a pipe leaves it, its sizes never written.
+    QProcess piping;
+    piping.start("ffmpeg", {"-v", "error", "-i", In("song.wav"), "-f", "wav", "-"});
+    ASSERT_TRUE(piping.waitForFinished(kToolBoundMs) && piping.exitCode() == 0) << "ffmpeg (scripts/install-deps.sh)";
+    const QByteArray piped_bytes = piping.readAllStandardOutput();
+    const std::vector<char> piped_wav(piped_bytes.begin(), piped_bytes.end());
     // FLAC in Ogg of another rate, cut inside its first page of audio: no frame of it decodes.
     const std::vector<char> other_rate_oga =
         encode("flac", {"-s", "-f", "--ogg", "-o", In("other rate.oga"), In("other rate.wav")}, "other rate.oga");
@@ -547,6 +569,7 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
          4000},
         {"two songs joined, cut inside the second.wav", cut_inside_second(SongWav(), SongWav(), 44 + kRate * 2),
          1, "The file ends after 3.0 s of the 4.0 s it announces.", 3000},
+        {"the song and the song written to a pipe joined.wav", both(SongWav(), piped_wav), 0, "", 4000},
         {"two songs joined, cut inside the second.flac", cut_inside_second(song_flac, song_flac, song_flac.size() / 2),
          1, QString(kEndsEarly).arg("4.0"), unchecked},
         {"two Ogg FLAC songs of one serial joined, cut inside the second.oga",
@@ -557,8 +580,14 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
          cut_inside_second(ogg_flac[0], ogg_flac[1], in_end_page), 1,
          QString(kEndsEarly).arg("3.5"), unchecked},
         {"two songs with frame counts joined, cut inside the second.mp3",
-         cut_inside_second(counted_mp3, counted_mp3, counted_mp3.size() / 2), 1, QString(kEndsEarly).arg("4.0"),
+         cut_inside_second(counted_mp3, counted_mp3, counted_mp3.size() / 2), 1, QString(kEndsEarly).arg("4.1"),
          unchecked},
+        {"a song with a frame count and one with a VBRI count joined, cut inside the second.mp3",
+         cut_inside_second(counted_mp3, vbri_mp3, vbri_mp3.size() / 2), 1, QString(kEndsEarly).arg("4.1"),
+         unchecked},
+        {"two songs of 8 kHz with frame counts joined.mp3", both(low_rate_mp3, low_rate_mp3), 0, "", unchecked},
+        {"two songs of 8 kHz with frame counts joined, cut at 97 %.mp3",
+         cut_at_percent(both(low_rate_mp3, low_rate_mp3), 97), 1, QString(kEndsEarly).arg("4.2"), unchecked},
         {"an Ogg FLAC song of another rate joined.oga", both(ogg_flac[1], other_rate_oga), 1,
          QString(kAnotherFormatAfter).arg("4.0"), 2000},
         {"an Ogg FLAC song of another rate joined, cut inside its first page of audio.oga",
@@ -912,6 +941,12 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
                part(counted, counted_frames[40], counted.size())}),
        0, "", all, true},
       {"20 KB of zero bytes after it", joined({uncounted, Bytes(20000, '\0')}), 0, "", all, false},
+      // At its one bit rate, a hole's bytes are its time: 8 KiB of 128 kbit/s play 0.51 s.
+      {"8 KiB of zeros over its frames from 8 KiB",
+       joined({part(uncounted, 0, 8192), Bytes(8192, '\0'), part(uncounted, 16384, uncounted.size())}), 1,
+       "The file is damaged in the middle of its stream: 1.5 s were read, without 0.5 s of its music that "
+       "could not be decoded.",
+       unchecked, true},
       {"an ID3v2.4 tag with its footer after it", joined({uncounted, appended_id3}), 0, "", all, false},
       {"a Lyrics3v2 block after it", joined({uncounted, lyrics_block}), 0, "", all, false},
       {"its second half zeros", zeroed, 0, "", int(frames.size() / 2), false},

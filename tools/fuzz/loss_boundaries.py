@@ -92,6 +92,46 @@ def mp3_frames(data):
     return found
 
 
+def mpeg_frames(data):
+    """MPEG 1 layer II frames (MP2), as ffmpeg writes them."""
+    at, found = 0, [0]
+    while at + 4 <= len(data) and data[at] == 0xFF and data[at + 1] & 0xFE == 0xFC:
+        rate, frequency = data[at + 2] >> 4, (data[at + 2] >> 2) & 3
+        if rate in (0, 15) or frequency == 3:
+            break
+        kbps = [0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384][rate]
+        at += 144 * kbps * 1000 // [44100, 48000, 32000][frequency] + ((data[at + 2] >> 1) & 1)
+        found.append(at)
+    return found
+
+
+def adts_frames(data):
+    """ADTS frames: each header's 13-bit length."""
+    at, found = 0, [0]
+    while at + 7 <= len(data) and data[at] == 0xFF and data[at + 1] & 0xF6 == 0xF0:
+        size = ((data[at + 3] & 3) << 11) | (data[at + 4] << 3) | (data[at + 5] >> 5)
+        if size < 7:
+            break
+        at += size
+        found.append(at)
+    return found
+
+
+def ac3_frames(data):
+    """AC-3 frames: 1536 samples each at the rate and bit rate their header names."""
+    at, found = 0, [0]
+    while at + 6 <= len(data) and data[at:at + 2] == b"\x0b\x77":
+        frequency, code = data[at + 4] >> 6, data[at + 4] & 0x3F
+        if frequency == 3 or code >= 38:
+            break
+        kbps = [32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512,
+                576, 640][code // 2]
+        words = [kbps * 2, kbps * 320 // 147 + (code & 1), kbps * 3][frequency]
+        at += 2 * words
+        found.append(at)
+    return found
+
+
 def wavpack_blocks(data):
     found, at = [], 0
     while at + 8 <= len(data) and data[at:at + 4] == b"wvpk":
@@ -191,11 +231,13 @@ def matroska_elements(data):
 # What begins at each offset, for the recipes.
 UNITS = {"wav": "chunk or block", "aiff": "chunk or block", "flac": "frame", "ogg": "page",
          "mp3": "frame", "wavpack": "block", "musepack": "packet", "m4a": "atom",
-         "asf": "packet", "matroska": "element"}
+         "asf": "packet", "matroska": "element", "adts": "frame", "ac3": "frame",
+         "mpeg": "frame"}
 
 
 def boundaries(family, data):
     walk = {"wav": riff_chunks, "aiff": iff_chunks, "flac": flac_frames, "ogg": ogg_pages,
             "mp3": mp3_frames, "wavpack": wavpack_blocks, "musepack": musepack_packets,
-            "m4a": mp4_atoms, "asf": asf_packets, "matroska": matroska_elements}[family]
+            "m4a": mp4_atoms, "asf": asf_packets, "matroska": matroska_elements,
+            "adts": adts_frames, "ac3": ac3_frames, "mpeg": mpeg_frames}[family]
     return sorted({b for b in walk(data) if 0 < b < len(data)})

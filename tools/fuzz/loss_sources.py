@@ -66,6 +66,10 @@ READERS = [
     ("m4a alac", "m4a", "m4a", FFMPEG + ["-c:a", "alac", "-movflags", "+faststart", "{out}"]),
     ("mov", "m4a", "mov", FFMPEG + ["-c:a", "aac", "{out}"]),
     ("wma", "asf", "wma", FFMPEG + ["-c:a", "wmav2", "-b:a", "128k", "{out}"]),
+    # Raw streams in no container, as radio and broadcast recorders keep them.
+    ("adts aac", "adts", "aac", FFMPEG + ["-c:a", "aac", "-b:a", "128k", "-f", "adts", "{out}"]),
+    ("ac3", "ac3", "ac3", FFMPEG + ["-c:a", "ac3", "{out}"]),
+    ("mp2", "mpeg", "mp2", FFMPEG + ["-c:a", "mp2", "{out}"]),
     ("mka opus", "matroska", "mka", FFMPEG + ["-c:a", "libopus", "{out}"]),
     ("webm vorbis", "matroska", "webm", FFMPEG + ["-c:a", "libvorbis", "{out}"]),
     # Written as browsers' recorders write it: no Duration, the segment's size unknown; as a

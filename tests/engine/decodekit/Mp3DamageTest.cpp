@@ -1,7 +1,7 @@
 // MP3 files as the encoder writes them, then damaged between or in their frames: junk
 // between two frames or a lone frame of another format costs no more than a frame or two of
-// music, frames of several formats keep the one that plays longest, and a file cut inside a
-// frame says so.
+// music, a hole of zeros over frames of one bit rate is told by its time, frames of several
+// formats keep the one that plays longest, and a file cut inside a frame says so.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -110,6 +110,12 @@ TEST_F(Mp3Damage, GapsAndLoneFramesOfAnotherFormatCostAFrameOrTwo) {
       b.insert(b.begin() + std::ptrdiff_t(at), gap.begin(), gap.end());
     };
   };
+  const auto zero = [](std::size_t from, std::size_t count) {
+    return [from, count](Bytes& b, std::size_t at) {
+      std::fill(b.begin() + std::ptrdiff_t(at + from),
+                b.begin() + std::ptrdiff_t(at + from + count), 0);
+    };
+  };
   const Damage damages[] = {
       {"1,000 zero bytes between two frames", insert(Bytes(1000, 0)), 0},
       {"1,024 zero bytes between two frames", insert(Bytes(1024, 0)), 0},
@@ -130,6 +136,9 @@ TEST_F(Mp3Damage, GapsAndLoneFramesOfAnotherFormatCostAFrameOrTwo) {
        [](Bytes& b, std::size_t at) { b[at + 2] ^= 0x04; }, 1},
       {"one frame's rate bit flipped to 32000 Hz",
        [](Bytes& b, std::size_t at) { b[at + 2] ^= 0x08; }, 1},
+      // A hole of zeros over 24 frames and the header of the one they end in.
+      {"10,000 bytes zeroed from a frame's start", zero(0, 10000), 24},
+      {"10,000 bytes zeroed from 200 bytes into a frame", zero(200, 10000), 24},
   };
   for (const bool counted : {false, true}) {
     const Bytes song = Encoded(counted ? "counted" : "uncounted", kRate, counted);
@@ -151,6 +160,9 @@ TEST_F(Mp3Damage, GapsAndLoneFramesOfAnotherFormatCostAFrameOrTwo) {
       const double expected = Seconds(whole) - damage.frames_lost * frame_seconds;
       EXPECT_NEAR(Seconds(damaged), expected, 2 * frame_seconds);
       EXPECT_FALSE(damaged.cut_off);
+      // Frames lost past the two a decoder may spoil are told, by their time at the one bit rate.
+      const double told = damage.frames_lost > 2 ? damage.frames_lost * frame_seconds : 0;
+      EXPECT_NEAR(damaged.passed_over_seconds, told, 2 * frame_seconds);
       EXPECT_EQ(damaged.announced_frames, whole.announced_frames);
       if (!counted) {
         // The frames counted before the decode are the frames that decode.
