@@ -715,9 +715,10 @@ TEST_F(HostileFiles, AnM4aCutShortIsToldInEveryLayout) {
     twice.insert(twice.end(), b.begin() + std::ptrdiff_t(b.size() / 2), b.end());
     return twice;
   };
+  // The place named is where the decoder gave up, or went on at a later time.
   const char kDamagedMiddle[] =
       "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its music that could not be "
-      "decoded.";
+      "decoded, beginning at *.* s.";
   const char kAnnounced[] = "The file ends after *.* s of the 8.0 s it announces.";
   const char kMidStream[] = "The file ends after *.* s, in the middle of its stream: the rest is missing.";
   const char kNoneRead[] = "The file ends before any of its audio can be read: the rest is missing.";
