@@ -11,11 +11,15 @@ bash "$root/scripts/install-deps.sh"
 # our own code fails the build here, so that a warning cannot slip in unseen.
 extra=(-DPARTIVOX_TESTS=ON -DPARTIVOX_SHARED_REQUIRED=ON -DPARTIVOX_WERROR=ON)
 # Time limits per test and per shuffled executable; a sanitizer build runs several times slower.
+# An executable's shuffled run gets at least program_limit, and more as it holds more tests:
+# per_test_share each (test_app's hundreds of program runs took 29 minutes at a load of 70).
 test_limit=300
 program_limit=1800
+per_test_share=20
 if [ "${PARTIVOX_SANITIZE:-0}" = "1" ]; then
   test_limit=1500
   program_limit=3600
+  per_test_share=100
   export PARTIVOX_BUILD_DIR="${PARTIVOX_BUILD_DIR:-$root/build-asan}"
   extra+=(-DPARTIVOX_SANITIZE=ON)
   # A failed allocation is the program's to handle here too (hostile files ask for absurd sizes).
@@ -28,6 +32,7 @@ if [ "${PARTIVOX_SANITIZE:-0}" = "1" ]; then
 elif [ "${PARTIVOX_TSAN:-0}" = "1" ]; then
   test_limit=1500
   program_limit=3600
+  per_test_share=100
   export PARTIVOX_BUILD_DIR="${PARTIVOX_BUILD_DIR:-$root/build-tsan}"
   extra+=(-DPARTIVOX_TSAN=ON)
   # A failed allocation is the program's to handle (hostile files ask for absurd sizes).
@@ -53,7 +58,10 @@ for program in "${programs[@]}"; do
   name=$(basename "$program")
   (code=0
    cd "$build/tests"
-   QT_QPA_PLATFORM=offscreen timeout "$program_limit" "$program" --gtest_shuffle >"$shuffled/$name.txt" 2>&1 || code=$?
+   count=$(QT_QPA_PLATFORM=offscreen "$program" --gtest_list_tests 2>/dev/null | grep -c '^  ' || true)
+   limit=$((${count:-0} * per_test_share))
+   [ "$limit" -ge "$program_limit" ] || limit=$program_limit
+   QT_QPA_PLATFORM=offscreen timeout "$limit" "$program" --gtest_shuffle >"$shuffled/$name.txt" 2>&1 || code=$?
    echo "$code" >"$shuffled/$name.code") &
 done
 wait

@@ -86,7 +86,8 @@ bool JobProcessor::SaveSheetMusic(std::shared_ptr<TranscriptionJob> job, bool op
   connect(&writer, &SheetMusic::Message, this, &JobProcessor::Message, Qt::DirectConnection);
   QString path = job->output_paths[TranscriptionJob::kSlotMusicXml];
   // Merged notes are told by the name of a score the user named; a temporary file's name
-  // means nothing to the user, so a score only shown or printed from one is told as such.
+  // means nothing to the user, so a score only shown or printed from one is told as such
+  // (printing shows no score: the viewer only hands it to the print dialog).
   const bool named = !path.isEmpty();
   if (named) connect(&writer, &SheetMusic::Notice, this, &JobProcessor::Notice, Qt::DirectConnection);
   if (!named) path = TempSheetMusicPath(job);
@@ -97,7 +98,7 @@ bool JobProcessor::SaveSheetMusic(std::shared_ptr<TranscriptionJob> job, bool op
   const bool written = writer.WriteMusicXml(path);
   if (job->cancelled) return written;
   if (written && !named && (open_when_done || print_when_done) && !writer.MergedNotes().empty())
-    emit Notice(MergedNotesNotice(*job, writer.MergedNotes(), std::string()));
+    emit Notice(MergedNotesNotice(*job, writer.MergedNotes(), std::string(), print_when_done));
   emit SheetMusicReady(open_when_done, print_when_done, path, job);
   return written;
 }

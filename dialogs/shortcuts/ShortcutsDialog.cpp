@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -21,6 +22,21 @@ namespace {
 QKeySequenceEdit* EditorAt(QGridLayout* grid, int row, int column) {
   QLayoutItem* item = grid->itemAtPosition(row, column);
   return item ? qobject_cast<QKeySequenceEdit*>(item->widget()) : nullptr;
+}
+
+QString TwinText(const QKeySequence& twin) {
+  return QStringLiteral("/ ") + twin.toString(QKeySequence::NativeText);
+}
+
+// The width of the widest twin `label` can show: Enter beside Return, or Return beside Enter.
+int WidestTwin(QLabel* label) {
+  int widest = 0;
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    label->setText(TwinText(QKeySequence(key)));
+    widest = std::max(widest, label->sizeHint().width());
+  }
+  label->clear();
+  return widest;
 }
 
 }  // namespace
@@ -60,7 +76,11 @@ ShortcutsDialog::ShortcutsDialog(QSize icon_size, const partivox_strings::String
     clear->setToolTip(form_texts::Text(texts.GUI_LABEL_ClEAR_SHORTCUT));
     connect(clear, &QPushButton::clicked, editor, &QKeySequenceEdit::clear);
     grid_layout_->addWidget(clear, row, clear_column_);
-    grid_layout_->addWidget(new QLabel, row, twin_column_);
+    auto* twin = new QLabel;
+    grid_layout_->addWidget(twin, row, twin_column_);
+    // Room for the widest twin from the start: the fields keep their width while a key typed
+    // makes a twin appear or go.
+    if (row == 1) grid_layout_->setColumnMinimumWidth(twin_column_, WidestTwin(twin));
     // A sequence set or cleared tells at once; one typed once the editor ends it.
     connect(editor, &QKeySequenceEdit::keySequenceChanged, this, &ShortcutsDialog::ShowTwinKeys);
     connect(editor, &QKeySequenceEdit::editingFinished, this, &ShortcutsDialog::ShowTwinKeys);
@@ -107,8 +127,7 @@ void ShortcutsDialog::ShowTwinKeys() {
     auto* label = item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
     if (!label) continue;
     // The twin a row answers besides its own key, gone as soon as another row takes it.
-    label->setText(keys[k].size() > 1 ? QStringLiteral("/ ") + keys[k][1].toString(QKeySequence::NativeText)
-                                      : QString());
+    label->setText(keys[k].size() > 1 ? TwinText(keys[k][1]) : QString());
   }
 }
 

@@ -194,7 +194,7 @@ QString NamedNotes(const TranscriptionJob& job, const std::vector<MergedNote>& b
 }  // namespace
 
 std::string MergedNotesNotice(const TranscriptionJob& job, const std::vector<MergedNote>& merged,
-                              const std::string& path) {
+                              const std::string& path, bool printed) {
   if (merged.empty()) return std::string();
   const auto texts = job.strings.Get();
   std::vector<MergedNote> by_time = merged;
@@ -205,6 +205,10 @@ std::string MergedNotesNotice(const TranscriptionJob& job, const std::vector<Mer
   const QString list = NamedNotes(job, by_time, *texts);
   const bool one = by_time.size() == 1;
   // In one pass: a file's name may hold "%2".
+  if (path.empty() && printed)
+    return QString::fromStdString(one ? texts->EXPORT_PRINTED_ONE_NOTE_MERGED : texts->EXPORT_PRINTED_NOTES_MERGED)
+        .arg(count, list)
+        .toStdString();
   if (path.empty())
     return QString::fromStdString(one ? texts->EXPORT_SHOWN_ONE_NOTE_MERGED : texts->EXPORT_SHOWN_NOTES_MERGED)
         .arg(count, list)

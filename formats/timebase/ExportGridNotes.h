@@ -27,7 +27,7 @@ std::vector<MergedNote> PlaceOnExportGrid(NoteData& export_notes, const std::vec
 
 // The notice that names the merged notes of the file at `path` with their measures as the
 // window numbers them (`job` is the job itself, not a copy with lead-in beats), or, for an
-// empty `path`, those of a score shown or printed from a file of the program's own; empty
-// when none was merged.
+// empty `path`, those of a score shown or (`printed`) printed from a file of the program's
+// own; empty when none was merged.
 std::string MergedNotesNotice(const TranscriptionJob& job, const std::vector<MergedNote>& merged,
-                              const std::string& path);
+                              const std::string& path, bool printed = false);

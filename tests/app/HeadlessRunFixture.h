@@ -19,6 +19,7 @@
 #include <ostream>
 #include <string>
 #include <dirent.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "common/FileBytes.h"
+#include "common/HangWatch.h"
 #include "common/Rf64Bytes.h"
 #include "common/TestHome.h"
 #include "common/TestPaths.h"
@@ -161,6 +163,7 @@ struct Result {
   QString err;
   QStringList left_in_temp;
   qint64 elapsed_ms = 0;
+  QString hang;  // why a run that did not finish was ended
 };
 
 // The ids of the processes whose command line holds the text.
@@ -202,6 +205,8 @@ class LimitedProcess : public QProcess {
 
  protected:
   void setupChildProcess() override {
+    // A test ended from outside (ctest's limit) takes the program with it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     for (const auto& [resource, bytes] : {std::pair<int, rlim_t>{RLIMIT_AS, address_space_},
                                           std::pair<int, rlim_t>{RLIMIT_DATA, data_segment_}}) {
       if (bytes == 0) continue;
@@ -317,8 +322,11 @@ class HeadlessRun : public ::testing::Test {
     return env;
   }
 
-  // timeout_s tells a hang from a run slowed by a busy machine: far past the slowest run seen.
-  Result RunProgram(const QStringList& args, const Setting& setting = {}, int timeout_s = 120) {
+  // hang_s tells a hang from a run slowed by a busy machine (common/HangWatch.h): the processor
+  // time past which the run's processes are taken to spin, far past the slowest run seen; one
+  // that uses none for kIdleSeconds waits for ever. A busy machine stretches neither.
+  static constexpr int kIdleSeconds = 120;
+  Result RunProgram(const QStringList& args, const Setting& setting = {}, int hang_s = 120) {
     const QString program = Program(setting);
     LimitedProcess process(setting);
     process.setProcessEnvironment(ProgramEnvironment(setting));
@@ -328,7 +336,14 @@ class HeadlessRun : public ::testing::Test {
     timer.start();
     process.start(program, expanded);
     Result r;
-    r.finished = process.waitForFinished(testtime::Ms(timeout_s * 1000));
+    hangwatch::HangWatch watch(pid_t(process.processId()), hang_s, kIdleSeconds);
+    while (process.state() != QProcess::NotRunning && !watch.Hung()) process.waitForFinished(100);
+    r.finished = process.state() == QProcess::NotRunning;
+    if (!r.finished) {
+      r.hang = watch.Why();
+      process.kill();
+      process.waitForFinished(-1);
+    }
     r.elapsed_ms = timer.elapsed();
     r.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     QString out = QString::fromUtf8(process.readAllStandardOutput());
@@ -361,7 +376,7 @@ class HeadlessRun : public ::testing::Test {
   }
 
   static void ExpectCleanRun(const Result& r) {
-    ASSERT_TRUE(r.finished) << "the program did not end within a minute";
+    ASSERT_TRUE(r.finished) << "the program hangs: " << r.hang.toStdString();
     EXPECT_TRUE(r.left_in_temp.isEmpty()) << "left behind: " << r.left_in_temp.join(' ').toStdString();
     EXPECT_FALSE(r.err.contains("XDG_RUNTIME_DIR")) << r.err.toStdString();
   }
@@ -450,14 +465,14 @@ class HeadlessRun : public ::testing::Test {
       if (c.project) args << "-d" << "{out}/o.pvxd";
       const QStringList score_lines =
           c.project ? QStringList() : QStringList{"Using internal audio decoder"};
-      // A run that does not end is killed at the time limit.
-      auto run = [&](rlim_t limit, int timeout_s) {
+      // A run that hangs is killed (RunProgram): the bound is processor time.
+      auto run = [&](rlim_t limit, int hang_s) {
         for (const char* output : {"o.xml", "o.pdf", "o.pvxd"}) QFile::remove(Out() + "/" + output);
         Setting limited;
         limited.*limit_of = limit;
         limited.home = root_.path() + "/home-" + QString::number(++row);
         TestHome::Prepare(limited.home);
-        return RunProgram(args, limited, timeout_s);
+        return RunProgram(args, limited, hang_s);
       };
       const Result r = run(c.limit, 120);
       ExpectCleanRun(r);
@@ -474,7 +489,8 @@ class HeadlessRun : public ::testing::Test {
       if (!c.again || needed_gb < 0) continue;
       const rlim_t raised = c.limit + rlim_t((needed_gb - free_gb) * 1e9) + 16 * kMib;
       SCOPED_TRACE("again at " + std::to_string(raised / kMib) + " MiB: " + r.out.back().toStdString());
-      const Result again = run(raised, 300);
+      // A whole transcription: 165 s of processor time for twenty minutes, 260 s for thirty.
+      const Result again = run(raised, 120 + 100 * c.minutes);
       ExpectCleanRun(again);
       ExpectEnding(again, Ending::kScore, Out() + "/o.xml", score_lines);
     }

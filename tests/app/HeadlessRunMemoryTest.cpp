@@ -32,7 +32,7 @@ class MemoryWalk : public HeadlessRun, public ::testing::WithParamInterface<Walk
       return In() + "/twenty.mid";
     }
     if (source == "twenty-minute project") {
-      const Result r = RunProgram({"-a", SilentMinutes(20), "-d", "{in}/twenty.pvxd"}, {}, 900);
+      const Result r = RunProgram({"-a", SilentMinutes(20), "-d", "{in}/twenty.pvxd"}, {}, 2000);
       EXPECT_EQ(r.exit_code, 0) << r.out.join('\n').toStdString();
       return In() + "/twenty.pvxd";
     }
@@ -131,9 +131,9 @@ TEST_P(MemoryWalk, EachRefusalGivenWhatItNamesGoesThrough) {
   const QStringList score_lines = source.contains("project") || source.contains("MIDI")
                                       ? QStringList()
                                       : QStringList{"Using internal audio decoder"};
-  // A refused run ends within a second or two and a whole one within a minute here; the bound
-  // only tells a hang, on a slow machine at load.
-  constexpr int kHangS = 900;
+  // A refused run takes a second or two of processor time, and a whole twenty-minute one
+  // 165 s (on 15 cores); the bound only tells a run that spins.
+  constexpr int kHangS = 2000;
   int runs = 0;
   auto run = [&](rlim_t limit) {
     QFile::remove(Out() + "/o.xml");

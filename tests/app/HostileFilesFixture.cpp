@@ -62,7 +62,7 @@ std::vector<char> OneNoteMidi(uint32_t ticks, int ticks_per_quarter) {
 }
 
 Outcome HostileFiles::RunProgramWithBytes(const std::vector<std::string>& args, long file_limit,
-                                          int timeout_s, const std::vector<std::string>& wrapper) {
+                                          int hang_s, const std::vector<std::string>& wrapper) {
   const std::string program =
       (run_as_nobody_ ? root_.path() : testpaths::BinaryDir()).toStdString() + "/bin/partivox";
   std::vector<std::string> argv_s = wrapper;
@@ -122,11 +122,15 @@ Outcome HostileFiles::RunProgramWithBytes(const std::vector<std::string>& args, 
       const rlimit limit{rlim_t(file_limit), rlim_t(file_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    // A test ended from outside (ctest's limit) takes the program with it; set after the
+    // change of user, which clears it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   QElapsedTimer clock;
   clock.start();
+  hangwatch::HangWatch watch(pid, hang_s, kIdleSeconds);
   close(pipe_fds[1]);
   fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
   QByteArray printed;
@@ -141,10 +145,11 @@ Outcome HostileFiles::RunProgramWithBytes(const std::vector<std::string>& args, 
     drain();
     const pid_t done = wait4(pid, &status, WNOHANG, &usage);
     if (done == pid) break;
-    if (clock.elapsed() >= qint64(testtime::Ms(timeout_s * 1000))) {
+    if (watch.Hung()) {
       kill(pid, SIGKILL);
       wait4(pid, &status, 0, &usage);
       close(pipe_fds[0]);
+      r.hang = watch.Why();
       return r;
     }
     usleep(20000);
@@ -207,7 +212,7 @@ void HostileFiles::WriteProject(const QString& path, const PvxdRecord& record) {
 
 void ExpectOutcome(const Outcome& r, int exit_code, const QString& reason, const char* name) {
   SCOPED_TRACE(name);
-  ASSERT_TRUE(r.finished) << "no end within the time limit";
+  ASSERT_TRUE(r.finished) << "the program hangs: " << r.hang.toStdString();
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exit_code, exit_code) << r.out.join('\n').toStdString();
   if (!reason.isEmpty()) {

@@ -30,6 +30,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -39,6 +40,7 @@
 #include <unistd.h>
 
 #include "common/FileBytes.h"
+#include "common/HangWatch.h"
 #include "common/LongHeaders.h"
 #include "common/PipeReader.h"
 #include "common/TestHome.h"
@@ -90,6 +92,7 @@ struct Outcome {
   long peak_kb = 0;
   qint64 elapsed_ms = 0;
   qint64 cpu_ms = 0;  // user and system time, the program's waited children's included
+  QString hang;       // why a run that did not finish was ended
   QStringList out;
 };
 
@@ -107,23 +110,24 @@ class HostileFiles : public ::testing::Test {
 
   // The program run with a file-size limit in bytes when file_limit > 0 (SIGXFSZ left as
   // the system has it: the program itself must make a write past the limit a failed write),
-  // killed after timeout_s (a bound that tells a hang from a run slowed by a busy machine,
-  // never a measure of speed); fork and exec so the limit is the child's alone and wait4 gives
-  // its peak memory.
+  // killed once it hangs (common/HangWatch.h): once its processes have used hang_s of
+  // processor time, or none for kIdleSeconds; fork and exec so the limit is the child's alone
+  // and wait4 gives its peak memory. A busy machine stretches the run's wall time, never these.
   // A wrapper, when given, is started instead, with the program and its arguments after it.
-  // Ten times a slow row's time at a load of one run a core, and within the 300 s that
-  // scripts/test.sh gives a test (whose kill would leave the program running).
-  static constexpr int kHangSeconds = 120;
-  Outcome RunProgram(const QStringList& args, long file_limit = 0, int timeout_s = kHangSeconds,
+  // Ten times the processor time of the slowest row (a PDF of a large score, 20 s).
+  static constexpr int kHangSeconds = 200;
+  // Past every wait of the program's own (the page's 60 s time limit).
+  static constexpr int kIdleSeconds = 120;
+  Outcome RunProgram(const QStringList& args, long file_limit = 0, int hang_s = kHangSeconds,
                      const std::vector<std::string>& wrapper = {}) {
     std::vector<std::string> bytes;
     for (const QString& a : args) bytes.push_back(QFile::encodeName(a).toStdString());
-    return RunProgramWithBytes(bytes, file_limit, timeout_s, wrapper);
+    return RunProgramWithBytes(bytes, file_limit, hang_s, wrapper);
   }
 
   // The same, each argument the bytes given, whether they are text or not.
   Outcome RunProgramWithBytes(const std::vector<std::string>& args, long file_limit = 0,
-                              int timeout_s = kHangSeconds, const std::vector<std::string>& wrapper = {});
+                              int hang_s = kHangSeconds, const std::vector<std::string>& wrapper = {});
 
   // From now on the program runs as the unprivileged user "nobody" (a test run by root
   // would otherwise read every file): the test's folders become that user's, and the program

@@ -39,7 +39,7 @@ TEST_F(HostileFiles, AThreadTheSystemRefusesEndsTheRunWithItsMessage) {
       child_limits_ = {{RLIMIT_NPROC, processes}};
       QFile::remove(Out("t.xml"));
       const Outcome r = RunProgram({"-a", In(input), "-x", Out("t.xml"), "-z", threads});
-      ASSERT_TRUE(r.finished) << "no end within the time limit";
+      ASSERT_TRUE(r.finished) << "the program hangs: " << r.hang.toStdString();
       if (processes == 1 || r.exit_code != 0) {
         ExpectOutcome(r, 1, kNoThread, name.c_str());
         EXPECT_FALSE(QFile::exists(Out("t.xml")));

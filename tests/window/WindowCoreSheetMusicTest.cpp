@@ -317,15 +317,18 @@ TEST_F(WindowSheetMusic, AScoreShownOrPrintedWithMergedNotesNamesThemOnce) {
   job->beats_analyzer.UpdateMeasures();
   // Steps of 0.125 s: the first two C4s share step 12 and the third starts on 13.
   job->note_data.SetNotes({}, {Note(39, 1.5, 0.0), Note(39, 1.55, 0.0), Note(39, 1.625, 0.0)});
-  const std::string told =
-      QString::fromStdString(job->strings->EXPORT_SHOWN_ONE_NOTE_MERGED).arg(1).arg("C4 in measure 1").toStdString();
+  // Printing shows no score: the notice says the score printed.
   struct Case {
     const char* name;
     std::function<void()> ask;
     const char* delivered;
+    std::string notice;
   };
-  for (const Case& c : {Case{"shown", [&] { w.ShowSheetMusic(); }, "Waltz.xml save_disabled=0 print=0"},
-                        Case{"printed", [&] { w.Form()->action_print->trigger(); }, "Waltz.xml save_disabled=0 print=1"}}) {
+  for (const Case& c : {Case{"shown", [&] { w.ShowSheetMusic(); }, "Waltz.xml save_disabled=0 print=0",
+                             job->strings->EXPORT_SHOWN_ONE_NOTE_MERGED},
+                        Case{"printed", [&] { w.Form()->action_print->trigger(); }, "Waltz.xml save_disabled=0 print=1",
+                             job->strings->EXPORT_PRINTED_ONE_NOTE_MERGED}}) {
+    const std::string told = QString::fromStdString(c.notice).arg(1).arg("C4 in measure 1").toStdString();
     viewer_.clear();
     box_texts_.clear();
     c.ask();

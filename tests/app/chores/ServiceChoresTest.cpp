@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -14,6 +13,7 @@
 
 #include "app/chores/ChoreTestSupport.h"
 #include "app/chores/WebAddress.h"
+#include "common/HangWatch.h"
 #include "common/TimeScale.h"
 #include "model/tables/AppVersion.h"
 #include "common/UpdateOffer.h"
@@ -493,10 +493,14 @@ TEST(UnconfiguredServiceTest, EveryAskedForExchangeSaysSoAtOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     BoxAnswerer answerer(QMessageBox::Ok);
-    QElapsedTimer clock;
-    clock.start();
+    // A box shown and answered, not an exchange's 15 s wait: told by the time this thread
+    // sleeps, which neither a busy machine nor a sanitizer's slowness adds to.
+    const hangwatch::SleepClock clock;
     c.ask();
-    EXPECT_LT(clock.elapsed(), testtime::Ms(5000));  // a box shown and answered, not an exchange's 15 s wait
+    const qint64 slept = clock.SleptMs();
+    if (slept >= 0) {
+      EXPECT_LT(slept, 5000);
+    }
     if (c.boxes) {
       EXPECT_TRUE(QTest::qWaitFor([&] { return answerer.seen.count >= c.boxes; }, testtime::Ms(30000)));
     } else {

@@ -494,17 +494,19 @@ TEST_F(JobPipelineTest, NotesMergedOnTheGridAreANoticeOfEachWrittenExport) {
                           .arg("C4 in measure 1")
                           .toStdString());
   }
-  // A score shown or printed from a file of the processor's own is told as the score shown,
-  // whose file's name means nothing to the user; one written for nobody tells nothing.
+  // A score shown or printed from a file of the processor's own is told as the score shown
+  // or printed, whose file's name means nothing to the user; one written for nobody tells
+  // nothing.
   job->SetOutputPath(EXPORT_MUSICXML, QString());
-  const std::string shown = QString::fromStdString(job->strings->EXPORT_SHOWN_ONE_NOTE_MERGED)
-                                .arg(1)
-                                .arg("C4 in measure 1")
-                                .toStdString();
+  const auto told = [&](const std::string& text) {
+    return QString::fromStdString(text).arg(1).arg("C4 in measure 1").toStdString();
+  };
+  const std::string shown = told(job->strings->EXPORT_SHOWN_ONE_NOTE_MERGED);
+  const std::string printed = told(job->strings->EXPORT_PRINTED_ONE_NOTE_MERGED);
   EXPECT_TRUE(processor_.SaveSheetMusic(job, true, false));
   EXPECT_TRUE(processor_.SaveSheetMusic(job, true, true));
   EXPECT_TRUE(processor_.SaveSheetMusic(job, false, false));
-  EXPECT_EQ(notices, (std::vector<std::string>{notices[0], notices[1], shown, shown}));
+  EXPECT_EQ(notices, (std::vector<std::string>{notices[0], notices[1], shown, printed}));
 }
 
 }  // namespace

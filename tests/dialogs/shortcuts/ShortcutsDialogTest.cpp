@@ -203,6 +203,44 @@ TEST(ShortcutsDialog, TheTwinOfReturnShowsBesideItsRowUntilAnotherRowTakesIt) {
   EXPECT_EQ(actions.list[0]->shortcuts(), QList<QKeySequence>({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}));
 }
 
+// A key typed makes a row's twin appear or go; the fields beside keep their width all the same.
+TEST(ShortcutsDialog, TheFieldsKeepTheirWidthWhileATwinAppearsOrGoes) {
+  struct Case {
+    const char* what;
+    const char* second_key;
+    Qt::Key typed;
+    Qt::KeyboardModifiers modifiers;
+    QString twin_after;
+  };
+  const Case cases[] = {
+      {"Enter given up: the tap's twin appears", "Enter", Qt::Key_3, Qt::NoModifier, QStringLiteral("/ Enter")},
+      {"Enter taken: the tap's twin goes", "2", Qt::Key_Enter, Qt::KeypadModifier, QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    Actions actions{{"Tap downbeat", "Return"}, {"Measure mode", c.second_key}, {"Play", "P"}};
+    auto dialog = f.Open(actions);
+    QCoreApplication::sendPostedEvents();
+    std::vector<int> widths;
+    for (int row = 1; row <= 3; ++row) widths.push_back(Editor(*dialog, row)->width());
+    const QString twin_before = CellText(*dialog, 1, ShortcutsDialog::kTwinColumn);
+    const auto expect_widths_kept = [&](const char* when) {
+      QCoreApplication::sendPostedEvents();
+      for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(Editor(*dialog, row)->width(), widths[size_t(row - 1)]) << "row " << row << ", " << when;
+    };
+    QSignalSpy typed(Editor(*dialog, 2), &QKeySequenceEdit::editingFinished);
+    QTest::keyClick(Editor(*dialog, 2), c.typed, c.modifiers);
+    expect_widths_kept("as the key is typed");
+    // The editor ends its sequence once no further key follows for a moment.
+    ASSERT_TRUE(typed.wait(testtime::Ms(5000)));
+    ASSERT_NE(CellText(*dialog, 1, ShortcutsDialog::kTwinColumn), twin_before);
+    EXPECT_EQ(CellText(*dialog, 1, ShortcutsDialog::kTwinColumn), c.twin_after);
+    expect_widths_kept("once the sequence ended");
+  }
+}
+
 TEST(ShortcutsDialog, NearMissesAndEmptyRowsAreNoClash) {
   Fixture f;
   Actions actions{{"A", "Ctrl+K"}, {"B", "Ctrl+K, Ctrl+L"}, {"C", "Ctrl+X"}, {"D", "Ctrl+Shift+X"}, {"E", ""}, {"F", ""}};

@@ -104,10 +104,11 @@ TEST_F(AppImageUpdaterTest, OutputThatLooksLikeMarkupIsShownAsItIs) {
 }
 
 TEST_F(AppImageUpdaterTest, AGrowingOutputKeepsTheViewAtItsEnd) {
-  // The pause between the two halves is the test's time to look at the first.
+  // The tool holds the second half until the test has seen the first and lets it go on.
+  const QByteArray go_on = dir_.filePath("go on").toUtf8();
   MakeTool(
       "i=0; while [ $i -lt 100 ]; do echo \"line $i\"; i=$((i+1)); done\n"
-      "sleep " + QByteArray::number(testtime::Ms(300) / 1000.0) + "\n"
+      "while [ ! -e '" + go_on + "' ]; do sleep 0.02; done\n"
       "i=100; while [ $i -lt 200 ]; do echo \"line $i\"; i=$((i+1)); done\n"
       // The wait is the tool itself, so the window's kill at its end leaves nothing running.
       "exec sleep 60\n");
@@ -118,11 +119,12 @@ TEST_F(AppImageUpdaterTest, AGrowingOutputKeepsTheViewAtItsEnd) {
       // The label takes the text first; the scroll area lays it out and follows it after.
       const bool followed = QTest::qWaitFor(
           [&] { return Label(window).endsWith(last) && bar->maximum() > 0 && bar->value() == bar->maximum(); },
-          testtime::Ms(5000));
+          testtime::Ms(30000));
       EXPECT_TRUE(followed) << last;
       EXPECT_TRUE(Label(window).endsWith(last));
       EXPECT_GT(bar->maximum(), 0);
       EXPECT_EQ(bar->value(), bar->maximum()) << last;
+      QFile(QString::fromUtf8(go_on)).open(QIODevice::WriteOnly);
     }
   });
 }
