@@ -27,20 +27,54 @@ std::vector<char> Flipped(std::vector<char> bytes, std::size_t count) {
   return bytes;
 }
 
+// A range of count bytes before the middle written again after it, as a resumed download does.
+std::vector<char> WrittenTwice(std::vector<char> bytes, std::size_t count) {
+  const auto half = bytes.begin() + std::ptrdiff_t(bytes.size() / 2);
+  const std::vector<char> again(half - std::ptrdiff_t(count), half);
+  bytes.insert(half, again.begin(), again.end());
+  return bytes;
+}
+
+// Cut at half, its file properties' file size set to what is left: only the data object's
+// size tells the cut.
+std::vector<char> AsfCutWithFileSizeWritten(const std::vector<char>& whole) {
+  std::vector<char> bytes = Cut(whole, 0.5);
+  const char properties[] = "\xA1\xDC\xAB\x8C\x47\xA9\xCF\x11";
+  const auto at = std::search(bytes.begin(), bytes.end(), properties, properties + 8);
+  if (bytes.end() - at < 48) return {};
+  std::uint64_t size = bytes.size();
+  for (int i = 0; i < 8; ++i, size >>= 8) at[40 + i] = char(size & 0xFF);
+  return bytes;
+}
+
 }  // namespace
 
 // Whole files of each writer form read with nothing said; cut at a third or at half, the file
 // is told cut against the length its header names (or, written without one, cut in the middle
 // of its stream); blocks that do not decode are told as damage.
 TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
-  const auto made = [this](const QString& name, const QStringList& codec) {
+  const auto made_from = [this](const QString& name, const QStringList& arguments) {
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y", "-i", In("song.wav")} + codec + QStringList{In(name)});
+    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments + QStringList{In(name)});
     EXPECT_TRUE(ffmpeg.waitForStarted(kToolBoundMs)) << "ffmpeg is not installed (scripts/install-deps.sh)";
     EXPECT_TRUE(ffmpeg.waitForFinished(kToolBoundMs) && ffmpeg.exitCode() == 0) << name.toStdString();
     return ReadFile(In(name));
   };
+  const auto made = [&](const QString& name, const QStringList& codec) {
+    return made_from(name, QStringList{"-i", In("song.wav")} + codec);
+  };
   const std::vector<char> wma = made("song.wma", {"-c:a", "wmav2"});
+  // Made from lavfi sources instead: a video, and a song long enough for damage in its middle.
+  const QStringList tone = {"-f", "lavfi", "-i", "sine=f=440:d=12"};
+  const std::vector<char> long_wma = made_from("long.wma", tone + QStringList{"-c:a", "wmav2"});
+  const std::vector<char> wmv = made_from(
+      "video.wmv", QStringList{"-f", "lavfi", "-i", "testsrc=d=12:s=160x120:r=25"} + tone +
+                       QStringList{"-c:v", "wmv2", "-c:a", "wmav2"});
+  // 6 s, then 6 s from 9 s on, as a live recorder writes a paused recording.
+  made_from("parts.mka", tone + QStringList{"-c:a", "libopus"});
+  made_from("gap.mka", {"-i", In("parts.mka"), "-c", "copy", "-bsf:a",
+                        "setts=ts=if(gte(PTS\\,6/TB)\\,PTS+3/TB\\,PTS)"});
+  const std::vector<char> gap_wma = made_from("gap.wma", {"-i", In("gap.mka"), "-c:a", "wmav2"});
   const std::vector<char> opus = made("song.mka", {"-c:a", "libopus"});
   const std::vector<char> flac = made("song flac.mka", {"-c:a", "flac"});
   const std::vector<char> webm = made("song.webm", {"-c:a", "libvorbis"});
@@ -63,6 +97,12 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"webm cut at half.webm", Cut(webm, 0.5), 1, kEndsEarly},
       {"live webm cut at half.webm", Cut(live, 0.5), 1, kEndsMidStream},
       {"flac with 3,000 bytes of bits flipped.mka", Flipped(flac, 3000), 1, kDamaged},
+      {"wma with 2,000 bytes of bits flipped.wma", Flipped(long_wma, 2000), 1, kDamaged},
+      {"wma whose data object runs past the end.wma", AsfCutWithFileSizeWritten(long_wma), 1,
+       kEndsEarly},
+      {"video.wmv", wmv, 0, nullptr},
+      {"video with 4 KiB written twice at half.wmv", WrittenTwice(wmv, 4096), 1, kDamaged},
+      {"wma with a gap in its times.wma", gap_wma, 0, nullptr},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.bytes.empty()) << c.name;
