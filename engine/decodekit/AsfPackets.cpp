@@ -127,7 +127,9 @@ bool FoundPacket(const std::uint8_t* data, std::size_t at, const AsfPacketRange&
     return p.first_byte == first.first_byte && p.property_flags == first.property_flags &&
            p.send_ms >= sent_ms && p.send_ms <= range.last_send_ms;
   };
-  if (!ReadPacket(data + at, range, packet) || !fits(packet)) return false;
+  // The first byte first: most places a search tries fail there, without a read.
+  if (data[at] != first.first_byte || !ReadPacket(data + at, range, packet) || !fits(packet))
+    return false;
   if (range.end - at < 2 * std::size_t(range.packet_size)) return true;
   Packet next;
   return ReadPacket(data + at + range.packet_size, range, next) && fits(next) &&

@@ -32,6 +32,8 @@ struct Writer {
 const Writer kWriters[] = {
     {"wmav2.wma", {"-ac", "2", "-c:a", "wmav2"}, 7.9, true},
     {"wmav1 mono.wma", {"-ac", "1", "-c:a", "wmav1"}, 7.9, true},
+    {"wmv2 video.wmv",
+     {"-f", "lavfi", "-i", "testsrc=d=8:s=160x120:r=25", "-c:v", "wmv2", "-c:a", "wmav2"}, 7.9, true},
     {"opus.mka", {"-ac", "2", "-c:a", "libopus"}, 7.9, true},
     {"flac.mka", {"-ac", "2", "-c:a", "flac"}, 7.9, true},
     {"aac 8 kHz.mka", {"-ac", "1", "-ar", "8000", "-c:a", "aac"}, 7.8, true},
