@@ -13,6 +13,7 @@
 #include "engine/decodekit/Mp3Decoder.h"
 #include "engine/decodekit/Mp3Frames.h"
 #include "engine/decodekit/ContainerLength.h"
+#include "engine/decodekit/ContainerTraces.h"
 #include "engine/decodekit/MusepackDecoder.h"
 #include "engine/decodekit/OggFlacDecoder.h"
 #include "engine/decodekit/OpusDecoder.h"
@@ -180,6 +181,12 @@ void DecoderTable::Load(DecodedAudio* out, const std::string& path) const {
     out->held_seconds = length.held_seconds;
     out->whole_seconds = length.whole_seconds;
     out->held_cut = length.cut;
+    return;
+  }
+  if (codec.empty() &&
+      CarriesContainerPastItsHead(ExtensionOf(path), file.buffer.data(), file.size)) {
+    *out = DecodedAudio();
+    out->head_damaged = true;
     return;
   }
   if (codec.empty()) throw std::runtime_error("no audio decoder for " + path);

@@ -1,6 +1,9 @@
 // ASF (WMA), Matroska and WebM files through the real program, which leaves them to the
 // platform decoder: that decoder reads a cut or damaged file as far as it goes and says
 // nothing, so what the container says it holds is held against what came back.
+#include <algorithm>
+#include <random>
+
 #include "HostileFilesFixture.h"
 
 using namespace hostilefiles;
@@ -119,5 +122,44 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
     const Outcome scored = RunProgram({"-a", path, "-x", Out("container.xml")});
     ExpectOutcome(scored, 1, c.reason, c.name);
     EXPECT_GT(QFileInfo(Out("container.xml")).size(), 0) << c.name;
+  }
+}
+
+// Zeros over the head of a container the platform decoder reads, its body left whole: the
+// file is damaged, not of a format not read. Bytes that are no such container keep the words
+// for a format not read.
+TEST_F(HostileFiles, AContainerWhoseHeadIsWrittenOverIsToldAsDamage) {
+  constexpr char kHeadDamaged[] = "The file is damaged at its beginning: none of its audio can be read.";
+  const auto made = [this](const QString& name, const QStringList& codec) {
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=12"} +
+                               codec + QStringList{In(name)});
+    EXPECT_TRUE(ffmpeg.waitForStarted(kToolBoundMs)) << "ffmpeg is not installed (scripts/install-deps.sh)";
+    EXPECT_TRUE(ffmpeg.waitForFinished(kToolBoundMs) && ffmpeg.exitCode() == 0) << name.toStdString();
+    return ReadFile(In(name));
+  };
+  const auto head_zeroed = [](std::vector<char> bytes) {
+    std::fill_n(bytes.begin(), std::min<std::size_t>(bytes.size(), 1024), '\0');
+    return bytes;
+  };
+  std::vector<char> noise(65536);
+  std::mt19937 random(11);
+  for (char& byte : noise) byte = char(random());
+  struct Case {
+    const char* name;
+    std::vector<char> bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"m4a.m4a", head_zeroed(made("song.m4a", {"-c:a", "aac"})), kHeadDamaged},
+      {"wma.wma", head_zeroed(made("song.wma", {"-c:a", "wmav2"})), kHeadDamaged},
+      {"mka.mka", head_zeroed(made("song.mka", {"-c:a", "libopus"})), kHeadDamaged},
+      {"noise.wma", noise, kUnsupported},
+      {"noise.m4a", noise, kUnsupported},
+  };
+  for (const Case& c : cases) {
+    const QString path = In(QString("head zeroed ") + c.name);
+    ASSERT_TRUE(WriteFile(path, c.bytes));
+    ExpectOutcome(RunProgram({"-a", path, "-l"}), 1, c.reason, c.name);
   }
 }
