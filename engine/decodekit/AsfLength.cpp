@@ -98,7 +98,7 @@ ContainerLength AsfLength(const std::uint8_t* data, std::size_t size) {
     length.held_seconds = times.gap_seconds < seconds ? seconds - times.gap_seconds : seconds;
   } else if (times.found) {
     // A video's pictures may run on past its sound: the sound is held at its own times.
-    length.held_seconds = std::min(seconds, times.covered_seconds);
+    length.held_seconds = std::min(seconds, times.covered_seconds + times.lost_at_end_seconds);
   }
   return length;
 }

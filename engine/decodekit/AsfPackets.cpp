@@ -175,8 +175,9 @@ class SoundCover {
     pending_after_loss_ = after_loss;
   }
   const AsfSoundTimes& times() const { return times_; }
-  AsfSoundTimes Finish() {
+  AsfSoundTimes Finish(double lost_at_end_seconds) {
     if (times_.found) Close();
+    times_.lost_at_end_seconds = lost_at_end_seconds;
     return times_;
   }
 
@@ -200,6 +201,8 @@ AsfSoundTimes WalkAsfPackets(const std::uint8_t* data, const AsfPacketRange& ran
   bool have_first = false;
   bool after_loss = false;
   std::uint64_t sent_ms = 0;
+  std::size_t packets_read = 0;
+  std::size_t read_end = range.begin;  // past the last packet read
   for (std::size_t at = range.begin; range.end - at >= size;) {
     const bool read = have_first ? FoundPacket(data, at, range, first, sent_ms, packet)
                                  : ReadPacket(data + at, range, packet);
@@ -218,8 +221,15 @@ AsfSoundTimes WalkAsfPackets(const std::uint8_t* data, const AsfPacketRange& ran
       after_loss = false;
     }
     at += size;
+    ++packets_read;
+    read_end = at;
   }
-  return cover.Finish();
+  double lost_at_end_seconds = 0;
+  if (packets_read >= 2 && range.end - read_end >= size) {
+    const double pace_ms = double(sent_ms - first.send_ms) / double(packets_read - 1);
+    lost_at_end_seconds = double((range.end - read_end) / size) * pace_ms / 1e3;
+  }
+  return cover.Finish(lost_at_end_seconds);
 }
 
 }  // namespace decodekit

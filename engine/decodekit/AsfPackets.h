@@ -26,6 +26,9 @@ struct AsfSoundTimes {
   // file leaves out on purpose (a recording paused), no damage.
   double gap_seconds = 0;
   bool lost_place = false;  // some bytes were not packets and were passed over
+  // Where no packet is found after the last one read, the seconds the bytes left would hold
+  // at the pace of the packets read.
+  double lost_at_end_seconds = 0;
 };
 
 AsfSoundTimes WalkAsfPackets(const std::uint8_t* data, const AsfPacketRange& range);

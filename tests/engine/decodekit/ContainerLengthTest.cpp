@@ -140,6 +140,12 @@ std::vector<std::uint8_t> Zeroed(std::vector<std::uint8_t> bytes, std::size_t co
   return bytes;
 }
 
+// The end of the file's packets, and whatever follows them, zeroed.
+std::vector<std::uint8_t> EndZeroed(std::vector<std::uint8_t> bytes, std::size_t count) {
+  std::fill(bytes.end() - std::ptrdiff_t(count), bytes.end(), std::uint8_t(0));
+  return bytes;
+}
+
 std::vector<std::uint8_t> Flipped(std::vector<std::uint8_t> bytes, std::size_t count) {
   for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + count; ++i) bytes[i] ^= 0x55;
   return bytes;
@@ -180,6 +186,7 @@ TEST_F(ContainerLength, AnAsfFileIsHeldAtTheSoundItsPacketsCarry) {
       {"video with 4 KiB written twice", Written(wmv, 4096), 14.5, 15.15},
       {"video with 16 KiB of zeros", Zeroed(wmv, 16384), 14.5, 15.15},
       {"video with 2,000 bytes of bits flipped", Flipped(wmv, 2000), 14.5, 15.15},
+      {"video with its last 64 KiB zeroed", EndZeroed(wmv, 65536), 14.5, 15.15},
       {"wma with a gap", gap_wma, 11.9, 12.15},
       {"video with a gap", gap_wmv, 11.9, 12.15},
   };
