@@ -72,10 +72,8 @@ bool ReadPayload(PacketReader& reader, const Packet& packet, const AsfPacketRang
                             !reader.ReadWidth(4, time) || !reader.Skip(replicated - 8)))
       return false;
   }
-  if (length_type >= 0) {
-    if (!reader.Read(length_type, length)) return false;
-  }
-  if (length_type >= 0 ? !reader.Skip(length) : false) return false;
+  // Of several payloads each gives its length; one alone fills the packet.
+  if (length_type >= 0 && (!reader.Read(length_type, length) || !reader.Skip(length))) return false;
   if (int(stream) == range.sound_stream && replicated != 0 && (compressed || offset == 0))
     sound_ms.push_back(time);
   return true;
@@ -85,7 +83,7 @@ bool ReadPayload(PacketReader& reader, const Packet& packet, const AsfPacketRang
 bool ReadPacket(const std::uint8_t* bytes, const AsfPacketRange& range, Packet& packet) {
   PacketReader reader(bytes, range.packet_size);
   std::uint64_t value = 0;
-  reader.ReadWidth(1, value);
+  if (!reader.ReadWidth(1, value)) return false;
   packet.first_byte = std::uint8_t(value);
   if (packet.first_byte & kErrorCorrectionPresent) {
     if (packet.first_byte & (kErrorCorrectionLengthType | kOpaqueData)) return false;
