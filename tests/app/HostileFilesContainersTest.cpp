@@ -129,13 +129,16 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
 // file is damaged, not of a format not read. Bytes that are no such container keep the words
 // for a format not read.
 TEST_F(HostileFiles, AContainerWhoseHeadIsWrittenOverIsToldAsDamage) {
-  constexpr char kHeadDamaged[] = "The file is damaged at its beginning: none of its audio can be read.";
+  constexpr char kHeadDamaged[] =
+      "The file is damaged at its beginning: none of its audio can be read.";
   const auto made = [this](const QString& name, const QStringList& codec) {
+    const QStringList tone = {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=12"};
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=12"} +
-                               codec + QStringList{In(name)});
-    EXPECT_TRUE(ffmpeg.waitForStarted(kToolBoundMs)) << "ffmpeg is not installed (scripts/install-deps.sh)";
-    EXPECT_TRUE(ffmpeg.waitForFinished(kToolBoundMs) && ffmpeg.exitCode() == 0) << name.toStdString();
+    ffmpeg.start("ffmpeg", tone + codec + QStringList{In(name)});
+    EXPECT_TRUE(ffmpeg.waitForStarted(kToolBoundMs))
+        << "ffmpeg is not installed (scripts/install-deps.sh)";
+    EXPECT_TRUE(ffmpeg.waitForFinished(kToolBoundMs) && ffmpeg.exitCode() == 0)
+        << name.toStdString();
     return ReadFile(In(name));
   };
   const auto head_zeroed = [](std::vector<char> bytes) {
