@@ -38,6 +38,12 @@ std::vector<char> WrittenTwice(std::vector<char> bytes, std::size_t count) {
   return bytes;
 }
 
+// count zero bytes from the middle of the file on.
+std::vector<char> Zeroed(std::vector<char> bytes, std::size_t count) {
+  std::fill_n(bytes.begin() + std::ptrdiff_t(bytes.size() / 2), count, '\0');
+  return bytes;
+}
+
 // Cut at half, its file properties' file size set to what is left: only the data object's
 // size tells the cut.
 std::vector<char> AsfCutWithFileSizeWritten(const std::vector<char>& whole) {
@@ -105,6 +111,7 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
        kEndsEarly},
       {"video.wmv", wmv, 0, nullptr},
       {"video with 4 KiB written twice at half.wmv", WrittenTwice(wmv, 4096), 1, kDamaged},
+      {"video with 16 KiB of zeros at half.wmv", Zeroed(wmv, 16384), 1, kDamaged},
       {"wma with a gap in its times.wma", gap_wma, 0, nullptr},
   };
   for (const Case& c : cases) {
