@@ -82,6 +82,7 @@ void Audio::LoadWithPlatformDecoder(const AnnouncedAudio& announced, const Audio
   platform_announced_frames_ =
       whole_seconds < 0 ? -1 : std::int64_t(std::min(whole_seconds * kTargetRate + 0.5, 9e18));
   platform_cut_ = clip.held_cut;
+  platform_head_damaged_ = clip.head_damaged;
   StartPlatformDecoder(announced.length_unwritten);
 }
 
@@ -300,6 +301,11 @@ void Audio::OnDecodeError(QAudioDecoder::Error code) {
     Finish();
     return;
   }
+  if (platform_head_damaged_ && unreadable) {
+    Fail(texts->AUDIO_HEAD_DAMAGED);
+    Finish();
+    return;
+  }
   switch (code) {
     case QAudioDecoder::ResourceError:
       // Load has seen the file: a resource the decoder cannot use is one it cannot read.
@@ -407,6 +413,7 @@ void Audio::FailHelper(const char* what) {
   const auto texts = Texts();
   Fail(helper_threads_refused_ ? texts->THREAD_NOT_STARTED
        : platform_cut_         ? texts->AUDIO_ENDS_BEFORE_AUDIO
+       : platform_head_damaged_ ? texts->AUDIO_HEAD_DAMAGED
                                : texts->AUDIO_FORMAT_UNSUPPORTED);
   Finish();
 }

@@ -1,7 +1,9 @@
 #include "engine/decodekit/AsfLength.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "engine/decodekit/AsfPackets.h"
 #include "engine/decodekit/LittleEndian.h"
 
 namespace decodekit {
@@ -21,6 +23,7 @@ constexpr std::uint8_t kAudioStream[16] = {0x40, 0x9E, 0x69, 0xF8, 0x4D, 0x5B, 0
                                            0xA8, 0xFD, 0x00, 0x80, 0x5F, 0x5C, 0x44, 0x2B};
 constexpr std::size_t kObjectHeader = 24;  // identifier and 64-bit size
 constexpr std::size_t kHeaderFields = 30;  // the header object's own fields before its children
+constexpr std::size_t kDataFields = 50;    // the data object's own fields before its packets
 constexpr std::uint32_t kBroadcast = 1;
 
 bool Is(const std::uint8_t* at, const std::uint8_t (&id)[16]) { return std::memcmp(at, id, 16) == 0; }
@@ -44,6 +47,7 @@ ContainerLength AsfLength(const std::uint8_t* data, std::size_t size) {
   bool sound_only = true;
   double seconds = 0;
   std::uint64_t file_size = 0;
+  AsfPacketRange packets;
   for (std::size_t at = kHeaderFields; header_size - at >= kObjectHeader;) {
     const std::uint64_t object_size = LittleEndian(data + at + 16, 8);
     if (object_size < kObjectHeader || object_size > header_size - at) return length;
@@ -57,8 +61,18 @@ ContainerLength AsfLength(const std::uint8_t* data, std::size_t size) {
       if (flags & kBroadcast) return length;  // its sizes and durations are not set
       seconds = double(play_100ns) / 1e7 - double(preroll_ms) / 1e3;
       have_properties = seconds > 0;
+      // Packets of one size only can be walked, and found again past damage.
+      const std::uint32_t least = std::uint32_t(LittleEndian(body + 68, 4));
+      packets.packet_size = least == LittleEndian(body + 72, 4) ? least : 0;
+      packets.last_send_ms = play_100ns / 10000;
     } else if (Is(data + at, kStreamProperties) && body_size >= 16) {
-      sound_only &= Is(body, kAudioStream);
+      const bool sound = Is(body, kAudioStream);
+      sound_only &= sound;
+      if (body_size >= 50) {
+        const int stream = int(LittleEndian(body + 48, 2) & 0x7F);
+        packets.streams.set(std::size_t(stream));
+        if (sound && packets.sound_stream == 0) packets.sound_stream = stream;
+      }
     }
     at += std::size_t(object_size);
   }
@@ -69,12 +83,22 @@ ContainerLength AsfLength(const std::uint8_t* data, std::size_t size) {
   if (size - header_size >= kObjectHeader && Is(data + header_size, kDataObject)) {
     const std::uint64_t data_size = LittleEndian(data + header_size + 16, 8);
     cut |= data_size > size - header_size;
+    packets.begin = std::size_t(header_size) + kDataFields;
+    packets.end = std::size_t(header_size + std::min<std::uint64_t>(data_size, size - header_size));
   }
   length.cut = cut;
   if (cut) {
     length.whole_seconds = seconds;
-  } else if (sound_only) {
-    length.held_seconds = seconds;
+    return length;
+  }
+  const AsfSoundTimes times =
+      packets.sound_stream ? WalkAsfPackets(data, packets) : AsfSoundTimes();
+  if (sound_only) {
+    // Gaps past the whole play time are damaged times, none left out.
+    length.held_seconds = times.gap_seconds < seconds ? seconds - times.gap_seconds : seconds;
+  } else if (times.found) {
+    // A video's pictures may run on past its sound: the sound is held at its own times.
+    length.held_seconds = std::min(seconds, times.covered_seconds + times.lost_at_end_seconds);
   }
   return length;
 }

@@ -52,6 +52,9 @@ struct DecodedAudio {
   // file is cut short inside its container (ContainerLength).
   double whole_seconds = -1;
   bool held_cut = false;
+  // A file whose head was written over, though its body carries the container its extension
+  // names (ContainerTraces): damage, should the other decoder not read it.
+  bool head_damaged = false;
   // Memory the decode and what follows it may take, in bytes; a decode that would pass it
   // fails (see DecodeLimits).
   double memory_budget_bytes = 1e300;

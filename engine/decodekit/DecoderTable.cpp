@@ -15,6 +15,7 @@
 #include "engine/decodekit/ByteSource.h"
 #include "engine/decodekit/ContainerLength.h"
 #include "engine/decodekit/Mp4Length.h"
+#include "engine/decodekit/ContainerTraces.h"
 #include "engine/decodekit/MusepackDecoder.h"
 #include "engine/decodekit/OggFlacDecoder.h"
 #include "engine/decodekit/OpusDecoder.h"
@@ -207,6 +208,12 @@ void DecoderTable::Load(DecodedAudio* out, const std::string& path) const {
   }
   if (codec.empty() && IsMeasuredContainer(file.buffer.data(), file.size)) {
     Measure(out, MemorySource(file.buffer.data(), file.size));
+    return;
+  }
+  if (codec.empty() &&
+      CarriesContainerPastItsHead(ExtensionOf(path), file.buffer.data(), file.size)) {
+    *out = DecodedAudio();
+    out->head_damaged = true;
     return;
   }
   if (codec.empty()) throw std::runtime_error("no audio decoder for " + path);

@@ -2,6 +2,8 @@
 // program, which leaves them to the platform decoder: that decoder reads a cut or damaged file
 // as far as it goes and says nothing, so what the container (or each raw frame's header) says
 // it holds is held against what came back.
+#include <algorithm>
+#include <random>
 #include <string>
 
 #include "HostileFilesFixture.h"
@@ -62,6 +64,18 @@ std::vector<char> Zeroed(std::vector<char> bytes, std::size_t count) {
   return bytes;
 }
 
+// Cut at half, its file properties' file size set to what is left: only the data object's
+// size tells the cut.
+std::vector<char> AsfCutWithFileSizeWritten(const std::vector<char>& whole) {
+  std::vector<char> bytes = Cut(whole, 0.5);
+  const char properties[] = "\xA1\xDC\xAB\x8C\x47\xA9\xCF\x11";
+  const auto at = std::search(bytes.begin(), bytes.end(), properties, properties + 8);
+  if (bytes.end() - at < 48) return {};
+  std::uint64_t size = bytes.size();
+  for (int i = 0; i < 8; ++i, size >>= 8) at[40 + i] = char(size & 0xFF);
+  return bytes;
+}
+
 std::vector<char> ClusterSizesUnknown(std::vector<char> bytes) {
   testfiles::LeaveClusterSizesUnknown(bytes);
   return bytes;
@@ -73,17 +87,31 @@ std::vector<char> ClusterSizesUnknown(std::vector<char> bytes) {
 // is told cut against the length its header names (or, written without one, cut in the middle
 // of its stream); blocks that do not decode are told as damage.
 TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
-  // From the song, or from the source given (an 8 s tone with a few clusters to lose).
-  const auto made = [this](const QString& name, const QStringList& codec, QStringList source = {}) {
-    if (source.isEmpty()) source = QStringList{"-i", In("song.wav")};
+  const auto made_from = [this](const QString& name, const QStringList& arguments) {
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg",
-                 QStringList{"-v", "error", "-y"} + source + codec + QStringList{In(name)});
+    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments + QStringList{In(name)});
     EXPECT_TRUE(ffmpeg.waitForStarted(kToolBoundMs)) << "ffmpeg is not installed (scripts/install-deps.sh)";
     EXPECT_TRUE(ffmpeg.waitForFinished(kToolBoundMs) && ffmpeg.exitCode() == 0) << name.toStdString();
     return ReadFile(In(name));
   };
+  // From the song, or from the source given (an 8 s tone with a few clusters to lose).
+  const auto made = [&](const QString& name, const QStringList& codec, QStringList source = {}) {
+    if (source.isEmpty()) source = QStringList{"-i", In("song.wav")};
+    return made_from(name, source + codec);
+  };
   const std::vector<char> wma = made("song.wma", {"-c:a", "wmav2"});
+  // Made from lavfi sources instead: a video, and a song long enough for damage in its middle.
+  const QStringList long_tone = {"-f", "lavfi", "-i", "sine=f=440:d=12"};
+  const std::vector<char> long_wma = made_from("long.wma", long_tone + QStringList{"-c:a", "wmav2"});
+  const std::vector<char> wmv = made_from(
+      "video.wmv", QStringList{"-f", "lavfi", "-i", "testsrc=d=12:s=160x120:r=25"} + long_tone +
+                       QStringList{"-c:v", "wmv2", "-c:a", "wmav2"});
+  // 6 s, then 6 s from 9 s on, as a live recorder writes a paused recording.
+  made_from("parts.mka", long_tone + QStringList{"-c:a", "libopus"});
+  made_from("gap 12 s.mka", {"-i", In("parts.mka"), "-c", "copy", "-bsf:a",
+                             "setts=ts=if(gte(PTS\\,6/TB)\\,PTS+3/TB\\,PTS)"});
+  const std::vector<char> gap_wma =
+      made_from("gap.wma", {"-i", In("gap 12 s.mka"), "-c:a", "wmav2"});
   const std::vector<char> opus = made("song.mka", {"-c:a", "libopus"});
   const std::vector<char> flac = made("song flac.mka", {"-c:a", "flac"});
   const std::vector<char> webm = made("song.webm", {"-c:a", "libvorbis"});
@@ -148,6 +176,14 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"ac3 cut at 37 %.ac3", Cut(ac3, 0.37), 1, kEndsMidStream},
       {"eac3 cut at 37 %.eac3", Cut(eac3, 0.37), 1, kEndsMidStream},
       {"mp2 cut at 37 %.mp2", Cut(mp2, 0.37), 1, kEndsMidStream},
+      {"12 s wma with 2,000 bytes of bits flipped.wma", Flipped(long_wma, 2000), 1,
+       kDamagedSomewhere},
+      {"wma whose data object runs past the end.wma", AsfCutWithFileSizeWritten(long_wma), 1,
+       kEndsEarly},
+      {"video.wmv", wmv, 0, nullptr},
+      {"video with 4 KiB written twice at half.wmv", WrittenTwice(wmv, 4096), 1, kDamagedSomewhere},
+      {"video with 16 KiB of zeros at half.wmv", Zeroed(wmv, 16384), 1, kDamagedSomewhere},
+      {"wma with a gap in its times.wma", gap_wma, 0, nullptr},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.bytes.empty()) << c.name;
@@ -164,5 +200,47 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
     const Outcome scored = RunProgram({"-a", path, "-x", Out("container.xml")});
     ExpectOutcome(scored, 1, c.reason, c.name);
     EXPECT_GT(QFileInfo(Out("container.xml")).size(), 0) << c.name;
+  }
+}
+
+// Zeros over the head of a container the platform decoder reads, its body left whole: the
+// file is damaged, not of a format not read. Bytes that are no such container keep the words
+// for a format not read.
+TEST_F(HostileFiles, AContainerWhoseHeadIsWrittenOverIsToldAsDamage) {
+  constexpr char kHeadDamaged[] =
+      "The file is damaged at its beginning: none of its audio can be read.";
+  const auto made = [this](const QString& name, const QStringList& codec) {
+    const QStringList tone = {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=12"};
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", tone + codec + QStringList{In(name)});
+    EXPECT_TRUE(ffmpeg.waitForStarted(kToolBoundMs))
+        << "ffmpeg is not installed (scripts/install-deps.sh)";
+    EXPECT_TRUE(ffmpeg.waitForFinished(kToolBoundMs) && ffmpeg.exitCode() == 0)
+        << name.toStdString();
+    return ReadFile(In(name));
+  };
+  const auto head_zeroed = [](std::vector<char> bytes) {
+    std::fill_n(bytes.begin(), std::min<std::size_t>(bytes.size(), 1024), '\0');
+    return bytes;
+  };
+  std::vector<char> noise(65536);
+  std::mt19937 random(11);
+  for (char& byte : noise) byte = char(random());
+  struct Case {
+    const char* name;
+    std::vector<char> bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"m4a.m4a", head_zeroed(made("song.m4a", {"-c:a", "aac"})), kHeadDamaged},
+      {"wma.wma", head_zeroed(made("song.wma", {"-c:a", "wmav2"})), kHeadDamaged},
+      {"mka.mka", head_zeroed(made("song.mka", {"-c:a", "libopus"})), kHeadDamaged},
+      {"noise.wma", noise, kUnsupported},
+      {"noise.m4a", noise, kUnsupported},
+  };
+  for (const Case& c : cases) {
+    const QString path = In(QString("head zeroed ") + c.name);
+    ASSERT_TRUE(WriteFile(path, c.bytes));
+    ExpectOutcome(RunProgram({"-a", path, "-l"}), 1, c.reason, c.name);
   }
 }

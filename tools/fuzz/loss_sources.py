@@ -70,6 +70,8 @@ READERS = [
     ("adts aac", "adts", "aac", FFMPEG + ["-c:a", "aac", "-b:a", "128k", "-f", "adts", "{out}"]),
     ("ac3", "ac3", "ac3", FFMPEG + ["-c:a", "ac3", "{out}"]),
     ("mp2", "mpeg", "mp2", FFMPEG + ["-c:a", "mp2", "{out}"]),
+    ("wmv video", "asf", "wmv", FFMPEG + VIDEO + ["-c:v", "wmv2", "-c:a", "wmav2", "{out}"]),
+    ("wma with a gap", "asf", "wma", None),  # a paused recording: see make_gapped_wma
     ("mka opus", "matroska", "mka", FFMPEG + ["-c:a", "libopus", "{out}"]),
     ("webm vorbis", "matroska", "webm", FFMPEG + ["-c:a", "libvorbis", "{out}"]),
     # Written as browsers' recorders write it: no Duration, the segment's size unknown; as a
@@ -117,6 +119,20 @@ def make_excerpts(folder):
     return paths
 
 
+def make_gapped_wma(excerpt, out):
+    """The excerpt with its sound after 3 s placed 2 s later, as a live recorder writes a
+    recording paused; None where an encoder failed."""
+    parts = out + ".mka"
+    gapped = out + ".gap.mka"
+    shift = "setts=ts=if(gte(PTS\\,3/TB)\\,PTS+2/TB\\,PTS)"
+    for command in ([a.replace("{in}", excerpt) for a in FFMPEG] + ["-c:a", "libopus", parts],
+                    FFMPEG[:-1] + [parts, "-c", "copy", "-bsf:a", shift, gapped],
+                    FFMPEG[:-1] + [gapped, "-c:a", "wmav2", "-b:a", "128k", out]):
+        if subprocess.run(command, stdout=subprocess.DEVNULL).returncode != 0:
+            return None
+    return out
+
+
 def make_source(reader, excerpt, folder, name):
     """The excerpt in the reader's format; None where its encoder failed."""
     family, extension, command = next((f, e, c) for r, f, e, c in READERS if r == reader)
@@ -147,6 +163,8 @@ def make_source(reader, excerpt, folder, name):
             data += ape_tag() + b"TAG" + b"A song".ljust(125, b" ")
         open(out, "wb").write(data)
         return out
+    if reader == "wma with a gap":
+        return make_gapped_wma(excerpt, out)
     serial = str(1000 + sorted(EXCERPTS).index(name[:1]))  # A and B of one encoder differ
     made = subprocess.run([a.replace("{in}", excerpt).replace("{out}", out)
                            .replace("{serial}", serial) for a in command],

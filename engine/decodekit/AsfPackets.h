@@ -1,0 +1,36 @@
+#pragma once
+// The walk through an ASF data object's packets of one fixed size, for the times at which one
+// sound stream's media objects begin. Where damage makes the walk lose its place (a range
+// written twice, zeros, bytes missing), it finds the next packet by its signature and goes on.
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+
+namespace decodekit {
+
+struct AsfPacketRange {
+  std::size_t begin = 0;  // the first packet
+  std::size_t end = 0;    // the end of the data object, within the bytes there are
+  std::uint32_t packet_size = 0;
+  int sound_stream = 0;            // the stream whose times are gathered
+  std::bitset<128> streams;        // each stream number the header declares
+  std::uint64_t last_send_ms = 0;  // no packet is sent later (the play duration)
+};
+
+struct AsfSoundTimes {
+  bool found = false;  // a media object of the sound stream was read
+  // The seconds the sound stream's media objects cover, from the first to the last and one
+  // object's length on, less the gaps.
+  double covered_seconds = 0;
+  // Jumps in the sound's times between packets that follow each other in order: silence the
+  // file leaves out on purpose (a recording paused), no damage.
+  double gap_seconds = 0;
+  bool lost_place = false;  // some bytes were not packets and were passed over
+  // Where no packet is found after the last one read, the seconds the bytes left would hold
+  // at the pace of the packets read.
+  double lost_at_end_seconds = 0;
+};
+
+AsfSoundTimes WalkAsfPackets(const std::uint8_t* data, const AsfPacketRange& range);
+
+}  // namespace decodekit
