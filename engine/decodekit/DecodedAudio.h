@@ -10,12 +10,20 @@ namespace decodekit {
 // Where audio passed over lies against the song kept.
 enum PassedOverPlace : unsigned { kInFront = 1, kBetween = 2, kAfter = 4 };
 
+// Past this level (+18 dBFS) no lossy decoder's overshoot of a clipped master goes: full-scale
+// noise reaches +10 dBFS through Opus, clipped music +9 dBFS through AAC and Vorbis.
+constexpr float kLossyHeadroom = 8.0f;
+
 // One decoded sound: interleaved float samples, nominally within -1..1. A record with
 // channel_count 0 holds nothing (a failed or not yet finished decode).
 struct DecodedAudio {
   int channel_count = 0;
   int sample_rate = 0;  // frames per second
   std::vector<float> samples;
+  // The level past which a window standing far above the song is damage, not sound (a lossy
+  // frame whose gain was damaged decodes as a burst): kLossyHeadroom for lossy and integer
+  // sources, 0 for float ones, whose masters may have any headroom.
+  float burst_level = 0;
   // Frames the file's header announces, -1 when it announces none (Ogg streams but one cut in
   // its last page, MP3 without a frame count, a WAV size left unset): a decode that ends well
   // short of it was cut off.
