@@ -97,7 +97,10 @@ def plan(sources, counts, seed):
                                                          other), extension,
                                   [(reader, "a"), (other, "b")]))
                 else:
-                    damaged, recipe = damage(a, bounds, rng)
+                    made = damage(a, bounds, rng)
+                    if made is None:  # damage this format has no place for
+                        continue
+                    damaged, recipe = made
                     cases.append((reader, kind, i, damaged, recipe, extension, [(reader, "a")]))
     return cases
 
