@@ -26,22 +26,30 @@ float SongLevel(const std::vector<float>& peaks, const std::vector<bool>& damage
   return kept[aside];
 }
 
-// Marks the bursts in damaged and gives their windows, each with its neighbours that stand
-// above the song's level.
+// Marks the bursts in damaged and gives their windows, each with the windows about it that
+// stand above the song's level, none more than kRunGapWindows from the next: a damaged frame's
+// noise goes on, louder and quieter, until the decoder finds its step again.
 std::vector<bool> FindBursts(const std::vector<float>& peaks, std::vector<bool>& damaged,
                              float burst_level) {
   const std::size_t windows = peaks.size();
   std::vector<bool> burst(windows, false);
   const float song = SongLevel(peaks, damaged);
   const float past = std::max(burst_level, kBurstRatio * song);
-  for (std::size_t w = 0; w < windows; ++w) {
-    if (!(peaks[w] > past)) continue;  // past kAbsurdLevel too: damaged already, silenced here
-    burst[w] = true;
-    for (std::size_t k = 1; k <= kRunGapWindows && w >= k && peaks[w - k] > song; ++k)
-      burst[w - k] = true;
-    for (std::size_t k = 1; k <= kRunGapWindows && w + k < windows && peaks[w + k] > song; ++k)
-      burst[w + k] = true;
-  }
+  // Past kAbsurdLevel too: damaged already, and silenced here.
+  for (std::size_t w = 0; w < windows; ++w) burst[w] = peaks[w] > past;
+  const auto spread = [&](std::size_t w, std::size_t& last) {
+    if (burst[w]) {
+      last = w;
+    } else if (last < windows && (w > last ? w - last : last - w) <= kRunGapWindows &&
+               peaks[w] > song) {
+      burst[w] = true;
+      last = w;
+    }
+  };
+  std::size_t last = windows;
+  for (std::size_t w = 0; w < windows; ++w) spread(w, last);
+  last = windows;
+  for (std::size_t w = windows; w-- > 0;) spread(w, last);
   for (std::size_t w = 0; w < windows; ++w)
     if (burst[w]) damaged[w] = true;
   return burst;

@@ -10,9 +10,10 @@ namespace decodekit {
 // Where audio passed over lies against the song kept.
 enum PassedOverPlace : unsigned { kInFront = 1, kBetween = 2, kAfter = 4 };
 
-// Past this level (+18 dBFS) no lossy decoder's overshoot of a clipped master goes: full-scale
-// noise reaches +10 dBFS through Opus, clipped music +9 dBFS through AAC and Vorbis.
-constexpr float kLossyHeadroom = 8.0f;
+// A lossy decoder overshoots past this level (+6 dBFS) only on masters clipped hard, which are
+// as loud throughout (full-scale noise reaches +10 dBFS through Opus, music clipped by 24 dB
+// +9 dBFS through AAC): past it, a window far above the rest of its song is damage.
+constexpr float kLossyHeadroom = 2.0f;
 
 // One decoded sound: interleaved float samples, nominally within -1..1. A record with
 // channel_count 0 holds nothing (a failed or not yet finished decode).

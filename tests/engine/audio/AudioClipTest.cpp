@@ -127,6 +127,14 @@ TEST(AudioClip, DamagedFloatSamplesDoNotSetTheScale) {
     for (int i = first; i < first + frames; ++i) s[std::size_t(i)] *= 1874.0f;
     return s;
   };
+  // A frame decoded out of step: noise, its crests at level.
+  const auto noise_over = [](std::vector<float> s, int first, int frames, float level) {
+    std::uint32_t x = 2024;
+    for (int i = first; i < first + frames; ++i)
+      s[std::size_t(i)] = level * (float((x = x * 1664525u + 1013904223u) >> 8) / 8388608.0f - 1);
+    s[std::size_t(first)] = level;
+    return s;
+  };
   const float lossy = decodekit::kLossyHeadroom;
   struct Case {
     const char* name;
@@ -152,6 +160,11 @@ TEST(AudioClip, DamagedFloatSamplesDoNotSetTheScale) {
       {"a lossy frame's burst", burst(sine(0.5f, rate), 8800, 660), 0.5f, 0.03, lossy,
        {8800, 9460}},
       {"a lossy burst of 0.2 s", burst(sine(0.5f, rate), 8800, 4400), 0.5f, 0.2, lossy,
+       {8800, 13200}},
+      {"a damaged Musepack frame's noise: 0.2 s at +14 dBFS over music at -15 dBFS",
+       noise_over(sine(0.17f, rate), 8800, 4400, 5.0f), 0.17f, 0.2, lossy, {8800, 13200}},
+      {"that noise at +3.5 dBFS but for one crest at +14 dBFS",
+       with(noise_over(sine(0.17f, rate), 8800, 4400, 1.5f), 8801, 5.0f), 0.17f, 0.2, lossy,
        {8800, 13200}},
       {"the burst in a float source, which may hold any level",
        burst(sine(0.5f, rate), 8800, 660), 937.0f, 0},
