@@ -18,6 +18,7 @@
 #include "engine/decodekit/DecoderTable.h"
 #include "tests/engine/AudioFixtures.h"
 #include "common/Mp3FrameStarts.h"
+#include "common/Mp3GainEdit.h"
 
 using namespace audiofixtures;
 
@@ -82,23 +83,6 @@ std::vector<std::size_t> AnyRateFrameStarts(const Bytes& mp3) {
                       (mp3[at + 2] >> 1 & 1));
   }
   return starts;
-}
-
-// The frame at with its first granule's global gain, for its first channel, raised by steps of
-// 1.5 dB (to 255 at most), as a flip of one of its high bits does: the frame decodes as a burst
-// far past full scale.
-void RaiseGain(Bytes& mp3, std::size_t at, int steps) {
-  const bool mpeg1 = mp3[at + 1] >> 3 & 1, mono = mp3[at + 3] >> 6 == 3;
-  std::size_t bit = 8 * (at + 4 + ((mp3[at + 1] & 1) ? 0 : 2));  // after the header and CRC
-  bit += mpeg1 ? 9 + (mono ? 5 : 3) + 4 * (mono ? 1 : 2) : 8 + (mono ? 1 : 2);  // to the granule
-  bit += 21;  // part2_3_length and big_values
-  int gain = 0;
-  for (int k = 0; k < 8; ++k) gain = gain << 1 | (mp3[(bit + k) / 8] >> (7 - (bit + k) % 8) & 1);
-  gain = std::min(255, gain + steps);
-  for (int k = 0; k < 8; ++k, ++bit) {
-    const std::uint8_t mask = std::uint8_t(0x80 >> (bit % 8));
-    mp3[bit / 8] = std::uint8_t(gain >> (7 - k) & 1 ? mp3[bit / 8] | mask : mp3[bit / 8] & ~mask);
-  }
 }
 
 double Seconds(const decodekit::DecodedAudio& audio) {
@@ -498,7 +482,7 @@ TEST_F(Mp3Damage, AFrameWhoseGainWasDamagedIsSilencedAndTheSongKeepsItsLevel) {
     for (const int steps : {255, 32}) {
       SCOPED_TRACE("gain raised by " + std::to_string(steps));
       Bytes damaged = bytes;
-      RaiseGain(damaged, starts[frame], steps);
+      testfiles::RaiseMp3Gain(damaged, starts[frame], steps);
       const QString path = dir_.filePath("damaged.mp3");
       WriteBytes(path, damaged);
       AudioClip read;
