@@ -1,6 +1,6 @@
 // Music passed over or damaged inside a file that is not cut, through the real program: a
-// float WAV's damaged samples, an MP3 frame decoded as a burst, an M4A's frames the platform decoder leaves out, and a file of
-// another format joined after a song.
+// float WAV's damaged samples, an MP3 frame decoded as a burst, an M4A's frames the platform
+// decoder leaves out, and a file of another format joined after a song.
 #include <map>
 
 #include "HostileFilesFixture.h"
