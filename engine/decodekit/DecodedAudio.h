@@ -22,8 +22,9 @@ struct DecodedAudio {
   int sample_rate = 0;  // frames per second
   std::vector<float> samples;
   // The level past which a window standing far above the song is damage, not sound (a lossy
-  // frame whose gain was damaged decodes as a burst): kLossyHeadroom for lossy and integer
-  // sources, 0 for float ones, whose masters may have any headroom.
+  // frame whose gain was damaged decodes as a burst): kLossyHeadroom for lossy sources and
+  // WavPack's integer ones, 0 for float ones, whose masters may have any headroom, and for PCM
+  // and FLAC, which cannot pass full scale.
   float burst_level = 0;
   // Frames the file's header announces, -1 when it announces none (Ogg streams but one cut in
   // its last page, MP3 without a frame count, a WAV size left unset): a decode that ends well
