@@ -105,9 +105,10 @@ void AudioClip::SetSamples(const std::shared_ptr<decodekit::DecodedAudio>& decod
   // Non-finite samples (possible in float WAV) count as silence: they have no level to keep.
   auto finite = [](float v) { return std::isfinite(v) ? v : 0.0f; };
   // Damaged windows leave the peak alone, or one absurd sample would silence the song; their
-  // samples are clamped.
+  // samples are clamped, and a burst's silenced.
   const damaged_samples::Found found = damaged_samples::FindDamage(
-      in.data(), std::size_t(frames), channels, damaged_samples::WindowFrames(decoded->sample_rate));
+      in.data(), std::size_t(frames), channels, damaged_samples::WindowFrames(decoded->sample_rate),
+      decoded->burst_level);
   const float peak = found.peak;
   // Decoders give 16-bit sources as s / 32768, so within full scale the inverse gives every
   // sample back exactly (the beat networks were trained on those values); only louder audio
@@ -115,6 +116,9 @@ void AudioClip::SetSamples(const std::shared_ptr<decodekit::DecodedAudio>& decod
   const double scale = peak > 1.0f ? 32767.0 / peak : 32768.0;
   for (std::size_t i = 0; i < n; ++i)
     converted[i] = std::int16_t(std::clamp(std::lround(finite(in[i]) * scale), -32768L, 32767L));
+  for (const auto& [first, end] : found.bursts)
+    std::fill(converted.begin() + std::ptrdiff_t(first * std::size_t(channels)),
+              converted.begin() + std::ptrdiff_t(end * std::size_t(channels)), std::int16_t(0));
   samples = std::move(converted);
   sample_rate = decoded->sample_rate;
   channel_count = channels;

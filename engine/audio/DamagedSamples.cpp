@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace damaged_samples {
@@ -10,8 +11,54 @@ std::size_t WindowFrames(std::int32_t sample_rate) {
   return std::size_t(std::max<std::int32_t>(1, sample_rate / 100));
 }
 
+namespace {
+
+// The loudest window's peak once the loudest kSongLevelSetAside windows (a quarter of a short
+// song) are set aside, of the windows not damaged already.
+float SongLevel(const std::vector<float>& peaks, const std::vector<bool>& damaged) {
+  std::vector<float> kept;
+  for (std::size_t w = 0; w < peaks.size(); ++w)
+    if (!damaged[w]) kept.push_back(peaks[w]);
+  if (kept.empty()) return 0;
+  const std::size_t aside = std::min(kSongLevelSetAside, kept.size() / 4);
+  std::nth_element(kept.begin(), kept.begin() + std::ptrdiff_t(aside), kept.end(),
+                   std::greater<float>());
+  return kept[aside];
+}
+
+// Marks the bursts in damaged and gives their windows, each with the windows about it that
+// stand above the song's level, none more than kRunGapWindows from the next: a damaged frame's
+// noise goes on, louder and quieter, until the decoder finds its step again.
+std::vector<bool> FindBursts(const std::vector<float>& peaks, std::vector<bool>& damaged,
+                             float burst_level) {
+  const std::size_t windows = peaks.size();
+  std::vector<bool> burst(windows, false);
+  const float song = SongLevel(peaks, damaged);
+  const float past = std::max(burst_level, kBurstRatio * song);
+  // Past kAbsurdLevel too: damaged already, and silenced here.
+  for (std::size_t w = 0; w < windows; ++w) burst[w] = peaks[w] > past;
+  const auto spread = [&](std::size_t w, std::size_t& last) {
+    if (burst[w]) {
+      last = w;
+    } else if (last < windows && (w > last ? w - last : last - w) <= kRunGapWindows &&
+               peaks[w] > song) {
+      burst[w] = true;
+      last = w;
+    }
+  };
+  std::size_t last = windows;
+  for (std::size_t w = 0; w < windows; ++w) spread(w, last);
+  last = windows;
+  for (std::size_t w = windows; w-- > 0;) spread(w, last);
+  for (std::size_t w = 0; w < windows; ++w)
+    if (burst[w]) damaged[w] = true;
+  return burst;
+}
+
+}  // namespace
+
 Found FindDamage(const float* interleaved, std::size_t frames, std::int32_t channels,
-                 std::size_t window_frames) {
+                 std::size_t window_frames, float burst_level) {
   Found found;
   if (channels < 1 || frames == 0) return found;
   const std::size_t width = std::max<std::size_t>(1, window_frames);
@@ -39,6 +86,15 @@ Found FindDamage(const float* interleaved, std::size_t frames, std::int32_t chan
     }
     if (loudest > 1.0f && loudest > kSpikeRatio * second) damaged[w] = true;
     peaks[w] = loudest;
+  }
+  const std::vector<bool> burst =
+      burst_level > 0 ? FindBursts(peaks, damaged, burst_level) : std::vector<bool>(windows, false);
+  for (std::size_t w = 0; w < windows; ++w) {
+    if (!burst[w]) continue;
+    if (!found.bursts.empty() && found.bursts.back().second == w * width)
+      found.bursts.back().second = window_end(w);
+    else
+      found.bursts.emplace_back(w * width, window_end(w));
   }
   // Data read out of step holds plausible values too, between the absurd ones: what lies
   // between two damaged windows close together is of the same run.

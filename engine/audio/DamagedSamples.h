@@ -3,6 +3,8 @@
 // out of step after bytes went missing), found so that they do not set a clip's scale.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace damaged_samples {
 
@@ -16,17 +18,28 @@ constexpr float kSpikeRatio = 64.0f;
 // with it; two lone spikes so close still make less than the tenth of a second that is told.
 constexpr std::size_t kRunGapWindows = 5;
 
+// A window past a source's burst level (DecodedAudio::burst_level) is a burst when it is also
+// this many times (+12 dB) the song's level: the loudest window once the loudest three
+// seconds' windows are set aside (a damaged Musepack frame's noise lasts up to 1.3 s), so that
+// a clipped master, or a lossy copy of a float master with headroom, keeps its level.
+constexpr float kBurstRatio = 4.0f;
+constexpr std::size_t kSongLevelSetAside = 300;
+
 struct Found {
   float peak = 0;                  // the largest finite magnitude outside damaged windows
   std::size_t damaged_frames = 0;  // frames of the damaged windows
   std::int64_t first_damaged = -1;  // the frame where the first of them begins, if any
+  // The bursts' frames, [first, end), to be silenced: whatever they held is lost.
+  std::vector<std::pair<std::size_t, std::size_t>> bursts;
 };
 
 // Windows of 10 ms at sample_rate, the last one taking the frames left over: a window is
 // damaged when one of its samples is not finite, is past kAbsurdLevel, or is a spike, or when
-// it lies in a run (kRunGapWindows).
+// it lies in a run (kRunGapWindows), or when burst_level is set and it is a burst (kBurstRatio),
+// or stands above the song's level at most kRunGapWindows from a burst or from another such
+// window (a transform's overlap, or a frame decoded out of step, carries the burst on).
 std::size_t WindowFrames(std::int32_t sample_rate);
 Found FindDamage(const float* interleaved, std::size_t frames, std::int32_t channels,
-                 std::size_t window_frames);
+                 std::size_t window_frames, float burst_level = 0);
 
 }  // namespace damaged_samples

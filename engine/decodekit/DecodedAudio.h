@@ -10,12 +10,22 @@ namespace decodekit {
 // Where audio passed over lies against the song kept.
 enum PassedOverPlace : unsigned { kInFront = 1, kBetween = 2, kAfter = 4 };
 
+// A lossy decoder overshoots past this level (+6 dBFS) only on masters clipped hard, which are
+// as loud throughout (full-scale noise reaches +10 dBFS through Opus, music clipped by 24 dB
+// +9 dBFS through AAC): past it, a window far above the rest of its song is damage.
+constexpr float kLossyHeadroom = 2.0f;
+
 // One decoded sound: interleaved float samples, nominally within -1..1. A record with
 // channel_count 0 holds nothing (a failed or not yet finished decode).
 struct DecodedAudio {
   int channel_count = 0;
   int sample_rate = 0;  // frames per second
   std::vector<float> samples;
+  // The level past which a window standing far above the song is damage, not sound (a lossy
+  // frame whose gain was damaged decodes as a burst): kLossyHeadroom for lossy sources and
+  // WavPack's integer ones, 0 for float ones, whose masters may have any headroom, and for PCM
+  // and FLAC, which cannot pass full scale.
+  float burst_level = 0;
   // Frames the file's header announces, -1 when it announces none (Ogg streams but one cut in
   // its last page, MP3 without a frame count, a WAV size left unset): a decode that ends well
   // short of it was cut off.

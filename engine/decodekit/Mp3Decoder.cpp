@@ -66,6 +66,7 @@ bool Drain(mpg123_handle* mh, std::vector<float>& block, DecodedAudio& out) {
       if (encoding != MPG123_ENC_FLOAT_32)
         throw std::runtime_error("MP3: the decoder offers no float output");
       SetOrCheckFormat("MP3", out, channels, rate);
+      out.burst_level = kLossyHeadroom;
       // Known only from a frame-count header (Xing, Info, VBRI); fed bytes give no estimate.
       const off_t announced = mpg123_length(mh);
       if (announced > 0) out.announced_frames = std::int64_t(announced);

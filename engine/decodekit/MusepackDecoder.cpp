@@ -46,6 +46,7 @@ void MusepackDecoder::Decode(const std::uint8_t* data, std::size_t size, Decoded
   mpc_streaminfo info;
   mpc_demux_get_info(demux.get(), &info);
   SetOrCheckFormat("Musepack", out, long(info.channels), long(info.sample_freq));
+  out.burst_level = kLossyHeadroom;
   if (info.samples > info.beg_silence)
     out.announced_frames = std::int64_t(info.samples - info.beg_silence);
 

@@ -1,9 +1,12 @@
 // Music passed over or damaged inside a file that is not cut, through the real program: a
-// float WAV's damaged samples, an M4A's frames the platform decoder leaves out, and a file of
-// another format joined after a song.
+// float WAV's damaged samples, an MP3 frame decoded as a burst, an M4A's frames the platform
+// decoder leaves out, and a file of another format joined after a song.
 #include <map>
 
 #include "HostileFilesFixture.h"
+#include "common/Mp3FrameStarts.h"
+#include "common/Mp3GainEdit.h"
+#include "formats/midifile/MidiFile.h"
 
 using namespace hostilefiles;
 
@@ -72,6 +75,44 @@ TEST_F(HostileFiles, AFloatWavKeepsItsLevelThroughDamagedSamples) {
     } else {
       EXPECT_GT(QFileInfo(Out("damaged.xml")).size(), 0) << damage.name;
     }
+  }
+}
+
+// An MP3 frame whose gain was damaged decodes as a burst far past full scale: it is silenced,
+// and the song around it keeps its level, so its notes are the undamaged file's.
+TEST_F(HostileFiles, AnMp3FrameDecodedAsABurstLeavesTheSongItsNotes) {
+  QProcess lame;
+  lame.start("lame", {"--quiet", "-b", "128", In("song.wav"), In("whole.mp3")});
+  ASSERT_TRUE(lame.waitForFinished(testtime::Ms(120000)) && lame.exitCode() == 0)
+      << "lame is not installed (scripts/install-deps.sh)";
+  const std::vector<char> whole = ReadFile(In("whole.mp3"));
+  const std::vector<std::size_t> frames = testfiles::Mp3FrameStarts(whole, 128);
+  ASSERT_GT(frames.size(), 60u);
+  const auto keys = [](const QString& path) {
+    std::map<int, int> found;
+    midifile::MidiFile file;
+    EXPECT_TRUE(file.Read(path.toStdString())) << path.toStdString();
+    for (int track = 0; track < file.TrackCount(); ++track)
+      for (const midifile::MidiEvent& event : file.Track(track))
+        if (event.IsNoteOn()) ++found[event.Key()];
+    return found;
+  };
+  const Outcome reference = RunProgram({"-a", In("whole.mp3"), "-m", Out("whole.mid")});
+  ExpectOutcome(reference, 0, QString(), "undamaged");
+  const std::map<int, int> notes = keys(Out("whole.mid"));
+  ASSERT_FALSE(notes.empty());
+
+  // A frame in the third note's decay, 1.25 s in: its gain at the top (a burst past +60 dBFS,
+  // which was clamped and heard), or 32 steps up (+48 dB, which set the song's level).
+  for (const int steps : {255, 32}) {
+    const std::string name = "gain raised by " + std::to_string(steps);
+    std::vector<char> damaged = whole;
+    testfiles::RaiseMp3Gain(damaged, frames[48], steps);
+    ASSERT_TRUE(WriteFile(In("damaged.mp3"), damaged));
+    QFile::remove(Out("damaged.mid"));
+    const Outcome r = RunProgram({"-a", In("damaged.mp3"), "-m", Out("damaged.mid")});
+    ExpectOutcome(r, 0, QString(), name.c_str());
+    EXPECT_EQ(keys(Out("damaged.mid")), notes) << name;
   }
 }
 

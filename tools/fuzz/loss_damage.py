@@ -133,6 +133,49 @@ def ogg_before_last(data, bounds, rng):
         "the last %d)" % (size, start, length, pages[-1][2])
 
 
+MP3_SIDE_INFO = {3: (9, 5, 3, 59, 2), 2: (8, 1, 2, 63, 1), 0: (8, 1, 2, 63, 1)}
+# (MPEG version: main_data_begin bits, private bits mono and stereo, bits of each granule's
+# channel, granules); global_gain lies 21 bits into each granule's channel.
+
+
+def mp3_gain_places(data, at):
+    """The bit offsets of global_gain in the Layer III frame at byte at, or []."""
+    if at + 4 > len(data) or data[at] != 0xFF or data[at + 1] & 0xE0 != 0xE0:
+        return []
+    version = (data[at + 1] >> 3) & 3
+    if version == 1 or (data[at + 1] >> 1) & 3 != 1:
+        return []
+    begin_bits, mono_private, stereo_private, granule_bits, granules = MP3_SIDE_INFO[version]
+    channels = 1 if data[at + 3] >> 6 == 3 else 2
+    start = 8 * (at + 4 + (0 if data[at + 1] & 1 else 2))
+    start += begin_bits + (mono_private if channels == 1 else stereo_private)
+    if version == 3:
+        start += 4 * channels  # scfsi
+    places = [start + granule_bits * k + 21 for k in range(granules * channels)]
+    return places if (places[-1] + 8) // 8 < len(data) else []
+
+
+def set_bits(data, bit, width, value):
+    for k in range(width):
+        at, shift = (bit + k) // 8, 7 - (bit + k) % 8
+        data[at] = (data[at] & ~(1 << shift)) | (((value >> (width - 1 - k)) & 1) << shift)
+
+
+def gain_raised(data, bounds, rng):
+    """One granule's global gain of one MP3 frame set to its top, as a flip of its high bits
+    leaves it: the frame decodes as a burst far past full scale. None, None for other formats."""
+    frames = [(at, places) for at in bounds if len(data) // 20 <= at < len(data) * 19 // 20
+              for places in [mp3_gain_places(data, at)] if places]
+    if not frames:
+        return None, None
+    at, places = rng.choice(frames)
+    which = rng.randrange(len(places))
+    damaged = bytearray(data)
+    set_bits(damaged, places[which], 8, 255)
+    return bytes(damaged), "global gain of granule channel %d of the frame at byte %d set " \
+        "to 255" % (which, at)
+
+
 # (kind, function, variants in the quick set, in the full set). The cuts at boundaries are
 # made by the runner from the walk's offsets.
 KINDS = [
@@ -153,4 +196,5 @@ KINDS = [
     ("first WavPack header zeroed", wavpack_first_header, 1, 8),
     ("removed from the Ogg page before the last", ogg_before_last, 1, 8),
     ("a unit's head zeroed", head_zeroed, 2, 8),
+    ("a frame's gain raised", gain_raised, 1, 4),
 ]

@@ -122,12 +122,28 @@ TEST(AudioClip, DamagedFloatSamplesDoNotSetTheScale) {
     std::memcpy(s.data() + rate / 2, bytes + 4 * (rate / 2) + 1, sizeof(float) * std::size_t(rate * 3 / 10));
     return s;
   };
+  // A lossy frame whose gain was damaged: whole windows of the music 1,874 times louder (+65 dB).
+  const auto burst = [](std::vector<float> s, int first, int frames) {
+    for (int i = first; i < first + frames; ++i) s[std::size_t(i)] *= 1874.0f;
+    return s;
+  };
+  // A frame decoded out of step: noise, its crests at level.
+  const auto noise_over = [](std::vector<float> s, int first, int frames, float level) {
+    std::uint32_t x = 2024;
+    for (int i = first; i < first + frames; ++i)
+      s[std::size_t(i)] = level * (float((x = x * 1664525u + 1013904223u) >> 8) / 8388608.0f - 1);
+    s[std::size_t(first)] = level;
+    return s;
+  };
+  const float lossy = decodekit::kLossyHeadroom;
   struct Case {
     const char* name;
     std::vector<float> in;
     float level;             // of the music around the damage: sets the scale
     double damaged_seconds;  // to within a window either side
     double damaged_from;     // where the first damaged window begins, or -1
+    float burst_level = 0;   // of the source (DecodedAudio::burst_level)
+    std::pair<int, int> silenced = {0, 0};  // frames
   };
   const Case cases[] = {
       {"one sample at 1e9 among music at -6 dBFS", with(sine(0.5f, rate), 10000, 1e9f), 0.5f, 0.01, 0.449},
@@ -141,16 +157,38 @@ TEST(AudioClip, DamagedFloatSamplesDoNotSetTheScale) {
       // Windows of damage close together are one run, the music between them with it.
       {"two samples at 1e9 40 ms apart", with(with(sine(0.5f, rate), 8800, 1e9f), 8800 + 4 * 220, 1e9f), 0.5f, 0.05, 0.399},
       {"two samples at 1e9 0.2 s apart", with(with(sine(0.5f, rate), 8800, 1e9f), 8800 + 20 * 220, 1e9f), 0.5f, 0.02, 0.399},
+      // A lossy source holds no level far past full scale: a burst there is damage, silenced.
+      {"a lossy frame's burst", burst(sine(0.5f, rate), 8800, 660), 0.5f, 0.03, 0.399, lossy,
+       {8800, 9460}},
+      {"a lossy burst of 0.2 s", burst(sine(0.5f, rate), 8800, 4400), 0.5f, 0.2, 0.399, lossy,
+       {8800, 13200}},
+      {"a damaged Musepack frame's noise: 0.2 s at +14 dBFS over music at -15 dBFS",
+       noise_over(sine(0.17f, rate), 8800, 4400, 5.0f), 0.17f, 0.2, 0.399, lossy, {8800, 13200}},
+      {"that noise at +3.5 dBFS but for one crest at +14 dBFS",
+       with(noise_over(sine(0.17f, rate), 8800, 4400, 1.5f), 8801, 5.0f), 0.17f, 0.2, 0.399, lossy,
+       {8800, 13200}},
+      {"the burst in a float source, which may hold any level",
+       burst(sine(0.5f, rate), 8800, 660), 937.0f, 0, -1},
+      {"a lossy master past full scale by +10 dB (clipped noise through Opus)",
+       sine(3.2f, rate), 3.2f, 0, -1, lossy},
+      {"a lossy copy of a float master at +20 dB", sine(10.0f, rate), 10.0f, 0, -1, lossy},
+      {"a lossy frame's burst in that copy", burst(sine(10.0f, rate), 8800, 660), 10.0f, 0.03,
+       0.399, lossy, {8800, 9460}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AudioClip clip;
-    clip.SetSamples(Decoded(1, c.in));
-    // Every sample at the music's own scale: the damaged ones clamped, the rest as they were.
+    const auto decoded = Decoded(1, c.in);
+    decoded->burst_level = c.burst_level;
+    clip.SetSamples(decoded);
+    // Every sample at the music's own scale: the damaged ones clamped, a burst silenced, the
+    // rest as they were.
     const double scale = c.level > 1.0f ? 32767.0 / c.level : 32768.0;
     std::vector<std::int16_t> expected;
     for (float v : c.in)
       expected.push_back(std::int16_t(std::clamp(std::lround((std::isfinite(v) ? v : 0.0f) * scale), -32768L, 32767L)));
+    std::fill(expected.begin() + c.silenced.first, expected.begin() + c.silenced.second,
+              std::int16_t(0));
     EXPECT_EQ(clip.samples, expected);
     EXPECT_NEAR(clip.damaged_seconds, c.damaged_seconds, 0.5 * 220 / rate + (c.damaged_seconds > 0.1 ? 0.01 : 0));
     EXPECT_NEAR(clip.damaged_from_seconds, c.damaged_from, 220.0 / rate);

@@ -1,20 +1,25 @@
 // MP3 files as the encoder writes them, then damaged between or in their frames: junk
 // between two frames or a lone frame of another format costs no more than a frame or two of
 // music, a hole of zeros over frames of one bit rate is told by its time, frames of several
-// formats keep the one that plays longest, and a file cut inside a frame says so.
+// formats keep the one that plays longest, and a file cut inside a frame says so; a frame whose
+// gain was damaged is silenced without setting the song's level.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/audio/AnnouncedAudio.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/decodekit/DecoderTable.h"
 #include "tests/engine/AudioFixtures.h"
 #include "common/Mp3FrameStarts.h"
+#include "common/Mp3GainEdit.h"
 
 using namespace audiofixtures;
 
@@ -59,6 +64,26 @@ Bytes JunkWithFalseSync(std::size_t offset, std::uint8_t mode) {
 Bytes RunOf(const Bytes& mp3, const std::vector<std::size_t>& starts, std::size_t count) {
   return Bytes(mp3.begin() + std::ptrdiff_t(starts[10]),
                mp3.begin() + std::ptrdiff_t(starts[10 + count]));
+}
+
+// Where each layer 3 frame starts, at any bit rate (VBR), MPEG 1 or 2.
+std::vector<std::size_t> AnyRateFrameStarts(const Bytes& mp3) {
+  static const int kKbps[2][15] = {
+      {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+      {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}};
+  static const int kRates[3] = {44100, 48000, 32000};
+  std::vector<std::size_t> starts;
+  for (std::size_t at = 0;
+       at + 4 <= mp3.size() && mp3[at] == 0xFF && (mp3[at + 1] & 0xE6) == 0xE2;) {
+    const bool mpeg1 = mp3[at + 1] >> 3 & 1;
+    const int index = mp3[at + 2] >> 4, rate_index = mp3[at + 2] >> 2 & 3;
+    if (index == 0 || index == 15 || rate_index == 3) break;
+    starts.push_back(at);
+    const int rate = kRates[rate_index] >> (mpeg1 ? 0 : 1);
+    at += std::size_t((mpeg1 ? 144 : 72) * kKbps[mpeg1][index] * 1000 / rate +
+                      (mp3[at + 2] >> 1 & 1));
+  }
+  return starts;
 }
 
 double Seconds(const decodekit::DecodedAudio& audio) {
@@ -433,5 +458,69 @@ TEST_F(Mp3Damage, FramesOfAnotherFormatAreToldWhereTheyLie) {
     EXPECT_EQ(out.passed_over_seconds > 0, c.places != 0) << out.passed_over_seconds;
     EXPECT_EQ(out.other_format_places, c.places);
     EXPECT_FALSE(out.held_apart);
+  }
+}
+
+// A frame whose gain was damaged decodes as a burst no recording holds: it is silenced, and
+// the song around it keeps its level, in every layout the encoder writes.
+TEST_F(Mp3Damage, AFrameWhoseGainWasDamagedIsSilencedAndTheSongKeepsItsLevel) {
+  if (!HaveProgram("lame")) GTEST_SKIP() << "lame is not installed (scripts/install-deps.sh)";
+  struct Case {
+    const char* name;
+    int rate;
+    int channels;
+    QStringList arguments;
+  };
+  const Case cases[] = {
+      {"VBR joint stereo", 44100, 2, {"-V", "4"}},
+      {"CBR stereo", 44100, 2, {"-b", "128", "-m", "s"}},
+      {"CBR joint stereo, untagged", 44100, 2, {"-b", "128", "-m", "j", "-t"}},
+      {"VBR mono", 44100, 1, {"-V", "4", "-m", "m"}},
+      {"MPEG 2 mono at 22050 Hz", 22050, 1, {"-b", "64", "-m", "m"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString wav = dir_.filePath("song.wav"), mp3 = dir_.filePath("song.mp3");
+    const int frames = kSeconds * c.rate;
+    WriteBytes(wav, Wav16Bytes(c.rate, c.channels, TestSignal(c.rate, c.channels, frames)));
+    ASSERT_TRUE(RunEncoder("lame", QStringList{"--quiet"} + c.arguments + QStringList{wav, mp3}));
+    const Bytes bytes = ReadBytes(mp3);
+    const std::vector<std::size_t> starts = AnyRateFrameStarts(bytes);
+    ASSERT_GT(starts.size(), 40u);
+    const std::size_t frame = starts.size() / 2;
+    AudioClip whole;
+    ASSERT_TRUE(whole.LoadFile(mp3.toStdString()));
+    // To its top (+65 dB and more: past any float master's headroom too), and by 32 steps
+    // (+48 dB: short of that, so only the frame's own format tells it from music).
+    for (const int steps : {255, 32}) {
+      SCOPED_TRACE("gain raised by " + std::to_string(steps));
+      Bytes damaged = bytes;
+      testfiles::RaiseMp3Gain(damaged, starts[frame], steps);
+      const QString path = dir_.filePath("damaged.mp3");
+      WriteBytes(path, damaged);
+      AudioClip read;
+      ASSERT_TRUE(read.LoadFile(path.toStdString()));
+      ASSERT_EQ(read.samples.size(), whole.samples.size());
+      EXPECT_GT(read.damaged_seconds, 0);
+      EXPECT_LT(read.damaged_seconds, 0.15);
+      // The frame's own time, with the encoder's and decoder's delay and a transform's overlap
+      // either side, and the windows next to it that may be silenced with it.
+      const std::size_t samples_per_frame = c.rate == 44100 ? 1152 : 576;
+      const std::size_t middle = frame * samples_per_frame, margin = std::size_t(c.rate) / 8;
+      const std::size_t first = (middle - margin) * std::size_t(c.channels);
+      const std::size_t end = (middle + margin) * std::size_t(c.channels);
+      int loudest = 0, loudest_there = 0;
+      for (std::size_t i = 0; i < whole.samples.size(); ++i) {
+        loudest = std::max(loudest, std::abs(int(whole.samples[i])));
+        if (i >= first && i < end) {
+          loudest_there = std::max(loudest_there, std::abs(int(read.samples[i])));
+        } else if (read.samples[i] != whole.samples[i]) {
+          ADD_FAILURE() << "sample " << i << " is " << read.samples[i] << ", not "
+                        << whole.samples[i] << ": the song's level moved";
+          break;
+        }
+      }
+      EXPECT_LE(loudest_there, loudest) << "the burst is heard";
+    }
   }
 }
