@@ -21,9 +21,10 @@ helper failed (crashed, ran out of memory or time, sent no valid stream) are kep
 
 With --loss it judges loss instead (loss_run.py): files of every reader made from the demo
 recording by the encoders real files come from, damaged as real files are (cuts, flipped bits,
-holes, repeated and swapped runs, joins, stray bytes), each judged whole, told or a silent
-loss against the undamaged file's length and levels (decodeaudio --levels, beside the
-program unless --decodeaudio names it). A quick set by default, --full for the long one:
+holes, repeated and swapped runs, joins, stray bytes, what broken downloads leave, tags), each
+judged whole, told or a silent loss against the undamaged file's length and levels
+(decodeaudio --levels, beside the program unless --decodeaudio names it). A quick set by
+default, --full for the long one:
 
     python3 tools/fuzz/fuzz.py --loss --full --program build/bin/partivox --jobs 6
 

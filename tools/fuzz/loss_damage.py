@@ -176,6 +176,91 @@ def gain_raised(data, bounds, rng):
         "to 255" % (which, at)
 
 
+BLOCK_OF_DOWNLOAD = 16384  # the piece size download managers and torrent clients write by
+
+
+def aligned_points(data):
+    """Offsets after the file's first twentieth where a 16 KiB piece of a download begins."""
+    first = max(1, -(-(len(data) // 20) // BLOCK_OF_DOWNLOAD))
+    return list(range(first * BLOCK_OF_DOWNLOAD, len(data), BLOCK_OF_DOWNLOAD))
+
+
+def preallocated(data, bounds, rng):
+    """An incomplete download in a file made at its full size: zeros from a point to the end,
+    at a random byte or where a 16 KiB piece begins."""
+    points = aligned_points(data)
+    if points and rng.random() < 0.5:
+        at, where = rng.choice(points), " (a 16 KiB boundary)"
+    else:
+        at, where = rng.randrange(len(data) // 20, len(data)), ""
+    return data[:at] + bytes(len(data) - at), \
+        "zeros from byte %d%s to the end, the file's %d bytes kept" % (at, where, len(data))
+
+
+def resumed(data, bounds, rng):
+    """A download cut where a 16 KiB piece begins and resumed at the wrong offset: the rest
+    from 1-64 KiB before the cut (a range written twice) or after it (a range missing)."""
+    points = [p for p in aligned_points(data) if p < len(data) - 2048]
+    if not points:
+        return None, None
+    at = rng.choice(points)
+    if rng.random() < 0.5:
+        size = min(rng.randint(1024, 65536), at)
+        return data[:at] + data[at - size:], \
+            "cut at byte %d of %d, resumed from byte %d: %d bytes written twice" % (
+                at, len(data), at - size, size)
+    size = min(rng.randint(1024, 65536), (len(data) - at) // 2)
+    return data[:at] + data[at + size:], \
+        "cut at byte %d of %d, resumed from byte %d: %d bytes missing" % (
+            at, len(data), at + size, size)
+
+
+ERROR_PAGES = [
+    ("504 Gateway Time-out", "The server upstream did not answer in time."),
+    ("502 Bad Gateway", "The server upstream sent an answer that could not be read."),
+    ("503 Service Unavailable", "The server is busy. Please try again in a few minutes."),
+]
+
+
+def error_page(data, bounds, rng):
+    """A proxy's or server's error page after a cut, as a download that failed mid-way ends."""
+    at = rng.randrange(len(data) // 20, len(data))
+    title, text = rng.choice(ERROR_PAGES)
+    page = ("<html>\r\n<head><title>%s</title></head>\r\n<body>\r\n<h1>%s</h1>\r\n"
+            "<p>%s</p>\r\n<p>The address asked for was not sent whole. If the problem goes on, "
+            "tell the site's keeper the time it happened.</p>\r\n<hr>\r\n"
+            "<address>caching proxy at the edge</address>\r\n</body>\r\n</html>\r\n" % (
+                title, title, text)).encode("ascii")
+    return data[:at] + page, "cut after byte %d of %d, then a %d-byte \"%s\" page" % (
+        at, len(data), len(page), title)
+
+
+def id3v1_tag():
+    """As `printf 'TAG%-125s' 'A song'` writes it."""
+    return b"TAG" + b"A song".ljust(125)
+
+
+def ape_tag():
+    """An APEv2 tag of one item: a header, the item, a footer."""
+    item = struct.pack("<II", 6, 0) + b"Title\0" + b"A song"
+    size = len(item) + 32  # the item and the footer
+
+    def frame(flags):
+        return b"APETAGEX" + struct.pack("<IIII", 2000, size, 1, flags) + bytes(8)
+    has_header, is_header = 1 << 31, 1 << 29
+    return frame(has_header | is_header) + item + frame(has_header)
+
+
+def tags(data, bounds, rng):
+    """Tags that taggers append after a whole file: ID3v1, APEv2, or APEv2 then ID3v1."""
+    name, tail = rng.choice([("an ID3v1 tag", id3v1_tag()), ("an APEv2 tag", ape_tag()),
+                             ("an APEv2 tag and an ID3v1 tag", ape_tag() + id3v1_tag())])
+    return data + tail, "%s (%d bytes) after the end" % (name, len(tail))
+
+
+# Kinds whose files still hold all their music: a run told damaged is a false alarm.
+NOTHING_LOST = {"tags after the end"}
+
 # (kind, function, variants in the quick set, in the full set). The cuts at boundaries are
 # made by the runner from the walk's offsets.
 KINDS = [
@@ -197,4 +282,8 @@ KINDS = [
     ("removed from the Ogg page before the last", ogg_before_last, 1, 8),
     ("a unit's head zeroed", head_zeroed, 2, 8),
     ("a frame's gain raised", gain_raised, 1, 4),
+    ("preallocated, zeros to the end", preallocated, 1, 6),
+    ("resumed at the wrong offset", resumed, 1, 6),
+    ("error page after a cut", error_page, 1, 4),
+    ("tags after the end", tags, 1, 6),
 ]

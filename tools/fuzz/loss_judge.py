@@ -117,12 +117,14 @@ def lost_by_content(source, kept):
     return float(lost.sum()) / 100.0
 
 
-def judge(code, said, source_ms, kept_ms, source_levels=None, kept_levels=None):
-    """(verdict, seconds lost) of one run: "told" where it exited non-zero or said anything,
-    else "silent loss" where it kept more than a tenth of a second less than the source
-    holds, by its length or by its content, else "whole"."""
+def judge(code, said, source_ms, kept_ms, source_levels=None, kept_levels=None,
+          holds_all=False):
+    """(verdict, seconds lost) of one run: "told" where it exited non-zero or said anything
+    ("told, though whole" of a file that holds all its music: a false alarm), else "silent
+    loss" where it kept more than a tenth of a second less than the source holds, by its
+    length or by its content, else "whole"."""
     if code != 0 or said:
-        return "told", None
+        return ("told, though whole" if holds_all else "told"), None
     lost = max(0.0, (source_ms - kept_ms) / 1000.0) if kept_ms is not None else source_ms / 1000.0
     if source_levels is not None and kept_levels is not None:
         lost = max(lost, lost_by_content(source_levels, kept_levels))

@@ -119,7 +119,8 @@ def run_case(runner, decodeaudio, sources, case, timeout, keep):
         verdict, lost = "crash or hang", None
     else:
         verdict, lost = loss_judge.judge(facts["code"], facts["said"], source_ms, facts["ms"],
-                                         source_levels, facts["levels"])
+                                         source_levels, facts["levels"],
+                                         kind in loss_damage.NOTHING_LOST)
     kept = None
     if verdict in ("silent loss", "crash or hang") and index < KEPT_PER_CELL:
         kept = os.path.join(keep, "loss", reader.replace(" ", "_"),
@@ -164,28 +165,29 @@ def prepare(runner, decodeaudio, wanted, timeout):
 
 def table(results, sources):
     kinds = [k for k, _, _, _ in loss_damage.KINDS]
+    counts = ("runs", "whole", "told", "silent loss", "told, though whole", "crash or hang")
     cells = {}
     for (reader, kind, *_), verdict, *_ in results:
-        cell = cells.setdefault((reader, kind), {"runs": 0, "whole": 0, "told": 0,
-                                                 "silent loss": 0, "crash or hang": 0})
+        cell = cells.setdefault((reader, kind), dict.fromkeys(counts, 0))
         cell["runs"] += 1
         cell[verdict] += 1
-    lines = ["Each cell: runs / whole / told / silent loss%s." % (
-        "" if not any(c["crash or hang"] for c in cells.values()) else " / crash or hang"),
-        "", "| reader | " + " | ".join(kinds) + " | all |",
-        "|---|" + "---:|" * (len(kinds) + 1)]
-    total = {k: {"runs": 0, "whole": 0, "told": 0, "silent loss": 0, "crash or hang": 0}
-             for k in kinds + ["all"]}
+    # Figures shown only where some run has them, in every cell then, so that they line up.
+    extra = [v for v in counts[4:] if any(c[v] for c in cells.values())]
+    lines = ["Each cell: runs / whole / told / silent loss%s." % "".join(" / " + v
+                                                                        for v in extra),
+             "", "| reader | " + " | ".join(kinds) + " | all |",
+             "|---|" + "---:|" * (len(kinds) + 1)]
+    total = {k: dict.fromkeys(counts, 0) for k in kinds + ["all"]}
 
     def show(cell):
         text = "%d / %d / %d / %s" % (cell["runs"], cell["whole"], cell["told"],
                                       ("**%d**" % cell["silent loss"]) if cell["silent loss"]
                                       else "0")
-        return text + (" / %d" % cell["crash or hang"] if cell["crash or hang"] else "")
+        return text + "".join(" / %d" % cell[v] for v in extra)
 
     for reader in sources:
         row = []
-        whole_row = {"runs": 0, "whole": 0, "told": 0, "silent loss": 0, "crash or hang": 0}
+        whole_row = dict.fromkeys(counts, 0)
         for kind in kinds:
             cell = cells.get((reader, kind))
             if not cell:
@@ -237,6 +239,9 @@ def main(runner, args, progress, sanitizer):
                   "%.2f s of its sound silent or missing%s" % (
                       reader, kind, recipe, facts["ms"], source_ms, lost,
                       " (kept %s)" % kept if kept else ""))
+        elif verdict == "told, though whole":
+            print("told, though whole: %s, %s: %s: exit %s, said %s" % (
+                reader, kind, recipe, facts["code"], " / ".join(facts["said"]) or "nothing"))
         elif verdict == "crash or hang":
             print("crash or hang: %s, %s: %s: exit %s%s" % (
                 reader, kind, recipe, facts["code"], " (kept %s)" % kept if kept else ""))

@@ -79,6 +79,22 @@ class LossJudgement(unittest.TestCase):
                 self.assertEqual(
                     loss_judge.judge(code, said, source_ms, kept_ms, source, kept)[0], verdict)
 
+    def test_a_file_that_holds_all_its_music_told_damaged_is_a_false_alarm(self):
+        # Tags after a whole file: some readers decode their bytes as a moment of noise.
+        noise_after = numpy.concatenate([SOURCE, numpy.full(3, -30.0)])
+        cases = [
+            # (what, exit, said, kept ms, kept track, verdict)
+            ("read whole", 0, [], 6000, SOURCE, "whole"),
+            ("read whole, the tag as noise", 0, [], 6030, noise_after, "whole"),
+            ("told damaged", 0, ["The file is damaged."], 6000, None, "told, though whole"),
+            ("refused", 1, ["The file is damaged."], None, None, "told, though whole"),
+            ("read short", 0, [], 5000, without(SOURCE, 0, 100), "silent loss"),
+        ]
+        for what, code, said, kept_ms, kept, verdict in cases:
+            with self.subTest(what):
+                self.assertEqual(loss_judge.judge(code, said, 6000, kept_ms, SOURCE, kept,
+                                                  holds_all=True)[0], verdict)
+
     def test_the_seconds_lost_are_those_silenced_where_the_source_sounds(self):
         mid = len(SOURCE) // 2
         loud = loss_judge.sounding(SOURCE)
