@@ -5,6 +5,8 @@ import os
 import struct
 import subprocess
 
+import loss_damage
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # (reader, family for the boundary walk, extension, command with {in} and {out})
@@ -160,7 +162,7 @@ def make_source(reader, excerpt, folder, name):
         if reader == "webm streamed opus":
             unknown_cluster_sizes(data)
         else:
-            data += ape_tag() + b"TAG" + b"A song".ljust(125, b" ")
+            data += loss_damage.ape_tag() + loss_damage.id3v1_tag()
         open(out, "wb").write(data)
         return out
     if reader == "wma with a gap":
@@ -187,12 +189,3 @@ def unknown_cluster_sizes(data):
         data[at] |= mask - 1
         data[at + 1:at + width] = b"\xff" * (width - 1)
         at = data.find(b"\x1f\x43\xb6\x75", at + width + size)
-
-
-def ape_tag():
-    """An APEv2 tag of one item, with its header and footer."""
-    item = b"\x06\0\0\0\0\0\0\0Title\0A song"
-    def header(flags):
-        return b"APETAGEX" + b"".join(v.to_bytes(4, "little") for v in (
-            2000, 32 + len(item), 1, flags)) + bytes(8)
-    return header(0xA0000000) + item + header(0x80000000)
