@@ -32,21 +32,18 @@ ContainerLength MeasureContainer(const std::uint8_t* data, std::size_t size) {
 
 ContainerLength MeasureContainer(const ByteSource& file) {
   ContainerLength length;
+  // Only an ASF file is recognised by its head read whole: the others are recognised by
+  // their first box or header, read alone.
   const std::vector<std::uint8_t> box = file.ReadBytes(0, 8);
-  const std::vector<std::uint8_t> head =
-      IsMp4File(box.data(), box.size()) ? box : file.ReadBytes(0, kHeadBytes);
-  if (IsMp4File(head.data(), head.size())) {
+  if (IsMp4File(box.data(), box.size())) {
     length = MeasureMp4(file);
-  } else if (IsAsfFile(head.data(), head.size()) || IsMatroskaFile(head.data(), head.size())) {
-    // These measures read the file whole.
+  } else if (IsMatroskaFile(file, kHeadBytes)) {
+    length = MatroskaLength(file);
+  } else if (const std::vector<std::uint8_t> head = file.ReadBytes(0, kHeadBytes);
+             IsAsfFile(head.data(), head.size())) {
+    // This measure reads the file whole.
     const std::vector<std::uint8_t> bytes = file.ReadBytes(0, std::size_t(file.Size()));
-    const std::uint8_t* data = bytes.data();
-    const std::size_t size = bytes.size();
-    if (IsAsfFile(data, size)) {
-      length = AsfLength(data, size);
-    } else if (IsMatroskaFile(data, size)) {
-      length = MatroskaLength(data, size);
-    }
+    if (IsAsfFile(bytes.data(), bytes.size())) length = AsfLength(bytes.data(), bytes.size());
   }
   length.held_seconds = Plausible(length.held_seconds);
   length.whole_seconds = Plausible(length.whole_seconds);
