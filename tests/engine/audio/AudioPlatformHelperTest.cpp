@@ -23,6 +23,18 @@ std::vector<QString> MarkedProcesses() {
   return found;
 }
 
+// A Matroska file cut short: its segment says it runs on past the file's end, after its one
+// sound track.
+std::vector<std::uint8_t> CutMatroska() {
+  std::vector<std::uint8_t> bytes = {
+      0x1A, 0x45, 0xDF, 0xA3, 0x87, 0x42, 0x82, 0x84, 'w', 'e', 'b', 'm',  // EBML, "webm"
+      0x18, 0x53, 0x80, 0x67, 0x01, 0, 0, 0, 0, 0, 0x40, 0,  // a segment of 16 KiB
+      0x16, 0x54, 0xAE, 0x6B, 0x88, 0xAE, 0x86, 0xD7, 0x81, 0x01, 0x83, 0x81, 0x02,  // sound
+      0xEC, 0xC0};  // void, to a size worth decoding
+  bytes.resize(bytes.size() + 0x40);
+  return bytes;
+}
+
 std::string Joined(const std::vector<QString>& list) {
   QStringList all;
   for (const QString& item : list) all << item;
@@ -38,6 +50,7 @@ TEST_F(AudioDecoding, WhateverBecomesOfThePlatformDecoderIsAMessageAndNoProcessI
     const char* word;  // what the stand-in does
     const char* expect;
     bool memory_limit_needed;
+    bool cut_file = false;  // of a file its container says is cut: what came is kept
   };
   const Case cases[] = {
       {"crash", "AUDIO_FORMAT_UNSUPPORTED", false},
@@ -53,6 +66,8 @@ TEST_F(AudioDecoding, WhateverBecomesOfThePlatformDecoderIsAMessageAndNoProcessI
       {"leave-crash", "AUDIO_FORMAT_UNSUPPORTED", false},  // crashes, the same
       {"flood", "AUDIO_LONGER_THAN_LIMIT 180", false},  // past the longest song, as it comes
       {"announce", "AUDIO_TOO_LONG 240 of 180", false},  // four hours announced: before its time limit
+      {"give-up", "AUDIO_FORMAT_UNSUPPORTED", false},
+      {"give-up", "AUDIO_ENDS_MID_STREAM 1.0", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
@@ -66,12 +81,14 @@ TEST_F(AudioDecoding, WhateverBecomesOfThePlatformDecoderIsAMessageAndNoProcessI
     helper_.first_data_ms = testtime::Ms(1000);
     helper_.time_limit_ms = testtime::Ms(2000);
     helper_.max_samples = 1 << 20;
-    auto job = NewJob(File(QString(c.word) + ".m4a", std::vector<std::uint8_t>(c.word, c.word + std::strlen(c.word))));
+    const std::vector<std::uint8_t> word(c.word, c.word + std::strlen(c.word));
+    auto job = NewJob(c.cut_file ? File(QString(c.word) + ".mka", CutMatroska())
+                                 : File(QString(c.word) + ".m4a", word));
     const std::string out = Decode(job);
     EXPECT_NE(out.find("Using OS audio libs\n"), std::string::npos) << out;
-    EXPECT_FALSE(job->audio_ready);
-    EXPECT_TRUE(job->cancelled);
-    EXPECT_TRUE(job->samples.empty());
+    EXPECT_EQ(job->audio_ready, c.cut_file);
+    EXPECT_EQ(job->cancelled, !c.cut_file);
+    EXPECT_EQ(job->samples.empty(), !c.cut_file);
     EXPECT_EQ(messages_, std::vector<std::string>{c.expect});
     EXPECT_TRUE(MarkedProcesses().empty()) << Joined(MarkedProcesses());
   }
