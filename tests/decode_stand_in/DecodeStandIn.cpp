@@ -20,6 +20,8 @@
 //   exit      ends with exit code 3 without a word
 //   give-up   sends a valid second of audio, then ends with exit code 3, as a platform decoder
 //             that gives up where a file is cut
+//   error     sends a valid second of audio, then the platform decoder's format error, as it
+//             gives up at damage in the middle of a file
 //   announce  sends the start, a format and a length of four hours, then nothing, and never ends
 //   leave     starts `sleep 300`, then ends with exit code 3
 //   leave-crash  starts `sleep 300`, then dies of a segmentation fault
@@ -139,6 +141,9 @@ int main(int argc, char** argv) {
     Start();
     Send(Samples(44100));
     return 3;
+  } else if (mode == "error") {
+    Start();
+    Send(Samples(44100) + decode_helper::ErrorRecord(2));
   } else if (mode == "leave" || mode == "leave-crash") {
     if (::fork() == 0) {
       ::execlp("sleep", "sleep", "300", static_cast<char*>(nullptr));
