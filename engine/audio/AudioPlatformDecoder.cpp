@@ -306,6 +306,13 @@ void Audio::OnDecodeError(QAudioDecoder::Error code) {
     Finish();
     return;
   }
+  // Damage in the middle of a file its container measures: what came before it is kept, and
+  // what the container holds past it told as damage.
+  if (platform_held_seconds_ >= 0 && unreadable && !job_->samples.empty()) {
+    KeepWhatWasDecoded();
+    Finish();
+    return;
+  }
   switch (code) {
     case QAudioDecoder::ResourceError:
       // Load has seen the file: a resource the decoder cannot use is one it cannot read.

@@ -34,11 +34,13 @@ ContainerLength MeasureContainer(const std::uint8_t* data, std::size_t size) {
 
 ContainerLength MeasureContainer(const ByteSource& file) {
   ContainerLength length;
+  // Only an ASF file is recognised by its head read whole: the others are recognised by
+  // their first box or header, read alone.
   const std::vector<std::uint8_t> box = file.ReadBytes(0, 8);
-  const std::vector<std::uint8_t> head =
-      IsMp4File(box.data(), box.size()) ? box : file.ReadBytes(0, kHeadBytes);
-  if (IsMp4File(head.data(), head.size())) {
+  if (IsMp4File(box.data(), box.size())) {
     length = MeasureMp4(file);
+  } else if (IsMatroskaFile(file, kHeadBytes)) {
+    length = MatroskaLength(file);
   } else {
     // These measures read the file whole.
     const std::vector<std::uint8_t> bytes = file.ReadBytes(0, std::size_t(file.Size()));
@@ -46,8 +48,6 @@ ContainerLength MeasureContainer(const ByteSource& file) {
     const std::size_t size = bytes.size();
     if (IsAsfFile(data, size)) {
       length = AsfLength(data, size);
-    } else if (IsMatroskaFile(data, size)) {
-      length = MatroskaLength(data, size);
     } else if (IsRawFrameStream(data, size)) {
       length = RawFramesLength(data, size);
     }

@@ -26,8 +26,8 @@ struct ContainerLength {
 bool IsMeasuredContainer(const std::uint8_t* data, std::size_t size);
 
 // The measure of the container the source opens; none (-1, -1, not cut) for a container that
-// no measure here reads, or one whose boxes give none. An MP4 file is read box by box; the
-// others are read whole.
+// no measure here reads, or one whose boxes give none. An MP4 file is read box by box and a
+// Matroska file element by element; an ASF file is read whole.
 ContainerLength MeasureContainer(const ByteSource& file);
 ContainerLength MeasureContainer(const std::uint8_t* data, std::size_t size);
 

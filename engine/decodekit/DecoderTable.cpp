@@ -14,6 +14,7 @@
 #include "engine/decodekit/Mp3Frames.h"
 #include "engine/decodekit/ByteSource.h"
 #include "engine/decodekit/ContainerLength.h"
+#include "engine/decodekit/MatroskaLength.h"
 #include "engine/decodekit/Mp4Length.h"
 #include "engine/decodekit/ContainerTraces.h"
 #include "engine/decodekit/MusepackDecoder.h"
@@ -160,12 +161,14 @@ void Measure(DecodedAudio* out, const ByteSource& file) {
 
 void DecoderTable::Load(DecodedAudio* out, const std::string& path) const {
   {
-    // An MP4 file is measured box by box from the file: its pictures and sound are not held,
-    // and only its head is read to recognise it.
+    // An MP4 or Matroska file is measured from the file, box by box or element by element: its
+    // pictures and sound are not held, and only its head is read to recognise it.
     const FileSource source(path);
     if (source.IsRegular() && source.Size() >= kSmallestAudioFile) {
       const std::vector<std::uint8_t> head = source.ReadBytes(0, kNear);
-      if (IsMp4File(head.data(), head.size()) && CodecFor(path, head.data(), head.size()).empty()) {
+      const bool measured_from_file =
+          IsMp4File(head.data(), head.size()) || IsMatroskaFile(head.data(), head.size());
+      if (measured_from_file && CodecFor(path, head.data(), head.size()).empty()) {
         Measure(out, source);
         return;
       }

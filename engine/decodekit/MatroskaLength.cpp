@@ -45,45 +45,91 @@ constexpr std::uint32_t kSegmentChildren[] = {0x114D9B74, kInfo,      kTracks,  
 
 struct Element {
   std::uint32_t id = 0;
-  std::size_t body = 0;  // where its body begins
+  std::uint64_t body = 0;  // where its body begins
   std::uint64_t size = 0;
   bool unknown_size = false;
 };
 
+// The file's bytes, read where the walk needs them: element heads and the few values it
+// reads, never a block's payload. Only the search for a cluster reads the bytes it passes, a
+// window at a time, and what it holds serves the reads inside it.
+class Bytes {
+ public:
+  explicit Bytes(const ByteSource& file) : file_(file), size_(file.Size()) {}
+  std::uint64_t Size() const { return size_; }
+  // The count bytes at at; false where fewer are there.
+  bool Get(std::uint64_t at, std::uint8_t* out, std::size_t count) {
+    if (at > size_ || count > size_ - at) return false;
+    if (at >= window_at_ && at - window_at_ <= window_.size() &&
+        count <= window_.size() - (at - window_at_)) {
+      std::copy_n(window_.data() + (at - window_at_), count, out);
+      return true;
+    }
+    return file_.Read(at, out, count) == count;
+  }
+  // The bytes from at on, up to count, held for the search and the reads inside them.
+  const std::vector<std::uint8_t>& Window(std::uint64_t at, std::size_t count) {
+    window_at_ = at;
+    window_.resize(std::size_t(std::min<std::uint64_t>(count, at > size_ ? 0 : size_ - at)));
+    window_.resize(file_.Read(at, window_.data(), window_.size()));
+    return window_;
+  }
+
+ private:
+  const ByteSource& file_;
+  std::uint64_t size_;
+  std::uint64_t window_at_ = 0;
+  std::vector<std::uint8_t> window_;
+};
+
+// How many bytes an EBML number takes, by its first byte's leading zeros; more than most
+// where it names none.
+int NumberLength(std::uint8_t first, int most) {
+  int length = 1;
+  for (std::uint8_t mask = 0x80; length <= most && !(first & mask); mask >>= 1) ++length;
+  return length;
+}
+
 // The element whose header begins at at, within end; false where its header does not fit.
-bool ReadElement(const std::uint8_t* data, std::size_t at, std::size_t end, Element& out) {
-  if (at >= end) return false;
-  int id_length = 1;
-  for (std::uint8_t mask = 0x80; id_length <= 4 && !(data[at] & mask); mask >>= 1) ++id_length;
-  if (id_length > 4 || end - at < std::size_t(id_length) + 1) return false;
+bool ReadElement(Bytes& bytes, std::uint64_t at, std::uint64_t end, Element& out) {
+  std::uint8_t head[12];
+  if (at >= end || !bytes.Get(at, head, 1)) return false;
+  const int id_length = NumberLength(head[0], 4);
+  if (id_length > 4 || end - at < std::uint64_t(id_length) + 1) return false;
+  // The rest of the ID and the first byte of the size.
+  if (!bytes.Get(at + 1, head + 1, std::size_t(id_length))) return false;
   std::uint32_t id = 0;
-  for (int i = 0; i < id_length; ++i) id = id << 8 | data[at + i];
-  const std::size_t size_at = at + std::size_t(id_length);
-  int size_length = 1;
-  std::uint8_t mask = 0x80;
-  for (; size_length <= 8 && !(data[size_at] & mask); mask >>= 1) ++size_length;
-  if (size_length > 8 || end - size_at < std::size_t(size_length)) return false;
-  std::uint64_t size = data[size_at] & (mask - 1);
+  for (int i = 0; i < id_length; ++i) id = id << 8 | head[i];
+  const std::uint64_t size_at = at + std::uint64_t(id_length);
+  const std::uint8_t* size_bytes = head + id_length;
+  const int size_length = NumberLength(size_bytes[0], 8);
+  if (size_length > 8 || end - size_at < std::uint64_t(size_length)) return false;
+  if (!bytes.Get(size_at + 1, head + id_length + 1, std::size_t(size_length - 1))) return false;
+  const std::uint8_t mask = std::uint8_t(0x80 >> (size_length - 1));
+  std::uint64_t size = size_bytes[0] & (mask - 1);
   bool all_ones = size == std::uint64_t(mask - 1);
   for (int i = 1; i < size_length; ++i) {
-    size = size << 8 | data[size_at + i];
-    all_ones &= data[size_at + i] == 0xFF;
+    size = size << 8 | size_bytes[i];
+    all_ones &= size_bytes[i] == 0xFF;
   }
   out.id = id;
-  out.body = size_at + std::size_t(size_length);
+  out.body = size_at + std::uint64_t(size_length);
   out.size = size;
   out.unknown_size = all_ones;
   return true;
 }
 
-std::uint64_t Unsigned(const std::uint8_t* data, const Element& e) {
+std::uint64_t Unsigned(Bytes& bytes, const Element& e) {
+  std::uint8_t value_bytes[8];
+  const std::size_t count = std::size_t(std::min<std::uint64_t>(e.size, 8));
+  if (!bytes.Get(e.body, value_bytes, count)) return 0;
   std::uint64_t value = 0;
-  for (std::uint64_t i = 0; i < std::min<std::uint64_t>(e.size, 8); ++i) value = value << 8 | data[e.body + i];
+  for (std::size_t i = 0; i < count; ++i) value = value << 8 | value_bytes[i];
   return value;
 }
 
-double Float(const std::uint8_t* data, const Element& e) {
-  std::uint64_t bits = Unsigned(data, e);
+double Float(Bytes& bytes, const Element& e) {
+  std::uint64_t bits = Unsigned(bytes, e);
   if (e.size == 4) {
     const std::uint32_t narrow = std::uint32_t(bits);
     float value;
@@ -96,24 +142,26 @@ double Float(const std::uint8_t* data, const Element& e) {
   return value;
 }
 
-// The track number a block's body begins with (an EBML number of up to eight bytes).
-bool BlockTrack(const std::uint8_t* data, std::size_t at, std::size_t end, std::uint64_t& track,
-                std::size_t& after) {
-  if (at >= end) return false;
-  int length = 1;
-  std::uint8_t mask = 0x80;
-  for (; length <= 8 && !(data[at] & mask); mask >>= 1) ++length;
-  if (length > 8 || end - at < std::size_t(length) + 2) return false;
-  track = data[at] & (mask - 1);
-  for (int i = 1; i < length; ++i) track = track << 8 | data[at + i];
-  after = at + std::size_t(length);
+// The track number a block's body begins with (an EBML number of up to eight bytes), and the
+// timestamp after it, relative to its cluster's.
+bool BlockHead(Bytes& bytes, std::uint64_t at, std::uint64_t end, std::uint64_t& track,
+               std::int16_t& relative) {
+  std::uint8_t head[10];
+  if (at >= end || !bytes.Get(at, head, 1)) return false;
+  const int length = NumberLength(head[0], 8);
+  if (length > 8 || end - at < std::uint64_t(length) + 2) return false;
+  if (!bytes.Get(at + 1, head + 1, std::size_t(length) + 1)) return false;
+  const std::uint8_t mask = std::uint8_t(0x80 >> (length - 1));
+  track = head[0] & (mask - 1);
+  for (int i = 1; i < length; ++i) track = track << 8 | head[i];
+  relative = std::int16_t(head[length] << 8 | head[length + 1]);
   return true;
 }
 
 struct Reading {
-  Reading(const std::uint8_t* bytes, std::size_t count) : data(bytes), size(count) {}
-  const std::uint8_t* data;
-  std::size_t size;
+  explicit Reading(const ByteSource& file) : bytes(file), size(bytes.Size()) {}
+  Bytes bytes;
+  std::uint64_t size;
   double scale_seconds = 1e-6;  // a timestamp tick, by the default scale of a millisecond
   double duration_ticks = -1;
   std::map<std::uint64_t, bool> sound;  // track number → whether it is a sound track
@@ -124,10 +172,10 @@ struct Reading {
 };
 
 template <class Visit>
-void EachChild(Reading& r, std::size_t from, std::size_t end, Visit&& visit) {
+void EachChild(Reading& r, std::uint64_t from, std::uint64_t end, Visit&& visit) {
   Element e;
-  for (std::size_t at = from; at < end;) {
-    if (!ReadElement(r.data, at, end, e)) {
+  for (std::uint64_t at = from; at < end;) {
+    if (!ReadElement(r.bytes, at, end, e)) {
       // A header cut off by the end of the bytes, or damage inside the parent.
       (end == r.size ? r.cut : r.lost) = true;
       return;
@@ -139,37 +187,37 @@ void EachChild(Reading& r, std::size_t from, std::size_t end, Visit&& visit) {
     }
     if (e.unknown_size) e.size = end - e.body;
     visit(e);
-    at = e.body + std::size_t(e.size);
+    at = e.body + e.size;
   }
 }
 
 void ReadInfo(Reading& r, const Element& info) {
-  EachChild(r, info.body, info.body + std::size_t(info.size), [&r](const Element& e) {
-    if (e.id == kTimestampScale && e.size >= 1 && e.size <= 8) r.scale_seconds = double(Unsigned(r.data, e)) * 1e-9;
-    if (e.id == kDuration) r.duration_ticks = Float(r.data, e);
+  EachChild(r, info.body, info.body + info.size, [&r](const Element& e) {
+    if (e.id == kTimestampScale && e.size >= 1 && e.size <= 8)
+      r.scale_seconds = double(Unsigned(r.bytes, e)) * 1e-9;
+    if (e.id == kDuration) r.duration_ticks = Float(r.bytes, e);
   });
 }
 
 void ReadTracks(Reading& r, const Element& tracks) {
-  EachChild(r, tracks.body, tracks.body + std::size_t(tracks.size), [&r](const Element& entry) {
+  EachChild(r, tracks.body, tracks.body + tracks.size, [&r](const Element& entry) {
     if (entry.id != kTrackEntry) return;
     std::uint64_t number = 0;
     std::uint64_t type = 0;
-    EachChild(r, entry.body, entry.body + std::size_t(entry.size), [&](const Element& e) {
-      if (e.id == kTrackNumber) number = Unsigned(r.data, e);
-      if (e.id == kTrackType) type = Unsigned(r.data, e);
+    EachChild(r, entry.body, entry.body + entry.size, [&](const Element& e) {
+      if (e.id == kTrackNumber) number = Unsigned(r.bytes, e);
+      if (e.id == kTrackType) type = Unsigned(r.bytes, e);
     });
     if (number > 0) r.sound[number] = type == kSoundTrack;
   });
 }
 
-void NoteBlock(Reading& r, std::size_t at, std::size_t end, double cluster_ticks) {
+void NoteBlock(Reading& r, std::uint64_t at, std::uint64_t end, double cluster_ticks) {
   std::uint64_t track = 0;
-  std::size_t after = 0;
-  if (!BlockTrack(r.data, at, end, track, after)) return;
+  std::int16_t relative = 0;
+  if (!BlockHead(r.bytes, at, end, track, relative)) return;
   const auto found = r.sound.find(track);
   if (found == r.sound.end() || !found->second) return;
-  const std::int16_t relative = std::int16_t(r.data[after] << 8 | r.data[after + 1]);
   r.blocks[track].push_back({(cluster_ticks + relative) * r.scale_seconds, r.stretch});
 }
 
@@ -180,37 +228,51 @@ bool Among(std::uint32_t id, const std::uint32_t (&ids)[n]) {
 
 // The bytes from at to the end of the file begin one of these IDs: a header the cut took.
 template <std::size_t n>
-bool HeaderCutOff(const Reading& r, std::size_t at, const std::uint32_t (&ids)[n]) {
-  const std::size_t left = r.size - at;
-  if (left >= 12) return false;
+bool HeaderCutOff(Reading& r, std::uint64_t at, const std::uint32_t (&ids)[n]) {
+  if (at > r.size || r.size - at >= 12) return false;
+  const std::size_t left = std::size_t(r.size - at);
+  std::uint8_t tail[12];
+  if (!r.bytes.Get(at, tail, left)) return false;
   return std::any_of(std::begin(ids), std::end(ids), [&](std::uint32_t id) {
     int length = id > 0xFFFFFF ? 4 : id > 0xFFFF ? 3 : id > 0xFF ? 2 : 1;
     for (int i = 0; i < length && std::size_t(i) < left; ++i) {
-      if (r.data[at + std::size_t(i)] != std::uint8_t(id >> (8 * (length - 1 - i)))) return false;
+      if (tail[i] != std::uint8_t(id >> (8 * (length - 1 - i)))) return false;
     }
     return true;
   });
 }
 
-// The next cluster from from on whose head can be read: its ID, its size and its timestamp
-// first among its children (after a checksum, where it has one). end where there is none.
-std::size_t NextCluster(const Reading& r, std::size_t from, std::size_t end) {
+// The cluster whose ID begins at at has a head that can be read: its size, and its timestamp
+// first among its children (after a checksum, where it has one).
+bool ClusterHeadAt(Reading& r, std::uint64_t at, std::uint64_t end) {
+  Element cluster;
+  Element first;
+  if (!ReadElement(r.bytes, at, end, cluster) || !ReadElement(r.bytes, cluster.body, end, first))
+    return false;
+  if (first.id == kCrc && first.size == 4 && !ReadElement(r.bytes, first.body + 4, end, first))
+    return false;
+  return first.id == kClusterTimestamp && first.size >= 1 && first.size <= 8 &&
+         first.size <= end - first.body;
+}
+
+// The next cluster from from on whose head can be read; end where there is none. The bytes
+// are searched a window at a time, each overlapping the one before by an ID less a byte.
+std::uint64_t NextCluster(Reading& r, std::uint64_t from, std::uint64_t end) {
   static const std::uint8_t kId[] = {0x1F, 0x43, 0xB6, 0x75};
-  for (std::size_t at = from; at < end;) {
-    const std::uint8_t* found =
-        std::search(r.data + at, r.data + end, std::begin(kId), std::end(kId));
-    if (found == r.data + end) return end;
-    at = std::size_t(found - r.data);
-    Element cluster;
-    Element first;
-    if (ReadElement(r.data, at, end, cluster) && ReadElement(r.data, cluster.body, end, first)) {
-      if (first.id == kCrc && first.size == 4 && !ReadElement(r.data, first.body + 4, end, first))
-        first.id = 0;
-      if (first.id == kClusterTimestamp && first.size >= 1 && first.size <= 8 &&
-          first.size <= end - first.body)
-        return at;
+  constexpr std::size_t kWindow = 64 * 1024;
+  constexpr std::size_t kOverlap = sizeof kId - 1;
+  for (std::uint64_t base = from; base < end;) {
+    const std::vector<std::uint8_t>& window =
+        r.bytes.Window(base, std::size_t(std::min<std::uint64_t>(kWindow, end - base)));
+    for (auto at = window.begin();;) {
+      at = std::search(at, window.end(), std::begin(kId), std::end(kId));
+      if (at == window.end()) break;
+      const std::uint64_t found = base + std::uint64_t(at - window.begin());
+      if (ClusterHeadAt(r, found, end)) return found;
+      ++at;
     }
-    ++at;
+    if (window.size() <= kOverlap || base + window.size() >= end) return end;
+    base += window.size() - kOverlap;
   }
   return end;
 }
@@ -219,13 +281,13 @@ enum class ClusterEnd { kEnded, kLost };
 
 // Reads a cluster's blocks; at comes back where the walk goes on. A cluster of unknown size
 // ends where an element it cannot hold begins.
-ClusterEnd ReadCluster(Reading& r, const Element& cluster, std::size_t end, std::size_t& at) {
+ClusterEnd ReadCluster(Reading& r, const Element& cluster, std::uint64_t end, std::uint64_t& at) {
   double ticks = 0;
-  const std::size_t limit = cluster.unknown_size ? end : cluster.body + std::size_t(cluster.size);
+  const std::uint64_t limit = cluster.unknown_size ? end : cluster.body + cluster.size;
   Element e;
   at = cluster.body;
   while (at < limit) {
-    const bool read = ReadElement(r.data, at, limit, e);
+    const bool read = ReadElement(r.bytes, at, limit, e);
     if (limit == r.size &&
         (read ? Among(e.id, kClusterChildren) : HeaderCutOff(r, at, kClusterChildren))) {
       if (!read || e.unknown_size || e.size > limit - e.body) {
@@ -236,12 +298,12 @@ ClusterEnd ReadCluster(Reading& r, const Element& cluster, std::size_t end, std:
     }
     if (!read || !Among(e.id, kClusterChildren) || e.unknown_size || e.size > limit - e.body)
       return cluster.unknown_size ? ClusterEnd::kEnded : ClusterEnd::kLost;
-    const std::size_t body_end = e.body + std::size_t(e.size);
-    if (e.id == kClusterTimestamp) ticks = double(Unsigned(r.data, e));
+    const std::uint64_t body_end = e.body + e.size;
+    if (e.id == kClusterTimestamp) ticks = double(Unsigned(r.bytes, e));
     if (e.id == kSimpleBlock) NoteBlock(r, e.body, body_end, ticks);
     if (e.id == kBlockGroup) {
       EachChild(r, e.body, body_end, [&](const Element& b) {
-        if (b.id == kBlock) NoteBlock(r, b.body, b.body + std::size_t(b.size), ticks);
+        if (b.id == kBlock) NoteBlock(r, b.body, b.body + b.size, ticks);
       });
     }
     at = body_end;
@@ -253,9 +315,9 @@ ClusterEnd ReadCluster(Reading& r, const Element& cluster, std::size_t end, std:
 // Returns where, or end where there is none: then a segment of unknown size, which runs to
 // the end of the file, ends at bytes a tagger or a writer left after it (ID3v1, APEv2,
 // zeros), and damage inside a cluster is damage.
-std::size_t Resynchronise(Reading& r, std::size_t at, std::size_t end, bool open_segment,
-                          bool in_cluster) {
-  const std::size_t next = NextCluster(r, at + 1, end);
+std::uint64_t Resynchronise(Reading& r, std::uint64_t at, std::uint64_t end, bool open_segment,
+                            bool in_cluster) {
+  const std::uint64_t next = NextCluster(r, at + 1, end);
   if (next < end) {
     r.lost = true;
     ++r.stretch;
@@ -272,9 +334,9 @@ std::size_t Resynchronise(Reading& r, std::size_t at, std::size_t end, bool open
 }
 
 void ReadSegment(Reading& r, const Element& segment, bool open_segment) {
-  std::size_t end = segment.body + std::size_t(segment.size);
+  std::uint64_t end = segment.body + segment.size;
   Element e;
-  for (std::size_t at = segment.body;;) {
+  for (std::uint64_t at = segment.body;;) {
     if (r.lost && end < r.size) {
       // Bytes written twice or missing move the segment's end: its clusters run on.
       end = r.size;
@@ -282,7 +344,7 @@ void ReadSegment(Reading& r, const Element& segment, bool open_segment) {
     }
     if (at >= end) return;
     // Only a cluster is written without its size.
-    if (!ReadElement(r.data, at, end, e) || !Among(e.id, kSegmentChildren) ||
+    if (!ReadElement(r.bytes, at, end, e) || !Among(e.id, kSegmentChildren) ||
         (e.unknown_size && e.id != kCluster)) {
       at = Resynchronise(r, at, end, open_segment, false);
       continue;
@@ -296,48 +358,71 @@ void ReadSegment(Reading& r, const Element& segment, bool open_segment) {
       e.size = end - e.body;  // what is there of it is read
     }
     if (e.id == kCluster) {
-      const std::size_t head = at;
+      const std::uint64_t head = at;
       if (ReadCluster(r, e, end, at) == ClusterEnd::kLost)
         at = Resynchronise(r, std::max(head, at), end, open_segment, true);
       continue;
     }
     if (e.id == kInfo) ReadInfo(r, e);
     if (e.id == kTracks) ReadTracks(r, e);
-    at = e.body + std::size_t(e.size);
+    at = e.body + e.size;
   }
 }
 
-}  // namespace
-
-bool IsMatroskaFile(const std::uint8_t* data, std::size_t size) {
+// The EBML header, within the first within bytes, names Matroska or WebM.
+bool IsMatroska(Reading& r, std::uint64_t within) {
+  const std::uint64_t end = std::min(r.size, within);
   Element header;
-  if (!ReadElement(data, 0, size, header) || header.id != kEbml || header.unknown_size ||
-      header.size > size - header.body)
+  if (!ReadElement(r.bytes, 0, end, header) || header.id != kEbml || header.unknown_size ||
+      header.size > end - header.body)
     return false;
-  Reading r(data, size);
   bool named = false;
-  EachChild(r, header.body, header.body + std::size_t(header.size), [&](const Element& e) {
+  EachChild(r, header.body, header.body + header.size, [&](const Element& e) {
     if (e.id != kDocType) return;
-    // A string may be padded with zero bytes.
-    std::string type(reinterpret_cast<const char*>(data + e.body), std::size_t(e.size));
-    type.erase(std::find(type.begin(), type.end(), '\0'), type.end());
+    // A string may be padded with zero bytes; what is read of it is enough to tell a longer
+    // name from either.
+    constexpr std::size_t kLongestName = 9;
+    char text[kLongestName];
+    const std::size_t count = std::size_t(std::min<std::uint64_t>(e.size, kLongestName));
+    if (!r.bytes.Get(e.body, reinterpret_cast<std::uint8_t*>(text), count)) return;
+    std::string type(text, count);
+    const auto zero = std::find(type.begin(), type.end(), '\0');
+    if (zero == type.end() && e.size > count) {
+      named = false;
+      return;
+    }
+    type.erase(zero, type.end());
     named = type == "matroska" || type == "webm";
   });
   return named;
 }
 
-ContainerLength MatroskaLength(const std::uint8_t* data, std::size_t size) {
+}  // namespace
+
+bool IsMatroskaFile(const std::uint8_t* data, std::size_t size) {
+  const MemorySource bytes(data, size);
+  Reading r(bytes);
+  return IsMatroska(r, size);
+}
+
+bool IsMatroskaFile(const ByteSource& file, std::uint64_t within) {
+  Reading r(file);
+  return IsMatroska(r, within);
+}
+
+ContainerLength MatroskaLength(const ByteSource& file) {
   ContainerLength length;
-  if (!IsMatroskaFile(data, size)) return length;
-  Reading r(data, size);
+  Reading r(file);
+  if (!IsMatroska(r, r.size)) return length;
+  const std::uint64_t size = r.size;
   Element header;
-  ReadElement(data, 0, size, header);
-  std::size_t at = header.body + std::size_t(header.size);
+  ReadElement(r.bytes, 0, size, header);
+  std::uint64_t at = header.body + header.size;
   Element segment;
   // Void and other elements may stand before the segment.
-  while (ReadElement(data, at, size, segment) && segment.id != kSegment) {
+  while (ReadElement(r.bytes, at, size, segment) && segment.id != kSegment) {
     if (segment.unknown_size || segment.size > size - segment.body) return length;
-    at = segment.body + std::size_t(segment.size);
+    at = segment.body + segment.size;
   }
   if (segment.id != kSegment) {
     length.cut = true;  // nothing of the segment is there

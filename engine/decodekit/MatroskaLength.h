@@ -4,12 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/decodekit/ByteSource.h"
 #include "engine/decodekit/ContainerLength.h"
 
 namespace decodekit {
 
 // The bytes open an EBML file whose header names Matroska or WebM.
 bool IsMatroskaFile(const std::uint8_t* data, std::size_t size);
+// The same of a file's first within bytes, read from the file: only its EBML header is read.
+bool IsMatroskaFile(const ByteSource& file, std::uint64_t within);
 
 // Held: the time from the first block of each sound track to its last, less the gaps where
 // its timestamps jump (BlockSpan.h), the least of them (a video's sound may end before its
@@ -19,7 +22,7 @@ bool IsMatroskaFile(const std::uint8_t* data, std::size_t size);
 // of unknown size (tags, zeros) are no cut. Where the walk loses its place it goes on at the
 // next cluster, to the end of the file; such a file is held at what its blocks cover, and at
 // the least at its Duration less what a decoder may leave out. None where the file holds no
-// sound track.
-ContainerLength MatroskaLength(const std::uint8_t* data, std::size_t size);
+// sound track. Read from the file element by element: a block's payload is never read.
+ContainerLength MatroskaLength(const ByteSource& file);
 
 }  // namespace decodekit

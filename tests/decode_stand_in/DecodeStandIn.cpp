@@ -1,5 +1,6 @@
 // Stands in for partivox-decode in the decoding tests: the first word of the file says how
-// it misbehaves.
+// it misbehaves, or, in a file that opens with no word (a container's own bytes), the word
+// its name begins with.
 //   crash     writes the stream's start, then dies of a segmentation fault
 //   allocate  reserves 16 GB, 64 MB at a time, and aborts when an allocation fails, as the
 //             platform's allocator does; only when all of it succeeds does it send a valid
@@ -19,9 +20,14 @@
 //   cut       sends the start, a format and half a record, and exits 0
 //   flood     sends valid samples without end
 //   exit      ends with exit code 3 without a word
+//   give-up   sends a valid second of audio, then ends with exit code 3, as a platform decoder
+//             that gives up where a file is cut
+//   error     sends a valid second of audio, then the platform decoder's format error, as it
+//             gives up at damage in the middle of a file
 //   announce  sends the start, a format and a length of four hours, then nothing, and never ends
 //   leave     starts `sleep 300`, then ends with exit code 3
 //   leave-crash  starts `sleep 300`, then dies of a segmentation fault
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -73,7 +79,11 @@ int main(int argc, char** argv) {
     if (std::fscanf(file, "%15s", word) != 1) word[0] = '\0';
     std::fclose(file);
   }
-  const std::string mode = word;
+  std::string mode = word;
+  if (!std::isalpha(static_cast<unsigned char>(word[0]))) {
+    const std::string name = std::strrchr(argv[1], '/') ? std::strrchr(argv[1], '/') + 1 : argv[1];
+    mode = name.substr(0, name.find('.'));
+  }
   if (mode == "crash") {
     Start();
     *g_null = 1;
@@ -133,6 +143,13 @@ int main(int argc, char** argv) {
     Forever();
   } else if (mode == "exit") {
     return 3;
+  } else if (mode == "give-up") {
+    Start();
+    Send(Samples(44100));
+    return 3;
+  } else if (mode == "error") {
+    Start();
+    Send(Samples(44100) + decode_helper::ErrorRecord(2));
   } else if (mode == "leave" || mode == "leave-crash") {
     if (::fork() == 0) {
       ::execlp("sleep", "sleep", "300", static_cast<char*>(nullptr));

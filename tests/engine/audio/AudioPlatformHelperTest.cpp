@@ -24,6 +24,40 @@ std::vector<QString> MarkedProcesses() {
   return found;
 }
 
+// A Matroska file cut short: its segment says it runs on past the file's end, after its one
+// sound track.
+std::vector<std::uint8_t> CutMatroska() {
+  std::vector<std::uint8_t> bytes = {
+      0x1A, 0x45, 0xDF, 0xA3, 0x87, 0x42, 0x82, 0x84, 'w', 'e', 'b', 'm',  // EBML, "webm"
+      0x18, 0x53, 0x80, 0x67, 0x01, 0, 0, 0, 0, 0, 0x40, 0,  // a segment of 16 KiB
+      0x16, 0x54, 0xAE, 0x6B, 0x88, 0xAE, 0x86, 0xD7, 0x81, 0x01, 0x83, 0x81, 0x02,  // sound
+      0xEC, 0xC0};  // void, to a size worth decoding
+  bytes.resize(bytes.size() + 0x40);
+  return bytes;
+}
+
+// A whole Matroska file of 5 s: one cluster of sound blocks, one each 50 ms.
+std::vector<std::uint8_t> WholeMatroska() {
+  std::vector<std::uint8_t> cluster = {0xE7, 0x81, 0x00};  // its timestamp, 0
+  for (int ms = 0; ms <= 5000; ms += 50) {
+    const std::uint8_t block[] = {0xA3, 0x84, 0x81, std::uint8_t(ms >> 8), std::uint8_t(ms), 0x80};
+    cluster.insert(cluster.end(), std::begin(block), std::end(block));
+  }
+  const std::uint8_t info_and_tracks[] = {
+      0x15, 0x49, 0xA9, 0x66, 0x87, 0x2A, 0xD7, 0xB1, 0x83, 0x0F, 0x42, 0x40,  // ticks of 1 ms
+      0x16, 0x54, 0xAE, 0x6B, 0x88, 0xAE, 0x86, 0xD7, 0x81, 0x01, 0x83, 0x81, 0x02};
+  const std::size_t segment = sizeof info_and_tracks + 6 + cluster.size();
+  std::vector<std::uint8_t> bytes = {
+      0x1A, 0x45, 0xDF, 0xA3, 0x87, 0x42, 0x82, 0x84, 'w', 'e', 'b', 'm',  // EBML, "webm"
+      0x18, 0x53, 0x80, 0x67, std::uint8_t(0x40 | segment >> 8), std::uint8_t(segment)};
+  bytes.insert(bytes.end(), std::begin(info_and_tracks), std::end(info_and_tracks));
+  const std::uint8_t head[] = {0x1F, 0x43, 0xB6, 0x75, std::uint8_t(0x40 | cluster.size() >> 8),
+                               std::uint8_t(cluster.size())};
+  bytes.insert(bytes.end(), std::begin(head), std::end(head));
+  bytes.insert(bytes.end(), cluster.begin(), cluster.end());
+  return bytes;
+}
+
 std::string Joined(const std::vector<QString>& list) {
   QStringList all;
   for (const QString& item : list) all << item;
@@ -39,6 +73,9 @@ TEST_F(AudioDecoding, WhateverBecomesOfThePlatformDecoderIsAMessageAndNoProcessI
     const char* word;  // what the stand-in does
     const char* expect;
     bool memory_limit_needed;
+    // Of a file its container says is cut, or holds longer than the audio that came: what
+    // came is kept.
+    enum { kWord, kCut, kWhole } file = kWord;
   };
   const Case cases[] = {
       {"crash", "AUDIO_FORMAT_UNSUPPORTED", false},
@@ -54,6 +91,9 @@ TEST_F(AudioDecoding, WhateverBecomesOfThePlatformDecoderIsAMessageAndNoProcessI
       {"leave-crash", "AUDIO_FORMAT_UNSUPPORTED", false},  // crashes, the same
       {"flood", "AUDIO_LONGER_THAN_LIMIT 180", false},  // past the longest song, as it comes
       {"announce", "AUDIO_TOO_LONG 240 of 180", false},  // four hours announced: before its time limit
+      {"give-up", "AUDIO_FORMAT_UNSUPPORTED", false},
+      {"give-up", "AUDIO_ENDS_MID_STREAM 1.0", false, Case::kCut},
+      {"error", "AUDIO_MUSIC_PASSED_OVER 1.0 without 4.0", false, Case::kWhole},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
@@ -67,12 +107,16 @@ TEST_F(AudioDecoding, WhateverBecomesOfThePlatformDecoderIsAMessageAndNoProcessI
     helper_.first_data_ms = testtime::Ms(1000);
     helper_.time_limit_ms = testtime::Ms(2000);
     helper_.max_samples = 1 << 20;
-    auto job = NewJob(File(QString(c.word) + ".m4a", std::vector<std::uint8_t>(c.word, c.word + std::strlen(c.word))));
+    const std::vector<std::uint8_t> word(c.word, c.word + std::strlen(c.word));
+    auto job = NewJob(c.file == Case::kWord  ? File(QString(c.word) + ".m4a", word)
+                      : c.file == Case::kCut ? File(QString(c.word) + ".mka", CutMatroska())
+                                             : File(QString(c.word) + ".mka", WholeMatroska()));
     const std::string out = Decode(job);
     EXPECT_NE(out.find("Using OS audio libs\n"), std::string::npos) << out;
-    EXPECT_FALSE(job->audio_ready);
-    EXPECT_TRUE(job->cancelled);
-    EXPECT_TRUE(job->samples.empty());
+    const bool kept = c.file != Case::kWord;
+    EXPECT_EQ(job->audio_ready, kept);
+    EXPECT_EQ(job->cancelled, !kept);
+    EXPECT_EQ(job->samples.empty(), !kept);
     EXPECT_EQ(messages_, std::vector<std::string>{c.expect});
     EXPECT_TRUE(MarkedProcesses().empty()) << Joined(MarkedProcesses());
   }

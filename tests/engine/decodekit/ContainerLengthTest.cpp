@@ -8,13 +8,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/MatroskaEdits.h"
+#include "engine/decodekit/ByteSource.h"
 #include "engine/decodekit/ContainerLength.h"
+#include "engine/decodekit/DecodedAudio.h"
+#include "engine/decodekit/DecoderTable.h"
 #include "tests/engine/AudioFixtures.h"
 
 namespace {
@@ -261,6 +265,112 @@ TEST_F(ContainerLength, DamageAnywhereKeepsEveryReadInsideTheFile) {
           << w.name << " round " << round << ": " << length.held_seconds;
     }
   }
+}
+
+// A Matroska file whose blocks' payloads may not be read: a read that reaches past a block's
+// track number, timestamp and flags fails the test and gets nothing. The blocks are found by a
+// walk into the segment, its clusters and block groups, whatever their sizes say.
+class PayloadUnread : public decodekit::ByteSource {
+ public:
+  explicit PayloadUnread(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {
+    const auto number = [this](std::size_t at, std::uint64_t& value, bool keep_marker) {
+      if (at >= bytes_.size()) return 0;
+      int width = 1;
+      for (std::uint8_t mask = 0x80; width <= 8 && !(bytes_[at] & mask); mask >>= 1) ++width;
+      if (width > 8 || at + std::size_t(width) > bytes_.size()) return 0;
+      value = keep_marker ? bytes_[at] : bytes_[at] & (0xFF >> width);
+      for (int i = 1; i < width; ++i) value = value << 8 | bytes_[at + std::size_t(i)];
+      return width;
+    };
+    std::uint64_t id = 0;
+    std::uint64_t size = 0;
+    for (std::size_t at = 0;;) {
+      const int id_width = number(at, id, true);
+      const int size_width = id_width ? number(at + std::size_t(id_width), size, false) : 0;
+      if (!size_width) break;
+      const std::size_t body = at + std::size_t(id_width + size_width);
+      if (id == 0x18538067 || id == 0x1F43B675 || id == 0xA0) {
+        at = body;  // the elements that hold blocks are walked into
+        continue;
+      }
+      if (body + size > bytes_.size()) size = bytes_.size() - body;
+      if (id == 0xA3 || id == 0xA1) {
+        std::uint64_t track = 0;
+        const std::size_t head = std::size_t(number(body, track, false)) + 3;
+        if (head < size) payloads_.emplace_back(body + head, body + size);
+      }
+      at = body + std::size_t(size);
+    }
+  }
+  bool HasPayloads() const { return !payloads_.empty(); }
+  std::uint64_t Size() const override { return bytes_.size(); }
+  std::size_t Read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const override {
+    if (offset >= bytes_.size()) return 0;
+    count = std::size_t(std::min<std::uint64_t>(count, bytes_.size() - offset));
+    for (const auto& [from, to] : payloads_) {
+      if (offset < to && offset + count > from) {
+        ADD_FAILURE() << "read " << count << " bytes at " << offset << ", in a payload from "
+                      << from;
+        return 0;
+      }
+    }
+    std::memcpy(out, bytes_.data() + offset, count);
+    return count;
+  }
+
+ private:
+  const std::vector<std::uint8_t>& bytes_;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> payloads_;
+};
+
+// The measure reads a Matroska file's element heads where it needs them, never a block's
+// payload: a video's pictures cost no memory, whatever their size.
+TEST_F(ContainerLength, ABlocksPayloadIsNeverRead) {
+  const std::string id3 = "TAG" + std::string("A song").append(119, ' ');
+  for (const Writer& w : kWriters) {
+    if (!IsMatroska(w)) continue;
+    const std::vector<std::uint8_t> bytes = Make(w);
+    const auto half = bytes.begin() + std::ptrdiff_t(bytes.size() / 2);
+    const std::pair<std::string, std::vector<std::uint8_t>> files[] = {
+        {"whole", bytes},
+        {"with an ID3v1 tag", Appended(bytes, id3)},
+        {"cut at half", std::vector<std::uint8_t>(bytes.begin(), half)}};
+    for (const auto& [form, file] : files) {
+      SCOPED_TRACE(std::string(w.name) + ", " + form);
+      const PayloadUnread source(file);
+      ASSERT_TRUE(source.HasPayloads());
+      const decodekit::ContainerLength read = decodekit::MeasureContainer(source);
+      const decodekit::ContainerLength whole = Measure(file, file.size());
+      EXPECT_GT(read.held_seconds, 0);
+      EXPECT_EQ(read.held_seconds, whole.held_seconds);
+      EXPECT_EQ(read.whole_seconds, whole.whole_seconds);
+      EXPECT_EQ(read.cut, whole.cut);
+    }
+  }
+}
+
+// A video larger than the memory the decode may take is measured all the same: it is not held
+// to be measured, and the platform decoder's output is what the memory is for.
+TEST_F(ContainerLength, AVideoLargerThanTheDecodeBudgetIsMeasured) {
+  const QString path = dir_.filePath("video.mkv");
+  ASSERT_TRUE(RunEncoder(
+      "ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=d=8:s=320x240:r=10", "-f",
+                 "lavfi", "-i", "sine=f=440:d=8", "-c:v", "mjpeg", "-q:v", "2", "-c:a", "flac",
+                 path}));
+  const std::vector<std::uint8_t> bytes = ReadBytes(path);
+  {
+    SCOPED_TRACE("the video's pictures");
+    const PayloadUnread source(bytes);
+    const decodekit::ContainerLength read = decodekit::MeasureContainer(source);
+    EXPECT_NEAR(read.held_seconds, 8.0, kLastFrame);
+  }
+  decodekit::DecodedAudio out;
+  out.memory_budget_bytes = double(bytes.size()) / 4;
+  decodekit::DecoderTable().Load(&out, path.toStdString());
+  EXPECT_FALSE(out.rejected) << out.rejection;
+  EXPECT_FALSE(out.out_of_memory);
+  EXPECT_NEAR(out.held_seconds, 8.0, kLastFrame);
+  EXPECT_FALSE(out.held_cut);
 }
 
 }  // namespace
