@@ -162,7 +162,7 @@ struct Reading {
   explicit Reading(const ByteSource& file) : bytes(file), size(bytes.Size()) {}
   Bytes bytes;
   std::uint64_t size;
-  double scale_seconds = 1e-6;  // a timestamp tick, by the default scale of a millisecond
+  double scale_seconds = 1e-3;  // a timestamp tick, by the default scale of a millisecond
   double duration_ticks = -1;
   std::map<std::uint64_t, bool> sound;  // track number → whether it is a sound track
   std::map<std::uint64_t, std::vector<BlockTime>> blocks;  // sound track → its blocks' times

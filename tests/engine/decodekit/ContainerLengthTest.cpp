@@ -35,6 +35,7 @@ struct Writer {
   double held_at_least;   // of the 8 s tone: the decoders trim at most the last frame
   bool has_whole;         // a Duration or play time to tell a cut against
   bool streamed = false;  // each cluster's size left unknown, as a streaming muxer writes it
+  bool default_scale = false;  // no TimestampScale: ticks of its default, a millisecond
 };
 
 const Writer kWriters[] = {
@@ -54,6 +55,8 @@ const Writer kWriters[] = {
      false, true},
     {"streamed flac.mka", {"-ac", "2", "-c:a", "flac", "-f", "matroska", "-live", "1"}, 7.9,
      false, true},
+    {"opus without a timestamp scale.mka", {"-ac", "2", "-c:a", "libopus"}, 7.9, true, false,
+     true},
 };
 
 class ContainerLength : public ::testing::Test {
@@ -71,6 +74,7 @@ class ContainerLength : public ::testing::Test {
         << w.name;
     std::vector<std::uint8_t> bytes = ReadBytes(path);
     if (w.streamed) testfiles::LeaveClusterSizesUnknown(bytes);
+    if (w.default_scale) testfiles::LeaveTimestampScaleOut(bytes);
     return bytes;
   }
   QTemporaryDir dir_;
