@@ -93,7 +93,8 @@ TEST_F(AudioDecoding, WhateverBecomesOfThePlatformDecoderIsAMessageAndNoProcessI
       {"announce", "AUDIO_TOO_LONG 240 of 180", false},  // four hours announced: before its time limit
       {"give-up", "AUDIO_FORMAT_UNSUPPORTED", false},
       {"give-up", "AUDIO_ENDS_MID_STREAM 1.0", false, Case::kCut},
-      {"error", "AUDIO_MUSIC_PASSED_OVER 1.0 without 4.0", false, Case::kWhole},
+      // What is missing begins where the decoder gave up.
+      {"error", "AUDIO_MUSIC_PASSED_OVER_FROM 1.0 without 4.0 from 1.0", false, Case::kWhole},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
