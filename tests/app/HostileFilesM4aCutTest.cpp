@@ -1,0 +1,177 @@
+// M4A files cut short or damaged inside their media data through the real program, in every
+// layout their writers make: the file itself says where it ends, and its tables what it held.
+#include <algorithm>
+#include <map>
+
+#include "HostileFilesFixture.h"
+
+using namespace hostilefiles;
+
+namespace {
+// The encoders that make the fixtures: a hang's bound, far past their time on a busy machine.
+const int kToolBoundMs = testtime::Ms(120000);
+}  // namespace
+
+// An MP4 file (M4A) goes to the platform decoder, which reads a cut file as far as it goes and
+// says nothing: in every layout its writers make, the file itself says it is cut (a box runs
+// past its end), and its tables say how much it held. Cut inside its media data, or missing
+// bytes in it, what was read is transcribed and the cut told; cut before the platform can
+// read any of it, the file is refused as cut, not as a format unsupported. Undamaged, each
+// form reads as before with nothing said.
+TEST_F(HostileFiles, AnM4aCutShortIsToldInEveryLayout) {
+  // Eight seconds of the song, so that a hole of 20 KB lies inside the media data.
+  QProcess loop;
+  loop.start("ffmpeg", {"-v", "error", "-y", "-stream_loop", "3", "-i", In("song.wav"), "-c", "copy", In("eight.wav")});
+  ASSERT_TRUE(loop.waitForFinished(kToolBoundMs) && loop.exitCode() == 0) << "ffmpeg (scripts/install-deps.sh)";
+  const QStringList aac = {"-c:a", "aac"};
+  const QStringList faststart = {"-movflags", "+faststart"};
+  const QStringList fragments = {"-frag_duration", "1000000", "-movflags"};
+  struct Form {
+    const char* name;
+    QStringList options;
+  };
+  const Form forms[] = {
+      {"AAC, movie first.m4a", aac + faststart},
+      {"ALAC, movie first.m4a", QStringList{"-c:a", "alac"} + faststart},
+      {"AAC, movie first.mp4", aac + faststart},
+      {"AAC, movie first.mov", aac + faststart},
+      {"AAC, movie last.m4a", aac},
+      {"AAC, fragmented.m4a", aac + fragments + QStringList{"frag_keyframe+empty_moov"}},
+      {"AAC, DASH, one index.m4a", aac + fragments + QStringList{"dash+global_sidx+frag_keyframe+empty_moov"}},
+      {"AAC, DASH, an index a fragment.mp4", aac + fragments + QStringList{"dash+frag_keyframe+empty_moov"}},
+      {"AAC, a fragment a frame.m4a", aac + QStringList{"-movflags", "frag_every_frame+empty_moov"}},
+      {"AAC, separate fragments.m4a", aac + QStringList{"-movflags", "frag_keyframe+empty_moov+separate_moof"}},
+  };
+  std::map<QString, std::vector<char>> made;
+  for (const Form& form : forms) {
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y", "-i", In("eight.wav")} + form.options + QStringList{In(form.name)});
+    ASSERT_TRUE(ffmpeg.waitForFinished(kToolBoundMs) && ffmpeg.exitCode() == 0) << form.name;
+    made[form.name] = ReadFile(In(form.name));
+    const Outcome whole = RunProgram({"-a", In(form.name), "-l"});
+    ExpectOutcome(whole, 0, QString(), form.name);
+    EXPECT_TRUE(whole.out.filter("The file").isEmpty()) << form.name << ": " << whole.out.join('\n').toStdString();
+  }
+  using Bytes = std::vector<char>;
+  // A tagger's ID3v1 or APEv2 tag (its header, an item, its footer) after the last box is no cut.
+  const auto text = [](const std::string& t) { return Bytes(t.begin(), t.end()); };
+  const auto le = [](std::uint32_t v) { return Bytes{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  const auto cat = [](std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+  };
+  const Bytes id3v1 = cat({text("TAGA song"), Bytes(125 - 6, ' ')});
+  const Bytes item = cat({le(6), le(0), text("Title"), Bytes(1, 0), text("A song")});
+  const auto ape_part = [&](std::uint32_t flags) {
+    return cat({text("APETAGEX"), le(2000), le(std::uint32_t(item.size()) + 32), le(1), le(flags), Bytes(8, 0)});
+  };
+  const Bytes ape = cat({ape_part(0xA0000000u), item, ape_part(0x80000000u)});
+  const struct {
+    const char* name;
+    const char* form;
+    Bytes tail;
+  } tagged[] = {
+      {"AAC, fragmented, ID3v1.m4a", "AAC, fragmented.m4a", id3v1},
+      {"AAC, DASH, one index, APEv2.m4a", "AAC, DASH, one index.m4a", ape},
+      {"AAC, DASH, an index a fragment, ID3v1.mp4", "AAC, DASH, an index a fragment.mp4", id3v1},
+      {"AAC, a fragment a frame, APEv2 and ID3v1.m4a", "AAC, a fragment a frame.m4a", cat({ape, id3v1})},
+      {"AAC, separate fragments, ID3v1.m4a", "AAC, separate fragments.m4a", id3v1},
+      {"AAC, movie first, APEv2 and ID3v1.m4a", "AAC, movie first.m4a", cat({ape, id3v1})},
+  };
+  for (const auto& t : tagged) {
+    ASSERT_TRUE(WriteFile(In(t.name), cat({made[t.form], t.tail})));
+    const Outcome whole = RunProgram({"-a", In(t.name), "-l"});
+    ExpectOutcome(whole, 0, QString(), t.name);
+    EXPECT_TRUE(whole.out.filter("The file").isEmpty()) << t.name << ": " << whole.out.join('\n').toStdString();
+  }
+  const auto cut = [&made](const char* form, int percent) {
+    const Bytes& b = made[form];
+    return Bytes(b.begin(), b.begin() + std::ptrdiff_t(b.size() * std::size_t(percent) / 100));
+  };
+  const auto holed = [&made](const char* form) {
+    Bytes b = made[form];
+    const auto at = b.begin() + std::ptrdiff_t(b.size() * 4 / 10);
+    b.erase(at, at + 20000);
+    return b;
+  };
+  // Cut inside the box the platform reads first: the movie's sample sizes, or the first fragment.
+  const auto cut_inside = [&made](const char* form, const char* box) {
+    const Bytes& b = made[form];
+    const std::size_t at = std::string(b.begin(), b.end()).find(box);
+    EXPECT_NE(at, std::string::npos) << form << " " << box;
+    return Bytes(b.begin(), b.begin() + std::ptrdiff_t(at + 40));
+  };
+  // A fragment's header lost at half (zeroed, or written twice as a resumed download does):
+  // the fragments after it are found, and what the decode lacks of them is told.
+  const auto at_half_moof = [&made](const char* form) {
+    const Bytes& b = made[form];
+    const std::size_t at = std::string(b.begin(), b.end()).find("moof", b.size() / 2) - 4;
+    Bytes zeroed = b;
+    std::fill_n(zeroed.begin() + std::ptrdiff_t(at), 16, 0);
+    return zeroed;
+  };
+  const auto twice_at_half = [&made](const char* form) {
+    const Bytes& b = made[form];
+    Bytes twice(b.begin(), b.begin() + std::ptrdiff_t(b.size() / 2 + 4000));
+    twice.insert(twice.end(), b.begin() + std::ptrdiff_t(b.size() / 2), b.end());
+    return twice;
+  };
+  // The place named is where the decoder gave up, or went on at a later time.
+  const char kDamagedMiddle[] =
+      "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its music that could not be "
+      "decoded, beginning at *.* s.";
+  const char kAnnounced[] = "The file ends after *.* s of the 8.0 s it announces.";
+  const char kMidStream[] = "The file ends after *.* s, in the middle of its stream: the rest is missing.";
+  const char kNoneRead[] = "The file ends before any of its audio can be read: the rest is missing.";
+  struct Damage {
+    const char* name;
+    Bytes bytes;
+    const char* reason;
+    bool transcribed;  // what was read is written as a score too
+  };
+  const Damage damages[] = {
+      {"AAC, movie first, cut at 30 %.m4a", cut("AAC, movie first.m4a", 30), kAnnounced, false},
+      {"AAC, movie first, cut at 50 %.m4a", cut("AAC, movie first.m4a", 50), kAnnounced, true},
+      {"AAC, movie first, cut at 90 %.m4a", cut("AAC, movie first.m4a", 90), kAnnounced, false},
+      {"AAC, movie first, a hole of 20 KB.m4a", holed("AAC, movie first.m4a"), kAnnounced, false},
+      {"AAC, movie first, cut inside its movie box.m4a", cut_inside("AAC, movie first.m4a", "stsz"), kNoneRead, false},
+      {"ALAC, movie first, cut at 50 %.m4a", cut("ALAC, movie first.m4a", 50),
+       "The file ends after *.* s of the *.* s it announces.", true},
+      {"AAC, movie first, cut at 50 %.mp4", cut("AAC, movie first.mp4", 50), kAnnounced, false},
+      {"AAC, movie first, cut at 50 %.mov", cut("AAC, movie first.mov", 50), kAnnounced, false},
+      {"AAC, movie last, cut at 50 %.m4a", cut("AAC, movie last.m4a", 50), kNoneRead, false},
+      {"AAC, fragmented, cut at 30 %.m4a", cut("AAC, fragmented.m4a", 30), kMidStream, false},
+      {"AAC, fragmented, cut at 50 %.m4a", cut("AAC, fragmented.m4a", 50), kMidStream, true},
+      {"AAC, fragmented, cut inside its first fragment.m4a", cut_inside("AAC, fragmented.m4a", "trun"), kNoneRead, false},
+      {"AAC, DASH, one index, cut at 50 %.m4a", cut("AAC, DASH, one index.m4a", 50), kAnnounced, false},
+      // The fragments after the hole are found: the file is damaged in the middle, not cut.
+      {"AAC, DASH, one index, a hole of 20 KB.m4a", holed("AAC, DASH, one index.m4a"), kDamagedMiddle, false},
+      {"AAC, DASH, an index a fragment, cut at 50 %.mp4", cut("AAC, DASH, an index a fragment.mp4", 50), kMidStream,
+       false},
+      {"AAC, a fragment a frame, a header zeroed at half.m4a", at_half_moof("AAC, a fragment a frame.m4a"),
+       kDamagedMiddle, false},
+      {"AAC, a fragment a frame, written twice at half.m4a", twice_at_half("AAC, a fragment a frame.m4a"),
+       kDamagedMiddle, false},
+      {"AAC, separate fragments, written twice at half.m4a", twice_at_half("AAC, separate fragments.m4a"),
+       kDamagedMiddle, false},
+  };
+  for (const Damage& damage : damages) {
+    ASSERT_TRUE(WriteFile(In(damage.name), damage.bytes));
+    const Outcome length = RunProgram({"-a", In(damage.name), "-l"});
+    ExpectOutcome(length, 1, damage.reason, damage.name);
+    if (damage.reason == kDamagedMiddle) {
+      // What was read and what is missing make the song's eight seconds.
+      const QStringList told = length.out.filter("were read");
+      QRegExp numbers("([0-9.]+) s were read, without ([0-9.]+) s");
+      if (!told.isEmpty() && numbers.indexIn(told.first()) != -1) {
+        EXPECT_NEAR(numbers.cap(1).toDouble() + numbers.cap(2).toDouble(), 8.0, 0.15) << damage.name;
+      }
+    }
+    if (!damage.transcribed) continue;
+    QFile::remove(Out("cut.xml"));
+    const Outcome scored = RunProgram({"-a", In(damage.name), "-x", Out("cut.xml")});
+    ExpectOutcome(scored, 1, damage.reason, damage.name);
+    EXPECT_GT(QFileInfo(Out("cut.xml")).size(), 0) << damage.name;
+  }
+}
