@@ -20,6 +20,9 @@ BUILD_PACKAGES=(
   gstreamer1.0-libav gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
   # The headless-run tests make their AIFF and M4A inputs with it.
   ffmpeg
+  # Writers the container tests make their files with: Matroska joins (mkvmerge), GStreamer's
+  # streamable and fragmented forms (gst-launch-1.0), and tags in front of raw streams (mutagen).
+  mkvtoolnix gstreamer1.0-tools python3-mutagen
   # The gui tests' window is laid out in DejaVu Sans, which their fontconfig asks fc-match for.
   fonts-dejavu-core fontconfig xvfb xauth
   xdotool  # the gui test drives the real window's menu

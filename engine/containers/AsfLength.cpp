@@ -1,9 +1,9 @@
-#include "engine/decodekit/AsfLength.h"
+#include "engine/containers/AsfLength.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/decodekit/AsfPackets.h"
+#include "engine/containers/AsfPackets.h"
 #include "engine/decodekit/LittleEndian.h"
 
 namespace decodekit {

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/decodekit/ByteSource.h"
-#include "engine/decodekit/ContainerLength.h"
+#include "engine/containers/ByteSource.h"
+#include "engine/containers/ContainerLength.h"
 
 namespace decodekit {
 

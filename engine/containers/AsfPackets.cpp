@@ -1,4 +1,4 @@
-#include "engine/decodekit/AsfPackets.h"
+#include "engine/containers/AsfPackets.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "engine/decodekit/ContainerTraces.h"
+#include "engine/containers/ContainerTraces.h"
 
 #include <algorithm>
 #include <cctype>

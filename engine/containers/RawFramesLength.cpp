@@ -1,4 +1,4 @@
-#include "engine/decodekit/RawFramesLength.h"
+#include "engine/containers/RawFramesLength.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/decodekit/RawFramesLength.h"
+#include "engine/containers/RawFramesLength.h"
 #include "tests/engine/AudioFixtures.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/decodekit/ByteSource.h"
+#include "engine/containers/ByteSource.h"
 
 namespace decodekit {
 

@@ -1,11 +1,11 @@
-#include "engine/decodekit/Mp4TopLevel.h"
+#include "engine/containers/Mp4TopLevel.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "engine/decodekit/Mp3Frames.h"
-#include "engine/decodekit/Mp4Boxes.h"
+#include "engine/containers/Mp4Boxes.h"
 
 namespace decodekit {
 namespace mp4 {

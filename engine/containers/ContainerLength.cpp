@@ -1,13 +1,13 @@
-#include "engine/decodekit/ContainerLength.h"
+#include "engine/containers/ContainerLength.h"
 
 #include <cmath>
 #include <vector>
 
-#include "engine/decodekit/AsfLength.h"
+#include "engine/containers/AsfLength.h"
 #include "engine/decodekit/DecodeLimits.h"
-#include "engine/decodekit/MatroskaLength.h"
-#include "engine/decodekit/Mp4Length.h"
-#include "engine/decodekit/RawFramesLength.h"
+#include "engine/containers/MatroskaLength.h"
+#include "engine/containers/Mp4Length.h"
+#include "engine/containers/RawFramesLength.h"
 
 namespace decodekit {
 

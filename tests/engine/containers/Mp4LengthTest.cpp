@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/decodekit/ByteSource.h"
-#include "engine/decodekit/ContainerLength.h"
+#include "engine/containers/ByteSource.h"
+#include "engine/containers/ContainerLength.h"
 #include "engine/decodekit/DecoderTable.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/decodekit/MatroskaLength.h"
+#include "engine/containers/MatroskaLength.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/decodekit/BlockSpan.h"
+#include "engine/containers/BlockSpan.h"
 
 namespace decodekit {
 

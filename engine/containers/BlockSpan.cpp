@@ -1,4 +1,4 @@
-#include "engine/decodekit/BlockSpan.h"
+#include "engine/containers/BlockSpan.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,13 +1,13 @@
-#include "engine/decodekit/Mp4Length.h"
+#include "engine/containers/Mp4Length.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "engine/decodekit/Mp4Boxes.h"
-#include "engine/decodekit/Mp4Fragments.h"
-#include "engine/decodekit/Mp4TopLevel.h"
-#include "engine/decodekit/Mp4Track.h"
+#include "engine/containers/Mp4Boxes.h"
+#include "engine/containers/Mp4Fragments.h"
+#include "engine/containers/Mp4TopLevel.h"
+#include "engine/containers/Mp4Track.h"
 
 namespace decodekit {
 

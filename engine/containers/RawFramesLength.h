@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/decodekit/ContainerLength.h"
+#include "engine/containers/ContainerLength.h"
 
 namespace decodekit {
 

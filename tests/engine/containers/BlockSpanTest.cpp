@@ -1,6 +1,6 @@
 // The sound a track's blocks cover: a jump in their timestamps well past the block before is
 // a gap that holds nothing; frames of uneven length, laces and a range written twice are not.
-#include "engine/decodekit/BlockSpan.h"
+#include "engine/containers/BlockSpan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "engine/decodekit/Mp4Track.h"
+#include "engine/containers/Mp4Track.h"
 
 #include <algorithm>
 
-#include "engine/decodekit/Mp4Boxes.h"
+#include "engine/containers/Mp4Boxes.h"
 
 namespace decodekit {
 namespace mp4 {

@@ -1,4 +1,4 @@
-#include "engine/decodekit/ByteSource.h"
+#include "engine/containers/ByteSource.h"
 
 #include <sys/stat.h>
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/decodekit/ByteSource.h"
+#include "engine/containers/ByteSource.h"
 
 namespace decodekit {
 namespace mp4 {

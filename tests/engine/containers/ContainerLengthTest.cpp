@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "common/MatroskaEdits.h"
-#include "engine/decodekit/ByteSource.h"
-#include "engine/decodekit/ContainerLength.h"
+#include "engine/containers/ByteSource.h"
+#include "engine/containers/ContainerLength.h"
 #include "engine/decodekit/DecodedAudio.h"
 #include "engine/decodekit/DecoderTable.h"
 #include "tests/engine/AudioFixtures.h"

@@ -1,9 +1,9 @@
-#include "engine/decodekit/Mp4Fragments.h"
+#include "engine/containers/Mp4Fragments.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "engine/decodekit/Mp4Boxes.h"
+#include "engine/containers/Mp4Boxes.h"
 
 namespace decodekit {
 namespace mp4 {

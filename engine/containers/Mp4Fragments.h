@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/decodekit/Mp4Track.h"
+#include "engine/containers/Mp4Track.h"
 
 namespace decodekit {
 namespace mp4 {
