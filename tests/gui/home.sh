@@ -9,6 +9,13 @@ gui_time_factor=${PX_TEST_TIME_FACTOR:-1}
 gui_home_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # gui_nap SECONDS: a pause for the window to take what was just done, stretched by the factor.
 gui_nap() { sleep "$(awk -v s="$1" -v f="$gui_time_factor" 'BEGIN { print s * f }')"; }
+# below_exchange_timeout MS: a bound stretched by the factor but kept under the web exchange's
+# own 15 s time-out, so that a program waiting for that time-out fails it in a slow build too.
+below_exchange_timeout() {
+  local ms=$(($1 * gui_time_factor))
+  [ "$ms" -lt 14000 ] || ms=14000
+  echo "$ms"
+}
 
 gui_fixed_home() {
   local home=$1 opener

@@ -111,7 +111,7 @@ gui_start
 main_window 15
 shown=$((($(date +%s%N) - started) / 1000000))
 echo "slow service: window shown after $shown ms"
-[ "$shown" -lt $((15000 * gui_time_factor)) ] || fail "the window took $shown ms to show: it waited for the service's answer"
+[ "$shown" -lt $(below_exchange_timeout 15000) ] || fail "the window took $shown ms to show: it waited for the service's answer"
 gui_screenshot 4-slow-service-start >/dev/null
 answers_input || fail "the window does not answer while the start-up check waits"
 exit_mark=$(date +%s%N)
@@ -122,7 +122,7 @@ gui_screenshot 4-slow-service-exit >/dev/null
 poll 15 program_ended || fail "the program did not end within 15 s of the exit (the service answers after 20 s)"
 ended=$((($(date +%s%N) - exit_mark) / 1000000))
 echo "slow service: ended $ended ms after the exit"
-[ "$ended" -lt $((10000 * gui_time_factor)) ] || fail "the exit took $ended ms: it waited for the service's answer"
+[ "$ended" -lt $(below_exchange_timeout 10000) ] || fail "the exit took $ended ms: it waited for the service's answer"
 gui_pid=
 
 # --- a hostile message: markup and 2 MB of words, from the menu's check

@@ -131,7 +131,7 @@ exit_while_checking() {
   }
   ended=$((($(date +%s%N) - exit_mark) / 1000000))
   echo "exit $3: ended $ended ms after the exit"
-  [ "$ended" -lt $((8000 * gui_time_factor)) ] || fail "the exit took $ended ms ($3)"
+  [ "$ended" -lt $(below_exchange_timeout 8000) ] || fail "the exit took $ended ms ($3)"
   log_since_has "$mark" "Message: is_fatal_error" && fail "a box was shown after the window had gone ($3)"
   gui_pid=
 }
@@ -185,7 +185,7 @@ gui_start
 consent_to_crash_reports
 shown=$((($(date +%s%N) - consented) / 1000000))
 echo "three dumps, slow service: window $shown ms after consent"
-[ "$shown" -lt $((5000 * gui_time_factor)) ] || fail "the window came $shown ms after consent"
+[ "$shown" -lt $(below_exchange_timeout 5000) ] || fail "the window came $shown ms after consent"
 gui_screenshot 5-dumps-slow-service >/dev/null
 gui_stop_program
 ls "$gui_home/data/Partivox/"*.dmp >/dev/null 2>&1 || fail "dumps not sent were not kept"
@@ -219,7 +219,7 @@ exit_from_menu
 poll 12 program_ended || fail "the program still runs $(( ($(date +%s%N) - exit_mark) / 1000000 )) ms after the exit"
 ended=$((($(date +%s%N) - exit_mark) / 1000000))
 echo "exit while sending crash reports: ended $ended ms after the exit"
-[ "$ended" -lt $((8000 * gui_time_factor)) ] || fail "the exit took $ended ms"
+[ "$ended" -lt $(below_exchange_timeout 8000) ] || fail "the exit took $ended ms"
 gui_pid=
 [ -f "$data/1-2-3.dmp" ] && [ -f "$data/2-2-3.dmp" ] || fail "a dump cut short by the exit was not kept"
 [ "$(cat "$data/1-2-3.dmp.tries")" = 1 ] || fail "the exit changed a dump's try count to $(cat "$data/1-2-3.dmp.tries")"

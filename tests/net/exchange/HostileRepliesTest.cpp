@@ -37,9 +37,14 @@ const QString kManyHeaders = QString("headers-%1").arg(30000);
 // stretched with the build, it stays past every bound that tells an exchange's end from it.
 const double kClientTimeoutSeconds = testtime::Ms(8000) / 1000.0;
 
+// How long Qt may take to end the exchanges it still holds: merging many headers is minutes of
+// processor time on a machine crowded by other runs, and a few seconds otherwise. The wait ends
+// as soon as they have; only a thread that never ends runs it out.
+const int kLeftExchangesMs = testtime::Ms(240000);
+
 // Exchanges that Qt still holds end with the service gone; none is left for later tests.
 void ExpectNoExchangeLeft() {
-  EXPECT_TRUE(left_exchanges::WaitForAll(testtime::Ms(60000)));
+  EXPECT_TRUE(left_exchanges::WaitForAll(kLeftExchangesMs));
 }
 
 // The processor time of every thread of this process so far (s).
@@ -184,7 +189,9 @@ TEST(HostileReplies, AFloodedHeaderEndsAtWhatAReplyMayHold) {
       std::map<QByteArray, QByteArray> names;
       if (!c.https_proxy.isEmpty()) names["https_proxy"] = c.https_proxy;
       ProxyVariables variables(names);
-      TestClient client(c.url, testtime::Ms(5000) / 1000.0);
+      // The limit ends a flood within a second; the time-out only keeps a broken limit from
+      // hanging the test, so a crowded machine's starved exchange does not reach it first.
+      TestClient client(c.url, testtime::Ms(30000) / 1000.0);
       client.api().SetKeepEventsRunning(c.keep_events);
       ASSERT_TRUE(ResetPeakResidentBytes());
       const double before = ResidentBytes();
@@ -217,7 +224,7 @@ TEST(HostileReplies, EveryExchangeEndsByItsBound) {
       for (bool keep_events : {false, true}) {
         SCOPED_TRACE(mode.toStdString() + (keep_events ? ", window" : ", headless"));
         // Each merge measured whole, with none of the one before.
-        ASSERT_TRUE(left_exchanges::WaitForAll(testtime::Ms(60000)));
+        ASSERT_TRUE(left_exchanges::WaitForAll(kLeftExchangesMs));
         TestClient client(service.BaseUrl(mode), kClientTimeoutSeconds);
         client.api().SetKeepEventsRunning(keep_events);
         Bytes reply = {9};
@@ -233,7 +240,7 @@ TEST(HostileReplies, EveryExchangeEndsByItsBound) {
         EXPECT_TRUE(client.Logged("Send message failed. timed_out=1")) << client.LogText().toStdString();
         EXPECT_EQ(client.messages_, std::vector<std::string>({"SERVER_FAILED_TO_CONNECT"}));
         if (mode == kManyHeaders) {
-          ASSERT_TRUE(left_exchanges::WaitForAll(testtime::Ms(60000)));
+          ASSERT_TRUE(left_exchanges::WaitForAll(kLeftExchangesMs));
           EXPECT_LT(processor_by_then, (ProcessorSeconds() - processor_before) / 2)
               << "seconds of processor time when the caller was back, of the whole merge's";
         }
@@ -250,7 +257,7 @@ TEST(HostileReplies, AQuitDuringAManyHeaderReplyEndsTheWaitAtOnce) {
   {
     FakeService service;
     ASSERT_TRUE(service.started()) << service.error().toStdString();
-    ASSERT_TRUE(left_exchanges::WaitForAll(testtime::Ms(60000)));
+    ASSERT_TRUE(left_exchanges::WaitForAll(kLeftExchangesMs));
     TestClient client(service.BaseUrl(kManyHeaders), kClientTimeoutSeconds);
     client.api().SetKeepEventsRunning(true);
     QObject timers;
@@ -270,7 +277,7 @@ TEST(HostileReplies, AQuitDuringAManyHeaderReplyEndsTheWaitAtOnce) {
     EXPECT_TRUE(client.Logged("Send message cut short: the program is quitting")) << client.LogText().toStdString();
     QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
-    ASSERT_TRUE(left_exchanges::WaitForAll(testtime::Ms(60000)));
+    ASSERT_TRUE(left_exchanges::WaitForAll(kLeftExchangesMs));
     EXPECT_LT(processor_by_then, (ProcessorSeconds() - processor_before) / 2)
         << "seconds of processor time when the wait ended, of the whole merge's";
   }
@@ -281,7 +288,7 @@ TEST(HostileReplies, AQuitDuringAManyHeaderReplyEndsTheWaitAtOnce) {
 // process then costs what it costs idle, however fast the service goes on sending. The asked
 // check waits with the window's events, the one at start too; a headless run without.
 TEST(HostileReplies, AnExchangeGivenUpOnCostsNothingAfterwards) {
-  ASSERT_TRUE(left_exchanges::WaitForAll(testtime::Ms(60000)));
+  ASSERT_TRUE(left_exchanges::WaitForAll(kLeftExchangesMs));
   FakeService service;
   ASSERT_TRUE(service.started()) << service.error().toStdString();
   const int port = QUrl(service.BaseUrl("ok")).port();

@@ -162,9 +162,10 @@ TEST(ServerSend, AWindowKeepsAnsweringWhileTheServiceIsSlow) {
 TEST(ServerSend, TimesOutAndCountsWhatHadArrived) {
   FakeService service;
   REQUIRE_SERVICE(service);
-  // The client gives up at its half second, long before the slow service answers (at 4 s or
-  // more), before the partial reply's 30 s of silence end and long before the trickle's end.
-  const QString slow = QString("slow-%1").arg(testtime::Ms(4000));
+  // The client gives up at its second and a half, long before the slow service answers (at 6 s
+  // or more), before the partial reply's 30 s of silence end and long before the trickle's end:
+  // long enough for the partial reply and the trickle to have begun on a crowded machine.
+  const QString slow = QString("slow-%1").arg(testtime::Ms(6000));
   struct Case {
     QString mode;
     bool keep_events;
@@ -179,14 +180,14 @@ TEST(ServerSend, TimesOutAndCountsWhatHadArrived) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode.toStdString() + (c.keep_events ? ", window" : ", headless"));
-    TestClient client(service.BaseUrl(c.mode), 0.5);
+    TestClient client(service.BaseUrl(c.mode), 1.5);
     client.api().SetKeepEventsRunning(c.keep_events);
     Bytes reply = {9, 9};
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(client.api().Send(kRequest, "px/u", true, reply));
-    EXPECT_GE(clock.elapsed(), 450);
-    EXPECT_LT(clock.elapsed(), std::min(testtime::Ms(3500), 25000));
+    EXPECT_GE(clock.elapsed(), 1450);
+    EXPECT_LT(clock.elapsed(), std::min(testtime::Ms(5500), 25000));
     EXPECT_EQ(reply, Bytes({9, 9}));
     const QRegularExpression logged("^Send message failed. timed_out=1, encrypted_reply.size=" +
                                     (c.size.isEmpty() ? QString("[1-9][0-9]*") : c.size) +
@@ -307,8 +308,16 @@ TEST(ServerSend, AQuitDuringTheWaitEndsTheExchangeAtOnceAsCutShort) {
   // The answer and the time-out both stretch with the build, staying past the bound below.
   TestClient client(service.BaseUrl(QString("slow-%1").arg(testtime::Ms(20000))), testtime::Ms(10000) / 1000.0);
   client.api().SetKeepEventsRunning(true);
-  QObject timers;
-  QTimer::singleShot(300, &timers, [] { QCoreApplication::exit(0); });
+  // The quit comes once the request is on its way, however long sealing it took: a quit
+  // before that is one of a request never sent.
+  QTimer quit;
+  quit.setInterval(20);
+  QObject::connect(&quit, &QTimer::timeout, [&client, &quit] {
+    if (!client.Logged("Sending ")) return;
+    quit.stop();
+    QCoreApplication::exit(0);
+  });
+  quit.start();
   QElapsedTimer clock;
   clock.start();
   Bytes reply = {9};
