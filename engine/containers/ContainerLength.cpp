@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/containers/AmrFrames.h"
 #include "engine/containers/AsfLength.h"
 #include "engine/decodekit/DecodeLimits.h"
 #include "engine/containers/MatroskaLength.h"
@@ -25,7 +26,7 @@ double Plausible(double seconds) {
 
 bool IsMeasuredContainer(const std::uint8_t* data, std::size_t size) {
   return IsMp4File(data, size) || IsAsfFile(data, size) || IsMatroskaFile(data, size) ||
-         IsRawFrameStream(data, size);
+         IsRawFrameStream(data, size) || IsAmrFile(data, size);
 }
 
 ContainerLength MeasureContainer(const std::uint8_t* data, std::size_t size) {
@@ -50,6 +51,8 @@ ContainerLength MeasureContainer(const ByteSource& file) {
       length = AsfLength(data, size);
     } else if (IsRawFrameStream(data, size)) {
       length = RawFramesLength(data, size);
+    } else if (IsAmrFile(data, size)) {
+      length = AmrFramesLength(data, size);
     }
   }
   length.held_seconds = Plausible(length.held_seconds);

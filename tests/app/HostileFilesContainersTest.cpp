@@ -129,6 +129,14 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
   const std::vector<char> ac3 = made("song.ac3", {"-c:a", "ac3"});
   const std::vector<char> eac3 = made("song.eac3", {"-c:a", "eac3"});
   const std::vector<char> mp2 = made("song.mp2", {"-c:a", "mp2"});
+  // A voice memo, as a phone stores AMR-NB: 20 ms frames, each the size its header names.
+  QProcess gst;
+  gst.start("gst-launch-1.0", {"-q", "filesrc", "location=" + In("song.wav"), "!", "wavparse", "!",
+                               "audioconvert", "!", "audioresample", "!", "amrnbenc", "!",
+                               "avmux_amr", "!", "filesink", "location=" + In("memo.amr")});
+  EXPECT_TRUE(gst.waitForStarted(kToolBoundMs)) << "gst-launch-1.0 is not installed (scripts/install-deps.sh)";
+  EXPECT_TRUE(gst.waitForFinished(kToolBoundMs) && gst.exitCode() == 0) << "memo.amr";
+  const std::vector<char> amr = ReadFile(In("memo.amr"));
   const auto tagged = [](std::vector<char> bytes) {
     bytes.insert(bytes.end(), 2000, '\0');
     const std::string tag = "TAG" + std::string(125, ' ');
@@ -176,6 +184,11 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"ac3 cut at 37 %.ac3", Cut(ac3, 0.37), 1, kEndsMidStream},
       {"eac3 cut at 37 %.eac3", Cut(eac3, 0.37), 1, kEndsMidStream},
       {"mp2 cut at 37 %.mp2", Cut(mp2, 0.37), 1, kEndsMidStream},
+      {"memo.amr", amr, 0, nullptr},
+      {"amr with an ID3v1 tag.amr", Tagged(amr, id3v1), 0, nullptr},
+      {"amr cut at 37 %.amr", Cut(amr, 0.37), 1, kEndsMidStream},
+      // The platform decoder stops at the first header it cannot read.
+      {"amr with 512 bytes of bits flipped.amr", Flipped(amr, 512), 1, kDamagedSomewhere},
       {"12 s wma with 2,000 bytes of bits flipped.wma", Flipped(long_wma, 2000), 1,
        kDamagedSomewhere},
       {"wma whose data object runs past the end.wma", AsfCutWithFileSizeWritten(long_wma), 1,
