@@ -43,4 +43,18 @@ std::size_t FileSource::Read(std::uint64_t offset, std::uint8_t* out, std::size_
   return std::fread(out, 1, count, file_);
 }
 
+std::uint64_t ZerosToTheEndFrom(const ByteSource& file) {
+  constexpr std::uint64_t kWindow = 64 * 1024;
+  std::uint64_t end = file.Size();
+  while (end > 0) {
+    const std::uint64_t begin = end > kWindow ? end - kWindow : 0;
+    const std::vector<std::uint8_t> window = file.ReadBytes(begin, std::size_t(end - begin));
+    std::size_t i = window.size();
+    while (i > 0 && window[i - 1] == 0) --i;
+    if (i > 0) return begin + i;
+    end = begin;
+  }
+  return 0;
+}
+
 }  // namespace decodekit

@@ -53,4 +53,8 @@ class FileSource : public ByteSource {
   bool regular_ = false;
 };
 
+// Where the zeros that run to the end of the file begin: its size where it ends otherwise.
+// Read backwards a window at a time.
+std::uint64_t ZerosToTheEndFrom(const ByteSource& file);
+
 }  // namespace decodekit

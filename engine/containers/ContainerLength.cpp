@@ -1,10 +1,13 @@
 #include "engine/containers/ContainerLength.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "engine/containers/AmrFrames.h"
 #include "engine/containers/AsfLength.h"
+#include "engine/containers/AviLength.h"
+#include "engine/containers/FlvLength.h"
 #include "engine/decodekit/DecodeLimits.h"
 #include "engine/containers/MatroskaLength.h"
 #include "engine/containers/Mp4Length.h"
@@ -26,7 +29,8 @@ double Plausible(double seconds) {
 
 bool IsMeasuredContainer(const std::uint8_t* data, std::size_t size) {
   return IsMp4File(data, size) || IsAsfFile(data, size) || IsMatroskaFile(data, size) ||
-         IsRawFrameStream(data, size) || IsAmrFile(data, size);
+         IsFlvFile(data, size) || IsAviFile(data, size) || IsRawFrameStream(data, size) ||
+         IsAmrFile(data, size);
 }
 
 ContainerLength MeasureContainer(const std::uint8_t* data, std::size_t size) {
@@ -35,13 +39,17 @@ ContainerLength MeasureContainer(const std::uint8_t* data, std::size_t size) {
 
 ContainerLength MeasureContainer(const ByteSource& file) {
   ContainerLength length;
-  // Only an ASF file is recognised by its head read whole: the others are recognised by
-  // their first box or header, read alone.
-  const std::vector<std::uint8_t> box = file.ReadBytes(0, 8);
-  if (IsMp4File(box.data(), box.size())) {
+  // Only an ASF file and the raw streams are recognised by their head read whole: the others
+  // are recognised by their first box or header, read alone, and measured from the file.
+  const std::vector<std::uint8_t> head = file.ReadBytes(0, 12);
+  if (IsMp4File(head.data(), std::min<std::size_t>(head.size(), 8))) {
     length = MeasureMp4(file);
   } else if (IsMatroskaFile(file, kHeadBytes)) {
     length = MatroskaLength(file);
+  } else if (IsFlvFile(head.data(), head.size())) {
+    length = FlvLength(file);
+  } else if (IsAviFile(head.data(), head.size())) {
+    length = AviLength(file);
   } else {
     // These measures read the file whole.
     const std::vector<std::uint8_t> bytes = file.ReadBytes(0, std::size_t(file.Size()));

@@ -129,6 +129,22 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
   const std::vector<char> ac3 = made("song.ac3", {"-c:a", "ac3"});
   const std::vector<char> eac3 = made("song.eac3", {"-c:a", "eac3"});
   const std::vector<char> mp2 = made("song.mp2", {"-c:a", "mp2"});
+  // FLV and AVI, sound alone and beside pictures: their headers name the sound's length.
+  const QStringList pictures = {"-f", "lavfi", "-i", "testsrc=d=30:s=160x120:r=25", "-shortest"};
+  const std::vector<char> flv = made("song.flv", {"-c:a", "libmp3lame"});
+  const std::vector<char> flv_video = made(
+      "video.flv", pictures + QStringList{"-map", "0:a", "-map", "1:v", "-c:v", "flv1", "-c:a", "libmp3lame"},
+      {"-i", In("song.wav")});
+  const std::vector<char> avi = made("song.avi", {"-c:a", "pcm_s16le"});
+  const std::vector<char> avi_video = made(
+      "video.avi", pictures + QStringList{"-map", "0:a", "-map", "1:v", "-c:v", "mpeg4", "-c:a", "libmp3lame"},
+      {"-i", In("song.wav")});
+  // Made at its full size and filled up to a third of it, in whole pieces of 16 KiB.
+  const auto stopped = [](std::vector<char> bytes) {
+    const std::size_t filled = bytes.size() / 3 / 16384 * 16384;
+    std::fill(bytes.begin() + std::ptrdiff_t(filled), bytes.end(), char(0));
+    return bytes;
+  };
   // A voice memo, as a phone stores AMR-NB: 20 ms frames, each the size its header names.
   QProcess gst;
   gst.start("gst-launch-1.0", {"-q", "filesrc", "location=" + In("song.wav"), "!", "wavparse", "!",
@@ -184,6 +200,19 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"ac3 cut at 37 %.ac3", Cut(ac3, 0.37), 1, kEndsMidStream},
       {"eac3 cut at 37 %.eac3", Cut(eac3, 0.37), 1, kEndsMidStream},
       {"mp2 cut at 37 %.mp2", Cut(mp2, 0.37), 1, kEndsMidStream},
+      {"song.flv", flv, 0, nullptr},
+      {"video.flv", flv_video, 0, nullptr},
+      {"song.avi", avi, 0, nullptr},
+      {"video.avi", avi_video, 0, nullptr},
+      {"flv with an ID3v1 tag.flv", Tagged(flv, id3v1), 0, nullptr},
+      {"avi with 2,048 zeros after it.avi", Tagged(avi, std::string(2048, '\0')), 0, nullptr},
+      {"flv cut at half.flv", Cut(flv, 0.5), 1, kEndsEarly},
+      {"video flv cut at half.flv", Cut(flv_video, 0.5), 1, kEndsEarly},
+      {"avi cut at half.avi", Cut(avi, 0.5), 1, kEndsEarly},
+      {"video avi cut at half.avi", Cut(avi_video, 0.5), 1, kEndsEarly},
+      {"video flv with 16 KiB missing at half.flv", Missing(flv_video, 16384), 1, kDamagedSomewhere},
+      {"avi made at its full size and stopped.avi", stopped(avi), 1, kEndsEarly},
+      {"video flv made at its full size and stopped.flv", stopped(flv_video), 1, kEndsEarly},
       {"memo.amr", amr, 0, nullptr},
       {"amr with an ID3v1 tag.amr", Tagged(amr, id3v1), 0, nullptr},
       {"amr cut at 37 %.amr", Cut(amr, 0.37), 1, kEndsMidStream},

@@ -1,0 +1,220 @@
+#include "engine/containers/AviLength.h"
+
+#include <cstring>
+#include <vector>
+
+namespace decodekit {
+
+namespace {
+
+constexpr std::size_t kChunkHeader = 8;
+constexpr std::size_t kListHeader = 12;
+// The bytes a search for the next chunk reads at a time.
+constexpr std::size_t kWindow = 64 * 1024;
+// The most of the header list read: a stream's headers are a few hundred bytes, an index of
+// an OpenDML file's a few more kilobytes each.
+constexpr std::uint32_t kLongestHeaders = 1 << 20;
+// Chunks in a row at which a walk that lost its place takes it up again.
+constexpr int kResyncChunks = 3;
+// Fewer zeros at the end are sizes' high bytes, no download stopped.
+constexpr std::uint64_t kFewestZeros = 16;
+
+std::uint32_t Little(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
+}
+
+bool Is(const std::uint8_t* p, const char* four) { return std::memcmp(p, four, 4) == 0; }
+
+bool Digit(std::uint8_t c) { return c >= '0' && c <= '9'; }
+
+// The sound stream's measure, from its stream header: seconds are units times scale / rate,
+// and a chunk holds its bytes / sample_size units, or one unit where the size is 0 (a frame a
+// chunk, as variable rates store it).
+struct Sound {
+  int streams = 0;  // of every kind
+  int stream = -1;
+  double unit_seconds = 0;
+  std::uint32_t sample_size = 0;
+  double whole_seconds = -1;
+};
+
+// The first sound stream among the header list's stream lists.
+Sound SoundOf(const std::vector<std::uint8_t>& headers) {
+  Sound sound;
+  int stream = 0;
+  for (std::size_t at = 0; at + kListHeader <= headers.size();) {
+    const std::uint8_t* p = &headers[at];
+    const std::uint32_t size = Little(p + 4);
+    if (Is(p, "LIST") && Is(p + 8, "strl")) {
+      const std::size_t end = std::min<std::size_t>(headers.size(), at + kChunkHeader + size);
+      for (std::size_t in = at + kListHeader; in + kChunkHeader <= end;) {
+        const std::uint8_t* c = &headers[in];
+        const std::uint32_t bytes = Little(c + 4);
+        if (Is(c, "strh") && bytes >= 48 && in + kChunkHeader + 48 <= end &&
+            Is(c + kChunkHeader, "auds")) {
+          const std::uint8_t* h = c + kChunkHeader;
+          const std::uint32_t scale = Little(h + 20), rate = Little(h + 24);
+          if (scale > 0 && rate > 0 && sound.stream < 0) {
+            sound.stream = stream;
+            sound.unit_seconds = double(scale) / double(rate);
+            sound.sample_size = Little(h + 44);
+            sound.whole_seconds = double(Little(h + 32)) * sound.unit_seconds;
+          }
+        }
+        in += kChunkHeader + bytes + (bytes & 1);
+      }
+      ++stream;
+    }
+    at += kChunkHeader + size + (size & 1);
+  }
+  sound.streams = stream;
+  return sound;
+}
+
+class Walk {
+ public:
+  explicit Walk(const ByteSource& file) : file_(file), size_(file.Size()) {}
+
+  ContainerLength Run() {
+    zeros_from_ = ZerosToTheEndFrom(file_);
+    std::uint64_t at = 0;
+    // Each RIFF list in turn: the file's own, then an OpenDML file's further ones.
+    while (at + kListHeader <= size_) {
+      std::uint8_t h[kListHeader];
+      if (file_.Read(at, h, sizeof h) != sizeof h || !Is(h, "RIFF") ||
+          !(Is(h + 8, "AVI ") || Is(h + 8, "AVIX")))
+        break;
+      const std::uint64_t end = at + kChunkHeader + Little(h + 4);
+      WalkList(at + kListHeader, std::min(end, size_), end > size_);
+      if (end >= size_ || cut_) break;
+      at = end + (end & 1);
+    }
+    ContainerLength length;
+    if (sound_.stream < 0) return length;
+    length.cut = cut_;
+    length.held_seconds = held_units_ * sound_.unit_seconds;
+    length.whole_seconds = sound_.whole_seconds;
+    return length;
+  }
+
+ private:
+  // The chunks of a RIFF list, its header list read for the sound stream and its movie list
+  // walked chunk by chunk.
+  void WalkList(std::uint64_t at, std::uint64_t end, bool runs_past) {
+    while (at + kChunkHeader <= end) {
+      std::uint8_t h[kListHeader] = {};
+      file_.Read(at, h, sizeof h);
+      const std::uint32_t size = Little(h + 4);
+      if (Is(h, "LIST") && Is(h + 8, "hdrl") && sound_.stream < 0 && size <= kLongestHeaders) {
+        sound_ = SoundOf(file_.ReadBytes(at + kListHeader, size - 4));
+      } else if (Is(h, "LIST") && Is(h + 8, "movi")) {
+        const std::uint64_t movi_end = at + kChunkHeader + std::uint64_t(size);
+        WalkMovie(at + kListHeader, std::min(movi_end, size_), movi_end > size_ || runs_past);
+        if (cut_) return;
+      }
+      at += kChunkHeader + std::uint64_t(size) + (size & 1);
+    }
+  }
+
+  // A chunk of the movie list: a stream's ("01wb"), an index's ("ix01"), padding or a list
+  // of chunks ("rec ").
+  bool Known(const std::uint8_t* h) const {
+    if (Is(h, "JUNK") || Is(h, "LIST")) return true;
+    if (h[0] == 'i' && h[1] == 'x') return OfAStream(h[2], h[3]);
+    if (!OfAStream(h[0], h[1])) return false;
+    static const char* const kKinds[] = {"wb", "dc", "db", "pc", "tx"};
+    for (const char* kind : kKinds)
+      if (h[2] == kind[0] && h[3] == kind[1]) return true;
+    return false;
+  }
+  bool OfAStream(std::uint8_t tens, std::uint8_t ones) const {
+    return Digit(tens) && Digit(ones) && (tens - '0') * 10 + (ones - '0') < sound_.streams;
+  }
+
+  void WalkMovie(std::uint64_t at, std::uint64_t end, bool runs_past) {
+    const char sound_id[2] = {char('0' + sound_.stream / 10), char('0' + sound_.stream % 10)};
+    while (at + kChunkHeader <= end) {
+      std::uint8_t h[kListHeader] = {};
+      file_.Read(at, h, sizeof h);
+      const std::uint32_t size = Little(h + 4);
+      const std::uint64_t chunk_end = at + kChunkHeader + std::uint64_t(size);
+      // A header of zeros, with zeros from there to the end of the file, inside the sizes
+      // the lists declare: a download made at its full size and stopped. No writer pads inside
+      // the movie list, and a chunk that ends the file (digital silence) is whole.
+      if (in_step_ && zeros_from_ <= at + kChunkHeader && zeros_from_ < end &&
+          size_ - zeros_from_ >= kFewestZeros && chunk_end < size_) {
+        cut_ = true;
+        return;
+      }
+      if (!Known(h)) {
+        at = NextChunk(at + 1, end);
+        continue;
+      }
+      if (Is(h, "LIST")) {
+        at += kListHeader;  // the chunks of a "rec " list follow in turn
+        continue;
+      }
+      if (chunk_end > end) {
+        // Past the movie list's end: cut where the list ran past the file, else a damaged size.
+        if (runs_past && chunk_end > size_) {
+          cut_ = cut_ || in_step_;
+          return;
+        }
+        at = NextChunk(at + 1, end);
+        continue;
+      }
+      in_step_ = true;
+      if (h[0] == std::uint8_t(sound_id[0]) && h[1] == std::uint8_t(sound_id[1]) && h[2] == 'w' &&
+          h[3] == 'b')
+        held_units_ += sound_.sample_size > 0 ? double(size) / sound_.sample_size : 1.0;
+      at = chunk_end + (size & 1);
+    }
+    // A header cut short at the file's end.
+    if (runs_past && at < end && in_step_) cut_ = true;
+  }
+
+  // The next offset from from at which kResyncChunks chunks of the movie list follow one
+  // another, each of a stream the file has and a size that fits, or run to the list's end;
+  // the list's end where none do. Sound samples pass for one chunk's header often enough.
+  std::uint64_t NextChunk(std::uint64_t from, std::uint64_t end) const {
+    for (std::uint64_t base = from; base < end; base += kWindow) {
+      const std::vector<std::uint8_t> window = file_.ReadBytes(base, kWindow + kChunkHeader);
+      for (std::size_t i = 0; i < kWindow && i + kChunkHeader <= window.size(); ++i) {
+        if (!Known(&window[i]) || Is(&window[i], "LIST")) continue;
+        if (ChunksFollowAt(base + i, end)) return base + i;
+      }
+    }
+    return end;
+  }
+
+  bool ChunksFollowAt(std::uint64_t at, std::uint64_t end) const {
+    for (int n = 0; n < kResyncChunks; ++n) {
+      if (at + kChunkHeader > end) return at <= end && n > 0;
+      std::uint8_t h[kChunkHeader];
+      if (file_.Read(at, h, sizeof h) != sizeof h || !Known(h) || Is(h, "LIST")) return false;
+      const std::uint32_t size = Little(h + 4);
+      at += kChunkHeader + std::uint64_t(size) + (size & 1);
+      if (at > end + (size & 1)) return false;
+    }
+    return true;
+  }
+
+  const ByteSource& file_;
+  const std::uint64_t size_;
+  std::uint64_t zeros_from_ = 0;
+  Sound sound_;
+  double held_units_ = 0;
+  bool in_step_ = false;
+  bool cut_ = false;
+};
+
+}  // namespace
+
+bool IsAviFile(const std::uint8_t* data, std::size_t size) {
+  return size >= kListHeader && Is(data, "RIFF") && Is(data + 8, "AVI ");
+}
+
+ContainerLength AviLength(const ByteSource& file) { return Walk(file).Run(); }
+
+}  // namespace decodekit

@@ -1,0 +1,252 @@
+#include "engine/containers/FlvLength.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/containers/BlockSpan.h"
+
+namespace decodekit {
+
+namespace {
+
+constexpr std::size_t kTagHeader = 11;
+constexpr std::size_t kSizeField = 4;
+constexpr int kSoundTag = 8;
+constexpr int kPictureTag = 9;
+constexpr int kScriptTag = 18;
+// The most of a script tag read for its duration: writers put a few hundred bytes there.
+constexpr std::uint32_t kLongestScript = 64 * 1024;
+// Zeros after the last tag that are a writer's padding, no download stopped: the writers here
+// leave none, and a few kilobytes are what a tagger or a copy to a block device adds.
+constexpr std::uint64_t kLongestPadding = 4096;
+// The bytes a search for the next tag reads at a time.
+constexpr std::size_t kWindow = 64 * 1024;
+
+std::uint32_t Big(const std::uint8_t* p, int bytes) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < bytes; ++i) value = value << 8 | p[i];
+  return value;
+}
+
+struct Tag {
+  int type = 0;
+  std::uint32_t data = 0;  // the bytes after its header
+  std::uint32_t ms = 0;
+  std::uint64_t End() const { return kTagHeader + std::uint64_t(data) + kSizeField; }
+};
+
+// A tag's header: a type written (sound, pictures or script, the reserved bits clear) and
+// stream 0, which every writer gives.
+bool ParseTag(const std::uint8_t* h, Tag* tag) {
+  const int type = h[0] & 0x1F;
+  if ((h[0] & 0xC0) != 0 || (type != kSoundTag && type != kPictureTag && type != kScriptTag))
+    return false;
+  if ((h[8] | h[9] | h[10]) != 0) return false;
+  tag->type = type;
+  tag->data = Big(h + 1, 3);
+  tag->ms = Big(h + 4, 3) | std::uint32_t(h[7]) << 24;
+  return true;
+}
+
+// The duration named in onMetaData (an AMF0 string, then an object or an ECMA array of
+// pairs), or -1. Only flat values are stepped over: a writer puts the duration among them.
+double MetadataDuration(const std::vector<std::uint8_t>& s) {
+  static const char kName[] = "onMetaData";
+  const std::size_t name = sizeof kName - 1;
+  if (s.size() < 3 + name || s[0] != 2 || Big(&s[1], 2) != name ||
+      std::memcmp(&s[3], kName, name) != 0)
+    return -1;
+  std::size_t at = 3 + name;
+  if (at >= s.size()) return -1;
+  if (s[at] == 8) {
+    at += 5;  // the array's count, which writers do not always keep
+  } else if (s[at] == 3) {
+    at += 1;
+  } else {
+    return -1;
+  }
+  while (at + 2 < s.size()) {
+    const std::size_t key = Big(&s[at], 2);
+    if (key == 0 || at + 2 + key >= s.size()) return -1;
+    const std::string name_read(reinterpret_cast<const char*>(&s[at + 2]), key);
+    at += 2 + key;
+    const std::uint8_t type = s[at++];
+    std::size_t value = 0;
+    switch (type) {
+      case 0:  // a number: a big-endian double
+        if (at + 8 > s.size()) return -1;
+        if (name_read == "duration") {
+          std::uint64_t bits = 0;
+          for (int i = 0; i < 8; ++i) bits = bits << 8 | s[at + std::size_t(i)];
+          double seconds = 0;
+          std::memcpy(&seconds, &bits, sizeof seconds);
+          return seconds > 0 ? seconds : -1;
+        }
+        value = 8;
+        break;
+      case 1:
+        value = 1;
+        break;
+      case 2:
+        if (at + 2 > s.size()) return -1;
+        value = 2 + Big(&s[at], 2);
+        break;
+      case 5:
+      case 6:
+        break;
+      case 11:
+        value = 10;
+        break;
+      default:
+        return -1;
+    }
+    at += value;
+  }
+  return -1;
+}
+
+class Walk {
+ public:
+  explicit Walk(const ByteSource& file) : file_(file), size_(file.Size()) {}
+
+  ContainerLength Run() {
+    std::uint8_t head[9];
+    if (file_.Read(0, head, sizeof head) != sizeof head) return {};
+    zeros_from_ = ZerosToTheEndFrom(file_);
+    std::uint64_t at = Big(head + 5, 4) + kSizeField;
+    while (at < size_) {
+      Tag tag;
+      const int step = StepAt(at, &tag);
+      if (step > 0) {
+        Take(at, tag);
+        at += tag.End();
+        continue;
+      }
+      if (step == 0) break;  // the end, cut or not
+      at = NextTag(at + 1);
+      ++stretch_;
+    }
+    return Length();
+  }
+
+ private:
+  // 1: a whole tag at at, its size after it; 0: the walk ends here (the file's last tag, or
+  // one cut short); -1: no tag here.
+  int StepAt(std::uint64_t at, Tag* tag) {
+    std::uint8_t h[kTagHeader];
+    const std::size_t got = file_.Read(at, h, sizeof h);
+    if (got < sizeof h) {
+      // What is left is too short for a header: one cut short, if it opens as a tag does.
+      cut_ = cut_ || (in_step() && got > 0 && h[0] != 0 && ParseablePart(h, got));
+      return got == 0 ? 0 : -1;
+    }
+    if (!ParseTag(h, tag)) {
+      // Zeros from a tag's end to the end of the file, more than a writer pads with: a
+      // download made at its full size and stopped between two tags.
+      if (in_step() && zeros_from_ <= at && size_ - at > kLongestPadding) {
+        cut_ = true;
+        return 0;
+      }
+      return -1;
+    }
+    const std::uint64_t data_end = at + kTagHeader + tag->data;
+    if (data_end > size_) {
+      cut_ = cut_ || in_step();
+      return 0;
+    }
+    if (zeros_from_ > at && zeros_from_ < data_end + kSizeField && in_step() &&
+        size_ - zeros_from_ > kSizeField) {
+      cut_ = true;  // a download made at its full size, stopped inside this tag
+      return 0;
+    }
+    std::uint8_t after[kSizeField];
+    const std::size_t tail = file_.Read(data_end, after, sizeof after);
+    if (tail < sizeof after) {
+      Take(at, *tag);  // only its size after it is cut: the tag is whole
+      return 0;
+    }
+    return Big(after, 4) == kTagHeader + tag->data ? 1 : -1;
+  }
+
+  static bool ParseablePart(const std::uint8_t* h, std::size_t got) {
+    std::uint8_t padded[kTagHeader] = {};
+    std::memcpy(padded, h, got);
+    Tag tag;
+    return ParseTag(padded, &tag);
+  }
+
+  bool in_step() const { return tags_ > 0; }
+
+  void Take(std::uint64_t at, const Tag& tag) {
+    ++tags_;
+    if (tag.type == kPictureTag) pictures_ = true;
+    if (tag.type == kSoundTag && tag.data > 0) sounds_.push_back({tag.ms / 1000.0, stretch_});
+    if (tag.type == kScriptTag && duration_ < 0 && tag.data <= kLongestScript)
+      duration_ = MetadataDuration(file_.ReadBytes(at + kTagHeader, tag.data));
+  }
+
+  // The next offset from from at which a whole tag stands, its size after it, and after that
+  // another tag or the end; the end of the file where none does.
+  std::uint64_t NextTag(std::uint64_t from) {
+    std::vector<std::uint8_t> window;
+    for (std::uint64_t base = from; base < size_; base += kWindow) {
+      window = file_.ReadBytes(base, kWindow + kTagHeader);
+      for (std::size_t i = 0; i < kWindow && i + kTagHeader <= window.size(); ++i) {
+        Tag tag;
+        if (!ParseTag(&window[i], &tag)) continue;
+        const std::uint64_t at = base + i;
+        if (at + tag.End() > size_) continue;
+        const std::vector<std::uint8_t> after = file_.ReadBytes(at + kTagHeader + tag.data, 4 + 11);
+        if (after.size() < 4 || Big(after.data(), 4) != kTagHeader + tag.data) continue;
+        Tag next;
+        if (after.size() == 4 || ParseTag(after.data() + 4, &next)) return at;
+      }
+    }
+    return size_;
+  }
+
+  ContainerLength Length() const {
+    ContainerLength length;
+    length.cut = cut_;
+    if (!sounds_.empty()) {
+      // The last tag lasts about as long as the steps between tags.
+      std::vector<double> steps;
+      for (std::size_t i = 1; i < sounds_.size(); ++i) {
+        const double step = sounds_[i].seconds - sounds_[i - 1].seconds;
+        if (step > 0 && sounds_[i].stretch == sounds_[i - 1].stretch) steps.push_back(step);
+      }
+      double last = 0;
+      if (!steps.empty()) {
+        std::nth_element(steps.begin(), steps.begin() + std::ptrdiff_t(steps.size() / 2),
+                         steps.end());
+        last = steps[steps.size() / 2];
+      }
+      length.held_seconds = HeldSeconds(sounds_) + last;
+    }
+    if (duration_ > 0 && (!pictures_ || cut_)) length.whole_seconds = duration_;
+    return length;
+  }
+
+  const ByteSource& file_;
+  const std::uint64_t size_;
+  std::uint64_t zeros_from_ = 0;
+  std::vector<BlockTime> sounds_;
+  int stretch_ = 0;
+  std::size_t tags_ = 0;
+  bool pictures_ = false;
+  bool cut_ = false;
+  double duration_ = -1;
+};
+
+}  // namespace
+
+bool IsFlvFile(const std::uint8_t* data, std::size_t size) {
+  return size >= 9 && data[0] == 'F' && data[1] == 'L' && data[2] == 'V' && data[3] == 1 &&
+         Big(data + 5, 4) >= 9;
+}
+
+ContainerLength FlvLength(const ByteSource& file) { return Walk(file).Run(); }
+
+}  // namespace decodekit

@@ -1,0 +1,138 @@
+// FLV and AVI files as ffmpeg writes them, sound alone and beside pictures: whole, or with a
+// tag or zeros after them, they hold their sound and are never called cut; cut at half, or
+// made at their full size and stopped, they are; past a range missing or written twice the
+// walk finds the tags or chunks after it and holds them.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/containers/AviLength.h"
+#include "engine/containers/FlvLength.h"
+#include "tests/engine/AudioFixtures.h"
+
+namespace {
+
+using audiofixtures::HaveProgram;
+using audiofixtures::ReadBytes;
+using audiofixtures::RunEncoder;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr double kSeconds = 12;
+
+struct Form {
+  const char* name;
+  QStringList arguments;  // ffmpeg's, after the sound and picture sources
+  bool flv;
+};
+
+const Form kForms[] = {
+    {"sound.flv", {"-map", "0:a", "-c:a", "libmp3lame", "-b:a", "128k"}, true},
+    {"video.flv", {"-map", "1:v", "-map", "0:a", "-c:v", "flv1", "-c:a", "libmp3lame"}, true},
+    {"pcm.avi", {"-map", "0:a", "-c:a", "pcm_s16le"}, false},
+    {"video.avi", {"-map", "1:v", "-map", "0:a", "-c:v", "mpeg4", "-c:a", "libmp3lame"}, false},
+};
+
+class FlvAviLength : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh)";
+    ASSERT_TRUE(dir_.isValid());
+  }
+  Bytes Make(const Form& form) {
+    const QString path = dir_.filePath(form.name);
+    const QString seconds = QString::number(kSeconds);
+    EXPECT_TRUE(RunEncoder(
+        "ffmpeg",
+        QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=" + seconds, "-f",
+                    "lavfi", "-i", "testsrc=d=" + seconds + ":s=160x120:r=25", "-shortest"} +
+            form.arguments + QStringList{path}))
+        << form.name;
+    return ReadBytes(path);
+  }
+  QTemporaryDir dir_;
+};
+
+Bytes Joined(Bytes first, const Bytes& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+decodekit::ContainerLength Measured(const Form& form, const Bytes& bytes) {
+  const decodekit::MemorySource source(bytes.data(), bytes.size());
+  return form.flv ? decodekit::FlvLength(source) : decodekit::AviLength(source);
+}
+
+TEST_F(FlvAviLength, SoundIsHeldPastDamageAndOnlyACutOrAStoppedDownloadIsCalledCut) {
+  const std::string id3v1 = "TAG" + std::string(125, ' ');
+  for (const Form& form : kForms) {
+    const Bytes whole = Make(form);
+    ASSERT_GT(whole.size(), 100000u) << form.name;
+    ASSERT_TRUE(form.flv ? decodekit::IsFlvFile(whole.data(), whole.size())
+                         : decodekit::IsAviFile(whole.data(), whole.size()))
+        << form.name;
+    const std::size_t half = whole.size() / 2;
+    const auto at_half = whole.begin() + std::ptrdiff_t(half);
+    Bytes missing = whole;
+    missing.erase(missing.begin() + std::ptrdiff_t(half),
+                  missing.begin() + std::ptrdiff_t(half + 16384));
+    Bytes twice = whole;
+    twice.insert(twice.begin() + std::ptrdiff_t(half), at_half - 16384, at_half);
+    // Made at its full size, and filled in whole 16 KiB pieces up to 30 % of it.
+    const std::size_t filled = whole.size() * 3 / 10 / 16384 * 16384;
+    Bytes stopped(whole.begin(), whole.begin() + std::ptrdiff_t(filled));
+    stopped.resize(whole.size(), 0);
+    struct Case {
+      const char* damage;
+      Bytes bytes;
+      bool cut;
+      double least, most;  // of the sound held, in seconds
+    };
+    const double sixteen_kib = kSeconds * 16384 / double(whole.size());
+    const Case cases[] = {
+        {"whole", whole, false, kSeconds - 0.05, kSeconds + 0.1},
+        {"with an ID3v1 tag", Joined(whole, Bytes(id3v1.begin(), id3v1.end())), false,
+         kSeconds - 0.05, kSeconds + 0.1},
+        {"with 2,048 zeros", Joined(whole, Bytes(2048, 0)), false, kSeconds - 0.05, kSeconds + 0.1},
+        {"cut at half", Bytes(whole.begin(), at_half), true, kSeconds * 0.4, kSeconds * 0.6},
+        // An FLV's tags carry their times: what they cover holds the time of what is missing.
+        {"with 16 KiB missing at half", missing, false,
+         form.flv ? kSeconds - 0.05 : kSeconds - 2 * sixteen_kib - 0.1,
+         form.flv ? kSeconds + 0.1 : kSeconds - sixteen_kib + 0.1},
+        {"with 16 KiB at half written twice", twice, false, kSeconds - 0.1,
+         kSeconds + sixteen_kib + 0.1},
+        {"made at its full size and stopped at 30 %", stopped, true, kSeconds * 0.2,
+         kSeconds * 0.35},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(form.name) + " " + c.damage);
+      const decodekit::ContainerLength length = Measured(form, c.bytes);
+      EXPECT_EQ(length.cut, c.cut);
+      EXPECT_GE(length.held_seconds, c.least);
+      EXPECT_LE(length.held_seconds, c.most);
+    }
+  }
+}
+
+// The whole a file names: an AVI's sound stream header always, an FLV's duration where it holds
+// no pictures, whose duration may run past the sound's, or where it is cut.
+TEST_F(FlvAviLength, TheWholeIsTheSoundsOwnLength) {
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    const Bytes whole = Make(form);
+    const decodekit::ContainerLength length = Measured(form, whole);
+    const bool named = !form.flv || std::string(form.name) == "sound.flv";
+    if (named) {
+      EXPECT_NEAR(length.whole_seconds, kSeconds, 0.1);
+    } else {
+      EXPECT_EQ(length.whole_seconds, -1);
+      const Bytes cut(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2));
+      EXPECT_NEAR(Measured(form, cut).whole_seconds, kSeconds, 0.1);
+    }
+  }
+}
+
+}  // namespace
