@@ -6,12 +6,15 @@
 
 #include "engine/containers/AmrFrames.h"
 #include "engine/containers/AsfLength.h"
+#include "engine/containers/AuLength.h"
 #include "engine/containers/AviLength.h"
 #include "engine/containers/FlvLength.h"
-#include "engine/decodekit/DecodeLimits.h"
 #include "engine/containers/MatroskaLength.h"
 #include "engine/containers/Mp4Length.h"
 #include "engine/containers/RawFramesLength.h"
+#include "engine/containers/VocLength.h"
+#include "engine/containers/W64Length.h"
+#include "engine/decodekit/DecodeLimits.h"
 
 namespace decodekit {
 
@@ -29,7 +32,8 @@ double Plausible(double seconds) {
 
 bool IsMeasuredContainer(const std::uint8_t* data, std::size_t size) {
   return IsMp4File(data, size) || IsAsfFile(data, size) || IsMatroskaFile(data, size) ||
-         IsFlvFile(data, size) || IsAviFile(data, size) || IsRawFrameStream(data, size) ||
+         IsFlvFile(data, size) || IsAviFile(data, size) || IsAuFile(data, size) ||
+         IsVocFile(data, size) || IsW64File(data, size) || IsRawFrameStream(data, size) ||
          IsAmrFile(data, size);
 }
 
@@ -41,7 +45,7 @@ ContainerLength MeasureContainer(const ByteSource& file) {
   ContainerLength length;
   // Only an ASF file and the raw streams are recognised by their head read whole: the others
   // are recognised by their first box or header, read alone, and measured from the file.
-  const std::vector<std::uint8_t> head = file.ReadBytes(0, 12);
+  const std::vector<std::uint8_t> head = file.ReadBytes(0, 40);
   if (IsMp4File(head.data(), std::min<std::size_t>(head.size(), 8))) {
     length = MeasureMp4(file);
   } else if (IsMatroskaFile(file, kHeadBytes)) {
@@ -50,6 +54,12 @@ ContainerLength MeasureContainer(const ByteSource& file) {
     length = FlvLength(file);
   } else if (IsAviFile(head.data(), head.size())) {
     length = AviLength(file);
+  } else if (IsAuFile(head.data(), head.size())) {
+    length = AuLength(file);
+  } else if (IsVocFile(head.data(), head.size())) {
+    length = VocLength(file);
+  } else if (IsW64File(head.data(), head.size())) {
+    length = W64Length(file);
   } else {
     // These measures read the file whole.
     const std::vector<std::uint8_t> bytes = file.ReadBytes(0, std::size_t(file.Size()));

@@ -13,9 +13,12 @@
 #include "engine/decodekit/Mp3Decoder.h"
 #include "engine/decodekit/Mp3Frames.h"
 #include "engine/containers/ByteSource.h"
+#include "engine/containers/AuLength.h"
 #include "engine/containers/AviLength.h"
 #include "engine/containers/ContainerLength.h"
 #include "engine/containers/FlvLength.h"
+#include "engine/containers/VocLength.h"
+#include "engine/containers/W64Length.h"
 #include "engine/containers/MatroskaLength.h"
 #include "engine/containers/Mp4Length.h"
 #include "engine/containers/ContainerTraces.h"
@@ -163,15 +166,17 @@ void Measure(DecodedAudio* out, const ByteSource& file) {
 
 void DecoderTable::Load(DecodedAudio* out, const std::string& path) const {
   {
-    // An MP4, Matroska, FLV or AVI file is measured from the file, box by box, element by
-    // element, tag by tag or chunk by chunk: its pictures and sound are not held, and only its
-    // head is read to recognise it.
+    // An MP4, Matroska, FLV, AVI, AU, VOC or W64 file is measured from the file, box by box,
+    // element by element, tag, chunk or block by block: its pictures and sound are not held,
+    // and only its head is read to recognise it.
     const FileSource source(path);
     if (source.IsRegular() && source.Size() >= kSmallestAudioFile) {
       const std::vector<std::uint8_t> head = source.ReadBytes(0, kNear);
       const bool measured_from_file =
           IsMp4File(head.data(), head.size()) || IsMatroskaFile(head.data(), head.size()) ||
-          IsFlvFile(head.data(), head.size()) || IsAviFile(head.data(), head.size());
+          IsFlvFile(head.data(), head.size()) || IsAviFile(head.data(), head.size()) ||
+          IsAuFile(head.data(), head.size()) || IsVocFile(head.data(), head.size()) ||
+          IsW64File(head.data(), head.size());
       if (measured_from_file && CodecFor(path, head.data(), head.size()).empty()) {
         Measure(out, source);
         return;

@@ -145,6 +145,18 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
     std::fill(bytes.begin() + std::ptrdiff_t(filled), bytes.end(), char(0));
     return bytes;
   };
+  // AU, VOC and W64 as a sound editor writes them: each header declares its samples' size.
+  const auto sox_made = [this](const QString& name, const QStringList& arguments) {
+    QProcess sox;
+    sox.start("sox", QStringList{In("song.wav")} + arguments + QStringList{In(name)});
+    EXPECT_TRUE(sox.waitForStarted(kToolBoundMs)) << "sox is not installed (scripts/install-deps.sh)";
+    EXPECT_TRUE(sox.waitForFinished(kToolBoundMs) && sox.exitCode() == 0) << name.toStdString();
+    return ReadFile(In(name));
+  };
+  const std::vector<char> au = sox_made("song.au", {});
+  const std::vector<char> voc = sox_made("song.voc", {"-e", "signed", "-b", "16"});
+  const std::vector<char> w64 = sox_made("song.w64", {});
+  const std::vector<char> voc_blocks = made("blocks.voc", {"-c:a", "pcm_u8"});
   // A voice memo, as a phone stores AMR-NB: 20 ms frames, each the size its header names.
   QProcess gst;
   gst.start("gst-launch-1.0", {"-q", "filesrc", "location=" + In("song.wav"), "!", "wavparse", "!",
@@ -213,6 +225,16 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"video flv with 16 KiB missing at half.flv", Missing(flv_video, 16384), 1, kDamagedSomewhere},
       {"avi made at its full size and stopped.avi", stopped(avi), 1, kEndsEarly},
       {"video flv made at its full size and stopped.flv", stopped(flv_video), 1, kEndsEarly},
+      {"song.au", au, 0, nullptr},
+      {"song.voc", voc, 0, nullptr},
+      {"song.w64", w64, 0, nullptr},
+      {"voc of many blocks.voc", voc_blocks, 0, nullptr},
+      {"au cut at half.au", Cut(au, 0.5), 1, kEndsEarly},
+      {"voc cut at half.voc", Cut(voc, 0.5), 1, kEndsEarly},
+      {"w64 cut at half.w64", Cut(w64, 0.5), 1, kEndsEarly},
+      {"voc of many blocks cut at half.voc", Cut(voc_blocks, 0.5), 1, kEndsMidStream},
+      {"voc of many blocks with 16 KiB missing at half.voc", Missing(voc_blocks, 16384), 1,
+       kDamagedSomewhere},
       {"memo.amr", amr, 0, nullptr},
       {"amr with an ID3v1 tag.amr", Tagged(amr, id3v1), 0, nullptr},
       {"amr cut at 37 %.amr", Cut(amr, 0.37), 1, kEndsMidStream},
