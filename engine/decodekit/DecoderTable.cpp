@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "engine/audio/ReadFileBytes.h"
+#include "engine/decodekit/CafDecoder.h"
 #include "engine/decodekit/DecodeLimits.h"
 #include "engine/decodekit/FlacDecoder.h"
 #include "engine/decodekit/Mp3Decoder.h"
@@ -96,6 +97,7 @@ std::string DecoderTable::CodecOfContent(const std::uint8_t* data, std::size_t s
   const std::size_t tag = Id3v2Length(data, size);
   if (At(data, size, tag, "fLaC", 4)) return "flac";
   if (At(data, size, 0, "wvpk", 4)) return "wv";
+  if (At(data, size, 0, "caff", 4)) return "caf";
   if (At(data, size, 0, "MPCK", 4) || At(data, size, 0, "MP+", 3)) return "mpc";
   if (tag > 0) return "mp3";
   return "";
@@ -122,6 +124,7 @@ DecoderTable::DecoderTable() {
   decoders_["mpc"] = musepack;
   decoders_["mpp"] = musepack;
   decoders_["mp3"] = std::make_shared<Mp3Decoder>();
+  decoders_["caf"] = std::make_shared<CafDecoder>();
 }
 
 std::string DecoderTable::ExtensionOf(const std::string& path) {
