@@ -460,11 +460,21 @@ def main():
     parser.add_argument("--loss", action="store_true",
                         help="judge what damaged files of every reader keep (the loss table)")
     parser.add_argument("--full", action="store_true", help="the loss table's long set")
+    parser.add_argument("--compare", action="store_true",
+                        help="run every undamaged source through --program and --against and "
+                             "print each file whose runs differ")
+    parser.add_argument("--against", default="",
+                        help="the second program of --compare (its decodeaudio beside it)")
     parser.add_argument("--decodeaudio", default="",
                         help="the decodeaudio tool for --loss (beside the program)")
     parser.add_argument("--leaks", action="store_true", help="LeakSanitizer on (slow)")
     args = parser.parse_args()
+    if args.compare and not args.against:
+        parser.error("--compare needs --against PROGRAM")
     runner = Runner(args)
+    if args.compare:
+        import loss_compare
+        return loss_compare.main(runner, args, PROGRESS, SANITIZER)
     if args.loss:
         import loss_run
         return loss_run.main(runner, args, PROGRESS, SANITIZER)

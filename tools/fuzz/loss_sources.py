@@ -109,6 +109,26 @@ TAGGED = {"m4a fragmented id3v1": ("m4a fragmented", ID3V1),
           "m4a every frame apev2": ("m4a every frame", apev2_tag())}
 
 
+# Readers whose file is made from another reader's, and the tools that make it.
+DERIVED = {"bw64": ("rf64", []), "webm streamed opus": ("webm live opus", []),
+           "webm live tagged": ("webm live opus", []), "wma with a gap": (None, ["ffmpeg"])}
+
+
+def family_of(reader):
+    return next(f for r, f, _, _ in READERS if r == reader)
+
+
+def writers(reader):
+    """The programs that make the reader's file: every one must be on this machine."""
+    command = next(c for r, _, _, c in READERS if r == reader)
+    if reader in TAGGED:
+        return writers(TAGGED[reader][0])
+    if reader in DERIVED:
+        base, tools = DERIVED[reader]
+        return (writers(base) if base else []) + tools
+    return ["sox"] + [command[0]]  # sox cuts the excerpts
+
+
 def make_excerpts(folder):
     demo = os.path.join(folder, "demo")
     subprocess.run(["bash", os.path.join(HERE, "..", "demo", "make_demo.sh"), demo], check=True,

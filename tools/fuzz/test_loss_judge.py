@@ -4,6 +4,7 @@ import unittest
 
 import numpy
 
+import loss_compare
 import loss_judge
 
 
@@ -140,3 +141,30 @@ class LossJudgement(unittest.TestCase):
             with self.subTest(what):
                 self.assertAlmostEqual(loss_judge.lost_by_content(REPEATED, kept),
                                        loud[first:last].sum() / 100.0, delta=0.05)
+
+
+class TwoProgramsCompared(unittest.TestCase):
+    def test_a_file_differs_by_its_exit_words_length_or_windows_silenced(self):
+        mid = len(SOURCE) // 2
+
+        def run(code=0, ms=6000, said=(), levels=SOURCE):
+            return {"code": code, "ms": ms, "said": list(said), "levels": levels}
+        cases = [
+            # (what, run of A, run of B, what differs: exit, length, windows down, words)
+            ("the same", run(), run(), None),
+            ("refused by B", run(), run(1, None, ["The file is damaged."], None),
+             ("0 / 1", "6000 / -", "", "nothing // The file is damaged.")),
+            ("told by A, read quietly by B", run(said=["Damaged."]), run(),
+             ("0 / 0", "6000 / 6000", "", "Damaged. // nothing")),
+            ("a window longer", run(), run(ms=6010), ("0 / 0", "6000 / 6010", "", "")),
+            ("half a second silenced in B", run(), run(levels=silenced(SOURCE, mid, mid + 50)),
+             ("0 / 0", "6000 / 6000",
+              "0 / %d" % loss_judge.sounding(SOURCE)[mid:mid + 50].sum(), "")),
+            # Quieter by less than 20 dB, or silent where the other is silent too: no window.
+            ("10 dB quieter in A", run(levels=SOURCE - 10.0), run(), None),
+            ("a rest of the source silenced", run(),
+             run(levels=numpy.where(loss_judge.sounding(SOURCE), SOURCE, -120.0)), None),
+        ]
+        for what, a, b, expected in cases:
+            with self.subTest(what):
+                self.assertEqual(loss_compare.differences(a, b), expected)
