@@ -145,6 +145,13 @@ def main(runner, args, progress, sanitizer):
     print("%d files of %d readers, %d differ; read with exit 0 and nothing said: A %d, B %d. "
           "%.0f s, %d jobs." % (len(files), sum(1 for r in readers if made[r][0]), differing,
                                 quiet[0], quiet[1], time.time() - started, args.jobs))
+    told = ["%s (exit %s: %s)" % (name, facts[2 * i]["code"],
+                                  " ".join(facts[2 * i]["said"]) or "nothing said")
+            for i, (name, _) in enumerate(files)
+            if not differences(facts[2 * i], facts[2 * i + 1]) and
+            (facts[2 * i]["code"] != 0 or facts[2 * i]["said"])]
+    if told:
+        print("Told or refused by both alike: %s." % "; ".join(told))
     if skipped:
         print("Left out: %s." % "; ".join(skipped))
     return 1 if differing else 0

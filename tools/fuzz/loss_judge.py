@@ -129,3 +129,14 @@ def judge(code, said, source_ms, kept_ms, source_levels=None, kept_levels=None,
     if source_levels is not None and kept_levels is not None:
         lost = max(lost, lost_by_content(source_levels, kept_levels))
     return ("silent loss" if lost > LOSS_S else "whole"), lost
+
+
+def seconds_read(source_ms, kept_ms, source_levels=None, kept_levels=None):
+    """Seconds of the source that a run read: its length, up to the source's (a run read
+    twice reads no more of the song), less what came out silent where the source sounds."""
+    if not source_ms or kept_ms is None or kept_ms <= 0:
+        return 0.0
+    read = min(kept_ms, source_ms) / 1000.0
+    if source_levels is not None and kept_levels is not None:
+        read -= lost_by_content(source_levels, kept_levels)
+    return max(0.0, read)

@@ -47,12 +47,21 @@ def measure(runner, decodeaudio, path, folder, timeout, levels=True):
              "ms": int(found.group(1)) if found else None, "levels": None,
              "crash": code is None or code < 0 or code in (86, 87, 134, 139) or
              bool(PATTERNS["sanitizer"].search(err))}
-    if levels and code == 0 and not facts["said"]:
+    if levels and code == 0:
         track = os.path.join(folder, "levels.txt")
         code, out, err = run(runner, [decodeaudio, path, "--levels", track], home, timeout)
         if code == 0 and os.path.exists(track):
             facts["levels"] = loss_judge.read_levels(track)
+    facts["ffmpeg ms"] = ffmpeg_ms(runner, path, home, timeout)
     return facts
+
+
+def ffmpeg_ms(runner, path, home, timeout):
+    """The length ffmpeg decodes of a file (its decode to nothing), in ms; 0 where none."""
+    code, out, _ = run(runner, ["ffmpeg", "-nostdin", "-v", "quiet", "-progress", "pipe:1", "-i",
+                                path, "-map", "0:a:0", "-f", "null", "-"], home, timeout)
+    times = [int(t) for t in re.findall(r"^out_time_us=(\d+)$", out, re.M)]
+    return times[-1] // 1000 if times else 0
 
 
 def plan(sources, counts, seed):
@@ -121,6 +130,13 @@ def run_case(runner, decodeaudio, sources, case, timeout, keep):
         verdict, lost = loss_judge.judge(facts["code"], facts["said"], source_ms, facts["ms"],
                                          source_levels, facts["levels"],
                                          kind in loss_damage.NOTHING_LOST)
+    # How much of the song it read, beside what ffmpeg decodes of the same file.
+    facts["read s"] = loss_judge.seconds_read(source_ms, facts["ms"], source_levels,
+                                              facts["levels"])
+    facts["source s"] = source_ms / 1000.0
+    ffmpeg_source = sum(sources[r][p + " facts"]["ffmpeg ms"] for r, p in parts)
+    facts["ffmpeg read s"] = loss_judge.seconds_read(ffmpeg_source, facts["ffmpeg ms"])
+    facts["ffmpeg source s"] = ffmpeg_source / 1000.0
     kept = None
     if verdict in ("silent loss", "crash or hang") and index < KEPT_PER_CELL:
         kept = os.path.join(keep, "loss", reader.replace(" ", "_"),
@@ -166,18 +182,29 @@ def prepare(runner, decodeaudio, wanted, timeout):
 def table(results, sources):
     kinds = [k for k, _, _, _ in loss_damage.KINDS]
     counts = ("runs", "whole", "told", "silent loss", "told, though whole", "crash or hang")
+    shares = ("read s", "source s", "ffmpeg read s", "ffmpeg source s")
     cells = {}
-    for (reader, kind, *_), verdict, *_ in results:
-        cell = cells.setdefault((reader, kind), dict.fromkeys(counts, 0))
+    for (reader, kind, *_), verdict, _, facts, *_ in results:
+        cell = cells.setdefault((reader, kind), dict.fromkeys(counts + shares, 0))
         cell["runs"] += 1
         cell[verdict] += 1
+        for key in shares:
+            cell[key] += facts.get(key, 0.0)
     # Figures shown only where some run has them, in every cell then, so that they line up.
     extra = [v for v in counts[4:] if any(c[v] for c in cells.values())]
     lines = ["Each cell: runs / whole / told / silent loss%s." % "".join(" / " + v
                                                                         for v in extra),
-             "", "| reader | " + " | ".join(kinds) + " | all |",
-             "|---|" + "---:|" * (len(kinds) + 1)]
-    total = {k: dict.fromkeys(counts, 0) for k in kinds + ["all"]}
+             "Read on: the share of the undamaged songs' length that the program read of the "
+             "damaged files (less what came out silent), beside the share ffmpeg decodes.",
+             "", "| reader | " + " | ".join(kinds) + " | all | read on |",
+             "|---|" + "---:|" * (len(kinds) + 2)]
+    total = {k: dict.fromkeys(counts + shares, 0) for k in kinds + ["all"]}
+
+    def read_on(cell):
+        def share(read, of):
+            return "%.0f%%" % (100.0 * cell[read] / cell[of]) if cell[of] else "-"
+        return "%s / %s" % (share("read s", "source s"), share("ffmpeg read s",
+                                                                "ffmpeg source s"))
 
     def show(cell):
         text = "%d / %d / %d / %s" % (cell["runs"], cell["whole"], cell["told"],
@@ -187,7 +214,7 @@ def table(results, sources):
 
     for reader in sources:
         row = []
-        whole_row = dict.fromkeys(counts, 0)
+        whole_row = dict.fromkeys(counts + shares, 0)
         for kind in kinds:
             cell = cells.get((reader, kind))
             if not cell:
@@ -198,9 +225,12 @@ def table(results, sources):
                 whole_row[key] += cell[key]
                 total[kind][key] += cell[key]
                 total["all"][key] += cell[key]
-        lines.append("| %s | %s | %s |" % (reader, " | ".join(row), show(whole_row)))
-    lines.append("| all | %s | %s |" % (" | ".join(show(total[k]) for k in kinds),
-                                        show(total["all"])))
+        lines.append("| %s | %s | %s | %s |" % (reader, " | ".join(row), show(whole_row),
+                                                read_on(whole_row)))
+    lines.append("| all | %s | %s | %s |" % (" | ".join(show(total[k]) for k in kinds),
+                                             show(total["all"]), read_on(total["all"])))
+    lines.append("| read on | %s | %s | |" % (" | ".join(read_on(total[k]) for k in kinds),
+                                              read_on(total["all"])))
     return "\n".join(lines), total["all"]
 
 

@@ -168,3 +168,26 @@ class TwoProgramsCompared(unittest.TestCase):
         for what, a, b, expected in cases:
             with self.subTest(what):
                 self.assertEqual(loss_compare.differences(a, b), expected)
+
+
+class ShareRead(unittest.TestCase):
+    def test_what_a_run_read_is_its_length_up_to_the_songs_less_what_came_out_silent(self):
+        mid = len(SOURCE) // 2
+        loud = loss_judge.sounding(SOURCE)
+        cases = [
+            # (what, kept ms, kept track, seconds read)
+            ("all of it", 6000, SOURCE, 6.0),
+            ("its first half", 3000, SOURCE[:mid], 3.0),
+            ("half a second silenced", 6000, silenced(SOURCE, mid, mid + 50),
+             6.0 - loud[mid:mid + 50].sum() / 100.0),
+            # A run read twice reads no more of the song than the song holds.
+            ("a run read twice", 7000, numpy.concatenate([SOURCE[:mid], SOURCE[mid - 100:]]),
+             6.0),
+            ("refused", None, None, 0.0),
+            ("no length", -1, None, 0.0),
+            ("a length without a level track", 4000, None, 4.0),
+        ]
+        for what, kept_ms, kept, read in cases:
+            with self.subTest(what):
+                self.assertAlmostEqual(loss_judge.seconds_read(6000, kept_ms, SOURCE, kept),
+                                       read, delta=0.05)
