@@ -22,6 +22,7 @@ import loss_sources
 LENGTH = re.compile(r"^AUDIO_LENGTH=(-?\d+) ms$", re.M)
 KEPT_PER_CELL = 3  # silent-loss files kept of each reader and kind
 PATTERNS = {}  # the caller's: lines that are no reason ("progress"), sanitizer reports
+OTHER = {}  # with --against, the program each silent loss runs through too
 
 
 def run(runner, argv, home, timeout):
@@ -137,6 +138,14 @@ def run_case(runner, decodeaudio, sources, case, timeout, keep):
     ffmpeg_source = sum(sources[r][p + " facts"]["ffmpeg ms"] for r, p in parts)
     facts["ffmpeg read s"] = loss_judge.seconds_read(ffmpeg_source, facts["ffmpeg ms"])
     facts["ffmpeg source s"] = ffmpeg_source / 1000.0
+    if verdict == "silent loss" and OTHER:
+        # What the other program made of the same file: a loss silent here may be told there.
+        code, out, _ = run(runner, [OTHER["program"], "-a", path, "-l"],
+                           os.path.join(folder, "home"), timeout)
+        facts["other told"] = code != 0 or any(not PATTERNS["progress"].match(l)
+                                               for l in out.split("\n"))
+        facts["other said"] = "exit %s: %s" % (code, " / ".join(
+            l for l in out.split("\n") if not PATTERNS["progress"].match(l)) or "nothing said")
     kept = None
     if verdict in ("silent loss", "crash or hang") and index < KEPT_PER_CELL:
         kept = os.path.join(keep, "loss", reader.replace(" ", "_"),
@@ -236,6 +245,8 @@ def table(results, sources):
 
 def main(runner, args, progress, sanitizer):
     PATTERNS.update(progress=progress, sanitizer=sanitizer)
+    if args.against:
+        OTHER["program"] = os.path.abspath(args.against)
     decodeaudio = os.path.abspath(args.decodeaudio or
                                   os.path.join(os.path.dirname(runner.program), "decodeaudio"))
     wanted = set(args.readers.split(",")) if args.readers else set()
@@ -266,15 +277,29 @@ def main(runner, args, progress, sanitizer):
             results:
         if verdict == "silent loss":
             print("silent loss: %s, %s: %s: read %s of %d ms with exit 0 and nothing said, "
-                  "%.2f s of its sound silent or missing%s" % (
+                  "%.2f s of its sound silent or missing%s%s" % (
                       reader, kind, recipe, facts["ms"], source_ms, lost,
-                      " (kept %s)" % kept if kept else ""))
+                      " (kept %s)" % kept if kept else "",
+                      "; told by %s (%s)" % (OTHER["program"], facts["other said"])
+                      if facts.get("other told") else ""))
         elif verdict == "told, though whole":
             print("told, though whole: %s, %s: %s: exit %s, said %s" % (
                 reader, kind, recipe, facts["code"], " / ".join(facts["said"]) or "nothing"))
         elif verdict == "crash or hang":
             print("crash or hang: %s, %s: %s: exit %s%s" % (
                 reader, kind, recipe, facts["code"], " (kept %s)" % kept if kept else ""))
+    if OTHER:
+        # Of each kind's silent losses, those the other program told: a column that shows a
+        # form as silent is then not taken for one no build ever told.
+        by_kind = {}
+        for (_, kind, *_), verdict, _, facts, *_ in results:
+            if verdict == "silent loss":
+                count = by_kind.setdefault(kind, [0, 0])
+                count[0] += 1
+                count[1] += bool(facts.get("other told"))
+        print("Silent losses told by %s: %s." % (OTHER["program"], "; ".join(
+            "%s %d of %d" % (kind, by_kind[kind][1], by_kind[kind][0])
+            for kind, *_ in loss_damage.KINDS if kind in by_kind) or "none to run"))
     print("%d runs in %.0f s, %s set, seed %d, program %s" % (
         total["runs"], time.time() - started, "full" if args.full else "quick", args.seed,
         args.program))

@@ -5,6 +5,7 @@ import unittest
 import numpy
 
 import loss_compare
+import loss_damage
 import loss_judge
 
 
@@ -191,3 +192,48 @@ class ShareRead(unittest.TestCase):
             with self.subTest(what):
                 self.assertAlmostEqual(loss_judge.seconds_read(6000, kept_ms, SOURCE, kept),
                                        read, delta=0.05)
+
+
+def transport_stream(packets):
+    """Packets of one PID, each 188 bytes; every tenth with an adaptation field and a clock."""
+    data = bytearray()
+    for k in range(packets):
+        head = bytes([0x47, 0x41, 0x00, 0x10 | (k & 15)])
+        if k % 10 == 0:
+            head = bytes([0x47, 0x41, 0x00, 0x30 | (k & 15), 7, 0x10]) + bytes(6)
+        data += head + bytes([0xAA]) * (188 - len(head))
+    return bytes(data)
+
+
+class DamageKinds(unittest.TestCase):
+    def test_what_each_kind_changes_lies_where_its_recipe_says(self):
+        rng = random.Random(7)
+        plain = bytes(range(256)) * 1024  # 256 KiB, no byte zero but one in 256
+        ts = transport_stream(1000)
+        piece = loss_damage.BLOCK_OF_DOWNLOAD
+        for seed in range(12):
+            rng.seed(seed)
+            with self.subTest("missing pieces", seed=seed):
+                damaged, _ = loss_damage.missing_pieces(plain, [], rng)
+                self.assertEqual(len(damaged), len(plain))
+                changed = [at for at in range(0, len(plain), piece)
+                           if damaged[at:at + piece] != plain[at:at + piece]]
+                self.assertTrue(changed)
+                for at in changed:
+                    self.assertEqual(damaged[at:at + piece], bytes(piece))
+                # One piece, or every third from one of the first three.
+                if len(changed) > 1:
+                    self.assertEqual({b - a for a, b in zip(changed, changed[1:])}, {3 * piece})
+            with self.subTest("a range in the middle", seed=seed):
+                at, size = loss_damage.middle_range(plain, rng)
+                self.assertEqual(at % piece, 0)
+                self.assertGreaterEqual(at, len(plain) * 35 // 100)
+                self.assertLessEqual(at + size, len(plain) * 65 // 100)
+            with self.subTest("a header field of a transport stream", seed=seed):
+                damaged, recipe = loss_damage.header_bit(ts, [], rng)
+                flipped = [k for k in range(len(ts)) if damaged[k] != ts[k]]
+                self.assertEqual(len(flipped), 1)
+                offset = flipped[0] % 188
+                # The three header bytes after the sync, or a clock's six.
+                self.assertTrue(1 <= offset <= 3 or (flipped[0] // 188 % 10 == 0 and
+                                                     6 <= offset <= 11), recipe)
