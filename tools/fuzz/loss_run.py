@@ -157,35 +157,69 @@ def run_case(runner, decodeaudio, sources, case, timeout, keep):
     return case, verdict, lost, facts, source_ms, kept
 
 
-def prepare(runner, decodeaudio, wanted, timeout):
+def prepare_one(runner, decodeaudio, excerpts, folder, reader, family, extension, timeout):
+    """(files of the reader's A and B with their runs, None) or (None, why it is left out)."""
+    missing = [w for w in loss_sources.writers(reader) if not shutil.which(w)]
+    if missing:
+        return None, "no %s on this machine" % ", ".join(missing)
+    files = {"family": family, "extension": extension}
+    reader_folder = os.path.join(folder, reader.replace(" ", "_"))
+    os.makedirs(reader_folder)
+    for part in ("a", "b"):
+        made = loss_sources.make_source(reader, excerpts[part], reader_folder, part)
+        if made is None:
+            return None, "its writer failed"
+        facts = measure(runner, decodeaudio, made, os.path.join(reader_folder, "measure"),
+                        timeout)
+        name = os.path.basename(made)
+        if facts["code"] != 0 or facts["said"] or facts["levels"] is None:
+            return None, "the undamaged %s is not read whole and quietly (exit %s, %s)" % (
+                name, facts["code"], " / ".join(facts["said"]) or "nothing said")
+        # At its level: none of what ffmpeg's decode of it sounds silent in ours.
+        reference = ffmpeg_levels(runner, made, os.path.join(reader_folder, "home"), timeout)
+        down = loss_judge.seconds_silenced(facts["levels"], reference) \
+            if reference is not None else 0.0
+        if down > loss_judge.LOSS_S:
+            return None, "the undamaged %s reads %.2f s of ffmpeg's decode of it 20 dB or " \
+                "more down" % (name, down)
+        files[part + " bytes"] = open(made, "rb").read()
+        files[part + " facts"] = facts
+    return files, None
+
+
+def ffmpeg_levels(runner, path, home, timeout):
+    """The level track of ffmpeg's decode of a file, placed at the stream's times (silence
+    where they jump), as decodeaudio --levels gives it (10 ms windows of the channels' mean);
+    None where ffmpeg decodes nothing."""
+    proc = subprocess.Popen(["ffmpeg", "-nostdin", "-v", "quiet", "-i", path, "-map", "0:a:0",
+                             "-af", "aresample=async=1:first_pts=0", "-ac", "1", "-ar", "48000",
+                             "-f", "f32le", "pipe:1"],
+                            env=runner.env(home), stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        out, _ = proc.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.communicate()
+        return None
+    samples = numpy.frombuffer(out[:len(out) // 4 * 4], dtype="<f4").astype(numpy.float64)
+    return loss_judge.window_levels(numpy.clip(samples, -1.0, 1.0), 480) if len(samples) else None
+
+
+def prepare(runner, decodeaudio, wanted, timeout, jobs):
+    """The undamaged sources of every reader wanted, and (reader, why) of those left out."""
     folder = os.path.join(runner.work, "sources")
     os.makedirs(folder)
     excerpts = loss_sources.make_excerpts(folder)
-    sources = {}
-    for reader, family, extension, _ in loss_sources.READERS:
-        if wanted and reader not in wanted:
-            continue
-        files = {"family": family, "extension": extension}
-        reader_folder = os.path.join(folder, reader.replace(" ", "_"))
-        os.makedirs(reader_folder)
-        for part in ("a", "b"):
-            made = loss_sources.make_source(reader, excerpts[part], reader_folder, part)
-            if made is None:
-                print("no %s source: its encoder failed" % reader, file=sys.stderr)
-                files = None
-                break
-            facts = measure(runner, decodeaudio, made, os.path.join(folder, "measure"), timeout)
-            if facts["code"] != 0 or facts["said"] or facts["levels"] is None:
-                print("%s: the undamaged %s is not read whole (exit %s, %s): left out" % (
-                    reader, os.path.basename(made), facts["code"], " / ".join(facts["said"])),
-                    file=sys.stderr)
-                files = None
-                break
-            files[part + " bytes"] = open(made, "rb").read()
-            files[part + " facts"] = facts
-        if files:
-            sources[reader] = files
-    return sources
+    readers = [r for r in loss_sources.READERS if not wanted or r[0] in wanted]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        made = list(pool.map(lambda r: prepare_one(runner, decodeaudio, excerpts, folder, *r[:3],
+                                                   timeout), readers))
+    sources = {r[0]: files for r, (files, _) in zip(readers, made) if files}
+    left_out = [(r[0], why) for r, (_, why) in zip(readers, made) if why]
+    for reader, why in left_out:
+        print("%s: %s: left out" % (reader, why), file=sys.stderr)
+    return sources, left_out
 
 
 def table(results, sources):
@@ -251,7 +285,7 @@ def main(runner, args, progress, sanitizer):
                                   os.path.join(os.path.dirname(runner.program), "decodeaudio"))
     wanted = set(args.readers.split(",")) if args.readers else set()
     started = time.time()
-    sources = prepare(runner, decodeaudio, wanted, args.timeout)
+    sources, left_out = prepare(runner, decodeaudio, wanted, args.timeout, args.jobs)
     cases = plan(sources, "full" if args.full else "quick", args.seed)
     # Cases interleaved across readers, so the slow platform-decoder ones spread out.
     cases.sort(key=lambda case: (case[2], case[1], case[0]))
@@ -272,6 +306,10 @@ def main(runner, args, progress, sanitizer):
     results.sort(key=lambda r: ([*sources].index(r[0][0]), r[0][1], r[0][2]))
     text, total = table(results, sources)
     print(text)
+    print()
+    print("%d readers' undamaged files read whole, quietly and at the level of ffmpeg's decode"
+          "%s" % (len(sources), "; left out: %s." % "; ".join(
+              "%s (%s)" % left for left in left_out) if left_out else "."))
     print()
     for (reader, kind, index, _, recipe, _, parts), verdict, lost, facts, source_ms, kept in \
             results:

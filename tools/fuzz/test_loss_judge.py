@@ -237,3 +237,33 @@ class DamageKinds(unittest.TestCase):
                 # The three header bytes after the sync, or a clock's six.
                 self.assertTrue(1 <= offset <= 3 or (flipped[0] // 188 % 10 == 0 and
                                                      6 <= offset <= 11), recipe)
+
+
+class AtItsLevel(unittest.TestCase):
+    def test_a_decode_is_held_against_another_decoders_of_the_same_file(self):
+        mid = len(SOURCE) // 2
+        loud = loss_judge.sounding(SOURCE)
+        cases = [
+            # (what, this decode's track, the other decoder's, seconds silenced)
+            ("alike", SOURCE, SOURCE, 0.0),
+            ("a few milliseconds later", numpy.concatenate([numpy.full(2, -120.0), SOURCE]),
+             SOURCE, 0.0),
+            ("6 dB quieter, as a downmix may be", SOURCE - 6.0, SOURCE, 0.0),
+            ("half a second silenced", silenced(SOURCE, mid, mid + 50), SOURCE,
+             loud[mid:mid + 50].sum() / 100.0),
+            # A song joined to itself after a pause: its music fits both halves.
+            ("a song joined to itself after a pause",
+             numpy.concatenate([SOURCE, numpy.full(150, -120.0), SOURCE[1:]]),
+             numpy.concatenate([SOURCE, numpy.full(151, -120.0), SOURCE]), 0.0),
+        ]
+        for what, kept, reference, lost in cases:
+            with self.subTest(what):
+                self.assertAlmostEqual(loss_judge.seconds_silenced(kept, reference), lost,
+                                       delta=0.05)
+
+    def test_a_pause_in_the_sound_that_the_other_decoder_leaves_out_counts(self):
+        # The levels cannot tell a pause put in from music lost: the source is left out, and
+        # its line names it, rather than a loss passed.
+        mid = len(SOURCE) // 2
+        self.assertGreater(loss_judge.seconds_silenced(gap(SOURCE, mid, 50), SOURCE),
+                           loss_judge.LOSS_S)
