@@ -128,30 +128,31 @@ def main(runner, args, progress, sanitizer):
     print("Undamaged files through A = %s and B = %s: each file whose runs differ." % tuple(
         programs))
     print()
-    print("| file | exit A / B | length A / B (ms) | windows 20 dB down in A / in B | "
-          "words A // B |")
-    print("|---|---|---|---|---|")
-    differing = 0
-    quiet = [0, 0]
-    for i, (name, _) in enumerate(files):
-        a, b = facts[2 * i], facts[2 * i + 1]
-        for p, run in enumerate((a, b)):
-            quiet[p] += run["code"] == 0 and not run["said"]
-        found = differences(a, b)
-        if found:
-            differing += 1
+    quiet = [sum(f["code"] == 0 and not f["said"] for f in facts[p::2]) for p in (0, 1)]
+    rows = [(name, differences(facts[2 * i], facts[2 * i + 1]))
+            for i, (name, _) in enumerate(files)]
+    rows = [(name, found) for name, found in rows if found]
+    differing = len(rows)
+    if rows:
+        print("| file | exit A / B | length A / B (ms) | windows 20 dB down in A / in B | "
+              "words A // B |")
+        print("|---|---|---|---|---|")
+        for name, found in rows:
             print("| %s | %s |" % (name, " | ".join(found)))
+    else:
+        print("No file differs.")
     print()
     print("%d files of %d readers, %d differ; read with exit 0 and nothing said: A %d, B %d. "
           "%.0f s, %d jobs." % (len(files), sum(1 for r in readers if made[r][0]), differing,
                                 quiet[0], quiet[1], time.time() - started, args.jobs))
-    told = ["%s (exit %s: %s)" % (name, facts[2 * i]["code"],
-                                  " ".join(facts[2 * i]["said"]) or "nothing said")
-            for i, (name, _) in enumerate(files)
-            if not differences(facts[2 * i], facts[2 * i + 1]) and
-            (facts[2 * i]["code"] != 0 or facts[2 * i]["said"])]
-    if told:
-        print("Told or refused by both alike: %s." % "; ".join(told))
+    # Files both told alike, gathered by what they were told.
+    told = {}
+    for i, (name, _) in enumerate(files):
+        a = facts[2 * i]
+        if not differences(a, facts[2 * i + 1]) and (a["code"] != 0 or a["said"]):
+            told.setdefault("exit %s, \"%s\"" % (a["code"], " ".join(a["said"])), []).append(name)
+    for words, names in told.items():
+        print("Told alike by both, %s: %s." % (words, ", ".join(names)))
     if skipped:
         print("Left out: %s." % "; ".join(skipped))
     return 1 if differing else 0
