@@ -369,5 +369,5 @@ KINDS = [
     ("a range missing in the middle", middle_missing, 1, 4),
     ("a range written twice in the middle", middle_twice, 1, 4),
     ("a range zeroed in the middle", middle_zeroed, 1, 4),
-    ("a header field's bit flipped", header_bit, 2, 12),
+    ("a header field's bit flipped", header_bit, 1, 12),
 ]

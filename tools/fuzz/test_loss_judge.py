@@ -1,4 +1,5 @@
-"""The loss judgement of the mutation tool, on level tracks of a made-up piece."""
+"""The judgements of the mutation tool (loss, two programs compared, a decode held to
+another decoder's), on level tracks of a made-up piece, and where its damage kinds fall."""
 import random
 import unittest
 
