@@ -37,7 +37,7 @@ element (Matroska forms) after it, runs through both programs, and each file who
 in exit code, words, length or windows 20 dB down (decodeaudio --levels beside each program) is
 printed, ready to paste in a note (loss_compare.py):
 
-    python3 tools/fuzz/fuzz.py --compare --program OLD/bin/partivox \
+    python3 tools/fuzz/fuzz.py --compare --program OLD/build/bin/partivox \\
         --against build/bin/partivox --jobs 4
 
 Not part of the test suite: it takes minutes, and its figures go in docs/hostile-files.md.
@@ -469,7 +469,8 @@ def main():
     parser.add_argument("--renamed", type=int, default=100,
                         help="variants per audio reader run again under other names")
     parser.add_argument("--readers", default="",
-                        help="comma-separated names to run (all); with --loss, rows of its table")
+                        help="comma-separated names to run (all); with --loss or --compare, "
+                             "the sources' readers (the rows of the loss table)")
     parser.add_argument("--loss", action="store_true",
                         help="judge what damaged files of every reader keep (the loss table)")
     parser.add_argument("--full", action="store_true", help="the loss table's long set")
