@@ -21,12 +21,24 @@ helper failed (crashed, ran out of memory or time, sent no valid stream) are kep
 
 With --loss it judges loss instead (loss_run.py): files of every reader made from the demo
 recording by the encoders real files come from, damaged as real files are (cuts, flipped bits,
-holes, repeated and swapped runs, joins, stray bytes, what broken downloads leave, tags), each
+holes, repeated and swapped runs, joins, stray bytes, what broken downloads leave, missing
+pieces, ranges missing, doubled or zeroed in the middle, flipped container fields, tags), each
 judged whole, told or a silent loss against the undamaged file's length and levels
-(decodeaudio --levels, beside the program unless --decodeaudio names it). A quick set by
-default, --full for the long one:
+(decodeaudio --levels, beside the program unless --decodeaudio names it), and the share of the
+song each row read beside what ffmpeg decodes ("read on"). With --against, each silent loss
+also runs through that program, and the lines say which it told. A quick set by default,
+--full for the long one:
 
     python3 tools/fuzz/fuzz.py --loss --full --program build/bin/partivox --jobs 6
+
+With --compare it damages nothing: every undamaged source whose writers this machine has, and
+the same with an ID3v1 or APEv2 tag, 512 or 2,048 zeros, a free box (MP4 forms) or a Void
+element (Matroska forms) after it, runs through both programs, and each file whose runs differ
+in exit code, words, length or windows 20 dB down (decodeaudio --levels beside each program) is
+printed, ready to paste in a note (loss_compare.py):
+
+    python3 tools/fuzz/fuzz.py --compare --program OLD/build/bin/partivox \\
+        --against build/bin/partivox --jobs 4
 
 Not part of the test suite: it takes minutes, and its figures go in docs/hostile-files.md.
 """
@@ -445,7 +457,8 @@ def run_one(job):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--program", default="build-fuzz/bin/partivox")
     parser.add_argument("--variants", type=int, default=300, help="variants per reader")
     parser.add_argument("--seed", type=int, default=20261219)
@@ -456,15 +469,28 @@ def main():
     parser.add_argument("--renamed", type=int, default=100,
                         help="variants per audio reader run again under other names")
     parser.add_argument("--readers", default="",
-                        help="comma-separated names to run (all); with --loss, rows of its table")
+                        help="comma-separated names to run (all); with --loss or --compare, "
+                             "the sources' readers (the rows of the loss table)")
     parser.add_argument("--loss", action="store_true",
                         help="judge what damaged files of every reader keep (the loss table)")
     parser.add_argument("--full", action="store_true", help="the loss table's long set")
+    parser.add_argument("--compare", action="store_true",
+                        help="run every undamaged source through --program and --against and "
+                             "print each file whose runs differ")
+    parser.add_argument("--against", default="",
+                        help="the second program of --compare (its decodeaudio beside it); "
+                             "with --loss, each silent loss runs through it too, to say which "
+                             "it told")
     parser.add_argument("--decodeaudio", default="",
                         help="the decodeaudio tool for --loss (beside the program)")
     parser.add_argument("--leaks", action="store_true", help="LeakSanitizer on (slow)")
     args = parser.parse_args()
+    if args.compare and not args.against:
+        parser.error("--compare needs --against PROGRAM")
     runner = Runner(args)
+    if args.compare:
+        import loss_compare
+        return loss_compare.main(runner, args, PROGRESS, SANITIZER)
     if args.loss:
         import loss_run
         return loss_run.main(runner, args, PROGRESS, SANITIZER)

@@ -4,6 +4,8 @@ only makes one cut more."""
 import re
 import struct
 
+import loss_walks
+
 
 def riff_chunks(data):
     """RIFF, RF64 and BW64: every chunk, and the whole blocks of the data chunk."""
@@ -106,8 +108,11 @@ def mpeg_frames(data):
 
 
 def adts_frames(data):
-    """ADTS frames: each header's 13-bit length."""
-    at, found = 0, [0]
+    """ADTS frames: each header's 13-bit length, after an ID3v2 tag."""
+    at = 0
+    if data[:3] == b"ID3" and len(data) >= 10:
+        at = 10 + ((data[6] << 21) | (data[7] << 14) | (data[8] << 7) | data[9])
+    found = [at]
     while at + 7 <= len(data) and data[at] == 0xFF and data[at + 1] & 0xF6 == 0xF0:
         size = ((data[at + 3] & 3) << 11) | (data[at + 4] << 3) | (data[at + 5] >> 5)
         if size < 7:
@@ -232,12 +237,18 @@ def matroska_elements(data):
 UNITS = {"wav": "chunk or block", "aiff": "chunk or block", "flac": "frame", "ogg": "page",
          "mp3": "frame", "wavpack": "block", "musepack": "packet", "m4a": "atom",
          "asf": "packet", "matroska": "element", "adts": "frame", "ac3": "frame",
-         "mpeg": "frame"}
+         "mpeg": "frame", "ts": "packet", "latm": "frame", "avi": "chunk", "w64": "chunk",
+         "caf": "chunk", "flv": "tag", "au": "block", "voc": "block", "amr": "frame"}
 
 
 def boundaries(family, data):
     walk = {"wav": riff_chunks, "aiff": iff_chunks, "flac": flac_frames, "ogg": ogg_pages,
             "mp3": mp3_frames, "wavpack": wavpack_blocks, "musepack": musepack_packets,
             "m4a": mp4_atoms, "asf": asf_packets, "matroska": matroska_elements,
-            "adts": adts_frames, "ac3": ac3_frames, "mpeg": mpeg_frames}[family]
+            "adts": adts_frames, "ac3": ac3_frames, "mpeg": mpeg_frames,
+            "ts": loss_walks.ts_packets, "latm": loss_walks.loas_frames,
+            "avi": loss_walks.riff_list_chunks, "w64": loss_walks.wave64_chunks,
+            "caf": loss_walks.caf_chunks, "flv": loss_walks.flv_tags,
+            "au": loss_walks.au_blocks, "voc": loss_walks.voc_blocks,
+            "amr": loss_walks.amr_frames}[family]
     return sorted({b for b in walk(data) if 0 < b < len(data)})

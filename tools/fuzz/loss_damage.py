@@ -4,6 +4,8 @@ recipe that says what was done, or None for both where the kind is of another fo
 are made by the runner, which holds the other files."""
 import struct
 
+import loss_walks
+
 
 def spread(points, count, rng):
     """count of the points, spread over them: the first and last among them."""
@@ -215,6 +217,83 @@ def resumed(data, bounds, rng):
             at, len(data), at + size, size)
 
 
+def missing_pieces(data, bounds, rng):
+    """Pieces of a download that never came, left as zeros in a file made at its full size:
+    one 16 KiB piece, or every third from one of the first three."""
+    points = [p for p in aligned_points(data) if p + BLOCK_OF_DOWNLOAD <= len(data)]
+    if not points:
+        return None, None
+    damaged = bytearray(data)
+    if len(points) < 3 or rng.random() < 0.5:
+        pieces, what = [rng.choice(points)], "one 16 KiB piece zeroed"
+    else:
+        pieces = points[rng.randrange(3)::3]
+        what = "every third 16 KiB piece zeroed (%d pieces)" % len(pieces)
+    for at in pieces:
+        damaged[at:at + BLOCK_OF_DOWNLOAD] = bytes(BLOCK_OF_DOWNLOAD)
+    return bytes(damaged), "%s, from byte %d of %d" % (what, pieces[0], len(data))
+
+
+def middle_range(data, rng):
+    """(start, size) of 16 or 64 KiB (less in a small file) from a 16 KiB piece's start in the
+    middle third, or None where the file has no room for it."""
+    size = rng.choice([BLOCK_OF_DOWNLOAD, 4 * BLOCK_OF_DOWNLOAD])
+    while size > len(data) // 4 and size > BLOCK_OF_DOWNLOAD:
+        size //= 4
+    if size > len(data) // 3:
+        return None
+    points = [p for p in range(0, len(data), BLOCK_OF_DOWNLOAD)
+              if len(data) * 35 // 100 <= p <= len(data) * 65 // 100 - size]
+    at = rng.choice(points) if points else (len(data) - size) // 2
+    return at, size
+
+
+def middle_missing(data, bounds, rng):
+    found = middle_range(data, rng)
+    if not found:
+        return None, None
+    at, size = found
+    return data[:at] + data[at + size:], "%d bytes missing from byte %d of %d" % (
+        size, at, len(data))
+
+
+def middle_twice(data, bounds, rng):
+    found = middle_range(data, rng)
+    if not found:
+        return None, None
+    at, size = found
+    return data[:at + size] + data[at:], "bytes %d-%d of %d written twice" % (
+        at, at + size, len(data))
+
+
+def middle_zeroed(data, bounds, rng):
+    found = middle_range(data, rng)
+    if not found:
+        return None, None
+    at, size = found
+    return data[:at] + bytes(size) + data[at + size:], "%d bytes zeroed from byte %d of %d" % (
+        size, at, len(data))
+
+
+def header_bit(data, bounds, rng):
+    """A flipped bit in a container's own fields, not in the media: in a transport stream a
+    packet header's or a clock reference's; elsewhere in the first 12 bytes of a unit the walk
+    finds (its size, its type, its flags), after the file's first twentieth."""
+    if data[:1] == b"\x47" and len(data) >= 2 * loss_walks.TS_PACKET and \
+            data[loss_walks.TS_PACKET] == 0x47:
+        places = [p for p in loss_walks.ts_header_places(data) if p[0] >= len(data) // 20]
+    else:
+        places = [(b + k, "the head of the unit at byte %d" % b) for b in bounds
+                  if len(data) // 20 <= b < len(data) - 12 for k in range(12)]
+    if not places:
+        return None, None
+    at, where = rng.choice(places)
+    bit = rng.randrange(8)
+    damaged = bytearray(data)
+    damaged[at] ^= 1 << bit
+    return bytes(damaged), "bit %d of byte %d flipped, in %s" % (bit, at, where)
+
+
 ERROR_PAGES = [
     ("504 Gateway Time-out", "The server upstream did not answer in time."),
     ("502 Bad Gateway", "The server upstream sent an answer that could not be read."),
@@ -286,4 +365,9 @@ KINDS = [
     ("resumed at the wrong offset", resumed, 1, 6),
     ("error page after a cut", error_page, 1, 4),
     ("tags after the end", tags, 1, 6),
+    ("missing pieces", missing_pieces, 1, 6),
+    ("a range missing in the middle", middle_missing, 1, 4),
+    ("a range written twice in the middle", middle_twice, 1, 4),
+    ("a range zeroed in the middle", middle_zeroed, 1, 4),
+    ("a header field's bit flipped", header_bit, 1, 12),
 ]

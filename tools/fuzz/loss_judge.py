@@ -129,3 +129,45 @@ def judge(code, said, source_ms, kept_ms, source_levels=None, kept_levels=None,
     if source_levels is not None and kept_levels is not None:
         lost = max(lost, lost_by_content(source_levels, kept_levels))
     return ("silent loss" if lost > LOSS_S else "whole"), lost
+
+
+def seconds_read(source_ms, kept_ms, source_levels=None, kept_levels=None):
+    """Seconds of the source that a run read: its length, up to the source's (a run read
+    twice reads no more of the song), less what came out silent where the source sounds."""
+    if not source_ms or kept_ms is None or kept_ms <= 0:
+        return 0.0
+    read = min(kept_ms, source_ms) / 1000.0
+    if source_levels is not None and kept_levels is not None:
+        read -= lost_by_content(source_levels, kept_levels)
+    return max(0.0, read)
+
+
+def window_levels(samples, window):
+    """The level of each whole window of samples (full scale 1), in dB, -120 where silent:
+    decodeaudio --levels' measure."""
+    count = len(samples) // window
+    rms = numpy.sqrt((samples[:count * window].reshape(count, window) ** 2).mean(axis=1))
+    return numpy.where(rms > 1e-6, 20 * numpy.log10(numpy.maximum(rms, 1e-12)), -120.0)
+
+
+def seconds_below(kept, reference, slack=3):
+    """Seconds of windows of kept SILENCED_DB or more below reference where reference sounds,
+    window by window at the same place, against the quietest of reference's windows within
+    slack of it: two decoders may start a few milliseconds apart, and an onset then falls in
+    the next window."""
+    n = min(len(kept), len(reference))
+    if not n:
+        return 0.0
+    padded = numpy.pad(reference[:n], slack, mode="edge")
+    quietest = numpy.lib.stride_tricks.sliding_window_view(padded, 2 * slack + 1).min(axis=1)
+    loud = sounding(reference)[:n]
+    return float((loud & (kept[:n] < quietest - SILENCED_DB)).sum()) / 100.0
+
+
+def seconds_silenced(kept, reference):
+    """Seconds of a decode's sound that another decoder's decode of the same file has and
+    this one gives silent: the lesser of the measure at the same place and the measure with
+    each window placed where it matches. A real loss shows in both; a pause the two place
+    differently (a jump in the times) only in the first, and music that repeats after a join
+    of a song to itself can mislead the second."""
+    return min(seconds_below(kept, reference), lost_by_content(reference, kept))

@@ -22,6 +22,7 @@ import loss_sources
 LENGTH = re.compile(r"^AUDIO_LENGTH=(-?\d+) ms$", re.M)
 KEPT_PER_CELL = 3  # silent-loss files kept of each reader and kind
 PATTERNS = {}  # the caller's: lines that are no reason ("progress"), sanitizer reports
+OTHER = {}  # with --against, the program each silent loss runs through too
 
 
 def run(runner, argv, home, timeout):
@@ -47,12 +48,21 @@ def measure(runner, decodeaudio, path, folder, timeout, levels=True):
              "ms": int(found.group(1)) if found else None, "levels": None,
              "crash": code is None or code < 0 or code in (86, 87, 134, 139) or
              bool(PATTERNS["sanitizer"].search(err))}
-    if levels and code == 0 and not facts["said"]:
+    if levels and code == 0:
         track = os.path.join(folder, "levels.txt")
         code, out, err = run(runner, [decodeaudio, path, "--levels", track], home, timeout)
         if code == 0 and os.path.exists(track):
             facts["levels"] = loss_judge.read_levels(track)
+    facts["ffmpeg ms"] = ffmpeg_ms(runner, path, home, timeout)
     return facts
+
+
+def ffmpeg_ms(runner, path, home, timeout):
+    """The length ffmpeg decodes of a file (its decode to nothing), in ms; 0 where none."""
+    code, out, _ = run(runner, ["ffmpeg", "-nostdin", "-v", "quiet", "-progress", "pipe:1", "-i",
+                                path, "-map", "0:a:0", "-f", "null", "-"], home, timeout)
+    times = [int(t) for t in re.findall(r"^out_time_us=(\d+)$", out, re.M)]
+    return times[-1] // 1000 if times else 0
 
 
 def plan(sources, counts, seed):
@@ -121,6 +131,21 @@ def run_case(runner, decodeaudio, sources, case, timeout, keep):
         verdict, lost = loss_judge.judge(facts["code"], facts["said"], source_ms, facts["ms"],
                                          source_levels, facts["levels"],
                                          kind in loss_damage.NOTHING_LOST)
+    # How much of the song it read, beside what ffmpeg decodes of the same file.
+    facts["read s"] = loss_judge.seconds_read(source_ms, facts["ms"], source_levels,
+                                              facts["levels"])
+    facts["source s"] = source_ms / 1000.0
+    ffmpeg_source = sum(sources[r][p + " facts"]["ffmpeg ms"] for r, p in parts)
+    facts["ffmpeg read s"] = loss_judge.seconds_read(ffmpeg_source, facts["ffmpeg ms"])
+    facts["ffmpeg source s"] = ffmpeg_source / 1000.0
+    if verdict == "silent loss" and OTHER:
+        # What the other program made of the same file: a loss silent here may be told there.
+        code, out, _ = run(runner, [OTHER["program"], "-a", path, "-l"],
+                           os.path.join(folder, "home"), timeout)
+        facts["other told"] = code != 0 or any(not PATTERNS["progress"].match(l)
+                                               for l in out.split("\n"))
+        facts["other said"] = "exit %s: %s" % (code, " / ".join(
+            l for l in out.split("\n") if not PATTERNS["progress"].match(l)) or "nothing said")
     kept = None
     if verdict in ("silent loss", "crash or hang") and index < KEPT_PER_CELL:
         kept = os.path.join(keep, "loss", reader.replace(" ", "_"),
@@ -132,52 +157,97 @@ def run_case(runner, decodeaudio, sources, case, timeout, keep):
     return case, verdict, lost, facts, source_ms, kept
 
 
-def prepare(runner, decodeaudio, wanted, timeout):
+def prepare_one(runner, decodeaudio, excerpts, folder, reader, family, extension, timeout):
+    """(files of the reader's A and B with their runs, None) or (None, why it is left out)."""
+    missing = [w for w in loss_sources.writers(reader) if not shutil.which(w)]
+    if missing:
+        return None, "no %s on this machine" % ", ".join(missing)
+    files = {"family": family, "extension": extension}
+    reader_folder = os.path.join(folder, reader.replace(" ", "_"))
+    os.makedirs(reader_folder)
+    for part in ("a", "b"):
+        made = loss_sources.make_source(reader, excerpts[part], reader_folder, part)
+        if made is None:
+            return None, "its writer failed"
+        facts = measure(runner, decodeaudio, made, os.path.join(reader_folder, "measure"),
+                        timeout)
+        name = os.path.basename(made)
+        if facts["code"] != 0 or facts["said"] or facts["levels"] is None:
+            return None, "the undamaged %s is not read whole and quietly (exit %s, %s)" % (
+                name, facts["code"], " / ".join(facts["said"]) or "nothing said")
+        # At its level: none of what ffmpeg's decode of it sounds silent in ours.
+        reference = ffmpeg_levels(runner, made, os.path.join(reader_folder, "home"), timeout)
+        down = loss_judge.seconds_silenced(facts["levels"], reference) \
+            if reference is not None else 0.0
+        if down > loss_judge.LOSS_S:
+            return None, "the undamaged %s reads %.2f s of ffmpeg's decode of it 20 dB or " \
+                "more down" % (name, down)
+        files[part + " bytes"] = open(made, "rb").read()
+        files[part + " facts"] = facts
+    return files, None
+
+
+def ffmpeg_levels(runner, path, home, timeout):
+    """The level track of ffmpeg's decode of a file, placed at the stream's times (silence
+    where they jump), as decodeaudio --levels gives it (10 ms windows of the channels' mean);
+    None where ffmpeg decodes nothing."""
+    proc = subprocess.Popen(["ffmpeg", "-nostdin", "-v", "quiet", "-i", path, "-map", "0:a:0",
+                             "-af", "aresample=async=1:first_pts=0", "-ac", "1", "-ar", "48000",
+                             "-f", "f32le", "pipe:1"],
+                            env=runner.env(home), stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        out, _ = proc.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.communicate()
+        return None
+    samples = numpy.frombuffer(out[:len(out) // 4 * 4], dtype="<f4").astype(numpy.float64)
+    return loss_judge.window_levels(numpy.clip(samples, -1.0, 1.0), 480) if len(samples) else None
+
+
+def prepare(runner, decodeaudio, wanted, timeout, jobs):
+    """The undamaged sources of every reader wanted, and (reader, why) of those left out."""
     folder = os.path.join(runner.work, "sources")
     os.makedirs(folder)
     excerpts = loss_sources.make_excerpts(folder)
-    sources = {}
-    for reader, family, extension, _ in loss_sources.READERS:
-        if wanted and reader not in wanted:
-            continue
-        files = {"family": family, "extension": extension}
-        reader_folder = os.path.join(folder, reader.replace(" ", "_"))
-        os.makedirs(reader_folder)
-        for part in ("a", "b"):
-            made = loss_sources.make_source(reader, excerpts[part], reader_folder, part)
-            if made is None:
-                print("no %s source: its encoder failed" % reader, file=sys.stderr)
-                files = None
-                break
-            facts = measure(runner, decodeaudio, made, os.path.join(folder, "measure"), timeout)
-            if facts["code"] != 0 or facts["said"] or facts["levels"] is None:
-                print("%s: the undamaged %s is not read whole (exit %s, %s): left out" % (
-                    reader, os.path.basename(made), facts["code"], " / ".join(facts["said"])),
-                    file=sys.stderr)
-                files = None
-                break
-            files[part + " bytes"] = open(made, "rb").read()
-            files[part + " facts"] = facts
-        if files:
-            sources[reader] = files
-    return sources
+    readers = [r for r in loss_sources.READERS if not wanted or r[0] in wanted]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        made = list(pool.map(lambda r: prepare_one(runner, decodeaudio, excerpts, folder, *r[:3],
+                                                   timeout), readers))
+    sources = {r[0]: files for r, (files, _) in zip(readers, made) if files}
+    left_out = [(r[0], why) for r, (_, why) in zip(readers, made) if why]
+    for reader, why in left_out:
+        print("%s: %s: left out" % (reader, why), file=sys.stderr)
+    return sources, left_out
 
 
 def table(results, sources):
     kinds = [k for k, _, _, _ in loss_damage.KINDS]
     counts = ("runs", "whole", "told", "silent loss", "told, though whole", "crash or hang")
+    shares = ("read s", "source s", "ffmpeg read s", "ffmpeg source s")
     cells = {}
-    for (reader, kind, *_), verdict, *_ in results:
-        cell = cells.setdefault((reader, kind), dict.fromkeys(counts, 0))
+    for (reader, kind, *_), verdict, _, facts, *_ in results:
+        cell = cells.setdefault((reader, kind), dict.fromkeys(counts + shares, 0))
         cell["runs"] += 1
         cell[verdict] += 1
+        for key in shares:
+            cell[key] += facts.get(key, 0.0)
     # Figures shown only where some run has them, in every cell then, so that they line up.
     extra = [v for v in counts[4:] if any(c[v] for c in cells.values())]
     lines = ["Each cell: runs / whole / told / silent loss%s." % "".join(" / " + v
                                                                         for v in extra),
-             "", "| reader | " + " | ".join(kinds) + " | all |",
-             "|---|" + "---:|" * (len(kinds) + 1)]
-    total = {k: dict.fromkeys(counts, 0) for k in kinds + ["all"]}
+             "Read on: the share of the undamaged songs' length that the program read of the "
+             "damaged files (less what came out silent), beside the share ffmpeg decodes.",
+             "", "| reader | " + " | ".join(kinds) + " | all | read on |",
+             "|---|" + "---:|" * (len(kinds) + 2)]
+    total = {k: dict.fromkeys(counts + shares, 0) for k in kinds + ["all"]}
+
+    def read_on(cell):
+        def share(read, of):
+            return "%.0f%%" % (100.0 * cell[read] / cell[of]) if cell[of] else "-"
+        return "%s / %s" % (share("read s", "source s"), share("ffmpeg read s",
+                                                                "ffmpeg source s"))
 
     def show(cell):
         text = "%d / %d / %d / %s" % (cell["runs"], cell["whole"], cell["told"],
@@ -187,7 +257,7 @@ def table(results, sources):
 
     for reader in sources:
         row = []
-        whole_row = dict.fromkeys(counts, 0)
+        whole_row = dict.fromkeys(counts + shares, 0)
         for kind in kinds:
             cell = cells.get((reader, kind))
             if not cell:
@@ -198,19 +268,24 @@ def table(results, sources):
                 whole_row[key] += cell[key]
                 total[kind][key] += cell[key]
                 total["all"][key] += cell[key]
-        lines.append("| %s | %s | %s |" % (reader, " | ".join(row), show(whole_row)))
-    lines.append("| all | %s | %s |" % (" | ".join(show(total[k]) for k in kinds),
-                                        show(total["all"])))
+        lines.append("| %s | %s | %s | %s |" % (reader, " | ".join(row), show(whole_row),
+                                                read_on(whole_row)))
+    lines.append("| all | %s | %s | %s |" % (" | ".join(show(total[k]) for k in kinds),
+                                             show(total["all"]), read_on(total["all"])))
+    lines.append("| read on | %s | %s | |" % (" | ".join(read_on(total[k]) for k in kinds),
+                                              read_on(total["all"])))
     return "\n".join(lines), total["all"]
 
 
 def main(runner, args, progress, sanitizer):
     PATTERNS.update(progress=progress, sanitizer=sanitizer)
+    if args.against:
+        OTHER["program"] = os.path.abspath(args.against)
     decodeaudio = os.path.abspath(args.decodeaudio or
                                   os.path.join(os.path.dirname(runner.program), "decodeaudio"))
     wanted = set(args.readers.split(",")) if args.readers else set()
     started = time.time()
-    sources = prepare(runner, decodeaudio, wanted, args.timeout)
+    sources, left_out = prepare(runner, decodeaudio, wanted, args.timeout, args.jobs)
     cases = plan(sources, "full" if args.full else "quick", args.seed)
     # Cases interleaved across readers, so the slow platform-decoder ones spread out.
     cases.sort(key=lambda case: (case[2], case[1], case[0]))
@@ -232,19 +307,37 @@ def main(runner, args, progress, sanitizer):
     text, total = table(results, sources)
     print(text)
     print()
+    print("%d readers' undamaged files read whole, quietly and at the level of ffmpeg's decode"
+          "%s" % (len(sources), "; left out: %s." % "; ".join(
+              "%s (%s)" % left for left in left_out) if left_out else "."))
+    print()
     for (reader, kind, index, _, recipe, _, parts), verdict, lost, facts, source_ms, kept in \
             results:
         if verdict == "silent loss":
             print("silent loss: %s, %s: %s: read %s of %d ms with exit 0 and nothing said, "
-                  "%.2f s of its sound silent or missing%s" % (
+                  "%.2f s of its sound silent or missing%s%s" % (
                       reader, kind, recipe, facts["ms"], source_ms, lost,
-                      " (kept %s)" % kept if kept else ""))
+                      " (kept %s)" % kept if kept else "",
+                      "; told by %s (%s)" % (OTHER["program"], facts["other said"])
+                      if facts.get("other told") else ""))
         elif verdict == "told, though whole":
             print("told, though whole: %s, %s: %s: exit %s, said %s" % (
                 reader, kind, recipe, facts["code"], " / ".join(facts["said"]) or "nothing"))
         elif verdict == "crash or hang":
             print("crash or hang: %s, %s: %s: exit %s%s" % (
                 reader, kind, recipe, facts["code"], " (kept %s)" % kept if kept else ""))
+    if OTHER:
+        # Of each kind's silent losses, those the other program told: a column that shows a
+        # form as silent is then not taken for one no build ever told.
+        by_kind = {}
+        for (_, kind, *_), verdict, _, facts, *_ in results:
+            if verdict == "silent loss":
+                count = by_kind.setdefault(kind, [0, 0])
+                count[0] += 1
+                count[1] += bool(facts.get("other told"))
+        print("Silent losses told by %s: %s." % (OTHER["program"], "; ".join(
+            "%s %d of %d" % (kind, by_kind[kind][1], by_kind[kind][0])
+            for kind, *_ in loss_damage.KINDS if kind in by_kind) or "none to run"))
     print("%d runs in %.0f s, %s set, seed %d, program %s" % (
         total["runs"], time.time() - started, "full" if args.full else "quick", args.seed,
         args.program))

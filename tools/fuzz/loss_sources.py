@@ -6,6 +6,7 @@ import struct
 import subprocess
 
 import loss_damage
+import loss_makers
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -15,6 +16,11 @@ FFMPEG = ["ffmpeg", "-loglevel", "error", "-y", "-i", "{in}"]
 # A small moving picture as long as the sound, after the sound's input.
 VIDEO = ["-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-shortest", "-map", "0:a",
          "-map", "1:v"]
+LAME = ["lame", "--quiet", "-V", "4", "{in}", "{out}"]
+OPUSENC = ["opusenc", "--quiet", "--bitrate", "96", "--serial", "{serial}", "{in}", "{out}"]
+OGGENC = ["oggenc", "-Q", "-q", "3", "--serial", "{serial}", "-o", "{out}", "{in}"]
+GST = ["gst-launch-1.0", "-q", "filesrc", "location={in}", "!", "wavparse", "!",
+       "audioconvert", "!", "audioresample", "!"]
 READERS = [
     ("wav pcm 16-bit", "wav", "wav", SOX + ["-e", "signed", "-b", "16", "{out}"]),
     ("wav pcm 8-bit", "wav", "wav", SOX + ["-c", "1", "-e", "unsigned", "-b", "8", "{out}"]),
@@ -89,6 +95,47 @@ READERS = [
     ("mp4 video", "m4a", "mp4", FFMPEG + VIDEO + ["-c:v", "libx264", "-c:a", "aac", "{out}"]),
     ("webm video", "matroska", "webm", FFMPEG + VIDEO + ["-c:v", "libvpx", "-c:a", "libopus",
                                                          "{out}"]),
+    # Loud moments through the lossy encoders (loss_makers.LOUD makes their inputs): a float
+    # master past full scale with a climax 12.6 dB louder, a take clipped by 40 dB, noise.
+    ("mp3 loud master", "mp3", "mp3", LAME),
+    ("opus loud master", "ogg", "opus", OPUSENC),
+    ("vorbis loud master", "ogg", "ogg", OGGENC),
+    ("mp3 clipped take", "mp3", "mp3", LAME),
+    ("opus clipped take", "ogg", "opus", OPUSENC),
+    ("vorbis clipped take", "ogg", "ogg", OGGENC),
+    ("mp3 full-scale noise", "mp3", "mp3", LAME),
+    ("opus full-scale noise", "ogg", "opus", OPUSENC),
+    ("vorbis full-scale noise", "ogg", "ogg", OGGENC),
+    ("mp3 cbr ffmpeg untagged", "mp3", "mp3", FFMPEG + ["-c:a", "libmp3lame", "-b:a", "128k",
+                                                        "-write_xing", "0", "-id3v2_version",
+                                                        "0", "{out}"]),
+    ("adts aac id3v2", "adts", "aac", None),  # the raw stream with a tag in front
+    ("latm aac", "latm", "latm", FFMPEG + ["-c:a", "aac", "-b:a", "128k", "-f", "latm",
+                                           "{out}"]),
+    ("mka opus laced join with a gap", "matroska", "mka", None),
+    # GStreamer's muxers: WebM written to be streamed, MP4 in fragments of half a second.
+    ("webm gstreamer streamable", "matroska", "webm", GST + [
+        "opusenc", "!", "webmmux", "streamable=true", "!", "filesink", "location={out}"]),
+    ("m4a gstreamer fragmented", "m4a", "m4a", GST + [
+        "avenc_aac", "!", "aacparse", "!", "mp4mux", "fragment-duration=500", "!", "filesink",
+        "location={out}"]),
+    ("ts aac", "ts", "ts", FFMPEG + ["-c:a", "aac", "-b:a", "128k", "-f", "mpegts", "{out}"]),
+    ("ts ac3", "ts", "ts", FFMPEG + ["-c:a", "ac3", "-f", "mpegts", "{out}"]),
+    ("ts mp2", "ts", "ts", FFMPEG + ["-c:a", "mp2", "-f", "mpegts", "{out}"]),
+    ("hls joined", "ts", "ts", None),
+    ("hls joined with a time jump", "ts", "ts", None),
+    ("avi", "avi", "avi", FFMPEG + ["{out}"]),  # MP3 in AVI, ffmpeg's default
+    ("flv", "flv", "flv", FFMPEG + ["-c:a", "aac", "-b:a", "128k", "{out}"]),
+    ("au", "au", "au", SOX + ["{out}"]),
+    ("w64", "w64", "w64", SOX + ["{out}"]),
+    ("voc", "voc", "voc", SOX + ["{out}"]),
+    ("amr-nb", "amr", "amr", SOX + ["-r", "8000", "-c", "1", "-t", "amr-nb", "{out}"]),
+    ("ogg speex", "ogg", "spx", FFMPEG + ["-c:a", "libspeex", "-ar", "16000", "-ac", "1",
+                                          "-fflags", "+bitexact", "-serial_offset", "{serial}",
+                                          "{out}"]),
+    ("mp4 flac", "m4a", "mp4", FFMPEG + ["-c:a", "flac", "-strict", "-2", "{out}"]),
+    ("mp4 opus", "m4a", "mp4", FFMPEG + ["-c:a", "libopus", "-strict", "-2", "{out}"]),
+    ("caf", "caf", "caf", FFMPEG + ["{out}"]),
 ]
 
 EXCERPTS = {"a": ("2", "6"), "b": ("12", "4")}  # start and length in seconds
@@ -107,6 +154,29 @@ def apev2_tag():
 # (tagged reader, the reader whose file is tagged, the tag after it)
 TAGGED = {"m4a fragmented id3v1": ("m4a fragmented", ID3V1),
           "m4a every frame apev2": ("m4a every frame", apev2_tag())}
+
+
+# Readers whose file is made from another reader's, and the tools that make it.
+DERIVED = {"bw64": ("rf64", []), "webm streamed opus": ("webm live opus", []),
+           "webm live tagged": ("webm live opus", []), "wma with a gap": (None, ["ffmpeg"]),
+           "adts aac id3v2": ("adts aac", []),
+           "mka opus laced join with a gap": (None, ["opusenc", "mkvmerge"]),
+           "hls joined": (None, ["ffmpeg"]), "hls joined with a time jump": (None, ["ffmpeg"])}
+
+
+def family_of(reader):
+    return next(f for r, f, _, _ in READERS if r == reader)
+
+
+def writers(reader):
+    """The programs that make the reader's file: every one must be on this machine."""
+    command = next(c for r, _, _, c in READERS if r == reader)
+    if reader in TAGGED:
+        return writers(TAGGED[reader][0])
+    if reader in DERIVED:
+        base, tools = DERIVED[reader]
+        return (writers(base) if base else []) + tools
+    return ["sox"] + [command[0]]  # sox cuts the excerpts
 
 
 def make_excerpts(folder):
@@ -167,6 +237,22 @@ def make_source(reader, excerpt, folder, name):
         return out
     if reader == "wma with a gap":
         return make_gapped_wma(excerpt, out)
+    if reader == "adts aac id3v2":
+        raw = make_source("adts aac", excerpt, folder, name + "-raw")
+        if raw is None:
+            return None
+        open(out, "wb").write(loss_makers.id3v2_tag() + open(raw, "rb").read())
+        return out
+    if reader == "mka opus laced join with a gap":
+        return loss_makers.laced_opus_join(excerpt, out)
+    if reader.startswith("hls joined"):
+        return loss_makers.joined_hls(excerpt, out, jump=reader.endswith("jump"))
+    loud = next((f for k, f in loss_makers.LOUD.items() if reader.endswith(k)), None)
+    if loud:
+        # The encoder's input: what a master or a take holds, from the excerpt.
+        made_input = os.path.join(folder, name + "-input.wav")
+        loud(excerpt, made_input)
+        excerpt = made_input
     serial = str(1000 + sorted(EXCERPTS).index(name[:1]))  # A and B of one encoder differ
     made = subprocess.run([a.replace("{in}", excerpt).replace("{out}", out)
                            .replace("{serial}", serial) for a in command],

@@ -1,9 +1,12 @@
-"""The loss judgement of the mutation tool, on level tracks of a made-up piece."""
+"""The judgements of the mutation tool (loss, two programs compared, a decode held to
+another decoder's), on level tracks of a made-up piece, and where its damage kinds fall."""
 import random
 import unittest
 
 import numpy
 
+import loss_compare
+import loss_damage
 import loss_judge
 
 
@@ -140,3 +143,128 @@ class LossJudgement(unittest.TestCase):
             with self.subTest(what):
                 self.assertAlmostEqual(loss_judge.lost_by_content(REPEATED, kept),
                                        loud[first:last].sum() / 100.0, delta=0.05)
+
+
+class TwoProgramsCompared(unittest.TestCase):
+    def test_a_file_differs_by_its_exit_words_length_or_windows_silenced(self):
+        mid = len(SOURCE) // 2
+
+        def run(code=0, ms=6000, said=(), levels=SOURCE):
+            return {"code": code, "ms": ms, "said": list(said), "levels": levels}
+        cases = [
+            # (what, run of A, run of B, what differs: exit, length, windows down, words)
+            ("the same", run(), run(), None),
+            ("refused by B", run(), run(1, None, ["The file is damaged."], None),
+             ("0 / 1", "6000 / -", "", "nothing // The file is damaged.")),
+            ("told by A, read quietly by B", run(said=["Damaged."]), run(),
+             ("0 / 0", "6000 / 6000", "", "Damaged. // nothing")),
+            ("a window longer", run(), run(ms=6010), ("0 / 0", "6000 / 6010", "", "")),
+            ("half a second silenced in B", run(), run(levels=silenced(SOURCE, mid, mid + 50)),
+             ("0 / 0", "6000 / 6000",
+              "0 / %d" % loss_judge.sounding(SOURCE)[mid:mid + 50].sum(), "")),
+            # Quieter by less than 20 dB, or silent where the other is silent too: no window.
+            ("10 dB quieter in A", run(levels=SOURCE - 10.0), run(), None),
+            ("a rest of the source silenced", run(),
+             run(levels=numpy.where(loss_judge.sounding(SOURCE), SOURCE, -120.0)), None),
+        ]
+        for what, a, b, expected in cases:
+            with self.subTest(what):
+                self.assertEqual(loss_compare.differences(a, b), expected)
+
+
+class ShareRead(unittest.TestCase):
+    def test_what_a_run_read_is_its_length_up_to_the_songs_less_what_came_out_silent(self):
+        mid = len(SOURCE) // 2
+        loud = loss_judge.sounding(SOURCE)
+        cases = [
+            # (what, kept ms, kept track, seconds read)
+            ("all of it", 6000, SOURCE, 6.0),
+            ("its first half", 3000, SOURCE[:mid], 3.0),
+            ("half a second silenced", 6000, silenced(SOURCE, mid, mid + 50),
+             6.0 - loud[mid:mid + 50].sum() / 100.0),
+            # A run read twice reads no more of the song than the song holds.
+            ("a run read twice", 7000, numpy.concatenate([SOURCE[:mid], SOURCE[mid - 100:]]),
+             6.0),
+            ("refused", None, None, 0.0),
+            ("no length", -1, None, 0.0),
+            ("a length without a level track", 4000, None, 4.0),
+        ]
+        for what, kept_ms, kept, read in cases:
+            with self.subTest(what):
+                self.assertAlmostEqual(loss_judge.seconds_read(6000, kept_ms, SOURCE, kept),
+                                       read, delta=0.05)
+
+
+def transport_stream(packets):
+    """Packets of one PID, each 188 bytes; every tenth with an adaptation field and a clock."""
+    data = bytearray()
+    for k in range(packets):
+        head = bytes([0x47, 0x41, 0x00, 0x10 | (k & 15)])
+        if k % 10 == 0:
+            head = bytes([0x47, 0x41, 0x00, 0x30 | (k & 15), 7, 0x10]) + bytes(6)
+        data += head + bytes([0xAA]) * (188 - len(head))
+    return bytes(data)
+
+
+class DamageKinds(unittest.TestCase):
+    def test_what_each_kind_changes_lies_where_its_recipe_says(self):
+        rng = random.Random(7)
+        plain = bytes(range(256)) * 1024  # 256 KiB, no byte zero but one in 256
+        ts = transport_stream(1000)
+        piece = loss_damage.BLOCK_OF_DOWNLOAD
+        for seed in range(12):
+            rng.seed(seed)
+            with self.subTest("missing pieces", seed=seed):
+                damaged, _ = loss_damage.missing_pieces(plain, [], rng)
+                self.assertEqual(len(damaged), len(plain))
+                changed = [at for at in range(0, len(plain), piece)
+                           if damaged[at:at + piece] != plain[at:at + piece]]
+                self.assertTrue(changed)
+                for at in changed:
+                    self.assertEqual(damaged[at:at + piece], bytes(piece))
+                # One piece, or every third from one of the first three.
+                if len(changed) > 1:
+                    self.assertEqual({b - a for a, b in zip(changed, changed[1:])}, {3 * piece})
+            with self.subTest("a range in the middle", seed=seed):
+                at, size = loss_damage.middle_range(plain, rng)
+                self.assertEqual(at % piece, 0)
+                self.assertGreaterEqual(at, len(plain) * 35 // 100)
+                self.assertLessEqual(at + size, len(plain) * 65 // 100)
+            with self.subTest("a header field of a transport stream", seed=seed):
+                damaged, recipe = loss_damage.header_bit(ts, [], rng)
+                flipped = [k for k in range(len(ts)) if damaged[k] != ts[k]]
+                self.assertEqual(len(flipped), 1)
+                offset = flipped[0] % 188
+                # The three header bytes after the sync, or a clock's six.
+                self.assertTrue(1 <= offset <= 3 or (flipped[0] // 188 % 10 == 0 and
+                                                     6 <= offset <= 11), recipe)
+
+
+class AtItsLevel(unittest.TestCase):
+    def test_a_decode_is_held_against_another_decoders_of_the_same_file(self):
+        mid = len(SOURCE) // 2
+        loud = loss_judge.sounding(SOURCE)
+        cases = [
+            # (what, this decode's track, the other decoder's, seconds silenced)
+            ("alike", SOURCE, SOURCE, 0.0),
+            ("a few milliseconds later", numpy.concatenate([numpy.full(2, -120.0), SOURCE]),
+             SOURCE, 0.0),
+            ("6 dB quieter, as a downmix may be", SOURCE - 6.0, SOURCE, 0.0),
+            ("half a second silenced", silenced(SOURCE, mid, mid + 50), SOURCE,
+             loud[mid:mid + 50].sum() / 100.0),
+            # A song joined to itself after a pause: its music fits both halves.
+            ("a song joined to itself after a pause",
+             numpy.concatenate([SOURCE, numpy.full(150, -120.0), SOURCE[1:]]),
+             numpy.concatenate([SOURCE, numpy.full(151, -120.0), SOURCE]), 0.0),
+        ]
+        for what, kept, reference, lost in cases:
+            with self.subTest(what):
+                self.assertAlmostEqual(loss_judge.seconds_silenced(kept, reference), lost,
+                                       delta=0.05)
+
+    def test_a_pause_in_the_sound_that_the_other_decoder_leaves_out_counts(self):
+        # The levels cannot tell a pause put in from music lost: the source is left out, and
+        # its line names it, rather than a loss passed.
+        mid = len(SOURCE) // 2
+        self.assertGreater(loss_judge.seconds_silenced(gap(SOURCE, mid, 50), SOURCE),
+                           loss_judge.LOSS_S)
