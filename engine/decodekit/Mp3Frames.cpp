@@ -64,6 +64,44 @@ std::int64_t TagBefore(FrameBytes& bytes, std::int64_t start, std::int64_t end) 
   return 0;
 }
 
+// Bytes of the tag that begins at at (before end): an ID3v2 tag, up to its declared end; an
+// APEv2 tag, by its header's size or by a footer whose size reaches back to at; ID3v1;
+// Lyrics3 (version 2 by its size, version 1 to its end mark); 0 when none begins there.
+std::int64_t TagFrom(FrameBytes& bytes, std::int64_t at, std::int64_t end) {
+  const std::int64_t room = end - at;
+  const unsigned char* head = room >= 10 ? bytes.At(at, 10) : nullptr;
+  if (!head) return 0;
+  if (const std::int64_t id3 = std::int64_t(Id3v2Length(head, 10))) return std::min(id3, room);
+  if (room >= kId3v1Bytes && std::memcmp(head, "TAG", 3) == 0) return kId3v1Bytes;
+  const unsigned char* ape = room >= kApeFooterBytes ? bytes.At(at, int(kApeFooterBytes)) : nullptr;
+  if (ape && std::memcmp(ape, "APETAGEX", 8) == 0 && (ape[23] & 0x80))
+    return std::min(std::int64_t(LittleEndian32(ape + 12)) + kApeFooterBytes, room);
+  // Text marks that no frame opens with; a tag without a header shows as its footer.
+  constexpr std::int64_t kLyricsV1Bytes = 5100 + 20;  // lyrics, "LYRICSBEGIN" and "LYRICSEND"
+  const std::int64_t within = std::min(room, std::int64_t(64 * 1024));
+  const unsigned char* ahead = bytes.At(at, int(within));
+  if (!ahead) return 0;
+  const unsigned char* last = ahead + within;
+  if (within >= 11 && std::memcmp(ahead, "LYRICSBEGIN", 11) == 0) {
+    for (const char* mark : {"LYRICS200", "LYRICSEND"}) {
+      const std::size_t length = std::strlen(mark);
+      const unsigned char* found = std::search(ahead, last, mark, mark + length);
+      if (found != last && (mark[6] == '2' || found - ahead <= kLyricsV1Bytes))
+        return std::int64_t(found - ahead) + std::int64_t(length);
+    }
+    return 0;
+  }
+  static const char kApe[] = "APETAGEX";
+  for (const unsigned char* found = std::search(ahead, last, kApe, kApe + 8);
+       found != last && last - found >= kApeFooterBytes;
+       found = std::search(found + 1, last, kApe, kApe + 8)) {
+    const std::int64_t footer_end = std::int64_t(found - ahead) + kApeFooterBytes;
+    const bool header = found[23] & 0x20;
+    if (!header && std::int64_t(LittleEndian32(found + 12)) == footer_end) return footer_end;
+  }
+  return 0;
+}
+
 // Frames of frame's format one after the other from at.
 struct FrameRun {
   std::int64_t end = 0;
@@ -269,20 +307,31 @@ void Mp3FrameWalk::CountHole(std::int64_t next_at) {
   // within a byte of where that puts them.
   constexpr double kSlackBytes = 2;
   const double frame_bytes = double(first_.samples) * first_.kbps * 125 / first_.rate;
-  const double frames = double(next_at - last_start_) / frame_bytes;
+  // Tags where the gap begins are theirs up to their declared ends, however much of them is
+  // padding; only bytes past them can be a hole, and the frames after them need not lie where
+  // the frames before them say (the tag opens a song joined to the first).
+  std::int64_t from = last_end_;
+  while (from < next_at) {
+    const std::int64_t tag = TagFrom(bytes_, from, next_at);
+    if (tag <= 0) break;
+    from += tag;
+  }
+  if (from >= next_at) return;
+  const bool tagged = from > last_end_;
+  const double frames = double(next_at - (tagged ? from : last_start_)) / frame_bytes;
   const double whole = std::round(frames);
-  if (whole < 2 || std::abs(frames - whole) * frame_bytes > kSlackBytes) return;
-  // Mostly zeros: the rest of the frame the hole ends in follows them. Tags between two songs
-  // joined are no hole.
+  if (whole < (tagged ? 1 : 2) || std::abs(frames - whole) * frame_bytes > kSlackBytes) return;
+  // Mostly zeros: the rest of the frame the hole ends in follows them. Other bytes between two
+  // songs joined are no hole.
   std::int64_t zeros = 0;
   constexpr int kStep = 4096;
-  for (std::int64_t at = last_end_; at < next_at; at += kStep) {
+  for (std::int64_t at = from; at < next_at; at += kStep) {
     const int count = int(std::min<std::int64_t>(kStep, next_at - at));
     const unsigned char* run = bytes_.At(at, count);
     if (!run) return;
     zeros += std::count(run, run + count, 0);
   }
-  if (2 * zeros >= next_at - last_end_) hole_frames_ += std::int64_t(whole) - 1;
+  if (2 * zeros >= next_at - from) hole_frames_ += std::int64_t(whole) - (tagged ? 0 : 1);
 }
 
 void Mp3FrameWalk::PassOver(const MpegFrame& format, std::int64_t at, int frames, double seconds) {

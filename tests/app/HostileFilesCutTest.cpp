@@ -726,6 +726,13 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
   const Bytes title = joined({text("TIT2"), syncsafe(12001), Bytes(2, '\0'), Bytes(1, '\3'), Bytes(12000, 'x')});
   const Bytes appended_id3 = joined({text(std::string("ID3\x04\0\x10", 6)), syncsafe(title.size()), title,
                                      text(std::string("3DI\x04\0\x10", 6)), syncsafe(title.size())});
+  // An ID3v2.4 tag of size bytes in all, a title and zeros, as a tagger pads it to a round size.
+  const auto padded_id3 = [&](std::size_t size) {
+    const Bytes frame = joined({text("TIT2"), syncsafe(12), Bytes(2, '\0'), Bytes(1, '\3'), text("Second song")});
+    Bytes tag = joined({text(std::string("ID3\x04\0\0", 6)), syncsafe(size - 10), frame});
+    tag.resize(size, '\0');
+    return tag;
+  };
   // A Lyrics3v2 block of 12 KB of lyrics, then the ID3v1 tag it comes with.
   const Bytes lyrics = joined({text("LYRICSBEGININD00003110LYR12000"), Bytes(12000, 'l')});
   const std::string lyrics_size = QString("%1").arg(qulonglong(lyrics.size()), 6, 10, QChar('0')).toStdString();
@@ -785,6 +792,13 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
        "could not be decoded.",
        unchecked, true},
       {"an ID3v2.4 tag with its footer after it", joined({uncounted, appended_id3}), 0, "", all, false},
+      // Frames of 417.96 bytes: the second song's tags are as long as 4, 10 and 16 of them.
+      {"two songs joined, the second with a tag padded to 4 frames",
+       joined({uncounted, padded_id3(1672), uncounted}), 0, "", unchecked, false},
+      {"two songs joined, the second with a tag padded to 10 frames",
+       joined({uncounted, padded_id3(4180), uncounted}), 0, "", unchecked, true},
+      {"two songs joined, the second with a tag padded to 16 frames",
+       joined({uncounted, padded_id3(6687), uncounted}), 0, "", unchecked, false},
       {"a Lyrics3v2 block after it", joined({uncounted, lyrics_block}), 0, "", all, false},
       {"its second half zeros", zeroed, 0, "", int(frames.size() / 2), false},
       {"4 frames (96 ms) of 48000 Hz in front", joined({foreign(4), uncounted}), 0, "", all, false},

@@ -60,6 +60,32 @@ Bytes JunkWithFalseSync(std::size_t offset, std::uint8_t mode) {
   return junk;
 }
 
+// An ID3v2.4 tag of size bytes in all: a title, then zeros, as taggers pad to a round size;
+// with its footer where footed.
+Bytes PaddedId3v24(std::size_t size, bool footed) {
+  const auto syncsafe = [](std::size_t n) {
+    return Bytes{std::uint8_t(n >> 21 & 0x7F), std::uint8_t(n >> 14 & 0x7F),
+                 std::uint8_t(n >> 7 & 0x7F), std::uint8_t(n & 0x7F)};
+  };
+  const std::size_t body = size - (footed ? 20 : 10);
+  const std::uint8_t flags = footed ? 0x10 : 0;
+  Bytes tag = {'I', 'D', '3', 4, 0, flags};
+  const Bytes body_size = syncsafe(body);
+  tag.insert(tag.end(), body_size.begin(), body_size.end());
+  const std::string title = "Second movement";
+  const Bytes frame_size = syncsafe(title.size() + 1);
+  tag.insert(tag.end(), {'T', 'I', 'T', '2'});
+  tag.insert(tag.end(), frame_size.begin(), frame_size.end());
+  tag.insert(tag.end(), {0, 0, 3});
+  tag.insert(tag.end(), title.begin(), title.end());
+  tag.resize(10 + body, 0);
+  if (footed) {
+    tag.insert(tag.end(), {'3', 'D', 'I', 4, 0, flags});
+    tag.insert(tag.end(), body_size.begin(), body_size.end());
+  }
+  return tag;
+}
+
 // Count frames of an encoded file, from its eleventh on.
 Bytes RunOf(const Bytes& mp3, const std::vector<std::size_t>& starts, std::size_t count) {
   return Bytes(mp3.begin() + std::ptrdiff_t(starts[10]),
@@ -164,6 +190,31 @@ TEST_F(Mp3Damage, GapsAndLoneFramesOfAnotherFormatCostAFrameOrTwo) {
       // A hole of zeros over 24 frames and the header of the one they end in.
       {"10,000 bytes zeroed from a frame's start", zero(0, 10000), 24},
       {"10,000 bytes zeroed from 200 bytes into a frame", zero(200, 10000), 24},
+      // A tag is no hole however many frames long its padding is: 10 and 16 frames of
+      // 417.96 bytes at 128 kbit/s.
+      {"an ID3v2.4 tag padded to 10 frames between two frames", insert(PaddedId3v24(4180, false)),
+       0},
+      {"an ID3v2.4 tag padded to 16 frames between two frames", insert(PaddedId3v24(6687, false)),
+       0},
+      {"an ID3v2.4 tag with its footer padded to 10 frames between two frames",
+       insert(PaddedId3v24(4180, true)), 0},
+      {"an ID3v1 tag, then an ID3v2.4 tag padded to 10 frames, between two frames",
+       [](Bytes& b, std::size_t at) {
+         Bytes tags = {'T', 'A', 'G'};
+         tags.resize(128, ' ');
+         const Bytes id3 = PaddedId3v24(4180 - 128, false);
+         tags.insert(tags.end(), id3.begin(), id3.end());
+         b.insert(b.begin() + std::ptrdiff_t(at), tags.begin(), tags.end());
+       },
+       0},
+      // Past the tag's declared end, zeros over frames are a hole again.
+      {"an ID3v2.4 tag of 300 bytes, then 10,000 bytes zeroed",
+       [](Bytes& b, std::size_t at) {
+         std::fill(b.begin() + std::ptrdiff_t(at), b.begin() + std::ptrdiff_t(at + 10000), 0);
+         const Bytes id3 = PaddedId3v24(300, false);
+         b.insert(b.begin() + std::ptrdiff_t(at), id3.begin(), id3.end());
+       },
+       24},
   };
   for (const bool counted : {false, true}) {
     const Bytes song = Encoded(counted ? "counted" : "uncounted", kRate, counted);
