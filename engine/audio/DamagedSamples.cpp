@@ -26,21 +26,36 @@ float SongLevel(const std::vector<float>& peaks, const std::vector<bool>& damage
   return kept[aside];
 }
 
+// The windows that a suspect span reaches, kSuspectMarginWindows either side included.
+std::vector<bool> SuspectWindows(std::size_t windows, std::size_t width, const Spans& suspect) {
+  std::vector<bool> reached(windows, false);
+  for (const auto& [first, end] : suspect) {
+    if (end <= first || end <= 0) continue;
+    const std::size_t from = std::size_t(std::max<std::int64_t>(0, first)) / width;
+    const std::size_t to = std::size_t(end - 1) / width + kSuspectMarginWindows;
+    for (std::size_t w = from > kSuspectMarginWindows ? from - kSuspectMarginWindows : 0;
+         w <= to && w < windows; ++w)
+      reached[w] = true;
+  }
+  return reached;
+}
+
 // Marks the bursts in damaged and gives their windows, each with the windows about it that
 // stand above the song's level, none more than kRunGapWindows from the next: a damaged frame's
-// noise goes on, louder and quieter, until the decoder finds its step again.
+// noise goes on, louder and quieter, until the decoder finds its step again. Only windows the
+// stream's evidence reaches can be bursts.
 std::vector<bool> FindBursts(const std::vector<float>& peaks, std::vector<bool>& damaged,
-                             float burst_level) {
+                             float burst_level, const std::vector<bool>& suspect) {
   const std::size_t windows = peaks.size();
   std::vector<bool> burst(windows, false);
   const float song = SongLevel(peaks, damaged);
   const float past = std::max(burst_level, kBurstRatio * song);
   // Past kAbsurdLevel too: damaged already, and silenced here.
-  for (std::size_t w = 0; w < windows; ++w) burst[w] = peaks[w] > past;
+  for (std::size_t w = 0; w < windows; ++w) burst[w] = suspect[w] && peaks[w] > past;
   const auto spread = [&](std::size_t w, std::size_t& last) {
     if (burst[w]) {
       last = w;
-    } else if (last < windows && (w > last ? w - last : last - w) <= kRunGapWindows &&
+    } else if (last < windows && (w > last ? w - last : last - w) <= kRunGapWindows && suspect[w] &&
                peaks[w] > song) {
       burst[w] = true;
       last = w;
@@ -58,7 +73,7 @@ std::vector<bool> FindBursts(const std::vector<float>& peaks, std::vector<bool>&
 }  // namespace
 
 Found FindDamage(const float* interleaved, std::size_t frames, std::int32_t channels,
-                 std::size_t window_frames, float burst_level) {
+                 std::size_t window_frames, float burst_level, const Spans& suspect) {
   Found found;
   if (channels < 1 || frames == 0) return found;
   const std::size_t width = std::max<std::size_t>(1, window_frames);
@@ -88,7 +103,9 @@ Found FindDamage(const float* interleaved, std::size_t frames, std::int32_t chan
     peaks[w] = loudest;
   }
   const std::vector<bool> burst =
-      burst_level > 0 ? FindBursts(peaks, damaged, burst_level) : std::vector<bool>(windows, false);
+      burst_level > 0 && !suspect.empty()
+          ? FindBursts(peaks, damaged, burst_level, SuspectWindows(windows, width, suspect))
+          : std::vector<bool>(windows, false);
   for (std::size_t w = 0; w < windows; ++w) {
     if (!burst[w]) continue;
     if (!found.bursts.empty() && found.bursts.back().second == w * width)
