@@ -24,8 +24,10 @@ constexpr std::size_t kRunGapWindows = 5;
 // a clipped master, or a lossy copy of a float master with headroom, keeps its level.
 constexpr float kBurstRatio = 4.0f;
 constexpr std::size_t kSongLevelSetAside = 300;
-// A suspect span reaches this many windows either side of it, for the rounding of its ends.
+// A suspect span reaches this many windows either side of it, for the rounding of its ends,
+// and its burst must stand kBurstRatio times above the windows this far (100 ms) outside.
 constexpr std::size_t kSuspectMarginWindows = 1;
+constexpr std::size_t kFlankWindows = 10;
 
 // Frames [first, end) where the stream's evidence says its audio may be damaged.
 using Spans = std::vector<std::pair<std::int64_t, std::int64_t>>;

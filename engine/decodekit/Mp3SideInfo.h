@@ -25,12 +25,12 @@ struct Mp3Granules {
 // The frame of bytes bytes at frame, header included; not read where it is no layer 3 frame.
 Mp3Granules ReadMp3Granules(const unsigned char* frame, int bytes);
 
-// A granule's gain this many steps (of 1.5 dB) above the coded granules on both sides of it,
-// in its channel, is out of step where it codes as many values as they do, half at least:
-// music that loud for one granule alone is a frame's damage. (A granule that codes a few
-// values only, as a side channel may, is quantized coarsely: its gain stands high and its
-// sound low.)
-constexpr int kGainLeapSteps = 24;
+// A granule's gain this many steps (of 1.5 dB, so 18 dB) above the coded granules on both
+// sides of it, in its channel, is out of step where it codes as many values as they do, half
+// at least (a granule that codes a few values only, as a side channel may, is quantized
+// coarsely: its gain stands high and its sound low). Music does so now and then too: this is
+// evidence that the decoded level must back, a burst far above the music on both sides.
+constexpr int kGainLeapSteps = 12;
 
 // The frames, by their place in frames, whose check fails, whose granules overrun, or one of
 // whose granules' gain is out of step.

@@ -189,6 +189,9 @@ TEST(AudioClip, DamagedFloatSamplesDoNotSetTheScale) {
       {"that climax with a frame out of step a quarter of a second after it",
        louder(sine(0.575f, rate), 8800, 4400, 4.27f), 0.575f * 4.27f, 0, -1, lossy, {0, 0},
        {{19000, 19600}}},
+      {"that climax with a frame out of step at its onset, loud as the climax after it",
+       louder(sine(0.575f, rate), 8800, 4400, 4.27f), 0.575f * 4.27f, 0, -1, lossy, {0, 0},
+       {{8800, 9460}}},
       {"a lossy frame's burst where the stream shows no frame out of step",
        burst(sine(0.5f, rate), 8800, 660), 937.0f, 0, -1, lossy},
   };
