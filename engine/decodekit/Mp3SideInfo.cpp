@@ -74,7 +74,8 @@ Mp3Granules ReadMp3Granules(const unsigned char* frame, int bytes) {
       bits.Read(mpeg1 ? 3 : 2);       // preflag (MPEG 1), scalefac_scale, count1table_select
       claimed += part2_3_length;
       if (2 * big_values > kValuesPerGranule) out.overruns = true;
-      out.gain[gr][ch] = part2_3_length > 0 && !short_blocks ? global_gain : -1;
+      out.gain[gr][ch] = part2_3_length > 0 ? global_gain : -1;
+      out.short_blocks[gr][ch] = short_blocks;
       out.values[gr][ch] = big_values;
     }
   }
@@ -92,17 +93,22 @@ std::vector<std::size_t> OutOfStepFrames(const std::vector<Mp3Granules>& frames)
       std::size_t frame;
       int gain;
       int values;
+      bool short_blocks;
     };
     std::vector<Coded> coded;
     for (std::size_t i = 0; i < frames.size(); ++i) {
       const Mp3Granules& f = frames[i];
       if (!f.read || ch >= f.channels) continue;
       for (int gr = 0; gr < f.granules; ++gr)
-        if (f.gain[gr][ch] >= 0) coded.push_back({i, f.gain[gr][ch], f.values[gr][ch]});
+        if (f.gain[gr][ch] >= 0)
+          coded.push_back({i, f.gain[gr][ch], f.values[gr][ch], f.short_blocks[gr][ch]});
     }
     // Above the granule beside it, coding as many values as it does.
     const auto above = [&coded](std::size_t k, std::size_t beside) {
-      return coded[k].gain - coded[beside].gain >= kGainLeapSteps &&
+      const int leap =
+          kGainLeapSteps +
+          (coded[k].short_blocks && !coded[beside].short_blocks ? kShortBlockSteps : 0);
+      return coded[k].gain - coded[beside].gain >= leap &&
              2 * coded[k].values >= coded[beside].values;
     };
     for (std::size_t k = 0; k < coded.size() && coded.size() > 1; ++k) {

@@ -15,10 +15,11 @@ struct Mp3Granules {
   bool overruns = false;
   int granules = 0;
   int channels = 0;
-  // By granule and channel: global_gain, -1 where the granule codes nothing or codes short
-  // blocks (whose gain stands 20 to 30 steps above long blocks' for the same music), and
+  // By granule and channel: global_gain, -1 where the granule codes nothing; whether it codes
+  // short blocks (whose gain stands 20 to 30 steps above long blocks' for the same music); and
   // big_values, how many value pairs it codes.
   int gain[2][2] = {};
+  bool short_blocks[2][2] = {};
   int values[2][2] = {};
 };
 
@@ -31,6 +32,8 @@ Mp3Granules ReadMp3Granules(const unsigned char* frame, int bytes);
 // coarsely: its gain stands high and its sound low). Music does so now and then too: this is
 // evidence that the decoded level must back, a burst far above the music on both sides.
 constexpr int kGainLeapSteps = 12;
+// A granule of short blocks beside one of long blocks must stand this much higher besides.
+constexpr int kShortBlockSteps = 30;
 
 // The frames, by their place in frames, whose check fails, whose granules overrun, or one of
 // whose granules' gain is out of step.
