@@ -120,6 +120,11 @@ void AudioClip::SetSamples(const std::shared_ptr<decodekit::DecodedAudio>& decod
     std::fill(converted.begin() + std::ptrdiff_t(first * std::size_t(channels)),
               converted.begin() + std::ptrdiff_t(end * std::size_t(channels)), std::int16_t(0));
   samples = std::move(converted);
+  silenced_seconds.clear();
+  if (decoded->sample_rate > 0)
+    for (const auto& [first, end] : found.bursts)
+      silenced_seconds.emplace_back(double(first) / decoded->sample_rate,
+                                    double(end) / decoded->sample_rate);
   sample_rate = decoded->sample_rate;
   channel_count = channels;
   frame_count = frames;

@@ -82,13 +82,21 @@ TEST_F(HostileFiles, AFloatWavKeepsItsLevelThroughDamagedSamples) {
 // An MP3 frame whose gain was damaged decodes as a burst far past full scale: it is silenced,
 // and the song around it keeps its level, so its notes are the undamaged file's.
 TEST_F(HostileFiles, AnMp3FrameDecodedAsABurstLeavesTheSongItsNotes) {
-  QProcess lame;
-  lame.start("lame", {"--quiet", "-b", "128", In("song.wav"), In("whole.mp3")});
-  ASSERT_TRUE(lame.waitForFinished(testtime::Ms(120000)) && lame.exitCode() == 0)
-      << "lame is not installed (scripts/install-deps.sh)";
-  const std::vector<char> whole = ReadFile(In("whole.mp3"));
-  const std::vector<std::size_t> frames = testfiles::Mp3FrameStarts(whole, 128);
-  ASSERT_GT(frames.size(), 60u);
+  // A2 and A4 struck at 0.3 s and held, dying away, to the end at 4 s.
+  std::vector<char> held = SongWav();
+  held.resize(44);
+  for (int i = 0; i < 4 * kRate; ++i) {
+    const double t = double(i) / kRate - 0.3;
+    double v = 0;
+    for (const double hz : {110.0, 440.0})
+      for (int h = 1; h <= 5; ++h) v += t < 0 ? 0 : std::sin(2 * M_PI * hz * h * t) / h;
+    const auto s = int16_t(std::lround(5000 * v * std::exp(-std::max(t, 0.0) / 1.5)));
+    held.push_back(char(s & 0xFF));
+    held.push_back(char(s >> 8));
+  }
+  Put(held, 4, uint32_t(held.size() - 8), 4);
+  Put(held, 40, uint32_t(held.size() - 44), 4);
+  ASSERT_TRUE(WriteFile(In("held.wav"), held));
   const auto keys = [](const QString& path) {
     std::map<int, int> found;
     midifile::MidiFile file;
@@ -98,22 +106,41 @@ TEST_F(HostileFiles, AnMp3FrameDecodedAsABurstLeavesTheSongItsNotes) {
         if (event.IsNoteOn()) ++found[event.Key()];
     return found;
   };
-  const Outcome reference = RunProgram({"-a", In("whole.mp3"), "-m", Out("whole.mid")});
-  ExpectOutcome(reference, 0, QString(), "undamaged");
-  const std::map<int, int> notes = keys(Out("whole.mid"));
-  ASSERT_FALSE(notes.empty());
+  struct Song {
+    const char* name;
+    const char* wav;
+    std::size_t frame;  // 0: the middle one
+  };
+  // A frame in the third note's decay, 1.25 s in; a frame in the middle of a chord held across
+  // it, whose notes go on through the stretch silenced (it is damage, not a rest).
+  const Song songs[] = {{"the song", "song.wav", 48}, {"a held chord", "held.wav", 0}};
+  for (const Song& song : songs) {
+    QProcess lame;
+    lame.start("lame", {"--quiet", "-b", "128", In(song.wav), In("whole.mp3")});
+    ASSERT_TRUE(lame.waitForFinished(testtime::Ms(120000)) && lame.exitCode() == 0)
+        << "lame is not installed (scripts/install-deps.sh)";
+    const std::vector<char> whole = ReadFile(In("whole.mp3"));
+    const std::vector<std::size_t> frames = testfiles::Mp3FrameStarts(whole, 128);
+    ASSERT_GT(frames.size(), 60u);
+    QFile::remove(Out("whole.mid"));
+    const Outcome reference = RunProgram({"-a", In("whole.mp3"), "-m", Out("whole.mid")});
+    ExpectOutcome(reference, 0, QString(), song.name);
+    const std::map<int, int> notes = keys(Out("whole.mid"));
+    ASSERT_FALSE(notes.empty());
 
-  // A frame in the third note's decay, 1.25 s in: its gain at the top (a burst past +60 dBFS,
-  // which was clamped and heard), or 32 steps up (+48 dB, which set the song's level).
-  for (const int steps : {255, 32}) {
-    const std::string name = "gain raised by " + std::to_string(steps);
-    std::vector<char> damaged = whole;
-    testfiles::RaiseMp3Gain(damaged, frames[48], steps);
-    ASSERT_TRUE(WriteFile(In("damaged.mp3"), damaged));
-    QFile::remove(Out("damaged.mid"));
-    const Outcome r = RunProgram({"-a", In("damaged.mp3"), "-m", Out("damaged.mid")});
-    ExpectOutcome(r, 0, QString(), name.c_str());
-    EXPECT_EQ(keys(Out("damaged.mid")), notes) << name;
+    // Its gain at the top (a burst past +60 dBFS, which was clamped and heard), or 32 steps up
+    // (+48 dB, which set the song's level).
+    for (const int steps : {255, 32}) {
+      const std::string name = std::string(song.name) + ", gain raised by " + std::to_string(steps);
+      std::vector<char> damaged = whole;
+      testfiles::RaiseMp3Gain(damaged, frames[song.frame > 0 ? song.frame : frames.size() / 2],
+                              steps);
+      ASSERT_TRUE(WriteFile(In("damaged.mp3"), damaged));
+      QFile::remove(Out("damaged.mid"));
+      const Outcome r = RunProgram({"-a", In("damaged.mp3"), "-m", Out("damaged.mid")});
+      ExpectOutcome(r, 0, QString(), name.c_str());
+      EXPECT_EQ(keys(Out("damaged.mid")), notes) << name;
+    }
   }
 }
 
@@ -130,7 +157,8 @@ TEST_F(HostileFiles, ALossyCopyOfASongWithALoudMomentIsReadWholeAtItsLevel) {
     return float(int16_t(uint8_t(song[44 + 2 * i]) | uint8_t(song[45 + 2 * i]) << 8)) / 32768;
   };
   float song_peak = 0;
-  for (std::size_t i = 0; i < song_frames; ++i) song_peak = std::max(song_peak, std::fabs(sample(i)));
+  for (std::size_t i = 0; i < song_frames; ++i)
+    song_peak = std::max(song_peak, std::fabs(sample(i)));
   constexpr int kSeconds = 10, kLoudFrom = 4 * kRate;
   const auto master = [&](float base, float gain, double span, bool clipped, bool is_float) {
     const int frames = kSeconds * kRate, loud_end = kLoudFrom + int(span * kRate);
@@ -187,11 +215,14 @@ TEST_F(HostileFiles, ALossyCopyOfASongWithALoudMomentIsReadWholeAtItsLevel) {
   const Case cases[] = {
       {"climax", "opusenc", {"--quiet", "--bitrate", "48", "%1", "%2"}, "opus"},
       {"climax", "oggenc", {"-Q", "-q", "3", "-o", "%2", "%1"}, "ogg"},
-      {"climax", "ffmpeg", ffmpeg + QStringList{"%1", "-c:a", "libmp3lame", "-q:a", "4", "%2"}, "mp3"},
-      {"climax", "ffmpeg", ffmpeg + QStringList{"%1", "-c:a", "libmp3lame", "-b:a", "128k", "%2"}, "mp3"},
+      {"climax", "ffmpeg", ffmpeg + QStringList{"%1", "-c:a", "libmp3lame", "-q:a", "4", "%2"},
+       "mp3"},
+      {"climax", "ffmpeg", ffmpeg + QStringList{"%1", "-c:a", "libmp3lame", "-b:a", "128k", "%2"},
+       "mp3"},
       {"take", "opusenc", {"--quiet", "--bitrate", "32", "%1", "%2"}, "opus"},
       {"take", "oggenc", {"-Q", "-q", "0", "-o", "%2", "%1"}, "ogg"},
-      {"take", "ffmpeg", ffmpeg + QStringList{"%1", "-c:a", "libmp3lame", "-q:a", "4", "%2"}, "mp3"},
+      {"take", "ffmpeg", ffmpeg + QStringList{"%1", "-c:a", "libmp3lame", "-q:a", "4", "%2"},
+       "mp3"},
       {"noise", "opusenc", {"--quiet", "--bitrate", "48", "%1", "%2"}, "opus"},
       {"noise", "oggenc", {"-Q", "-q", "3", "-o", "%2", "%1"}, "ogg"},
       {"noise", "lame", {"--quiet", "-b", "128", "%1", "%2"}, "mp3"},
@@ -200,10 +231,12 @@ TEST_F(HostileFiles, ALossyCopyOfASongWithALoudMomentIsReadWholeAtItsLevel) {
   };
   int made = 0;
   for (const Case& c : cases) {
-    const QString copy = In(QString("%1 by %2 %3.%4").arg(c.master, c.program).arg(++made).arg(c.extension));
+    const QString copy =
+        In(QString("%1 by %2 %3.%4").arg(c.master, c.program).arg(++made).arg(c.extension));
     const std::string name = QFileInfo(copy).fileName().toStdString();
     QStringList arguments;
-    for (const QString& a : c.arguments) arguments << QString(a).replace("%1", In(QString(c.master) + ".wav")).replace("%2", copy);
+    for (const QString& a : c.arguments)
+      arguments << QString(a).replace("%1", In(QString(c.master) + ".wav")).replace("%2", copy);
     QProcess writer;
     writer.start(c.program, arguments);
     ASSERT_TRUE(writer.waitForFinished(testtime::Ms(120000)) && writer.exitCode() == 0)
@@ -220,7 +253,8 @@ TEST_F(HostileFiles, ALossyCopyOfASongWithALoudMomentIsReadWholeAtItsLevel) {
                           return std::string(m.name) == c.master;
                         })->loud_seconds;
     const int window = clip.sample_rate / 100, channels = clip.channel_count;
-    const int from = clip.sample_rate * 4 + 5 * window, end = clip.sample_rate * 4 + int(loud * clip.sample_rate) - 5 * window;
+    const int from = clip.sample_rate * 4 + 5 * window,
+              end = clip.sample_rate * 4 + int(loud * clip.sample_rate) - 5 * window;
     int loudest = 0;
     for (int at = from; at + window <= end; at += window) {
       int peak = 0;
@@ -228,7 +262,8 @@ TEST_F(HostileFiles, ALossyCopyOfASongWithALoudMomentIsReadWholeAtItsLevel) {
         peak = std::max(peak, std::abs(int(clip.samples[std::size_t(i)])));
       loudest = std::max(loudest, peak);
       if (peak < 32768 / 64) {
-        ADD_FAILURE() << name << ": the window at " << double(at) / clip.sample_rate << " s peaks at " << peak;
+        ADD_FAILURE() << name << ": the window at " << double(at) / clip.sample_rate
+                      << " s peaks at " << peak;
         break;
       }
     }
