@@ -87,6 +87,7 @@ void Audio::Load(CompletionFlag* flag) {
     job_->sample_rate = clip.sample_rate;
     job_->channel_count = clip.channel_count;
     job_->samples = std::move(clip.samples);
+    job_->damaged_stretches = clip.silenced_seconds;
     if (ConvertFormat()) {
       CropToRange();
       MakeMono();

@@ -108,7 +108,7 @@ void AudioClip::SetSamples(const std::shared_ptr<decodekit::DecodedAudio>& decod
   // samples are clamped, and a burst's silenced.
   const damaged_samples::Found found = damaged_samples::FindDamage(
       in.data(), std::size_t(frames), channels, damaged_samples::WindowFrames(decoded->sample_rate),
-      decoded->burst_level);
+      decoded->burst_level, decoded->suspect_spans);
   const float peak = found.peak;
   // Decoders give 16-bit sources as s / 32768, so within full scale the inverse gives every
   // sample back exactly (the beat networks were trained on those values); only louder audio
@@ -120,6 +120,11 @@ void AudioClip::SetSamples(const std::shared_ptr<decodekit::DecodedAudio>& decod
     std::fill(converted.begin() + std::ptrdiff_t(first * std::size_t(channels)),
               converted.begin() + std::ptrdiff_t(end * std::size_t(channels)), std::int16_t(0));
   samples = std::move(converted);
+  silenced_seconds.clear();
+  if (decoded->sample_rate > 0)
+    for (const auto& [first, end] : found.bursts)
+      silenced_seconds.emplace_back(double(first) / decoded->sample_rate,
+                                    double(end) / decoded->sample_rate);
   sample_rate = decoded->sample_rate;
   channel_count = channels;
   frame_count = frames;

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/decodekit/DecodedAudio.h"
@@ -64,6 +65,9 @@ struct AudioClip {
   bool head_damaged = false;           // its container's head is written over (the same)
   double damaged_seconds = 0;          // of the windows of damaged samples SetSamples found
   double damaged_from_seconds = -1;    // where the first of them begins, if any
+  // The stretches [from, to) SetSamples silenced as damage, in seconds: what they held is
+  // unknown, which is not a rest.
+  std::vector<std::pair<double, double>> silenced_seconds;
   std::vector<std::int16_t> samples;                // channel_count × frame_count, interleaved
   std::map<std::int32_t, std::string> codec_names;  // project-file codec index → kit extension
 };

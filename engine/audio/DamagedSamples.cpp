@@ -26,22 +26,56 @@ float SongLevel(const std::vector<float>& peaks, const std::vector<bool>& damage
   return kept[aside];
 }
 
+// For each window that a suspect span reaches (kSuspectMarginWindows either side included),
+// the loudest window within kFlankWindows outside it, spans that touch taken as one; -1 where
+// none reaches. A damaged frame stands far above the music on both sides of it, where a loud
+// moment of the music's own rises and falls with its neighbours.
+std::vector<float> FlankLevels(const std::vector<float>& peaks, std::size_t width,
+                               const Spans& suspect) {
+  const std::size_t windows = peaks.size();
+  std::vector<std::pair<std::size_t, std::size_t>> reached;  // [from, to) by window
+  for (const auto& [first, end] : suspect) {
+    if (end <= first || end <= 0) continue;
+    const std::size_t from = std::size_t(std::max<std::int64_t>(0, first)) / width;
+    const std::size_t to = std::size_t(end - 1) / width + 1 + kSuspectMarginWindows;
+    reached.emplace_back(from > kSuspectMarginWindows ? from - kSuspectMarginWindows : 0,
+                         std::min(to, windows));
+  }
+  std::sort(reached.begin(), reached.end());
+  std::vector<float> flank(windows, -1.0f);
+  for (std::size_t i = 0; i < reached.size();) {
+    auto [from, to] = reached[i];
+    for (++i; i < reached.size() && reached[i].first <= to; ++i)
+      to = std::max(to, reached[i].second);
+    float loudest = 0;
+    for (std::size_t w = from > kFlankWindows ? from - kFlankWindows : 0; w < from; ++w)
+      loudest = std::max(loudest, peaks[w]);
+    for (std::size_t w = to; w < std::min(windows, to + kFlankWindows); ++w)
+      loudest = std::max(loudest, peaks[w]);
+    for (std::size_t w = from; w < to; ++w) flank[w] = loudest;
+  }
+  return flank;
+}
+
 // Marks the bursts in damaged and gives their windows, each with the windows about it that
 // stand above the song's level, none more than kRunGapWindows from the next: a damaged frame's
-// noise goes on, louder and quieter, until the decoder finds its step again.
+// noise goes on, louder and quieter, until the decoder finds its step again. Only windows the
+// stream's evidence reaches can be bursts, and only where they stand kBurstRatio times above
+// the music on both sides of that evidence's span.
 std::vector<bool> FindBursts(const std::vector<float>& peaks, std::vector<bool>& damaged,
-                             float burst_level) {
+                             float burst_level, const std::vector<float>& flank) {
   const std::size_t windows = peaks.size();
   std::vector<bool> burst(windows, false);
   const float song = SongLevel(peaks, damaged);
   const float past = std::max(burst_level, kBurstRatio * song);
   // Past kAbsurdLevel too: damaged already, and silenced here.
-  for (std::size_t w = 0; w < windows; ++w) burst[w] = peaks[w] > past;
+  for (std::size_t w = 0; w < windows; ++w)
+    burst[w] = flank[w] >= 0 && peaks[w] > std::max(past, kBurstRatio * flank[w]);
   const auto spread = [&](std::size_t w, std::size_t& last) {
     if (burst[w]) {
       last = w;
     } else if (last < windows && (w > last ? w - last : last - w) <= kRunGapWindows &&
-               peaks[w] > song) {
+               flank[w] >= 0 && peaks[w] > song) {
       burst[w] = true;
       last = w;
     }
@@ -58,7 +92,7 @@ std::vector<bool> FindBursts(const std::vector<float>& peaks, std::vector<bool>&
 }  // namespace
 
 Found FindDamage(const float* interleaved, std::size_t frames, std::int32_t channels,
-                 std::size_t window_frames, float burst_level) {
+                 std::size_t window_frames, float burst_level, const Spans& suspect) {
   Found found;
   if (channels < 1 || frames == 0) return found;
   const std::size_t width = std::max<std::size_t>(1, window_frames);
@@ -88,7 +122,9 @@ Found FindDamage(const float* interleaved, std::size_t frames, std::int32_t chan
     peaks[w] = loudest;
   }
   const std::vector<bool> burst =
-      burst_level > 0 ? FindBursts(peaks, damaged, burst_level) : std::vector<bool>(windows, false);
+      burst_level > 0 && !suspect.empty()
+          ? FindBursts(peaks, damaged, burst_level, FlankLevels(peaks, width, suspect))
+          : std::vector<bool>(windows, false);
   for (std::size_t w = 0; w < windows; ++w) {
     if (!burst[w]) continue;
     if (!found.bursts.empty() && found.bursts.back().second == w * width)

@@ -24,6 +24,13 @@ constexpr std::size_t kRunGapWindows = 5;
 // a clipped master, or a lossy copy of a float master with headroom, keeps its level.
 constexpr float kBurstRatio = 4.0f;
 constexpr std::size_t kSongLevelSetAside = 300;
+// A suspect span reaches this many windows either side of it, for the rounding of its ends,
+// and its burst must stand kBurstRatio times above the windows this far (100 ms) outside.
+constexpr std::size_t kSuspectMarginWindows = 1;
+constexpr std::size_t kFlankWindows = 10;
+
+// Frames [first, end) where the stream's evidence says its audio may be damaged.
+using Spans = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
 struct Found {
   float peak = 0;                  // the largest finite magnitude outside damaged windows
@@ -35,11 +42,13 @@ struct Found {
 
 // Windows of 10 ms at sample_rate, the last one taking the frames left over: a window is
 // damaged when one of its samples is not finite, is past kAbsurdLevel, or is a spike, or when
-// it lies in a run (kRunGapWindows), or when burst_level is set and it is a burst (kBurstRatio),
-// or stands above the song's level at most kRunGapWindows from a burst or from another such
-// window (a transform's overlap, or a frame decoded out of step, carries the burst on).
+// it lies in a run (kRunGapWindows), or when burst_level is set, a suspect span reaches it and
+// it is a burst (kBurstRatio), or stands above the song's level at most kRunGapWindows from a
+// burst or from another such window, within the suspect spans (a transform's overlap, or a
+// frame decoded out of step, carries the burst on). No level alone makes a burst: a climax, a
+// clipped take or applause is as loud as that.
 std::size_t WindowFrames(std::int32_t sample_rate);
 Found FindDamage(const float* interleaved, std::size_t frames, std::int32_t channels,
-                 std::size_t window_frames, float burst_level = 0);
+                 std::size_t window_frames, float burst_level = 0, const Spans& suspect = {});
 
 }  // namespace damaged_samples

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace decodekit {
@@ -10,9 +11,9 @@ namespace decodekit {
 // Where audio passed over lies against the song kept.
 enum PassedOverPlace : unsigned { kInFront = 1, kBetween = 2, kAfter = 4 };
 
-// A lossy decoder overshoots past this level (+6 dBFS) only on masters clipped hard, which are
-// as loud throughout (full-scale noise reaches +10 dBFS through Opus, music clipped by 24 dB
-// +9 dBFS through AAC): past it, a window far above the rest of its song is damage.
+// A lossy decoder overshoots past this level (+6 dBFS) only on masters clipped hard or mastered
+// in float with headroom: past it, a window far above the rest of its song is damage where
+// the stream's frames there are out of step, and music elsewhere.
 constexpr float kLossyHeadroom = 2.0f;
 
 // One decoded sound: interleaved float samples, nominally within -1..1. A record with
@@ -22,10 +23,15 @@ struct DecodedAudio {
   int sample_rate = 0;  // frames per second
   std::vector<float> samples;
   // The level past which a window standing far above the song is damage, not sound (a lossy
-  // frame whose gain was damaged decodes as a burst): kLossyHeadroom for lossy sources and
-  // WavPack's integer ones, 0 for float ones, whose masters may have any headroom, and for PCM
-  // and FLAC, which cannot pass full scale.
+  // frame whose gain was damaged decodes as a burst), where the stream's own evidence says a
+  // frame there is damaged (suspect_spans): kLossyHeadroom for MP3 and Musepack, 0 for every
+  // other source, whose damage its checks find (an Ogg page's, a WavPack block's) or which
+  // cannot pass full scale.
   float burst_level = 0;
+  // Frames [first, end) of the decoded audio that frames the stream shows out of step with
+  // their neighbours may have reached, their transform's overlap included: only there may a
+  // burst be taken for damage. Elsewhere a loud moment is the music's own.
+  std::vector<std::pair<std::int64_t, std::int64_t>> suspect_spans;
   // Frames the file's header announces, -1 when it announces none (Ogg streams but one cut in
   // its last page, MP3 without a frame count, a WAV size left unset): a decode that ends well
   // short of it was cut off.

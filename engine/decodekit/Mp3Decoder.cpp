@@ -13,6 +13,7 @@
 #include "engine/decodekit/DecodeLimits.h"
 #include "engine/decodekit/HeldAudio.h"
 #include "engine/decodekit/Mp3Frames.h"
+#include "engine/decodekit/Mp3SideInfo.h"
 #include "engine/decodekit/OtherAudioFile.h"
 
 namespace decodekit {
@@ -89,6 +90,20 @@ void Feed(mpg123_handle* mh, const std::uint8_t* data, std::size_t size) {
   if (fed != MPG123_OK) throw std::runtime_error(std::string("MP3: ") + mpg123_strerror(mh));
 }
 
+// Where the frames the side information shows out of step (by their place among the frames
+// decoded) may have reached in the decoded audio: a frame's samples come out after the
+// encoder's and decoder's delay, trimmed or not (up to a frame and a half), and its last
+// granule's overlap reaches into the next.
+void MarkSuspectFrames(const std::vector<Mp3Granules>& frames, std::size_t first_decoded,
+                       int samples_per_frame, DecodedAudio& out) {
+  const std::int64_t step = samples_per_frame;
+  for (const std::size_t k : OutOfStepFrames(frames)) {
+    if (k < first_decoded) continue;
+    const std::int64_t at = std::int64_t(k - first_decoded) * step;
+    out.suspect_spans.emplace_back(std::max<std::int64_t>(0, at - 1728), at + step + 576);
+  }
+}
+
 constexpr std::size_t kFeedBytes = 64 * 1024;
 constexpr std::int64_t kFirstFrameWithin = 64 * 1024;
 
@@ -128,8 +143,17 @@ void Mp3Decoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   // holds its count, and the decode reads on through them. The count leaves out the frame
   // that holds it, which the library decodes as audio there, as it does not at the start.
   std::int64_t joined_samples = 0;
+  // The side information of every frame fed, and how many of them (a frame-count header in
+  // the first) decode as no audio.
+  std::vector<Mp3Granules> side;
+  const std::size_t first_decoded = Mp3CountedSamples(bytes, stream.at, first) >= 0 ? 1 : 0;
   for (;;) {
     const bool more = walk.Next(at, frame);
+    if (more) {
+      side.push_back(at == stream.at && first_decoded > 0
+                         ? Mp3Granules{}
+                         : ReadMp3Granules(bytes.At(at, frame.bytes), frame.bytes));
+    }
     const std::int64_t counted = more && at != stream.at ? Mp3CountedSamples(bytes, at, frame) : -1;
     if (counted >= 0) joined_samples += counted + frame.samples;
     if (more && at == run_end && run_end - run_start < std::int64_t(kFeedBytes)) {
@@ -153,6 +177,7 @@ void Mp3Decoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
     run_samples = frame.samples;
   }
   RequireAudio("MP3", out);
+  MarkSuspectFrames(side, first_decoded, first.samples, out);
   if (out.announced_frames >= 0) out.announced_frames += joined_samples;
   // What the file holds: the song's frames, as they decode, every run of another format
   // passed over in front of it, inside it and after it, and the frames holes of zeros took.

@@ -2,7 +2,9 @@
 
 #include <mpc/mpcdec.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -33,6 +35,49 @@ struct DemuxDeleter {
   void operator()(mpc_demux* d) const { mpc_demux_exit(d); }
 };
 
+// The stream's own evidence of damage, frame by frame. A frame whose bits were damaged is
+// read out of step, and so are the frames after it in its packet (SV8), until the decoder
+// finds no frame where it looks: the packet where decoding failed, and a packet whose frames
+// did not end where the next packet begins (its header and up to a byte of padding apart),
+// are suspect. An SV7 frame stands alone: the last two frames before a failure.
+class PacketSteps {
+ public:
+  explicit PacketSteps(bool packets) : packets_(packets) {}
+
+  // A frame decoded that moved the stream's position by moved bits, before its samples join
+  // out.
+  void Frame(const mpc_frame_info& frame, std::int64_t moved, DecodedAudio& out) {
+    const std::int64_t at = Decoded(out);
+    if (packets_ && frame.is_key_frame) {
+      // The header of the packet it opens, and the padding of the one before.
+      const std::int64_t between = moved - frame.bits;
+      if (packet_start_ >= 0 && (between < kLeastHeaderBits || between > kMostHeaderBits))
+        out.suspect_spans.emplace_back(packet_start_, at);
+      packet_start_ = at;
+    }
+    last_start_ = previous_start_;
+    previous_start_ = at;
+  }
+
+  void Failed(DecodedAudio& out) const {
+    const std::int64_t from = packets_ && packet_start_ >= 0 ? packet_start_ : last_start_;
+    out.suspect_spans.emplace_back(std::max<std::int64_t>(0, from), Decoded(out));
+  }
+
+ private:
+  static std::int64_t Decoded(const DecodedAudio& out) {
+    return std::int64_t(out.samples.size()) / std::max(1, out.channel_count);
+  }
+  // A packet's key and size take 3 to 11 bytes.
+  static constexpr std::int64_t kLeastHeaderBits = 24;
+  static constexpr std::int64_t kMostHeaderBits = 11 * 8 + 7;
+
+  bool packets_;
+  std::int64_t packet_start_ = -1;
+  std::int64_t previous_start_ = 0;  // of the last frame decoded
+  std::int64_t last_start_ = 0;      // of the frame before it
+};
+
 }  // namespace
 
 void MusepackDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
@@ -51,16 +96,20 @@ void MusepackDecoder::Decode(const std::uint8_t* data, std::size_t size, Decoded
     out.announced_frames = std::int64_t(info.samples - info.beg_silence);
 
   std::vector<MPC_SAMPLE_FORMAT> buffer(MPC_DECODER_BUFFER_LENGTH);
+  PacketSteps steps(info.stream_version >= 8);
   for (;;) {
     mpc_frame_info frame;
     frame.buffer = buffer.data();
+    const mpc_seek_t before = mpc_demux_pos(demux.get());
     if (mpc_demux_decode(demux.get(), &frame) != MPC_STATUS_OK) {
       if (out.samples.empty()) throw std::runtime_error("Musepack: damaged stream");
+      steps.Failed(out);
       break;  // damage after good audio: keep what came before it
     }
     if (frame.bits == -1) break;
     std::size_t count = std::size_t(frame.samples) * std::size_t(out.channel_count);
     if (count > buffer.size()) throw std::runtime_error("Musepack: frame larger than expected");
+    steps.Frame(frame, mpc_demux_pos(demux.get()) - before, out);
     AppendSamples(out, buffer.data(), count);
   }
   RequireAudio("Musepack", out);

@@ -78,7 +78,6 @@ void OpusDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudi
     }
     if (frames == 0) break;
     SetOrCheckFormat("Ogg Opus", out, op_channel_count(file.get(), link), kOpusRate);
-    out.burst_level = kLossyHeadroom;
     links.Add(op_current_link(file.get()), std::uint32_t(op_serialno(file.get(), -1)), frames);
     AppendSamples(out, block.data(), std::size_t(frames) * std::size_t(out.channel_count));
   }

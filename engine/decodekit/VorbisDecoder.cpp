@@ -74,7 +74,6 @@ void VorbisDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAu
       vorbis_info* info = ov_info(&file, link);
       if (info == nullptr) throw std::runtime_error("Ogg Vorbis: missing stream header");
       SetOrCheckFormat("Ogg Vorbis", out, info->channels, info->rate);
-      out.burst_level = kLossyHeadroom;
       links.Add(link, std::uint32_t(ov_serialnumber(&file, -1)), frames);
       block.resize(std::size_t(frames) * std::size_t(info->channels));
       for (long i = 0; i < frames; ++i)

@@ -90,7 +90,6 @@ PartDecode DecodePart(WavpackContext* wpc, const WavPackPart& part, DecodedAudio
     throw std::runtime_error("WavPack: unsupported sample size of " + std::to_string(bytes) +
                              " bytes");
   const double scale = is_float ? 1.0 : 1.0 / double(std::uint64_t(1) << (8 * bytes - 1));
-  if (!is_float) out.burst_level = kLossyHeadroom;  // a lossy block may overshoot, as others do
   // Block bounds as the library counts its samples, from the first block's.
   const std::int64_t origin = part.blocks.empty() ? 0 : part.blocks.front().index;
   std::vector<std::int64_t> bounds;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/notes/AudibleLevel.h"
+#include "engine/notes/DamagedStretches.h"
 #include "engine/notes/NoteDetections.h"
 #include "engine/workers/RunMultithread.h"
 #include "engine/notes/TripletDetection.h"
@@ -43,6 +44,7 @@ void Notes::FindNotes(std::shared_ptr<TranscriptionJob> job) {
 
   // Before the merge, so that nothing heard can be merged away by a detection in silence.
   DropInaudibleDetections(AudibleLevel(job->mono, job->sample_rate, job->start_time), detections_);
+  DropOnsetsAcrossDamage(job->damaged_stretches, detections_);
   SortDetections(detections_);
   MergeNearDetections(detections_);
   std::vector<Note> notes;

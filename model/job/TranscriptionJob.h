@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QMetaType>
@@ -111,6 +112,9 @@ class TranscriptionJob : public QObject {
   std::string project_text;  // opaque text of a loaded project file, written back unchanged
   std::vector<int16_t> samples;  // interleaved, at most two channels, 44100 Hz
   std::vector<float> mono;       // mean of the channels, one value per frame
+  // Stretches of the song [from, to) in seconds that its decode silenced as damage: the notes
+  // held across them go on.
+  std::vector<std::pair<double, double>> damaged_stretches;
   std::vector<uint8_t> encoded_audio;
   double sample_rate = 0.0;
   double duration = 0.0;  // seconds

@@ -6,6 +6,7 @@
 #include "HostileFilesFixture.h"
 #include "common/Mp3FrameStarts.h"
 #include "common/Mp3GainEdit.h"
+#include "engine/audio/AudioClip.h"
 #include "formats/midifile/MidiFile.h"
 
 using namespace hostilefiles;
@@ -81,13 +82,21 @@ TEST_F(HostileFiles, AFloatWavKeepsItsLevelThroughDamagedSamples) {
 // An MP3 frame whose gain was damaged decodes as a burst far past full scale: it is silenced,
 // and the song around it keeps its level, so its notes are the undamaged file's.
 TEST_F(HostileFiles, AnMp3FrameDecodedAsABurstLeavesTheSongItsNotes) {
-  QProcess lame;
-  lame.start("lame", {"--quiet", "-b", "128", In("song.wav"), In("whole.mp3")});
-  ASSERT_TRUE(lame.waitForFinished(testtime::Ms(120000)) && lame.exitCode() == 0)
-      << "lame is not installed (scripts/install-deps.sh)";
-  const std::vector<char> whole = ReadFile(In("whole.mp3"));
-  const std::vector<std::size_t> frames = testfiles::Mp3FrameStarts(whole, 128);
-  ASSERT_GT(frames.size(), 60u);
+  // A2 and A4 struck at 0.3 s and held, dying away, to the end at 4 s.
+  std::vector<char> held = SongWav();
+  held.resize(44);
+  for (int i = 0; i < 4 * kRate; ++i) {
+    const double t = double(i) / kRate - 0.3;
+    double v = 0;
+    for (const double hz : {110.0, 440.0})
+      for (int h = 1; h <= 5; ++h) v += t < 0 ? 0 : std::sin(2 * M_PI * hz * h * t) / h;
+    const auto s = int16_t(std::lround(5000 * v * std::exp(-std::max(t, 0.0) / 1.5)));
+    held.push_back(char(s & 0xFF));
+    held.push_back(char(s >> 8));
+  }
+  Put(held, 4, uint32_t(held.size() - 8), 4);
+  Put(held, 40, uint32_t(held.size() - 44), 4);
+  ASSERT_TRUE(WriteFile(In("held.wav"), held));
   const auto keys = [](const QString& path) {
     std::map<int, int> found;
     midifile::MidiFile file;
@@ -97,22 +106,168 @@ TEST_F(HostileFiles, AnMp3FrameDecodedAsABurstLeavesTheSongItsNotes) {
         if (event.IsNoteOn()) ++found[event.Key()];
     return found;
   };
-  const Outcome reference = RunProgram({"-a", In("whole.mp3"), "-m", Out("whole.mid")});
-  ExpectOutcome(reference, 0, QString(), "undamaged");
-  const std::map<int, int> notes = keys(Out("whole.mid"));
-  ASSERT_FALSE(notes.empty());
+  struct Song {
+    const char* name;
+    const char* wav;
+    std::size_t frame;  // 0: the middle one
+  };
+  // A frame in the third note's decay, 1.25 s in; a frame in the middle of a chord held across
+  // it, whose notes go on through the stretch silenced (it is damage, not a rest).
+  const Song songs[] = {{"the song", "song.wav", 48}, {"a held chord", "held.wav", 0}};
+  for (const Song& song : songs) {
+    QProcess lame;
+    lame.start("lame", {"--quiet", "-b", "128", In(song.wav), In("whole.mp3")});
+    ASSERT_TRUE(lame.waitForFinished(testtime::Ms(120000)) && lame.exitCode() == 0)
+        << "lame is not installed (scripts/install-deps.sh)";
+    const std::vector<char> whole = ReadFile(In("whole.mp3"));
+    const std::vector<std::size_t> frames = testfiles::Mp3FrameStarts(whole, 128);
+    ASSERT_GT(frames.size(), 60u);
+    QFile::remove(Out("whole.mid"));
+    const Outcome reference = RunProgram({"-a", In("whole.mp3"), "-m", Out("whole.mid")});
+    ExpectOutcome(reference, 0, QString(), song.name);
+    const std::map<int, int> notes = keys(Out("whole.mid"));
+    ASSERT_FALSE(notes.empty());
 
-  // A frame in the third note's decay, 1.25 s in: its gain at the top (a burst past +60 dBFS,
-  // which was clamped and heard), or 32 steps up (+48 dB, which set the song's level).
-  for (const int steps : {255, 32}) {
-    const std::string name = "gain raised by " + std::to_string(steps);
-    std::vector<char> damaged = whole;
-    testfiles::RaiseMp3Gain(damaged, frames[48], steps);
-    ASSERT_TRUE(WriteFile(In("damaged.mp3"), damaged));
-    QFile::remove(Out("damaged.mid"));
-    const Outcome r = RunProgram({"-a", In("damaged.mp3"), "-m", Out("damaged.mid")});
+    // Its gain at the top (a burst past +60 dBFS, which was clamped and heard), or 32 steps up
+    // (+48 dB, which set the song's level).
+    for (const int steps : {255, 32}) {
+      const std::string name = std::string(song.name) + ", gain raised by " + std::to_string(steps);
+      std::vector<char> damaged = whole;
+      testfiles::RaiseMp3Gain(damaged, frames[song.frame > 0 ? song.frame : frames.size() / 2],
+                              steps);
+      ASSERT_TRUE(WriteFile(In("damaged.mp3"), damaged));
+      QFile::remove(Out("damaged.mid"));
+      const Outcome r = RunProgram({"-a", In("damaged.mp3"), "-m", Out("damaged.mid")});
+      ExpectOutcome(r, 0, QString(), name.c_str());
+      EXPECT_EQ(keys(Out("damaged.mid")), notes) << name;
+    }
+  }
+}
+
+// A lossy copy of a song with a loud moment of its own (a float master's climax past full
+// scale, a take that overloads, full-scale noise) is music, however far that moment stands
+// above the rest: read whole, nothing said, and the moment kept at its level, where no frame
+// of the stream is out of step.
+TEST_F(HostileFiles, ALossyCopyOfASongWithALoudMomentIsReadWholeAtItsLevel) {
+  // Ten seconds of the song, its peak at base, louder by gain (clipped to full scale where
+  // clipped) from 4 s for a span, or replaced there by full-scale noise where gain is 0.
+  const std::vector<char> song = SongWav();
+  const std::size_t song_frames = (song.size() - 44) / 2;
+  const auto sample = [&song](std::size_t i) {
+    return float(int16_t(uint8_t(song[44 + 2 * i]) | uint8_t(song[45 + 2 * i]) << 8)) / 32768;
+  };
+  float song_peak = 0;
+  for (std::size_t i = 0; i < song_frames; ++i)
+    song_peak = std::max(song_peak, std::fabs(sample(i)));
+  constexpr int kSeconds = 10, kLoudFrom = 4 * kRate;
+  const auto master = [&](float base, float gain, double span, bool clipped, bool is_float) {
+    const int frames = kSeconds * kRate, loud_end = kLoudFrom + int(span * kRate);
+    std::vector<char> wav(44);
+    std::memcpy(wav.data(), "RIFF\0\0\0\0WAVEfmt ", 16);
+    Put(wav, 16, 16, 4);
+    const int bytes = is_float ? 4 : 2;
+    Put(wav, 20, is_float ? 3 : 1, 2);
+    Put(wav, 22, 1, 2);
+    Put(wav, 24, kRate, 4);
+    Put(wav, 28, uint32_t(kRate * bytes), 4);
+    Put(wav, 32, uint32_t(bytes), 2);
+    Put(wav, 34, uint32_t(8 * bytes), 2);
+    std::copy_n("data", 4, wav.begin() + 36);
+    Put(wav, 40, uint32_t(frames * bytes), 4);
+    std::uint32_t x = 2024;
+    for (int i = 0; i < frames; ++i) {
+      float v = sample(std::size_t(i) % song_frames) * base / song_peak;
+      if (i >= kLoudFrom && i < loud_end) {
+        v = gain > 0 ? v * gain : float((x = x * 1664525u + 1013904223u) >> 8) / 8388608.0f - 1;
+        if (clipped) v = std::clamp(v, -1.0f, 1.0f);
+      }
+      if (is_float) {
+        const auto* p = reinterpret_cast<const char*>(&v);
+        wav.insert(wav.end(), p, p + 4);
+      } else {
+        const auto s = int16_t(std::clamp(std::lround(v * 32767), -32768L, 32767L));
+        wav.push_back(char(s & 0xFF));
+        wav.push_back(char(s >> 8));
+      }
+    }
+    Put(wav, 4, uint32_t(wav.size() - 8), 4);
+    return wav;
+  };
+  struct Master {
+    const char* name;
+    std::vector<char> wav;
+    double loud_seconds;
+  };
+  const Master masters[] = {
+      {"climax", master(0.575f, 4.27f, 2.0, false, true), 2.0},  // -4.8 dBFS, then +12.6 dB
+      {"take", master(0.316f, 100.0f, 1.5, false, true), 1.5},   // -10 dBFS, then +40 dB
+      {"noise", master(0.316f, 0, 1.5, true, false), 1.5},
+      {"short noise", master(0.316f, 0, 0.3, true, false), 0.3},
+  };
+  for (const Master& m : masters) ASSERT_TRUE(WriteFile(In(QString(m.name) + ".wav"), m.wav));
+  const QStringList ffmpeg = {"-v", "error", "-y", "-i"};
+  struct Case {
+    const char* master;
+    const char* program;
+    QStringList arguments;  // %1 the master, %2 the copy
+    const char* extension;
+  };
+  const Case cases[] = {
+      {"climax", "opusenc", {"--quiet", "--bitrate", "48", "%1", "%2"}, "opus"},
+      {"climax", "oggenc", {"-Q", "-q", "3", "-o", "%2", "%1"}, "ogg"},
+      {"climax", "ffmpeg", ffmpeg + QStringList{"%1", "-c:a", "libmp3lame", "-q:a", "4", "%2"},
+       "mp3"},
+      {"climax", "ffmpeg", ffmpeg + QStringList{"%1", "-c:a", "libmp3lame", "-b:a", "128k", "%2"},
+       "mp3"},
+      {"take", "opusenc", {"--quiet", "--bitrate", "32", "%1", "%2"}, "opus"},
+      {"take", "oggenc", {"-Q", "-q", "0", "-o", "%2", "%1"}, "ogg"},
+      {"take", "ffmpeg", ffmpeg + QStringList{"%1", "-c:a", "libmp3lame", "-q:a", "4", "%2"},
+       "mp3"},
+      {"noise", "opusenc", {"--quiet", "--bitrate", "48", "%1", "%2"}, "opus"},
+      {"noise", "oggenc", {"-Q", "-q", "3", "-o", "%2", "%1"}, "ogg"},
+      {"noise", "lame", {"--quiet", "-b", "128", "%1", "%2"}, "mp3"},
+      {"short noise", "lame", {"--quiet", "-V", "4", "%1", "%2"}, "mp3"},
+      {"short noise", "opusenc", {"--quiet", "--bitrate", "96", "%1", "%2"}, "opus"},
+  };
+  int made = 0;
+  for (const Case& c : cases) {
+    const QString copy =
+        In(QString("%1 by %2 %3.%4").arg(c.master, c.program).arg(++made).arg(c.extension));
+    const std::string name = QFileInfo(copy).fileName().toStdString();
+    QStringList arguments;
+    for (const QString& a : c.arguments)
+      arguments << QString(a).replace("%1", In(QString(c.master) + ".wav")).replace("%2", copy);
+    QProcess writer;
+    writer.start(c.program, arguments);
+    ASSERT_TRUE(writer.waitForFinished(testtime::Ms(120000)) && writer.exitCode() == 0)
+        << name << ": " << c.program << " is not installed (scripts/install-deps.sh)";
+    const Outcome r = RunProgram({"-a", copy, "-l"});
     ExpectOutcome(r, 0, QString(), name.c_str());
-    EXPECT_EQ(keys(Out("damaged.mid")), notes) << name;
+    EXPECT_EQ(r.out.filter("AUDIO_LENGTH="), QStringList{"AUDIO_LENGTH=10000 ms"}) << name;
+    // The loud moment as the program holds it: no window of it silenced (the song's notes
+    // decay to a twentieth of their peak), and its peak sets the scale.
+    AudioClip clip;
+    ASSERT_TRUE(clip.LoadFile(copy.toStdString())) << name;
+    EXPECT_EQ(clip.damaged_seconds, 0) << name;
+    const double loud = std::find_if(std::begin(masters), std::end(masters), [&c](const Master& m) {
+                          return std::string(m.name) == c.master;
+                        })->loud_seconds;
+    const int window = clip.sample_rate / 100, channels = clip.channel_count;
+    const int from = clip.sample_rate * 4 + 5 * window,
+              end = clip.sample_rate * 4 + int(loud * clip.sample_rate) - 5 * window;
+    int loudest = 0;
+    for (int at = from; at + window <= end; at += window) {
+      int peak = 0;
+      for (int i = at * channels; i < (at + window) * channels; ++i)
+        peak = std::max(peak, std::abs(int(clip.samples[std::size_t(i)])));
+      loudest = std::max(loudest, peak);
+      if (peak < 32768 / 64) {
+        ADD_FAILURE() << name << ": the window at " << double(at) / clip.sample_rate
+                      << " s peaks at " << peak;
+        break;
+      }
+    }
+    EXPECT_GT(loudest, 32768 / 2) << name << ": the loud moment does not set the scale";
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/audio/DamagedSamples.h"
 #include "tests/engine/AudioFixtures.h"
 
 using namespace audiofixtures;
@@ -127,6 +128,11 @@ TEST(AudioClip, DamagedFloatSamplesDoNotSetTheScale) {
     for (int i = first; i < first + frames; ++i) s[std::size_t(i)] *= 1874.0f;
     return s;
   };
+  // A loud moment of the music's own: whole windows louder by gain.
+  const auto louder = [](std::vector<float> s, int first, int frames, float gain) {
+    for (int i = first; i < first + frames; ++i) s[std::size_t(i)] *= gain;
+    return s;
+  };
   // A frame decoded out of step: noise, its crests at level.
   const auto noise_over = [](std::vector<float> s, int first, int frames, float level) {
     std::uint32_t x = 2024;
@@ -144,6 +150,8 @@ TEST(AudioClip, DamagedFloatSamplesDoNotSetTheScale) {
     double damaged_from;     // where the first damaged window begins, or -1
     float burst_level = 0;   // of the source (DecodedAudio::burst_level)
     std::pair<int, int> silenced = {0, 0};  // frames
+    // Where the stream's evidence says a frame is damaged (DecodedAudio::suspect_spans).
+    damaged_samples::Spans suspect = {};
   };
   const Case cases[] = {
       {"one sample at 1e9 among music at -6 dBFS", with(sine(0.5f, rate), 10000, 1e9f), 0.5f, 0.01, 0.449},
@@ -159,27 +167,40 @@ TEST(AudioClip, DamagedFloatSamplesDoNotSetTheScale) {
       {"two samples at 1e9 0.2 s apart", with(with(sine(0.5f, rate), 8800, 1e9f), 8800 + 20 * 220, 1e9f), 0.5f, 0.02, 0.399},
       // A lossy source holds no level far past full scale: a burst there is damage, silenced.
       {"a lossy frame's burst", burst(sine(0.5f, rate), 8800, 660), 0.5f, 0.03, 0.399, lossy,
-       {8800, 9460}},
+       {8800, 9460}, {{8800, 9460}}},
       {"a lossy burst of 0.2 s", burst(sine(0.5f, rate), 8800, 4400), 0.5f, 0.2, 0.399, lossy,
-       {8800, 13200}},
+       {8800, 13200}, {{8800, 13200}}},
       {"a damaged Musepack frame's noise: 0.2 s at +14 dBFS over music at -15 dBFS",
-       noise_over(sine(0.17f, rate), 8800, 4400, 5.0f), 0.17f, 0.2, 0.399, lossy, {8800, 13200}},
+       noise_over(sine(0.17f, rate), 8800, 4400, 5.0f), 0.17f, 0.2, 0.399, lossy, {8800, 13200},
+       {{8800, 13200}}},
       {"that noise at +3.5 dBFS but for one crest at +14 dBFS",
        with(noise_over(sine(0.17f, rate), 8800, 4400, 1.5f), 8801, 5.0f), 0.17f, 0.2, 0.399, lossy,
-       {8800, 13200}},
+       {8800, 13200}, {{8800, 13200}}},
       {"the burst in a float source, which may hold any level",
        burst(sine(0.5f, rate), 8800, 660), 937.0f, 0, -1},
       {"a lossy master past full scale by +10 dB (clipped noise through Opus)",
        sine(3.2f, rate), 3.2f, 0, -1, lossy},
       {"a lossy copy of a float master at +20 dB", sine(10.0f, rate), 10.0f, 0, -1, lossy},
       {"a lossy frame's burst in that copy", burst(sine(10.0f, rate), 8800, 660), 10.0f, 0.03,
-       0.399, lossy, {8800, 9460}},
+       0.399, lossy, {8800, 9460}, {{8800, 9460}}},
+      // Without the stream's evidence there, no level is damage: the music is that loud.
+      {"a lossy copy of a float master at -4.8 dBFS, its climax 12.6 dB louder",
+       louder(sine(0.575f, rate), 8800, 4400, 4.27f), 0.575f * 4.27f, 0, -1, lossy},
+      {"that climax with a frame out of step a quarter of a second after it",
+       louder(sine(0.575f, rate), 8800, 4400, 4.27f), 0.575f * 4.27f, 0, -1, lossy, {0, 0},
+       {{19000, 19600}}},
+      {"that climax with a frame out of step at its onset, loud as the climax after it",
+       louder(sine(0.575f, rate), 8800, 4400, 4.27f), 0.575f * 4.27f, 0, -1, lossy, {0, 0},
+       {{8800, 9460}}},
+      {"a lossy frame's burst where the stream shows no frame out of step",
+       burst(sine(0.5f, rate), 8800, 660), 937.0f, 0, -1, lossy},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     AudioClip clip;
     const auto decoded = Decoded(1, c.in);
     decoded->burst_level = c.burst_level;
+    decoded->suspect_spans = c.suspect;
     clip.SetSamples(decoded);
     // Every sample at the music's own scale: the damaged ones clamped, a burst silenced, the
     // rest as they were.

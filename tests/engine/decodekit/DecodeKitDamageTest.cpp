@@ -1,5 +1,6 @@
 // Damage the decoding kit's own readers tell rather than hide: FLAC frames and WavPack
-// blocks lost inside a stream, FLAC in Ogg read link by link, and files joined after a song.
+// blocks lost inside a stream, FLAC in Ogg read link by link, files joined after a song, and a
+// Musepack packet read out of step.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -15,6 +16,7 @@
 #include "common/LongHeaders.h"
 #include "common/OggPageList.h"
 #include "engine/audio/AnnouncedAudio.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/decodekit/DecoderTable.h"
 #include "engine/decodekit/HeldAudio.h"
 
@@ -448,4 +450,55 @@ TEST_F(DecodeKitDamage, AWavPackFileTellsTheBlocksItLostAndReadsTheFilesJoinedAf
     }
     EXPECT_NEAR(decoded.passed_over_seconds, double(silenced) / kRate, 0.01);
   }
+}
+
+// A flipped bit in a Musepack frame has the frames after it in its packet read out of step,
+// as noise past full scale, until decoding fails: the packet's burst is silenced and the song
+// before it keeps its level; the undamaged file, however loud, is read whole.
+TEST_F(DecodeKitDamage, AMusepackPacketReadOutOfStepIsSilencedAndTheSongKeepsItsLevel) {
+  if (!HaveProgram("mpcenc")) GTEST_SKIP() << "mpcenc is not installed (scripts/install-deps.sh)";
+  const int rate = 44100, frames = 8 * rate;
+  const QString wav = dir_->filePath("song.wav"), mpc = dir_->filePath("song.mpc");
+  WriteBytes(wav, Wav16Bytes(rate, kChannels, TestSignal(rate, kChannels, frames)));
+  ASSERT_TRUE(RunEncoder("mpcenc", {"--silent", "--standard", wav, mpc}));
+  const std::vector<std::uint8_t> bytes = ReadBytes(mpc);
+  AudioClip whole;
+  ASSERT_TRUE(whole.LoadFile(mpc.toStdString()));
+  EXPECT_EQ(whole.damaged_seconds, 0);
+  EXPECT_TRUE(whole.silenced_seconds.empty());
+  int loudest = 0;
+  for (const std::int16_t s : whole.samples) loudest = std::max(loudest, std::abs(int(s)));
+  // The first flip from the middle on whose frames decode past +6 dBFS.
+  std::vector<std::uint8_t> damaged;
+  for (std::size_t at = bytes.size() / 2; at < bytes.size() * 7 / 8 && damaged.empty(); at += 97) {
+    for (int bit = 0; bit < 8 && damaged.empty(); ++bit) {
+      std::vector<std::uint8_t> flipped = bytes;
+      flipped[at] ^= std::uint8_t(1 << bit);
+      decodekit::DecodedAudio out;
+      try {
+        decodekit::DecoderTable().Load(&out, "mpc", flipped);
+      } catch (const std::exception&) {
+        continue;
+      }
+      if (std::any_of(out.samples.begin(), out.samples.end(),
+                      [](float v) { return std::fabs(v) > 2.0f; }))
+        damaged = flipped;
+    }
+  }
+  ASSERT_FALSE(damaged.empty()) << "no flip decoded as a burst";
+  const QString path = dir_->filePath("damaged.mpc");
+  WriteBytes(path, damaged);
+  AudioClip read;
+  ASSERT_TRUE(read.LoadFile(path.toStdString()));
+  ASSERT_FALSE(read.silenced_seconds.empty());
+  EXPECT_GT(read.damaged_seconds, 0);
+  // Up to the first stretch silenced, every sample as the undamaged file's: the same scale.
+  const std::size_t first = std::size_t(read.silenced_seconds.front().first * rate) * kChannels;
+  ASSERT_LE(first, std::min(read.samples.size(), whole.samples.size()));
+  EXPECT_TRUE(std::equal(read.samples.begin(), read.samples.begin() + std::ptrdiff_t(first),
+                         whole.samples.begin()))
+      << "the song's level moved";
+  int loudest_read = 0;
+  for (const std::int16_t s : read.samples) loudest_read = std::max(loudest_read, std::abs(int(s)));
+  EXPECT_LE(loudest_read, loudest) << "the burst is heard";
 }

@@ -528,6 +528,7 @@ TEST_F(Mp3Damage, AFrameWhoseGainWasDamagedIsSilencedAndTheSongKeepsItsLevel) {
       {"CBR joint stereo, untagged", 44100, 2, {"-b", "128", "-m", "j", "-t"}},
       {"VBR mono", 44100, 1, {"-V", "4", "-m", "m"}},
       {"MPEG 2 mono at 22050 Hz", 22050, 1, {"-b", "64", "-m", "m"}},
+      {"MPEG 2 VBR at its lowest quality, 22050 Hz", 22050, 2, {"-V", "9"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

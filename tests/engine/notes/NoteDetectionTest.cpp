@@ -141,6 +141,47 @@ TEST(NoteDetection, DetectionsOfOneKeyWithin013SecondsMerge) {
   EXPECT_EQ(found, (Found{{20, 42, false}, {21, 42, false}, {21, 58, false}, {22, 42, false}, {23, 54, false}}));
 }
 
+// A stretch the decode silenced as damage holds unknown music, not a rest: a key struck
+// before it and onsets again around it was held across it, one note; a key first struck
+// there, or struck again well after it, is a note of its own.
+TEST(NoteDetection, ANoteHeldAcrossASilencedStretchGoesOn) {
+  // Column c stands for frame 2 + 4c: 10 is 0.42 s, 24 0.98 s, 27 1.10 s, 40 1.62 s.
+  const std::vector<Injected> injected = {
+      {0, 30, 10, 0.9f}, {0, 30, 24, 0.9f},  // struck, and heard again as the stretch begins
+      {0, 31, 24, 0.9f},                     // first struck there
+      {0, 32, 10, 0.9f}, {0, 32, 40, 0.9f},  // struck again half a second after it
+      {0, 34, 10, 0.9f}, {0, 34, 27, 0.7f},  // heard again as the sound comes back
+      {0, 35, 10, 0.3f}, {0, 35, 24, 0.9f},  // before it a candidate only
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> stretches;
+    Found found;
+  };
+  const Found all = {{30, 42, false},  {30, 98, false},  {31, 98, false},
+                     {32, 42, false},  {32, 162, false}, {34, 42, false},
+                     {34, 110, false}, {35, 42, true},   {35, 98, false}};
+  const Case cases[] = {
+      {"nothing silenced", {}, all},
+      {"50 ms silenced at 1.00 s",
+       {{1.00, 1.05}},
+       {{30, 42, false},
+        {31, 98, false},
+        {32, 42, false},
+        {32, 162, false},
+        {34, 42, false},
+        {35, 42, true},
+        {35, 98, false}}},
+      {"50 ms silenced at 3.00 s", {{3.00, 3.05}}, all},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto job = MakeJob(469);
+    job->damaged_stretches = c.stretches;
+    EXPECT_EQ(Detect(job, Network(injected)), c.found);
+  }
+}
+
 TEST(NoteDetection, VolumesAreScaledOnlyWhenTheLoudestExceeds127) {
   // Estimate = int(peak * 381 / 32768 + 32.5): these peaks give 254 and 101.
   const float loud = static_cast<float>(222.2 * 32768 / 381);
