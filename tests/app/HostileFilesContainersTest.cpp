@@ -155,6 +155,7 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
   const std::vector<char> ac3 = made("song.ac3", {"-c:a", "ac3"});
   const std::vector<char> eac3 = made("song.eac3", {"-c:a", "eac3"});
   const std::vector<char> mp2 = made("song.mp2", {"-c:a", "mp2"});
+  const std::vector<char> latm = made("song.latm", {"-c:a", "aac", "-f", "latm"});
   // Long enough for 16 KiB pieces of a download to fall in their middle.
   const std::vector<char> long_adts =
       made_from("long.aac", long_tone + QStringList{"-c:a", "aac", "-f", "adts"});
@@ -209,6 +210,7 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"ac3 cut at 37 %.ac3", Cut(ac3, 0.37), 1, kEndsMidStream},
       {"eac3 cut at 37 %.eac3", Cut(eac3, 0.37), 1, kEndsMidStream},
       {"mp2 cut at 37 %.mp2", Cut(mp2, 0.37), 1, kEndsMidStream},
+      {"song.latm", latm, 0, nullptr},
       {"latm cut at 46 %.latm", Cut(long_latm, 0.46), 1, kEndsMidStream},
       // A writer's padding, and tags, after the last frame.
       {"aac with 512 zeros after it.aac", Tagged(long_adts, std::string(512, '\0')), 0, nullptr},
