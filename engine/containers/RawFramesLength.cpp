@@ -310,11 +310,12 @@ ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size) {
   if (length.cut) return length;
   // After the last whole frame: tags, a writer's padding, or what an unfinished download or a
   // broken connection left in place of the rest. The zeros of a download begin inside the
-  // last frame, whose header declares them as its own; so can a page of text.
+  // last frame, whose header declares them as its own, or where the next frame should; so does
+  // a page of text. Zeros after anything else (a tag's padding) are none of the stream's.
   const std::size_t tags = TagsStart(data, size, frames_end);
   std::size_t zeros = tags;
   while (zeros > last_frame && data[zeros - 1] == 0) --zeros;
-  if (tags - zeros > kWritersPaddingBytes) {
+  if (zeros <= frames_end && tags - zeros > kWritersPaddingBytes) {
     length.cut = true;
     if (byte_rate > 0) {
       const double held = length.held_seconds >= 0 ? length.held_seconds : seconds;
@@ -327,7 +328,11 @@ ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size) {
   while (text > last_frame && Printable(data[text - 1])) --text;
   std::size_t text_end = frames_end;
   while (text_end < tags && Printable(data[text_end])) ++text_end;
-  if (text_end > frames_end && text_end - text >= kTextRunBytes) length.cut = true;
+  // A Lyrics3 tag of the first version names no size: it is told by its opening alone.
+  constexpr char kLyrics[] = "LYRICSBEGIN";
+  const bool lyrics = tags - frames_end >= sizeof kLyrics - 1 &&
+                      std::memcmp(data + frames_end, kLyrics, sizeof kLyrics - 1) == 0;
+  if (!lyrics && text_end > frames_end && text_end - text >= kTextRunBytes) length.cut = true;
   return length;
 }
 

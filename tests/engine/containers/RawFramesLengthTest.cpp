@@ -119,6 +119,10 @@ TEST_F(RawFramesLength, AWholeStreamWithTagsOrZerosAfterItIsNeverCalledCut) {
         {"512 zeros after", Joined(whole, Bytes(512, 0))},
         {"2,048 zeros after", Joined(whole, Bytes(2048, 0))},
         {"2,048 zeros and an ID3v1 tag after", Joined(Joined(whole, Bytes(2048, 0)), id3v1)},
+        {"a Lyrics3 tag and an ID3v1 tag after",
+         Joined(Joined(whole, Text("LYRICSBEGIN[ar:A singer]\r\n[00:01.00]The first line of "
+                                   "the song\r\nLYRICSEND")),
+                id3v1)},
     };
     for (const auto& [form, bytes] : forms) {
       const decodekit::ContainerLength length = Measured(bytes, bytes.size());
@@ -218,6 +222,21 @@ TEST_F(RawFramesLength, APageOfTextAfterTheLastFrameIsACut) {
       const Bytes bytes = Joined(cut, page);
       EXPECT_TRUE(Cut(bytes, bytes.size())) << w.name << " cut at " << part;
     }
+  }
+}
+
+// What follows a whole stream that a writer put there: a tag at its end, with the padding
+// taggers leave, is no download's zeros.
+TEST_F(RawFramesLength, ATagAfterTheStreamWithItsPaddingIsNoCut) {
+  // An ID3v2 tag appended, without a footer, with 12 KiB of padding.
+  const Bytes tag = Joined(Text(std::string("ID3\x03\0\0\0\0\x60\0TIT2\0\0\0\x07\0\0\0A song", 27)),
+                           Bytes(12288 - 17, 0));
+  for (const Writer& w : kWriters) {
+    const Bytes bytes = Joined(Make(w), tag);
+    const decodekit::ContainerLength length = Measured(bytes, bytes.size());
+    EXPECT_FALSE(length.cut) << w.name;
+    EXPECT_EQ(length.held_seconds, -1) << w.name;
+    EXPECT_EQ(length.whole_seconds, -1) << w.name;
   }
 }
 
