@@ -181,6 +181,8 @@ class Audio : public QObject {
   // The seconds its container holds at the least by its own measure, or -1, and whether
   // they lie in more than one part (AudioClip::held_seconds).
   double platform_held_seconds_ = -1;
+  // Where the first of what it holds that a decoder leaves out lies, or -1 (the same).
+  double platform_missing_from_ = -1;
   bool platform_held_apart_ = false;
   // Spans of the file the helper reads after it, in turn, as FROM TO arguments.
   QStringList platform_spans_;

@@ -44,6 +44,7 @@ bool AudioClip::LoadFile(const std::string& path, double memory_budget_bytes) {
   held_apart_seconds = decoded->held_apart_seconds;
   whole_seconds = decoded->whole_seconds;
   held_cut = decoded->held_cut;
+  missing_from_seconds = decoded->missing_from_seconds;
   head_damaged = decoded->head_damaged;
   if (decoded->channel_count == 0) return false;
   try {
@@ -57,7 +58,6 @@ bool AudioClip::LoadFile(const std::string& path, double memory_budget_bytes) {
   cut_off = decoded->cut_off;
   pages_missing = decoded->pages_missing;
   passed_over_seconds = decoded->passed_over_seconds;
-  missing_from_seconds = decoded->missing_from_seconds;
   other_format_places = decoded->other_format_places;
   TellFileJoinedAfter(path, decoded->other_file_at);
   return true;

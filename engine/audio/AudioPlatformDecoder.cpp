@@ -47,6 +47,7 @@ bool StartRefusedBySystem(const QString& why) {
 
 void Audio::LoadWithPlatformDecoder(const AnnouncedAudio& announced, const AudioClip& clip) {
   platform_held_seconds_ = clip.held_seconds;
+  platform_missing_from_ = clip.missing_from_seconds;
   platform_held_apart_ = clip.held_apart;
   platform_held_apart_seconds_ = clip.held_apart_seconds;
   platform_other_format_places_ = 0;
@@ -166,6 +167,8 @@ void Audio::ReportPlatformShortfall(std::int64_t frames, std::int64_t placed,
   double missing_from = -1;
   if (placed == 0 && !whole_known) missing_from = double(frames) / kTargetRate;
   if (placed > 0 && !gaps_of_its_own) missing_from = double(first_placed_at) / kTargetRate;
+  // A stream that places nothing, whose walk found where frames are missing.
+  if (placed == 0 && platform_missing_from_ >= 0) missing_from = platform_missing_from_;
   TellPassedOver(read, left_out, platform_held_apart_, platform_other_format_places_, missing_from);
 }
 

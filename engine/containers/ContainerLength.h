@@ -20,6 +20,11 @@ struct ContainerLength {
   double whole_seconds = -1;
   // A box or element runs past the end of the file: the file was cut short.
   bool cut = false;
+  // The missing seconds are reckoned from bytes at the stream's rate, not named by the file.
+  bool estimated = false;
+  // Where the first of the sound the file holds and a decoder leaves out lies, in seconds of
+  // what is read before it; -1 where that is not known.
+  double missing_from_seconds = -1;
 };
 
 // The bytes open a container measured here.

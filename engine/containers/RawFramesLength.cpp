@@ -9,23 +9,43 @@ namespace decodekit {
 
 namespace {
 
-enum class Kind { kNone, kAdts, kAc3, kEac3, kMpeg };
+enum class Kind { kNone, kAdts, kLoas, kAc3, kEac3, kMpeg };
 
-// A frame header, as far as its length and the fields a stream keeps from frame to frame.
+// A frame header, as far as its length, the fields a stream keeps from frame to frame and the
+// time it plays.
 struct RawFrame {
   Kind kind = Kind::kNone;
   std::size_t bytes = 0;
   unsigned format = 0;
+  // The seconds of sound it plays; 0 for a substream that plays beside another frame, -1 for
+  // a LOAS frame that takes the format of the one before.
+  double seconds = 0;
 };
 
 constexpr std::size_t kAdtsHeader = 7;
+constexpr std::size_t kLoasHeader = 3;
 constexpr std::size_t kAc3Header = 6;
 constexpr std::size_t kMpegHeader = 4;
+
+// No writer pads a raw stream past the end of its last frame by more than this: those that
+// pad at all round the file up to a block of its medium, a 2,048-byte disc sector or a
+// 4,096-byte disk cluster. No frame holds a run as long either, as each opens with a sync
+// word. An unfinished download leaves at least one 16 KiB piece of zeros, the least a
+// download manager or torrent client fetches at a time.
+constexpr std::size_t kWritersPaddingBytes = 8192;
+// Text no frame holds: a run of printable bytes that long after the last frame is a page a
+// server or proxy sent in place of the rest.
+constexpr std::size_t kTextRunBytes = 32;
+
+constexpr int kAacRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                               22050, 16000, 12000, 11025, 8000,  7350};
 
 std::size_t HeaderBytes(Kind kind) {
   switch (kind) {
     case Kind::kAdts:
       return kAdtsHeader;
+    case Kind::kLoas:
+      return kLoasHeader;
     case Kind::kAc3:
     case Kind::kEac3:
       return kAc3Header;
@@ -44,6 +64,59 @@ RawFrame Adts(const std::uint8_t* p) {
   f.bytes = bytes;
   // MPEG version, profile, rate and channels.
   f.format = unsigned(p[1] & 0x08) << 8 | unsigned(p[2] & 0xFD) << 1 | (p[3] >> 6);
+  // 1,024 samples a raw data block.
+  f.seconds = 1024.0 * ((p[6] & 3) + 1) / kAacRates[rate_index];
+  return f;
+}
+
+// The bits of a frame, first to last.
+class Bits {
+ public:
+  Bits(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  // The next count bits (up to 32); false past the end.
+  bool Read(int count, unsigned& value) {
+    value = 0;
+    if (count > 32 || at_ + std::size_t(count) > size_ * 8) return false;
+    for (int i = 0; i < count; ++i, ++at_)
+      value = value << 1 | ((data_[at_ / 8] >> (7 - at_ % 8)) & 1u);
+    return true;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+// The seconds a LOAS frame plays, from the stream format it carries: its sub-frames of 1,024
+// samples at the rate its audio configuration names. -1 where it carries none, 0 where it is
+// of a form not read here.
+double LoasSeconds(const std::uint8_t* p, std::size_t bytes) {
+  Bits bits(p + kLoasHeader, bytes - kLoasHeader);
+  unsigned same = 0;
+  if (!bits.Read(1, same)) return 0;
+  if (same) return -1;
+  unsigned version = 0, same_framing = 0, sub_frames = 0, programs = 0, layers = 0;
+  if (!bits.Read(1, version) || version != 0 || !bits.Read(1, same_framing) ||
+      !bits.Read(6, sub_frames) || !bits.Read(4, programs) || !bits.Read(3, layers))
+    return 0;
+  unsigned object = 0, rate_index = 0;
+  if (!bits.Read(5, object)) return 0;
+  if (object == 31 && !bits.Read(6, object)) return 0;
+  if (!bits.Read(4, rate_index)) return 0;
+  unsigned rate = rate_index < 13 ? unsigned(kAacRates[rate_index]) : 0;
+  if (rate_index == 15 && !bits.Read(24, rate)) return 0;
+  if (rate == 0) return 0;
+  return 1024.0 * (sub_frames + 1) / rate;
+}
+
+RawFrame Loas(const std::uint8_t* p, std::size_t avail) {
+  RawFrame f;
+  const std::size_t bytes = kLoasHeader + (std::size_t(p[1] & 0x1F) << 8 | p[2]);
+  if (bytes <= kLoasHeader) return f;
+  f.kind = Kind::kLoas;
+  f.bytes = bytes;
+  f.seconds = bytes <= avail ? LoasSeconds(p, bytes) : 0;
   return f;
 }
 
@@ -62,6 +135,7 @@ RawFrame Ac3(const std::uint8_t* p) {
     f.kind = Kind::kAc3;
     f.bytes = std::size_t(words) * 2;
     f.format = unsigned(fscod);
+    f.seconds = 1536.0 / (fscod == 0 ? 48000 : fscod == 1 ? 44100 : 32000);
     return f;
   }
   if (bsid > 16 || (fscod == 3 && ((p[4] >> 4) & 3) == 3)) return f;
@@ -69,11 +143,21 @@ RawFrame Ac3(const std::uint8_t* p) {
   f.bytes = (std::size_t(p[2] & 7) << 8 | p[3]) * 2 + 2;
   // Substreams of one program share the sample rate; their channels may differ.
   f.format = fscod == 3 ? 4u + ((p[4] >> 4) & 3) : unsigned(fscod);
+  // Blocks of 256 samples: six at a halved rate, else as many as the frame names. Only the
+  // first independent substream's frames count the time the others play beside it.
+  static const int kRates[2][3] = {{48000, 44100, 32000}, {24000, 22050, 16000}};
+  static const int kBlocks[4] = {1, 2, 3, 6};
+  const bool halved = fscod == 3;
+  const int blocks = halved ? 6 : kBlocks[(p[4] >> 4) & 3];
+  const int rate = kRates[halved][halved ? (p[4] >> 4) & 3 : fscod];
+  const bool first_independent = (p[2] >> 6) != 1 && ((p[2] >> 3) & 7) == 0;
+  f.seconds = first_independent ? 256.0 * blocks / rate : 0;
   return f;
 }
 
 RawFrame Parse(const std::uint8_t* p, std::size_t avail) {
   if (avail >= kAdtsHeader && p[0] == 0xFF && (p[1] & 0xF6) == 0xF0) return Adts(p);
+  if (avail >= kLoasHeader && p[0] == 0x56 && (p[1] & 0xE0) == 0xE0) return Loas(p, avail);
   if (avail >= kAc3Header && p[0] == 0x0B && p[1] == 0x77) return Ac3(p);
   RawFrame f;
   if (avail < kMpegHeader) return f;
@@ -84,6 +168,7 @@ RawFrame Parse(const std::uint8_t* p, std::size_t avail) {
   f.bytes = std::size_t(mpeg.bytes);
   f.format = unsigned(mpeg.mpeg1) | unsigned(mpeg.layer) << 1 | unsigned(mpeg.mono) << 3 |
              unsigned(mpeg.rate) << 4;
+  f.seconds = double(mpeg.samples) / mpeg.rate;
   return f;
 }
 
@@ -105,6 +190,46 @@ std::size_t StreamStart(const std::uint8_t* data, std::size_t size) {
   return std::min(size, Id3v2Length(data, size));
 }
 
+class MemoryBytes : public FrameBytes {
+ public:
+  MemoryBytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  const unsigned char* At(std::int64_t offset, int count) override {
+    if (offset < 0 || count < 0 || std::size_t(offset) + std::size_t(count) > size_) return nullptr;
+    return data_ + offset;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+};
+
+// Where the tags that writers append after the last frame begin: the end of the bytes that
+// can be the stream's, no earlier than from.
+std::size_t TagsStart(const std::uint8_t* data, std::size_t size, std::size_t from) {
+  MemoryBytes bytes(data, size);
+  const Mp3Span span = FindMp3Span(bytes, std::int64_t(size));
+  return std::clamp(std::size_t(std::max<std::int64_t>(0, span.end)), from, size);
+}
+
+bool Printable(std::uint8_t byte) {
+  return (byte >= 0x20 && byte < 0x7F) || byte == '\t' || byte == '\n' || byte == '\r';
+}
+
+// Bytes between frames that are a tag, not missing frames: a file joined after the stream.
+bool OpensTag(const std::uint8_t* data, std::size_t size) {
+  return Id3v2Length(data, size) > 0 || (size >= 8 && std::memcmp(data, "APETAGEX", 8) == 0);
+}
+
+// Frames of first's kind in another format (a stream joined after one of another rate or
+// channel count), two in a row: no missing frames.
+bool OtherFormatAt(const std::uint8_t* data, std::size_t size, std::size_t at,
+                   const RawFrame& first) {
+  const RawFrame frame = Parse(data + at, size - at);
+  if (frame.kind != first.kind || frame.bytes >= size - at) return false;
+  const std::size_t next = at + frame.bytes;
+  return Parse(data + next, size - next).kind == first.kind;
+}
+
 }  // namespace
 
 bool IsRawFrameStream(const std::uint8_t* data, std::size_t size) {
@@ -122,6 +247,16 @@ ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size) {
   const RawFrame first = Parse(data + at, size - at);
   std::uint8_t opening[2];
   std::memcpy(opening, data + at, sizeof opening);
+  // What the frames walked hold, and the bytes that are no frame between two of them.
+  double seconds = 0;
+  double frame_seconds = 0;  // of the frame before, for a LOAS frame that takes its format
+  std::size_t frame_bytes = 0;
+  std::size_t smallest = SIZE_MAX;
+  std::size_t largest = 0;
+  std::size_t hole_bytes = 0;
+  double first_hole_at = -1;
+  std::size_t last_frame = at;
+  std::size_t frames_end = at;  // where the last whole frame ends
   while (at < size) {
     const std::size_t left = size - at;
     const RawFrame frame = Parse(data + at, left);
@@ -130,7 +265,17 @@ ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size) {
         length.cut = true;
         break;
       }
+      if (frame.seconds > 0) frame_seconds = frame.seconds;
+      const double played = frame.seconds < 0 ? frame_seconds : frame.seconds;
+      seconds += played;
+      frame_bytes += frame.bytes;
+      if (played > 0) {
+        smallest = std::min(smallest, frame.bytes);
+        largest = std::max(largest, frame.bytes);
+      }
+      last_frame = at;
       at += frame.bytes;
+      frames_end = at;
       continue;
     }
     // Every frame here follows the one before: what is left too short for a header, and
@@ -140,12 +285,54 @@ ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size) {
       length.cut = true;
       break;
     }
-    // Bytes that are no frame: the stream goes on where two frames follow in a row, or ends
-    // here (tags, zeros) when none do.
+    // Bytes that are no frame: the stream goes on where two frames follow in a row (what lay
+    // between is missing frames, unless it is a tag), or ends here (tags, padding, or what
+    // took the place of the rest) when none do.
     std::size_t next = at + 1;
     while (next < size && !FollowedFrameAt(data, size, next, first)) ++next;
+    if (next < size && !OpensTag(data + at, left) && !OtherFormatAt(data, size, at, first)) {
+      if (first_hole_at < 0) first_hole_at = seconds;
+      hole_bytes += next - at;
+    }
+    if (next >= size) break;
     at = next;
   }
+  // The stream's bytes a second, and whether its frames are all of one size, but for the
+  // padding byte or word that keeps an MPEG or AC-3 stream at its bit rate.
+  const double byte_rate = seconds > 0 ? double(frame_bytes) / seconds : 0;
+  const bool one_size = first.kind != Kind::kAdts && first.kind != Kind::kLoas &&
+                        largest >= smallest && largest - smallest <= 4;
+  if (hole_bytes > 0 && byte_rate > 0) {
+    length.held_seconds = seconds + double(hole_bytes) / byte_rate;
+    length.missing_from_seconds = first_hole_at;
+    length.estimated = !one_size;
+  }
+  if (length.cut) return length;
+  // After the last whole frame: tags, a writer's padding, or what an unfinished download or a
+  // broken connection left in place of the rest. The zeros of a download begin inside the
+  // last frame, whose header declares them as its own, or where the next frame should; so does
+  // a page of text. Zeros after anything else (a tag's padding) are none of the stream's.
+  const std::size_t tags = TagsStart(data, size, frames_end);
+  std::size_t zeros = tags;
+  while (zeros > last_frame && data[zeros - 1] == 0) --zeros;
+  if (zeros <= frames_end && tags - zeros > kWritersPaddingBytes) {
+    length.cut = true;
+    if (byte_rate > 0) {
+      const double held = length.held_seconds >= 0 ? length.held_seconds : seconds;
+      length.whole_seconds = held + double(tags - zeros) / byte_rate;
+      length.estimated = !one_size;
+    }
+    return length;
+  }
+  std::size_t text = frames_end;
+  while (text > last_frame && Printable(data[text - 1])) --text;
+  std::size_t text_end = frames_end;
+  while (text_end < tags && Printable(data[text_end])) ++text_end;
+  // A Lyrics3 tag of the first version names no size: it is told by its opening alone.
+  constexpr char kLyrics[] = "LYRICSBEGIN";
+  const bool lyrics = tags - frames_end >= sizeof kLyrics - 1 &&
+                      std::memcmp(data + frames_end, kLyrics, sizeof kLyrics - 1) == 0;
+  if (!lyrics && text_end > frames_end && text_end - text >= kTextRunBytes) length.cut = true;
   return length;
 }
 

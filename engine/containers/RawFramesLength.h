@@ -1,8 +1,9 @@
 #pragma once
-// Raw streams of frames left to the platform decoder: ADTS AAC, AC-3, E-AC-3 and MPEG audio
-// of layers I and II (MP2) with no container around them. Nothing in them names the stream's
-// length, but every frame's header names its own: a file whose last frame runs past its end
-// was cut inside that frame. Tags and zeros after the last whole frame are no cut.
+// Raw streams of frames left to the platform decoder: ADTS AAC, AAC in LOAS (LATM), AC-3,
+// E-AC-3 and MPEG audio of layers I and II (MP2) with no container around them. Nothing in
+// them names the stream's length, but every frame's header names its own: a file whose last
+// frame runs past its end, into text or into a run of zeros to the end was cut inside that
+// frame. Tags and a writer's short padding after the last whole frame are no cut.
 #include <cstddef>
 #include <cstdint>
 
@@ -15,7 +16,12 @@ namespace decodekit {
 bool IsRawFrameStream(const std::uint8_t* data, std::size_t size);
 
 // The stream walked frame by frame: cut when a frame that follows the one before declares
-// bytes past the end. No length is held or named (-1, -1).
+// bytes past the end, when text follows the last frame, or when zeros run from it to the end
+// for longer than any writer pads. Bytes that are no frame between two frames are missing
+// frames: their seconds at the stream's byte rate are held besides the frames' own
+// (held_seconds, missing_from_seconds where the first lay), and zeros to the end are held as
+// the rest of the stream's whole length (whole_seconds). Either is an estimate (estimated)
+// unless the stream's frames are all of one size. A whole stream holds and names no length.
 ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size);
 
 }  // namespace decodekit

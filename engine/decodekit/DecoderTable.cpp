@@ -163,6 +163,7 @@ void Measure(DecodedAudio* out, const ByteSource& file) {
   out->held_seconds = length.held_seconds;
   out->whole_seconds = length.whole_seconds;
   out->held_cut = length.cut;
+  out->missing_from_seconds = length.missing_from_seconds;
 }
 
 }  // namespace

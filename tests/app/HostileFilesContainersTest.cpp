@@ -1,4 +1,4 @@
-// ASF (WMA), Matroska and WebM files and raw AAC, AC-3 and MP2 streams through the real
+// ASF (WMA), Matroska and WebM files and raw AAC, LATM, AC-3 and MP2 streams through the real
 // program, which leaves them to the platform decoder: that decoder reads a cut or damaged file
 // as far as it goes and says nothing, so what the container (or each raw frame's header) says
 // it holds is held against what came back.
@@ -74,6 +74,32 @@ std::vector<char> AsfCutWithFileSizeWritten(const std::vector<char>& whole) {
   std::uint64_t size = bytes.size();
   for (int i = 0; i < 8; ++i, size >>= 8) at[40 + i] = char(size & 0xFF);
   return bytes;
+}
+
+// The 16 KiB pieces from the one that holds the byte at part of the file, to the end or every
+// step'th before the byte at until (0 steps: that one alone), zeroed as a download manager or
+// torrent client leaves those it has not fetched.
+std::vector<char> PiecesZeroed(std::vector<char> bytes, double part, std::size_t step,
+                               double until = 1) {
+  constexpr std::size_t kPiece = 16384;
+  const std::size_t end = std::size_t(double(bytes.size()) * until);
+  for (std::size_t piece = std::size_t(double(bytes.size()) * part) / kPiece; piece * kPiece < end;
+       piece += step) {
+    std::fill(bytes.begin() + std::ptrdiff_t(piece * kPiece),
+              bytes.begin() + std::ptrdiff_t(std::min(bytes.size(), (piece + 1) * kPiece)), '\0');
+    if (step == 0) break;
+  }
+  return bytes;
+}
+
+// Cut at part, and a proxy's page after the cut in place of the rest.
+std::vector<char> CutWithErrorPage(const std::vector<char>& bytes, double part) {
+  std::string page =
+      "<!DOCTYPE html>\r\n<html><head><title>502 Bad Gateway</title></head>\r\n<body>"
+      "<h1>Bad Gateway</h1>\r\n";
+  while (page.size() < 1400)
+    page += "<p>The proxy server received an invalid response from an upstream server.</p>\r\n";
+  return Tagged(Cut(bytes, part), page + "</body></html>\r\n");
 }
 
 std::vector<char> ClusterSizesUnknown(std::vector<char> bytes) {
@@ -165,6 +191,14 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
   EXPECT_TRUE(gst.waitForStarted(kToolBoundMs)) << "gst-launch-1.0 is not installed (scripts/install-deps.sh)";
   EXPECT_TRUE(gst.waitForFinished(kToolBoundMs) && gst.exitCode() == 0) << "memo.amr";
   const std::vector<char> amr = ReadFile(In("memo.amr"));
+  const std::vector<char> latm = made("song.latm", {"-c:a", "aac", "-f", "latm"});
+  // Long enough for 16 KiB pieces of a download to fall in their middle.
+  const std::vector<char> long_adts =
+      made_from("long.aac", long_tone + QStringList{"-c:a", "aac", "-f", "adts"});
+  const std::vector<char> long_ac3 = made_from("long.ac3", long_tone + QStringList{"-c:a", "ac3"});
+  const std::vector<char> long_mp2 = made_from("long.mp2", long_tone + QStringList{"-c:a", "mp2"});
+  const std::vector<char> long_latm =
+      made_from("long.latm", long_tone + QStringList{"-c:a", "aac", "-f", "latm"});
   const auto tagged = [](std::vector<char> bytes) {
     bytes.insert(bytes.end(), 2000, '\0');
     const std::string tag = "TAG" + std::string(125, ' ');
@@ -240,6 +274,30 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"amr cut at 37 %.amr", Cut(amr, 0.37), 1, kEndsMidStream},
       // The platform decoder stops at the first header it cannot read.
       {"amr with 512 bytes of bits flipped.amr", Flipped(amr, 512), 1, kDamagedSomewhere},
+      {"song.latm", latm, 0, nullptr},
+      {"latm cut at 46 %.latm", Cut(long_latm, 0.46), 1, kEndsMidStream},
+      // A writer's padding, and tags, after the last frame.
+      {"aac with 512 zeros after it.aac", Tagged(long_adts, std::string(512, '\0')), 0, nullptr},
+      {"ac3 with 2,048 zeros after it.ac3", Tagged(long_ac3, std::string(2048, '\0')), 0, nullptr},
+      {"latm with 2,048 zeros and an ID3v1 tag after it.latm",
+       Tagged(long_latm, std::string(2048, '\0') + id3v1), 0, nullptr},
+      // An unfinished download: zeros from a piece on to the end, or pieces missing between.
+      {"aac zeroed from 30 %.aac", PiecesZeroed(long_adts, 0.3, 1), 1, kEndsEarly},
+      {"ac3 zeroed from 70 %.ac3", PiecesZeroed(long_ac3, 0.7, 1), 1, kEndsEarly},
+      {"mp2 zeroed from 30 %.mp2", PiecesZeroed(long_mp2, 0.3, 1), 1, kEndsEarly},
+      {"aac with a piece zeroed at 40 %.aac", PiecesZeroed(long_adts, 0.4, 0), 1,
+       kDamagedSomewhere},
+      {"ac3 with a piece zeroed at 40 %.ac3", PiecesZeroed(long_ac3, 0.4, 0), 1, kDamagedSomewhere},
+      {"mp2 with every third piece zeroed from 20 %.mp2", PiecesZeroed(long_mp2, 0.2, 3, 0.9), 1,
+       kDamagedSomewhere},
+      {"mp2 with a piece zeroed at 40 %.mp2", PiecesZeroed(long_mp2, 0.4, 0), 1, kDamagedSomewhere},
+      // A proxy's page where the rest should be.
+      {"aac cut at 31 % with an error page.aac", CutWithErrorPage(long_adts, 0.31), 1,
+       kEndsMidStream},
+      {"ac3 cut at 52 % with an error page.ac3", CutWithErrorPage(long_ac3, 0.52), 1,
+       kEndsMidStream},
+      {"latm cut at 77 % with an error page.latm", CutWithErrorPage(long_latm, 0.77), 1,
+       kEndsMidStream},
       {"12 s wma with 2,000 bytes of bits flipped.wma", Flipped(long_wma, 2000), 1,
        kDamagedSomewhere},
       {"wma whose data object runs past the end.wma", AsfCutWithFileSizeWritten(long_wma), 1,

@@ -5,6 +5,7 @@
 // as a child of the program, which bounds its memory and time and reads a crash of the
 // platform decoder as a file that cannot be decoded.
 #include <QAudioDecoder>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -24,10 +25,26 @@
 #include "engine/audio/helper/FileSpan.h"
 #include "engine/audio/helper/PlatformWavView.h"
 #include "engine/audio/helper/SoundOnly.h"
+#include "engine/containers/LatmFrames.h"
 
 namespace {
 
 int stream_fd = -1;
+
+// A LATM file the platform's parser would drop frames of, held with the stream format in
+// every frame; empty for any other file, or one too large to hold twice.
+QByteArray LatmView(const QString& path) {
+  constexpr qint64 kMostBytes = 256 << 20;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || file.size() > kMostBytes) return {};
+  const QByteArray head = file.peek(3);
+  if (head.size() < 3 || ((head[0] != 0x56 || (head[1] & 0xE0) != 0xE0) && !head.startsWith("ID3")))
+    return {};
+  const QByteArray bytes = file.readAll();
+  const std::vector<std::uint8_t> view = decodekit::LatmWithFormatInEveryFrame(
+      reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
+  return QByteArray(reinterpret_cast<const char*>(view.data()), int(view.size()));
+}
 
 void Send(const std::string& bytes) {
   std::size_t at = 0;
@@ -76,8 +93,12 @@ int main(int argc, char** argv) {
   PlatformWavView view = PlatformWavViewOf(path);
   const bool changed = view.Changes();
   PatchedFile patched(path, std::move(view));
+  QBuffer latm;
+  if (!changed) latm.setData(LatmView(path));
   if (changed && patched.open(QIODevice::ReadOnly)) {
     decoder.setSourceDevice(&patched);
+  } else if (!latm.data().isEmpty() && latm.open(QIODevice::ReadOnly)) {
+    decoder.setSourceDevice(&latm);
   } else {
     decoder.setSourceFilename(path);
   }

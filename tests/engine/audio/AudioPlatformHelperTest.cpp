@@ -276,3 +276,59 @@ TEST_F(AudioDecoding, SoundAfterAGapInTheTimestampsKeepsItsTime) {
     }
   }
 }
+
+// Raw AAC streams through the real helper: a LATM stream, whose frames mostly take the format
+// of one before, reads as long as ffmpeg decodes it; a 16 KiB piece zeroed in an ADTS stream is
+// told as music missing from where the piece lay, not from where the decode ended.
+TEST_F(AudioDecoding, RawAacStreamsReadWholeAndAMissingPieceIsToldWhereItLay) {
+  if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh)";
+  constexpr int kRate = 44100;
+  const QString wav = File("six.wav", Wav16Bytes(kRate, 2, TestSignal(kRate, 2, 6 * kRate)));
+  const QStringList latm = {"-c:a", "aac", "-f", "latm"};
+  struct Case {
+    const char* name;
+    QStringList codec;
+    bool piece_zeroed;  // the one at 40 % of its bytes
+  };
+  const Case cases[] = {
+      {"stereo.latm", QStringList{"-ac", "2"} + latm, false},
+      {"mono.latm", QStringList{"-ac", "1"} + latm, false},
+      {"16 kHz mono.latm", QStringList{"-ac", "1", "-ar", "16000"} + latm, false},
+      {"holed.aac", {"-c:a", "aac", "-b:a", "256k", "-f", "adts"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir_.filePath(c.name);
+    ASSERT_TRUE(RunEncoder(
+        "ffmpeg", QStringList{"-v", "error", "-y", "-i", wav} + c.codec + QStringList{path}));
+    const QString raw = dir_.filePath("decoded.raw");
+    ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-i", path, "-ac", "2", "-ar", "44100",
+                                      "-f", "s16le", raw}));
+    const std::int64_t frames = QFileInfo(raw).size() / 4;
+    if (c.piece_zeroed) {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+      const qint64 piece = file.size() * 4 / 10 / 16384 * 16384;
+      file.seek(piece);
+      file.write(QByteArray(16384, '\0'));
+      file.close();
+    }
+    messages_.clear();
+    auto job = NewJob(path);
+    Decode(job);
+    EXPECT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+    if (!job->audio_ready) continue;
+    if (!c.piece_zeroed) {
+      EXPECT_TRUE(messages_.empty()) << messages_[0];
+      EXPECT_NEAR(job->frame_count, frames, kRate / 100);
+      continue;
+    }
+    ASSERT_EQ(messages_.size(), 1u);
+    // "AUDIO_MUSIC_PASSED_OVER_FROM <read> without <missing> from <where>"
+    const QStringList words = QString::fromStdString(messages_[0]).split(' ');
+    ASSERT_EQ(words.size(), 6) << messages_[0];
+    EXPECT_EQ(words[0], "AUDIO_MUSIC_PASSED_OVER_FROM");
+    EXPECT_NEAR(words[3].toDouble(), 0.5, 0.15) << messages_[0];  // 16 KiB at 256 kbit/s
+    EXPECT_NEAR(words[5].toDouble(), 2.4, 0.3) << messages_[0];
+  }
+}

@@ -1,10 +1,13 @@
-// Raw ADTS AAC, AC-3, E-AC-3 and MPEG audio streams as ffmpeg writes them: whole, or with tags
-// or zeros after their last frame, they are never called cut; cut inside a frame (its header
-// among it) they are; and no damaged byte makes the walk read past the file.
+// Raw ADTS AAC, LATM, AC-3, E-AC-3 and MPEG audio streams as ffmpeg writes them: whole, or
+// with tags or a writer's padding after their last frame, they are never called cut; cut inside
+// a frame (its header among it), followed by a page of text or by zeros to the end, they are;
+// pieces of zeros between frames are held as missing time; and no damaged byte makes the walk
+// read past the file.
 #include <gtest/gtest.h>
 
 #include <QString>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -28,6 +31,8 @@ struct Writer {
 const Writer kWriters[] = {
     {"aac.aac", {"-ac", "2", "-c:a", "aac", "-f", "adts"}},
     {"aac 8 kHz mono.aac", {"-ac", "1", "-ar", "8000", "-c:a", "aac", "-f", "adts"}},
+    {"latm.latm", {"-ac", "2", "-c:a", "aac", "-f", "latm"}},
+    {"latm 16 kHz mono.latm", {"-ac", "1", "-ar", "16000", "-c:a", "aac", "-f", "latm"}},
     {"ac3 44.1 kHz.ac3", {"-ac", "2", "-c:a", "ac3"}},
     {"ac3 48 kHz.ac3", {"-ac", "2", "-ar", "48000", "-c:a", "ac3"}},
     {"eac3.eac3", {"-ac", "2", "-c:a", "eac3"}},
@@ -59,12 +64,41 @@ Bytes Joined(Bytes first, const Bytes& second) {
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-bool Cut(const Bytes& bytes, std::size_t size) {
+decodekit::ContainerLength Measured(const Bytes& bytes, std::size_t size) {
   EXPECT_TRUE(decodekit::IsRawFrameStream(bytes.data(), size));
-  const decodekit::ContainerLength length = decodekit::RawFramesLength(bytes.data(), size);
-  EXPECT_EQ(length.held_seconds, -1);
-  EXPECT_EQ(length.whole_seconds, -1);
-  return length.cut;
+  return decodekit::RawFramesLength(bytes.data(), size);
+}
+
+bool Cut(const Bytes& bytes, std::size_t size) { return Measured(bytes, size).cut; }
+
+// Only ADTS and LOAS frames vary in size: the time of the others' missing bytes is their own.
+bool OfOneSize(const Writer& w) {
+  const std::string name = w.name;
+  return name.find("aac") == std::string::npos && name.find("latm") == std::string::npos;
+}
+
+constexpr std::size_t kPiece = 16384;  // as download managers and torrent clients fetch
+
+// The 16 KiB pieces from the one that holds the byte at part of the file, to the end or every
+// step'th, zeroed as a download left unfinished leaves them.
+Bytes PiecesZeroed(Bytes bytes, double part, std::size_t step, std::size_t count) {
+  std::size_t piece = std::size_t(double(bytes.size()) * part) / kPiece;
+  for (std::size_t n = 0; n < count && piece * kPiece < bytes.size(); ++n, piece += step) {
+    const std::size_t end = std::min(bytes.size(), (piece + 1) * kPiece);
+    std::fill(bytes.begin() + std::ptrdiff_t(piece * kPiece), bytes.begin() + std::ptrdiff_t(end),
+              0);
+  }
+  return bytes;
+}
+
+// A page a proxy sends in place of the rest when the connection it fetched from broke.
+std::string ErrorPage() {
+  std::string page =
+      "<!DOCTYPE html>\r\n<html><head><title>502 Bad Gateway</title></head>\r\n<body>"
+      "<h1>Bad Gateway</h1>\r\n";
+  while (page.size() < 1400)
+    page += "<p>The proxy server received an invalid response from an upstream server.</p>\r\n";
+  return page + "</body></html>\r\n";
 }
 
 TEST_F(RawFramesLength, AWholeStreamWithTagsOrZerosAfterItIsNeverCalledCut) {
@@ -82,9 +116,21 @@ TEST_F(RawFramesLength, AWholeStreamWithTagsOrZerosAfterItIsNeverCalledCut) {
         {"an ID3v1 tag after", Joined(whole, id3v1)},
         {"an APE footer and an ID3v1 tag after", Joined(Joined(whole, ape_footer), id3v1)},
         {"5,000 zeros after", Joined(whole, Bytes(5000, 0))},
+        {"512 zeros after", Joined(whole, Bytes(512, 0))},
+        {"2,048 zeros after", Joined(whole, Bytes(2048, 0))},
+        {"2,048 zeros and an ID3v1 tag after", Joined(Joined(whole, Bytes(2048, 0)), id3v1)},
+        {"a Lyrics3 tag and an ID3v1 tag after",
+         Joined(Joined(whole, Text("LYRICSBEGIN[ar:A singer]\r\n[00:01.00]The first line of "
+                                   "the song\r\nLYRICSEND")),
+                id3v1)},
     };
-    for (const auto& [form, bytes] : forms)
-      EXPECT_FALSE(Cut(bytes, bytes.size())) << w.name << ", " << form;
+    for (const auto& [form, bytes] : forms) {
+      const decodekit::ContainerLength length = Measured(bytes, bytes.size());
+      EXPECT_FALSE(length.cut) << w.name << ", " << form;
+      EXPECT_EQ(length.held_seconds, -1) << w.name << ", " << form;
+      EXPECT_EQ(length.whole_seconds, -1) << w.name << ", " << form;
+      EXPECT_FALSE(length.estimated) << w.name << ", " << form;
+    }
   }
 }
 
@@ -109,6 +155,88 @@ TEST_F(RawFramesLength, ACutInsideAFrameOrItsHeaderIsCalledCut) {
               holed.begin() + std::ptrdiff_t(holed.size() / 3 + 3000), 0);
     EXPECT_FALSE(Cut(holed, holed.size())) << w.name << ", holed";
     EXPECT_TRUE(Cut(holed, holed.size() * 69 / 100)) << w.name << ", holed and cut";
+  }
+}
+
+// Zeros from a piece of a download on to the end begin inside the last frame, and run on for
+// longer than a writer pads: a cut, and the rest's length is the zeros' at the stream's rate.
+TEST_F(RawFramesLength, ZerosFromAPieceToTheEndAreACutOfTheirOwnLength) {
+  for (const Writer& w : kWriters) {
+    const Bytes whole = Make(w);
+    ASSERT_GT(whole.size(), 4000u) << w.name;
+    for (const double part : {0.3, 0.7}) {
+      const std::size_t piece = std::size_t(double(whole.size()) * part) / kPiece;
+      if (piece == 0 || whole.size() - piece * kPiece < kPiece)
+        continue;  // a stream too short for whole pieces before and after the part
+      const Bytes zeroed = PiecesZeroed(whole, part, 1, SIZE_MAX);
+      const decodekit::ContainerLength length = Measured(zeroed, zeroed.size());
+      EXPECT_TRUE(length.cut) << w.name << " zeroed from " << part;
+      // The 8 s tone, and the frames its writer adds at either end.
+      EXPECT_NEAR(length.whole_seconds, 8.05, 0.3) << w.name << " zeroed from " << part;
+      EXPECT_EQ(length.estimated, !OfOneSize(w)) << w.name << " zeroed from " << part;
+    }
+  }
+}
+
+// A torrent's missing pieces between frames: held as the time of their bytes at the stream's
+// rate, from where the first lay.
+TEST_F(RawFramesLength, ZeroedPiecesBetweenFramesAreHeldAsMissingTime) {
+  for (const Writer& w : kWriters) {
+    const Bytes whole = Make(w);
+    ASSERT_GT(whole.size(), 4000u) << w.name;
+    const std::size_t pieces = (whole.size() + kPiece - 1) / kPiece;
+    if (pieces < 5) continue;  // too short to keep frames after its pieces
+    struct Holes {
+      const char* name;
+      double part;
+      std::size_t step;
+      std::size_t count;
+    };
+    const Holes holes[] = {{"one piece at 40 %", 0.4, 1, 1},
+                           {"every third piece from 20 %", 0.2, 3, (pieces - 1) / 3}};
+    for (const Holes& h : holes) {
+      const Bytes holed = PiecesZeroed(whole, h.part, h.step, h.count);
+      const decodekit::ContainerLength length = Measured(holed, holed.size());
+      EXPECT_FALSE(length.cut) << w.name << ", " << h.name;
+      EXPECT_NEAR(length.held_seconds, 8.05, 0.3) << w.name << ", " << h.name;
+      const double first_piece = double(std::size_t(double(whole.size()) * h.part) / kPiece);
+      EXPECT_NEAR(length.missing_from_seconds, 8.0 * first_piece * kPiece / double(whole.size()),
+                  0.3)
+          << w.name << ", " << h.name;
+      EXPECT_EQ(length.whole_seconds, -1) << w.name << ", " << h.name;
+      EXPECT_EQ(length.estimated, !OfOneSize(w)) << w.name << ", " << h.name;
+    }
+  }
+}
+
+// A page of text where the next frame should begin, or inside the last frame whose declared
+// size runs on into it, is what a proxy sent in place of the rest.
+TEST_F(RawFramesLength, APageOfTextAfterTheLastFrameIsACut) {
+  const Bytes page = Text(ErrorPage());
+  for (const Writer& w : kWriters) {
+    const Bytes whole = Make(w);
+    ASSERT_GT(whole.size(), 4000u) << w.name;
+    EXPECT_TRUE(Cut(Joined(whole, page), whole.size() + page.size())) << w.name << ", whole";
+    for (const double part : {0.31, 0.52, 0.77}) {
+      const Bytes cut(whole.begin(), whole.begin() + std::ptrdiff_t(double(whole.size()) * part));
+      const Bytes bytes = Joined(cut, page);
+      EXPECT_TRUE(Cut(bytes, bytes.size())) << w.name << " cut at " << part;
+    }
+  }
+}
+
+// What follows a whole stream that a writer put there: a tag at its end, with the padding
+// taggers leave, is no download's zeros.
+TEST_F(RawFramesLength, ATagAfterTheStreamWithItsPaddingIsNoCut) {
+  // An ID3v2 tag appended, without a footer, with 12 KiB of padding.
+  const Bytes tag = Joined(Text(std::string("ID3\x03\0\0\0\0\x60\0TIT2\0\0\0\x07\0\0\0A song", 27)),
+                           Bytes(12288 - 17, 0));
+  for (const Writer& w : kWriters) {
+    const Bytes bytes = Joined(Make(w), tag);
+    const decodekit::ContainerLength length = Measured(bytes, bytes.size());
+    EXPECT_FALSE(length.cut) << w.name;
+    EXPECT_EQ(length.held_seconds, -1) << w.name;
+    EXPECT_EQ(length.whole_seconds, -1) << w.name;
   }
 }
 
@@ -149,7 +277,10 @@ TEST_F(RawFramesLength, DamageAnywhereKeepsEveryReadInsideTheFile) {
       const Bytes held(damaged.begin(), damaged.begin() + std::ptrdiff_t(size));
       const decodekit::ContainerLength length =
           decodekit::RawFramesLength(held.data(), held.size());
-      EXPECT_EQ(length.held_seconds, -1) << w.name << " round " << round;
+      // Damaged frames are missing time: never more than the stream and the bytes lost hold.
+      EXPECT_TRUE(length.held_seconds == -1 ||
+                  (length.held_seconds >= 0 && length.held_seconds < 30))
+          << w.name << " round " << round << ": " << length.held_seconds;
     }
   }
 }
