@@ -5,7 +5,7 @@
 
 namespace decodekit {
 
-double HeldSeconds(std::vector<BlockTime> blocks) {
+double HeldSeconds(std::vector<BlockTime> blocks, const BlockLength& own_length) {
   std::sort(blocks.begin(), blocks.end(),
             [](const BlockTime& a, const BlockTime& b) { return a.seconds < b.seconds; });
   blocks.erase(
@@ -22,6 +22,11 @@ double HeldSeconds(std::vector<BlockTime> blocks) {
     double lasts = 0;
     if (i > 0) lasts = step(i - 1);
     if (i + 2 < count) lasts = i > 0 ? std::min(lasts, step(i + 1)) : step(i + 1);
+    // Laces of fewer frames beside it, or a last lace of fewer before a gap: its own frames say.
+    if (step(i) > lasts + kGapSeconds && own_length) {
+      const double own = own_length(blocks[i]);
+      if (own >= 0) lasts = own;
+    }
     if (step(i) > lasts + kGapSeconds) held -= step(i) - lasts;
   }
   return std::max(0.0, held);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/containers/BlockSpan.h"
+#include "engine/containers/OpusBlock.h"
 
 namespace decodekit {
 
@@ -22,6 +23,7 @@ constexpr std::uint32_t kTracks = 0x1654AE6B;
 constexpr std::uint32_t kTrackEntry = 0xAE;
 constexpr std::uint32_t kTrackNumber = 0xD7;
 constexpr std::uint32_t kTrackType = 0x83;
+constexpr std::uint32_t kCodecId = 0x86;
 constexpr std::uint32_t kCluster = 0x1F43B675;
 constexpr std::uint32_t kClusterTimestamp = 0xE7;
 constexpr std::uint32_t kSimpleBlock = 0xA3;
@@ -143,9 +145,9 @@ double Float(Bytes& bytes, const Element& e) {
 }
 
 // The track number a block's body begins with (an EBML number of up to eight bytes), and the
-// timestamp after it, relative to its cluster's.
+// timestamp after it, relative to its cluster's; flags_at comes back where its flags lie.
 bool BlockHead(Bytes& bytes, std::uint64_t at, std::uint64_t end, std::uint64_t& track,
-               std::int16_t& relative) {
+               std::int16_t& relative, std::uint64_t& flags_at) {
   std::uint8_t head[10];
   if (at >= end || !bytes.Get(at, head, 1)) return false;
   const int length = NumberLength(head[0], 8);
@@ -155,6 +157,7 @@ bool BlockHead(Bytes& bytes, std::uint64_t at, std::uint64_t end, std::uint64_t&
   track = head[0] & (mask - 1);
   for (int i = 1; i < length; ++i) track = track << 8 | head[i];
   relative = std::int16_t(head[length] << 8 | head[length + 1]);
+  flags_at = at + std::uint64_t(length) + 2;
   return true;
 }
 
@@ -165,6 +168,7 @@ struct Reading {
   double scale_seconds = 1e-3;  // a timestamp tick, by the default scale of a millisecond
   double duration_ticks = -1;
   std::map<std::uint64_t, bool> sound;  // track number → whether it is a sound track
+  std::map<std::uint64_t, bool> opus;   // track number → whether it holds Opus
   std::map<std::uint64_t, std::vector<BlockTime>> blocks;  // sound track → its blocks' times
   int stretch = 0;  // how often the walk lost its place and found a cluster again
   bool cut = false;
@@ -204,21 +208,28 @@ void ReadTracks(Reading& r, const Element& tracks) {
     if (entry.id != kTrackEntry) return;
     std::uint64_t number = 0;
     std::uint64_t type = 0;
+    bool opus = false;
     EachChild(r, entry.body, entry.body + entry.size, [&](const Element& e) {
       if (e.id == kTrackNumber) number = Unsigned(r.bytes, e);
       if (e.id == kTrackType) type = Unsigned(r.bytes, e);
+      std::uint8_t codec[6];
+      if (e.id == kCodecId && e.size == sizeof codec && r.bytes.Get(e.body, codec, sizeof codec))
+        opus = std::equal(codec, codec + sizeof codec, "A_OPUS");
     });
     if (number > 0) r.sound[number] = type == kSoundTrack;
+    if (number > 0) r.opus[number] = opus;
   });
 }
 
 void NoteBlock(Reading& r, std::uint64_t at, std::uint64_t end, double cluster_ticks) {
   std::uint64_t track = 0;
   std::int16_t relative = 0;
-  if (!BlockHead(r.bytes, at, end, track, relative)) return;
+  std::uint64_t flags_at = 0;
+  if (!BlockHead(r.bytes, at, end, track, relative, flags_at)) return;
   const auto found = r.sound.find(track);
   if (found == r.sound.end() || !found->second) return;
-  r.blocks[track].push_back({(cluster_ticks + relative) * r.scale_seconds, r.stretch});
+  r.blocks[track].push_back(
+      {(cluster_ticks + relative) * r.scale_seconds, r.stretch, flags_at, end - flags_at});
 }
 
 template <std::size_t n>
@@ -444,7 +455,16 @@ ContainerLength MatroskaLength(const ByteSource& file) {
   const double whole = r.duration_ticks > 0 ? std::max(0.0, r.duration_ticks * r.scale_seconds - first) : -1;
   // What the blocks cover, in the track that holds least (the decoder reads one).
   double held = 1e300;
-  for (const auto& [track, blocks] : r.blocks) held = std::min(held, HeldSeconds(blocks));
+  // An Opus block names its own length, its packets' frames, where a gap may follow it.
+  const BlockLength opus_length = [&r](const BlockTime& block) {
+    return OpusBlockSeconds(
+        [&r, &block](std::uint64_t from, std::uint8_t* out, std::size_t count) {
+          return r.bytes.Get(block.at + from, out, count);
+        },
+        block.size);
+  };
+  for (const auto& [track, blocks] : r.blocks)
+    held = std::min(held, HeldSeconds(blocks, r.opus[track] ? opus_length : BlockLength()));
   // A damaged timestamp may place a block past the end the Info gives.
   if (whole >= 0) held = std::min(held, whole);
   if (r.lost) {

@@ -99,7 +99,13 @@ std::string DecoderTable::CodecOfContent(const std::uint8_t* data, std::size_t s
   if (At(data, size, 0, "wvpk", 4)) return "wv";
   if (At(data, size, 0, "caff", 4)) return "caf";
   if (At(data, size, 0, "MPCK", 4) || At(data, size, 0, "MP+", 3)) return "mpc";
-  if (tag > 0) return "mp3";
+  if (tag > 0) {
+    // A tag names no codec: behind it, a stream or container left to the platform decoder
+    // untagged (raw ADTS, whose layer bits MPEG audio reserves, AC-3, MP2, MP4, Matroska) is
+    // left to it tagged too.
+    if (tag < size && IsMeasuredContainer(data + tag, size - tag)) return "";
+    return "mp3";
+  }
   return "";
 }
 
@@ -222,8 +228,11 @@ void DecoderTable::Load(DecodedAudio* out, const std::string& path) const {
     leave_too_small();
     return;
   }
-  if (codec.empty() && IsMeasuredContainer(file.buffer.data(), file.size)) {
-    Measure(out, MemorySource(file.buffer.data(), file.size));
+  // What the platform decoder reads behind a tag is measured from there.
+  const std::size_t tag =
+      codec.empty() ? std::min(file.size, Id3v2Length(file.buffer.data(), file.size)) : 0;
+  if (codec.empty() && IsMeasuredContainer(file.buffer.data() + tag, file.size - tag)) {
+    Measure(out, MemorySource(file.buffer.data() + tag, file.size - tag));
     return;
   }
   if (codec.empty() &&
@@ -278,8 +287,10 @@ void DecoderTable::DecodeInto(DecodedAudio* out, const std::string& extension,
     out->held_apart_seconds = e.held_apart_seconds;
     return;
   } catch (const std::exception& e) {
-    std::cerr << "Cannot decode " << what << ": " << e.what() << std::endl;
+    // Only a final verdict is told here: a file left to the platform decoder may read whole
+    // there, and the user would take a word of failure for a fault of the file.
     if (CarriesSignature(extension, data, size)) {
+      std::cerr << "Cannot decode " << what << ": " << e.what() << std::endl;
       out->rejected = true;
       out->rejection = e.what();
     }

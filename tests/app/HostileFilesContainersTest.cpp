@@ -205,11 +205,28 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
     bytes.insert(bytes.end(), tag.begin(), tag.end());
     return bytes;
   };
+  // Raw AAC with an ID3v2.3 title in front, as podcast and radio recorders tag it.
+  const auto title_in_front = [](std::vector<char> bytes) {
+    const std::string text = std::string(1, '\0') + "A song";
+    std::string frame = "TIT2";
+    for (int shift : {24, 16, 8, 0}) frame += char(text.size() >> shift & 0xFF);
+    frame += std::string(2, '\0') + text;
+    std::string tag("ID3\x03\0\0", 6);
+    for (int shift : {21, 14, 7, 0}) tag += char(frame.size() >> shift & 0x7F);  // syncsafe
+    tag += frame;
+    bytes.insert(bytes.begin(), tag.begin(), tag.end());
+    return bytes;
+  };
+  const std::vector<char> mono_adts =
+      made("mono 16 kHz.aac", {"-ac", "1", "-ar", "16000", "-c:a", "aac", "-f", "adts"});
+  const std::vector<char> stereo_adts =
+      made("stereo 128 kbps.aac", {"-ac", "2", "-c:a", "aac", "-b:a", "128k", "-f", "adts"});
   struct Case {
     const char* name;
     std::vector<char> bytes;
     int exit_code;
     const char* reason;
+    int ms = -1;  // the length read, where it is checked
   };
   const Case cases[] = {
       {"song.wma", wma, 0, nullptr},
@@ -242,6 +259,12 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"song.eac3", eac3, 0, nullptr},
       {"song.mp2", mp2, 0, nullptr},
       {"mp2 with zeros and an ID3v1 tag after it.mp2", tagged(mp2), 0, nullptr},
+      {"mono 16 kHz aac.aac", mono_adts, 0, nullptr, 2112},
+      {"mono 16 kHz aac with an ID3v2 tag in front.aac", title_in_front(mono_adts), 0, nullptr,
+       2112},
+      {"stereo 128 kbps aac.aac", stereo_adts, 0, nullptr, 2043},
+      {"stereo 128 kbps aac with an ID3v2 tag in front.aac", title_in_front(stereo_adts), 0,
+       nullptr, 2043},
       {"aac cut at 37 %.aac", Cut(adts, 0.37), 1, kEndsMidStream},
       {"ac3 cut at 37 %.ac3", Cut(ac3, 0.37), 1, kEndsMidStream},
       {"eac3 cut at 37 %.eac3", Cut(eac3, 0.37), 1, kEndsMidStream},
@@ -313,6 +336,11 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
     ASSERT_TRUE(WriteFile(path, c.bytes));
     const Outcome length = RunProgram({"-a", path, "-l"});
     ExpectOutcome(length, c.exit_code, c.reason ? QString(c.reason) : QString(), c.name);
+    if (c.ms >= 0) {
+      EXPECT_EQ(length.out.filter("AUDIO_LENGTH=").join('\n').toStdString(),
+                QString("AUDIO_LENGTH=%1 ms").arg(c.ms).toStdString())
+          << c.name;
+    }
     if (!c.reason) {
       EXPECT_TRUE(length.out.filter("The file").isEmpty()) << c.name << ": " << length.out.join('\n').toStdString();
       continue;

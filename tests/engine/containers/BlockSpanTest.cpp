@@ -63,4 +63,47 @@ TEST(BlockSpan, AJumpPastTheBlockBeforeIsAGapAndNothingElseIs) {
   for (const Case& c : cases) EXPECT_NEAR(decodekit::HeldSeconds(c.blocks), c.held, 1e-6) << c.name;
 }
 
+// Laces of 60 ms frames, 8 a block and fewer where a cluster ends, as mkvmerge writes Opus:
+// steps of 480 ms beside 240 ms are no gap, nor is the step after a last lace of one frame
+// before a pause. Each block here names its own frames in at.
+void AddLaces(std::vector<BlockTime>& blocks, double from, std::initializer_list<int> frames) {
+  for (const int count : frames) {
+    BlockTime block{from, 0};
+    block.at = std::uint64_t(count);
+    blocks.push_back(block);
+    from += count * 0.06;
+  }
+}
+
+TEST(BlockSpan, ABlockThatNamesItsOwnLengthIsMeasuredByIt) {
+  const decodekit::BlockLength frames = [](const BlockTime& block) {
+    return block.at > 0 ? double(block.at) * 0.06 : -1.0;
+  };
+  struct Case {
+    const char* name;
+    std::vector<BlockTime> blocks;
+    double held;
+  };
+  std::vector<Case> cases;
+  {
+    Case c{"laces of 8 and 4 frames in turn", {}, 6 * 0.72};
+    AddLaces(c.blocks, 0, {8, 4, 8, 4, 8, 4, 8, 4, 8, 4, 8, 4, 8});
+    cases.push_back(c);
+  }
+  {
+    // 5.04 s, 1.44 s without sound, and 5.04 s again, its last frame's own length not held.
+    Case c{"a last lace of one frame before a pause", {}, 5.04 + 4.98};
+    AddLaces(c.blocks, 0, {8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 3, 1});
+    AddLaces(c.blocks, 6.48, {8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 3, 1});
+    cases.push_back(c);
+  }
+  {
+    Case c{"blocks that name no length", {}, 5.5};
+    for (double t = 0; t < 6; t += 0.5) c.blocks.push_back({t, 0});
+    cases.push_back(c);
+  }
+  for (const Case& c : cases)
+    EXPECT_NEAR(decodekit::HeldSeconds(c.blocks, frames), c.held, 1e-6) << c.name;
+}
+
 }  // namespace

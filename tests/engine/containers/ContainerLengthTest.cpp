@@ -171,6 +171,52 @@ TEST_F(ContainerLength, AGapInTheTimestampsHoldsNoSound) {
   }
 }
 
+// Two copies of a song joined by mkvmerge, the second 1.5 s after the first: the file holds
+// twice the song, however many frames a block laces. mkvmerge laces Opus frames to 480 ms a
+// block; a lace before the gap may hold fewer.
+TEST_F(ContainerLength, AJoinWithAGapHoldsTheSongTwiceWhateverItsLaces) {
+  for (const char* program : {"mkvmerge", "opusenc", "oggenc"}) {
+    if (!HaveProgram(program))
+      GTEST_SKIP() << program << " is not installed (scripts/install-deps.sh)";
+  }
+  const QString song = dir_.filePath("song.wav");
+  ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=4.99",
+                                    "-ac", "2", "-ar", "48000", song}));
+  struct Join {
+    const char* name;
+    QString program;
+    QStringList encoding;  // the encoder's arguments before its input and output
+    QStringList joining;   // mkvmerge's, before each copy
+  };
+  const Join joins[] = {
+      {"opus of 60 ms frames", "opusenc", {"--quiet", "--framesize", "60"}, {}},
+      {"opus of 40 ms frames", "opusenc", {"--quiet", "--framesize", "40"}, {}},
+      {"opus of 20 ms frames", "opusenc", {"--quiet", "--framesize", "20"}, {}},
+      {"opus of 10 ms frames", "opusenc", {"--quiet", "--framesize", "10"}, {}},
+      {"opus of 60 ms frames, unlaced",
+       "opusenc",
+       {"--quiet", "--framesize", "60"},
+       {"--disable-lacing"}},
+      {"vorbis", "oggenc", {"-Q"}, {}},
+  };
+  for (const Join& j : joins) {
+    SCOPED_TRACE(j.name);
+    const QString encoded = dir_.filePath(j.program == "oggenc" ? "song.ogg" : "song.opus");
+    const QStringList output =
+        j.program == "oggenc" ? QStringList{"-o", encoded} : QStringList{encoded};
+    ASSERT_TRUE(RunEncoder(j.program, j.encoding + QStringList{song} + output));
+    const QString joined = dir_.filePath("joined.mka");
+    ASSERT_TRUE(RunEncoder("mkvmerge", QStringList{"-q", "-o", joined} + j.joining +
+                                           QStringList{encoded, "+", "--sync", "0:1500"} +
+                                           j.joining + QStringList{encoded}));
+    const std::vector<std::uint8_t> bytes = ReadBytes(joined);
+    const decodekit::ContainerLength length = Measure(bytes, bytes.size());
+    EXPECT_FALSE(length.cut);
+    EXPECT_LE(length.held_seconds, 2 * 4.99 + kLastFrame);
+    EXPECT_GE(length.held_seconds, 2 * 4.99 - 0.5);  // the last block's own length is not held
+  }
+}
+
 // Damage at half that the walk cannot follow: it goes on at the next cluster, and the file
 // is held at what its blocks cover from the first to the last (a range written twice once),
 // whether or not it has a Duration.

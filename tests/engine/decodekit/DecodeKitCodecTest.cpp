@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "tests/engine/AudioFixtures.h"
@@ -233,6 +234,16 @@ TEST(DecoderTable, CodecOfContentReadsSignaturesNotNames) {
   std::string ogg_opus = std::string("OggS", 4) + std::string(24, '\0') + "OpusHead";
   std::string ogg_flac = std::string("OggS", 4) + std::string(24, '\0') + "\x7f" "FLAC\x01\0fLaC";
   std::string id3 = std::string("ID3\x04\0\0\0\0\0\x02", 10) + std::string(2, '\0');
+  // Two frames of a raw stream: its header, then zeros to the length it names.
+  const auto frames = [](const std::string& header, std::size_t length) {
+    const std::string frame = header + std::string(length - header.size(), '\0');
+    return frame + frame;
+  };
+  // ADTS of 16 bytes a frame, mono at 16 kHz; AC-3 at 32 kbit/s and 48 kHz; MP2 at 128
+  // kbit/s and 44.1 kHz.
+  const std::string adts = frames(std::string("\xff\xf1\x60\x40\x02\x1f\xfc", 7), 16);
+  const std::string ac3 = frames(std::string("\x0b\x77\0\0\x00\x40", 6), 128);
+  const std::string mp2 = frames(std::string("\xff\xfd\x80\x00", 4), 417);
   struct Case {
     const char* name;
     std::vector<std::uint8_t> content;
@@ -250,6 +261,11 @@ TEST(DecoderTable, CodecOfContentReadsSignaturesNotNames) {
       {"FLAC", bytes("fLaC\0\0\0\x22"), "flac"},
       {"FLAC after an ID3 tag", bytes(id3 + "fLaC"), "flac"},
       {"ID3 tag", bytes(id3 + "\xff\xfb"), "mp3"},
+      // What the platform decoder reads untagged it reads behind a tag too.
+      {"ADTS after an ID3 tag", bytes(id3 + adts), ""},
+      {"AC-3 after an ID3 tag", bytes(id3 + ac3), ""},
+      {"MP2 after an ID3 tag", bytes(id3 + mp2), ""},
+      {"MP4 after an ID3 tag", bytes(id3 + std::string("\0\0\0\x18", 4) + "ftypM4A "), ""},
       {"WavPack", bytes("wvpk\x20\0\0\0"), "wv"},
       {"Musepack 8", bytes("MPCK"), "mpc"},
       {"Musepack 7", bytes("MP+\x07"), "mpc"},
@@ -264,6 +280,67 @@ TEST(DecoderTable, CodecOfContentReadsSignaturesNotNames) {
   }
   EXPECT_EQ(decodekit::DecoderTable::ExtensionOf("/music/Song.MP3"), "mp3");
   EXPECT_EQ(decodekit::DecoderTable::ExtensionOf("/music.d/song"), "");
+}
+
+// An ID3v2.3 tag holding a title, as podcast and radio recorders put before raw AAC.
+std::vector<std::uint8_t> Id3v23Title(const std::string& title) {
+  const std::string text = '\0' + title;  // ISO-8859-1
+  std::string frame = "TIT2";
+  for (int shift : {24, 16, 8, 0}) frame += char(text.size() >> shift & 0xFF);
+  frame += std::string(2, '\0') + text;
+  std::string tag("ID3\x03\0\0", 6);
+  for (int shift : {21, 14, 7, 0}) tag += char(frame.size() >> shift & 0x7F);  // syncsafe
+  tag += frame;
+  return std::vector<std::uint8_t>(tag.begin(), tag.end());
+}
+
+// Files of forms our decoders do not read go to the platform decoder, tags in front or not,
+// and nothing is said of a decoder failing: there they read whole.
+TEST_F(DecodeKitCodec, WhatIsLeftToThePlatformDecoderIsLeftUnreadAndUntold) {
+  if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh)";
+  const QString song = dir_->filePath("song of 3 s.wav");
+  ASSERT_TRUE(RunEncoder(
+      "ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=220:d=3", "-f", "lavfi", "-i",
+                 "sine=f=330:d=3", "-filter_complex", "amerge=inputs=2", song}));
+  const auto made = [&](const QString& name, const QStringList& arguments) {
+    const QString path = dir_->filePath(name);
+    EXPECT_TRUE(RunEncoder(
+        "ffmpeg", QStringList{"-v", "error", "-y", "-i", song} + arguments + QStringList{path}))
+        << name.toStdString();
+    return ReadBytes(path);
+  };
+  const auto tagged = [](std::vector<std::uint8_t> bytes) {
+    const std::vector<std::uint8_t> tag = Id3v23Title("A song");
+    bytes.insert(bytes.begin(), tag.begin(), tag.end());
+    return bytes;
+  };
+  const std::vector<std::uint8_t> mono =
+      made("mono.aac", {"-ac", "1", "-ar", "16000", "-c:a", "aac", "-f", "adts"});
+  const std::vector<std::uint8_t> stereo =
+      made("stereo.aac", {"-c:a", "aac", "-b:a", "128k", "-f", "adts"});
+  const std::vector<std::uint8_t> m4a = made("song.m4a", {"-c:a", "aac"});
+  const std::pair<const char*, std::vector<std::uint8_t>> cases[] = {
+      {"mono 16 kHz ADTS with an ID3v2.3 title.aac", tagged(mono)},
+      {"stereo 128 kbps ADTS with an ID3v2.3 title.aac", tagged(stereo)},
+      {"AC-3 with an ID3v2.3 title.ac3", tagged(made("song.ac3", {"-c:a", "ac3"}))},
+      {"M4A with an ID3v2.3 title.m4a", tagged(m4a)},
+      // Named as our decoder's: it is tried, and declines.
+      {"an M4A named.mp3", m4a},
+  };
+  decodekit::DecoderTable kit;
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    ASSERT_GT(bytes.size(), 2000u);
+    const QString path = dir_->filePath(QString("case ") + name);
+    WriteBytes(path, bytes);
+    decodekit::DecodedAudio decoded;
+    testing::internal::CaptureStderr();
+    kit.Load(&decoded, path.toStdString());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(decoded.channel_count, 0);
+    EXPECT_FALSE(decoded.rejected) << decoded.rejection;
+    EXPECT_EQ(said, "");
+  }
 }
 
 // A file cut in the middle decodes as far as it goes, and the record keeps the length its
