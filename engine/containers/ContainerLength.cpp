@@ -22,6 +22,8 @@ namespace {
 
 // Enough of a file to recognise each container by.
 constexpr std::size_t kHeadBytes = 64 * 1024;
+// Enough of a file for the heads read to tell FLV, AVI, AU, VOC and W64 apart.
+constexpr std::size_t kFormHeadBytes = 40;
 
 // A length past any song transcribed is a damaged header's, no measure of the file's.
 double Plausible(double seconds) {
@@ -45,20 +47,21 @@ ContainerLength MeasureContainer(const ByteSource& file) {
   ContainerLength length;
   // Only an ASF file and the raw streams are recognised by their head read whole: the others
   // are recognised by their first box or header, read alone, and measured from the file.
-  const std::vector<std::uint8_t> head = file.ReadBytes(0, 40);
-  if (IsMp4File(head.data(), std::min<std::size_t>(head.size(), 8))) {
+  // An M4A's first box alone: its media data may follow at once.
+  const std::vector<std::uint8_t> box = file.ReadBytes(0, 8);
+  if (IsMp4File(box.data(), box.size())) {
     length = MeasureMp4(file);
   } else if (IsMatroskaFile(file, kHeadBytes)) {
     length = MatroskaLength(file);
-  } else if (IsFlvFile(head.data(), head.size())) {
+  } else if (const auto h = file.ReadBytes(0, kFormHeadBytes); IsFlvFile(h.data(), h.size())) {
     length = FlvLength(file);
-  } else if (IsAviFile(head.data(), head.size())) {
+  } else if (IsAviFile(h.data(), h.size())) {
     length = AviLength(file);
-  } else if (IsAuFile(head.data(), head.size())) {
+  } else if (IsAuFile(h.data(), h.size())) {
     length = AuLength(file);
-  } else if (IsVocFile(head.data(), head.size())) {
+  } else if (IsVocFile(h.data(), h.size())) {
     length = VocLength(file);
-  } else if (IsW64File(head.data(), head.size())) {
+  } else if (IsW64File(h.data(), h.size())) {
     length = W64Length(file);
   } else {
     // These measures read the file whole.
