@@ -16,7 +16,7 @@ struct Mp3Granules {
   int granules = 0;
   int channels = 0;
   // By granule and channel: global_gain, -1 where the granule codes nothing; whether it codes
-  // short blocks (whose gain stands 20 to 30 steps above long blocks' for the same music); and
+  // short blocks (whose gain stands up to 25 steps above long blocks' for the same music); and
   // big_values, how many value pairs it codes.
   int gain[2][2] = {};
   bool short_blocks[2][2] = {};
@@ -33,7 +33,7 @@ Mp3Granules ReadMp3Granules(const unsigned char* frame, int bytes);
 // evidence that the decoded level must back, a burst far above the music on both sides.
 constexpr int kGainLeapSteps = 12;
 // A granule of short blocks beside one of long blocks must stand this much higher besides.
-constexpr int kShortBlockSteps = 30;
+constexpr int kShortBlockSteps = 16;
 
 // The frames, by their place in frames, whose check fails, whose granules overrun, or one of
 // whose granules' gain is out of step.
