@@ -677,6 +677,11 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
                           "-f", "mp2", In("layer2.mp2")});
   ASSERT_TRUE(ffmpeg.waitForFinished(kToolBoundMs) && ffmpeg.exitCode() == 0);
   const Bytes layer2 = ReadFile(In("layer2.mp2"));
+  QProcess ffmpeg_mp3;
+  ffmpeg_mp3.start("ffmpeg", {"-v", "error", "-y", "-i", In("song.wav"), "-c:a", "libmp3lame", "-b:a", "128k",
+                              "-write_xing", "0", In("ffmpeg.mp3")});
+  ASSERT_TRUE(ffmpeg_mp3.waitForFinished(kToolBoundMs) && ffmpeg_mp3.exitCode() == 0);
+  const Bytes ffmpeg_uncounted = ReadFile(In("ffmpeg.mp3"));
   const std::vector<std::size_t> frames = testfiles::Mp3FrameStarts(uncounted, 128);
   const std::vector<std::size_t> counted_frames = testfiles::Mp3FrameStarts(counted, 128);
   const std::vector<std::size_t> other_frames = testfiles::Mp3FrameStarts(other_rate, 128);
@@ -814,6 +819,11 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
        false},
       {"zeros from its second piece of 16 KiB to the end", piece_zeroed, 1,
        "The file ends after 1.0 s of the 2.0 s it announces.", unchecked, true},
+      {"ffmpeg's song without a frame count, zeros from its second piece of 16 KiB to the end",
+       joined({part(ffmpeg_uncounted, 0, piece), Bytes(ffmpeg_uncounted.size() - piece, '\0')}), 1,
+       "The file ends after 1.0 s of the 2.0 s it announces.", unchecked, false},
+      {"ffmpeg's song without a frame count and 2,048 zero bytes after it",
+       joined({ffmpeg_uncounted, Bytes(2048, '\0')}), 0, "", unchecked, false},
       {"a proxy's page after a cut at 31 %", joined({cut_at(31), text(page)}), 1, kMidStream, unchecked, true},
       {"a proxy's page after a cut at 52 %", joined({cut_at(52), text(page)}), 1, kMidStream, unchecked, false},
       {"a proxy's page after a cut at 77 %", joined({cut_at(77), text(page)}), 1, kMidStream, unchecked, false},
