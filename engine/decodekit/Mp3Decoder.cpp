@@ -12,6 +12,7 @@
 
 #include "engine/decodekit/DecodeLimits.h"
 #include "engine/decodekit/HeldAudio.h"
+#include "engine/decodekit/Mp3Ending.h"
 #include "engine/decodekit/Mp3Frames.h"
 #include "engine/decodekit/Mp3SideInfo.h"
 #include "engine/decodekit/OtherAudioFile.h"
@@ -125,6 +126,12 @@ void Mp3Decoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
     Feed(mh, data, size);
     Drain(mh, block, out);
     RequireAudio("MP3", out);
+    // No stream plays longer than its bytes at the highest bit rate (free format's 640 kbit/s):
+    // bytes past that are what the decode could not read, whatever they are.
+    constexpr double kMostBytesPerSecond = 640000.0 / 8;
+    const double audio_bytes = double(span.end - span.start);
+    if (audio_bytes > KeptSeconds(out) * kMostBytesPerSecond + double(kWritersPaddingBytes))
+      out.cut_off = true;
     return;
   }
   // Only the stream's frames reach the library, one after the other: it never sees the
@@ -195,6 +202,23 @@ void Mp3Decoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   const std::int64_t decoded = std::int64_t(out.samples.size()) / out.channel_count;
   out.cut_off = walk.EndsInsideAFrame() ||
                 (stopped && (frames_ahead || decoded + 2 * first.samples < fed_samples));
+  if (out.other_file_at >= 0) return;
+  // Bytes that are no audio of any format, more than the stream's own and than padding: most
+  // of the file is not this stream (or none at all, its frames found by chance), and what it
+  // was to hold is missing.
+  if (walk.JunkBytes() > kWritersPaddingBytes && walk.JunkBytes() > walk.StreamBytes())
+    out.cut_off = true;
+  if (stopped) return;
+  // A download left unfinished: zeros or a proxy's page where the stream goes on. Of one bit
+  // rate, the zeros' bytes are the time missing, as long as the file it was to be.
+  const Mp3Ending ending =
+      JudgeMp3Ending(bytes, walk.LastStart(), end, span.end, walk.LastStart() == stream.at);
+  if (!ending.cut) return;
+  out.cut_off = true;
+  if (ending.zero_bytes <= 0 || out.announced_frames >= 0 || !walk.OneBitRate()) return;
+  const double missing = double(ending.zero_bytes) / (double(first.kbps) * 125);
+  if (missing > kUntoldLossSeconds)
+    out.announced_frames = decoded + std::int64_t(missing * out.sample_rate);
 }
 
 }  // namespace decodekit

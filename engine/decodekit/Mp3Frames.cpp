@@ -61,6 +61,17 @@ std::int64_t TagBefore(FrameBytes& bytes, std::int64_t start, std::int64_t end) 
       if (opening && std::memcmp(opening, "LYRICSBEGIN", 11) == 0) return tag;
     }
   }
+  // Lyrics3 version 1: up to 5,100 bytes of lyrics between its two marks, no size.
+  constexpr std::int64_t kLyricsV1Bytes = 11 + 5100 + 9;
+  if (room >= 20) {
+    const std::int64_t within = std::min(room, kLyricsV1Bytes);
+    const unsigned char* block = bytes.At(end - within, int(within));
+    if (block && std::memcmp(block + within - 9, "LYRICSEND", 9) == 0) {
+      static const char kBegin[] = "LYRICSBEGIN";
+      const unsigned char* found = std::search(block, block + within - 9, kBegin, kBegin + 11);
+      if (found != block + within - 9) return within - (found - block);
+    }
+  }
   return 0;
 }
 
@@ -259,6 +270,7 @@ bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
       ends_inside_a_frame_ = SameStream(first_, cut) && last_end_ + cut.bytes > end_;
       return false;
     }
+    const bool zero = header[0] == 0;
     frame = ParseMpegFrame(header);
     bool taken = SameStream(first_, frame) && at_ + frame.bytes <= end_;
     if (taken && !in_step_) {
@@ -273,6 +285,7 @@ bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
       at = at_;
       at_ += frame.bytes;
       last_end_ = at_;
+      stream_bytes_ += frame.bytes;
       if (run_after_last_) places_ |= kBetween;
       run_after_last_ = false;
       frame_taken_ = true;
@@ -288,6 +301,12 @@ bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
         continue;
       }
     }
+    if (at_ == last_end_) {
+      // A gap opens: tags at its start are no junk.
+      tags_end_ = at_;
+      while (const std::int64_t tag = TagFrom(bytes_, tags_end_, end_)) tags_end_ += tag;
+    }
+    if (!zero && at_ >= tags_end_) ++junk_bytes_;
     ++at_;
   }
 }

@@ -104,8 +104,15 @@ class Mp3FrameWalk {
   // Where those runs lie against the stream's frames walked so far: a set of PassedOverPlace
   // (in front of the first, between two, after the last).
   unsigned PassedOverPlaces() const { return places_ | (run_after_last_ ? kAfter : 0u); }
-  // Where the stream's last frame walked so far ends.
+  // Where the stream's last frame walked so far begins (-1 before the first) and ends.
+  std::int64_t LastStart() const { return last_start_; }
   std::int64_t LastEnd() const { return last_end_; }
+  // Whether every frame walked so far has the first frame's bit rate.
+  bool OneBitRate() const { return one_bit_rate_; }
+  // The bytes of the stream's frames walked so far, and of the bytes passed over the bytes
+  // that are none of zeros, tags or frames of any format.
+  std::int64_t StreamBytes() const { return stream_bytes_; }
+  std::int64_t JunkBytes() const { return junk_bytes_; }
   // How long the frames lost in holes of zeros between the stream's frames played, where every
   // frame has one bit rate: there a hole's length is its time, and the frame after it lies
   // where the frames before it say (zeros added between two frames lose none).
@@ -129,6 +136,9 @@ class Mp3FrameWalk {
   std::int64_t last_start_ = -1;  // of the stream's last frame walked
   bool one_bit_rate_ = true;
   std::int64_t hole_frames_ = 0;
+  std::int64_t stream_bytes_ = 0;
+  std::int64_t junk_bytes_ = 0;
+  std::int64_t tags_end_ = 0;  // of the tags that open the gap walked
 };
 
 }  // namespace decodekit

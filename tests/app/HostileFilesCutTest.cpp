@@ -611,12 +611,13 @@ TEST_F(HostileFiles, ACutOffFileIsTranscribedAsFarAsItGoesAndReported) {
 }
 
 // An MP3 is told cut only where its music is plainly missing: a file that stops inside a
-// frame of its stream, or short of the frame count it announces. Bytes after the last frame
-// (zeros, tags of any kind), bytes between two frames and a broken tag header in front cost
-// it nothing: the music is transcribed as long as the song, and nothing is said. Of frames of
-// several formats, the format that plays longest is the song, wherever the others lie: it is
-// transcribed, and the others are passed over and said where they play for more than a tenth
-// of a second in all.
+// frame of its stream, or short of the frame count it announces, or whose frames give way to
+// more zeros than a writer pads with or to a page of text. A writer's few zeros and tags of
+// any kind after the last frame, tags between two songs joined, bytes between two frames and
+// a broken tag header in front cost it nothing: the music is transcribed as long as the
+// song, and nothing is said. Of frames of several formats, the format that plays longest is
+// the song, wherever the others lie: it is transcribed, and the others are passed over and
+// said where they play for more than a tenth of a second in all.
 TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
   for (const char* program : {"lame", "ffmpeg"}) {
     QProcess probe;
@@ -676,6 +677,11 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
                           "-f", "mp2", In("layer2.mp2")});
   ASSERT_TRUE(ffmpeg.waitForFinished(kToolBoundMs) && ffmpeg.exitCode() == 0);
   const Bytes layer2 = ReadFile(In("layer2.mp2"));
+  QProcess ffmpeg_mp3;
+  ffmpeg_mp3.start("ffmpeg", {"-v", "error", "-y", "-i", In("song.wav"), "-c:a", "libmp3lame", "-b:a", "128k",
+                              "-write_xing", "0", In("ffmpeg.mp3")});
+  ASSERT_TRUE(ffmpeg_mp3.waitForFinished(kToolBoundMs) && ffmpeg_mp3.exitCode() == 0);
+  const Bytes ffmpeg_uncounted = ReadFile(In("ffmpeg.mp3"));
   const std::vector<std::size_t> frames = testfiles::Mp3FrameStarts(uncounted, 128);
   const std::vector<std::size_t> counted_frames = testfiles::Mp3FrameStarts(counted, 128);
   const std::vector<std::size_t> other_frames = testfiles::Mp3FrameStarts(other_rate, 128);
@@ -741,6 +747,25 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
                                Bytes(uncounted.size() - frames[frames.size() / 2], '\0')});
   const Bytes counted_zeroed = joined({part(counted, 0, counted_frames[counted_frames.size() / 2]),
                                        Bytes(counted.size() - counted_frames[counted_frames.size() / 2], '\0')});
+  // A proxy's page of 1.5 KB, as it writes it where the connection was lost.
+  std::string page = "<!DOCTYPE html>\n<html><head><title>502 Bad Gateway</title></head><body>\n";
+  while (page.size() < 1500) page += "<p>The proxy received an invalid response from the server.</p>\n";
+  page += "</body></html>\n";
+  const auto cut_at = [&](int percent) { return part(uncounted, 0, uncounted.size() * std::size_t(percent) / 100); };
+  const std::size_t piece = 16384;
+  const Bytes piece_zeroed = joined({part(uncounted, 0, piece), Bytes(uncounted.size() - piece, '\0')});
+  const Bytes lyrics_v1 =
+      joined({text("LYRICSBEGIN"), Bytes(3000, 'l'), text("LYRICSEND"), text("TAG" + std::string(125, ' '))});
+  const auto noise = [](std::size_t size) {
+    Bytes bytes(size);
+    std::uint32_t x = 1987;
+    for (char& b : bytes) b = char((x = x * 1664525u + 1013904223u) >> 24);
+    return bytes;
+  };
+  // A cover of 300 KB in the second song's tag.
+  Bytes picture_tag = padded_id3(300100);
+  const Bytes picture = noise(300000);
+  std::copy(picture.begin(), picture.end(), picture_tag.begin() + 100);
   const int frame_ms = 1152 * 1000 / kRate;  // 26
   const char kMidStream[] = "The file ends after *.* s, in the middle of its stream: the rest is missing.";
   const char kShortOfCount[] = "The file ends after *.* s of the 2.0 s it announces.";
@@ -784,7 +809,24 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
        joined({part(counted, 0, counted_frames[40]), Bytes(2000, '\0'),
                part(counted, counted_frames[40], counted.size())}),
        0, "", all, true},
-      {"20 KB of zero bytes after it", joined({uncounted, Bytes(20000, '\0')}), 0, "", all, false},
+      // Zeros past a writer's padding stand for the frames a download left unwritten: 20,000
+      // bytes at 16,000 a second are 1.25 s.
+      {"20 KB of zero bytes after it", joined({uncounted, Bytes(20000, '\0')}), 1,
+       "The file ends after 2.0 s of the 3.3 s it announces.", all, false},
+      {"512 zero bytes after it", joined({uncounted, Bytes(512, '\0')}), 0, "", all, false},
+      {"2,048 zero bytes after it", joined({uncounted, Bytes(2048, '\0')}), 0, "", all, false},
+      {"a Lyrics3 block of version 1 and an ID3v1 tag after it", joined({uncounted, lyrics_v1}), 0, "", all,
+       false},
+      {"zeros from its second piece of 16 KiB to the end", piece_zeroed, 1,
+       "The file ends after 1.0 s of the 2.0 s it announces.", unchecked, true},
+      {"ffmpeg's song without a frame count, zeros from its second piece of 16 KiB to the end",
+       joined({part(ffmpeg_uncounted, 0, piece), Bytes(ffmpeg_uncounted.size() - piece, '\0')}), 1,
+       "The file ends after 1.0 s of the 2.0 s it announces.", unchecked, false},
+      {"ffmpeg's song without a frame count and 2,048 zero bytes after it",
+       joined({ffmpeg_uncounted, Bytes(2048, '\0')}), 0, "", unchecked, false},
+      {"a proxy's page after a cut at 31 %", joined({cut_at(31), text(page)}), 1, kMidStream, unchecked, true},
+      {"a proxy's page after a cut at 52 %", joined({cut_at(52), text(page)}), 1, kMidStream, unchecked, false},
+      {"a proxy's page after a cut at 77 %", joined({cut_at(77), text(page)}), 1, kMidStream, unchecked, false},
       // At its one bit rate, a hole's bytes are its time: 8 KiB of 128 kbit/s play 0.51 s.
       {"8 KiB of zeros over its frames from 8 KiB",
        joined({part(uncounted, 0, 8192), Bytes(8192, '\0'), part(uncounted, 16384, uncounted.size())}), 1,
@@ -799,8 +841,14 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
        joined({uncounted, padded_id3(4180), uncounted}), 0, "", unchecked, true},
       {"two songs joined, the second with a tag padded to 16 frames",
        joined({uncounted, padded_id3(6687), uncounted}), 0, "", unchecked, false},
+      {"two songs joined, the second with a tag holding a cover of 300 KB",
+       joined({uncounted, picture_tag, uncounted}), 0, "", unchecked, false},
+      // Most of the file is no audio of any format: what it holds of the song is a sliver.
+      {"its first 10 frames, then 330 KB of no pattern", joined({part(uncounted, 0, frames[10]), noise(330000)}),
+       1, kMidStream, 10, false},
       {"a Lyrics3v2 block after it", joined({uncounted, lyrics_block}), 0, "", all, false},
-      {"its second half zeros", zeroed, 0, "", int(frames.size() / 2), false},
+      {"its second half zeros", zeroed, 1, "The file ends after 1.0 s of the 2.0 s it announces.",
+       int(frames.size() / 2), false},
       {"4 frames (96 ms) of 48000 Hz in front", joined({foreign(4), uncounted}), 0, "", all, false},
       {"5 frames (0.12 s) of 48000 Hz in front", joined({foreign(5), uncounted}), 1,
        passed_over(in_front, "2.0", "0.1"), all, false},

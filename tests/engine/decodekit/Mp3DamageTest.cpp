@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "engine/audio/AnnouncedAudio.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/decodekit/DecoderTable.h"
+#include "engine/decodekit/Mp3Decoder.h"
 #include "tests/engine/AudioFixtures.h"
 #include "common/Mp3FrameStarts.h"
 #include "common/Mp3GainEdit.h"
@@ -48,6 +50,14 @@ Bytes Text(std::size_t size) {
   std::string text;
   while (text.size() < size) text += "Recorded in the hall on a rainy Sunday afternoon. ";
   return Bytes(text.begin(), text.begin() + std::ptrdiff_t(size));
+}
+
+// size bytes of no pattern.
+Bytes Noise(std::size_t size) {
+  Bytes noise(size);
+  std::uint32_t x = 1987;
+  for (auto& b : noise) b = std::uint8_t((x = x * 1664525u + 1013904223u) >> 24);
+  return noise;
 }
 
 // Bytes of no pattern with a frame header at offset: the sync word of a frame that is none.
@@ -428,24 +438,52 @@ TEST_F(Mp3Damage, TheFormatThatPlaysLongestIsTheSong) {
 }
 
 // A file that stops inside a frame of its stream is cut off there, which the record says
-// when no frame count does; bytes after the last whole frame (zeros, text, a tag) are no
-// frames of the stream and no sign of a cut.
+// when no frame count does. So is one whose bytes go on as zeros from inside a frame, or as
+// more zeros than a writer pads with (a download left unfinished in a file made at its full
+// size), and one where text stands where the next frame should begin (a proxy's page after a
+// cut); at its one bit rate, the zeros' bytes are the time missing. A tag or a writer's few
+// zeros after the last whole frame are no sign of a cut.
 TEST_F(Mp3Damage, AFileThatStopsInsideAFrameIsCutOff) {
   if (!HaveProgram("lame")) GTEST_SKIP() << "lame is not installed (scripts/install-deps.sh)";
   const Bytes song = Encoded("uncounted", kRate, false);
   const std::size_t half = FrameStarts(song)[75];
+  const Bytes next_frame(song.begin() + std::ptrdiff_t(half),
+                         song.begin() + std::ptrdiff_t(half) + 200);
+  const auto then = [](Bytes first, const Bytes& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+  };
+  const double whole_seconds = double(FrameStarts(song).size()) * kFrameSamples / kRate;
+  // A tag whose frames are a picture's bytes, as a tagger writes the cover.
+  Bytes picture_tag = PaddedId3v24(64100, false);
+  const Bytes picture = Noise(64000);
+  std::copy(picture.begin(), picture.end(), picture_tag.begin() + 100);
   struct Case {
     const char* name;
     Bytes rest;
     bool cut_off;
+    double announced_seconds;  // the length the zeros' bytes make it; -1 for none
   };
   const std::string tag = "TAG" + std::string(125, ' ');
   const Case cases[] = {
-      {"the second half zeros", Bytes(song.size() - half, 0), false},
-      {"the second half text", Text(song.size() - half), false},
-      {"a tag after the first half", Bytes(tag.begin(), tag.end()), false},
-      {"200 bytes of the frame after the first half",
-       Bytes(song.begin() + std::ptrdiff_t(half), song.begin() + std::ptrdiff_t(half) + 200), true},
+      {"the second half zeros", Bytes(song.size() - half, 0), true, whole_seconds},
+      {"the second half text", Text(song.size() - half), true, -1},
+      {"a tag after the first half", Bytes(tag.begin(), tag.end()), false, -1},
+      {"512 zero bytes after the first half", Bytes(512, 0), false, -1},
+      {"2,048 zero bytes after the first half", Bytes(2048, 0), false, -1},
+      {"2,048 zero bytes and a tag after the first half",
+       then(Bytes(2048, 0), Bytes(tag.begin(), tag.end())), false, -1},
+      {"200 bytes of the frame after the first half", next_frame, true, -1},
+      // Where the download stopped inside a frame: its header stands, the rest is zeros.
+      {"200 bytes of the frame after the first half, then zeros to its size",
+       then(next_frame, Bytes(song.size() - half - 200, 0)), true, whole_seconds},
+      {"the frame after the first half, zeros from its 200th byte and 300 bytes more",
+       then(next_frame, Bytes(218 + 300, 0)), true, -1},
+      {"200 bytes of the frame after the first half, then 1,500 bytes of text",
+       then(next_frame, Text(1500)), true, -1},
+      // Most of the file no audio at all: the frames are a sliver of what it was to hold.
+      {"64 KB of no pattern after the first half", Noise(64000), true, -1},
+      {"an ID3v2 tag holding 64 KB of no pattern after the first half", picture_tag, false, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -455,7 +493,46 @@ TEST_F(Mp3Damage, AFileThatStopsInsideAFrameIsCutOff) {
     ASSERT_EQ(out.channel_count, kChannels);
     EXPECT_NEAR(Seconds(out), 75.0 * kFrameSamples / kRate, 2.0 * kFrameSamples / kRate);
     EXPECT_EQ(out.cut_off, c.cut_off);
-    EXPECT_EQ(out.announced_frames, -1);
+    if (c.announced_seconds < 0) {
+      EXPECT_EQ(out.announced_frames, -1);
+    } else {
+      EXPECT_NEAR(double(out.announced_frames) / kRate, c.announced_seconds,
+                  2.0 * kFrameSamples / kRate);
+    }
+  }
+}
+
+// Bytes the MP3 decoder finds no two frames of in a row, yet decodes a sliver of: AAC in
+// ADTS behind an ID3v2 tag, whatever reader it reaches. What it kept is a cut: no stream plays
+// that short in that many bytes.
+TEST_F(Mp3Damage, ASliverDecodedOfAFileOfOtherBytesIsCutOff) {
+  if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh)";
+  struct Form {
+    int rate;
+    int channels;
+  };
+  // Of these, the library decodes 52 ms of the mono ones, and refuses the others whole.
+  const Form forms[] = {{22050, 1}, {44100, 1}, {44100, 2}};
+  for (const Form& form : forms) {
+    SCOPED_TRACE(std::to_string(form.rate) + " Hz, " + std::to_string(form.channels) + " ch");
+    const QString wav = dir_.filePath("song.wav");
+    const QString adts = dir_.filePath("song.aac");
+    WriteBytes(wav, Wav16Bytes(form.rate, form.channels,
+                               TestSignal(form.rate, form.channels, kSeconds * form.rate)));
+    ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-i", wav, "-c:a", "aac", "-b:a", "128k",
+                                      "-f", "adts", adts}));
+    const Bytes aac = ReadBytes(adts);
+    Bytes tagged = PaddedId3v24(1024, false);
+    tagged.insert(tagged.end(), aac.begin(), aac.end());
+    decodekit::DecodedAudio out;
+    try {
+      decodekit::Mp3Decoder().Decode(tagged.data(), tagged.size(), out);
+    } catch (const std::exception&) {
+      continue;  // refused whole: nothing is kept to be told
+    }
+    if (Seconds(out) < 1.0) {
+      EXPECT_TRUE(out.cut_off) << Seconds(out) << " s kept";
+    }
   }
 }
 

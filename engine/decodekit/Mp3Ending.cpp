@@ -1,0 +1,56 @@
+#include "engine/decodekit/Mp3Ending.h"
+
+#include <algorithm>
+
+namespace decodekit {
+
+namespace {
+
+bool IsText(unsigned char c) {
+  return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Where the run of bytes that keep(byte) holds for, ending at end, begins; not before floor.
+template <typename Keep>
+std::int64_t RunStart(FrameBytes& bytes, std::int64_t floor, std::int64_t end, Keep keep) {
+  constexpr std::int64_t kStep = 4096;
+  std::int64_t at = end;
+  while (at > floor) {
+    const std::int64_t from = std::max(floor, at - kStep);
+    const unsigned char* run = bytes.At(from, int(at - from));
+    if (!run) return at;
+    for (std::int64_t i = at - from; i > 0; --i) {
+      if (!keep(run[i - 1])) return from + i;
+    }
+    at = from;
+  }
+  return at;
+}
+
+}  // namespace
+
+Mp3Ending JudgeMp3Ending(FrameBytes& bytes, std::int64_t last_start, std::int64_t last_end,
+                         std::int64_t end, bool first_frame) {
+  Mp3Ending ending;
+  if (last_start < 0 || last_end > end) return ending;
+  // Zeros to the end: past what a writer pads with, or opening inside the last frame, where
+  // its own bytes should be. A header cut short may lie between that frame and them.
+  constexpr std::int64_t kHeaderBytes = 4;
+  const std::int64_t zeros_from =
+      RunStart(bytes, last_start + kHeaderBytes, end, [](unsigned char c) { return c == 0; });
+  if (zeros_from < end && zeros_from < last_end + kHeaderBytes) {
+    const bool inside_frame = !first_frame && last_end - zeros_from >= kZeroedFrameBytes;
+    if (inside_frame || end - zeros_from > kWritersPaddingBytes) {
+      ending.cut = true;
+      ending.zero_bytes = end - std::max(zeros_from, last_end);
+      return ending;
+    }
+  }
+  // Text where the next frame should begin: a page written after the cut, into which the
+  // frame cut may have run.
+  if (end - last_end >= kTextBytes && RunStart(bytes, last_start, end, IsText) <= last_end)
+    ending.cut = true;
+  return ending;
+}
+
+}  // namespace decodekit
