@@ -12,6 +12,9 @@
 namespace decodekit {
 
 struct ContainerLength {
+  // Where the first of the sound the file holds and a decoder leaves out lies, in seconds of
+  // what is read before it; -1 where that is not known.
+  double missing_from_seconds = -1;
   // The seconds of sound the file holds at the least by its own tables, for frames the decoder
   // leaves out of them; -1 where the container gives no such measure.
   double held_seconds = -1;
@@ -22,9 +25,6 @@ struct ContainerLength {
   bool cut = false;
   // The missing seconds are reckoned from bytes at the stream's rate, not named by the file.
   bool estimated = false;
-  // Where the first of the sound the file holds and a decoder leaves out lies, in seconds of
-  // what is read before it; -1 where that is not known.
-  double missing_from_seconds = -1;
 };
 
 // The bytes open a container measured here.

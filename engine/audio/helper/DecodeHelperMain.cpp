@@ -32,14 +32,21 @@ namespace {
 int stream_fd = -1;
 
 // A LATM file the platform's parser would drop frames of, held with the stream format in
-// every frame; empty for any other file, or one too large to hold twice.
+// every frame; empty for any other file, or one too large to hold three times over.
 QByteArray LatmView(const QString& path) {
-  constexpr qint64 kMostBytes = 256 << 20;
+  constexpr qint64 kMostBytes = 64 << 20;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly) || file.size() > kMostBytes) return {};
-  const QByteArray head = file.peek(3);
-  if (head.size() < 3 || ((head[0] != 0x56 || (head[1] & 0xE0) != 0xE0) && !head.startsWith("ID3")))
-    return {};
+  // Only a file whose first frame's sync word opens it, or follows its ID3v2 tag, is read.
+  const QByteArray head = file.peek(10);
+  qint64 at = 0;
+  if (head.size() == 10 && head.startsWith("ID3")) {
+    at = 10;
+    for (int i = 6; i < 10; ++i) at += qint64(head[i] & 0x7F) << (7 * (9 - i));
+  }
+  if (!file.seek(at)) return {};
+  const QByteArray sync = file.read(2);
+  if (sync.size() < 2 || sync[0] != 0x56 || (sync[1] & 0xE0) != 0xE0 || !file.seek(0)) return {};
   const QByteArray bytes = file.readAll();
   const std::vector<std::uint8_t> view = decodekit::LatmWithFormatInEveryFrame(
       reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
