@@ -84,6 +84,7 @@ void Audio::Load(CompletionFlag* flag) {
     if (!ReportEarlyEnd(clip.frame_count, clip.announced_frames, clip.sample_rate, clip.cut_off))
       ReportPassedOver(clip);
     ReportDamagedSamples(clip);
+    ReportZerosToTheEnd(clip.zeros_from_seconds);
     job_->sample_rate = clip.sample_rate;
     job_->channel_count = clip.channel_count;
     job_->samples = std::move(clip.samples);

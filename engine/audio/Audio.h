@@ -143,6 +143,9 @@ class Audio : public QObject {
   // Windows of samples no recording holds (AudioClip::damaged_seconds), when they add up to
   // more than a tenth of a second: read as noise, their music is lost all the same.
   void ReportDamagedSamples(const AudioClip& clip);
+  // Says that the file's sound turns to zeros to its end from_seconds on, where that is so
+  // (from_seconds not negative): a download made at its full size and stopped.
+  void ReportZerosToTheEnd(double from_seconds);
   // Says that read_seconds were read without left_out_seconds: audio of another format at
   // other_format_places (decodekit::PassedOverPlace), where it lay; else apart, in parts of
   // the file the reader does not read; or else in damage, whose music begins to be missing at
@@ -183,6 +186,7 @@ class Audio : public QObject {
   double platform_held_seconds_ = -1;
   // Where the first of what it holds that a decoder leaves out lies, or -1 (the same).
   double platform_missing_from_ = -1;
+  double platform_zeros_from_seconds_ = -1;  // AudioClip::zeros_from_seconds
   bool platform_held_apart_ = false;
   // Spans of the file the helper reads after it, in turn, as FROM TO arguments.
   QStringList platform_spans_;

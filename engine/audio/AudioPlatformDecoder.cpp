@@ -48,6 +48,7 @@ bool StartRefusedBySystem(const QString& why) {
 void Audio::LoadWithPlatformDecoder(const AnnouncedAudio& announced, const AudioClip& clip) {
   platform_held_seconds_ = clip.held_seconds;
   platform_missing_from_ = clip.missing_from_seconds;
+  platform_zeros_from_seconds_ = clip.zeros_from_seconds;
   platform_held_apart_ = clip.held_apart;
   platform_held_apart_seconds_ = clip.held_apart_seconds;
   platform_other_format_places_ = 0;
@@ -271,8 +272,10 @@ void Audio::KeepWhatWasDecoded() {
   if (!job_->cancelled) {
     const std::int64_t frames = std::int64_t(job_->samples.size()) / decoder_channels_;
     // The timeline, placed silence included, is held against the length announced.
-    if (!ReportEarlyEnd(frames, platform_announced_frames_, kTargetRate, platform_cut_))
+    if (!ReportEarlyEnd(frames, platform_announced_frames_, kTargetRate, platform_cut_)) {
       ReportPlatformShortfall(frames, stream_->placed_frames(), stream_->first_placed_at());
+      ReportZerosToTheEnd(platform_zeros_from_seconds_);
+    }
     if (ConvertFormat()) {
       CropToRange();
       MakeMono();

@@ -93,6 +93,13 @@ void Audio::ReportDamagedSamples(const AudioClip& clip) {
                  clip.damaged_from_seconds);
 }
 
+void Audio::ReportZerosToTheEnd(double from_seconds) {
+  if (from_seconds < 0) return;
+  // Not a failure: the file is read whole, and a headless run reports a problem.
+  const QString from = QString::number(from_seconds, 'f', 1);
+  emit Message(QString::fromStdString(Texts()->AUDIO_ZEROS_TO_THE_END).arg(from).toStdString());
+}
+
 void Audio::TellPassedOver(double read_seconds, double left_out_seconds, bool apart,
                            unsigned other_format_places, double missing_from_seconds) {
   // Told as a cut is: what was read is transcribed, and a headless run reports a problem.

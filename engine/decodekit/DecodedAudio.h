@@ -71,6 +71,9 @@ struct DecodedAudio {
   // A file whose head was written over, though its body carries the container its extension
   // names (ContainerTraces): damage, should the other decoder not read it.
   bool head_damaged = false;
+  // Where a PCM file's sound turns to zeros that run to its end from a piece's boundary, as a
+  // download made at full size and stopped leaves it (ZeroTail), in seconds; -1 when it does not.
+  double zeros_from_seconds = -1;
   // Memory the decode and what follows it may take, in bytes; a decode that would pass it
   // fails (see DecodeLimits).
   double memory_budget_bytes = 1e300;

@@ -10,6 +10,7 @@
 #include "engine/audio/ReadFileBytes.h"
 #include "engine/decodekit/CafDecoder.h"
 #include "engine/decodekit/DecodeLimits.h"
+#include "engine/decodekit/AiffSound.h"
 #include "engine/decodekit/FlacDecoder.h"
 #include "engine/decodekit/Mp3Decoder.h"
 #include "engine/decodekit/Mp3Frames.h"
@@ -29,6 +30,7 @@
 #include "engine/decodekit/VorbisDecoder.h"
 #include "engine/decodekit/WavDecoder.h"
 #include "engine/decodekit/WavPackDecoder.h"
+#include "engine/decodekit/ZeroTail.h"
 
 namespace decodekit {
 
@@ -240,6 +242,17 @@ void DecoderTable::Load(DecodedAudio* out, const std::string& path) const {
     *out = DecodedAudio();
     out->head_damaged = true;
     return;
+  }
+  if (codec.empty() && IsAiffFile(file.buffer.data(), file.size)) {
+    // Read by the platform decoder, which tells nothing of zeros where its sound should be.
+    const MemorySource bytes(file.buffer.data(), file.size);
+    PcmSound sound;
+    const double zeros = ReadAiffSound(bytes, sound) ? ZerosToTheEndFrom(bytes, sound) : -1;
+    if (zeros >= 0) {
+      *out = DecodedAudio();
+      out->zeros_from_seconds = zeros;
+      return;
+    }
   }
   if (codec.empty()) throw std::runtime_error("no audio decoder for " + path);
   DecodeInto(out, codec, file.buffer.data(), file.size, path);

@@ -1,6 +1,7 @@
 #include "engine/decodekit/WavDecoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include "engine/decodekit/HeldAudio.h"
 #include "engine/decodekit/Rf64Sizes.h"
 #include "engine/decodekit/WavChunks.h"
+#include "engine/decodekit/ZeroTail.h"
 
 namespace decodekit {
 namespace {
@@ -94,6 +96,21 @@ void WavDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   // Only files of other formats joined after the song's: told as audio of another format.
   if (out.held_apart && !own_format_apart) out.other_format_places = kAfter;
   if (layout.other_file_at > 0) out.other_file_at = std::int64_t(layout.other_file_at);
+  if (layout.parts.size() == 1) {
+    const WavPart& part = layout.parts.front();
+    PcmSound sound;
+    sound.begin = part.at;
+    sound.end = part.at + part.bytes;
+    sound.frame_bytes = format.block_align;
+    sound.sample_rate = double(format.sample_rate);
+    sound.frame_peak = [&format, channels, step](const std::uint8_t* frame) {
+      float peak = 0;
+      for (std::size_t c = 0; c < channels; ++c)
+        peak = std::max(peak, std::abs(ReadWavSample(frame + c * step, format)));
+      return peak;
+    };
+    out.zeros_from_seconds = ZerosToTheEndFrom(MemorySource(data, size), sound);
+  }
 }
 
 }  // namespace decodekit

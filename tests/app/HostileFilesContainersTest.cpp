@@ -221,6 +221,26 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       made("mono 16 kHz.aac", {"-ac", "1", "-ar", "16000", "-c:a", "aac", "-f", "adts"});
   const std::vector<char> stereo_adts =
       made("stereo 128 kbps.aac", {"-ac", "2", "-c:a", "aac", "-b:a", "128k", "-f", "adts"});
+  // Two copies of the song joined by mkvmerge, the second 1.5 s after the first: it laces
+  // Opus frames to 480 ms a block, and the lace before the pause holds fewer.
+  const auto joined_with_a_pause = [this](const QString& name, const QString& encoder,
+                                          const QStringList& options, const QStringList& lacing) {
+    const QString encoded = In(name + (encoder == "oggenc" ? ".ogg" : ".opus"));
+    const QStringList output =
+        encoder == "oggenc" ? QStringList{"-o", encoded} : QStringList{encoded};
+    const QStringList join = QStringList{"-q", "-o", In(name + ".mka")} + lacing +
+                             QStringList{encoded, "+", "--sync", "0:1500"} + lacing +
+                             QStringList{encoded};
+    for (const auto& [program, arguments] :
+         {std::make_pair(encoder, options + QStringList{In("song.wav")} + output),
+          std::make_pair(QString("mkvmerge"), join)}) {
+      QProcess tool;
+      tool.start(program, arguments);
+      EXPECT_TRUE(tool.waitForFinished(kToolBoundMs) && tool.exitCode() == 0)
+          << program.toStdString() << " (scripts/install-deps.sh)";
+    }
+    return ReadFile(In(name + ".mka"));
+  };
   struct Case {
     const char* name;
     std::vector<char> bytes;
@@ -240,6 +260,16 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"streamed webm with 512 zeros after it.webm",
        Tagged(ClusterSizesUnknown(live_tone), std::string(512, '\0')), 0, nullptr},
       {"mka with 3 s without sound.mka", gap, 0, nullptr},
+      {"mkvmerge join of 60 ms opus frames with a pause.mka",
+       joined_with_a_pause("60 ms", "opusenc", {"--quiet", "--framesize", "60"}, {}), 0, nullptr},
+      {"mkvmerge join of 20 ms opus frames with a pause.mka",
+       joined_with_a_pause("20 ms", "opusenc", {"--quiet", "--framesize", "20"}, {}), 0, nullptr},
+      {"mkvmerge join of 60 ms opus frames with a pause, unlaced.mka",
+       joined_with_a_pause("60 ms unlaced", "opusenc", {"--quiet", "--framesize", "60"},
+                           {"--disable-lacing"}),
+       0, nullptr},
+      {"mkvmerge join of vorbis with a pause.mka",
+       joined_with_a_pause("vorbis", "oggenc", {"-Q"}, {}), 0, nullptr},
       {"live webm with 3 s without sound.webm", live_gap, 0, nullptr},
       {"wma cut at half.wma", Cut(wma, 0.5), 1, kEndsEarly},
       {"opus cut at a third.mka", Cut(opus, 0.33), 1, kEndsEarly},
