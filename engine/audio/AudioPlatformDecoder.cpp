@@ -82,6 +82,7 @@ void Audio::LoadWithPlatformDecoder(const AnnouncedAudio& announced, const Audio
   platform_announced_frames_ =
       whole_seconds < 0 ? -1 : std::int64_t(std::min(whole_seconds * kTargetRate + 0.5, 9e18));
   platform_cut_ = clip.held_cut;
+  platform_estimated_ = announced_seconds < 0 && clip.whole_seconds >= 0 && clip.whole_estimated;
   platform_head_damaged_ = clip.head_damaged;
   StartPlatformDecoder(announced.length_unwritten);
 }
@@ -166,7 +167,8 @@ void Audio::ReportPlatformShortfall(std::int64_t frames, std::int64_t placed,
   double missing_from = -1;
   if (placed == 0 && !whole_known) missing_from = double(frames) / kTargetRate;
   if (placed > 0 && !gaps_of_its_own) missing_from = double(first_placed_at) / kTargetRate;
-  TellPassedOver(read, left_out, platform_held_apart_, platform_other_format_places_, missing_from);
+  TellPassedOver(read, left_out, platform_held_apart_, platform_other_format_places_, missing_from,
+                 platform_estimated_);
 }
 
 void Audio::StartPlatformDecoder(bool length_unwritten) {
@@ -268,7 +270,8 @@ void Audio::KeepWhatWasDecoded() {
   if (!job_->cancelled) {
     const std::int64_t frames = std::int64_t(job_->samples.size()) / decoder_channels_;
     // The timeline, placed silence included, is held against the length announced.
-    if (!ReportEarlyEnd(frames, platform_announced_frames_, kTargetRate, platform_cut_))
+    if (!ReportEarlyEnd(frames, platform_announced_frames_, kTargetRate, platform_cut_,
+                        platform_estimated_))
       ReportPlatformShortfall(frames, stream_->placed_frames(), stream_->first_placed_at());
     if (ConvertFormat()) {
       CropToRange();

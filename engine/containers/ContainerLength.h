@@ -20,6 +20,8 @@ struct ContainerLength {
   double whole_seconds = -1;
   // A box or element runs past the end of the file: the file was cut short.
   bool cut = false;
+  // The missing seconds are reckoned from bytes at the stream's rate, not named by the file.
+  bool estimated = false;
 };
 
 // The bytes open a container measured here.

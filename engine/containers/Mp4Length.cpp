@@ -81,12 +81,14 @@ ContainerLength MeasureMp4(const ByteSource& file) {
   TopBox moov_box;
   bool moov = false;
   bool fragments = false;
+  std::uint64_t media_at = 0;  // where the first fragment or media data begins
   std::uint8_t last[4] = {0, 0, 0, 0};
   const TopLevel top = WalkTopLevel(file, [&](const TopBox& box) {
     if (Is(box.type, "moov") && !moov) {
       moov_box = box;
       moov = true;
     }
+    if ((Is(box.type, "moof") || Is(box.type, "mdat")) && media_at == 0) media_at = box.at;
     fragments |= Is(box.type, "moof");
     std::memcpy(last, box.type, 4);
     return true;
@@ -169,6 +171,14 @@ ContainerLength MeasureMp4(const ByteSource& file) {
   length.held_seconds = held;
   // Told only of a cut: an undamaged file's tables are its held measure.
   if (length.cut && every_whole_known) length.whole_seconds = whole;
+  // Fragments that name no length, zeros where the rest should be: the file was made at its
+  // full size, and at the rate of what lies before them those bytes give the whole.
+  const std::uint64_t zeros_at = size - top.unfinished_zeros;
+  if (length.cut && !every_whole_known && top.unfinished_zeros > 0 && held > 0 &&
+      zeros_at > media_at) {
+    length.whole_seconds = held * double(size - media_at) / double(zeros_at - media_at);
+    length.estimated = true;
+  }
   return length;
 }
 
