@@ -8,6 +8,7 @@
 #include "engine/containers/Mp4Fragments.h"
 #include "engine/containers/Mp4TopLevel.h"
 #include "engine/containers/Mp4Track.h"
+#include "engine/decodekit/HeldAudio.h"
 
 namespace decodekit {
 
@@ -140,6 +141,7 @@ ContainerLength MeasureMp4(const ByteSource& file) {
   double whole = -1;
   bool every_whole_known = true;
   bool past_end = false;
+  bool fragments_missing = false;
   for (const Track& track : movie.tracks) {
     if (!track.sound) continue;
     const SampleTally& samples = track.samples;
@@ -160,6 +162,9 @@ ContainerLength MeasureMp4(const ByteSource& file) {
       const double present = TrackSeconds(track, samples.ticks, movie.timescale);
       if (declared > present + 1e-3) {
         track_whole = declared;
+        // Every box followed, yet the fragments play shorter than the file says: it ends
+        // between two of them.
+        fragments_missing |= !top.resynchronised && declared > present + kUntoldLossSeconds;
       } else if (samples.past_end || !FollowsTheFragments(last)) {
         every_whole_known = false;
       }
@@ -167,7 +172,7 @@ ContainerLength MeasureMp4(const ByteSource& file) {
     held = held < 0 ? track_held : std::min(held, track_held);
     whole = whole < 0 ? track_whole : std::min(whole, track_whole);
   }
-  length.cut |= past_end;
+  length.cut |= past_end || fragments_missing;
   length.held_seconds = held;
   // Told only of a cut: an undamaged file's tables are its held measure.
   if (length.cut && every_whole_known) length.whole_seconds = whole;

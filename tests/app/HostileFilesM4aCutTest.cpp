@@ -140,6 +140,13 @@ TEST_F(HostileFiles, AnM4aCutShortIsToldInEveryLayout) {
     twice.insert(twice.end(), b.begin() + std::ptrdiff_t(b.size() / 2), b.end());
     return twice;
   };
+  // Cut where a fragment begins, after percent of the bytes: every box before it is whole.
+  const auto at_moof = [&made](const char* form, int percent) {
+    const Bytes& b = made[form];
+    const std::size_t from = b.size() * std::size_t(percent) / 100;
+    const std::size_t at = std::string(b.begin(), b.end()).find("moof", from) - 4;
+    return Bytes(b.begin(), b.begin() + std::ptrdiff_t(at));
+  };
   // The place named is where the decoder gave up, or went on at a later time.
   const char kDamagedMiddle[] =
       "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its music that could not be "
@@ -197,6 +204,10 @@ TEST_F(HostileFiles, AnM4aCutShortIsToldInEveryLayout) {
        kReckoned, true},
       {"AAC, a fragment a frame, a proxy's page after a cut at 52 %.m4a",
        PageAfterCut(made[fef_form], 0.52), kMidStream, false},
+      {"AAC, GStreamer's fragments, cut between two fragments.m4a", at_moof(gst_form, 70),
+       kAnnounced, false},
+      {"AAC, DASH, one index, cut between two fragments.m4a",
+       at_moof("AAC, DASH, one index.m4a", 70), kAnnounced, false},
       {"AAC, GStreamer's fragments, a proxy's page after a cut at 31 %.m4a",
        PageAfterCut(made[gst_form], 0.31), kAnnounced, false},
   };

@@ -378,11 +378,23 @@ TEST(Mp4Length, FragmentsAreMeasuredAndTheirCutsSeen) {
       {"the same, its whole length in the movie's extends box",
        page_in_third(FragmentedFile(extends)), (3 * kPerChunk - 1) * frame, 5 * kPerChunk * frame,
        true},
+      // Every box whole, but fewer fragments than the file names: cut between two of them.
+      {"whole, its whole length in the movie's extends box", FragmentedFile(extends), all, -1,
+       false},
+      {"whole, one segment index for them all", FragmentedFile(indexed), all, -1, false},
+      {"cut between the third and fourth fragments, its whole length in the movie's extends box",
+       Cut(FragmentedFile(extends), BoxAt(FragmentedFile(extends), "moof", 3)),
+       (3 * kPerChunk - 1) * frame, 5 * kPerChunk * frame, true},
+      {"cut between the third and fourth fragments, one segment index for them all",
+       Cut(FragmentedFile(indexed), BoxAt(FragmentedFile(indexed), "moof", 3)),
+       (3 * kPerChunk - 1) * frame, 5 * kPerChunk * frame, true},
       {"zeros from inside the third fragment's media data to the end, its whole length in the "
        "movie's extends box",
        zeros_in_third(FragmentedFile(extends)), (3 * kPerChunk - 1) * frame,
        5 * kPerChunk * frame, true},
-      {"the same, one segment index for them all", zeros_in_third(FragmentedFile(indexed)),
+      {"zeros from inside the third fragment's media data to the end, one segment index for them "
+       "all",
+       zeros_in_third(FragmentedFile(indexed)),
        (3 * kPerChunk - 1) * frame, 5 * kPerChunk * frame, true},
   });
   // Naming no length, the zeros are the bytes the file was made to hold: at the rate of the
