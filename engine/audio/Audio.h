@@ -132,7 +132,9 @@ class Audio : public QObject {
   double SectionSeconds(double whole_seconds) const;
   // Says that the file ends before the length its header announces, or, where nothing
   // announces one, in the middle of its stream (cut_off), when it does; true when it said so.
-  bool ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, int sample_rate, bool cut_off);
+  // An estimated length is one reckoned from the file's size: told as what is missing, about.
+  bool ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, int sample_rate,
+                      bool cut_off, bool estimated = false);
   // Says, where the file holds audio that the decode left out (damaged pages, passed-over frames).
   void ReportPassedOver(const AudioClip& clip);
   // The same for the platform decoder's frames at 44100 Hz, against what the file's
@@ -149,9 +151,11 @@ class Audio : public QObject {
   // Says that read_seconds were read without left_out_seconds: audio of another format at
   // other_format_places (decodekit::PassedOverPlace), where it lay; else apart, in parts of
   // the file the reader does not read; or else in damage, whose music begins to be missing at
-  // missing_from_seconds of the song, where that is known (not negative).
+  // missing_from_seconds of the song, where that is known (not negative). Estimated: what was
+  // left out is reckoned from the file's size, and told as about so much.
   void TellPassedOver(double read_seconds, double left_out_seconds, bool apart,
-                      unsigned other_format_places = 0, double missing_from_seconds = -1);
+                      unsigned other_format_places = 0, double missing_from_seconds = -1,
+                      bool estimated = false);
 
   // Stops the helper and every signal from it.
   void StopHelper();
@@ -180,6 +184,8 @@ class Audio : public QObject {
   // container says it holds whole), or -1; and whether it is cut short inside its container.
   std::int64_t platform_announced_frames_ = -1;
   bool platform_cut_ = false;
+  // AudioClip::whole_estimated, where no header announces a length.
+  bool platform_estimated_ = false;
   bool platform_head_damaged_ = false;  // AudioClip::head_damaged
   // The seconds its container holds at the least by its own measure, or -1, and whether
   // they lie in more than one part (AudioClip::held_seconds).

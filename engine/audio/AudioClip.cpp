@@ -45,6 +45,7 @@ bool AudioClip::LoadFile(const std::string& path, double memory_budget_bytes) {
   whole_seconds = decoded->whole_seconds;
   held_cut = decoded->held_cut;
   missing_from_seconds = decoded->missing_from_seconds;
+  whole_estimated = decoded->whole_estimated;
   head_damaged = decoded->head_damaged;
   zeros_from_seconds = decoded->zeros_from_seconds;
   if (decoded->channel_count == 0) return false;

@@ -84,6 +84,7 @@ void Audio::LoadWithPlatformDecoder(const AnnouncedAudio& announced, const Audio
   platform_announced_frames_ =
       whole_seconds < 0 ? -1 : std::int64_t(std::min(whole_seconds * kTargetRate + 0.5, 9e18));
   platform_cut_ = clip.held_cut;
+  platform_estimated_ = announced_seconds < 0 && clip.whole_seconds >= 0 && clip.whole_estimated;
   platform_head_damaged_ = clip.head_damaged;
   StartPlatformDecoder(announced.length_unwritten);
 }
@@ -170,7 +171,8 @@ void Audio::ReportPlatformShortfall(std::int64_t frames, std::int64_t placed,
   if (placed > 0 && !gaps_of_its_own) missing_from = double(first_placed_at) / kTargetRate;
   // A stream that places nothing, whose walk found where frames are missing.
   if (placed == 0 && platform_missing_from_ >= 0) missing_from = platform_missing_from_;
-  TellPassedOver(read, left_out, platform_held_apart_, platform_other_format_places_, missing_from);
+  TellPassedOver(read, left_out, platform_held_apart_, platform_other_format_places_, missing_from,
+                 platform_estimated_);
 }
 
 void Audio::StartPlatformDecoder(bool length_unwritten) {
@@ -272,7 +274,8 @@ void Audio::KeepWhatWasDecoded() {
   if (!job_->cancelled) {
     const std::int64_t frames = std::int64_t(job_->samples.size()) / decoder_channels_;
     // The timeline, placed silence included, is held against the length announced.
-    if (!ReportEarlyEnd(frames, platform_announced_frames_, kTargetRate, platform_cut_)) {
+    if (!ReportEarlyEnd(frames, platform_announced_frames_, kTargetRate, platform_cut_,
+                        platform_estimated_)) {
       ReportPlatformShortfall(frames, stream_->placed_frames(), stream_->first_placed_at());
       ReportZerosToTheEnd(platform_zeros_from_seconds_);
     }

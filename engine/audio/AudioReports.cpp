@@ -59,7 +59,7 @@ double Audio::SectionSeconds(double whole_seconds) const {
 }
 
 bool Audio::ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, int sample_rate,
-                           bool cut_off) {
+                           bool cut_off, bool estimated) {
   if (sample_rate < 1) return false;
   const QString read = QString::number(double(frames) / sample_rate, 'f', 1);
   // Not a failure: what was read is transcribed, and a headless run still reports a problem.
@@ -69,6 +69,13 @@ bool Audio::ReportEarlyEnd(std::int64_t frames, std::int64_t announced_frames, i
   }
   // A tenth of a second of slack: codecs trim their own padding at either end.
   if (frames + sample_rate / 10 >= announced_frames) return false;
+  if (estimated) {
+    const double missing = double(announced_frames - frames) / sample_rate;
+    emit Message(QString::fromStdString(Texts()->AUDIO_ENDS_MID_STREAM_ESTIMATED)
+                     .arg(read, QString::number(missing, 'f', 1))
+                     .toStdString());
+    return true;
+  }
   const QString announced = QString::number(double(announced_frames) / sample_rate, 'f', 1);
   emit Message(QString::fromStdString(Texts()->AUDIO_ENDS_EARLY).arg(read, announced).toStdString());
   return true;
@@ -101,7 +108,8 @@ void Audio::ReportZerosToTheEnd(double from_seconds) {
 }
 
 void Audio::TellPassedOver(double read_seconds, double left_out_seconds, bool apart,
-                           unsigned other_format_places, double missing_from_seconds) {
+                           unsigned other_format_places, double missing_from_seconds,
+                           bool estimated) {
   // Told as a cut is: what was read is transcribed, and a headless run reports a problem.
   const auto texts = Texts();
   const QString read = QString::number(read_seconds, 'f', 1);
@@ -124,11 +132,14 @@ void Audio::TellPassedOver(double read_seconds, double left_out_seconds, bool ap
   }
   if (!apart && missing_from_seconds >= 0) {
     const QString from = QString::number(missing_from_seconds, 'f', 1);
-    emit Message(QString::fromStdString(texts->AUDIO_MUSIC_PASSED_OVER_FROM)
+    emit Message(QString::fromStdString(estimated ? texts->AUDIO_MUSIC_PASSED_OVER_ESTIMATED_FROM
+                                                  : texts->AUDIO_MUSIC_PASSED_OVER_FROM)
                      .arg(read, left_out, from)
                      .toStdString());
     return;
   }
-  const std::string& text = apart ? texts->AUDIO_MUSIC_STORED_APART : texts->AUDIO_MUSIC_PASSED_OVER;
+  const std::string& text = apart       ? texts->AUDIO_MUSIC_STORED_APART
+                            : estimated ? texts->AUDIO_MUSIC_PASSED_OVER_ESTIMATED
+                                        : texts->AUDIO_MUSIC_PASSED_OVER;
   emit Message(QString::fromStdString(text).arg(read, left_out).toStdString());
 }

@@ -78,6 +78,7 @@ ContainerLength MeasureContainer(const ByteSource& file) {
   }
   length.held_seconds = Plausible(length.held_seconds);
   length.whole_seconds = Plausible(length.whole_seconds);
+  length.estimated &= length.whole_seconds >= 0;
   return length;
 }
 

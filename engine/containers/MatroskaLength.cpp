@@ -8,6 +8,7 @@
 
 #include "engine/containers/BlockSpan.h"
 #include "engine/containers/OpusBlock.h"
+#include "engine/containers/FileTail.h"
 
 namespace decodekit {
 
@@ -162,7 +163,8 @@ bool BlockHead(Bytes& bytes, std::uint64_t at, std::uint64_t end, std::uint64_t&
 }
 
 struct Reading {
-  explicit Reading(const ByteSource& file) : bytes(file), size(bytes.Size()) {}
+  explicit Reading(const ByteSource& source) : file(source), bytes(source), size(bytes.Size()) {}
+  const ByteSource& file;
   Bytes bytes;
   std::uint64_t size;
   double scale_seconds = 1e-3;  // a timestamp tick, by the default scale of a millisecond
@@ -173,6 +175,10 @@ struct Reading {
   int stretch = 0;  // how often the walk lost its place and found a cluster again
   bool cut = false;
   bool lost = false;  // an element that cannot be followed
+  std::uint64_t last_body = 0;      // where the body of the last element read begins
+  bool lost_in_last = false;        // lost only inside it (a block group's children)
+  std::uint64_t first_cluster = 0;  // where the first cluster begins; 0 before one is read
+  std::uint64_t unfinished_zeros = 0;  // zeros where the rest should be (FileTail.h)
 };
 
 template <class Visit>
@@ -310,6 +316,8 @@ ClusterEnd ReadCluster(Reading& r, const Element& cluster, std::uint64_t end, st
     if (!read || !Among(e.id, kClusterChildren) || e.unknown_size || e.size > limit - e.body)
       return cluster.unknown_size ? ClusterEnd::kEnded : ClusterEnd::kLost;
     const std::uint64_t body_end = e.body + e.size;
+    r.last_body = e.body;
+    const bool lost_before = r.lost;
     if (e.id == kClusterTimestamp) ticks = double(Unsigned(r.bytes, e));
     if (e.id == kSimpleBlock) NoteBlock(r, e.body, body_end, ticks);
     if (e.id == kBlockGroup) {
@@ -317,15 +325,17 @@ ClusterEnd ReadCluster(Reading& r, const Element& cluster, std::uint64_t end, st
         if (b.id == kBlock) NoteBlock(r, b.body, b.body + b.size, ticks);
       });
     }
+    r.lost_in_last = r.lost && !lost_before;
     at = body_end;
   }
   return ClusterEnd::kEnded;
 }
 
 // Where the walk loses its place, it goes on at the next cluster whose head can be read.
-// Returns where, or end where there is none: then a segment of unknown size, which runs to
-// the end of the file, ends at bytes a tagger or a writer left after it (ID3v1, APEv2,
-// zeros), and damage inside a cluster is damage.
+// Returns where, or end where there is none: then zeros or a page where the rest of the file
+// should be are a cut (FileTail.h); else a segment of unknown size, which runs to the end of
+// the file, ends at bytes a tagger or a writer left after it (ID3v1, APEv2, zeros), and
+// damage inside a cluster is damage.
 std::uint64_t Resynchronise(Reading& r, std::uint64_t at, std::uint64_t end, bool open_segment,
                             bool in_cluster) {
   const std::uint64_t next = NextCluster(r, at + 1, end);
@@ -333,6 +343,16 @@ std::uint64_t Resynchronise(Reading& r, std::uint64_t at, std::uint64_t end, boo
     r.lost = true;
     ++r.stretch;
     return next;
+  }
+  if (end == r.size) {
+    const Leftover left = JudgeLeftover(r.file, r.last_body, at, in_cluster);
+    if (left.unfinished) {
+      // The last block group lost its place where the rest of the file is missing.
+      if (r.lost_in_last) r.lost = false;
+      r.cut = true;
+      r.unfinished_zeros = left.zero_bytes;
+      return end;
+    }
   }
   if (in_cluster) {
     r.lost = true;
@@ -370,12 +390,15 @@ void ReadSegment(Reading& r, const Element& segment, bool open_segment) {
     }
     if (e.id == kCluster) {
       const std::uint64_t head = at;
+      if (r.first_cluster == 0) r.first_cluster = head;
       if (ReadCluster(r, e, end, at) == ClusterEnd::kLost)
         at = Resynchronise(r, std::max(head, at), end, open_segment, true);
       continue;
     }
     if (e.id == kInfo) ReadInfo(r, e);
     if (e.id == kTracks) ReadTracks(r, e);
+    r.last_body = e.body;
+    r.lost_in_last = false;
     at = e.body + e.size;
   }
 }
@@ -486,6 +509,15 @@ ContainerLength MatroskaLength(const ByteSource& file) {
   }
   length.held_seconds = std::max(0.0, held);
   if (r.cut) length.whole_seconds = whole;
+  // No Duration, zeros where the rest should be: the file was made at its full size, and at
+  // the rate of the clusters before them those bytes give the whole.
+  const std::uint64_t zeros_at = size - r.unfinished_zeros;
+  if (r.cut && whole < 0 && r.unfinished_zeros > 0 && length.held_seconds > 0 &&
+      zeros_at > r.first_cluster && r.first_cluster > 0) {
+    length.whole_seconds = length.held_seconds * double(size - r.first_cluster) /
+                           double(zeros_at - r.first_cluster);
+    length.estimated = true;
+  }
   return length;
 }
 

@@ -19,10 +19,13 @@ bool IsMatroskaFile(const ByteSource& file, std::uint64_t within);
 // pictures, and the decoder reads one sound track). Cut: the segment, or a cluster or block
 // inside it, runs past the end of the bytes there are; the whole is then the Duration less the
 // first sound block's time, where Info gives one. Bytes after the last element of a segment
-// of unknown size (tags, zeros) are no cut. Where the walk loses its place it goes on at the
-// next cluster, to the end of the file; such a file is held at what its blocks cover, and at
-// the least at its Duration less what a decoder may leave out. None where the file holds no
-// sound track. Read from the file element by element: a block's payload is never read.
+// of unknown size (tags, a writer's zeros) are no cut; zeros or a page where the rest should
+// be are (FileTail.h), and without a Duration the zeros, at the rate of the clusters before
+// them, give the whole, an estimate. Where the walk loses its place it goes on at the next
+// cluster, to the end of the file; such a file is held at what its blocks cover, and at the
+// least at its Duration less what a decoder may leave out. None where the file holds no
+// sound track. Read from the file element by element: a block's payload is never read, but
+// for its last few bytes where text follows it.
 ContainerLength MatroskaLength(const ByteSource& file);
 
 }  // namespace decodekit

@@ -8,6 +8,7 @@
 #include "engine/containers/Mp4Fragments.h"
 #include "engine/containers/Mp4TopLevel.h"
 #include "engine/containers/Mp4Track.h"
+#include "engine/decodekit/HeldAudio.h"
 
 namespace decodekit {
 
@@ -81,12 +82,14 @@ ContainerLength MeasureMp4(const ByteSource& file) {
   TopBox moov_box;
   bool moov = false;
   bool fragments = false;
+  std::uint64_t media_at = 0;  // where the first fragment or media data begins
   std::uint8_t last[4] = {0, 0, 0, 0};
   const TopLevel top = WalkTopLevel(file, [&](const TopBox& box) {
     if (Is(box.type, "moov") && !moov) {
       moov_box = box;
       moov = true;
     }
+    if ((Is(box.type, "moof") || Is(box.type, "mdat")) && media_at == 0) media_at = box.at;
     fragments |= Is(box.type, "moof");
     std::memcpy(last, box.type, 4);
     return true;
@@ -138,6 +141,7 @@ ContainerLength MeasureMp4(const ByteSource& file) {
   double whole = -1;
   bool every_whole_known = true;
   bool past_end = false;
+  bool fragments_missing = false;
   for (const Track& track : movie.tracks) {
     if (!track.sound) continue;
     const SampleTally& samples = track.samples;
@@ -158,6 +162,9 @@ ContainerLength MeasureMp4(const ByteSource& file) {
       const double present = TrackSeconds(track, samples.ticks, movie.timescale);
       if (declared > present + 1e-3) {
         track_whole = declared;
+        // Every box followed, yet the fragments play shorter than the file says: it ends
+        // between two of them.
+        fragments_missing |= !top.resynchronised && declared > present + kUntoldLossSeconds;
       } else if (samples.past_end || !FollowsTheFragments(last)) {
         every_whole_known = false;
       }
@@ -165,10 +172,18 @@ ContainerLength MeasureMp4(const ByteSource& file) {
     held = held < 0 ? track_held : std::min(held, track_held);
     whole = whole < 0 ? track_whole : std::min(whole, track_whole);
   }
-  length.cut |= past_end;
+  length.cut |= past_end || fragments_missing;
   length.held_seconds = held;
   // Told only of a cut: an undamaged file's tables are its held measure.
   if (length.cut && every_whole_known) length.whole_seconds = whole;
+  // Fragments that name no length, zeros where the rest should be: the file was made at its
+  // full size, and at the rate of what lies before them those bytes give the whole.
+  const std::uint64_t zeros_at = size - top.unfinished_zeros;
+  if (length.cut && !every_whole_known && top.unfinished_zeros > 0 && held > 0 &&
+      zeros_at > media_at) {
+    length.whole_seconds = held * double(size - media_at) / double(zeros_at - media_at);
+    length.estimated = true;
+  }
   return length;
 }
 

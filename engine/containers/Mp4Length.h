@@ -16,14 +16,17 @@ bool IsMp4File(const std::uint8_t* data, std::size_t size);
 
 // The measure of an MP4 file, its movie box first or last, its samples in the movie's tables
 // or in fragments after it:
-// - cut: a top-level box runs past the end of the file, or a sound sample lies past it;
+// - cut: a top-level box runs past the end of the file, or a sound sample lies past it, or
+//   zeros or a page lie where the rest should be (FileTail.h), or the fragments, every box
+//   whole, play shorter than the movie's extends box or one segment index says;
 // - held_seconds: what the sound tracks' samples before the end hold at the least, each
 //   placed by its chunk's or run's offset: their times ("stts", or the runs' durations) but the
 //   last sample's, less the priming the edit list skips and no longer than it plays; the
 //   shortest track;
 // - whole_seconds, of a cut file only: the same of every sample the tables hold; of fragments,
 //   where the file says how long they play whole (mehd, or one segment index for them all),
-//   or where nothing of them lies past the end.
+//   or where nothing of them lies past the end; else, of fragments cut by zeros to the end,
+//   the zeros at the rate of what lies before them (estimated).
 // -1 where the file gives no such measure: no sound track, edits that play pieces in an order
 // of their own, sizes damaged, a movie box lost to a cut.
 ContainerLength MeasureMp4(const ByteSource& file);

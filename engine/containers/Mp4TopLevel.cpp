@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/decodekit/Mp3Frames.h"
+#include "engine/containers/FileTail.h"
 #include "engine/containers/Mp4Boxes.h"
 
 namespace decodekit {
@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::size_t kSignature = 16;  // a box header and the first child's
-constexpr std::size_t kZeroChunk = 4096;
 
 // The top-level types writers give, the last of which may run to the end of the file (size 0).
 bool Known(const std::uint8_t* type) {
@@ -26,44 +25,6 @@ bool Known(const std::uint8_t* type) {
 
 bool Printable(const std::uint8_t* type) {
   return std::all_of(type, type + 4, [](std::uint8_t c) { return c >= 0x20 && c < 0x7F; });
-}
-
-// The tags readers pass over after a song (ID3v1, APEv2 and the like), as our MP3 reader finds
-// them, in the bytes from `from` on.
-class TagBytes : public FrameBytes {
- public:
-  TagBytes(const ByteSource& file, std::uint64_t from) : file_(file), from_(from) {}
-  const unsigned char* At(std::int64_t offset, int count) override {
-    if (offset < 0 || count < 0 || std::uint64_t(offset) < from_) return nullptr;
-    bytes_ = file_.ReadBytes(std::uint64_t(offset), std::size_t(count));
-    return bytes_.size() == std::size_t(count) ? bytes_.data() : nullptr;
-  }
-
- private:
-  const ByteSource& file_;
-  std::uint64_t from_;
-  std::vector<std::uint8_t> bytes_;
-};
-
-// Where the tags and zeros after from begin, in any order: from itself where nothing else
-// lies there.
-std::uint64_t TailStart(const ByteSource& file, std::uint64_t from) {
-  std::uint64_t end = file.Size();
-  TagBytes tags(file, from);
-  std::vector<std::uint8_t> chunk(kZeroChunk);
-  for (;;) {
-    const std::uint64_t before = end;
-    while (end > from) {
-      const std::size_t n = std::size_t(std::min<std::uint64_t>(kZeroChunk, end - from));
-      if (file.Read(end - n, chunk.data(), n) != n) break;
-      std::size_t zeros = 0;
-      while (zeros < n && chunk[n - 1 - zeros] == 0) ++zeros;
-      end -= zeros;
-      if (zeros < n) break;
-    }
-    end = std::max<std::uint64_t>(from, std::uint64_t(FindMp3Span(tags, std::int64_t(end)).end));
-    if (end == before) return end;
-  }
 }
 
 // A box that opens as a movie, fragment or media data box does, within the file of size bytes.
@@ -96,6 +57,7 @@ TopLevel WalkTopLevel(const ByteSource& file, const std::function<bool(const Top
   const std::uint64_t size = file.Size();
   std::uint64_t tail = size + 1;  // found when first needed
   std::uint64_t at = 0;
+  std::uint64_t last_body = 0;  // where the body of the last box visited begins
   while (size - at >= 8) {
     std::uint8_t head[16] = {};
     const std::size_t read = file.Read(at, head, sizeof head);
@@ -118,12 +80,19 @@ TopLevel WalkTopLevel(const ByteSource& file, const std::function<bool(const Top
       // Tags, zeros or junk after the last box, or damage with boxes after it.
       if (tail > size) tail = TailStart(file, at);
       const std::uint64_t next = at >= tail ? tail : FindNextBox(file, at + 1, tail);
-      if (next >= tail) return walk;
+      if (next >= tail) {
+        // Zeros or a page where the rest of the file should be: a download left unfinished.
+        const Leftover left = JudgeLeftover(file, last_body, at, false);
+        walk.cut |= left.unfinished;
+        walk.unfinished_zeros = left.zero_bytes;
+        return walk;
+      }
       walk.resynchronised = true;
       at = next;
       continue;
     }
     if (!visit(box)) return walk;
+    last_body = box.at + box.header;
     if (box.past_end) {
       walk.cut = true;
       return walk;

@@ -2,8 +2,9 @@
 // The top-level boxes of an MP4 file, read from the file box by box. Where the walk loses its
 // place (a box of type zero, a size smaller than its header, a type no writer gives that runs
 // past the end), it finds the next movie, fragment or media data box by its signature and
-// goes on from there; what is left when none follows (tags, zeros, a short run of junk) is
-// neither a box nor a cut.
+// goes on from there; what is left when none follows (tags, a writer's zeros, a short run of
+// junk) is neither a box nor a cut, unless it is what a download left unfinished leaves
+// (FileTail.h).
 #include <cstdint>
 #include <functional>
 
@@ -25,6 +26,9 @@ struct TopLevel {
   bool cut = false;
   // The walk lost its place in the middle of the file and found a box after it: damage.
   bool resynchronised = false;
+  // Cut by zeros to the end of the file where the rest of it should be (see FileTail.h):
+  // their bytes, which the file was made to hold.
+  std::uint64_t unfinished_zeros = 0;
 };
 
 // Calls visit for each top-level box in the order of the file, the one past its end too,

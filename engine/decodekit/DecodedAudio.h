@@ -68,6 +68,9 @@ struct DecodedAudio {
   // file is cut short inside its container (ContainerLength).
   double whole_seconds = -1;
   bool held_cut = false;
+  // The whole, of a file cut short, is reckoned from its bytes at its stream's rate, not
+  // named by the file: what is missing is an estimate.
+  bool whole_estimated = false;
   // A file whose head was written over, though its body carries the container its extension
   // names (ContainerTraces): damage, should the other decoder not read it.
   bool head_damaged = false;

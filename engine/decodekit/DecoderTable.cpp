@@ -172,6 +172,7 @@ void Measure(DecodedAudio* out, const ByteSource& file) {
   out->whole_seconds = length.whole_seconds;
   out->held_cut = length.cut;
   out->missing_from_seconds = length.missing_from_seconds;
+  out->whole_estimated = length.estimated;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "HostileFilesFixture.h"
 #include "common/MatroskaEdits.h"
+#include "common/UnfinishedDownloads.h"
 
 using namespace hostilefiles;
 
@@ -17,6 +18,9 @@ const int kToolBoundMs = testtime::Ms(120000);
 
 constexpr char kEndsEarly[] = "The file ends after *.* s of the *.* s it announces.";
 constexpr char kEndsMidStream[] = "The file ends after *.* s, in the middle of its stream: the rest is missing.";
+constexpr char kEndsReckoned[] =
+    "The file ends after *.* s, in the middle of its stream: about *.* s more are missing, "
+    "reckoned from its size.";
 // Where the missing music begins is named: where the decode gave up (the FLAC), or where the
 // decoder went on at a later time (the WMA).
 constexpr char kDamagedFrom09[] =
@@ -149,6 +153,30 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
   const QStringList paused = tone + QStringList{"-af", "asetpts='if(gte(T,4),PTS+3/TB,PTS)'"};
   const std::vector<char> gap = made("gap.mka", {"-c:a", "libopus"}, paused);
   const std::vector<char> live_gap = made("live gap.webm", live_opus, paused);
+  // 15 s written as a stream, without a Duration: GStreamer's muxers with streamable=true,
+  // whose clusters' sizes are unknown, and ffmpeg's live WebM.
+  made_from("tone15.wav", {"-f", "lavfi", "-i", "sine=f=440:d=15", "-ac", "2"});
+  const auto gst = [this](const QString& name, const QStringList& encode) {
+    QProcess gst;
+    gst.start("gst-launch-1.0", QStringList{"-q", "filesrc", "location=" + In("tone15.wav"), "!",
+                                            "wavparse", "!", "audioconvert", "!",
+                                            "audioresample", "!"} +
+                                    encode + QStringList{"!", "filesink", "location=" + In(name)});
+    EXPECT_TRUE(gst.waitForStarted(kToolBoundMs))
+        << "gst-launch-1.0 is not installed (scripts/install-deps.sh)";
+    EXPECT_TRUE(gst.waitForFinished(kToolBoundMs) && gst.exitCode() == 0) << name.toStdString();
+    return ReadFile(In(name));
+  };
+  const std::vector<char> gst_webm =
+      gst("streamable.webm", {"opusenc", "!", "webmmux", "streamable=true"});
+  const std::vector<char> gst_mka =
+      gst("streamable.mka", {"vorbisenc", "!", "matroskamux", "streamable=true"});
+  const std::vector<char> live15 =
+      made("live15.webm", live_opus, {"-i", In("tone15.wav")});
+  // A Void element of 1,016 zero bytes, as a muxer leaves room.
+  const std::string void_element = std::string("\xEC\x43\xF8", 3) + std::string(1016, '\0');
+  using testfiles::PageAfterCut;
+  using testfiles::ZeroedFrom;
   const std::string id3v1 = "TAG" + std::string("A song").append(119, ' ');
   // Raw streams of frames: no container, but each frame's header names its length.
   const std::vector<char> adts = made("song.aac", {"-c:a", "aac", "-f", "adts"});
@@ -359,6 +387,28 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"video with 4 KiB written twice at half.wmv", WrittenTwice(wmv, 4096), 1, kDamagedSomewhere},
       {"video with 16 KiB of zeros at half.wmv", Zeroed(wmv, 16384), 1, kDamagedSomewhere},
       {"wma with a gap in its times.wma", gap_wma, 0, nullptr},
+      {"streamable.webm", gst_webm, 0, nullptr},
+      {"streamable.mka", gst_mka, 0, nullptr},
+      {"live15.webm", live15, 0, nullptr},
+      {"streamable webm with 2,048 zeros after it.webm",
+       Tagged(gst_webm, std::string(2048, '\0')), 0, nullptr},
+      {"streamable webm with a Void element after it.webm", Tagged(gst_webm, void_element), 0,
+       nullptr},
+      {"streamable mka with an ID3v1 tag after it.mka", Tagged(gst_mka, id3v1), 0, nullptr},
+      // Left unfinished by a download: the zeros say how much the file was made to hold.
+      {"streamable webm, zeros from 30 %.webm", ZeroedFrom(gst_webm, 0.3), 1, kEndsReckoned},
+      {"streamable webm, zeros from 70 %.webm", ZeroedFrom(gst_webm, 0.7), 1, kEndsReckoned},
+      {"streamable mka, zeros from 70 %.mka", ZeroedFrom(gst_mka, 0.7), 1, kEndsReckoned},
+      {"live webm, zeros from 30 %.webm", ZeroedFrom(live15, 0.3), 1, kEndsReckoned},
+      // A proxy's page after the cut: nothing says how much is missing.
+      {"streamable webm, a proxy's page after a cut at 31 %.webm", PageAfterCut(gst_webm, 0.31),
+       1, kEndsMidStream},
+      {"streamable webm, a proxy's page after a cut at 77 %.webm", PageAfterCut(gst_webm, 0.77),
+       1, kEndsMidStream},
+      {"streamable mka, a proxy's page after a cut at 52 %.mka", PageAfterCut(gst_mka, 0.52), 1,
+       kEndsMidStream},
+      {"live webm, a proxy's page after a cut at 52 %.webm", PageAfterCut(live15, 0.52), 1,
+       kEndsMidStream},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.bytes.empty()) << c.name;
@@ -370,6 +420,13 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       EXPECT_EQ(length.out.filter("AUDIO_LENGTH=").join('\n').toStdString(),
                 QString("AUDIO_LENGTH=%1 ms").arg(c.ms).toStdString())
           << c.name;
+    }
+    if (c.reason == kEndsReckoned) {
+      // What was read and what is reckoned missing make the 15 s the file was made to hold.
+      QRegExp numbers("after ([0-9.]+) s, .* about ([0-9.]+) s more");
+      const QString told = length.out.filter("reckoned").join('\n');
+      EXPECT_NE(numbers.indexIn(told), -1) << c.name;
+      EXPECT_NEAR(numbers.cap(1).toDouble() + numbers.cap(2).toDouble(), 15.0, 1.0) << c.name;
     }
     if (!c.reason) {
       EXPECT_TRUE(length.out.filter("The file").isEmpty()) << c.name << ": " << length.out.join('\n').toStdString();

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "HostileFilesFixture.h"
+#include "common/UnfinishedDownloads.h"
 
 using namespace hostilefiles;
 
@@ -52,6 +53,23 @@ TEST_F(HostileFiles, AnM4aCutShortIsToldInEveryLayout) {
     ExpectOutcome(whole, 0, QString(), form.name);
     EXPECT_TRUE(whole.out.filter("The file").isEmpty()) << form.name << ": " << whole.out.join('\n').toStdString();
   }
+  // GStreamer's fragments of a second, whose movie's extends box names the whole length.
+  const char gst_form[] = "AAC, GStreamer's fragments.m4a";
+  {
+    QProcess gst;
+    gst.start("gst-launch-1.0",
+              {"-q", "filesrc", "location=" + In("eight.wav"), "!", "wavparse", "!", "audioconvert",
+               "!", "voaacenc", "!", "mp4mux", "fragment-duration=1000", "!", "filesink",
+               "location=" + In(gst_form)});
+    ASSERT_TRUE(gst.waitForFinished(kToolBoundMs) && gst.exitCode() == 0)
+        << "gst-launch-1.0 (scripts/install-deps.sh)";
+    made[gst_form] = ReadFile(In(gst_form));
+    const Outcome whole = RunProgram({"-a", In(gst_form), "-l"});
+    ExpectOutcome(whole, 0, QString(), gst_form);
+    EXPECT_TRUE(whole.out.filter("The file").isEmpty())
+        << gst_form << ": " << whole.out.join('\n').toStdString();
+  }
+  const char fef_form[] = "AAC, a fragment a frame.m4a";
   using Bytes = std::vector<char>;
   // A tagger's ID3v1 or APEv2 tag (its header, an item, its footer) after the last box is no cut.
   const auto text = [](const std::string& t) { return Bytes(t.begin(), t.end()); };
@@ -78,6 +96,11 @@ TEST_F(HostileFiles, AnM4aCutShortIsToldInEveryLayout) {
       {"AAC, a fragment a frame, APEv2 and ID3v1.m4a", "AAC, a fragment a frame.m4a", cat({ape, id3v1})},
       {"AAC, separate fragments, ID3v1.m4a", "AAC, separate fragments.m4a", id3v1},
       {"AAC, movie first, APEv2 and ID3v1.m4a", "AAC, movie first.m4a", cat({ape, id3v1})},
+      // A writer's padding: zeros, or a free box.
+      {"AAC, GStreamer's fragments, 2,048 zeros.m4a", gst_form, Bytes(2048, 0)},
+      {"AAC, a fragment a frame, 512 zeros.m4a", fef_form, Bytes(512, 0)},
+      {"AAC, DASH, one index, a free box.m4a", "AAC, DASH, one index.m4a",
+       cat({Bytes{0, 0, 4, 0}, text("free"), Bytes(1016, 0)})},
   };
   for (const auto& t : tagged) {
     ASSERT_TRUE(WriteFile(In(t.name), cat({made[t.form], t.tail})));
@@ -117,6 +140,13 @@ TEST_F(HostileFiles, AnM4aCutShortIsToldInEveryLayout) {
     twice.insert(twice.end(), b.begin() + std::ptrdiff_t(b.size() / 2), b.end());
     return twice;
   };
+  // Cut where a fragment begins, after percent of the bytes: every box before it is whole.
+  const auto at_moof = [&made](const char* form, int percent) {
+    const Bytes& b = made[form];
+    const std::size_t from = b.size() * std::size_t(percent) / 100;
+    const std::size_t at = std::string(b.begin(), b.end()).find("moof", from) - 4;
+    return Bytes(b.begin(), b.begin() + std::ptrdiff_t(at));
+  };
   // The place named is where the decoder gave up, or went on at a later time.
   const char kDamagedMiddle[] =
       "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its music that could not be "
@@ -124,6 +154,11 @@ TEST_F(HostileFiles, AnM4aCutShortIsToldInEveryLayout) {
   const char kAnnounced[] = "The file ends after *.* s of the 8.0 s it announces.";
   const char kMidStream[] = "The file ends after *.* s, in the middle of its stream: the rest is missing.";
   const char kNoneRead[] = "The file ends before any of its audio can be read: the rest is missing.";
+  const char kReckoned[] =
+      "The file ends after *.* s, in the middle of its stream: about *.* s more are missing, "
+      "reckoned from its size.";
+  using testfiles::PageAfterCut;
+  using testfiles::ZeroedFrom;
   struct Damage {
     const char* name;
     Bytes bytes;
@@ -155,11 +190,38 @@ TEST_F(HostileFiles, AnM4aCutShortIsToldInEveryLayout) {
        kDamagedMiddle, false},
       {"AAC, separate fragments, written twice at half.m4a", twice_at_half("AAC, separate fragments.m4a"),
        kDamagedMiddle, false},
+      // Left unfinished by a download: zeros from a piece to the end, told against the length the
+      // file names, or reckoned from the zeros where it names none; or a proxy's page after a cut.
+      {"AAC, GStreamer's fragments, zeros from 50 %.m4a", ZeroedFrom(made[gst_form], 0.5),
+       kAnnounced, false},
+      {"AAC, GStreamer's fragments, zeros from 80 %.m4a", ZeroedFrom(made[gst_form], 0.8),
+       kAnnounced, true},
+      {"AAC, DASH, one index, zeros from 50 %.m4a",
+       ZeroedFrom(made["AAC, DASH, one index.m4a"], 0.5), kAnnounced, false},
+      {"AAC, a fragment a frame, zeros from 30 %.m4a", ZeroedFrom(made[fef_form], 0.3),
+       kReckoned, false},
+      {"AAC, a fragment a frame, zeros from 70 %.m4a", ZeroedFrom(made[fef_form], 0.7),
+       kReckoned, true},
+      {"AAC, a fragment a frame, a proxy's page after a cut at 52 %.m4a",
+       PageAfterCut(made[fef_form], 0.52), kMidStream, false},
+      {"AAC, GStreamer's fragments, cut between two fragments.m4a", at_moof(gst_form, 70),
+       kAnnounced, false},
+      {"AAC, DASH, one index, cut between two fragments.m4a",
+       at_moof("AAC, DASH, one index.m4a", 70), kAnnounced, false},
+      {"AAC, GStreamer's fragments, a proxy's page after a cut at 31 %.m4a",
+       PageAfterCut(made[gst_form], 0.31), kAnnounced, false},
   };
   for (const Damage& damage : damages) {
     ASSERT_TRUE(WriteFile(In(damage.name), damage.bytes));
     const Outcome length = RunProgram({"-a", In(damage.name), "-l"});
     ExpectOutcome(length, 1, damage.reason, damage.name);
+    if (damage.reason == kReckoned) {
+      // What was read and what is reckoned missing make the song's eight seconds.
+      QRegExp numbers("after ([0-9.]+) s, .* about ([0-9.]+) s more");
+      const QString told = length.out.filter("reckoned").join('\n');
+      EXPECT_NE(numbers.indexIn(told), -1) << damage.name;
+      EXPECT_NEAR(numbers.cap(1).toDouble() + numbers.cap(2).toDouble(), 8.0, 0.6) << damage.name;
+    }
     if (damage.reason == kDamagedMiddle) {
       // What was read and what is missing make the song's eight seconds.
       const QStringList told = length.out.filter("were read");

@@ -58,6 +58,18 @@ std::vector<std::uint8_t> WholeMatroska() {
   return bytes;
 }
 
+// The same written as a stream is, its segment's size unknown and no Duration, made at a
+// size of 20 times its cluster and left unfinished: zeros to the end.
+std::vector<std::uint8_t> UnfinishedMatroska() {
+  std::vector<std::uint8_t> bytes = WholeMatroska();
+  const std::size_t cluster = bytes.size() - 43;  // after the EBML header, segment, info, tracks
+  const std::uint8_t unknown[] = {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  bytes.erase(bytes.begin() + 16, bytes.begin() + 18);
+  bytes.insert(bytes.begin() + 16, std::begin(unknown), std::end(unknown));
+  bytes.resize(bytes.size() + 19 * cluster, 0);
+  return bytes;
+}
+
 std::string Joined(const std::vector<QString>& list) {
   QStringList all;
   for (const QString& item : list) all << item;
@@ -75,7 +87,7 @@ TEST_F(AudioDecoding, WhateverBecomesOfThePlatformDecoderIsAMessageAndNoProcessI
     bool memory_limit_needed;
     // Of a file its container says is cut, or holds longer than the audio that came: what
     // came is kept.
-    enum { kWord, kCut, kWhole } file = kWord;
+    enum { kWord, kCut, kWhole, kUnfinished } file = kWord;
   };
   const Case cases[] = {
       {"crash", "AUDIO_FORMAT_UNSUPPORTED", false},
@@ -95,6 +107,8 @@ TEST_F(AudioDecoding, WhateverBecomesOfThePlatformDecoderIsAMessageAndNoProcessI
       {"give-up", "AUDIO_ENDS_MID_STREAM 1.0", false, Case::kCut},
       // What is missing begins where the decoder gave up.
       {"error", "AUDIO_MUSIC_PASSED_OVER_FROM 1.0 without 4.0 from 1.0", false, Case::kWhole},
+      // The zeros, at the rate of the cluster before them, give what is missing: about.
+      {"give-up", "AUDIO_ENDS_MID_STREAM_ESTIMATED 1.0 about 99.0", false, Case::kUnfinished},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
@@ -109,9 +123,11 @@ TEST_F(AudioDecoding, WhateverBecomesOfThePlatformDecoderIsAMessageAndNoProcessI
     helper_.time_limit_ms = testtime::Ms(2000);
     helper_.max_samples = 1 << 20;
     const std::vector<std::uint8_t> word(c.word, c.word + std::strlen(c.word));
-    auto job = NewJob(c.file == Case::kWord  ? File(QString(c.word) + ".m4a", word)
-                      : c.file == Case::kCut ? File(QString(c.word) + ".mka", CutMatroska())
-                                             : File(QString(c.word) + ".mka", WholeMatroska()));
+    const QString mka = QString(c.word) + ".mka";
+    auto job = NewJob(c.file == Case::kWord    ? File(QString(c.word) + ".m4a", word)
+                      : c.file == Case::kCut   ? File(mka, CutMatroska())
+                      : c.file == Case::kWhole ? File(mka, WholeMatroska())
+                                               : File(mka, UnfinishedMatroska()));
     const std::string out = Decode(job);
     EXPECT_NE(out.find("Using OS audio libs\n"), std::string::npos) << out;
     const bool kept = c.file != Case::kWord;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/MatroskaEdits.h"
+#include "common/UnfinishedDownloads.h"
 #include "engine/containers/ByteSource.h"
 #include "engine/containers/ContainerLength.h"
 #include "engine/decodekit/DecodedAudio.h"
@@ -397,6 +398,96 @@ TEST_F(ContainerLength, ABlocksPayloadIsNeverRead) {
       EXPECT_EQ(read.cut, whole.cut);
     }
   }
+}
+
+// 15 s of a tone written as a stream is, without a Duration: GStreamer's muxers with
+// streamable=true leave each cluster's size unknown, ffmpeg's live WebM gives it. Left
+// unfinished by a download, zeros from a piece to the end, or a proxy's page after a cut, the
+// file is cut: inside a cluster or a block whose declared size runs on over them. The zeros
+// are the bytes the file was made to hold: at the stream's rate they give what is missing, an
+// estimate. What writers and taggers leave after the last element stays no cut.
+TEST_F(ContainerLength, AStreamLeftUnfinishedIsCalledCut) {
+  if (!HaveProgram("gst-launch-1.0"))
+    GTEST_SKIP() << "gst-launch-1.0 is not installed (scripts/install-deps.sh)";
+  const QString wav = dir_.filePath("tone.wav");
+  ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=15",
+                                    "-ac", "2", wav}));
+  const auto gst = [&](const char* name, const QStringList& encode) {
+    const QString path = dir_.filePath(name);
+    EXPECT_TRUE(RunEncoder("gst-launch-1.0",
+                           QStringList{"-q", "filesrc", "location=" + wav, "!", "wavparse", "!",
+                                       "audioconvert", "!", "audioresample", "!"} +
+                               encode + QStringList{"!", "filesink", "location=" + path}))
+        << name;
+    return ReadBytes(path);
+  };
+  const auto ffmpeg = [&](const char* name, const QStringList& encode) {
+    const QString path = dir_.filePath(name);
+    EXPECT_TRUE(RunEncoder("ffmpeg", QStringList{"-v", "error", "-y", "-i", wav} + encode +
+                                         QStringList{path}))
+        << name;
+    return ReadBytes(path);
+  };
+  const std::pair<const char*, std::vector<std::uint8_t>> forms[] = {
+      {"GStreamer's streamable WebM",
+       gst("gst.webm", {"opusenc", "!", "webmmux", "streamable=true"})},
+      {"GStreamer's streamable MKA",
+       gst("gst.mka", {"vorbisenc", "!", "matroskamux", "streamable=true"})},
+      {"ffmpeg's live WebM", ffmpeg("live.webm", {"-c:a", "libopus", "-f", "webm", "-live", "1"})},
+  };
+  const std::string id3 = "TAG" + std::string("A song").append(119, ' ');
+  // A Void element of 1,016 zero bytes, as a muxer leaves room.
+  const std::string void_element = std::string("\xEC\x43\xF8", 3) + std::string(1016, '\0');
+  using testfiles::PageAfterCut;
+  using testfiles::ZeroedFrom;
+  for (const auto& [form, bytes] : forms) {
+    ASSERT_GT(bytes.size(), 40000u) << form;
+    struct Case {
+      const char* name;
+      std::vector<std::uint8_t> bytes;
+      bool cut;
+      double held_most;  // at least 14.85 s where not cut
+      bool estimated;    // the whole, near the 15 s, reckoned from the zeros
+    };
+    const Case cases[] = {
+        {"whole", bytes, false, 15.15, false},
+        {"512 zeros after it", Appended(bytes, std::string(512, '\0')), false, 15.15, false},
+        {"2,048 zeros after it", Appended(bytes, std::string(2048, '\0')), false, 15.15, false},
+        {"an ID3v1 tag after it", Appended(bytes, id3), false, 15.15, false},
+        {"an APEv2 tag after it", Appended(bytes, ApeTag()), false, 15.15, false},
+        {"a Void element after it", Appended(bytes, void_element), false, 15.15, false},
+        {"zeros from 30 %", ZeroedFrom(bytes, 0.3), true, 15 * 0.3 + 0.5, true},
+        {"zeros from 70 %", ZeroedFrom(bytes, 0.7), true, 15 * 0.7 + 0.5, true},
+        {"a proxy's page after a cut at 31 %", PageAfterCut(bytes, 0.31), true, 15 * 0.31 + 0.5,
+         false},
+        {"a proxy's page after a cut at 52 %", PageAfterCut(bytes, 0.52), true, 15 * 0.52 + 0.5,
+         false},
+        {"a proxy's page after a cut at 77 %", PageAfterCut(bytes, 0.77), true, 15 * 0.77 + 0.5,
+         false},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(form) + ", " + c.name);
+      const decodekit::ContainerLength length = Measure(c.bytes, c.bytes.size());
+      EXPECT_EQ(length.cut, c.cut);
+      EXPECT_LE(length.held_seconds, c.held_most);
+      if (!c.cut) {
+        EXPECT_GE(length.held_seconds, 14.85);
+        EXPECT_EQ(length.whole_seconds, -1);
+      }
+      EXPECT_EQ(length.estimated, c.estimated);
+      if (c.estimated) {
+        EXPECT_NEAR(length.whole_seconds, 15.0, 1.0);
+      } else if (c.cut) {
+        EXPECT_EQ(length.whole_seconds, -1) << "a cut file names no length of its own";
+      }
+    }
+  }
+  // With a Duration, zeros to the end are a cut against it, no estimate.
+  const std::vector<std::uint8_t> webm = ffmpeg("tone.webm", {"-c:a", "libopus"});
+  const decodekit::ContainerLength zeroed = Measure(ZeroedFrom(webm, 0.5), webm.size());
+  EXPECT_TRUE(zeroed.cut);
+  EXPECT_NEAR(zeroed.whole_seconds, 15.0, kLastFrame);
+  EXPECT_FALSE(zeroed.estimated);
 }
 
 // A video larger than the memory the decode may take is measured all the same: it is not held

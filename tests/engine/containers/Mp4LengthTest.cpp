@@ -327,6 +327,17 @@ TEST(Mp4Length, FragmentsAreMeasuredAndTheirCutsSeen) {
   // Ten frames and 50 bytes into the third fragment's media data.
   const auto in_third = [](const Bytes& b) { return Cut(b, BoxAt(b, "mdat", 2) + 8 + 10 * kFrameBytes + 50); };
   const double held_in_third = (2 * kPerChunk + 10 - 1) * frame;
+  const auto page_in_third = [](const Bytes& b) {
+    const std::string page(1500, 'x');
+    return Cat({Cut(b, BoxAt(b, "mdat", 3) - 500), Bytes(page.begin(), page.end())});
+  };
+  // Made at its full size and filled up to ten frames and 50 bytes into the third fragment's
+  // media data.
+  const auto zeros_in_third = [](Bytes b) {
+    std::fill(b.begin() + std::ptrdiff_t(BoxAt(b, "mdat", 2) + 8 + 10 * kFrameBytes + 50),
+              b.end(), 0);
+    return b;
+  };
   ExpectMeasures({
       {"whole", plain, all, -1, false},
       {"whole, sizes from the defaults", FragmentedFile(defaults), all, -1, false},
@@ -360,7 +371,51 @@ TEST(Mp4Length, FragmentsAreMeasuredAndTheirCutsSeen) {
        (4 * kPerChunk - 1) * frame, -1, false},
       {"cut inside the random access box after the fragments",
        Cut(FragmentedFile(random_access), FragmentedFile(random_access).size() - 4), all, all, true},
+      // A proxy's page after a cut near the end of the third fragment's media data, which
+      // runs on over the page: every sample of it lies inside the file.
+      {"a proxy's page after a cut inside the third fragment's media data",
+       page_in_third(plain), (3 * kPerChunk - 1) * frame, -1, true},
+      {"the same, its whole length in the movie's extends box",
+       page_in_third(FragmentedFile(extends)), (3 * kPerChunk - 1) * frame, 5 * kPerChunk * frame,
+       true},
+      // Every box whole, but fewer fragments than the file names: cut between two of them.
+      {"whole, its whole length in the movie's extends box", FragmentedFile(extends), all, -1,
+       false},
+      {"whole, one segment index for them all", FragmentedFile(indexed), all, -1, false},
+      {"cut between the third and fourth fragments, its whole length in the movie's extends box",
+       Cut(FragmentedFile(extends), BoxAt(FragmentedFile(extends), "moof", 3)),
+       (3 * kPerChunk - 1) * frame, 5 * kPerChunk * frame, true},
+      {"cut between the third and fourth fragments, one segment index for them all",
+       Cut(FragmentedFile(indexed), BoxAt(FragmentedFile(indexed), "moof", 3)),
+       (3 * kPerChunk - 1) * frame, 5 * kPerChunk * frame, true},
+      {"zeros from inside the third fragment's media data to the end, its whole length in the "
+       "movie's extends box",
+       zeros_in_third(FragmentedFile(extends)), (3 * kPerChunk - 1) * frame,
+       5 * kPerChunk * frame, true},
+      {"zeros from inside the third fragment's media data to the end, one segment index for them "
+       "all",
+       zeros_in_third(FragmentedFile(indexed)),
+       (3 * kPerChunk - 1) * frame, 5 * kPerChunk * frame, true},
   });
+  // Naming no length, the zeros are the bytes the file was made to hold: at the rate of the
+  // fragments before them they give the whole, an estimate. So they do from the start of a
+  // fragment, where a download stopped between two boxes.
+  const Bytes from_fourth = [&] {
+    Bytes b = plain;
+    std::fill(b.begin() + std::ptrdiff_t(BoxAt(b, "moof", 3)), b.end(), 0);
+    return b;
+  }();
+  const std::pair<const char*, Bytes> estimated[] = {
+      {"zeros from inside the third fragment's media data to the end", zeros_in_third(plain)},
+      {"zeros from the fourth fragment on", from_fourth},
+  };
+  for (const auto& [name, file] : estimated) {
+    SCOPED_TRACE(name);
+    const decodekit::ContainerLength length = Measure(file);
+    EXPECT_TRUE(length.cut);
+    EXPECT_TRUE(length.estimated);
+    EXPECT_NEAR(length.whole_seconds, 5 * kPerChunk * frame, 4 * frame);
+  }
 }
 
 // What taggers and downloads leave after the last box (ID3v1, APEv2 with or without its header
@@ -385,6 +440,8 @@ TEST(Mp4Length, TagsAndZerosAfterTheLastBoxAreNoCut) {
       {"APEv2 without its header", ape(false)},
       {"APEv2, then ID3v1", Cat({ape(true), id3v1})},
       {"512 zeros", Bytes(512, 0)},
+      {"2,048 zeros", Bytes(2048, 0)},
+      {"a free box", Box("free", Bytes(1016, 0))},
       {"zeros, then ID3v1", Cat({Bytes(100, 0), id3v1})},
       {"a short run of junk", Bytes(40, 0xC3)},
   };
