@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/containers/ByteSource.h"
+#include "engine/containers/ResumedStream.h"
 
 namespace decodekit {
 
@@ -20,6 +21,9 @@ struct ContainerLength {
   double whole_seconds = -1;
   // A box or element runs past the end of the file: the file was cut short.
   bool cut = false;
+  // Of a file damaged in its middle, the stream that reads on past the damage to every whole
+  // element after it; empty where the file itself is read.
+  ResumedStream resumed;
 };
 
 // The bytes open a container measured here.

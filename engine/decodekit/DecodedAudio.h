@@ -62,6 +62,9 @@ struct DecodedAudio {
   // file is cut short inside its container (ContainerLength).
   double whole_seconds = -1;
   bool held_cut = false;
+  // Of a file damaged in its middle, the stream for the other decoder that reads on past the
+  // damage (ResumedStream's PiecesText); empty where the file itself is read.
+  std::string resumed_stream;
   // A file whose head was written over, though its body carries the container its extension
   // names (ContainerTraces): damage, should the other decoder not read it.
   bool head_damaged = false;
