@@ -33,6 +33,18 @@ ResumedStream Mp4WithStretchesFree(std::uint64_t file_size, const Stretches& str
   return stream;
 }
 
+ResumedStream WithStretchesLeftOut(std::uint64_t file_size, const Stretches& stretches) {
+  ResumedStream stream;
+  std::uint64_t at = 0;
+  for (const auto& [from, end] : stretches) {
+    if (from < at || end > file_size || end < from) return {};
+    if (from > at) stream.push_back({at, from, {}});
+    at = end;
+  }
+  if (at < file_size) stream.push_back({at, file_size, {}});
+  return stream;
+}
+
 std::string PiecesText(const ResumedStream& stream) {
   std::string text;
   for (const StreamPiece& piece : stream) {

@@ -25,6 +25,10 @@ using Stretches = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
 // a box header.
 ResumedStream Mp4WithStretchesFree(std::uint64_t file_size, const Stretches& stretches);
 
+// The file of file_size bytes without the stretches: where its elements are of one size (ASF's
+// packets) or each carry their place (Matroska's clusters), what follows stands whole.
+ResumedStream WithStretchesLeftOut(std::uint64_t file_size, const Stretches& stretches);
+
 // The stream as the platform decoder's helper takes it: "FROM-TO" for the file's bytes and
 // "=HEX" for bytes of its own, joined by commas.
 std::string PiecesText(const ResumedStream& stream);
