@@ -163,8 +163,9 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"wma with 2,000 bytes of bits flipped.wma", Flipped(wma, 2000), 1, kDamagedFrom10},
       // Written without a Duration: the clusters after the damage tell what is missing.
       {"live webm with 4 KiB missing at half.webm", Missing(live_tone, 4096), 1, kDamagedSomewhere},
-      {"live webm with 4 KiB at half written twice.webm", WrittenTwice(live_tone, 4096), 1,
-       kDamagedSomewhere},
+      // The cluster written again is passed over: nothing of the music is missing.
+      {"live webm with 4 KiB at half written twice.webm", WrittenTwice(live_tone, 4096), 0,
+       nullptr},
       {"live webm with 16 KiB of zeros at half.webm", Zeroed(live_tone, 16384), 1,
        kDamagedSomewhere},
       {"song.aac", adts, 0, nullptr},
@@ -202,8 +203,9 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
     ExpectOutcome(scored, 1, c.reason, c.name);
     EXPECT_GT(QFileInfo(Out("container.xml")).size(), 0) << c.name;
   }
-  // Past damage in the middle, the packets after it are read on at their own times: what is
-  // read comes near all the file holds (12 s), and only the stretch lost is told, not a cut.
+  // Past damage in the middle, the packets or clusters after it are read on at their own
+  // times: what is read comes near all the file holds (12 s, the live WebM's 8 s), and only the
+  // stretch lost is told, not a cut.
   const struct {
     const char* name;
     std::vector<char> bytes;
@@ -213,6 +215,7 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"12 s wma with 16 KiB at half written twice.wma", WrittenTwice(long_wma, 16384), 11.5},
       {"12 s wma with 64 KiB at half written twice.wma", WrittenTwice(long_wma, 65536), 11.5},
       {"video with 16 KiB missing at half.wmv", Missing(wmv, 16384), 10.5},
+      {"live webm with 16 KiB missing at half.webm", Missing(live_tone, 16384), 5.5},
   };
   for (const auto& c : read_on) {
     const QString path = In(QString("case ") + c.name);

@@ -196,6 +196,27 @@ TEST_F(ContainerLength, DamageInTheMiddleIsHeldToTheLastClusterFound) {
       EXPECT_FALSE(length.cut) << w.name << ", " << damage;
       EXPECT_GE(length.held_seconds, w.held_at_least) << w.name << ", " << damage;
       EXPECT_LE(length.held_seconds, 8.0 + kLastFrame) << w.name << ", " << damage;
+      // The stream the platform decoder reads on with leaves out the stretch from the cluster
+      // the place lost lies in to the next cluster found: the walk through it loses no place.
+      // Over zeros, the file is read as it is.
+      const bool moved = std::string(damage) != "zeros";
+      const bool live = std::string(w.name).find("live") != std::string::npos ||
+                        std::string(w.name).find("streamed") != std::string::npos;
+      if (moved && live) {
+        EXPECT_FALSE(length.resumed.empty()) << w.name << ", " << damage;
+      }
+      if (!moved) {
+        EXPECT_TRUE(length.resumed.empty()) << w.name << ", " << damage;
+      }
+      if (length.resumed.empty()) continue;
+      std::vector<std::uint8_t> stream;
+      for (const decodekit::StreamPiece& piece : length.resumed) {
+        ASSERT_TRUE(piece.bytes.empty() && piece.from < piece.to && piece.to <= damaged.size());
+        stream.insert(stream.end(), damaged.begin() + std::ptrdiff_t(piece.from),
+                      damaged.begin() + std::ptrdiff_t(piece.to));
+      }
+      EXPECT_LT(stream.size(), damaged.size()) << w.name << ", " << damage;
+      EXPECT_TRUE(Measure(stream, stream.size()).resumed.empty()) << w.name << ", " << damage;
     }
   }
 }
