@@ -196,6 +196,8 @@ class Audio : public QObject {
   bool platform_held_apart_ = false;
   // Spans of the file the helper reads after it, in turn, as FROM TO arguments.
   QStringList platform_spans_;
+  // The stream the helper reads in the file's place, past damage (AudioClip::resumed_stream).
+  QString platform_resumed_;
   double platform_held_apart_seconds_ = 0;
   unsigned platform_other_format_places_ = 0;  // where AIFF forms of another format lie
   int32_t decoder_channels_ = 2;

@@ -46,6 +46,7 @@ bool AudioClip::LoadFile(const std::string& path, double memory_budget_bytes) {
   held_cut = decoded->held_cut;
   missing_from_seconds = decoded->missing_from_seconds;
   whole_estimated = decoded->whole_estimated;
+  resumed_stream = decoded->resumed_stream;
   head_damaged = decoded->head_damaged;
   zeros_from_seconds = decoded->zeros_from_seconds;
   if (decoded->channel_count == 0) return false;

@@ -85,6 +85,7 @@ void Audio::LoadWithPlatformDecoder(const AnnouncedAudio& announced, const Audio
       whole_seconds < 0 ? -1 : std::int64_t(std::min(whole_seconds * kTargetRate + 0.5, 9e18));
   platform_cut_ = clip.held_cut;
   platform_estimated_ = announced_seconds < 0 && clip.whole_seconds >= 0 && clip.whole_estimated;
+  platform_resumed_ = QString::fromStdString(clip.resumed_stream);
   platform_head_damaged_ = clip.head_damaged;
   StartPlatformDecoder(announced.length_unwritten);
 }
@@ -216,8 +217,11 @@ void Audio::StartPlatformDecoder(bool length_unwritten) {
   }
   watch_timer_->start(100);
   helper_clock_.start();
+  const QStringList resumed =
+      platform_resumed_.isEmpty() ? QStringList() : QStringList{"--pieces", platform_resumed_};
   helper_->Start(program,
-                 QStringList{QFileInfo(job_->input_filename).absoluteFilePath()} + platform_spans_,
+                 QStringList{QFileInfo(job_->input_filename).absoluteFilePath()} + resumed +
+                     platform_spans_,
                  QIODevice::ReadWrite);
   if (helper_ && helper_->state() != QProcess::NotRunning) helper_->closeWriteChannel();
 }

@@ -25,6 +25,8 @@ constexpr std::size_t kObjectHeader = 24;  // identifier and 64-bit size
 constexpr std::size_t kHeaderFields = 30;  // the header object's own fields before its children
 constexpr std::size_t kDataFields = 50;    // the data object's own fields before its packets
 constexpr std::uint32_t kBroadcast = 1;
+// A sound object this near the end of the play time: the end of the sound was read.
+constexpr double kEndReadSeconds = 0.5;
 
 bool Is(const std::uint8_t* at, const std::uint8_t (&id)[16]) { return std::memcmp(at, id, 16) == 0; }
 
@@ -46,6 +48,7 @@ ContainerLength AsfLength(const std::uint8_t* data, std::size_t size) {
   bool have_properties = false;
   bool sound_only = true;
   double seconds = 0;
+  std::uint64_t preroll_ms = 0;
   std::uint64_t file_size = 0;
   AsfPacketRange packets;
   for (std::size_t at = kHeaderFields; header_size - at >= kObjectHeader;) {
@@ -56,7 +59,7 @@ ContainerLength AsfLength(const std::uint8_t* data, std::size_t size) {
     if (Is(data + at, kFileProperties) && body_size >= 80) {
       file_size = LittleEndian(body + 16, 8);
       const std::uint64_t play_100ns = LittleEndian(body + 40, 8);
-      const std::uint64_t preroll_ms = LittleEndian(body + 56, 8);
+      preroll_ms = LittleEndian(body + 56, 8);
       const std::uint32_t flags = std::uint32_t(LittleEndian(body + 64, 4));
       if (flags & kBroadcast) return length;  // its sizes and durations are not set
       seconds = double(play_100ns) / 1e7 - double(preroll_ms) / 1e3;
@@ -86,13 +89,19 @@ ContainerLength AsfLength(const std::uint8_t* data, std::size_t size) {
     packets.begin = std::size_t(header_size) + kDataFields;
     packets.end = std::size_t(header_size + std::min<std::uint64_t>(data_size, size - header_size));
   }
-  length.cut = cut;
-  if (cut) {
+  const bool walked = packets.sound_stream && packets.end > packets.begin;
+  const AsfSoundTimes times = walked ? WalkAsfPackets(data, packets) : AsfSoundTimes();
+  // Bytes missing in the middle leave the sizes past the end, but the packets found after
+  // them run on to the end of the sound: the file is damaged, not cut.
+  const bool end_read = times.found && double(times.last_sound_ms) - double(preroll_ms) >=
+                                           (seconds - kEndReadSeconds) * 1e3;
+  if (cut && !(times.lost_place && !times.lost.empty() && end_read)) {
+    length.cut = true;
     length.whole_seconds = seconds;
     return length;
   }
-  const AsfSoundTimes times =
-      packets.sound_stream ? WalkAsfPackets(data, packets) : AsfSoundTimes();
+  if (!times.lost.empty() && !times.stretches_overflowed)
+    length.resumed = WithStretchesLeftOut(size, times.lost);
   if (sound_only) {
     // Gaps past the whole play time are damaged times, none left out.
     length.held_seconds = times.gap_seconds < seconds ? seconds - times.gap_seconds : seconds;

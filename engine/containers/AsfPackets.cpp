@@ -1,5 +1,7 @@
 #include "engine/containers/AsfPackets.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "engine/decodekit/LittleEndian.h"
@@ -201,6 +203,11 @@ AsfSoundTimes WalkAsfPackets(const std::uint8_t* data, const AsfPacketRange& ran
   std::uint64_t sent_ms = 0;
   std::size_t packets_read = 0;
   std::size_t read_end = range.begin;  // past the last packet read
+  bool in_loss = false;
+  std::size_t loss_from = 0;
+  Stretches lost;
+  bool overflowed = false;
+  std::uint64_t last_sound_ms = 0;
   for (std::size_t at = range.begin; range.end - at >= size;) {
     const bool read = have_first ? FoundPacket(data, at, range, first, sent_ms, packet)
                                  : ReadPacket(data + at, range, packet);
@@ -208,13 +215,31 @@ AsfSoundTimes WalkAsfPackets(const std::uint8_t* data, const AsfPacketRange& ran
       // The next packet by its signature, a byte on.
       cover.LostPlace();
       after_loss = have_first;
+      if (!in_loss) {
+        in_loss = true;
+        loss_from = at;
+      }
       ++at;
       continue;
+    }
+    if (in_loss) {
+      in_loss = false;
+      // Found a whole number of packets on, the damage took the place of bytes (zeros, bits
+      // flipped), and the decoder keeps to the packets by itself; else bytes came or went,
+      // and the packet before may end in another's.
+      const bool shifted = (at - loss_from) % size != 0;
+      if (shifted && packets_read > 0 && read_end == loss_from) loss_from -= size;
+      if (shifted && lost.size() < kMostAsfStretches) {
+        lost.emplace_back(loss_from, at);
+      } else if (shifted) {
+        overflowed = true;
+      }
     }
     if (!have_first) first = packet;
     have_first = true;
     sent_ms = packet.send_ms;
     for (const std::uint64_t ms : packet.sound_ms) {
+      last_sound_ms = std::max(last_sound_ms, ms);
       cover.Add(double(ms) / 1e3, after_loss);
       after_loss = false;
     }
@@ -227,7 +252,11 @@ AsfSoundTimes WalkAsfPackets(const std::uint8_t* data, const AsfPacketRange& ran
     const double pace_ms = double(sent_ms - first.send_ms) / double(packets_read - 1);
     lost_at_end_seconds = double((range.end - read_end) / size) * pace_ms / 1e3;
   }
-  return cover.Finish(lost_at_end_seconds);
+  AsfSoundTimes times = cover.Finish(lost_at_end_seconds);
+  times.last_sound_ms = last_sound_ms;
+  times.lost = std::move(lost);
+  times.stretches_overflowed = overflowed;
+  return times;
 }
 
 }  // namespace decodekit

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/containers/ResumedStream.h"
+
 namespace decodekit {
 
 struct AsfPacketRange {
@@ -29,7 +31,16 @@ struct AsfSoundTimes {
   // Where no packet is found after the last one read, the seconds the bytes left would hold
   // at the pace of the packets read.
   double lost_at_end_seconds = 0;
+  // The latest time a sound object begins at, in the file's milliseconds (preroll included).
+  std::uint64_t last_sound_ms = 0;
+  // Each stretch passed over where bytes came or went, before a packet found again: from the
+  // packet before the place lost (its end is in doubt), up to kMostAsfStretches; past them,
+  // stretches_overflowed.
+  Stretches lost;
+  bool stretches_overflowed = false;
 };
+
+constexpr std::size_t kMostAsfStretches = 1024;
 
 AsfSoundTimes WalkAsfPackets(const std::uint8_t* data, const AsfPacketRange& range);
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/containers/ByteSource.h"
+#include "engine/containers/ResumedStream.h"
 
 namespace decodekit {
 
@@ -25,6 +26,9 @@ struct ContainerLength {
   bool cut = false;
   // The missing seconds are reckoned from bytes at the stream's rate, not named by the file.
   bool estimated = false;
+  // Of a file damaged in its middle, the stream that reads on past the damage to every whole
+  // element after it; empty where the file itself is read.
+  ResumedStream resumed;
 };
 
 // The bytes open a container measured here.

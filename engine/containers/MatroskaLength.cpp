@@ -14,6 +14,8 @@ namespace decodekit {
 
 namespace {
 
+// The most places lost a stream that reads on past them passes over.
+constexpr std::size_t kMostPassedOver = 1024;
 constexpr std::uint32_t kEbml = 0x1A45DFA3;
 constexpr std::uint32_t kDocType = 0x4282;
 constexpr std::uint32_t kSegment = 0x18538067;
@@ -173,6 +175,12 @@ struct Reading {
   std::map<std::uint64_t, bool> opus;   // track number → whether it holds Opus
   std::map<std::uint64_t, std::vector<BlockTime>> blocks;  // sound track → its blocks' times
   int stretch = 0;  // how often the walk lost its place and found a cluster again
+  // From the cluster each place lost lies in (bytes missing or written twice read as blocks,
+  // and the last of them ends in doubt) to the cluster found after it. Zeros written over
+  // blocks are none: the decoder passes over them by itself.
+  Stretches passed_over;
+  bool passed_over_overflowed = false;
+  std::uint64_t cluster_at = 0, block_end = 0;  // the last cluster begun, the last block's end
   bool cut = false;
   bool lost = false;  // an element that cannot be followed
   std::uint64_t last_body = 0;      // where the body of the last element read begins
@@ -319,6 +327,7 @@ ClusterEnd ReadCluster(Reading& r, const Element& cluster, std::uint64_t end, st
     r.last_body = e.body;
     const bool lost_before = r.lost;
     if (e.id == kClusterTimestamp) ticks = double(Unsigned(r.bytes, e));
+    if (e.id == kSimpleBlock || e.id == kBlockGroup) r.block_end = body_end;
     if (e.id == kSimpleBlock) NoteBlock(r, e.body, body_end, ticks);
     if (e.id == kBlockGroup) {
       EachChild(r, e.body, body_end, [&](const Element& b) {
@@ -342,6 +351,18 @@ std::uint64_t Resynchronise(Reading& r, std::uint64_t at, std::uint64_t end, boo
   if (next < end) {
     r.lost = true;
     ++r.stretch;
+    std::uint8_t there[8] = {1};
+    const auto zero = [](std::uint8_t b) { return b == 0; };
+    const bool zeros = r.bytes.Get(at, there, sizeof there) &&
+                       std::all_of(std::begin(there), std::end(there), zero);
+    const bool in_a_cluster = (in_cluster || r.block_end == at) && r.cluster_at > 0;
+    const std::uint64_t from = in_a_cluster ? r.cluster_at : at;
+    const bool after = r.passed_over.empty() || r.passed_over.back().second <= from;
+    if (r.passed_over.size() < kMostPassedOver && after && !zeros) {
+      r.passed_over.emplace_back(from, next);
+    } else if (!zeros) {
+      r.passed_over_overflowed = true;
+    }
     return next;
   }
   if (end == r.size) {
@@ -391,6 +412,7 @@ void ReadSegment(Reading& r, const Element& segment, bool open_segment) {
     if (e.id == kCluster) {
       const std::uint64_t head = at;
       if (r.first_cluster == 0) r.first_cluster = head;
+      r.cluster_at = head;
       if (ReadCluster(r, e, end, at) == ClusterEnd::kLost)
         at = Resynchronise(r, std::max(head, at), end, open_segment, true);
       continue;
@@ -496,6 +518,8 @@ ContainerLength MatroskaLength(const ByteSource& file) {
     // frame lasts, which decoders may trim, or, beside pictures, less what a video's sound
     // may end before them.
     const double slack = sound_only ? kLastFrameSeconds : kVideoSoundSeconds;
+    if (!r.passed_over.empty() && !r.passed_over_overflowed)
+      length.resumed = WithStretchesLeftOut(size, r.passed_over);
     if (!r.blocks.empty()) length.held_seconds = std::max(0.0, held);
     if (has_sound && whole > slack)
       length.held_seconds = std::max(length.held_seconds, whole - slack);

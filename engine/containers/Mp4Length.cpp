@@ -64,6 +64,20 @@ bool FollowsTheFragments(const std::uint8_t* type) {
   return false;
 }
 
+// The fragments after each lost place, read on to: the stretch from the place to the box found
+// after it is passed over, and with it the fragment the place lies in where what stood there
+// was no box a writer gives (the box before it was itself damaged, or not whole).
+ResumedStream ResumedPastLostPlaces(const TopLevel& top, std::uint64_t size) {
+  Stretches stretches;
+  for (const LostPlace& place : top.lost) {
+    std::uint64_t from = place.at;
+    if (!place.known_type && place.fragment_at >= 0) from = std::uint64_t(place.fragment_at);
+    if (!stretches.empty() && from < stretches.back().second) return {};
+    stretches.emplace_back(from, place.found);
+  }
+  return Mp4WithStretchesFree(size, stretches);
+}
+
 }  // namespace
 
 bool IsMp4File(const std::uint8_t* data, std::size_t size) {
@@ -174,6 +188,9 @@ ContainerLength MeasureMp4(const ByteSource& file) {
   }
   length.cut |= past_end || fragments_missing;
   length.held_seconds = held;
+  const bool movie_before_damage = !top.lost.empty() && top.lost.front().at > moov_box.at;
+  if (movie.fragmented && movie_before_damage && !top.places_overflowed)
+    length.resumed = ResumedPastLostPlaces(top, size);
   // Told only of a cut: an undamaged file's tables are its held measure.
   if (length.cut && every_whole_known) length.whole_seconds = whole;
   // Fragments that name no length, zeros where the rest should be: the file was made at its

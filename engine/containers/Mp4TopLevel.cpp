@@ -58,6 +58,7 @@ TopLevel WalkTopLevel(const ByteSource& file, const std::function<bool(const Top
   std::uint64_t tail = size + 1;  // found when first needed
   std::uint64_t at = 0;
   std::uint64_t last_body = 0;  // where the body of the last box visited begins
+  std::int64_t fragment_at = -1;
   while (size - at >= 8) {
     std::uint8_t head[16] = {};
     const std::size_t read = file.Read(at, head, sizeof head);
@@ -70,7 +71,8 @@ TopLevel WalkTopLevel(const ByteSource& file, const std::function<bool(const Top
       box.header = 16;
       box.size = read == 16 ? BigEndian(head + 8, 8) : size - at + 1;  // a large size cut off
     } else if (box.size == 0) {
-      lost |= !Known(box.type);
+      // Only the media data is left open by writers: any other box of no size is damage.
+      lost |= !Is(box.type, "mdat");
       box.size = size - at;
     }
     lost |= box.size < box.header;
@@ -88,9 +90,16 @@ TopLevel WalkTopLevel(const ByteSource& file, const std::function<bool(const Top
         return walk;
       }
       walk.resynchronised = true;
+      if (walk.lost.size() < kMostLostPlaces) {
+        walk.lost.push_back({at, next, Printable(box.type) && Known(box.type), fragment_at});
+      } else {
+        walk.places_overflowed = true;
+      }
+      fragment_at = -1;
       at = next;
       continue;
     }
+    if (Is(box.type, "moof")) fragment_at = std::int64_t(at);
     if (!visit(box)) return walk;
     last_body = box.at + box.header;
     if (box.past_end) {

@@ -7,6 +7,7 @@
 // (FileTail.h).
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "engine/containers/ByteSource.h"
 
@@ -21,6 +22,17 @@ struct TopBox {
   bool past_end = false;     // it runs past the end of the file
 };
 
+// Where the walk lost its place, and the box it found after it.
+struct LostPlace {
+  std::uint64_t at = 0;
+  std::uint64_t found = 0;
+  // What stood there carried a type writers give: the box before it ended where it should.
+  bool known_type = false;
+  // The last fragment box before it, since the last box found: the fragment the lost place
+  // may lie in; -1 where none.
+  std::int64_t fragment_at = -1;
+};
+
 struct TopLevel {
   // A box of a type writers give runs past the end: the file was cut short.
   bool cut = false;
@@ -29,7 +41,12 @@ struct TopLevel {
   // Cut by zeros to the end of the file where the rest of it should be (see FileTail.h):
   // their bytes, which the file was made to hold.
   std::uint64_t unfinished_zeros = 0;
+  // Each place lost, up to kMostLostPlaces; past them, places_overflowed.
+  std::vector<LostPlace> lost;
+  bool places_overflowed = false;
 };
+
+constexpr std::size_t kMostLostPlaces = 1024;
 
 // Calls visit for each top-level box in the order of the file, the one past its end too,
 // until it returns false.

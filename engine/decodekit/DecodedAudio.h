@@ -71,6 +71,9 @@ struct DecodedAudio {
   // The whole, of a file cut short, is reckoned from its bytes at its stream's rate, not
   // named by the file: what is missing is an estimate.
   bool whole_estimated = false;
+  // Of a file damaged in its middle, the stream for the other decoder that reads on past the
+  // damage (ResumedStream's PiecesText); empty where the file itself is read.
+  std::string resumed_stream;
   // A file whose head was written over, though its body carries the container its extension
   // names (ContainerTraces): damage, should the other decoder not read it.
   bool head_damaged = false;

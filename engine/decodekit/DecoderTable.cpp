@@ -173,6 +173,7 @@ void Measure(DecodedAudio* out, const ByteSource& file) {
   out->held_cut = length.cut;
   out->missing_from_seconds = length.missing_from_seconds;
   out->whole_estimated = length.estimated;
+  out->resumed_stream = PiecesText(length.resumed);
 }
 
 }  // namespace

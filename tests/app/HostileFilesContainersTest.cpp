@@ -308,8 +308,9 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"wma with 2,000 bytes of bits flipped.wma", Flipped(wma, 2000), 1, kDamagedFrom10},
       // Written without a Duration: the clusters after the damage tell what is missing.
       {"live webm with 4 KiB missing at half.webm", Missing(live_tone, 4096), 1, kDamagedSomewhere},
-      {"live webm with 4 KiB at half written twice.webm", WrittenTwice(live_tone, 4096), 1,
-       kDamagedSomewhere},
+      // The cluster written again is passed over: nothing of the music is missing.
+      {"live webm with 4 KiB at half written twice.webm", WrittenTwice(live_tone, 4096), 0,
+       nullptr},
       {"live webm with 16 KiB of zeros at half.webm", Zeroed(live_tone, 16384), 1,
        kDamagedSomewhere},
       {"song.aac", adts, 0, nullptr},
@@ -384,7 +385,8 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"wma whose data object runs past the end.wma", AsfCutWithFileSizeWritten(long_wma), 1,
        kEndsEarly},
       {"video.wmv", wmv, 0, nullptr},
-      {"video with 4 KiB written twice at half.wmv", WrittenTwice(wmv, 4096), 1, kDamagedSomewhere},
+      // The packets written again are passed over: nothing of the music is missing.
+      {"video with 4 KiB written twice at half.wmv", WrittenTwice(wmv, 4096), 0, nullptr},
       {"video with 16 KiB of zeros at half.wmv", Zeroed(wmv, 16384), 1, kDamagedSomewhere},
       {"wma with a gap in its times.wma", gap_wma, 0, nullptr},
       {"streamable.webm", gst_webm, 0, nullptr},
@@ -437,6 +439,37 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
     const Outcome scored = RunProgram({"-a", path, "-x", Out("container.xml")});
     ExpectOutcome(scored, 1, c.reason, c.name);
     EXPECT_GT(QFileInfo(Out("container.xml")).size(), 0) << c.name;
+  }
+  // Past damage in the middle, the packets or clusters after it are read on at their own
+  // times: what is read comes near all the file holds (12 s, the live WebM's 8 s), and only the
+  // stretch lost is told, not a cut.
+  const struct {
+    const char* name;
+    std::vector<char> bytes;
+    double least;  // the seconds read at the least
+  } read_on[] = {
+      {"12 s wma with 16 KiB missing at half.wma", Missing(long_wma, 16384), 10.5},
+      {"12 s wma with 16 KiB at half written twice.wma", WrittenTwice(long_wma, 16384), 11.5},
+      {"12 s wma with 64 KiB at half written twice.wma", WrittenTwice(long_wma, 65536), 11.5},
+      {"video with 16 KiB missing at half.wmv", Missing(wmv, 16384), 10.5},
+      {"live webm with 16 KiB missing at half.webm", Missing(live_tone, 16384), 5.5},
+  };
+  for (const auto& c : read_on) {
+    const QString path = In(QString("case ") + c.name);
+    ASSERT_TRUE(WriteFile(path, c.bytes));
+    const Outcome length = RunProgram({"-a", path, "-l"});
+    const QString said = length.out.join('\n');
+    EXPECT_TRUE(length.out.filter("The file ends").isEmpty())
+        << c.name << ": " << said.toStdString();
+    const QStringList lengths = length.out.filter("AUDIO_LENGTH=");
+    ASSERT_EQ(lengths.size(), 1) << c.name << ": " << said.toStdString();
+    double read = QString(lengths[0]).remove("AUDIO_LENGTH=").remove(" ms").toDouble() / 1000;
+    QRegExp told("([0-9.]+) s were read, without ([0-9.]+) s");
+    if (told.indexIn(said) != -1) {
+      read = told.cap(1).toDouble();
+      ExpectOutcome(length, 1, kDamagedSomewhere, c.name);
+    }
+    EXPECT_GE(read, c.least) << c.name << ": " << said.toStdString();
   }
 }
 

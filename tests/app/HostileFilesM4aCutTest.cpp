@@ -125,15 +125,8 @@ TEST_F(HostileFiles, AnM4aCutShortIsToldInEveryLayout) {
     EXPECT_NE(at, std::string::npos) << form << " " << box;
     return Bytes(b.begin(), b.begin() + std::ptrdiff_t(at + 40));
   };
-  // A fragment's header lost at half (zeroed, or written twice as a resumed download does):
-  // the fragments after it are found, and what the decode lacks of them is told.
-  const auto at_half_moof = [&made](const char* form) {
-    const Bytes& b = made[form];
-    const std::size_t at = std::string(b.begin(), b.end()).find("moof", b.size() / 2) - 4;
-    Bytes zeroed = b;
-    std::fill_n(zeroed.begin() + std::ptrdiff_t(at), 16, 0);
-    return zeroed;
-  };
+  // A fragment's header lost at half (written twice, as a resumed download does): the fragments
+  // after it are found, and what the decode lacks of them is told.
   const auto twice_at_half = [&made](const char* form) {
     const Bytes& b = made[form];
     Bytes twice(b.begin(), b.begin() + std::ptrdiff_t(b.size() / 2 + 4000));
@@ -184,8 +177,6 @@ TEST_F(HostileFiles, AnM4aCutShortIsToldInEveryLayout) {
       {"AAC, DASH, one index, a hole of 20 KB.m4a", holed("AAC, DASH, one index.m4a"), kDamagedMiddle, false},
       {"AAC, DASH, an index a fragment, cut at 50 %.mp4", cut("AAC, DASH, an index a fragment.mp4", 50), kMidStream,
        false},
-      {"AAC, a fragment a frame, a header zeroed at half.m4a", at_half_moof("AAC, a fragment a frame.m4a"),
-       kDamagedMiddle, false},
       {"AAC, a fragment a frame, written twice at half.m4a", twice_at_half("AAC, a fragment a frame.m4a"),
        kDamagedMiddle, false},
       {"AAC, separate fragments, written twice at half.m4a", twice_at_half("AAC, separate fragments.m4a"),
@@ -235,5 +226,75 @@ TEST_F(HostileFiles, AnM4aCutShortIsToldInEveryLayout) {
     const Outcome scored = RunProgram({"-a", In(damage.name), "-x", Out("cut.xml")});
     ExpectOutcome(scored, 1, damage.reason, damage.name);
     EXPECT_GT(QFileInfo(Out("cut.xml")).size(), 0) << damage.name;
+  }
+}
+
+// Past damage in the middle of a fragmented M4A, the fragments after it are read at their own
+// times, the same at every run, and only the stretch lost is told: a fragment whose size is
+// zeroed is damage (only the media data is left open to the end of the file), and so are
+// zeros over the fragments of GStreamer's muxer.
+TEST_F(HostileFiles, AFragmentedM4aIsReadOnPastDamageInItsMiddle) {
+  const auto run = [](const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    tool.start(program, arguments);
+    return tool.waitForFinished(kToolBoundMs) && tool.exitStatus() == QProcess::NormalExit &&
+           tool.exitCode() == 0;
+  };
+  ASSERT_TRUE(run("ffmpeg", {"-v", "error", "-y", "-stream_loop", "3", "-i", In("song.wav"), "-ac",
+                             "2", In("eight.wav")}))
+      << "ffmpeg (scripts/install-deps.sh)";
+  ASSERT_TRUE(run("ffmpeg", {"-v", "error", "-y", "-i", In("eight.wav"), "-c:a", "aac", "-movflags",
+                             "frag_every_frame+empty_moov", In("a frame.m4a")}));
+  ASSERT_TRUE(run("gst-launch-1.0",
+                  {"-q", "filesrc", "location=" + In("eight.wav"), "!", "wavparse", "!",
+                   "audioconvert", "!", "avenc_aac", "!", "mp4mux", "fragment-duration=500", "!", "filesink",
+                   "location=" + In("muxed.m4a")}))
+      << "gst-launch-1.0 (scripts/install-deps.sh)";
+  using Bytes = std::vector<char>;
+  const Bytes a_frame = ReadFile(In("a frame.m4a"));
+  const Bytes muxed = ReadFile(In("muxed.m4a"));
+  // The size, or the whole header (size, type and the sequence box's head), of the fragment
+  // at half zeroed.
+  const auto zeroed_at_half = [](Bytes b, std::size_t count) {
+    const std::size_t at = std::string(b.begin(), b.end()).find("moof", b.size() / 2) - 4;
+    std::fill_n(b.begin() + std::ptrdiff_t(at), count, 0);
+    return b;
+  };
+  // 16 KiB zeroed at half, or every third 16 KiB from the second on.
+  const auto zeroed = [](Bytes b, std::size_t from, std::size_t every) {
+    for (std::size_t at = from; at < b.size(); at += every)
+      std::fill_n(b.begin() + std::ptrdiff_t(at), std::min<std::size_t>(16384, b.size() - at), 0);
+    return b;
+  };
+  const char kDamagedMiddle[] =
+      "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
+      "music that could not be decoded, beginning at *.* s.";
+  const struct {
+    const char* name;
+    Bytes bytes;
+    const char* reason;  // none: a frame lost is too little to tell
+    double least;        // the seconds read at the least, of the eight
+  } cases[] = {
+      {"a fragment a frame, a size zeroed at half.m4a", zeroed_at_half(a_frame, 4), nullptr, 7.9},
+      {"a fragment a frame, a header zeroed at half.m4a", zeroed_at_half(a_frame, 16), nullptr, 7.9},
+      {"GStreamer's fragments, 16 KiB zeroed at half.m4a",
+       zeroed(muxed, muxed.size() / 2, muxed.size()), kDamagedMiddle, 6.3},
+      {"GStreamer's fragments, every third 16 KiB zeroed.m4a", zeroed(muxed, 16384, 3 * 16384),
+       kDamagedMiddle, 3.2},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(WriteFile(In(c.name), c.bytes));
+    QStringList lengths;
+    for (int i = 0; i < 2; ++i) {
+      const Outcome length = RunProgram({"-a", In(c.name), "-l"});
+      ExpectOutcome(length, c.reason ? 1 : 0, c.reason ? QString(c.reason) : QString(), c.name);
+      lengths << length.out.filter("AUDIO_LENGTH=");
+      double read = QString(lengths.last()).remove("AUDIO_LENGTH=").remove(" ms").toDouble() / 1000;
+      QRegExp told("([0-9.]+) s were read, without ([0-9.]+) s");
+      if (c.reason && told.indexIn(length.out.join('\n')) != -1) read = told.cap(1).toDouble();
+      EXPECT_GE(read, c.least) << c.name << ": " << length.out.join('\n').toStdString();
+    }
+    EXPECT_EQ(lengths.size(), 2) << c.name;
+    EXPECT_EQ(lengths.first(), lengths.last()) << c.name;
   }
 }

@@ -1,8 +1,8 @@
-// partivox-decode FILE [FROM TO]...: decodes FILE with the platform decoder (16-bit stereo at
-// 44100 Hz), then each span of its bytes given, a file joined after it that the platform
-// decoder would not read on to, and writes the samples to standard output as one stream of
-// DecodeHelperStream.h. It runs
-// as a child of the program, which bounds its memory and time and reads a crash of the
+// partivox-decode FILE [--pieces PIECES] [FROM TO]...: decodes FILE with the platform decoder
+// (16-bit stereo at 44100 Hz), or in its place the stream of its pieces given (PieceFile.h),
+// then each span of its bytes given, a file joined after it that the platform decoder would not
+// read on to, and writes the samples to standard output as one stream of DecodeHelperStream.h.
+// It runs as a child of the program, which bounds its memory and time and reads a crash of the
 // platform decoder as a file that cannot be decoded.
 #include <QAudioDecoder>
 #include <QBuffer>
@@ -23,6 +23,7 @@
 
 #include "engine/audio/DecodeHelperStream.h"
 #include "engine/audio/helper/FileSpan.h"
+#include "engine/audio/helper/PieceFile.h"
 #include "engine/audio/helper/PlatformWavView.h"
 #include "engine/audio/helper/SoundOnly.h"
 #include "engine/containers/LatmFrames.h"
@@ -71,7 +72,13 @@ int main(int argc, char** argv) {
   if (stream_fd < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return 2;
   std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::pair<qint64, qint64>> spans;
-  for (int i = 2; i + 1 < argc; i += 2) {
+  std::vector<FilePiece> pieces;
+  int first_span = 2;
+  if (argc >= 4 && std::string(argv[2]) == "--pieces") {
+    if (!ReadPieces(QString::fromLatin1(argv[3]), pieces)) argc = 0;
+    first_span = 4;
+  }
+  for (int i = first_span; i + 1 < argc; i += 2) {
     char* from_end = nullptr;
     char* to_end = nullptr;
     const long long from = std::strtoll(argv[i], &from_end, 10);
@@ -80,7 +87,7 @@ int main(int argc, char** argv) {
     spans.push_back({from, to});
   }
   if (argc < 2 || argc % 2 != 0) {
-    std::fprintf(stderr, "usage: partivox-decode FILE [FROM TO]...\n");
+    std::fprintf(stderr, "usage: partivox-decode FILE [--pieces PIECES] [FROM TO]...\n");
     return 2;
   }
   QCoreApplication app(argc, argv);
@@ -102,7 +109,10 @@ int main(int argc, char** argv) {
   PatchedFile patched(path, std::move(view));
   QBuffer latm;
   if (!changed) latm.setData(LatmView(path));
-  if (changed && patched.open(QIODevice::ReadOnly)) {
+  PieceFile resumed(path, std::move(pieces));
+  if (resumed.open(QIODevice::ReadOnly)) {
+    decoder.setSourceDevice(&resumed);
+  } else if (changed && patched.open(QIODevice::ReadOnly)) {
     decoder.setSourceDevice(&patched);
   } else if (!latm.data().isEmpty() && latm.open(QIODevice::ReadOnly)) {
     decoder.setSourceDevice(&latm);

@@ -348,3 +348,66 @@ TEST_F(AudioDecoding, RawAacStreamsReadWholeAndAMissingPieceIsToldWhereItLay) {
     EXPECT_NEAR(words[5].toDouble(), 2.4, 0.3) << messages_[0];
   }
 }
+
+// Past damage in the middle of a fragmented M4A, the helper is handed the stream that passes
+// over it: the sound of the fragments after the damage comes at their own times, with silence
+// where the damage was, and the damaged stretch alone is told.
+TEST_F(AudioDecoding, SoundPastDamageInAFragmentedM4aKeepsItsTime) {
+  if (!HaveProgram("ffmpeg") || !HaveProgram("gst-launch-1.0"))
+    GTEST_SKIP() << "ffmpeg or gst-launch-1.0 is not installed (scripts/install-deps.sh)";
+  constexpr int kRate = 44100;
+  const QString wav = File("sweep.wav", Wav16Bytes(kRate, 2, TestSignal(kRate, 2, 6 * kRate)));
+  const auto level = [](const std::vector<std::int16_t>& samples, double from, double to) {
+    double sum = 0;
+    const std::size_t first = std::size_t(from * kRate), last = std::size_t(to * kRate);
+    for (std::size_t i = first; i < last && 2 * i < samples.size(); ++i)
+      sum += std::abs(double(samples[2 * i]));
+    return sum / double(last - first);
+  };
+  const QString muxed = dir_.filePath("muxed.m4a");
+  ASSERT_TRUE(RunEncoder("gst-launch-1.0",
+                         {"-q", "filesrc", "location=" + wav, "!", "wavparse", "!", "audioconvert",
+                          "!", "avenc_aac", "!", "mp4mux", "fragment-duration=500", "!", "filesink",
+                          "location=" + muxed}));
+  const QString a_frame = dir_.filePath("a frame.m4a");
+  ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-i", wav, "-c:a", "aac", "-movflags",
+                                    "frag_every_frame+empty_moov", a_frame}));
+  const auto read = [](const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+  };
+  QByteArray zeroed = read(muxed);
+  zeroed.replace(zeroed.size() / 2, 16384, QByteArray(16384, '\0'));
+  QByteArray size_zeroed = read(a_frame);
+  size_zeroed.replace(size_zeroed.indexOf("moof", size_zeroed.size() / 2) - 4, 4,
+                      QByteArray(4, '\0'));
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool told;      // a frame lost is too little to tell
+    double silent;  // a moment inside the silence placed; -1 where none is
+  } cases[] = {
+      {"GStreamer's fragments, 16 KiB zeroed at half.m4a", zeroed, true, 3.5},
+      {"a fragment a frame, a size zeroed at half.m4a", size_zeroed, false, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.clear();
+    auto job = NewJob(File(c.name, std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end())));
+    Decode(job);
+    ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+    EXPECT_NEAR(job->frame_count, 6 * kRate, kRate / 10);
+    EXPECT_GT(level(job->samples, 0.5, 2.0), 3000);
+    EXPECT_GT(level(job->samples, 4.5, 5.5), 3000);
+    if (c.silent >= 0) {
+      EXPECT_EQ(level(job->samples, c.silent - 0.05, c.silent + 0.05), 0);
+    }
+    if (c.told) {
+      ASSERT_EQ(messages_.size(), 1u);
+      EXPECT_EQ(messages_[0].rfind("AUDIO_MUSIC_PASSED_OVER_FROM ", 0), 0u) << messages_[0];
+    } else {
+      EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_[0]);
+    }
+  }
+}

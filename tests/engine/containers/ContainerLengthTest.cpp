@@ -243,6 +243,27 @@ TEST_F(ContainerLength, DamageInTheMiddleIsHeldToTheLastClusterFound) {
       EXPECT_FALSE(length.cut) << w.name << ", " << damage;
       EXPECT_GE(length.held_seconds, w.held_at_least) << w.name << ", " << damage;
       EXPECT_LE(length.held_seconds, 8.0 + kLastFrame) << w.name << ", " << damage;
+      // The stream the platform decoder reads on with leaves out the stretch from the cluster
+      // the place lost lies in to the next cluster found: the walk through it loses no place.
+      // Over zeros, the file is read as it is.
+      const bool moved = std::string(damage) != "zeros";
+      const bool live = std::string(w.name).find("live") != std::string::npos ||
+                        std::string(w.name).find("streamed") != std::string::npos;
+      if (moved && live) {
+        EXPECT_FALSE(length.resumed.empty()) << w.name << ", " << damage;
+      }
+      if (!moved) {
+        EXPECT_TRUE(length.resumed.empty()) << w.name << ", " << damage;
+      }
+      if (length.resumed.empty()) continue;
+      std::vector<std::uint8_t> stream;
+      for (const decodekit::StreamPiece& piece : length.resumed) {
+        ASSERT_TRUE(piece.bytes.empty() && piece.from < piece.to && piece.to <= damaged.size());
+        stream.insert(stream.end(), damaged.begin() + std::ptrdiff_t(piece.from),
+                      damaged.begin() + std::ptrdiff_t(piece.to));
+      }
+      EXPECT_LT(stream.size(), damaged.size()) << w.name << ", " << damage;
+      EXPECT_TRUE(Measure(stream, stream.size()).resumed.empty()) << w.name << ", " << damage;
     }
   }
 }
@@ -537,6 +558,12 @@ std::vector<std::uint8_t> Written(std::vector<std::uint8_t> bytes, std::size_t c
   return bytes;
 }
 
+std::vector<std::uint8_t> Missing(std::vector<std::uint8_t> bytes, std::size_t count) {
+  const auto half = bytes.begin() + std::ptrdiff_t(bytes.size() / 2);
+  bytes.erase(half, half + std::ptrdiff_t(count));
+  return bytes;
+}
+
 std::vector<std::uint8_t> Zeroed(std::vector<std::uint8_t> bytes, std::size_t count) {
   std::fill_n(bytes.begin() + std::ptrdiff_t(bytes.size() / 2), count, std::uint8_t(0));
   return bytes;
@@ -586,6 +613,9 @@ TEST_F(ContainerLength, AnAsfFileIsHeldAtTheSoundItsPacketsCarry) {
       {"wma with 2,000 bytes of bits flipped", Flipped(wma, 2000), 14.9, 15.15},
       {"video", wmv, 14.9, 15.15},
       {"video with 4 KiB written twice", Written(wmv, 4096), 14.5, 15.15},
+      // The sizes run past the end, but the packets after the hole reach the end of the sound.
+      {"wma with 16 KiB missing", Missing(wma, 16384), 14.5, 15.15},
+      {"video with 16 KiB missing", Missing(wmv, 16384), 14.5, 15.15},
       {"video with 16 KiB of zeros", Zeroed(wmv, 16384), 14.5, 15.15},
       {"video with 2,000 bytes of bits flipped", Flipped(wmv, 2000), 14.5, 15.15},
       {"video with its last 64 KiB zeroed", EndZeroed(wmv, 65536), 14.5, 15.15},
@@ -598,5 +628,35 @@ TEST_F(ContainerLength, AnAsfFileIsHeldAtTheSoundItsPacketsCarry) {
     EXPECT_FALSE(length.cut) << c.name;
     EXPECT_GE(length.held_seconds, c.held_least) << c.name;
     EXPECT_LE(length.held_seconds, c.held_most) << c.name;
+  }
+  // Where bytes came or went, the platform decoder is handed the file without the stretch
+  // from the packet before the damage to the next packet found: the packets after it stand
+  // whole on the grid again, and a walk through them loses no place. Damage in the bytes' own
+  // place (zeros, bits flipped) keeps the grid, and the file is read as it is.
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    bool resumed;
+  } streams[] = {
+      {"wma with 16 KiB missing", Missing(wma, 16384), true},
+      {"video with 16 KiB missing", Missing(wmv, 16384), true},
+      {"wma with 64 KiB written twice", Written(wma, 65536), true},
+      {"video with 4 KiB written twice", Written(wmv, 4096), true},
+      {"video with 16 KiB of zeros", Zeroed(wmv, 16384), false},
+      {"wma with 2,000 bytes of bits flipped", Flipped(wma, 2000), false},
+      {"wma", wma, false},
+  };
+  for (const auto& c : streams) {
+    const decodekit::ContainerLength length = Measure(c.bytes, c.bytes.size());
+    ASSERT_EQ(!length.resumed.empty(), c.resumed) << c.name;
+    if (!c.resumed) continue;
+    std::vector<std::uint8_t> stream;
+    for (const decodekit::StreamPiece& piece : length.resumed) {
+      ASSERT_TRUE(piece.bytes.empty() && piece.from < piece.to && piece.to <= c.bytes.size());
+      stream.insert(stream.end(), c.bytes.begin() + std::ptrdiff_t(piece.from),
+                    c.bytes.begin() + std::ptrdiff_t(piece.to));
+    }
+    EXPECT_LT(stream.size(), c.bytes.size()) << c.name;
+    EXPECT_TRUE(Measure(stream, stream.size()).resumed.empty()) << c.name;
   }
 }

@@ -494,6 +494,10 @@ TEST(Mp4Length, AFragmentHeaderLostInTheMiddleIsPassedOver) {
       {"the same, fragments with decode times", zeroed(FragmentedFile(timed)), all, -1, false},
       {"16 zeros over the third fragment's header", over_third_moof(plain, Bytes(16, 0)), four, -1, false},
       {"a size smaller than its header", over_third_moof(plain, Be(7, 4)), four, -1, false},
+      // Only the media data is left open to the end of the file by writers.
+      {"the third fragment's size zeroed", over_third_moof(plain, Be(0, 4)), four, -1, false},
+      {"the same, fragments with decode times", over_third_moof(FragmentedFile(timed), Be(0, 4)),
+       all, -1, false},
       {"a range written twice, fragments with decode times", twice(FragmentedFile(timed)), all, -1, false},
       {"the last media data to the end of the file (size 0)", last_to_end, all, -1, false},
       // The second song's times start again: each song's fragments are held from its first.
@@ -501,6 +505,58 @@ TEST(Mp4Length, AFragmentHeaderLostInTheMiddleIsPassedOver) {
        Cat({FragmentedFile(timed), Bytes{'T', 'A', 'G'}, Bytes(125, ' '), FragmentedFile(timed)}),
        (10 * kPerChunk - 1) * frame, -1, false},
   });
+}
+
+// Past a lost place, the platform decoder is handed the file with the damaged stretch made a
+// free box: every whole fragment after it stands where its offsets say, and the stream holds
+// what the measure counts, with no place lost. Where the place held no box a writer gives, the
+// fragment before it goes too, its end being in doubt. An undamaged file is read as it is.
+TEST(Mp4Length, TheStreamPastALostPlaceHoldsEveryWholeFragmentWhereItStands) {
+  const double frame = kFrameSeconds;
+  const auto over_moof = [](const Bytes& file, int n, const Bytes& bytes) {
+    Bytes b = file;
+    std::copy(bytes.begin(), bytes.end(), b.begin() + std::ptrdiff_t(BoxAt(b, "moof", n)));
+    return b;
+  };
+  const Bytes plain = FragmentedFile();
+  Fragments seven;
+  seven.count = 7;
+  const struct {
+    const char* name;
+    Bytes file;
+    double held;           // of the stream
+    std::size_t found_at;  // a fragment after the damage, where it stands in both
+  } cases[] = {
+      {"the third fragment's size zeroed", over_moof(plain, 2, Be(0, 4)),
+       (4 * kPerChunk - 1) * frame, BoxAt(plain, "moof", 3)},
+      {"16 zeros over the third fragment's header", over_moof(plain, 2, Bytes(16, 0)),
+       (3 * kPerChunk - 1) * frame, BoxAt(plain, "moof", 3)},
+      {"two fragments' sizes zeroed",
+       over_moof(over_moof(FragmentedFile(seven), 2, Be(0, 4)), 4, Be(0, 4)),
+       (5 * kPerChunk - 1) * frame, BoxAt(FragmentedFile(seven), "moof", 5)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const decodekit::ContainerLength length = Measure(c.file);
+    ASSERT_FALSE(length.resumed.empty());
+    Bytes stream;
+    for (const decodekit::StreamPiece& piece : length.resumed) {
+      ASSERT_LE(piece.to, c.file.size());
+      const Bytes bytes = piece.bytes.empty() ? Bytes(c.file.begin() + std::ptrdiff_t(piece.from),
+                                                      c.file.begin() + std::ptrdiff_t(piece.to))
+                                              : piece.bytes;
+      stream.insert(stream.end(), bytes.begin(), bytes.end());
+    }
+    ASSERT_EQ(stream.size(), c.file.size());
+    EXPECT_TRUE(std::equal(stream.begin() + std::ptrdiff_t(c.found_at), stream.end(),
+                           c.file.begin() + std::ptrdiff_t(c.found_at)));
+    const decodekit::ContainerLength read = Measure(stream);
+    EXPECT_TRUE(read.resumed.empty());
+    EXPECT_NEAR(read.held_seconds, c.held, 1e-6);
+    EXPECT_FALSE(read.cut);
+  }
+  EXPECT_TRUE(Measure(plain).resumed.empty());
+  EXPECT_TRUE(Measure(File()).resumed.empty());
 }
 
 // Sizes and counts that point past their box or the file are never followed, and give no

@@ -1,0 +1,66 @@
+#include "engine/containers/ResumedStream.h"
+
+#include <cstdio>
+
+namespace decodekit {
+
+namespace {
+
+void PutBigEndian(std::vector<std::uint8_t>& out, std::uint64_t value, int count) {
+  for (int i = count - 1; i >= 0; --i) out.push_back(std::uint8_t(value >> (8 * i)));
+}
+
+}  // namespace
+
+ResumedStream Mp4WithStretchesFree(std::uint64_t file_size, const Stretches& stretches) {
+  ResumedStream stream;
+  std::uint64_t at = 0;
+  for (const auto& [from, end] : stretches) {
+    if (from < at || end > file_size || end < from) return {};
+    // A size past 32 bits takes the large header.
+    const std::uint64_t length = end - from;
+    const std::uint64_t header = length >> 32 ? 16 : 8;
+    if (length < header) return {};
+    if (from > at) stream.push_back({at, from, {}});
+    StreamPiece box;
+    PutBigEndian(box.bytes, header == 8 ? length : 1, 4);
+    for (const char c : {'f', 'r', 'e', 'e'}) box.bytes.push_back(std::uint8_t(c));
+    if (header == 16) PutBigEndian(box.bytes, length, 8);
+    stream.push_back(std::move(box));
+    at = from + header;
+  }
+  if (at < file_size) stream.push_back({at, file_size, {}});
+  return stream;
+}
+
+ResumedStream WithStretchesLeftOut(std::uint64_t file_size, const Stretches& stretches) {
+  ResumedStream stream;
+  std::uint64_t at = 0;
+  for (const auto& [from, end] : stretches) {
+    if (from < at || end > file_size || end < from) return {};
+    if (from > at) stream.push_back({at, from, {}});
+    at = end;
+  }
+  if (at < file_size) stream.push_back({at, file_size, {}});
+  return stream;
+}
+
+std::string PiecesText(const ResumedStream& stream) {
+  std::string text;
+  for (const StreamPiece& piece : stream) {
+    if (!text.empty()) text += ',';
+    if (piece.bytes.empty()) {
+      text += std::to_string(piece.from) + '-' + std::to_string(piece.to);
+      continue;
+    }
+    text += '=';
+    for (const std::uint8_t byte : piece.bytes) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02x", byte);
+      text += hex;
+    }
+  }
+  return text;
+}
+
+}  // namespace decodekit
