@@ -178,6 +178,7 @@ class Audio : public QObject {
   std::int64_t platform_announced_frames_ = -1;
   bool platform_cut_ = false;
   bool platform_head_damaged_ = false;  // AudioClip::head_damaged
+  bool platform_pauses_timed_ = false;  // AudioClip::pauses_timed
   // The seconds its container holds at the least by its own measure, or -1, and whether
   // they lie in more than one part (AudioClip::held_seconds).
   double platform_held_seconds_ = -1;

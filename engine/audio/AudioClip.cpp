@@ -44,6 +44,7 @@ bool AudioClip::LoadFile(const std::string& path, double memory_budget_bytes) {
   held_apart_seconds = decoded->held_apart_seconds;
   whole_seconds = decoded->whole_seconds;
   held_cut = decoded->held_cut;
+  pauses_timed = decoded->pauses_timed;
   head_damaged = decoded->head_damaged;
   if (decoded->channel_count == 0) return false;
   try {

@@ -83,6 +83,7 @@ void Audio::LoadWithPlatformDecoder(const AnnouncedAudio& announced, const Audio
       whole_seconds < 0 ? -1 : std::int64_t(std::min(whole_seconds * kTargetRate + 0.5, 9e18));
   platform_cut_ = clip.held_cut;
   platform_head_damaged_ = clip.head_damaged;
+  platform_pauses_timed_ = clip.pauses_timed;
   StartPlatformDecoder(announced.length_unwritten);
 }
 
@@ -174,6 +175,8 @@ void Audio::StartPlatformDecoder(bool length_unwritten) {
   ++helper_starts_;
   stream_ = std::make_unique<decode_helper::StreamReader>(kTargetRate, decoder_channels_, PlatformSampleLimit());
   if (length_unwritten) stream_->IgnoreLengths();
+  // Silence stands only at a pause the container's own times measure.
+  if (!platform_pauses_timed_) stream_->IgnoreGaps();
   job_->samples.clear();
   buffer_received_ = false;
   stream_begun_ms_ = -1;

@@ -41,6 +41,7 @@ ContainerLength MeasureContainer(const ByteSource& file) {
     length = MeasureMp4(file);
   } else if (IsMatroskaFile(file, kHeadBytes)) {
     length = MatroskaLength(file);
+    length.pauses_timed = true;
   } else {
     // These measures read the file whole.
     const std::vector<std::uint8_t> bytes = file.ReadBytes(0, std::size_t(file.Size()));
@@ -48,6 +49,7 @@ ContainerLength MeasureContainer(const ByteSource& file) {
     const std::size_t size = bytes.size();
     if (IsAsfFile(data, size)) {
       length = AsfLength(data, size);
+      length.pauses_timed = true;
     } else if (IsRawFrameStream(data, size)) {
       length = RawFramesLength(data, size);
     }

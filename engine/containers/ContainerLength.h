@@ -20,6 +20,10 @@ struct ContainerLength {
   double whole_seconds = -1;
   // A box or element runs past the end of the file: the file was cut short.
   bool cut = false;
+  // The walk measures the sound's times block by block, gaps and all (BlockSpan.h): where the
+  // decoder's timestamps jump, the file holds a pause, kept as silence. In other containers a
+  // jump is a join of two recordings or a damaged clock, which the sound follows on across.
+  bool pauses_timed = false;
 };
 
 // The bytes open a container measured here.

@@ -62,6 +62,8 @@ struct DecodedAudio {
   // file is cut short inside its container (ContainerLength).
   double whole_seconds = -1;
   bool held_cut = false;
+  // Its container times its pauses (ContainerLength::pauses_timed).
+  bool pauses_timed = false;
   // A file whose head was written over, though its body carries the container its extension
   // names (ContainerTraces): damage, should the other decoder not read it.
   bool head_damaged = false;

@@ -155,6 +155,7 @@ void Measure(DecodedAudio* out, const ByteSource& file) {
   out->held_seconds = length.held_seconds;
   out->whole_seconds = length.whole_seconds;
   out->held_cut = length.cut;
+  out->pauses_timed = length.pauses_timed;
 }
 
 }  // namespace
