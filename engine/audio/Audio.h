@@ -179,6 +179,7 @@ class Audio : public QObject {
   bool platform_cut_ = false;
   bool platform_head_damaged_ = false;  // AudioClip::head_damaged
   bool platform_pauses_timed_ = false;  // AudioClip::pauses_timed
+  double platform_damage_from_ = -1;    // AudioClip::held_damage_at
   // The seconds its container holds at the least by its own measure, or -1, and whether
   // they lie in more than one part (AudioClip::held_seconds).
   double platform_held_seconds_ = -1;

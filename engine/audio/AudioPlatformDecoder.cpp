@@ -84,6 +84,7 @@ void Audio::LoadWithPlatformDecoder(const AnnouncedAudio& announced, const Audio
   platform_cut_ = clip.held_cut;
   platform_head_damaged_ = clip.head_damaged;
   platform_pauses_timed_ = clip.pauses_timed;
+  platform_damage_from_ = clip.held_damage_at;
   StartPlatformDecoder(announced.length_unwritten);
 }
 
@@ -167,6 +168,8 @@ void Audio::ReportPlatformShortfall(std::int64_t frames, std::int64_t placed,
   double missing_from = -1;
   if (placed == 0 && !whole_known) missing_from = double(frames) / kTargetRate;
   if (placed > 0 && !gaps_of_its_own) missing_from = double(first_placed_at) / kTargetRate;
+  // Where the container's own walk found the damage, on its sound's timeline.
+  if (placed == 0 && platform_damage_from_ >= 0) missing_from = platform_damage_from_;
   TellPassedOver(read, left_out, platform_held_apart_, platform_other_format_places_, missing_from);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/containers/MatroskaLength.h"
 #include "engine/containers/Mp4Length.h"
 #include "engine/containers/RawFramesLength.h"
+#include "engine/containers/TsPackets.h"
 
 namespace decodekit {
 
@@ -25,7 +26,7 @@ double Plausible(double seconds) {
 
 bool IsMeasuredContainer(const std::uint8_t* data, std::size_t size) {
   return IsMp4File(data, size) || IsAsfFile(data, size) || IsMatroskaFile(data, size) ||
-         IsRawFrameStream(data, size);
+         IsRawFrameStream(data, size) || IsTransportStream(data, size);
 }
 
 ContainerLength MeasureContainer(const std::uint8_t* data, std::size_t size) {
@@ -52,10 +53,13 @@ ContainerLength MeasureContainer(const ByteSource& file) {
       length.pauses_timed = true;
     } else if (IsRawFrameStream(data, size)) {
       length = RawFramesLength(data, size);
+    } else if (IsTransportStream(data, size)) {
+      length = TsLength(data, size);
     }
   }
   length.held_seconds = Plausible(length.held_seconds);
   length.whole_seconds = Plausible(length.whole_seconds);
+  length.damage_from_seconds = Plausible(length.damage_from_seconds);
   return length;
 }
 

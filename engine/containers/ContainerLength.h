@@ -24,6 +24,9 @@ struct ContainerLength {
   // decoder's timestamps jump, the file holds a pause, kept as silence. In other containers a
   // jump is a join of two recordings or a damaged clock, which the sound follows on across.
   bool pauses_timed = false;
+  // Where on the sound's timeline the first damage the walk found begins; -1 where it found
+  // none, or cannot place it.
+  double damage_from_seconds = -1;
 };
 
 // The bytes open a container measured here.

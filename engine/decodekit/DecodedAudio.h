@@ -64,6 +64,8 @@ struct DecodedAudio {
   bool held_cut = false;
   // Its container times its pauses (ContainerLength::pauses_timed).
   bool pauses_timed = false;
+  // Where its container's walk found the first damage on the sound's timeline, or -1.
+  double held_damage_from_seconds = -1;
   // A file whose head was written over, though its body carries the container its extension
   // names (ContainerTraces): damage, should the other decoder not read it.
   bool head_damaged = false;

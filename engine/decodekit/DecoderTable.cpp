@@ -156,6 +156,7 @@ void Measure(DecodedAudio* out, const ByteSource& file) {
   out->whole_seconds = length.whole_seconds;
   out->held_cut = length.cut;
   out->pauses_timed = length.pauses_timed;
+  out->held_damage_from_seconds = length.damage_from_seconds;
 }
 
 }  // namespace
