@@ -46,6 +46,7 @@ bool AudioClip::LoadFile(const std::string& path, double memory_budget_bytes) {
   held_cut = decoded->held_cut;
   pauses_timed = decoded->pauses_timed;
   held_damage_at = decoded->held_damage_from_seconds;
+  held_repeated_seconds = decoded->held_repeated_seconds;
   head_damaged = decoded->head_damaged;
   if (decoded->channel_count == 0) return false;
   try {

@@ -63,6 +63,7 @@ struct AudioClip {
   bool held_cut = false;               // it is cut short inside its container (the same)
   bool pauses_timed = false;           // its container times its pauses (the same)
   double held_damage_at = -1;          // where its container's walk found damage (the same)
+  double held_repeated_seconds = 0;    // what its container's walk found written twice (the same)
   bool head_damaged = false;           // its container's head is written over (the same)
   double damaged_seconds = 0;          // of the windows of damaged samples SetSamples found
   double damaged_from_seconds = -1;    // where the first of them begins, if any

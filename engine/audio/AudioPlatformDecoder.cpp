@@ -85,6 +85,7 @@ void Audio::LoadWithPlatformDecoder(const AnnouncedAudio& announced, const Audio
   platform_head_damaged_ = clip.head_damaged;
   platform_pauses_timed_ = clip.pauses_timed;
   platform_damage_from_ = clip.held_damage_at;
+  platform_repeated_ = clip.held_repeated_seconds;
   StartPlatformDecoder(announced.length_unwritten);
 }
 
@@ -155,6 +156,12 @@ void Audio::ReportPlatformShortfall(std::int64_t frames, std::int64_t placed,
   // was lost, however much more of its part than the least the decoder gave.
   const double apart = platform_held_apart_seconds_;
   const double left_out = std::max(0.0, platform_held_seconds_ - apart - read) + apart;
+  // Music the container holds twice, read twice: more came than it holds.
+  const double read_again = std::min(platform_repeated_, read - platform_held_seconds_);
+  if (left_out <= decodekit::kUntoldLossSeconds && read_again > decodekit::kUntoldLossSeconds) {
+    TellReadTwice(read, read_again, platform_damage_from_);
+    return;
+  }
   if (left_out <= decodekit::kUntoldLossSeconds) return;
   // Where the music begins to be missing. With no gap placed, where the decode ended, unless
   // a length is announced: the decode reached it (else the end was told early), so the loss

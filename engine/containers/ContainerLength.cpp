@@ -1,5 +1,6 @@
 #include "engine/containers/ContainerLength.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -60,6 +61,7 @@ ContainerLength MeasureContainer(const ByteSource& file) {
   length.held_seconds = Plausible(length.held_seconds);
   length.whole_seconds = Plausible(length.whole_seconds);
   length.damage_from_seconds = Plausible(length.damage_from_seconds);
+  length.repeated_seconds = std::max(0.0, Plausible(length.repeated_seconds));
   return length;
 }
 

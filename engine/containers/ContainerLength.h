@@ -27,6 +27,9 @@ struct ContainerLength {
   // Where on the sound's timeline the first damage the walk found begins; -1 where it found
   // none, or cannot place it.
   double damage_from_seconds = -1;
+  // The seconds of sound the walk found written twice (a resumed download), which a decoder
+  // may read twice.
+  double repeated_seconds = 0;
 };
 
 // The bytes open a container measured here.

@@ -116,6 +116,7 @@ class Walk {
       if (boundary == Boundary::kFollows || boundary == Boundary::kDamaged) {
         const double covered = reach < 0 ? 0.0 : std::max(0.0, Step(from, reach));
         held += std::max(0.0, step - covered);
+        length.repeated_seconds += std::min(std::max(0.0, step), covered);
         if (reach < 0 || step > covered) reach = from + step;
       } else if (boundary == Boundary::kDamagedTime && step <= 0 && reach >= 0) {
         // Back into music already held, as a range written twice goes: nothing more.

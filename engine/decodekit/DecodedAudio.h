@@ -66,6 +66,8 @@ struct DecodedAudio {
   bool pauses_timed = false;
   // Where its container's walk found the first damage on the sound's timeline, or -1.
   double held_damage_from_seconds = -1;
+  // Of the sound its container's walk found, the seconds written twice.
+  double held_repeated_seconds = 0;
   // A file whose head was written over, though its body carries the container its extension
   // names (ContainerTraces): damage, should the other decoder not read it.
   bool head_damaged = false;

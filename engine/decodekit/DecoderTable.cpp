@@ -157,6 +157,7 @@ void Measure(DecodedAudio* out, const ByteSource& file) {
   out->held_cut = length.cut;
   out->pauses_timed = length.pauses_timed;
   out->held_damage_from_seconds = length.damage_from_seconds;
+  out->held_repeated_seconds = length.repeated_seconds;
 }
 
 }  // namespace

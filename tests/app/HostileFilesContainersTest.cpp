@@ -29,6 +29,10 @@ constexpr char kDamagedFrom10[] =
 constexpr char kDamagedFromHalf[] =
     "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
     "music that could not be decoded, beginning at [56].* s.";
+// A range written twice, read twice, at half of the 12 s tone.
+constexpr char kReadTwiceFromHalf[] =
+    "The file is damaged in the middle of its stream: *.* s were read, *.* s of its music twice, "
+    "beginning at [56].* s.";
 // A live file names no length: the place is where the decoder went on, or gave up.
 constexpr char kDamagedSomewhere[] =
     "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
@@ -213,6 +217,10 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"aac ts with 16 KiB missing at half.ts", Missing(ts, 16384), 1, kDamagedFromHalf},
       {"ac3 ts with 16 KiB missing at half.ts", Missing(ac3_ts, 16384), 1, kDamagedFromHalf},
       {"mp2 ts with 16 KiB of zeros at half.ts", Zeroed(mp2_ts, 16384), 1, kDamagedFromHalf},
+      {"aac ts with 16 KiB at half written twice.ts", WrittenTwice(ts, 16384), 1,
+       kReadTwiceFromHalf},
+      {"ac3 ts with 16 KiB at half written twice.ts", WrittenTwice(ac3_ts, 16384), 1,
+       kReadTwiceFromHalf},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.bytes.empty()) << c.name;

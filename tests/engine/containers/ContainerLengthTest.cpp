@@ -509,7 +509,8 @@ std::vector<std::uint8_t> ClockFlipped(std::vector<std::uint8_t> bytes) {
 // the times jump (or step back, the same recording joined again) and the counters break between
 // two whole PES, nothing is held lost. Missing packets, a range written twice, zeros or flipped
 // bits break a counter inside a PES: the music is held once, and the damage is placed at the
-// time of the PES it breaks. A damaged clock reference is no damage to the sound.
+// time of the PES it breaks; what the times pass twice is counted. A damaged clock reference is
+// no damage to the sound.
 TEST_F(ContainerLength, ATransportStreamIsHeldAtWhatItsPesTimesCover) {
   const auto made = [this](const QString& name, const QStringList& arguments) {
     const QString path = dir_.filePath(name);
@@ -543,6 +544,9 @@ TEST_F(ContainerLength, ATransportStreamIsHeldAtWhatItsPesTimesCover) {
       const char* name;
       std::vector<std::uint8_t> bytes;
       bool damaged;  // at the middle, near 4 s
+      // What the times pass twice lies between these; none at all when both are 0.
+      double repeated_least = 0;
+      double repeated_most = 0;
     };
     const Case cases[] = {
         {"whole", whole, false},
@@ -552,8 +556,8 @@ TEST_F(ContainerLength, ATransportStreamIsHeldAtWhatItsPesTimesCover) {
         {"with its clock reference flipped", ClockFlipped(whole), false},
         {"with 16 KiB missing", Cut(whole, 16384), true},
         {"with a packet missing", PacketOut(whole), true},
-        {"with 4 KiB written twice", Written(whole, 4096), true},
-        {"with 16 KiB written twice", Written(whole, 16384), true},
+        {"with 4 KiB written twice", Written(whole, 4096), true, 0, 0.3},
+        {"with 16 KiB written twice", Written(whole, 16384), true, 0.2, 1.0},
         {"with 16 KiB of zeros", Zeroed(whole, 16384), true},
         {"with 2,000 bytes of bits flipped", Flipped(whole, 2000), true},
     };
@@ -567,6 +571,12 @@ TEST_F(ContainerLength, ATransportStreamIsHeldAtWhatItsPesTimesCover) {
         EXPECT_NEAR(length.damage_from_seconds, 4.0, 0.3) << c.name;
       } else {
         EXPECT_EQ(length.damage_from_seconds, -1) << c.name;
+      }
+      if (c.repeated_most > 0) {
+        EXPECT_GE(length.repeated_seconds, c.repeated_least) << c.name;
+        EXPECT_LE(length.repeated_seconds, c.repeated_most) << c.name;
+      } else {
+        EXPECT_EQ(length.repeated_seconds, 0) << c.name;
       }
     }
   }
