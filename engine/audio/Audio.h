@@ -156,6 +156,9 @@ class Audio : public QObject {
   void TellPassedOver(double read_seconds, double left_out_seconds, bool apart,
                       unsigned other_format_places = 0, double missing_from_seconds = -1,
                       bool estimated = false);
+  // Says that read_seconds were read with twice_seconds of them a second time, from
+  // from_seconds of the song (not negative), as a range of the file written twice reads.
+  void TellReadTwice(double read_seconds, double twice_seconds, double from_seconds);
 
   // Stops the helper and every signal from it.
   void StopHelper();
@@ -187,6 +190,8 @@ class Audio : public QObject {
   // AudioClip::whole_estimated, where no header announces a length.
   bool platform_estimated_ = false;
   bool platform_head_damaged_ = false;  // AudioClip::head_damaged
+  bool platform_pauses_timed_ = false;  // AudioClip::pauses_timed
+  double platform_repeated_ = 0;        // AudioClip::held_repeated_seconds
   // The seconds its container holds at the least by its own measure, or -1, and whether
   // they lie in more than one part (AudioClip::held_seconds).
   double platform_held_seconds_ = -1;

@@ -47,6 +47,8 @@ bool AudioClip::LoadFile(const std::string& path, double memory_budget_bytes) {
   missing_from_seconds = decoded->missing_from_seconds;
   whole_estimated = decoded->whole_estimated;
   resumed_stream = decoded->resumed_stream;
+  pauses_timed = decoded->pauses_timed;
+  held_repeated_seconds = decoded->held_repeated_seconds;
   head_damaged = decoded->head_damaged;
   zeros_from_seconds = decoded->zeros_from_seconds;
   if (decoded->channel_count == 0) return false;

@@ -64,6 +64,8 @@ struct AudioClip {
   bool held_cut = false;               // it is cut short inside its container (the same)
   bool whole_estimated = false;        // its whole is reckoned from its size (the same)
   std::string resumed_stream;          // the stream that reads on past damage (the same)
+  bool pauses_timed = false;           // its container times its pauses (the same)
+  double held_repeated_seconds = 0;    // what its container's walk found written twice (the same)
   bool head_damaged = false;           // its container's head is written over (the same)
   double zeros_from_seconds = -1;      // its sound turns to zeros to the end from here (the same)
   double damaged_seconds = 0;          // of the windows of damaged samples SetSamples found

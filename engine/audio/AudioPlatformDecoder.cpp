@@ -87,6 +87,8 @@ void Audio::LoadWithPlatformDecoder(const AnnouncedAudio& announced, const Audio
   platform_estimated_ = announced_seconds < 0 && clip.whole_seconds >= 0 && clip.whole_estimated;
   platform_resumed_ = QString::fromStdString(clip.resumed_stream);
   platform_head_damaged_ = clip.head_damaged;
+  platform_pauses_timed_ = clip.pauses_timed;
+  platform_repeated_ = clip.held_repeated_seconds;
   StartPlatformDecoder(announced.length_unwritten);
 }
 
@@ -157,6 +159,12 @@ void Audio::ReportPlatformShortfall(std::int64_t frames, std::int64_t placed,
   // was lost, however much more of its part than the least the decoder gave.
   const double apart = platform_held_apart_seconds_;
   const double left_out = std::max(0.0, platform_held_seconds_ - apart - read) + apart;
+  // Music the container holds twice, read twice: more came than it holds.
+  const double read_again = std::min(platform_repeated_, read - platform_held_seconds_);
+  if (left_out <= decodekit::kUntoldLossSeconds && read_again > decodekit::kUntoldLossSeconds) {
+    TellReadTwice(read, read_again, platform_missing_from_);
+    return;
+  }
   if (left_out <= decodekit::kUntoldLossSeconds) return;
   // Where the music begins to be missing. With no gap placed, where the decode ended, unless
   // a length is announced: the decode reached it (else the end was told early), so the loss
@@ -170,7 +178,8 @@ void Audio::ReportPlatformShortfall(std::int64_t frames, std::int64_t placed,
   double missing_from = -1;
   if (placed == 0 && !whole_known) missing_from = double(frames) / kTargetRate;
   if (placed > 0 && !gaps_of_its_own) missing_from = double(first_placed_at) / kTargetRate;
-  // A stream that places nothing, whose walk found where frames are missing.
+  // Where the container's own walk found the damage, or where frames are missing, on its
+  // sound's timeline.
   if (placed == 0 && platform_missing_from_ >= 0) missing_from = platform_missing_from_;
   TellPassedOver(read, left_out, platform_held_apart_, platform_other_format_places_, missing_from,
                  platform_estimated_);
@@ -181,6 +190,8 @@ void Audio::StartPlatformDecoder(bool length_unwritten) {
   ++helper_starts_;
   stream_ = std::make_unique<decode_helper::StreamReader>(kTargetRate, decoder_channels_, PlatformSampleLimit());
   if (length_unwritten) stream_->IgnoreLengths();
+  // Silence stands only at a pause the container's own times measure.
+  if (!platform_pauses_timed_) stream_->IgnoreGaps();
   job_->samples.clear();
   buffer_received_ = false;
   stream_begun_ms_ = -1;

@@ -143,3 +143,12 @@ void Audio::TellPassedOver(double read_seconds, double left_out_seconds, bool ap
                                         : texts->AUDIO_MUSIC_PASSED_OVER;
   emit Message(QString::fromStdString(text).arg(read, left_out).toStdString());
 }
+
+void Audio::TellReadTwice(double read_seconds, double twice_seconds, double from_seconds) {
+  // Told as damage is: what was read is transcribed, and a headless run reports a problem.
+  emit Message(QString::fromStdString(Texts()->AUDIO_MUSIC_READ_TWICE)
+                   .arg(QString::number(read_seconds, 'f', 1),
+                        QString::number(twice_seconds, 'f', 1),
+                        QString::number(std::max(0.0, from_seconds), 'f', 1))
+                   .toStdString());
+}

@@ -161,6 +161,7 @@ StreamReader::State StreamReader::TakeRecord(char tag, const char* payload, std:
       if (size != 8) return Fail("gap record of the wrong size");
       if (!format_seen_) return Fail("a gap before a format");
       const std::uint64_t frames = GetU32(payload) | std::uint64_t(GetU32(payload + 4)) << 32;
+      if (!heed_gaps_) return state_;
       const std::size_t room = sample_limit_ - std::min(sample_limit_, samples.size());
       if (double(frames) * channels_ > double(room)) {
         samples_asked_ = double(samples.size()) + double(frames) * channels_;

@@ -77,6 +77,9 @@ class StreamReader {
   // Length records are passed over: the file's header holds a length its writer left
   // unfilled, from which the decoder's figure is drawn. The sample limit still holds.
   void IgnoreLengths() { heed_lengths_ = false; }
+  // Gap records are passed over, the sound after them following on: the container measures
+  // no pauses, and a jump in its times is a join or damage, neither music nor a pause.
+  void IgnoreGaps() { heed_gaps_ = false; }
 
   // May throw std::bad_alloc from growing samples.
   State Feed(const char* data, std::size_t size, std::vector<std::int16_t>& samples);
@@ -106,6 +109,7 @@ class StreamReader {
   std::int64_t placed_frames_ = 0;
   std::int64_t first_placed_at_ = -1;
   bool heed_lengths_ = true;
+  bool heed_gaps_ = true;
   State state_ = State::Reading;
   bool magic_seen_ = false;
   bool format_seen_ = false;

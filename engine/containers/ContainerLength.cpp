@@ -12,6 +12,7 @@
 #include "engine/containers/MatroskaLength.h"
 #include "engine/containers/Mp4Length.h"
 #include "engine/containers/RawFramesLength.h"
+#include "engine/containers/TsPackets.h"
 #include "engine/containers/VocLength.h"
 #include "engine/containers/W64Length.h"
 #include "engine/decodekit/DecodeLimits.h"
@@ -36,7 +37,7 @@ bool IsMeasuredContainer(const std::uint8_t* data, std::size_t size) {
   return IsMp4File(data, size) || IsAsfFile(data, size) || IsMatroskaFile(data, size) ||
          IsFlvFile(data, size) || IsAviFile(data, size) || IsAuFile(data, size) ||
          IsVocFile(data, size) || IsW64File(data, size) || IsRawFrameStream(data, size) ||
-         IsAmrFile(data, size);
+         IsAmrFile(data, size) || IsTransportStream(data, size);
 }
 
 ContainerLength MeasureContainer(const std::uint8_t* data, std::size_t size) {
@@ -53,6 +54,7 @@ ContainerLength MeasureContainer(const ByteSource& file) {
     length = MeasureMp4(file);
   } else if (IsMatroskaFile(file, kHeadBytes)) {
     length = MatroskaLength(file);
+    length.pauses_timed = true;
   } else if (const auto h = file.ReadBytes(0, kFormHeadBytes); IsFlvFile(h.data(), h.size())) {
     length = FlvLength(file);
   } else if (IsAviFile(h.data(), h.size())) {
@@ -70,15 +72,20 @@ ContainerLength MeasureContainer(const ByteSource& file) {
     const std::size_t size = bytes.size();
     if (IsAsfFile(data, size)) {
       length = AsfLength(data, size);
+      length.pauses_timed = true;
     } else if (IsRawFrameStream(data, size)) {
       length = RawFramesLength(data, size);
     } else if (IsAmrFile(data, size)) {
       length = AmrFramesLength(data, size);
+    } else if (IsTransportStream(data, size)) {
+      length = TsLength(data, size);
     }
   }
   length.held_seconds = Plausible(length.held_seconds);
   length.whole_seconds = Plausible(length.whole_seconds);
   length.estimated &= length.whole_seconds >= 0;
+  length.missing_from_seconds = Plausible(length.missing_from_seconds);
+  length.repeated_seconds = std::max(0.0, Plausible(length.repeated_seconds));
   return length;
 }
 

@@ -29,6 +29,13 @@ struct ContainerLength {
   // Of a file damaged in its middle, the stream that reads on past the damage to every whole
   // element after it; empty where the file itself is read.
   ResumedStream resumed;
+  // The walk measures the sound's times block by block, gaps and all (BlockSpan.h): where the
+  // decoder's timestamps jump, the file holds a pause, kept as silence. In other containers a
+  // jump is a join of two recordings or a damaged clock, which the sound follows on across.
+  bool pauses_timed = false;
+  // The seconds of sound the walk found written twice (a resumed download), which a decoder
+  // may read twice.
+  double repeated_seconds = 0;
 };
 
 // The bytes open a container measured here.

@@ -74,6 +74,10 @@ struct DecodedAudio {
   // Of a file damaged in its middle, the stream for the other decoder that reads on past the
   // damage (ResumedStream's PiecesText); empty where the file itself is read.
   std::string resumed_stream;
+  // Its container times its pauses (ContainerLength::pauses_timed).
+  bool pauses_timed = false;
+  // Of the sound its container's walk found, the seconds written twice.
+  double held_repeated_seconds = 0;
   // A file whose head was written over, though its body carries the container its extension
   // names (ContainerTraces): damage, should the other decoder not read it.
   bool head_damaged = false;

@@ -174,6 +174,8 @@ void Measure(DecodedAudio* out, const ByteSource& file) {
   out->missing_from_seconds = length.missing_from_seconds;
   out->whole_estimated = length.estimated;
   out->resumed_stream = PiecesText(length.resumed);
+  out->pauses_timed = length.pauses_timed;
+  out->held_repeated_seconds = length.repeated_seconds;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// ASF (WMA), Matroska and WebM files and raw AAC, LATM, AC-3 and MP2 streams through the real
-// program, which leaves them to the platform decoder: that decoder reads a cut or damaged file
-// as far as it goes and says nothing, so what the container (or each raw frame's header) says
-// it holds is held against what came back.
+// ASF (WMA), Matroska, WebM and MPEG transport stream files and raw AAC, LATM, AC-3 and MP2
+// streams through the real program, which leaves them to the platform decoder: that decoder
+// reads a cut or damaged file as far as it goes and says nothing, so what the container (or
+// each raw frame's header) says it holds is held against what came back.
 #include <algorithm>
 #include <random>
 #include <string>
@@ -29,6 +29,14 @@ constexpr char kDamagedFrom09[] =
 constexpr char kDamagedFrom10[] =
     "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
     "music that could not be decoded, beginning at 1.0 s.";
+// A transport stream's PES times place its damage, at half of a 12 s tone.
+constexpr char kDamagedFromHalf[] =
+    "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
+    "music that could not be decoded, beginning at [56].* s.";
+// A range written twice, read twice, at half of the 12 s tone.
+constexpr char kReadTwiceFromHalf[] =
+    "The file is damaged in the middle of its stream: *.* s were read, *.* s of its music twice, "
+    "beginning at [56].* s.";
 // A live file names no length: the place is where the decoder went on, or gave up.
 constexpr char kDamagedSomewhere[] =
     "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
@@ -269,6 +277,19 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
     }
     return ReadFile(In(name + ".mka"));
   };
+  // Transport streams of the 12 s tone, and its halves joined, the second's times 2 s on.
+  const std::vector<char> ts = made_from("tone.ts", long_tone + QStringList{"-c:a", "aac"});
+  const std::vector<char> ac3_ts = made_from("ac3 tone.ts", long_tone + QStringList{"-c:a", "ac3"});
+  const std::vector<char> mp2_ts = made_from("mp2 tone.ts", long_tone + QStringList{"-c:a", "mp2"});
+  const std::vector<char> m2ts =
+      made_from("tone.m2ts",
+                long_tone + QStringList{"-c:a", "ac3", "-f", "mpegts", "-mpegts_m2ts_mode", "1"});
+  std::vector<char> jump_ts =
+      made_from("first half.ts", long_tone + QStringList{"-t", "6", "-c:a", "aac"});
+  const std::vector<char> second_half =
+      made_from("second half.ts",
+                long_tone + QStringList{"-ss", "6", "-c:a", "aac", "-output_ts_offset", "8"});
+  jump_ts.insert(jump_ts.end(), second_half.begin(), second_half.end());
   struct Case {
     const char* name;
     std::vector<char> bytes;
@@ -411,6 +432,22 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
        kEndsMidStream},
       {"live webm, a proxy's page after a cut at 52 %.webm", PageAfterCut(live15, 0.52), 1,
        kEndsMidStream},
+      {"aac.ts", ts, 0, nullptr},
+      {"ac3.ts", ac3_ts, 0, nullptr},
+      {"mp2.ts", mp2_ts, 0, nullptr},
+      {"ac3.m2ts", m2ts, 0, nullptr},
+      {"ts joined with its times 2 s on.ts", jump_ts, 0, nullptr},
+      {"ts with zeros and an ID3v1 tag after it.ts", tagged(ac3_ts), 0, nullptr},
+      {"aac ts cut at half.ts", Cut(ts, 0.5), 1, kEndsMidStream},
+      {"ac3 ts cut at 37 %.ts", Cut(ac3_ts, 0.37), 1, kEndsMidStream},
+      {"m2ts cut at half.m2ts", Cut(m2ts, 0.5), 1, kEndsMidStream},
+      {"aac ts with 16 KiB missing at half.ts", Missing(ts, 16384), 1, kDamagedFromHalf},
+      {"ac3 ts with 16 KiB missing at half.ts", Missing(ac3_ts, 16384), 1, kDamagedFromHalf},
+      {"mp2 ts with 16 KiB of zeros at half.ts", Zeroed(mp2_ts, 16384), 1, kDamagedFromHalf},
+      {"aac ts with 16 KiB at half written twice.ts", WrittenTwice(ts, 16384), 1,
+       kReadTwiceFromHalf},
+      {"ac3 ts with 16 KiB at half written twice.ts", WrittenTwice(ac3_ts, 16384), 1,
+       kReadTwiceFromHalf},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.bytes.empty()) << c.name;

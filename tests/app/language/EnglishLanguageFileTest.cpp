@@ -53,6 +53,8 @@ TEST(EnglishLanguageFile, TextsSuitTheirReaders) {
   EXPECT_NE(s.AUDIO_OTHER_FORMAT_PASSED_OVER.find("%3"), std::string::npos) << s.AUDIO_OTHER_FORMAT_PASSED_OVER;
   EXPECT_NE(s.AUDIO_MUSIC_PASSED_OVER_FROM.find("%3"), std::string::npos)
       << s.AUDIO_MUSIC_PASSED_OVER_FROM;
+  for (const char* figure : {"%1", "%2", "%3"})
+    EXPECT_NE(s.AUDIO_MUSIC_READ_TWICE.find(figure), std::string::npos) << s.AUDIO_MUSIC_READ_TWICE;
   EXPECT_NE(s.AUDIO_ENDS_MID_STREAM.find("%1"), std::string::npos) << s.AUDIO_ENDS_MID_STREAM;
   EXPECT_NE(s.AUDIO_PAGES_MISSING.find("%1"), std::string::npos) << s.AUDIO_PAGES_MISSING;
   // The format names are map keys: equal texts would make formats indistinguishable.

@@ -1,6 +1,7 @@
 // The platform decoder's helper as the decoding sees it: whatever becomes of it is a message,
 // a slow start is waited for, a stall is started again, a cancel ends it, and no process is left;
-// the sound after a gap in a file's timestamps keeps its time.
+// the sound after a gap in a file's timestamps keeps its time, and a jump that no pause explains
+// is read on.
 #include "AudioDecodingFixture.h"
 
 using namespace audiotest;
@@ -36,10 +37,12 @@ std::vector<std::uint8_t> CutMatroska() {
   return bytes;
 }
 
-// A whole Matroska file of 5 s: one cluster of sound blocks, one each 50 ms.
-std::vector<std::uint8_t> WholeMatroska() {
+// A whole Matroska file of one cluster of sound blocks, one each 50 ms from 0 to to_ms, none
+// from pause_ms to resume_ms: 5 s without a pause.
+std::vector<std::uint8_t> WholeMatroska(int to_ms = 5000, int pause_ms = 0, int resume_ms = 0) {
   std::vector<std::uint8_t> cluster = {0xE7, 0x81, 0x00};  // its timestamp, 0
-  for (int ms = 0; ms <= 5000; ms += 50) {
+  for (int ms = 0; ms <= to_ms; ms += 50) {
+    if (ms >= pause_ms && ms < resume_ms) continue;
     const std::uint8_t block[] = {0xA3, 0x84, 0x81, std::uint8_t(ms >> 8), std::uint8_t(ms), 0x80};
     cluster.insert(cluster.end(), std::begin(block), std::end(block));
   }
@@ -217,23 +220,42 @@ TEST_F(AudioDecoding, AHelperMissingOrNoProgramSaysThatNoDecoderIsAvailable) {
 }
 
 // Silence the helper placed at a gap stands in the decoded audio where it was placed, the
-// sound after it kept at its time.
+// sound after it kept at its time, in a container whose blocks time the pause (a Matroska file
+// with none from 1 s to 2 s). In a container that times no pauses the sound follows on.
 TEST_F(AudioDecoding, SilencePlacedAtAGapStandsWhereTheHelperPlacedIt) {
   helper_.program = testpaths::BinaryDir() + "/tests/decode_stand_in";
-  auto job = NewJob(File("gap.m4a", std::vector<std::uint8_t>{'g', 'a', 'p'}));
-  Decode(job);
-  ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
-  EXPECT_TRUE(messages_.empty()) << messages_[0];
-  ASSERT_EQ(job->frame_count, 3 * 44100);
-  // The stand-in's sound is one value throughout.
-  const std::size_t second = std::size_t(44100 * job->channel_count);
-  ASSERT_EQ(job->samples.size(), 3 * second);
-  const std::int16_t sound = job->samples[0];
-  EXPECT_NE(sound, 0);
-  std::vector<std::int16_t> expected(3 * second, sound);
-  std::fill(expected.begin() + std::ptrdiff_t(second),
-            expected.begin() + std::ptrdiff_t(2 * second), 0);
-  EXPECT_EQ(job->samples, expected);
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    bool silence_stands;
+  };
+  const Case cases[] = {
+      {"gap.mka", WholeMatroska(2950, 1000, 2000), true},
+      {"gap.m4a", {'g', 'a', 'p'}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages_.clear();
+    auto job = NewJob(File(c.name, c.bytes));
+    Decode(job);
+    ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+    EXPECT_TRUE(messages_.empty()) << messages_[0];
+    // The stand-in's sound is one value throughout.
+    const std::size_t second = std::size_t(44100 * job->channel_count);
+    ASSERT_FALSE(job->samples.empty());
+    const std::int16_t sound = job->samples[0];
+    EXPECT_NE(sound, 0);
+    if (!c.silence_stands) {
+      EXPECT_EQ(job->samples, std::vector<std::int16_t>(2 * second, sound));
+      continue;
+    }
+    ASSERT_EQ(job->frame_count, 3 * 44100);
+    ASSERT_EQ(job->samples.size(), 3 * second);
+    std::vector<std::int16_t> expected(3 * second, sound);
+    std::fill(expected.begin() + std::ptrdiff_t(second),
+              expected.begin() + std::ptrdiff_t(2 * second), 0);
+    EXPECT_EQ(job->samples, expected);
+  }
 }
 
 // A recorder that pauses writes a gap in its sound's timestamps (3 s, then 3 s from 5 s on): the
@@ -410,4 +432,68 @@ TEST_F(AudioDecoding, SoundPastDamageInAFragmentedM4aKeepsItsTime) {
       EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_[0]);
     }
   }
+}
+
+// Two recordings joined end to end, the second's times running on later than the first's end
+// (a stream with a break inserted), and one flipped bit in a transport stream's clock: the
+// decoder's timestamps jump, but neither container measures a pause there. The sound follows
+// on, as long as the same join without the jump.
+TEST_F(AudioDecoding, AJoinOrAClockWhoseTimesJumpReadsOnWithoutSilence) {
+  if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh)";
+  constexpr int kRate = 44100;
+  const QString wav = File("song.wav", Wav16Bytes(kRate, 2, TestSignal(kRate, 2, 6 * kRate)));
+  const auto read = [this](const QString& path) {
+    messages_.clear();
+    auto job = NewJob(path);
+    Decode(job);
+    EXPECT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+    EXPECT_TRUE(messages_.empty()) << messages_[0];
+    return job->frame_count;
+  };
+  // The first 3 s, then the rest with its times from `from` on, joined.
+  const auto joined = [&](const QString& name, const QStringList& form, int from) {
+    const QString first = dir_.filePath("first " + name);
+    const QString second = dir_.filePath(QString("second %1 ").arg(from) + name);
+    const QStringList offset = {"-output_ts_offset", QString::number(from), second};
+    EXPECT_TRUE(RunEncoder("ffmpeg", QStringList{"-v", "error", "-y", "-t", "3", "-i", wav} + form +
+                                         QStringList{first}));
+    EXPECT_TRUE(RunEncoder(
+        "ffmpeg", QStringList{"-v", "error", "-y", "-ss", "3", "-i", wav} + form + offset));
+    std::vector<std::uint8_t> bytes = ReadBytes(first);
+    const std::vector<std::uint8_t> after = ReadBytes(second);
+    bytes.insert(bytes.end(), after.begin(), after.end());
+    return File(QString("joined %1 ").arg(from) + name, bytes);
+  };
+  struct Case {
+    const char* name;
+    QStringList form;
+  };
+  const Case cases[] = {
+      {"aac.ts", {"-c:a", "aac", "-f", "mpegts"}},
+      {"ac3.ts", {"-c:a", "ac3", "-f", "mpegts"}},
+      {"mp2.ts", {"-c:a", "mp2", "-f", "mpegts"}},
+      {"mp2.vob", {"-c:a", "mp2", "-f", "vob"}},
+      {"ac3.vob", {"-c:a", "ac3", "-f", "vob"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t continuous = read(joined(c.name, c.form, 3));
+    EXPECT_NEAR(continuous, 6 * kRate, kRate / 10);
+    EXPECT_NEAR(read(joined(c.name, c.form, 5)), continuous, kRate / 50);
+  }
+  // The first packet past a quarter that carries a clock reference, its highest bit flipped.
+  const QString ts = dir_.filePath("whole ac3.ts");
+  ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-i", wav, "-c:a", "ac3", ts}));
+  std::vector<std::uint8_t> bytes = ReadBytes(ts);
+  const std::int32_t whole = read(ts);
+  const std::size_t packets = bytes.size() / 188;
+  std::size_t at = packets / 4;
+  const auto carries_clock = [&bytes](std::size_t p) {
+    const std::uint8_t* packet = &bytes[188 * p];
+    return packet[0] == 0x47 && (packet[3] & 0x20) && packet[4] > 0 && (packet[5] & 0x10);
+  };
+  while (at < packets && !carries_clock(at)) ++at;
+  ASSERT_LT(at, packets);
+  bytes[188 * at + 6] ^= 0x80;
+  EXPECT_NEAR(read(File("clock flipped ac3.ts", bytes)), whole, kRate / 50);
 }

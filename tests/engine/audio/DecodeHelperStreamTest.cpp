@@ -114,6 +114,21 @@ TEST(DecodeHelperStream, SilencePlacedAtAGapIsHeldAndCountedApart) {
   EXPECT_EQ(reader.first_placed_at(), 2);
 }
 
+// Of a container that times no pauses, gap records are passed over, however long: the sound
+// follows on, and nothing is counted placed.
+TEST(DecodeHelperStream, GapsPassedOverLeaveTheSoundFollowingOn) {
+  const std::string stream = Magic() + decode_helper::FormatRecord(44100, 2, 16) +
+                             SamplesRecord({1, 2, 3, 4}) + decode_helper::GapRecord(3) +
+                             SamplesRecord({5, 6}) + decode_helper::GapRecord(1000000) + Done();
+  StreamReader reader(44100, 2, 100);
+  reader.IgnoreGaps();
+  std::vector<std::int16_t> samples;
+  EXPECT_EQ(reader.Feed(stream.data(), stream.size(), samples), State::Done);
+  EXPECT_EQ(samples, (std::vector<std::int16_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(reader.placed_frames(), 0);
+  EXPECT_EQ(reader.first_placed_at(), -1);
+}
+
 // A decoder's buffers follow one another, except one whose start jumps forward well past where
 // the sound so far ends: it is placed at its time. Jitter, a step back, the first buffer's own
 // start and a jump to no time the decoder's length holds move nothing.

@@ -1,6 +1,7 @@
-// What ASF, Matroska and WebM files made by real writers say they hold: a whole file is held
-// at no more than it decodes to and is never called cut; every cut of it is called cut, with
-// the whole its header names; and no damaged byte makes a measure read past the file.
+// What ASF, Matroska, WebM and MPEG transport stream files made by real writers say they hold:
+// a whole file is held at no more than it decodes to and is never called cut; every cut of it
+// is called cut, with the whole its header names; and no damaged byte makes a measure read
+// past the file.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -58,6 +59,11 @@ const Writer kWriters[] = {
      false, true},
     {"opus without a timestamp scale.mka", {"-ac", "2", "-c:a", "libopus"}, 7.9, true, false,
      true},
+    // A transport stream names no length: a cut leaves a packet short or a PES unfinished.
+    {"aac.ts", {"-ac", "2", "-c:a", "aac", "-f", "mpegts"}, 7.9, false},
+    {"ac3.ts", {"-ac", "2", "-c:a", "ac3", "-f", "mpegts"}, 7.9, false},
+    {"mp2.ts", {"-ac", "2", "-c:a", "mp2", "-f", "mpegts"}, 7.9, false},
+    {"ac3.m2ts", {"-ac", "2", "-c:a", "ac3", "-f", "mpegts", "-mpegts_m2ts_mode", "1"}, 7.9, false},
 };
 
 class ContainerLength : public ::testing::Test {
@@ -658,5 +664,117 @@ TEST_F(ContainerLength, AnAsfFileIsHeldAtTheSoundItsPacketsCarry) {
     }
     EXPECT_LT(stream.size(), c.bytes.size()) << c.name;
     EXPECT_TRUE(Measure(stream, stream.size()).resumed.empty()) << c.name;
+  }
+}
+
+namespace {
+
+// 8 s of a tone in a transport stream, or the two halves of it written apart, the second's
+// times from shift_seconds after the first's end on, joined as a stream with a break inserted.
+struct TsForm {
+  const char* name;
+  QStringList codec;
+};
+
+std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t count) {
+  const auto half = bytes.begin() + std::ptrdiff_t(bytes.size() / 2);
+  bytes.erase(half, half + std::ptrdiff_t(count));
+  return bytes;
+}
+
+// The packet that holds the file's middle byte taken out whole.
+std::vector<std::uint8_t> PacketOut(std::vector<std::uint8_t> bytes) {
+  const auto at = bytes.begin() + std::ptrdiff_t(bytes.size() / 2 / 188 * 188);
+  bytes.erase(at, at + 188);
+  return bytes;
+}
+
+// The highest bit of the clock reference of the first packet past a quarter that carries one.
+std::vector<std::uint8_t> ClockFlipped(std::vector<std::uint8_t> bytes) {
+  for (std::size_t p = bytes.size() / 4 / 188 * 188; p + 188 <= bytes.size(); p += 188) {
+    if (bytes[p] == 0x47 && (bytes[p + 3] & 0x20) && bytes[p + 4] > 0 && (bytes[p + 5] & 0x10)) {
+      bytes[p + 6] ^= 0x80;
+      return bytes;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+// A transport stream is held at what its sound's PES cover by their times: across a join, where
+// the times jump (or step back, the same recording joined again) and the counters break between
+// two whole PES, nothing is held lost. Missing packets, a range written twice, zeros or flipped
+// bits break a counter inside a PES: the music is held once, and the damage is placed at the
+// time of the PES it breaks; what the times pass twice is counted. A damaged clock reference is
+// no damage to the sound.
+TEST_F(ContainerLength, ATransportStreamIsHeldAtWhatItsPesTimesCover) {
+  const auto made = [this](const QString& name, const QStringList& arguments) {
+    const QString path = dir_.filePath(name);
+    EXPECT_TRUE(RunEncoder("ffmpeg",
+                           QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=8"} +
+                               arguments + QStringList{path}))
+        << name.toStdString();
+    return ReadBytes(path);
+  };
+  const auto joined = [&](const TsForm& form, double shift_seconds) {
+    const QString name = QString("%1 shifted %2").arg(form.name).arg(shift_seconds);
+    std::vector<std::uint8_t> bytes =
+        made("first " + name, QStringList{"-t", "4"} + form.codec + QStringList{"-f", "mpegts"});
+    const std::vector<std::uint8_t> second = made(
+        "second " + name,
+        QStringList{"-ss", "4"} + form.codec +
+            QStringList{"-output_ts_offset", QString::number(4 + shift_seconds), "-f", "mpegts"});
+    bytes.insert(bytes.end(), second.begin(), second.end());
+    return bytes;
+  };
+  const TsForm forms[] = {
+      {"aac", {"-ac", "2", "-c:a", "aac"}},
+      {"ac3", {"-ac", "2", "-c:a", "ac3"}},
+      {"mp2", {"-ac", "2", "-c:a", "mp2"}},
+  };
+  for (const TsForm& form : forms) {
+    SCOPED_TRACE(form.name);
+    const std::vector<std::uint8_t> whole =
+        made(QString(form.name) + ".ts", form.codec + QStringList{"-f", "mpegts"});
+    struct Case {
+      const char* name;
+      std::vector<std::uint8_t> bytes;
+      bool damaged;  // at the middle, near 4 s
+      // What the times pass twice lies between these; none at all when both are 0.
+      double repeated_least = 0;
+      double repeated_most = 0;
+    };
+    const Case cases[] = {
+        {"whole", whole, false},
+        {"joined", joined(form, 0), false},
+        {"joined with its times 2 s on", joined(form, 2), false},
+        {"joined with its times 3 s back", joined(form, -3), false},
+        {"with its clock reference flipped", ClockFlipped(whole), false},
+        {"with 16 KiB missing", Cut(whole, 16384), true},
+        {"with a packet missing", PacketOut(whole), true},
+        {"with 4 KiB written twice", Written(whole, 4096), true, 0, 0.3},
+        {"with 16 KiB written twice", Written(whole, 16384), true, 0.2, 1.0},
+        {"with 16 KiB of zeros", Zeroed(whole, 16384), true},
+        {"with 2,000 bytes of bits flipped", Flipped(whole, 2000), true},
+    };
+    for (const Case& c : cases) {
+      ASSERT_GT(c.bytes.size(), 40000u) << c.name;
+      const decodekit::ContainerLength length = Measure(c.bytes, c.bytes.size());
+      EXPECT_FALSE(length.cut) << c.name;
+      EXPECT_GE(length.held_seconds, 7.9) << c.name;
+      EXPECT_LE(length.held_seconds, 8.0 + kLastFrame) << c.name;
+      if (c.damaged) {
+        EXPECT_NEAR(length.damage_from_seconds, 4.0, 0.3) << c.name;
+      } else {
+        EXPECT_EQ(length.damage_from_seconds, -1) << c.name;
+      }
+      if (c.repeated_most > 0) {
+        EXPECT_GE(length.repeated_seconds, c.repeated_least) << c.name;
+        EXPECT_LE(length.repeated_seconds, c.repeated_most) << c.name;
+      } else {
+        EXPECT_EQ(length.repeated_seconds, 0) << c.name;
+      }
+    }
   }
 }

@@ -1,0 +1,274 @@
+#include "engine/containers/TsPackets.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace decodekit {
+
+namespace {
+
+constexpr std::uint8_t kSync = 0x47;
+constexpr double kTicksPerSecond = 90000.0;
+constexpr std::int64_t kWrap = std::int64_t(1) << 33;  // the times count 33 bits
+constexpr int kPids = 1 << 13;
+// One PES of sound lasts less than this: a longer step is a damaged time.
+constexpr double kLongestStep = 2.0;
+// Music lost to damage between two PES: a longer step is a damaged time, none of it lost.
+constexpr double kLongestLoss = 60.0;
+
+struct Layout {
+  std::size_t stride = 0;  // 0: no transport stream
+  std::size_t lead = 0;    // bytes before each packet's 0x47 (M2TS: a time of four)
+};
+
+bool SyncsAt(const std::uint8_t* data, std::size_t size, const Layout& layout, std::size_t at,
+             std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t p = at + i * layout.stride + layout.lead;
+    if (p >= size || data[p] != kSync) return false;
+  }
+  return true;
+}
+
+Layout LayoutOf(const std::uint8_t* data, std::size_t size) {
+  for (const Layout layout : {Layout{188, 0}, Layout{192, 4}}) {
+    const std::size_t count = std::min<std::size_t>(size / layout.stride, 5);
+    if (count >= 2 && SyncsAt(data, size, layout, 0, count)) return layout;
+  }
+  return {};
+}
+
+// One PES of the sound, as far as the walk found it.
+struct Pes {
+  double seconds = -1;        // the time of its first frame; -1 where it names none
+  std::size_t announced = 0;  // its bytes, header included; 0 when it names none
+  std::size_t found = 0;      // the bytes of it the packets carried
+  bool broken = false;        // a packet of it is missing, repeated or damaged
+  bool after_join = false;    // it opens a recording joined on, or a flagged discontinuity
+  bool Whole() const { return !broken && (announced == 0 || found == announced); }
+};
+
+double PtsSeconds(const std::uint8_t* p) {
+  const std::int64_t ticks = std::int64_t((p[0] >> 1) & 7) << 30 | std::int64_t(p[1]) << 22 |
+                             std::int64_t(p[2] >> 1) << 15 | std::int64_t(p[3]) << 7 |
+                             std::int64_t(p[4] >> 1);
+  return double(ticks) / kTicksPerSecond;
+}
+
+bool IsSoundStream(std::uint8_t id) {
+  // MPEG audio, private stream 1 (AC-3 and the like) and the extended stream (E-AC-3).
+  return (id >= 0xC0 && id <= 0xDF) || id == 0xBD || id == 0xFD;
+}
+
+class Walk {
+ public:
+  Walk(const std::uint8_t* data, std::size_t size, Layout layout)
+      : data_(data), size_(size), layout_(layout), counters_(kPids, -1) {}
+
+  void Run() {
+    std::size_t at = 0;
+    while (at < size_) {
+      if (size_ - at < layout_.stride) {
+        // A packet begun and not ended is a cut; anything else is a tag or padding after them.
+        if (at + layout_.lead < size_ && data_[at + layout_.lead] == kSync) cut_ = true;
+        break;
+      }
+      if (data_[at + layout_.lead] != kSync) {
+        const std::size_t next = FindPlace(at + 1);
+        if (next == size_) break;  // no packet follows: what is left holds none
+        Lose();
+        at = next;
+        continue;
+      }
+      Packet(data_ + at + layout_.lead);
+      at += layout_.stride;
+    }
+    if (!pes_.empty() && pes_.back().announced > pes_.back().found) cut_ = true;
+  }
+
+  ContainerLength Length() const {
+    ContainerLength length;
+    length.cut = cut_;
+    // The seconds a byte of the sound lasts, from the PES that each run whole to the next:
+    // what a PES before a join, or the last, lasts by its size.
+    double stepped = 0, stepped_bytes = 0;
+    Steps([&](std::size_t i, double step, Boundary boundary) {
+      if (boundary != Boundary::kFollows) return;
+      stepped += step;
+      stepped_bytes += double(pes_[i].found);
+    });
+    const auto lasts = [&](const Pes& pes) {
+      return stepped_bytes > 0 ? double(pes.found) * stepped / stepped_bytes : 0.0;
+    };
+    double held = 0;
+    bool timed = false;
+    std::size_t last = 0;
+    // The furthest time reached since the last join: a range written twice holds its music
+    // once, counted where the times first pass it.
+    double reach = -1;
+    Steps([&](std::size_t i, double step, Boundary boundary) {
+      timed = true;
+      last = i;
+      if (boundary == Boundary::kLast) return;
+      const bool damaged = boundary == Boundary::kDamaged || boundary == Boundary::kDamagedTime;
+      if (damaged && length.missing_from_seconds < 0) length.missing_from_seconds = held;
+      const double from = pes_[i].seconds;
+      if (boundary == Boundary::kFollows || boundary == Boundary::kDamaged) {
+        const double covered = reach < 0 ? 0.0 : std::max(0.0, Step(from, reach));
+        held += std::max(0.0, step - covered);
+        length.repeated_seconds += std::min(std::max(0.0, step), covered);
+        if (reach < 0 || step > covered) reach = from + step;
+      } else if (boundary == Boundary::kDamagedTime && step <= 0 && reach >= 0) {
+        // Back into music already held, as a range written twice goes: nothing more.
+      } else {
+        // Across a join or a time out of reason, the PES lasts by its size.
+        held += lasts(pes_[i]);
+        reach = -1;
+      }
+    });
+    if (!timed) return length;
+    length.held_seconds = held + lasts(pes_[last]);
+    return length;
+  }
+
+ private:
+  enum class Boundary {
+    kFollows,      // the next PES follows this whole one
+    kDamaged,      // bytes of this PES or those after it are lost: the step holds them
+    kDamagedTime,  // the same, but the step is no time the music could take
+    kJoined,       // the next opens a recording joined on, or a flagged discontinuity
+    kBadTime,      // the next follows, but at a time it could not take
+    kLast,         // no timed PES follows
+  };
+
+  // Each timed PES, with the step to the next timed one and what lies between them.
+  template <typename Each>
+  void Steps(Each each) const {
+    for (std::size_t i = 0; i < pes_.size(); ++i) {
+      if (pes_[i].seconds < 0) continue;
+      std::size_t next = i + 1;
+      while (next < pes_.size() && pes_[next].seconds < 0) ++next;
+      if (next == pes_.size()) {
+        each(i, 0.0, Boundary::kLast);
+        return;
+      }
+      const double step = Step(pes_[i].seconds, pes_[next].seconds);
+      bool damaged = !pes_[i].Whole();
+      for (std::size_t j = i + 1; j < next; ++j) damaged |= !pes_[j].Whole();
+      Boundary boundary = Boundary::kFollows;
+      if (pes_[next].after_join) {
+        boundary = Boundary::kJoined;
+      } else if (damaged) {
+        boundary = step > 0 && step <= kLongestLoss ? Boundary::kDamaged : Boundary::kDamagedTime;
+      } else if (!(step > 0 && step <= kLongestStep)) {
+        boundary = Boundary::kBadTime;
+      }
+      each(i, step, boundary);
+    }
+  }
+
+  static double Step(double from, double to) {
+    double step = to - from;
+    const double wrap = double(kWrap) / kTicksPerSecond;
+    if (step < -wrap / 2) step += wrap;
+    if (step > wrap / 2) step -= wrap;
+    return step;
+  }
+
+  // The next place where packets follow one another again, or the end.
+  std::size_t FindPlace(std::size_t from) const {
+    for (std::size_t at = from; at + layout_.stride <= size_; ++at) {
+      const std::size_t whole = (size_ - at) / layout_.stride;
+      if (SyncsAt(data_, size_, layout_, at, std::min<std::size_t>(whole, 3))) return at;
+    }
+    return size_;
+  }
+
+  // The walk lost its place: the PES it was in has lost bytes, and no counter is to be
+  // trusted across the bytes passed over.
+  void Lose() {
+    if (!pes_.empty()) pes_.back().broken = true;
+    std::fill(counters_.begin(), counters_.end(), -1);
+    lost_ = true;
+  }
+
+  void Packet(const std::uint8_t* p) {
+    const int pid = (p[1] & 0x1F) << 8 | p[2];
+    const bool error = p[1] & 0x80;
+    const bool opens = p[1] & 0x40;
+    const int control = (p[3] >> 4) & 3;
+    const int counter = p[3] & 0xF;
+    if (error) {
+      if (pid == sound_pid_ && !pes_.empty()) pes_.back().broken = true;
+      return;
+    }
+    std::size_t payload = 4;
+    bool discontinuity = false;
+    if (control & 2) {
+      const std::size_t field = p[4];
+      if (field > 0) discontinuity = p[5] & 0x80;
+      payload = 5 + field;
+    }
+    const bool carries = (control & 1) && payload < 188;
+    if (sound_pid_ < 0 && carries && opens && 188 - payload >= 4 && p[payload] == 0 &&
+        p[payload + 1] == 0 && p[payload + 2] == 1 && IsSoundStream(p[payload + 3])) {
+      sound_pid_ = pid;
+    }
+    if (!carries) return;
+    // The counter steps with each packet that carries a payload; one packet may come twice.
+    const int last = counters_[std::size_t(pid)];
+    counters_[std::size_t(pid)] = counter;
+    const bool repeated = last == counter && !discontinuity;
+    const bool broken = last >= 0 && !discontinuity && !repeated && counter != ((last + 1) & 0xF);
+    if (pid != sound_pid_ || repeated) return;
+    const std::uint8_t* body = p + payload;
+    const std::size_t bytes = 188 - payload;
+    if (opens) {
+      // A break between two whole PES is where one recording ends and the next begins.
+      const bool joined =
+          discontinuity || ((broken || lost_) && !pes_.empty() && pes_.back().Whole());
+      if (broken && !joined && !pes_.empty()) pes_.back().broken = true;
+      lost_ = false;
+      Pes pes;
+      pes.after_join = joined;
+      pes.found = bytes;
+      if (bytes >= 6 && body[0] == 0 && body[1] == 0 && body[2] == 1) {
+        const std::size_t length = std::size_t(body[4]) << 8 | body[5];
+        if (length > 0) pes.announced = 6 + length;
+        if (bytes >= 14 && (body[7] & 0x80) && body[8] >= 5) pes.seconds = PtsSeconds(body + 9);
+      } else {
+        pes.broken = true;
+      }
+      pes_.push_back(pes);
+      return;
+    }
+    if (pes_.empty()) return;  // the stream opens inside a PES begun before it
+    if (broken || lost_) pes_.back().broken = true;
+    pes_.back().found += bytes;
+  }
+
+  const std::uint8_t* data_;
+  std::size_t size_;
+  Layout layout_;
+  std::vector<int> counters_;
+  int sound_pid_ = -1;
+  bool lost_ = false;  // the place was lost since the sound's last packet
+  bool cut_ = false;
+  std::vector<Pes> pes_;
+};
+
+}  // namespace
+
+bool IsTransportStream(const std::uint8_t* data, std::size_t size) {
+  return LayoutOf(data, size).stride != 0;
+}
+
+ContainerLength TsLength(const std::uint8_t* data, std::size_t size) {
+  const Layout layout = LayoutOf(data, size);
+  if (layout.stride == 0) return {};
+  Walk walk(data, size, layout);
+  walk.Run();
+  return walk.Length();
+}
+
+}  // namespace decodekit

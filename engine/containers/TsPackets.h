@@ -1,0 +1,27 @@
+#pragma once
+// What an MPEG transport stream (TS, and M2TS with its four-byte time before each packet) says
+// of its sound: a run of 188-byte packets, each opening with 0x47, each with a counter that
+// steps by one from packet to packet of its stream, and the sound's PES packets, each
+// announcing its length and the time of its first frame.
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/containers/ContainerLength.h"
+
+namespace decodekit {
+
+// The bytes open with packets of one of the two sizes in a row, each opening with 0x47.
+bool IsTransportStream(const std::uint8_t* data, std::size_t size);
+
+// Held: what the sound's PES packets cover by their times, each up to the next one's. Across a
+// join of two recordings (the counter broken between two whole PES) or a discontinuity the
+// stream flags, where the times may jump anywhere, a PES lasts what its bytes last at the rate
+// of the others. Damage (a counter broken inside a PES, lost packets, a PES short of the length
+// it announces) holds the time up to the next PES, which the decoder may not read, and
+// missing_from_seconds says where on that timeline the first of it begins. Music the times pass
+// again (a range written twice) is held once, and counted in repeated_seconds. Cut: the last
+// packet is short, or the last PES of the sound falls short of its length. None for a stream
+// whose sound's PES packets carry no times.
+ContainerLength TsLength(const std::uint8_t* data, std::size_t size);
+
+}  // namespace decodekit
