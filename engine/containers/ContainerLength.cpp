@@ -11,6 +11,7 @@
 #include "engine/containers/FlvLength.h"
 #include "engine/containers/MatroskaLength.h"
 #include "engine/containers/Mp4Length.h"
+#include "engine/containers/OggLength.h"
 #include "engine/containers/RawFramesLength.h"
 #include "engine/containers/VocLength.h"
 #include "engine/containers/W64Length.h"
@@ -34,7 +35,7 @@ bool IsMeasuredContainer(const std::uint8_t* data, std::size_t size) {
   return IsMp4File(data, size) || IsAsfFile(data, size) || IsMatroskaFile(data, size) ||
          IsFlvFile(data, size) || IsAviFile(data, size) || IsAuFile(data, size) ||
          IsVocFile(data, size) || IsW64File(data, size) || IsRawFrameStream(data, size) ||
-         IsAmrFile(data, size);
+         IsAmrFile(data, size) || IsOggSpeexFile(data, size);
 }
 
 ContainerLength MeasureContainer(const std::uint8_t* data, std::size_t size) {
@@ -71,6 +72,8 @@ ContainerLength MeasureContainer(const ByteSource& file) {
       length = RawFramesLength(data, size);
     } else if (IsAmrFile(data, size)) {
       length = AmrFramesLength(data, size);
+    } else if (IsOggSpeexFile(data, size)) {
+      length = OggLength(data, size);
     }
   }
   length.held_seconds = Plausible(length.held_seconds);

@@ -171,6 +171,13 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
     bytes.insert(bytes.end(), tag.begin(), tag.end());
     return bytes;
   };
+  // Speex voice in Ogg, alone and beside a video's pictures: each page's checksum, number
+  // and granule position tell what is lost. Its pages hold a second: the 12 s tone.
+  const QStringList speex_codec = {"-ac", "1", "-ar", "16000", "-c:a", "libspeex"};
+  const std::vector<char> speex = made_from("speex.spx", long_tone + speex_codec);
+  const std::vector<char> speex_video =
+      made_from("video.ogv", QStringList{"-f", "lavfi", "-i", "testsrc=d=12:s=160x120:r=25"} +
+                                 long_tone + QStringList{"-c:v", "libtheora"} + speex_codec);
   struct Case {
     const char* name;
     std::vector<char> bytes;
@@ -248,6 +255,15 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"video with 4 KiB written twice at half.wmv", WrittenTwice(wmv, 4096), 1, kDamagedSomewhere},
       {"video with 16 KiB of zeros at half.wmv", Zeroed(wmv, 16384), 1, kDamagedSomewhere},
       {"wma with a gap in its times.wma", gap_wma, 0, nullptr},
+      {"speex.spx", speex, 0, nullptr},
+      {"video.ogv", speex_video, 0, nullptr},
+      {"speex with zeros and an ID3v1 tag after it.spx", tagged(speex), 0, nullptr},
+      {"speex cut at half.spx", Cut(speex, 0.5), 1, kEndsMidStream},
+      {"video ogv cut at half.ogv", Cut(speex_video, 0.5), 1, kEndsMidStream},
+      {"speex with 16 KiB missing at half.spx", Missing(speex, 16384), 1, kDamagedSomewhere},
+      {"speex with one byte's bits flipped at half.spx", Flipped(speex, 1), 1, kDamagedSomewhere},
+      {"video ogv with 16 KiB missing at half.ogv", Missing(speex_video, 16384), 1,
+       kDamagedSomewhere},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.bytes.empty()) << c.name;
