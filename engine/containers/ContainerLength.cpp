@@ -11,6 +11,7 @@
 #include "engine/containers/FlvLength.h"
 #include "engine/containers/MatroskaLength.h"
 #include "engine/containers/Mp4Length.h"
+#include "engine/containers/OggLength.h"
 #include "engine/containers/RawFramesLength.h"
 #include "engine/containers/TsPackets.h"
 #include "engine/containers/VocLength.h"
@@ -37,7 +38,7 @@ bool IsMeasuredContainer(const std::uint8_t* data, std::size_t size) {
   return IsMp4File(data, size) || IsAsfFile(data, size) || IsMatroskaFile(data, size) ||
          IsFlvFile(data, size) || IsAviFile(data, size) || IsAuFile(data, size) ||
          IsVocFile(data, size) || IsW64File(data, size) || IsRawFrameStream(data, size) ||
-         IsAmrFile(data, size) || IsTransportStream(data, size);
+         IsAmrFile(data, size) || IsTransportStream(data, size) || IsOggSpeexFile(data, size);
 }
 
 ContainerLength MeasureContainer(const std::uint8_t* data, std::size_t size) {
@@ -79,6 +80,8 @@ ContainerLength MeasureContainer(const ByteSource& file) {
       length = AmrFramesLength(data, size);
     } else if (IsTransportStream(data, size)) {
       length = TsLength(data, size);
+    } else if (IsOggSpeexFile(data, size)) {
+      length = OggLength(data, size);
     }
   }
   length.held_seconds = Plausible(length.held_seconds);

@@ -41,6 +41,7 @@ constexpr AudioCodec kAudioCodecs[] = {
     {"Speex", "Speex   ", 8},  {"CELT", "CELT    ", 8}, {"PCM", "PCM     ", 8},
 };
 constexpr std::size_t kCodecCount = std::size(kAudioCodecs);
+constexpr std::size_t kSpeexIndex = 4;
 
 struct Stream {
   std::uint32_t serial = 0;
@@ -192,9 +193,11 @@ class PageScan {
     const bool flac = codec == 2 || codec == 3;
     if (flac) codec = 2;
     if (codec < kCodecCount) Met(codec);
-    stream.ours = codec_ == OggCodec::kVorbis ? vorbis : codec_ == OggCodec::kOpus ? opus : flac;
+    stream.ours = codec == OursIndex();
     stream.link = link_;
     if (vorbis) stream.rate = double(LittleEndian(body + 12, 4));
+    // Speex counts samples at the rate its header names, after its name and version.
+    if (codec == kSpeexIndex && length >= 40) stream.rate = double(LittleEndian(body + 36, 4));
     if (opus) {
       stream.rate = kOpusGranuleRate;
       stream.start = std::int64_t(LittleEndian(body + 10, 2));
@@ -215,7 +218,19 @@ class PageScan {
     link_of_[codec] = link_;
   }
 
-  std::size_t OursIndex() const { return codec_ == OggCodec::kVorbis ? 0 : codec_ == OggCodec::kOpus ? 1 : 2; }
+  std::size_t OursIndex() const {
+    switch (codec_) {
+      case OggCodec::kVorbis:
+        return 0;
+      case OggCodec::kOpus:
+        return 1;
+      case OggCodec::kFlac:
+        return 2;
+      case OggCodec::kSpeex:
+        return kSpeexIndex;
+    }
+    return 0;
+  }
 
   // Adds the stream's audio to what the file holds, and the loss of its end.
   void Finish(Stream& stream) {
@@ -236,6 +251,8 @@ class PageScan {
         // Its end page lost, or only that page's flag: the decode tells which.
         result_.open_ends.push_back(
             {stream.serial, std::max<std::int64_t>(0, end - stream.start), stream.rate > 0});
+      } else {
+        result_.stopped_before_end = true;
       }
     }
     if (end <= stream.start) return;

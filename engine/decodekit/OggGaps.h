@@ -19,7 +19,8 @@
 
 namespace decodekit {
 
-enum class OggCodec { kVorbis, kOpus, kFlac };
+// Speex is the platform decoder's, measured for it (OggLength).
+enum class OggCodec { kVorbis, kOpus, kFlac, kSpeex };
 
 struct OggPages {
   // Pages of the decoder's streams were lost (a stream of another codec, a video's, is not
@@ -42,6 +43,8 @@ struct OggPages {
     bool rated = false;         // its opening page, which makes it decodable, was read
   };
   std::vector<OpenEnd> open_ends;
+  // The file's last stream stopped without its end page, nothing after it: cut between pages.
+  bool stopped_before_end = false;
   // Seconds the streams hold, from their granule positions, where the stream's rate is known;
   // granules of streams whose opening page (the one that gives the rate) was lost.
   double held_seconds = 0;

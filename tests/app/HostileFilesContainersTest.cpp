@@ -290,6 +290,13 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       made_from("second half.ts",
                 long_tone + QStringList{"-ss", "6", "-c:a", "aac", "-output_ts_offset", "8"});
   jump_ts.insert(jump_ts.end(), second_half.begin(), second_half.end());
+  // Speex voice in Ogg, alone and beside a video's pictures: each page's checksum, number
+  // and granule position tell what is lost. Its pages hold a second: the 12 s tone.
+  const QStringList speex_codec = {"-ac", "1", "-ar", "16000", "-c:a", "libspeex"};
+  const std::vector<char> speex = made_from("speex.spx", long_tone + speex_codec);
+  const std::vector<char> speex_video =
+      made_from("video.ogv", QStringList{"-f", "lavfi", "-i", "testsrc=d=12:s=160x120:r=25"} +
+                                 long_tone + QStringList{"-c:v", "libtheora"} + speex_codec);
   struct Case {
     const char* name;
     std::vector<char> bytes;
@@ -448,6 +455,15 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
        kReadTwiceFromHalf},
       {"ac3 ts with 16 KiB at half written twice.ts", WrittenTwice(ac3_ts, 16384), 1,
        kReadTwiceFromHalf},
+      {"speex.spx", speex, 0, nullptr},
+      {"video.ogv", speex_video, 0, nullptr},
+      {"speex with zeros and an ID3v1 tag after it.spx", tagged(speex), 0, nullptr},
+      {"speex cut at half.spx", Cut(speex, 0.5), 1, kEndsMidStream},
+      {"video ogv cut at half.ogv", Cut(speex_video, 0.5), 1, kEndsMidStream},
+      {"speex with 16 KiB missing at half.spx", Missing(speex, 16384), 1, kDamagedSomewhere},
+      {"speex with one byte's bits flipped at half.spx", Flipped(speex, 1), 1, kDamagedSomewhere},
+      {"video ogv with 16 KiB missing at half.ogv", Missing(speex_video, 16384), 1,
+       kDamagedSomewhere},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.bytes.empty()) << c.name;

@@ -64,6 +64,14 @@ const Writer kWriters[] = {
     {"ac3.ts", {"-ac", "2", "-c:a", "ac3", "-f", "mpegts"}, 7.9, false},
     {"mp2.ts", {"-ac", "2", "-c:a", "mp2", "-f", "mpegts"}, 7.9, false},
     {"ac3.m2ts", {"-ac", "2", "-c:a", "ac3", "-f", "mpegts", "-mpegts_m2ts_mode", "1"}, 7.9, false},
+    // Ogg pages whose granule positions count the samples: the last names the whole.
+    {"speex wideband.spx", {"-ac", "1", "-ar", "16000", "-c:a", "libspeex"}, 7.9, false},
+    {"speex narrowband.spx", {"-ac", "1", "-ar", "8000", "-c:a", "libspeex"}, 7.9, false},
+    {"speex beside theora.ogv",
+     {"-f", "lavfi", "-i", "testsrc=d=8:s=160x120:r=25", "-ac", "1", "-ar", "16000", "-c:v",
+      "libtheora", "-c:a", "libspeex"},
+     7.9,
+     false},
 };
 
 class ContainerLength : public ::testing::Test {
@@ -776,5 +784,32 @@ TEST_F(ContainerLength, ATransportStreamIsHeldAtWhatItsPesTimesCover) {
         EXPECT_EQ(length.repeated_seconds, 0) << c.name;
       }
     }
+  }
+}
+
+// Ogg pages lost, damaged or written twice in the middle: the granule positions of the pages
+// around them still count every sample, so the file is held whole for the decoder's output,
+// which leaves the lost pages out, to be held against.
+TEST_F(ContainerLength, AnOggSpeexFileDamagedInItsMiddleIsHeldAtWhatItsGranulesCount) {
+  const Writer speex = {
+      "damaged.spx", {"-ac", "1", "-ar", "16000", "-c:a", "libspeex"}, 7.9, false};
+  const std::vector<std::uint8_t> bytes = Make(speex);
+  ASSERT_GT(bytes.size(), 20000u);
+  const auto half = std::ptrdiff_t(bytes.size() / 2);
+  std::vector<std::uint8_t> missing = bytes;
+  missing.erase(missing.begin() + half, missing.begin() + half + 4096);
+  std::vector<std::uint8_t> flipped = bytes;
+  flipped[std::size_t(half)] ^= 0x10;
+  std::vector<std::uint8_t> twice = bytes;
+  twice.insert(twice.begin() + half, bytes.begin() + half - 4096, bytes.begin() + half);
+  const std::pair<const char*, std::vector<std::uint8_t>> cases[] = {
+      {"4 KiB missing at half", missing},
+      {"one bit flipped at half", flipped},
+      {"4 KiB at half written twice", twice},
+  };
+  for (const auto& [name, damaged] : cases) {
+    const decodekit::ContainerLength length = Measure(damaged, damaged.size());
+    EXPECT_FALSE(length.cut) << name;
+    EXPECT_NEAR(length.held_seconds, 8.0, kLastFrame) << name;
   }
 }
