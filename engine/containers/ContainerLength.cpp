@@ -53,6 +53,7 @@ ContainerLength MeasureContainer(const ByteSource& file) {
   const std::vector<std::uint8_t> box = file.ReadBytes(0, 8);
   if (IsMp4File(box.data(), box.size())) {
     length = MeasureMp4(file);
+    length.pauses_timed = true;  // its tables time every sample: a jump is frames not decoded
   } else if (IsMatroskaFile(file, kHeadBytes)) {
     length = MatroskaLength(file);
     length.pauses_timed = true;

@@ -29,9 +29,10 @@ struct ContainerLength {
   // Of a file damaged in its middle, the stream that reads on past the damage to every whole
   // element after it; empty where the file itself is read.
   ResumedStream resumed;
-  // The walk measures the sound's times block by block, gaps and all (BlockSpan.h): where the
-  // decoder's timestamps jump, the file holds a pause, kept as silence. In other containers a
-  // jump is a join of two recordings or a damaged clock, which the sound follows on across.
+  // Its tables or blocks time the sound (BlockSpan.h, an MP4's sample tables): where the
+  // decoder's timestamps jump, the file holds a pause or frames the decoder dropped, kept as
+  // silence so that what follows keeps its time. In other containers a jump is a join of two
+  // recordings or a damaged clock, which the sound follows on across.
   bool pauses_timed = false;
   // The seconds of sound the walk found written twice (a resumed download), which a decoder
   // may read twice.

@@ -220,12 +220,12 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
   const std::vector<char> w64 = sox_made("song.w64", {});
   const std::vector<char> voc_blocks = made("blocks.voc", {"-c:a", "pcm_u8"});
   // A voice memo, as a phone stores AMR-NB: 20 ms frames, each the size its header names.
-  QProcess gst;
-  gst.start("gst-launch-1.0", {"-q", "filesrc", "location=" + In("song.wav"), "!", "wavparse", "!",
+  QProcess amr_writer;
+  amr_writer.start("gst-launch-1.0", {"-q", "filesrc", "location=" + In("song.wav"), "!", "wavparse", "!",
                                "audioconvert", "!", "audioresample", "!", "amrnbenc", "!",
                                "avmux_amr", "!", "filesink", "location=" + In("memo.amr")});
-  EXPECT_TRUE(gst.waitForStarted(kToolBoundMs)) << "gst-launch-1.0 is not installed (scripts/install-deps.sh)";
-  EXPECT_TRUE(gst.waitForFinished(kToolBoundMs) && gst.exitCode() == 0) << "memo.amr";
+  EXPECT_TRUE(amr_writer.waitForStarted(kToolBoundMs)) << "gst-launch-1.0 is not installed (scripts/install-deps.sh)";
+  EXPECT_TRUE(amr_writer.waitForFinished(kToolBoundMs) && amr_writer.exitCode() == 0) << "memo.amr";
   const std::vector<char> amr = ReadFile(In("memo.amr"));
   const std::vector<char> latm = made("song.latm", {"-c:a", "aac", "-f", "latm"});
   // Long enough for 16 KiB pieces of a download to fall in their middle.

@@ -773,9 +773,9 @@ TEST_F(ContainerLength, ATransportStreamIsHeldAtWhatItsPesTimesCover) {
       EXPECT_GE(length.held_seconds, 7.9) << c.name;
       EXPECT_LE(length.held_seconds, 8.0 + kLastFrame) << c.name;
       if (c.damaged) {
-        EXPECT_NEAR(length.damage_from_seconds, 4.0, 0.3) << c.name;
+        EXPECT_NEAR(length.missing_from_seconds, 4.0, 0.3) << c.name;
       } else {
-        EXPECT_EQ(length.damage_from_seconds, -1) << c.name;
+        EXPECT_EQ(length.missing_from_seconds, -1) << c.name;
       }
       if (c.repeated_most > 0) {
         EXPECT_GE(length.repeated_seconds, c.repeated_least) << c.name;
