@@ -21,6 +21,10 @@ constexpr char kEndsMidStream[] = "The file ends after *.* s, in the middle of i
 constexpr char kEndsReckoned[] =
     "The file ends after *.* s, in the middle of its stream: about *.* s more are missing, "
     "reckoned from its size.";
+// The same words, of the 12 s tone (kEndsReckoned's files hold 15 s).
+constexpr char kEndsReckonedOf12[] =
+    "The file ends after *.* s, in the middle of its stream: about *.* s more are missing, "
+    "reckoned from its size.";
 // Where the missing music begins is named: where the decode gave up (the FLAC), or where the
 // decoder went on at a later time (the WMA).
 constexpr char kDamagedFrom09[] =
@@ -392,7 +396,8 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"latm with 2,048 zeros and an ID3v1 tag after it.latm",
        Tagged(long_latm, std::string(2048, '\0') + id3v1), 0, nullptr},
       // An unfinished download: zeros from a piece on to the end, or pieces missing between.
-      {"aac zeroed from 30 %.aac", PiecesZeroed(long_adts, 0.3, 1), 1, kEndsEarly},
+      // ADTS frames differ in size: the zeros' bytes at their mean size are an estimate.
+      {"aac zeroed from 30 %.aac", PiecesZeroed(long_adts, 0.3, 1), 1, kEndsReckonedOf12},
       {"ac3 zeroed from 70 %.ac3", PiecesZeroed(long_ac3, 0.7, 1), 1, kEndsEarly},
       {"mp2 zeroed from 30 %.mp2", PiecesZeroed(long_mp2, 0.3, 1), 1, kEndsEarly},
       {"aac with a piece zeroed at 40 %.aac", PiecesZeroed(long_adts, 0.4, 0), 1,
@@ -476,12 +481,13 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
                 QString("AUDIO_LENGTH=%1 ms").arg(c.ms).toStdString())
           << c.name;
     }
-    if (c.reason == kEndsReckoned) {
-      // What was read and what is reckoned missing make the 15 s the file was made to hold.
+    if (c.reason == kEndsReckoned || c.reason == kEndsReckonedOf12) {
+      // What was read and what is reckoned missing make what the file was made to hold.
+      const double whole = c.reason == kEndsReckoned ? 15.0 : 12.0;
       QRegExp numbers("after ([0-9.]+) s, .* about ([0-9.]+) s more");
       const QString told = length.out.filter("reckoned").join('\n');
       EXPECT_NE(numbers.indexIn(told), -1) << c.name;
-      EXPECT_NEAR(numbers.cap(1).toDouble() + numbers.cap(2).toDouble(), 15.0, 1.0) << c.name;
+      EXPECT_NEAR(numbers.cap(1).toDouble() + numbers.cap(2).toDouble(), whole, 1.0) << c.name;
     }
     if (!c.reason) {
       EXPECT_TRUE(length.out.filter("The file").isEmpty()) << c.name << ": " << length.out.join('\n').toStdString();
