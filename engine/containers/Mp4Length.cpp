@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/containers/Mp4Boxes.h"
+#include "engine/containers/Mp4FlacFrames.h"
 #include "engine/containers/Mp4Fragments.h"
 #include "engine/containers/Mp4TopLevel.h"
 #include "engine/containers/Mp4Track.h"
@@ -160,10 +161,18 @@ ContainerLength MeasureMp4(const ByteSource& file) {
     if (!track.sound) continue;
     const SampleTally& samples = track.samples;
     // The platform's decoders trim up to most of the last frame (more than a tenth of a
-    // second at the lowest AAC rates): it is not counted.
-    const double track_held = TrackSeconds(track, samples.held_ticks - samples.last_held, movie.timescale);
-    double track_whole = TrackSeconds(track, samples.ticks - samples.last, movie.timescale);
+    // second at the lowest AAC rates): it is not counted. A FLAC frame codes its own samples
+    // and no more, and comes whole, the last too: a frame dropped is missed by all of its own.
+    const double trimmed_held = track.flac ? 0 : samples.last_held;
+    const double trimmed = track.flac ? 0 : samples.last;
+    const double track_held = TrackSeconds(track, samples.held_ticks - trimmed_held, movie.timescale);
+    double track_whole = TrackSeconds(track, samples.ticks - trimmed, movie.timescale);
     if (track_held < 0 || track_whole < 0) return length;
+    const double failing = FirstFailingFlacFrame(track, file);
+    if (failing >= 0) {
+      const double at = TrackSeconds(track, failing, movie.timescale);
+      if (length.missing_from_seconds < 0 || at < length.missing_from_seconds) length.missing_from_seconds = at;
+    }
     past_end |= samples.past_end;
     if (movie.fragmented) {
       // What the fragments present hold is the whole only where none after them can be lost.

@@ -813,3 +813,44 @@ TEST_F(ContainerLength, AnOggSpeexFileDamagedInItsMiddleIsHeldAtWhatItsGranulesC
     EXPECT_NEAR(length.held_seconds, 8.0, kLastFrame) << name;
   }
 }
+
+// One bit flipped in an MP4's FLAC frame: the frame's checksums name it, the platform decoder
+// drops it, and the file is held at every frame, the last too, with the first damaged frame's
+// time. Frames of another codec, or undamaged, name none.
+TEST_F(ContainerLength, AnMp4FlacFrameThatFailsItsChecksumIsNamedWhereItLies) {
+  const Writer flac = {"flac.mp4", {"-ac", "2", "-c:a", "flac", "-strict", "-2"}, 7.9, false};
+  const Writer aac = {"aac.m4a", {"-ac", "2", "-c:a", "aac"}, 7.8, false};
+  const Writer alac = {"alac.m4a", {"-ac", "2", "-c:a", "alac"}, 7.9, false};
+  // One bit in the middle of the samples (the movie box follows them).
+  const auto flipped = [](std::vector<std::uint8_t> bytes) {
+    const char mdat[] = "mdat";
+    const auto at = std::search(bytes.begin(), bytes.end(), mdat, mdat + 4);
+    if (at == bytes.end()) return std::vector<std::uint8_t>();
+    const auto from = std::size_t(at - bytes.begin()), to = bytes.size() - 4000;
+    bytes[(from + to) / 2] ^= 0x08;
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    double damaged_from;  // -1: none named
+  };
+  const std::vector<std::uint8_t> flac_bytes = Make(flac);
+  const Case cases[] = {
+      {"flac.mp4", flac_bytes, -1},
+      {"flac.mp4 with one bit flipped", flipped(flac_bytes), 4.0},
+      {"aac.m4a with one bit flipped", flipped(Make(aac)), -1},
+      {"alac.m4a with one bit flipped", flipped(Make(alac)), -1},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.bytes.empty()) << c.name;
+    const decodekit::ContainerLength length = Measure(c.bytes, c.bytes.size());
+    EXPECT_FALSE(length.cut) << c.name;
+    if (c.damaged_from < 0) {
+      EXPECT_EQ(length.missing_from_seconds, -1) << c.name;
+      continue;
+    }
+    EXPECT_NEAR(length.missing_from_seconds, c.damaged_from, 1.0) << c.name;
+    EXPECT_NEAR(length.held_seconds, 8.0, 1e-3) << c.name;
+  }
+}
