@@ -1,16 +1,9 @@
 #include "engine/containers/Mp4FlacFrames.h"
 
-#include <vector>
-
-#include "engine/decodekit/FlacFrames.h"
-
 namespace decodekit {
 namespace mp4 {
 
 namespace {
-
-// A FLAC frame is shorter than this however it codes: a larger sample is not read into memory.
-constexpr std::uint64_t kLargestFrameBytes = 16u << 20;
 
 // The samples' decode times, told in order from the time-to-sample table.
 class DecodeTimes {
@@ -39,34 +32,17 @@ class DecodeTimes {
 
 }  // namespace
 
-double FirstFailingFlacFrame(const Track& track, const ByteSource& file) {
-  if (!track.valid || !track.flac || !track.chunks) return -1;
-  const std::uint64_t size = file.Size();
+void CheckTableFlacFrames(Track& track, const ByteSource& file) {
+  if (!track.valid || !track.flac || !track.chunks) return;
   DecodeTimes times(track);
-  double failing = -1;
-  // The samples of a whole file do not overlap: tables that place more than the file's bytes
-  // are read no further.
-  std::uint64_t read = 0;
-  std::vector<std::uint8_t> frame;
   EachChunk(track, [&](std::uint64_t offset, std::uint64_t sample, std::uint64_t in_chunk) {
     for (std::uint64_t i = 0; i < in_chunk; ++i) {
-      const double time = times.Next();
       const std::uint64_t bytes = SampleSize(track, sample + i);
-      // Past the end the file is cut, which the tables' tally tells.
-      if (offset > size || bytes > size - offset) return false;
-      read += bytes;
-      if (bytes > kLargestFrameBytes || read > size) return false;
-      frame.resize(std::size_t(bytes));
-      if (file.Read(offset, frame.data(), frame.size()) != frame.size()) return false;
-      if (!FlacFramePassesItsChecks(frame.data(), frame.size())) {
-        failing = time;
-        return false;
-      }
+      if (!track.flac_frames.Check(file, offset, bytes, times.Next())) return false;
       offset += bytes;
     }
     return true;
   });
-  return failing;
 }
 
 }  // namespace mp4

@@ -119,7 +119,10 @@ ContainerLength MeasureMp4(const ByteSource& file) {
   Movie movie = ReadMovie(movie_bytes.data(), movie_bytes.size());
   if (!movie.measured) return length;
   movie.fragmented |= fragments;
-  for (Track& track : movie.tracks) TallyTable(track, size);
+  for (Track& track : movie.tracks) {
+    TallyTable(track, size);
+    CheckTableFlacFrames(track, file);
+  }
   std::vector<double> table_held;
   for (const Track& track : movie.tracks) table_held.push_back(track.samples.held_ticks);
   // The segment indexes of the sound tracks: one for them all gives their whole length.
@@ -133,7 +136,7 @@ ContainerLength MeasureMp4(const ByteSource& file) {
       const std::vector<std::uint8_t> body =
           file.ReadBytes(box.at + box.header, std::size_t(body_size));
       if (moof) {
-        TallyFragment(body.data(), body.size(), box.at, size, movie.tracks);
+        TallyFragment(body.data(), body.size(), box.at, file, movie.tracks);
       } else if (indexes.size() < 2 * kMostTracks) {
         std::uint32_t id = 0;
         double seconds = 0;
@@ -168,9 +171,8 @@ ContainerLength MeasureMp4(const ByteSource& file) {
     const double track_held = TrackSeconds(track, samples.held_ticks - trimmed_held, movie.timescale);
     double track_whole = TrackSeconds(track, samples.ticks - trimmed, movie.timescale);
     if (track_held < 0 || track_whole < 0) return length;
-    const double failing = FirstFailingFlacFrame(track, file);
-    if (failing >= 0) {
-      const double at = TrackSeconds(track, failing, movie.timescale);
+    if (track.flac_frames.failing() >= 0) {
+      const double at = TrackSeconds(track, track.flac_frames.failing(), movie.timescale);
       if (length.missing_from_seconds < 0 || at < length.missing_from_seconds) length.missing_from_seconds = at;
     }
     past_end |= samples.past_end;

@@ -23,8 +23,8 @@ bool IsMp4File(const std::uint8_t* data, std::size_t size);
 //   placed by its chunk's or run's offset: their times ("stts", or the runs' durations) but the
 //   last sample's (of FLAC, which the decoder gives whole, every one), less the priming the
 //   edit list skips and no longer than it plays; the shortest track;
-// - missing_from_seconds: the time of the first FLAC frame in the tables that fails its own
-//   checksums (Mp4FlacFrames.h), which the decoder drops;
+// - missing_from_seconds: the time of the first FLAC frame in the tables or the fragments that
+//   fails its own checksums (FlacFrameChecks.h), which the decoder drops;
 // - whole_seconds, of a cut file only: the same of every sample the tables hold; of fragments,
 //   where the file says how long they play whole (mehd, or one segment index for them all),
 //   or where nothing of them lies past the end; else, of fragments cut by zeros to the end,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/containers/FlacFrameChecks.h"
 #include "engine/containers/Mp4Boxes.h"
 
 namespace decodekit {
@@ -77,6 +78,7 @@ struct Track {
   std::uint64_t default_size = 0;
   SampleTally samples;
   FragmentSpan span;
+  FlacFrameChecks flac_frames;  // of a FLAC track, its samples in the file in decode order
 };
 
 // The size of the table's sample, counted from 0 (below sample_count).
