@@ -2,7 +2,7 @@
 // What an MP4 file (M4A) holds, by its own tables, for the platform decoder's output to be held
 // against: a frame the platform's decoder cannot decode is left out without a word, and so is
 // the rest of a file cut short. Only the boxes the measure needs are read, each within its
-// parent and the file.
+// parent and the file, and of the media data only FLAC frames, one at a time.
 #include <cstddef>
 #include <cstdint>
 
