@@ -41,6 +41,10 @@ constexpr char kDamagedFromHalf[] =
 constexpr char kReadTwiceFromHalf[] =
     "The file is damaged in the middle of its stream: *.* s were read, *.* s of its music twice, "
     "beginning at [56].* s.";
+// A frame whose checksums fail, in the middle of the 12 s tone.
+constexpr char kDamagedFrom59[] =
+    "The file is damaged in the middle of its stream: *.* s were read, without 0.1 s of its "
+    "music that could not be decoded, beginning at 5.9 s.";
 // A live file names no length: the place is where the decoder went on, or gave up.
 constexpr char kDamagedSomewhere[] =
     "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
@@ -301,6 +305,17 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
   const std::vector<char> speex_video =
       made_from("video.ogv", QStringList{"-f", "lavfi", "-i", "testsrc=d=12:s=160x120:r=25"} +
                                  long_tone + QStringList{"-c:v", "libtheora"} + speex_codec);
+  // FLAC frames in MP4, each with its checksums; one bit flipped in the middle of the samples
+  // (the movie box follows them) drops a frame.
+  const std::vector<char> flac_mp4 =
+      made_from("flac.mp4", long_tone + QStringList{"-c:a", "flac", "-strict", "-2"});
+  const auto bit_flipped = [](std::vector<char> bytes) {
+    const char mdat[] = "mdat";
+    const auto at = std::search(bytes.begin(), bytes.end(), mdat, mdat + 4);
+    if (at == bytes.end() || bytes.size() < 8000) return std::vector<char>();
+    bytes[(std::size_t(at - bytes.begin()) + bytes.size() - 4000) / 2] ^= 0x08;
+    return bytes;
+  };
   struct Case {
     const char* name;
     std::vector<char> bytes;
@@ -469,6 +484,10 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"speex with one byte's bits flipped at half.spx", Flipped(speex, 1), 1, kDamagedSomewhere},
       {"video ogv with 16 KiB missing at half.ogv", Missing(speex_video, 16384), 1,
        kDamagedSomewhere},
+      {"flac.mp4", flac_mp4, 0, nullptr},
+      {"flac mp4 with zeros and an ID3v1 tag after it.mp4", tagged(flac_mp4), 0, nullptr},
+      {"flac mp4 with one bit flipped in its samples.mp4", bit_flipped(flac_mp4), 1,
+       kDamagedFrom59},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.bytes.empty()) << c.name;

@@ -932,3 +932,56 @@ TEST_F(ContainerLength, AnOggSpeexFileDamagedInItsMiddleIsHeldAtWhatItsGranulesC
     EXPECT_NEAR(length.held_seconds, 8.0, kLastFrame) << name;
   }
 }
+
+// One bit flipped in an MP4's FLAC frame: the frame's checksums name it, the platform decoder
+// drops it, and the file is held at every frame, the last too, with the first damaged frame's
+// time. Frames of another codec, or undamaged, name none.
+TEST_F(ContainerLength, AnMp4FlacFrameThatFailsItsChecksumIsNamedWhereItLies) {
+  const QStringList flac_codec = {"-ac", "2", "-c:a", "flac", "-strict", "-2"};
+  const Writer flac = {"flac.mp4", flac_codec, 7.9, false};
+  const Writer fragmented = {"fragmented flac.mp4",
+                             flac_codec + QStringList{"-movflags", "frag_keyframe+empty_moov"}, 7.9, false};
+  const Writer aac = {"aac.m4a", {"-ac", "2", "-c:a", "aac"}, 7.8, false};
+  const Writer alac = {"alac.m4a", {"-ac", "2", "-c:a", "alac"}, 7.9, false};
+  // One bit in the middle of the media data box that holds the file's middle byte, or of the
+  // first after it.
+  const auto flipped = [](std::vector<std::uint8_t> bytes) {
+    for (std::size_t at = 0; bytes.size() - at >= 8;) {
+      std::size_t size = 0;
+      for (int i = 0; i < 4; ++i) size = size << 8 | bytes[at + std::size_t(i)];
+      if (size < 8 || size > bytes.size() - at) break;
+      if (at + size > bytes.size() / 2 && std::memcmp(&bytes[at + 4], "mdat", 4) == 0) {
+        bytes[at + 8 + (size - 8) / 2] ^= 0x08;
+        return bytes;
+      }
+      at += size;
+    }
+    return std::vector<std::uint8_t>();
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    double damaged_from;  // -1: none named
+  };
+  const std::vector<std::uint8_t> flac_bytes = Make(flac);
+  const std::vector<std::uint8_t> fragmented_bytes = Make(fragmented);
+  const Case cases[] = {
+      {"flac.mp4", flac_bytes, -1},
+      {"flac.mp4 with one bit flipped", flipped(flac_bytes), 4.0},
+      {"fragmented flac.mp4", fragmented_bytes, -1},
+      {"fragmented flac.mp4 with one bit flipped", flipped(fragmented_bytes), 4.0},
+      {"aac.m4a with one bit flipped", flipped(Make(aac)), -1},
+      {"alac.m4a with one bit flipped", flipped(Make(alac)), -1},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.bytes.empty()) << c.name;
+    const decodekit::ContainerLength length = Measure(c.bytes, c.bytes.size());
+    EXPECT_FALSE(length.cut) << c.name;
+    if (c.damaged_from < 0) {
+      EXPECT_EQ(length.missing_from_seconds, -1) << c.name;
+      continue;
+    }
+    EXPECT_NEAR(length.missing_from_seconds, c.damaged_from, 1.0) << c.name;
+    EXPECT_NEAR(length.held_seconds, 8.0, 1e-3) << c.name;
+  }
+}
