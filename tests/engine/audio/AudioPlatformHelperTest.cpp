@@ -4,6 +4,8 @@
 // is read on.
 #include "AudioDecodingFixture.h"
 
+#include <algorithm>
+
 using namespace audiotest;
 
 namespace {
@@ -91,6 +93,7 @@ TEST_F(AudioDecoding, WhateverBecomesOfThePlatformDecoderIsAMessageAndNoProcessI
     // Of a file its container says is cut, or holds longer than the audio that came: what
     // came is kept.
     enum { kWord, kCut, kWhole, kUnfinished } file = kWord;
+    bool kept = file != kWord;
   };
   const Case cases[] = {
       {"crash", "AUDIO_FORMAT_UNSUPPORTED", false},
@@ -112,6 +115,14 @@ TEST_F(AudioDecoding, WhateverBecomesOfThePlatformDecoderIsAMessageAndNoProcessI
       {"error", "AUDIO_MUSIC_PASSED_OVER_FROM 1.0 without 4.0 from 1.0", false, Case::kWhole},
       // The zeros, at the rate of the cluster before them, give what is missing: about.
       {"give-up", "AUDIO_ENDS_MID_STREAM_ESTIMATED 1.0 about 99.0", false, Case::kUnfinished},
+      // A helper that dies after some sound (the platform's allocator aborting on a length
+      // misread at damage, the system killing it): the sound is kept and the file told
+      // damaged from where it stopped. Dying before any, as crash and allocate do, is
+      // still a file it cannot read.
+      {"abort", "AUDIO_ENDS_MID_STREAM 1.0", false, Case::kWord, true},
+      {"abort", "AUDIO_MUSIC_PASSED_OVER_FROM 1.0 without 4.0 from 1.0", false, Case::kWhole},
+      {"overreach", "AUDIO_MUSIC_PASSED_OVER_FROM 1.0 without 4.0 from 1.0", true, Case::kWhole},
+      {"killed", "AUDIO_MUSIC_PASSED_OVER_FROM 1.0 without 4.0 from 1.0", false, Case::kWhole},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
@@ -133,10 +144,9 @@ TEST_F(AudioDecoding, WhateverBecomesOfThePlatformDecoderIsAMessageAndNoProcessI
                                                : File(mka, UnfinishedMatroska()));
     const std::string out = Decode(job);
     EXPECT_NE(out.find("Using OS audio libs\n"), std::string::npos) << out;
-    const bool kept = c.file != Case::kWord;
-    EXPECT_EQ(job->audio_ready, kept);
-    EXPECT_EQ(job->cancelled, !kept);
-    EXPECT_EQ(job->samples.empty(), !kept);
+    EXPECT_EQ(job->audio_ready, c.kept);
+    EXPECT_EQ(job->cancelled, !c.kept);
+    EXPECT_EQ(job->samples.empty(), !c.kept);
     EXPECT_EQ(messages_, std::vector<std::string>{c.expect});
     EXPECT_TRUE(MarkedProcesses().empty()) << Joined(MarkedProcesses());
   }
@@ -313,6 +323,55 @@ TEST_F(AudioDecoding, SoundAfterAGapInTheTimestampsKeepsItsTime) {
                 std::vector<std::string>{"AUDIO_MUSIC_PASSED_OVER_FROM 6.0 without 2.0 from 3.0"});
     }
   }
+}
+
+// A WMA file whose payload, 30 % of the way in, claims a media object of 4 GB, as a length
+// misread past damage does (a run written twice, runs swapped): the platform's allocator,
+// refused that under the helper's memory limit, aborts the helper part way through the file.
+// What it decoded before is kept, and the file is told damaged, not in a format unread.
+TEST_F(AudioDecoding, AWmaWhosePlatformDecoderAbortsPartWayKeepsWhatCameBefore) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizer builds run the helper without a memory limit";
+#endif
+  if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh)";
+  constexpr int kRate = 44100;
+  const QString wav = File("song.wav", Wav16Bytes(kRate, 2, TestSignal(kRate, 2, 30 * kRate)));
+  const QString wma = dir_.filePath("song.wma");
+  ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-i", wav, "-c:a", "wmav2", wma}));
+  std::vector<std::uint8_t> bytes = ReadBytes(wma);
+  const auto u32 = [&bytes](std::size_t at) {
+    return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
+           std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
+  };
+  // The data object: its GUID, its size, the file's id, its packets' count, then the packets,
+  // all of one size.
+  const std::uint8_t data_guid[] = {0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                    0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+  const auto found = std::search(bytes.begin(), bytes.end(), std::begin(data_guid), std::end(data_guid));
+  ASSERT_NE(found, bytes.end());
+  const std::size_t data = std::size_t(found - bytes.begin());
+  const std::uint32_t packets = u32(data + 40);
+  ASSERT_GT(packets, 0u);
+  const std::size_t packet_size = (u32(data + 16) - 50) / packets;
+  // ffmpeg's packet: error correction, its flags, padding, send time and duration, then its
+  // first payload's stream, object number, offset and replicated data, whose first field is
+  // the size of the media object the payload belongs to.
+  const std::size_t packet = data + 50 + packet_size * (packets * 3 / 10);
+  ASSERT_EQ(bytes[packet], 0x82);
+  ASSERT_EQ(bytes[packet + 19], 8) << "a payload's replicated data: its object size and time";
+  const std::size_t object_size = packet + 20;
+  bytes[object_size] = 0;
+  bytes[object_size + 1] = 0;
+  bytes[object_size + 2] = 0;
+  bytes[object_size + 3] = 0xF0;
+  auto job = NewJob(File("claims 4 GB.wma", bytes));
+  Decode(job);
+  ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+  // The sound before the damage, less what the platform decoder held in its queues.
+  EXPECT_GT(job->frame_count, 3 * kRate);
+  EXPECT_LT(job->frame_count, 9 * kRate);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].rfind("AUDIO_MUSIC_PASSED_OVER", 0), 0u) << messages_[0];
 }
 
 // Raw AAC streams through the real helper: a LATM stream, whose frames mostly take the format
