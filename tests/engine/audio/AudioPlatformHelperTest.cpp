@@ -1,10 +1,9 @@
 // The platform decoder's helper as the decoding sees it: whatever becomes of it is a message,
-// a slow start is waited for, a stall is started again, a cancel ends it, and no process is left;
-// the sound after a gap in a file's timestamps keeps its time, and a jump that no pause explains
-// is read on.
+// the sound it sent before it died is kept, a slow start is waited for, a stall is started
+// again, a cancel ends it, and no process is left; the sound after a gap in a file's timestamps
+// keeps its time, and a jump that no pause explains is read on.
 #include "AudioDecodingFixture.h"
-
-#include <algorithm>
+#include "common/AsfEdits.h"
 
 using namespace audiotest;
 
@@ -325,7 +324,7 @@ TEST_F(AudioDecoding, SoundAfterAGapInTheTimestampsKeepsItsTime) {
   }
 }
 
-// A WMA file whose payload, 30 % of the way in, claims a media object of 4 GB, as a length
+// A WMA file whose payload, 30 % of the way in, claims a media object of 4 GB, as a size
 // misread past damage does (a run written twice, runs swapped): the platform's allocator,
 // refused that under the helper's memory limit, aborts the helper part way through the file.
 // What it decoded before is kept, and the file is told damaged, not in a format unread.
@@ -339,39 +338,15 @@ TEST_F(AudioDecoding, AWmaWhosePlatformDecoderAbortsPartWayKeepsWhatCameBefore) 
   const QString wma = dir_.filePath("song.wma");
   ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-i", wav, "-c:a", "wmav2", wma}));
   std::vector<std::uint8_t> bytes = ReadBytes(wma);
-  const auto u32 = [&bytes](std::size_t at) {
-    return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
-           std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
-  };
-  // The data object: its GUID, its size, the file's id, its packets' count, then the packets,
-  // all of one size.
-  const std::uint8_t data_guid[] = {0x36, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
-                                    0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
-  const auto found = std::search(bytes.begin(), bytes.end(), std::begin(data_guid), std::end(data_guid));
-  ASSERT_NE(found, bytes.end());
-  const std::size_t data = std::size_t(found - bytes.begin());
-  const std::uint32_t packets = u32(data + 40);
-  ASSERT_GT(packets, 0u);
-  const std::size_t packet_size = (u32(data + 16) - 50) / packets;
-  // ffmpeg's packet: error correction, its flags, padding, send time and duration, then its
-  // first payload's stream, object number, offset and replicated data, whose first field is
-  // the size of the media object the payload belongs to.
-  const std::size_t packet = data + 50 + packet_size * (packets * 3 / 10);
-  ASSERT_EQ(bytes[packet], 0x82);
-  ASSERT_EQ(bytes[packet + 19], 8) << "a payload's replicated data: its object size and time";
-  const std::size_t object_size = packet + 20;
-  bytes[object_size] = 0;
-  bytes[object_size + 1] = 0;
-  bytes[object_size + 2] = 0;
-  bytes[object_size + 3] = 0xF0;
+  ASSERT_TRUE(testfiles::ClaimAHugeMediaObject(bytes, 0.3));
   auto job = NewJob(File("claims 4 GB.wma", bytes));
   Decode(job);
   ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
-  // The sound before the damage, less what the platform decoder held in its queues.
+  // The sound before the damage at 9 s, less what the platform decoder held in its queues.
   EXPECT_GT(job->frame_count, 3 * kRate);
   EXPECT_LT(job->frame_count, 9 * kRate);
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0].rfind("AUDIO_MUSIC_PASSED_OVER", 0), 0u) << messages_[0];
+  EXPECT_EQ(messages_[0].rfind("AUDIO_MUSIC_PASSED_OVER_FROM ", 0), 0u) << messages_[0];
 }
 
 // Raw AAC streams through the real helper: a LATM stream, whose frames mostly take the format
