@@ -7,6 +7,7 @@
 #include <string>
 
 #include "HostileFilesFixture.h"
+#include "common/AsfEdits.h"
 #include "common/MatroskaEdits.h"
 #include "common/UnfinishedDownloads.h"
 
@@ -94,6 +95,10 @@ std::vector<char> AsfCutWithFileSizeWritten(const std::vector<char>& whole) {
   std::uint64_t size = bytes.size();
   for (int i = 0; i < 8; ++i, size >>= 8) at[40 + i] = char(size & 0xFF);
   return bytes;
+}
+
+std::vector<char> HugeMediaObjectAtHalf(std::vector<char> bytes) {
+  return testfiles::ClaimAHugeMediaObject(bytes, 0.5) ? bytes : std::vector<char>{};
 }
 
 // The 16 KiB pieces from the one that holds the byte at part of the file, to the end or every
@@ -432,6 +437,12 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
        kDamagedSomewhere},
       {"wma whose data object runs past the end.wma", AsfCutWithFileSizeWritten(long_wma), 1,
        kEndsEarly},
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+      // Its platform decoder aborts there under the helper's memory limit (none in sanitizer
+      // builds): what it decoded before is kept.
+      {"12 s wma whose payload at half claims 4 GB.wma", HugeMediaObjectAtHalf(long_wma), 1,
+       kDamagedSomewhere},
+#endif
       {"video.wmv", wmv, 0, nullptr},
       // The packets written again are passed over: nothing of the music is missing.
       {"video with 4 KiB written twice at half.wmv", WrittenTwice(wmv, 4096), 0, nullptr},
