@@ -38,6 +38,10 @@ constexpr char kDamagedFrom10[] =
 constexpr char kDamagedFromHalf[] =
     "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
     "music that could not be decoded, beginning at [56].* s.";
+// The second of three 4 s segments of the 12 s tone missed.
+constexpr char kDamagedFrom4[] =
+    "The file is damaged in the middle of its stream: *.* s were read, without 4.* s of its "
+    "music that could not be decoded, beginning at [34].* s.";
 // A range written twice, read twice, at half of the 12 s tone.
 constexpr char kReadTwiceFromHalf[] =
     "The file is damaged in the middle of its stream: *.* s were read, *.* s of its music twice, "
@@ -297,6 +301,13 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
   const std::vector<char> m2ts =
       made_from("tone.m2ts",
                 long_tone + QStringList{"-c:a", "ac3", "-f", "mpegts", "-mpegts_m2ts_mode", "1"});
+  // M2TS names AAC and MPEG audio, which its disc format lists no type for, private data.
+  const std::vector<char> aac_m2ts = made_from(
+      "aac tone.m2ts",
+      long_tone + QStringList{"-c:a", "aac", "-f", "mpegts", "-mpegts_m2ts_mode", "1"});
+  const std::vector<char> mp2_m2ts = made_from(
+      "mp2 tone.m2ts",
+      long_tone + QStringList{"-c:a", "mp2", "-f", "mpegts", "-mpegts_m2ts_mode", "1"});
   std::vector<char> jump_ts =
       made_from("first half.ts", long_tone + QStringList{"-t", "6", "-c:a", "aac"});
   const std::vector<char> second_half =
@@ -321,6 +332,16 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
     bytes[(std::size_t(at - bytes.begin()) + bytes.size() - 4000) / 2] ^= 0x08;
     return bytes;
   };
+  // A live download of its 4 s segments that missed the second.
+  made_from("segments.m3u8", long_tone + QStringList{"-c:a", "aac", "-f", "hls", "-hls_time", "4",
+                                                     "-hls_list_size", "0", "-hls_segment_filename",
+                                                     In("segment %d.ts")});
+  std::vector<char> segment_missed;
+  for (int i = 0; QFileInfo::exists(In(QString("segment %1.ts").arg(i))); ++i) {
+    if (i == 1) continue;
+    const std::vector<char> segment = ReadFile(In(QString("segment %1.ts").arg(i)));
+    segment_missed.insert(segment_missed.end(), segment.begin(), segment.end());
+  }
   struct Case {
     const char* name;
     std::vector<char> bytes;
@@ -474,14 +495,20 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"ac3.ts", ac3_ts, 0, nullptr},
       {"mp2.ts", mp2_ts, 0, nullptr},
       {"ac3.m2ts", m2ts, 0, nullptr},
+      {"aac.m2ts", aac_m2ts, 0, nullptr},
+      {"mp2.m2ts", mp2_m2ts, 0, nullptr},
       {"ts joined with its times 2 s on.ts", jump_ts, 0, nullptr},
       {"ts with zeros and an ID3v1 tag after it.ts", tagged(ac3_ts), 0, nullptr},
       {"aac ts cut at half.ts", Cut(ts, 0.5), 1, kEndsMidStream},
       {"ac3 ts cut at 37 %.ts", Cut(ac3_ts, 0.37), 1, kEndsMidStream},
       {"m2ts cut at half.m2ts", Cut(m2ts, 0.5), 1, kEndsMidStream},
+      {"aac m2ts cut at half.m2ts", Cut(aac_m2ts, 0.5), 1, kEndsMidStream},
+      {"aac m2ts with 16 KiB missing at half.m2ts", Missing(aac_m2ts, 16384), 1,
+       kDamagedFromHalf},
       {"aac ts with 16 KiB missing at half.ts", Missing(ts, 16384), 1, kDamagedFromHalf},
       {"ac3 ts with 16 KiB missing at half.ts", Missing(ac3_ts, 16384), 1, kDamagedFromHalf},
       {"mp2 ts with 16 KiB of zeros at half.ts", Zeroed(mp2_ts, 16384), 1, kDamagedFromHalf},
+      {"ts of segments, one missed.ts", segment_missed, 1, kDamagedFrom4},
       {"aac ts with 16 KiB at half written twice.ts", WrittenTwice(ts, 16384), 1,
        kReadTwiceFromHalf},
       {"ac3 ts with 16 KiB at half written twice.ts", WrittenTwice(ac3_ts, 16384), 1,

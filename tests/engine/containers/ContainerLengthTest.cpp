@@ -4,6 +4,7 @@
 // past the file.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -827,14 +828,28 @@ std::vector<std::uint8_t> ClockFlipped(std::vector<std::uint8_t> bytes) {
   return {};
 }
 
+// The counters of the sound's packets (ffmpeg's pid 0x100) from at on, shifted for the first
+// to be 0.
+std::vector<std::uint8_t> SoundCounterFrom0(std::vector<std::uint8_t> bytes, std::size_t at) {
+  int shift = -1;
+  for (std::size_t p = at; p + 188 <= bytes.size(); p += 188) {
+    const bool carries = bytes[p + 3] & 0x10;
+    if (((bytes[p + 1] & 0x1F) << 8 | bytes[p + 2]) != 0x100 || !carries) continue;
+    if (shift < 0) shift = (16 - (bytes[p + 3] & 0xF)) & 0xF;
+    bytes[p + 3] = std::uint8_t((bytes[p + 3] & 0xF0) | ((bytes[p + 3] + shift) & 0xF));
+  }
+  return bytes;
+}
+
 }  // namespace
 
 // A transport stream is held at what its sound's PES cover by their times: across a join, where
-// the times jump (or step back, the same recording joined again) and the counters break between
-// two whole PES, nothing is held lost. Missing packets, a range written twice, zeros or flipped
-// bits break a counter inside a PES: the music is held once, and the damage is placed at the
-// time of the PES it breaks; what the times pass twice is counted. A damaged clock reference is
-// no damage to the sound.
+// the times jump (or step back, the same recording joined again) and the counters start again
+// between two whole PES, nothing is held lost; a segment missed from a stream, whose counters
+// run on (the sound's may land on 0, its tables' still run on), is lost music. Missing packets,
+// a range written twice, zeros or flipped bits break a counter inside a PES: the music is held
+// once, and the damage is placed at the time of the PES it breaks; what the times pass twice is
+// counted. A damaged clock reference is no damage to the sound.
 TEST_F(ContainerLength, ATransportStreamIsHeldAtWhatItsPesTimesCover) {
   const auto made = [this](const QString& name, const QStringList& arguments) {
     const QString path = dir_.filePath(name);
@@ -854,6 +869,29 @@ TEST_F(ContainerLength, ATransportStreamIsHeldAtWhatItsPesTimesCover) {
             QStringList{"-output_ts_offset", QString::number(4 + shift_seconds), "-f", "mpegts"});
     bytes.insert(bytes.end(), second.begin(), second.end());
     return bytes;
+  };
+  // The segments of a stream of 2 s each (and the last frames' own), as a live download
+  // keeps them, joined; but for the one from 4 s to 6 s when it is missed, and then the
+  // sound's counter after it landing on 0 where asked.
+  enum class Segment { kAll, kMissed, kMissedCounterOn0 };
+  const auto segments = [&](const TsForm& form, Segment how) {
+    const QString segment = dir_.filePath(QString("%1 %d.ts").arg(form.name));
+    made(QString("%1.m3u8").arg(form.name),
+         form.codec + QStringList{"-f", "hls", "-hls_time", "2", "-hls_list_size", "0",
+                                  "-hls_segment_filename", segment});
+    std::vector<std::uint8_t> bytes;
+    std::size_t after_miss = 0;
+    for (int i = 0;; ++i) {
+      const QString each_path = dir_.filePath(QString("%1 %2.ts").arg(form.name).arg(i));
+      if (!QFileInfo::exists(each_path)) break;
+      if (how != Segment::kAll && i == 2) {
+        after_miss = bytes.size();
+        continue;
+      }
+      const std::vector<std::uint8_t> each = ReadBytes(each_path);
+      bytes.insert(bytes.end(), each.begin(), each.end());
+    }
+    return how == Segment::kMissedCounterOn0 ? SoundCounterFrom0(bytes, after_miss) : bytes;
   };
   const TsForm forms[] = {
       {"aac", {"-ac", "2", "-c:a", "aac"}},
@@ -877,6 +915,10 @@ TEST_F(ContainerLength, ATransportStreamIsHeldAtWhatItsPesTimesCover) {
         {"joined", joined(form, 0), false},
         {"joined with its times 2 s on", joined(form, 2), false},
         {"joined with its times 3 s back", joined(form, -3), false},
+        {"of segments joined", segments(form, Segment::kAll), false},
+        {"of segments joined, one missed", segments(form, Segment::kMissed), true},
+        {"of segments joined, one missed, the sound's counter after it on 0",
+         segments(form, Segment::kMissedCounterOn0), true},
         {"with its clock reference flipped", ClockFlipped(whole), false},
         {"with 16 KiB missing", Cut(whole, 16384), true},
         {"with a packet missing", PacketOut(whole), true},
