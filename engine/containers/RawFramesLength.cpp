@@ -333,6 +333,15 @@ ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size) {
   const bool lyrics = tags - frames_end >= sizeof kLyrics - 1 &&
                       std::memcmp(data + frames_end, kLyrics, sizeof kLyrics - 1) == 0;
   if (!lyrics && text_end > frames_end && text_end - text >= kTextRunBytes) length.cut = true;
+  // A connection broken inside the next frame's header leaves its first bytes before the page.
+  const std::size_t header_end = std::min(tags, frames_end + HeaderBytes(first.kind));
+  if (!length.cut && frames_end < header_end && data[frames_end] == opening[0]) {
+    for (std::size_t from = frames_end + 1; from < header_end && !length.cut; ++from) {
+      std::size_t run = from;
+      while (run < tags && run - from < kTextRunBytes && Printable(data[run])) ++run;
+      length.cut = run - from >= kTextRunBytes;
+    }
+  }
   return length;
 }
 

@@ -222,6 +222,18 @@ TEST_F(RawFramesLength, APageOfTextAfterTheLastFrameIsACut) {
       const Bytes bytes = Joined(cut, page);
       EXPECT_TRUE(Cut(bytes, bytes.size())) << w.name << " cut at " << part;
     }
+    // The connection broke one to three bytes into a frame's header, past the middle.
+    std::size_t boundary = whole.size() / 2;
+    while (boundary + 2 < whole.size() &&
+           !(std::equal(whole.begin(), whole.begin() + 2, whole.begin() + std::ptrdiff_t(boundary)) &&
+             !Cut(Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(boundary)), boundary)))
+      ++boundary;
+    ASSERT_LT(boundary + 2, whole.size()) << w.name;
+    for (const std::size_t into : {1, 2, 3}) {
+      const Bytes cut(whole.begin(), whole.begin() + std::ptrdiff_t(boundary + into));
+      const Bytes bytes = Joined(cut, page);
+      EXPECT_TRUE(Cut(bytes, bytes.size())) << w.name << ", " << into << " bytes into a header";
+    }
   }
 }
 
