@@ -47,9 +47,12 @@ Mp3Ending JudgeMp3Ending(FrameBytes& bytes, std::int64_t last_start, std::int64_
     }
   }
   // Text where the next frame should begin: a page written after the cut, into which the
-  // frame cut may have run.
-  if (end - last_end >= kTextBytes && RunStart(bytes, last_start, end, IsText) <= last_end)
-    ending.cut = true;
+  // frame cut may have run, or after the first bytes of the next frame's header.
+  if (end - last_end < kTextBytes) return ending;
+  const std::int64_t text_from = RunStart(bytes, last_start, end, IsText);
+  const unsigned char* next = bytes.At(last_end, 1);
+  const bool header_begun = next && next[0] == 0xFF && text_from < last_end + kHeaderBytes;
+  ending.cut = text_from <= last_end || header_begun;
   return ending;
 }
 

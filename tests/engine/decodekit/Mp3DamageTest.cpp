@@ -481,6 +481,11 @@ TEST_F(Mp3Damage, AFileThatStopsInsideAFrameIsCutOff) {
        then(next_frame, Bytes(218 + 300, 0)), true, -1},
       {"200 bytes of the frame after the first half, then 1,500 bytes of text",
        then(next_frame, Text(1500)), true, -1},
+      // The connection broke inside the next frame's header.
+      {"a byte of the frame after the first half, then 1,500 bytes of text",
+       then(Bytes(next_frame.begin(), next_frame.begin() + 1), Text(1500)), true, -1},
+      {"2 bytes of the frame after the first half, then 1,500 bytes of text",
+       then(Bytes(next_frame.begin(), next_frame.begin() + 2), Text(1500)), true, -1},
       // Most of the file no audio at all: the frames are a sliver of what it was to hold.
       {"64 KB of no pattern after the first half", Noise(64000), true, -1},
       {"an ID3v2 tag holding 64 KB of no pattern after the first half", picture_tag, false, -1},
