@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/containers/CafPackets.h"
 #include "engine/decodekit/DecodeLimits.h"
 #include "engine/decodekit/WavFormat.h"
 
@@ -82,9 +83,23 @@ float ReadSample(const std::uint8_t* p, const CafFormat& f) {
   return ReadWavSample(little, f.wav);
 }
 
-}  // namespace
+// A file of packets (ALAC) goes on to the platform decoder with what its packet table says
+// it holds, whole and in the file, for that decoder's output to be held against; one whose
+// table does not add up is refused here.
+[[noreturn]] void HandOnPackets(const ForeignEncoding& foreign, const std::uint8_t* data,
+                                std::size_t size) {
+  CafPackets packets;
+  if (!ReadCafPackets(MemorySource(data, size), packets) || packets.format != "alac") throw foreign;
+  if (!packets.fault.empty()) throw InvalidHeader("CAF: " + packets.fault);
+  ForeignEncoding handed_on(foreign.what());
+  handed_on.held_seconds = double(packets.HeldFrames()) / packets.sample_rate;
+  if (packets.has_table) handed_on.whole_seconds = double(packets.WholeFrames()) / packets.sample_rate;
+  handed_on.cut = packets.cut;
+  handed_on.pauses_timed = true;  // the table times every packet
+  throw handed_on;
+}
 
-void CafDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
+void DecodeSamples(const std::uint8_t* data, std::size_t size, DecodedAudio& out) {
   if (size < kFileHeader || std::memcmp(data, "caff", 4) != 0)
     throw std::runtime_error("CAF: not a Core Audio Format file");
   if (Big(data + 4, 2) != 1)
@@ -136,6 +151,16 @@ void CafDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   for (std::size_t s = 0; s < count; ++s)
     out.samples[s] = ReadSample(data + audio_at + s * step, format);
   RequireAudio("CAF", out);
+}
+
+}  // namespace
+
+void CafDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
+  try {
+    DecodeSamples(data, size, out);
+  } catch (const ForeignEncoding& foreign) {
+    HandOnPackets(foreign, data, size);
+  }
 }
 
 }  // namespace decodekit

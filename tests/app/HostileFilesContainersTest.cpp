@@ -1,8 +1,9 @@
-// ASF (WMA), Matroska, WebM and MPEG transport stream files and raw AAC, LATM, AC-3 and MP2
-// streams through the real program, which leaves them to the platform decoder: that decoder
+// ASF (WMA), Matroska, WebM, MPEG transport stream and ALAC CAF files and raw AAC, LATM, AC-3
+// and MP2 streams through the real program, which leaves them to the platform decoder: that decoder
 // reads a cut or damaged file as far as it goes and says nothing, so what the container (or
 // each raw frame's header) says it holds is held against what came back.
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 
@@ -17,6 +18,7 @@ namespace {
 const int kToolBoundMs = testtime::Ms(120000);
 
 constexpr char kEndsEarly[] = "The file ends after *.* s of the *.* s it announces.";
+constexpr char kNoneRead[] = "The file ends before any of its audio can be read: the rest is missing.";
 constexpr char kEndsMidStream[] = "The file ends after *.* s, in the middle of its stream: the rest is missing.";
 constexpr char kEndsReckoned[] =
     "The file ends after *.* s, in the middle of its stream: about *.* s more are missing, "
@@ -116,6 +118,30 @@ std::vector<char> CutWithErrorPage(const std::vector<char>& bytes, double part) 
   while (page.size() < 1400)
     page += "<p>The proxy server received an invalid response from an upstream server.</p>\r\n";
   return Tagged(Cut(bytes, part), page + "</body></html>\r\n");
+}
+
+std::uint64_t BigEndian(const std::vector<char>& b, std::size_t at, int bytes) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < bytes; ++i) value = value << 8 | std::uint8_t(b[at + std::size_t(i)]);
+  return value;
+}
+
+// A CAF file's packet table, which ffmpeg writes after the data, moved ahead of it, as a
+// writer that knows its packets first lays it out: a cut then leaves the table whole.
+std::vector<char> CafTableAhead(const std::vector<char>& caf) {
+  std::size_t data = 0, table = 0;
+  for (std::size_t at = 8; at + 12 <= caf.size(); at += 12 + std::size_t(BigEndian(caf, at + 4, 8))) {
+    const std::string name(caf.begin() + std::ptrdiff_t(at), caf.begin() + std::ptrdiff_t(at + 4));
+    if (name == "data") data = at;
+    if (name == "pakt") table = at;
+  }
+  if (data == 0 || table < data) return {};
+  const std::size_t table_end = table + 12 + std::size_t(BigEndian(caf, table + 4, 8));
+  std::vector<char> moved(caf.begin(), caf.begin() + std::ptrdiff_t(data));
+  moved.insert(moved.end(), caf.begin() + std::ptrdiff_t(table), caf.begin() + std::ptrdiff_t(table_end));
+  moved.insert(moved.end(), caf.begin() + std::ptrdiff_t(data), caf.begin() + std::ptrdiff_t(table));
+  moved.insert(moved.end(), caf.begin() + std::ptrdiff_t(table_end), caf.end());
+  return moved;
 }
 
 std::vector<char> ClusterSizesUnknown(std::vector<char> bytes) {
@@ -301,6 +327,8 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
   const std::vector<char> speex_video =
       made_from("video.ogv", QStringList{"-f", "lavfi", "-i", "testsrc=d=12:s=160x120:r=25"} +
                                  long_tone + QStringList{"-c:v", "libtheora"} + speex_codec);
+  // ALAC in CAF: the platform decoder reads it as an M4A made of its packet table.
+  const std::vector<char> alac_caf = made("song alac.caf", {"-c:a", "alac"});
   struct Case {
     const char* name;
     std::vector<char> bytes;
@@ -469,6 +497,13 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"speex with one byte's bits flipped at half.spx", Flipped(speex, 1), 1, kDamagedSomewhere},
       {"video ogv with 16 KiB missing at half.ogv", Missing(speex_video, 16384), 1,
        kDamagedSomewhere},
+      // The song's 2 s, as ffmpeg decodes it.
+      {"song alac.caf", alac_caf, 0, nullptr, 2000},
+      {"alac caf with its packet table ahead.caf", CafTableAhead(alac_caf), 0, nullptr, 2000},
+      {"alac caf with its packet table ahead, cut at half.caf", Cut(CafTableAhead(alac_caf), 0.5),
+       1, kEndsEarly},
+      // The packet table after the data is lost with the cut.
+      {"alac caf cut at half.caf", Cut(alac_caf, 0.5), 1, kNoneRead},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.bytes.empty()) << c.name;
@@ -493,6 +528,7 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       EXPECT_TRUE(length.out.filter("The file").isEmpty()) << c.name << ": " << length.out.join('\n').toStdString();
       continue;
     }
+    if (c.reason == kNoneRead) continue;  // nothing was read to transcribe
     // What was read is transcribed.
     QFile::remove(Out("container.xml"));
     const Outcome scored = RunProgram({"-a", path, "-x", Out("container.xml")});
