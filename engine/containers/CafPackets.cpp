@@ -16,6 +16,8 @@ constexpr std::uint64_t kSizeUnknown = ~std::uint64_t(0);  // a data chunk writt
 constexpr int kMostChunks = 4096;
 constexpr std::uint64_t kMostCookieBytes = 1 << 16;
 constexpr std::uint64_t kMostTableBytes = 64 << 20;
+// The last bytes of a file searched for its packet table: a table of three hours of packets.
+constexpr std::uint64_t kTailWindow = 1 << 20;
 constexpr std::uint64_t kMostPacketBytes = 1 << 24;
 constexpr std::uint64_t kMostPackets = 1 << 26;
 constexpr std::uint32_t kMostFramesPerPacket = 1 << 20;
@@ -53,6 +55,25 @@ std::uint64_t AlacPacketFrames(const std::vector<std::uint8_t>& head, std::uint3
   read(3);  // the shift and escape
   const std::uint64_t frames = read(32);
   return frames >= 1 && frames <= frames_per_packet ? frames : frames_per_packet;
+}
+
+// The packet table that ends the file, searched for in its last bytes after from: its chunk's
+// body, and where the chunk begins.
+bool TableAtTheEnd(const ByteSource& file, std::uint64_t from, std::vector<std::uint8_t>& table,
+                   std::uint64_t& table_at) {
+  const std::uint64_t size = file.Size();
+  if (size < from) return false;
+  const std::uint64_t window = std::min(size - from, kTailWindow);
+  const std::vector<std::uint8_t> tail = file.ReadBytes(size - window, std::size_t(window));
+  if (tail.size() != window || window < kChunkHeader + kTableHeader) return false;
+  for (std::size_t at = tail.size() - kChunkHeader - kTableHeader + 1; at-- > 0;) {
+    if (!Named(tail, at, "pakt") || Big(tail.data() + at + 4, 8) != tail.size() - at - kChunkHeader)
+      continue;
+    table.assign(tail.begin() + std::ptrdiff_t(at + kChunkHeader), tail.end());
+    table_at = size - window + at;
+    return true;
+  }
+  return false;
 }
 
 // The description's fields; false where they could describe no sound.
@@ -182,7 +203,9 @@ bool ReadCafPackets(const ByteSource& file, CafPackets& out) {
       if (!data_size_known) break;
     }
     if (past_end) {
-      out.cut = true;  // a chunk cut short ends the walk, and the file
+      // A chunk cut short ends the walk; after the sound's chunks, it may be a file joined
+      // after this one.
+      out.cut = !have_data || !out.has_table || Named(header, 0, "data") || Named(header, 0, "pakt");
       break;
     }
     at = body + declared;
@@ -198,10 +221,21 @@ bool ReadCafPackets(const ByteSource& file, CafPackets& out) {
   }
   CheckCookie(out);
   if (!out.fault.empty()) return true;
-  if (!have_data || !out.has_table) {
-    // Cut before them, nothing of the sound can be found; whole without them, it is damaged.
-    if (!out.cut) out.fault = have_data ? "no packet table" : "no data chunk";
+  if (!have_data) {
+    // Cut before it, nothing of the sound can be found; whole without it, it is damaged.
+    if (!out.cut) out.fault = "no data chunk";
     out.has_table = false;
+    return true;
+  }
+  std::uint64_t packets_end = size;  // the packets lie before it in the file
+  bool table_at_the_end = false;
+  if (!out.has_table && out.cut && have_data && data_size_known) {
+    // The data chunk runs past the end for bytes lost in its middle, not its end: the packet
+    // table written after it still ends the file.
+    out.has_table = table_at_the_end = TableAtTheEnd(file, out.data_at, table, packets_end);
+  }
+  if (!out.has_table) {
+    out.fault = out.cut ? "" : "no packet table";  // cut before it, nothing can be found
     return true;
   }
   out.listed_packets = Big(table.data(), 8);
@@ -218,8 +252,10 @@ bool ReadCafPackets(const ByteSource& file, CafPackets& out) {
     return true;
   }
   // Each size a variable-length integer, seven bits a byte, the high bit set on all but its last.
-  const std::uint64_t present = std::min(data_declared, size - std::min(size, out.data_at));
+  const std::uint64_t present =
+      std::min(data_declared, packets_end - std::min(packets_end, out.data_at));
   std::uint64_t listed_bytes = 0;
+  std::uint64_t last_size = 0;
   std::uint64_t sizes_read = 0;
   std::size_t p = kTableHeader;
   while (sizes_read < out.listed_packets) {
@@ -246,6 +282,7 @@ bool ReadCafPackets(const ByteSource& file, CafPackets& out) {
       return true;
     }
     listed_bytes += value;
+    last_size = value;
     if (listed_bytes <= present) out.sizes.push_back(std::uint32_t(value));
     ++sizes_read;
   }
@@ -255,9 +292,17 @@ bool ReadCafPackets(const ByteSource& file, CafPackets& out) {
     return true;
   }
   out.cut = out.cut || table_cut || listed_bytes > present;
+  // The last packet, where it lies in the file: after those before it, or before the end of
+  // the data chunk that the packet table found at the end follows.
+  std::uint64_t last_at = 0;
   if (out.sizes.size() == out.listed_packets && !out.sizes.empty()) {
-    const std::uint64_t last_at = out.data_at + out.PacketBytes() - out.sizes.back();
-    const std::vector<std::uint8_t> last = file.ReadBytes(last_at, std::min<std::size_t>(8, out.sizes.back()));
+    last_at = out.data_at + listed_bytes - last_size;
+  } else if (table_at_the_end && sizes_read == out.listed_packets && out.listed_packets > 0) {
+    const std::uint64_t after = data_declared - listed_bytes + last_size;  // it and what follows
+    last_at = packets_end >= out.data_at + after ? packets_end - after : 0;
+  }
+  if (last_at > 0) {
+    const std::vector<std::uint8_t> last = file.ReadBytes(last_at, std::size_t(std::min<std::uint64_t>(8, last_size)));
     out.last_packet_frames =
         out.format == "alac" ? AlacPacketFrames(last, out.frames_per_packet) : out.frames_per_packet;
   }

@@ -84,8 +84,8 @@ float ReadSample(const std::uint8_t* p, const CafFormat& f) {
 }
 
 // A file of packets (ALAC) goes on to the platform decoder with what its packet table says
-// it holds, whole and in the file, for that decoder's output to be held against; one whose
-// table does not add up is refused here.
+// it holds in the file, and whole where it is cut, for that decoder's output to be held
+// against; one whose table does not add up is refused here.
 [[noreturn]] void HandOnPackets(const ForeignEncoding& foreign, const std::uint8_t* data,
                                 std::size_t size) {
   CafPackets packets;
@@ -93,7 +93,9 @@ float ReadSample(const std::uint8_t* p, const CafFormat& f) {
   if (!packets.fault.empty()) throw InvalidHeader("CAF: " + packets.fault);
   ForeignEncoding handed_on(foreign.what());
   handed_on.held_seconds = double(packets.HeldFrames()) / packets.sample_rate;
-  if (packets.has_table) handed_on.whole_seconds = double(packets.WholeFrames()) / packets.sample_rate;
+  // Told only of a cut, as an M4A's tables are: an undamaged file's table is its held measure.
+  if (packets.has_table && packets.cut)
+    handed_on.whole_seconds = double(packets.WholeFrames()) / packets.sample_rate;
   handed_on.cut = packets.cut;
   handed_on.pauses_timed = true;  // the table times every packet
   throw handed_on;

@@ -146,8 +146,8 @@ TEST_F(CafDecoder, ACompressedEncodingIsLeftToAnotherDecoderAndABrokenHeaderIsRe
 }
 
 // What an ALAC file's packet table says it holds goes on with it to the platform decoder: the
-// frames whole (the last packet's own header names how few it holds), those in the file, and
-// whether it is cut; a table that does not add up is refused.
+// frames in the file (the last packet's own header names how few it holds), and of a cut
+// file the frames whole; a table that does not add up is refused.
 TEST_F(CafDecoder, AnAlacFileIsHandedOnWithWhatItsPacketTableHolds) {
   const std::vector<std::uint8_t> alac = Encoded("alac", "alac.caf");
   const std::size_t table = ChunksOf(alac).at("pakt");
@@ -160,13 +160,13 @@ TEST_F(CafDecoder, AnAlacFileIsHandedOnWithWhatItsPacketTableHolds) {
     std::vector<std::uint8_t> bytes;
     bool refused;
     bool cut;
-    double whole_frames;  // -1: none said
+    double whole_frames;  // -1: none said (whole, the frames held are the measure)
     double held_frames;
     double frames_within;
   };
   const Case cases[] = {
-      {"whole", alac, false, false, kFrames, kFrames, 0.5},
-      {"packet table ahead", TableAhead(alac), false, false, kFrames, kFrames, 0.5},
+      {"whole", alac, false, false, -1, kFrames, 0.5},
+      {"packet table ahead", TableAhead(alac), false, false, -1, kFrames, 0.5},
       // Its last packet lost, the whole is as the table says, within that packet.
       {"packet table ahead, cut at half", Cut(TableAhead(alac), 0.5), false, true, kFrames,
        kFrames / 2.0, 4096},
