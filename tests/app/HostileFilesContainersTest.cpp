@@ -35,7 +35,8 @@ constexpr char kDamagedFrom09[] =
 constexpr char kDamagedFrom10[] =
     "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
     "music that could not be decoded, beginning at 1.0 s.";
-// A transport stream's PES times place its damage, at half of a 12 s tone.
+// A transport stream's PES times, or an ALAC CAF's packet table, place its damage, at half of a
+// 12 s tone.
 constexpr char kDamagedFromHalf[] =
     "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
     "music that could not be decoded, beginning at [56].* s.";
@@ -329,6 +330,8 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
                                  long_tone + QStringList{"-c:v", "libtheora"} + speex_codec);
   // ALAC in CAF: the platform decoder reads it as an M4A made of its packet table.
   const std::vector<char> alac_caf = made("song alac.caf", {"-c:a", "alac"});
+  const std::vector<char> long_alac_caf =
+      made_from("long alac.caf", long_tone + QStringList{"-c:a", "alac"});
   struct Case {
     const char* name;
     std::vector<char> bytes;
@@ -504,6 +507,10 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
        1, kEndsEarly},
       // The packet table after the data is lost with the cut.
       {"alac caf cut at half.caf", Cut(alac_caf, 0.5), 1, kNoneRead},
+      // The table that ends the file is found past the hole: the packets after it are not read.
+      {"alac caf with 16 KiB missing at half.caf", Missing(long_alac_caf, 16384), 1, kEndsEarly},
+      {"alac caf with 16 KiB of zeros at half.caf", Zeroed(long_alac_caf, 16384), 1,
+       kDamagedFromHalf},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.bytes.empty()) << c.name;
