@@ -16,10 +16,12 @@ constexpr std::uint64_t kSizeUnknown = ~std::uint64_t(0);  // a data chunk writt
 constexpr int kMostChunks = 4096;
 constexpr std::uint64_t kMostCookieBytes = 1 << 16;
 constexpr std::uint64_t kMostTableBytes = 64 << 20;
-// The last bytes of a file searched for its packet table: a table of three hours of packets.
+// The last bytes of a file searched for its packet table: three hours of packets at 96 kHz.
 constexpr std::uint64_t kTailWindow = 1 << 20;
 constexpr std::uint64_t kMostPacketBytes = 1 << 24;
-constexpr std::uint64_t kMostPackets = 1 << 26;
+// Past three hours at any rate in packets of 4096 frames, as ALAC writers make them; the M4A
+// made of them (CafAsMp4.h) takes four bytes a packet for its sizes.
+constexpr std::uint64_t kMostPackets = 1 << 23;
 constexpr std::uint32_t kMostFramesPerPacket = 1 << 20;
 constexpr double kMostSampleRate = 1536000;
 constexpr std::uint32_t kMostChannels = 64;
