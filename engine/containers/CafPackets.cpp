@@ -208,6 +208,7 @@ bool ReadCafPackets(const ByteSource& file, CafPackets& out) {
       // A chunk cut short ends the walk; after the sound's chunks, it may be a file joined
       // after this one.
       out.cut = !have_data || !out.has_table || Named(header, 0, "data") || Named(header, 0, "pakt");
+      if (!out.cut && Named(header, 0, "caff") && Big(header.data() + 4, 2) == 1) out.joined_at = at;
       break;
     }
     at = body + declared;

@@ -30,6 +30,8 @@ struct CafPackets {
   std::uint64_t last_packet_frames = 0;
   // The data chunk, the packets or the packet table run past the end of the file.
   bool cut = false;
+  // Where a CAF file joined after this one's chunks begins (`cat a.caf b.caf`); 0 where none.
+  std::uint64_t joined_at = 0;
   // What does not add up (a count past its chunk, a table that lists more bytes than the data
   // chunk holds); empty where all does.
   std::string fault;

@@ -19,6 +19,9 @@ const int kToolBoundMs = testtime::Ms(120000);
 
 constexpr char kEndsEarly[] = "The file ends after *.* s of the *.* s it announces.";
 constexpr char kNoneRead[] = "The file ends before any of its audio can be read: the rest is missing.";
+constexpr char kStoredApart[] =
+    "The file holds its music in more than one place: *.* s were read, without *.* s of its "
+    "music stored elsewhere in the file.";
 constexpr char kEndsMidStream[] = "The file ends after *.* s, in the middle of its stream: the rest is missing.";
 constexpr char kEndsReckoned[] =
     "The file ends after *.* s, in the middle of its stream: about *.* s more are missing, "
@@ -511,6 +514,9 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"alac caf with 16 KiB missing at half.caf", Missing(long_alac_caf, 16384), 1, kEndsEarly},
       {"alac caf with 16 KiB of zeros at half.caf", Zeroed(long_alac_caf, 16384), 1,
        kDamagedFromHalf},
+      // The platform decoder does not read on to a file joined after it.
+      {"alac caf with another joined after it.caf",
+       Tagged(long_alac_caf, std::string(alac_caf.begin(), alac_caf.end())), 1, kStoredApart},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.bytes.empty()) << c.name;
