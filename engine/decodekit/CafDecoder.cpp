@@ -98,14 +98,17 @@ float ReadSample(const std::uint8_t* p, const CafFormat& f) {
     handed_on.whole_seconds = double(packets.WholeFrames()) / packets.sample_rate;
   handed_on.cut = packets.cut;
   // A file joined after it, which the platform decoder does not read on to: its sound is told
-  // as held apart.
+  // as held apart, and its cut as the file's.
   CafPackets joined;
   if (packets.joined_at > 0 &&
       ReadCafPackets(MemorySource(data + packets.joined_at, size - packets.joined_at), joined) &&
-      joined.fault.empty() && joined.HeldFrames() > 0) {
-    handed_on.held_apart = true;
-    handed_on.held_apart_seconds = double(joined.HeldFrames()) / joined.sample_rate;
-    handed_on.held_seconds += handed_on.held_apart_seconds;
+      joined.fault.empty()) {
+    handed_on.cut = joined.cut;
+    if (joined.HeldFrames() > 0) {
+      handed_on.held_apart = true;
+      handed_on.held_apart_seconds = double(joined.HeldFrames()) / joined.sample_rate;
+      handed_on.held_seconds += handed_on.held_apart_seconds;
+    }
   }
   handed_on.pauses_timed = true;  // the table times every packet
   throw handed_on;

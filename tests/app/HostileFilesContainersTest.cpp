@@ -335,6 +335,12 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
   const std::vector<char> alac_caf = made("song alac.caf", {"-c:a", "alac"});
   const std::vector<char> long_alac_caf =
       made_from("long alac.caf", long_tone + QStringList{"-c:a", "alac"});
+  const std::vector<char> joined_alac_caf =
+      Tagged(long_alac_caf, std::string(alac_caf.begin(), alac_caf.end()));
+  // Cut inside the second file's data, its packet table lost.
+  const std::vector<char> joined_alac_caf_cut(
+      joined_alac_caf.begin(),
+      joined_alac_caf.begin() + std::ptrdiff_t(long_alac_caf.size() + alac_caf.size() / 2));
   struct Case {
     const char* name;
     std::vector<char> bytes;
@@ -515,8 +521,9 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"alac caf with 16 KiB of zeros at half.caf", Zeroed(long_alac_caf, 16384), 1,
        kDamagedFromHalf},
       // The platform decoder does not read on to a file joined after it.
-      {"alac caf with another joined after it.caf",
-       Tagged(long_alac_caf, std::string(alac_caf.begin(), alac_caf.end())), 1, kStoredApart},
+      {"alac caf with another joined after it.caf", joined_alac_caf, 1, kStoredApart},
+      {"alac caf with another joined after it, cut inside the other.caf", joined_alac_caf_cut, 1,
+       kEndsMidStream},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.bytes.empty()) << c.name;
