@@ -215,18 +215,33 @@ class Walk {
       sound_pid_ = pid;
     }
     if (!carries) return;
-    // The counter steps with each packet that carries a payload; one packet may come twice.
+    // The counter steps with each packet that carries a payload; one packet may come twice,
+    // its payload the same. The same counter on other bytes is a break, as a stream that
+    // missed a segment shows by chance.
     const int last = counters_[std::size_t(pid)];
     counters_[std::size_t(pid)] = counter;
-    const bool repeated = last == counter && !discontinuity;
-    const bool broken = last >= 0 && !discontinuity && !repeated && counter != ((last + 1) & 0xF);
-    if (pid != sound_pid_ || repeated) return;
     const std::uint8_t* body = p + payload;
     const std::size_t bytes = 188 - payload;
+    const bool sound = pid == sound_pid_;
+    const bool same_payload =
+        sound && last_sound_.size() == bytes && std::equal(body, body + bytes, last_sound_.begin());
+    if (sound) last_sound_.assign(body, body + bytes);
+    const bool repeated = last == counter && !discontinuity && (!sound || same_payload);
+    const bool broken = last >= 0 && !discontinuity && !repeated && counter != ((last + 1) & 0xF);
+    if (!sound) {
+      if (broken && counter != 0) ran_on_ = true;
+      return;
+    }
+    if (repeated) return;
+    const bool others_ran_on = ran_on_;
+    ran_on_ = false;
     if (opens) {
-      // A break between two whole PES is where one recording ends and the next begins.
-      const bool joined =
-          discontinuity || ((broken || lost_) && !pes_.empty() && pes_.back().Whole());
+      // A break between two whole PES, where the counters start again from 0 (the tables'
+      // too, that a recording opens with), is where one recording ends and the next begins.
+      // Counters that run on from elsewhere lost the packets between, as a stream missing
+      // a segment does; its sound's counter may land on 0 by chance, its tables' seldom too.
+      const bool joined = discontinuity || ((broken || lost_) && counter == 0 && !others_ran_on &&
+                                            !pes_.empty() && pes_.back().Whole());
       if (broken && !joined && !pes_.empty()) pes_.back().broken = true;
       lost_ = false;
       Pes pes;
@@ -252,7 +267,10 @@ class Walk {
   Layout layout_;
   std::vector<int> counters_;
   int sound_pid_ = -1;
+  std::vector<std::uint8_t> last_sound_;  // the payload of the sound's last packet
   bool lost_ = false;  // the place was lost since the sound's last packet
+  // Since the sound's last packet, another stream's counter broke to go on other than from 0.
+  bool ran_on_ = false;
   bool cut_ = false;
   std::vector<Pes> pes_;
 };

@@ -14,14 +14,15 @@ namespace decodekit {
 bool IsTransportStream(const std::uint8_t* data, std::size_t size);
 
 // Held: what the sound's PES packets cover by their times, each up to the next one's. Across a
-// join of two recordings (the counter broken between two whole PES) or a discontinuity the
-// stream flags, where the times may jump anywhere, a PES lasts what its bytes last at the rate
-// of the others. Damage (a counter broken inside a PES, lost packets, a PES short of the length
-// it announces) holds the time up to the next PES, which the decoder may not read, and
-// missing_from_seconds says where on that timeline the first of it begins. Music the times pass
-// again (a range written twice) is held once, and counted in repeated_seconds. Cut: the last
-// packet is short, or the last PES of the sound falls short of its length. None for a stream
-// whose sound's PES packets carry no times.
+// join of two recordings (the counters starting again from 0 between two whole PES) or a
+// discontinuity the stream flags, where the times may jump anywhere, a PES lasts what its bytes
+// last at the rate of the others. Damage (a counter broken inside a PES, or running on from
+// elsewhere between two, as where a segment of a live stream was missed; lost packets; a PES
+// short of the length it announces) holds the time up to the next PES, which the decoder may
+// not read, and missing_from_seconds says where on that timeline the first of it begins. Music
+// the times pass again (a range written twice) is held once, and counted in repeated_seconds.
+// Cut: the last packet is short, or the last PES of the sound falls short of its length. None
+// for a stream whose sound's PES packets carry no times.
 ContainerLength TsLength(const std::uint8_t* data, std::size_t size);
 
 }  // namespace decodekit

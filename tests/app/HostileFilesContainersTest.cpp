@@ -8,6 +8,7 @@
 #include <string>
 
 #include "HostileFilesFixture.h"
+#include "common/AsfEdits.h"
 #include "common/MatroskaEdits.h"
 #include "common/UnfinishedDownloads.h"
 
@@ -43,10 +44,18 @@ constexpr char kDamagedFrom10[] =
 constexpr char kDamagedFromHalf[] =
     "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
     "music that could not be decoded, beginning at [56].* s.";
+// The second of three 4 s segments of the 12 s tone missed.
+constexpr char kDamagedFrom4[] =
+    "The file is damaged in the middle of its stream: *.* s were read, without 4.* s of its "
+    "music that could not be decoded, beginning at [34].* s.";
 // A range written twice, read twice, at half of the 12 s tone.
 constexpr char kReadTwiceFromHalf[] =
     "The file is damaged in the middle of its stream: *.* s were read, *.* s of its music twice, "
     "beginning at [56].* s.";
+// A frame whose checksums fail, in the middle of the 12 s tone.
+constexpr char kDamagedFrom59[] =
+    "The file is damaged in the middle of its stream: *.* s were read, without 0.1 s of its "
+    "music that could not be decoded, beginning at 5.9 s.";
 // A live file names no length: the place is where the decoder went on, or gave up.
 constexpr char kDamagedSomewhere[] =
     "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
@@ -96,6 +105,10 @@ std::vector<char> AsfCutWithFileSizeWritten(const std::vector<char>& whole) {
   std::uint64_t size = bytes.size();
   for (int i = 0; i < 8; ++i, size >>= 8) at[40 + i] = char(size & 0xFF);
   return bytes;
+}
+
+std::vector<char> HugeMediaObjectAtHalf(std::vector<char> bytes) {
+  return testfiles::ClaimAHugeMediaObject(bytes, 0.5) ? bytes : std::vector<char>{};
 }
 
 // The 16 KiB pieces from the one that holds the byte at part of the file, to the end or every
@@ -318,6 +331,13 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
   const std::vector<char> m2ts =
       made_from("tone.m2ts",
                 long_tone + QStringList{"-c:a", "ac3", "-f", "mpegts", "-mpegts_m2ts_mode", "1"});
+  // M2TS names AAC and MPEG audio, which its disc format lists no type for, private data.
+  const std::vector<char> aac_m2ts = made_from(
+      "aac tone.m2ts",
+      long_tone + QStringList{"-c:a", "aac", "-f", "mpegts", "-mpegts_m2ts_mode", "1"});
+  const std::vector<char> mp2_m2ts = made_from(
+      "mp2 tone.m2ts",
+      long_tone + QStringList{"-c:a", "mp2", "-f", "mpegts", "-mpegts_m2ts_mode", "1"});
   std::vector<char> jump_ts =
       made_from("first half.ts", long_tone + QStringList{"-t", "6", "-c:a", "aac"});
   const std::vector<char> second_half =
@@ -331,6 +351,27 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
   const std::vector<char> speex_video =
       made_from("video.ogv", QStringList{"-f", "lavfi", "-i", "testsrc=d=12:s=160x120:r=25"} +
                                  long_tone + QStringList{"-c:v", "libtheora"} + speex_codec);
+  // FLAC frames in MP4, each with its checksums; one bit flipped in the middle of the samples
+  // (the movie box follows them) drops a frame.
+  const std::vector<char> flac_mp4 =
+      made_from("flac.mp4", long_tone + QStringList{"-c:a", "flac", "-strict", "-2"});
+  const auto bit_flipped = [](std::vector<char> bytes) {
+    const char mdat[] = "mdat";
+    const auto at = std::search(bytes.begin(), bytes.end(), mdat, mdat + 4);
+    if (at == bytes.end() || bytes.size() < 8000) return std::vector<char>();
+    bytes[(std::size_t(at - bytes.begin()) + bytes.size() - 4000) / 2] ^= 0x08;
+    return bytes;
+  };
+  // A live download of its 4 s segments that missed the second.
+  made_from("segments.m3u8", long_tone + QStringList{"-c:a", "aac", "-f", "hls", "-hls_time", "4",
+                                                     "-hls_list_size", "0", "-hls_segment_filename",
+                                                     In("segment %d.ts")});
+  std::vector<char> segment_missed;
+  for (int i = 0; QFileInfo::exists(In(QString("segment %1.ts").arg(i))); ++i) {
+    if (i == 1) continue;
+    const std::vector<char> segment = ReadFile(In(QString("segment %1.ts").arg(i)));
+    segment_missed.insert(segment_missed.end(), segment.begin(), segment.end());
+  }
   // ALAC in CAF: the platform decoder reads it as an M4A made of its packet table.
   const std::vector<char> alac_caf = made("song alac.caf", {"-c:a", "alac"});
   const std::vector<char> long_alac_caf =
@@ -457,6 +498,12 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
        kDamagedSomewhere},
       {"wma whose data object runs past the end.wma", AsfCutWithFileSizeWritten(long_wma), 1,
        kEndsEarly},
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+      // Its platform decoder aborts there under the helper's memory limit (none in sanitizer
+      // builds): what it decoded before is kept.
+      {"12 s wma whose payload at half claims 4 GB.wma", HugeMediaObjectAtHalf(long_wma), 1,
+       kDamagedSomewhere},
+#endif
       {"video.wmv", wmv, 0, nullptr},
       // The packets written again are passed over: nothing of the music is missing.
       {"video with 4 KiB written twice at half.wmv", WrittenTwice(wmv, 4096), 0, nullptr},
@@ -488,14 +535,20 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"ac3.ts", ac3_ts, 0, nullptr},
       {"mp2.ts", mp2_ts, 0, nullptr},
       {"ac3.m2ts", m2ts, 0, nullptr},
+      {"aac.m2ts", aac_m2ts, 0, nullptr},
+      {"mp2.m2ts", mp2_m2ts, 0, nullptr},
       {"ts joined with its times 2 s on.ts", jump_ts, 0, nullptr},
       {"ts with zeros and an ID3v1 tag after it.ts", tagged(ac3_ts), 0, nullptr},
       {"aac ts cut at half.ts", Cut(ts, 0.5), 1, kEndsMidStream},
       {"ac3 ts cut at 37 %.ts", Cut(ac3_ts, 0.37), 1, kEndsMidStream},
       {"m2ts cut at half.m2ts", Cut(m2ts, 0.5), 1, kEndsMidStream},
+      {"aac m2ts cut at half.m2ts", Cut(aac_m2ts, 0.5), 1, kEndsMidStream},
+      {"aac m2ts with 16 KiB missing at half.m2ts", Missing(aac_m2ts, 16384), 1,
+       kDamagedFromHalf},
       {"aac ts with 16 KiB missing at half.ts", Missing(ts, 16384), 1, kDamagedFromHalf},
       {"ac3 ts with 16 KiB missing at half.ts", Missing(ac3_ts, 16384), 1, kDamagedFromHalf},
       {"mp2 ts with 16 KiB of zeros at half.ts", Zeroed(mp2_ts, 16384), 1, kDamagedFromHalf},
+      {"ts of segments, one missed.ts", segment_missed, 1, kDamagedFrom4},
       {"aac ts with 16 KiB at half written twice.ts", WrittenTwice(ts, 16384), 1,
        kReadTwiceFromHalf},
       {"ac3 ts with 16 KiB at half written twice.ts", WrittenTwice(ac3_ts, 16384), 1,
@@ -509,6 +562,10 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"speex with one byte's bits flipped at half.spx", Flipped(speex, 1), 1, kDamagedSomewhere},
       {"video ogv with 16 KiB missing at half.ogv", Missing(speex_video, 16384), 1,
        kDamagedSomewhere},
+      {"flac.mp4", flac_mp4, 0, nullptr},
+      {"flac mp4 with zeros and an ID3v1 tag after it.mp4", tagged(flac_mp4), 0, nullptr},
+      {"flac mp4 with one bit flipped in its samples.mp4", bit_flipped(flac_mp4), 1,
+       kDamagedFrom59},
       // The song's 2 s, as ffmpeg decodes it.
       {"song alac.caf", alac_caf, 0, nullptr, 2000},
       {"alac caf with its packet table ahead.caf", CafTableAhead(alac_caf), 0, nullptr, 2000},

@@ -26,6 +26,7 @@
 #include "engine/audio/helper/CafAsMp4.h"
 #include "engine/audio/helper/FileSpan.h"
 #include "engine/audio/helper/PieceFile.h"
+#include "engine/audio/helper/PlatformTsView.h"
 #include "engine/audio/helper/PlatformWavView.h"
 #include "engine/audio/helper/SoundOnly.h"
 #include "engine/containers/LatmFrames.h"
@@ -106,7 +107,8 @@ int main(int argc, char** argv) {
   const QString path = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
   QAudioDecoder decoder;
   decoder.setAudioFormat(wanted);
-  PlatformWavView view = PlatformWavViewOf(path);
+  FileView view = PlatformWavViewOf(path);
+  if (!view.Changes()) view = PlatformTsViewOf(path);
   const bool changed = view.Changes();
   PatchedFile patched(path, std::move(view));
   QBuffer latm;

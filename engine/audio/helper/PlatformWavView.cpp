@@ -28,7 +28,7 @@ bool ChunkAt(const QByteArray& head, qint64 at, qint64 size) {
 
 }  // namespace
 
-PlatformWavView PlatformWavViewOf(const QString& path) {
+FileView PlatformWavViewOf(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
   const QByteArray head = file.read(kHeadBytes);
@@ -36,7 +36,7 @@ PlatformWavView PlatformWavViewOf(const QString& path) {
   if (head.size() < 12 || head.mid(8, 4) != "WAVE") return {};
   const QByteArray form = head.left(4);
   if (form != "RIFF" && form != "RF64" && form != "BW64") return {};
-  PlatformWavView view;
+  FileView view;
   if (form == "BW64") view.patches.push_back({0, "RF64"});
   qint64 at = 12;
   bool have_format = false;  // the format chunk before the data: nothing after it is needed
@@ -64,57 +64,4 @@ PlatformWavView PlatformWavViewOf(const QString& path) {
     }
   }
   return view;
-}
-
-bool PatchedFile::open(OpenMode mode) {
-  if (!file_.open(QIODevice::ReadOnly)) return false;
-  file_bytes_ = view_.end >= 0 ? std::min(view_.end, file_.size()) : file_.size();
-  // Unbuffered: each read starts where pos() says, in the view.
-  return QIODevice::open(mode | QIODevice::Unbuffered);
-}
-
-void PatchedFile::close() {
-  file_.close();
-  QIODevice::close();
-}
-
-qint64 PatchedFile::size() const { return file_bytes_ + qint64(view_.pads.size()); }
-
-qint64 PatchedFile::readData(char* data, qint64 max) {
-  qint64 at = pos();  // in the view
-  max = std::min(max, size() - at);
-  qint64 done = 0;
-  while (done < max) {
-    // The pads before this byte, and where the next one stands in the view.
-    qint64 before = 0, next_pad = -1;
-    for (std::size_t i = 0; i < view_.pads.size(); ++i) {
-      const qint64 pad = view_.pads[i] + qint64(i);
-      if (pad < at) {
-        before = qint64(i) + 1;
-      } else {
-        next_pad = pad;
-        break;
-      }
-    }
-    if (next_pad == at) {
-      data[done++] = 0;
-      ++at;
-      continue;
-    }
-    const qint64 from = at - before;  // in the file
-    qint64 n = max - done;
-    if (next_pad >= 0) n = std::min(n, next_pad - at);
-    if (!file_.seek(from)) break;
-    const qint64 got = file_.read(data + done, n);
-    if (got <= 0) break;
-    for (const auto& [offset, bytes] : view_.patches) {
-      for (qint64 i = 0; i < bytes.size(); ++i) {
-        const qint64 patched = offset + i;
-        if (patched >= from && patched < from + got) data[done + patched - from] = bytes[int(i)];
-      }
-    }
-    done += got;
-    at += got;
-  }
-  return done > 0 || max <= 0 ? done : -1;
 }
