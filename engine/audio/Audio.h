@@ -201,6 +201,7 @@ class Audio : public QObject {
   double platform_held_seconds_ = -1;
   // Where the first of what it holds that a decoder leaves out lies, or -1 (the same).
   double platform_missing_from_ = -1;
+  std::vector<std::pair<double, double>> platform_dropped_;  // AudioClip::dropped_seconds
   double platform_zeros_from_seconds_ = -1;  // AudioClip::zeros_from_seconds
   bool platform_held_apart_ = false;
   // Spans of the file the helper reads after it, in turn, as FROM TO arguments.

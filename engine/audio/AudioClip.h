@@ -56,6 +56,7 @@ struct AudioClip {
   bool pages_missing = false;          // pages in the middle of its stream are lost (the same)
   double passed_over_seconds = 0;      // audio the file holds that the decode left out (the same)
   double missing_from_seconds = -1;    // where the first of it that damage took lay (the same)
+  std::vector<std::pair<double, double>> dropped_seconds;  // frames a decoder drops (the same)
   bool held_apart = false;             // it lies apart from the audio read (the same)
   unsigned other_format_places = 0;    // where audio of another format lay (the same)
   double held_seconds = -1;            // of a file left to another decoder (the same)

@@ -12,6 +12,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/DecodeHelperProcess.h"
 #include "engine/audio/DecodeHelperStream.h"
+#include "engine/audio/DroppedFrames.h"
 #include "engine/audio/JobMemory.h"
 #include "engine/audio/JobMessages.h"
 #include "engine/decodekit/DecodeLimits.h"
@@ -48,6 +49,7 @@ bool StartRefusedBySystem(const QString& why) {
 void Audio::LoadWithPlatformDecoder(const AnnouncedAudio& announced, const AudioClip& clip) {
   platform_held_seconds_ = clip.held_seconds;
   platform_missing_from_ = clip.missing_from_seconds;
+  platform_dropped_ = clip.dropped_seconds;
   platform_zeros_from_seconds_ = clip.zeros_from_seconds;
   platform_held_apart_ = clip.held_apart;
   platform_held_apart_seconds_ = clip.held_apart_seconds;
@@ -287,11 +289,27 @@ void Audio::OnDecodeFinished() {
 
 void Audio::KeepWhatWasDecoded() {
   if (!job_->cancelled) {
+    // Frames the decoder dropped without a break in its timestamps: silence of their length
+    // at their times, which is damage, not a rest.
+    std::int64_t placed = stream_->placed_frames();
+    std::int64_t first_placed_at = stream_->first_placed_at();
+    const std::int64_t decoded = std::int64_t(job_->samples.size()) / decoder_channels_;
+    const PutBackFrames put =
+        PutBackDroppedFrames(job_->samples, decoder_channels_, kTargetRate,
+                             double(decoded - placed) / kTargetRate, platform_held_seconds_,
+                             platform_dropped_);
+    if (put.frames > 0) {
+      placed += put.frames;
+      first_placed_at =
+          first_placed_at < 0 ? put.first_at : std::min(first_placed_at, put.first_at);
+      for (const auto& [at, seconds] : platform_dropped_)
+        job_->damaged_stretches.emplace_back(at, at + seconds);
+    }
     const std::int64_t frames = std::int64_t(job_->samples.size()) / decoder_channels_;
     // The timeline, placed silence included, is held against the length announced.
     if (!ReportEarlyEnd(frames, platform_announced_frames_, kTargetRate, platform_cut_,
                         platform_estimated_)) {
-      ReportPlatformShortfall(frames, stream_->placed_frames(), stream_->first_placed_at());
+      ReportPlatformShortfall(frames, placed, first_placed_at);
       ReportZerosToTheEnd(platform_zeros_from_seconds_);
     }
     if (ConvertFormat()) {

@@ -6,6 +6,8 @@
 // each within its parent and the file.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "engine/containers/ByteSource.h"
 #include "engine/containers/ResumedStream.h"
@@ -16,6 +18,10 @@ struct ContainerLength {
   // Where the first of the sound the file holds and a decoder leaves out lies, in seconds of
   // what is read before it; -1 where that is not known.
   double missing_from_seconds = -1;
+  // Frames the walk found that a decoder drops without a word (a FLAC frame failing its
+  // checksums), in order: where each begins on the sound's timeline and how long it lasts, in
+  // seconds. The music after them comes early by their length unless it is put back.
+  std::vector<std::pair<double, double>> dropped_seconds;
   // The seconds of sound the file holds at the least by its own tables, for frames the decoder
   // leaves out of them; -1 where the container gives no such measure.
   double held_seconds = -1;

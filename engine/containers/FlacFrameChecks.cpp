@@ -8,10 +8,14 @@ namespace {
 
 // A FLAC frame is shorter than this however it codes: a larger sample is not read into memory.
 constexpr std::uint64_t kLargestFrameBytes = 16u << 20;
+// Past so many failing frames the file is damaged throughout: which the decoder drops is
+// not followed further.
+constexpr std::size_t kMostFailedFrames = 1024;
 
 }  // namespace
 
-bool FlacFrameChecks::Check(const ByteSource& file, std::uint64_t offset, std::uint64_t bytes, double ticks) {
+bool FlacFrameChecks::Check(const ByteSource& file, std::uint64_t offset, std::uint64_t bytes,
+                            double ticks, double duration) {
   if (stopped_) return false;
   const std::uint64_t size = file.Size();
   read_ += bytes;
@@ -22,8 +26,8 @@ bool FlacFrameChecks::Check(const ByteSource& file, std::uint64_t offset, std::u
   if (file.Read(offset, frame_.data(), frame_.size()) != frame_.size()) {
     stopped_ = true;
   } else if (!FlacFramePassesItsChecks(frame_.data(), frame_.size())) {
-    failing_ = ticks;
-    stopped_ = true;
+    failed_.emplace_back(ticks, duration);
+    stopped_ = failed_.size() >= kMostFailedFrames;
   }
   return !stopped_;
 }

@@ -9,8 +9,8 @@ namespace {
 class DecodeTimes {
  public:
   explicit DecodeTimes(const Track& track) : track_(track) {}
-  // The time of the next sample, moving on past it.
-  double Next() {
+  // The time of the next sample, moving on past it; its duration into `duration`.
+  double Next(double& duration) {
     while (left_ == 0 && entry_ < track_.stts_entries) {
       left_ = BigEndian(track_.stts + entry_ * 8, 4);
       delta_ = double(BigEndian(track_.stts + entry_ * 8 + 4, 4));
@@ -18,6 +18,7 @@ class DecodeTimes {
     }
     const double time = ticks_;
     if (left_ > 0) --left_;
+    duration = delta_;
     ticks_ += delta_;
     return time;
   }
@@ -38,7 +39,9 @@ void CheckTableFlacFrames(Track& track, const ByteSource& file) {
   EachChunk(track, [&](std::uint64_t offset, std::uint64_t sample, std::uint64_t in_chunk) {
     for (std::uint64_t i = 0; i < in_chunk; ++i) {
       const std::uint64_t bytes = SampleSize(track, sample + i);
-      if (!track.flac_frames.Check(file, offset, bytes, times.Next())) return false;
+      double duration = 0;
+      const double at = times.Next(duration);
+      if (!track.flac_frames.Check(file, offset, bytes, at, duration)) return false;
       offset += bytes;
     }
     return true;

@@ -173,7 +173,15 @@ ContainerLength MeasureMp4(const ByteSource& file) {
     if (track_held < 0 || track_whole < 0) return length;
     if (track.flac_frames.failing() >= 0) {
       const double at = TrackSeconds(track, track.flac_frames.failing(), movie.timescale);
-      if (length.missing_from_seconds < 0 || at < length.missing_from_seconds) length.missing_from_seconds = at;
+      if (length.missing_from_seconds < 0 || at < length.missing_from_seconds) {
+        length.missing_from_seconds = at;
+        length.dropped_seconds.clear();
+        for (const auto& [ticks, duration] : track.flac_frames.failed()) {
+          const double from = TrackSeconds(track, ticks, movie.timescale);
+          const double to = TrackSeconds(track, ticks + duration, movie.timescale);
+          length.dropped_seconds.emplace_back(from, to - from);
+        }
+      }
     }
     past_end |= samples.past_end;
     if (movie.fragmented) {

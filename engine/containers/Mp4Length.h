@@ -25,6 +25,7 @@ bool IsMp4File(const std::uint8_t* data, std::size_t size);
 //   edit list skips and no longer than it plays; the shortest track;
 // - missing_from_seconds: the time of the first FLAC frame in the tables or the fragments that
 //   fails its own checksums (FlacFrameChecks.h), which the decoder drops;
+// - dropped_seconds: each such frame of that track, its time and duration;
 // - whole_seconds, of a cut file only: the same of every sample the tables hold; of fragments,
 //   where the file says how long they play whole (mehd, or one segment index for them all),
 //   or where nothing of them lies past the end; else, of fragments cut by zeros to the end,

@@ -48,6 +48,9 @@ struct DecodedAudio {
   double passed_over_seconds = 0;
   // Where the first of it that damage took lay, in seconds of the audio kept; -1 when unknown.
   double missing_from_seconds = -1;
+  // Of a file left to another decoder, frames its container's walk found that the decoder
+  // drops, each as its time and length in seconds (ContainerLength::dropped_seconds).
+  std::vector<std::pair<double, double>> dropped_seconds;
   // What was left out lies in parts of the file apart from the audio read (a WAV's further
   // data chunk, a file joined after it, bytes after its last chunk), not in damage.
   bool held_apart = false;

@@ -173,6 +173,7 @@ void Measure(DecodedAudio* out, const ByteSource& file) {
   out->whole_seconds = length.whole_seconds;
   out->held_cut = length.cut;
   out->missing_from_seconds = length.missing_from_seconds;
+  out->dropped_seconds = length.dropped_seconds;
   out->whole_estimated = length.estimated;
   out->resumed_stream = PiecesText(length.resumed);
   out->pauses_timed = length.pauses_timed;

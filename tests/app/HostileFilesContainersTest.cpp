@@ -352,7 +352,7 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       made_from("video.ogv", QStringList{"-f", "lavfi", "-i", "testsrc=d=12:s=160x120:r=25"} +
                                  long_tone + QStringList{"-c:v", "libtheora"} + speex_codec);
   // FLAC frames in MP4, each with its checksums; one bit flipped in the middle of the samples
-  // (the movie box follows them) drops a frame.
+  // (the movie box follows them) drops a frame, whose place is kept as silence.
   const std::vector<char> flac_mp4 =
       made_from("flac.mp4", long_tone + QStringList{"-c:a", "flac", "-strict", "-2"});
   const auto bit_flipped = [](std::vector<char> bytes) {
@@ -565,7 +565,7 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"flac.mp4", flac_mp4, 0, nullptr},
       {"flac mp4 with zeros and an ID3v1 tag after it.mp4", tagged(flac_mp4), 0, nullptr},
       {"flac mp4 with one bit flipped in its samples.mp4", bit_flipped(flac_mp4), 1,
-       kDamagedFrom59},
+       kDamagedFrom59, 12000},
       // The song's 2 s, as ffmpeg decodes it.
       {"song alac.caf", alac_caf, 0, nullptr, 2000},
       {"alac caf with its packet table ahead.caf", CafTableAhead(alac_caf), 0, nullptr, 2000},

@@ -1,9 +1,12 @@
 // The platform decoder's helper as the decoding sees it: whatever becomes of it is a message,
 // the sound it sent before it died is kept, a slow start is waited for, a stall is started
-// again, a cancel ends it, and no process is left; the sound after a gap in a file's timestamps
-// keeps its time, and a jump that no pause explains is read on.
+// again, a cancel ends it, and no process is left; the sound after a gap in a file's timestamps,
+// or after a frame the decoder drops, keeps its time, and a jump that no pause explains is read
+// on.
 #include "AudioDecodingFixture.h"
 #include "common/AsfEdits.h"
+
+#include <algorithm>
 
 using namespace audiotest;
 
@@ -465,6 +468,90 @@ TEST_F(AudioDecoding, SoundPastDamageInAFragmentedM4aKeepsItsTime) {
     } else {
       EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_[0]);
     }
+  }
+}
+
+// The media data box of an MP4 nearest the middle of the file, as its offset and size; -1
+// where the file has none.
+std::pair<std::int64_t, std::int64_t> MiddleMediaData(const std::vector<std::uint8_t>& bytes) {
+  std::pair<std::int64_t, std::int64_t> nearest(-1, 0);
+  const std::int64_t middle = std::int64_t(bytes.size()) / 2;
+  std::size_t at = 0;
+  while (at + 8 <= bytes.size()) {
+    const std::int64_t size = std::int64_t(bytes[at]) << 24 | bytes[at + 1] << 16 |
+                              bytes[at + 2] << 8 | bytes[at + 3];
+    if (size < 8) break;
+    const std::int64_t box_middle = std::int64_t(at) + size / 2;
+    if (std::memcmp(&bytes[at + 4], "mdat", 4) == 0 &&
+        (nearest.first < 0 || std::abs(box_middle - middle) <
+                                  std::abs(nearest.first + nearest.second / 2 - middle)))
+      nearest = {std::int64_t(at), size};
+    at += std::size_t(size);
+  }
+  return nearest;
+}
+
+// FLAC frames in MP4 carry their own checksums, and the platform decoder drops one that fails
+// them without a break in its timestamps. One bit flipped in the frame nearest the middle: the
+// decode is as long as the undamaged file's, the music after the damage stands at its time,
+// and the dropped frame's place is silence.
+TEST_F(AudioDecoding, SoundPastAFlacFrameTheDecoderDropsKeepsItsTime) {
+  if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh)";
+  constexpr int kRate = 44100;
+  const QString wav = File("sweep.wav", Wav16Bytes(kRate, 2, TestSignal(kRate, 2, 6 * kRate)));
+  const QStringList flac = {"-c:a", "flac", "-strict", "-2"};
+  struct Case {
+    const char* name;
+    QStringList form;
+  };
+  const Case cases[] = {
+      {"flac.mp4", flac},
+      {"fragmented flac.mp4",
+       flac + QStringList{"-movflags", "frag_keyframe+empty_moov", "-frag_duration", "500000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString whole_path = dir_.filePath(QString("whole ") + c.name);
+    ASSERT_TRUE(RunEncoder(
+        "ffmpeg", QStringList{"-v", "error", "-y", "-i", wav} + c.form + QStringList{whole_path}));
+    messages_.clear();
+    auto job = NewJob(whole_path);
+    Decode(job);
+    ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+    EXPECT_TRUE(messages_.empty()) << messages_[0];
+    const std::vector<std::int16_t> whole = job->samples;
+
+    std::vector<std::uint8_t> bytes = ReadBytes(whole_path);
+    const auto [mdat, mdat_size] = MiddleMediaData(bytes);
+    ASSERT_GE(mdat, 0);
+    bytes[std::size_t(mdat + mdat_size / 2)] ^= 0x08;
+    messages_.clear();
+    job = NewJob(File(QString("flipped ") + c.name, bytes));
+    Decode(job);
+    ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+    const std::vector<std::int16_t>& flipped = job->samples;
+    EXPECT_NEAR(double(flipped.size()), double(whole.size()), 2 * 0.003 * kRate);
+    // The first frame where the two differ begins the dropped one, near the middle.
+    const std::size_t common = std::min(flipped.size(), whole.size()) / 2;
+    std::size_t first = 0;
+    while (first < common && flipped[2 * first] == whole[2 * first]) ++first;
+    ASSERT_GT(first, std::size_t(2 * kRate));
+    ASSERT_LT(first, std::size_t(4 * kRate));
+    // A frame of 4,608 samples: silence through most of it, the sweep at its time after it.
+    const std::size_t dropped = 4608;
+    EXPECT_TRUE(std::all_of(flipped.begin() + std::ptrdiff_t(2 * first),
+                            flipped.begin() + std::ptrdiff_t(2 * (first + dropped - 64)),
+                            [](std::int16_t sample) { return sample == 0; }));
+    int largest_difference = 0;
+    for (std::size_t i = 2 * (first + dropped); i < 2 * std::size_t(5.5 * kRate); ++i)
+      largest_difference = std::max(largest_difference, std::abs(flipped[i] - whole[i]));
+    EXPECT_LE(largest_difference, 1);
+    // Told once, from the frame dropped.
+    ASSERT_EQ(messages_.size(), 1u);
+    const QStringList words = QString::fromStdString(messages_[0]).split(' ');
+    ASSERT_EQ(words.size(), 6) << messages_[0];
+    EXPECT_EQ(words[0], "AUDIO_MUSIC_PASSED_OVER_FROM");
+    EXPECT_NEAR(words[5].toDouble(), double(first) / kRate, 0.06) << messages_[0];
   }
 }
 

@@ -1,0 +1,35 @@
+#include "engine/audio/DroppedFrames.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The decode's length is its tables' within a few samples of resampling; frames dropped are
+// told apart from none dropped by half their length, at the most by this.
+constexpr double kLengthTolerance = 0.01;
+
+}  // namespace
+
+PutBackFrames PutBackDroppedFrames(std::vector<std::int16_t>& samples, int channels, int rate,
+                                   double read_seconds, double held_seconds,
+                                   const std::vector<std::pair<double, double>>& dropped) {
+  PutBackFrames put;
+  if (dropped.empty() || channels <= 0 || rate <= 0 || held_seconds < 0) return put;
+  double dropped_seconds = 0;
+  for (const auto& frame : dropped) dropped_seconds += std::max(0.0, frame.second);
+  const double tolerance = std::min(kLengthTolerance, dropped_seconds / 2);
+  if (std::abs(read_seconds + dropped_seconds - held_seconds) > tolerance) return put;
+  // In order, each at its own time: those before it are put back already.
+  for (const auto& [at, seconds] : dropped) {
+    const std::int64_t held_frames = std::int64_t(samples.size()) / channels;
+    const std::int64_t from = std::clamp<std::int64_t>(std::llround(at * rate), 0, held_frames);
+    const std::int64_t frames = std::llround(std::max(0.0, seconds) * rate);
+    if (frames == 0) continue;
+    samples.insert(samples.begin() + std::ptrdiff_t(from * channels),
+                   std::size_t(frames * channels), 0);
+    if (put.first_at < 0) put.first_at = from;
+    put.frames += frames;
+  }
+  return put;
+}

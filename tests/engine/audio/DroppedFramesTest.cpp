@@ -1,0 +1,53 @@
+// Frames a decoder dropped are put back as silence at their times only where the decode came
+// back short by their length: a decoder that kept them, or lost more, is left as it gave.
+#include "engine/audio/DroppedFrames.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kRate = 1000;
+
+// Two channels that count up from 1, a frame a step.
+std::vector<std::int16_t> Counting(int frames) {
+  std::vector<std::int16_t> samples;
+  for (int i = 0; i < frames; ++i) samples.insert(samples.end(), 2, std::int16_t(i + 1));
+  return samples;
+}
+
+}  // namespace
+
+TEST(DroppedFrames, SilenceStandsAtEachDroppedFrameOnlyWhereTheDecodeIsShortByThem) {
+  const std::vector<std::pair<double, double>> two = {{0.2, 0.1}, {0.5, 0.05}};
+  struct Case {
+    const char* name;
+    int decoded;  // frames the decoder gave
+    double held;  // seconds the tables hold
+    bool put_back;
+  };
+  const Case cases[] = {
+      {"short by the frames dropped", 850, 1.0, true},
+      {"short by them within the tolerance", 852, 1.0, true},
+      {"whole: the decoder kept them", 1000, 1.0, false},
+      {"short by more than them", 700, 1.0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::int16_t> samples = Counting(c.decoded);
+    const PutBackFrames put =
+        PutBackDroppedFrames(samples, 2, kRate, double(c.decoded) / kRate, c.held, two);
+    if (!c.put_back) {
+      EXPECT_EQ(samples, Counting(c.decoded));
+      EXPECT_EQ(put.frames, 0);
+      EXPECT_EQ(put.first_at, -1);
+      continue;
+    }
+    EXPECT_EQ(put.frames, 150);
+    EXPECT_EQ(put.first_at, 200);
+    // The frames before each stand where they were; after, on the file's own timeline.
+    std::vector<std::int16_t> expected = Counting(c.decoded);
+    expected.insert(expected.begin() + 2 * 200, 2 * 100, 0);
+    expected.insert(expected.begin() + 2 * 500, 2 * 50, 0);
+    EXPECT_EQ(samples, expected);
+  }
+}
