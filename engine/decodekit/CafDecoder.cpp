@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/containers/CafPackets.h"
 #include "engine/decodekit/DecodeLimits.h"
 #include "engine/decodekit/WavFormat.h"
 
@@ -82,9 +83,38 @@ float ReadSample(const std::uint8_t* p, const CafFormat& f) {
   return ReadWavSample(little, f.wav);
 }
 
-}  // namespace
+// A file of packets (ALAC) goes on to the platform decoder with what its packet table says
+// it holds in the file, and whole where it is cut, for that decoder's output to be held
+// against; one whose table does not add up is refused here.
+[[noreturn]] void HandOnPackets(const ForeignEncoding& foreign, const std::uint8_t* data,
+                                std::size_t size) {
+  CafPackets packets;
+  if (!ReadCafPackets(MemorySource(data, size), packets) || packets.format != "alac") throw foreign;
+  if (!packets.fault.empty()) throw InvalidHeader("CAF: " + packets.fault);
+  ForeignEncoding handed_on(foreign.what());
+  handed_on.held_seconds = double(packets.HeldFrames()) / packets.sample_rate;
+  // Told only of a cut, as an M4A's tables are: an undamaged file's table is its held measure.
+  if (packets.has_table && packets.cut)
+    handed_on.whole_seconds = double(packets.WholeFrames()) / packets.sample_rate;
+  handed_on.cut = packets.cut;
+  // A file joined after it, which the platform decoder does not read on to: its sound is told
+  // as held apart, and its cut as the file's.
+  CafPackets joined;
+  if (packets.joined_at > 0 &&
+      ReadCafPackets(MemorySource(data + packets.joined_at, size - packets.joined_at), joined) &&
+      joined.fault.empty()) {
+    handed_on.cut = joined.cut;
+    if (joined.HeldFrames() > 0) {
+      handed_on.held_apart = true;
+      handed_on.held_apart_seconds = double(joined.HeldFrames()) / joined.sample_rate;
+      handed_on.held_seconds += handed_on.held_apart_seconds;
+    }
+  }
+  handed_on.pauses_timed = true;  // the table times every packet
+  throw handed_on;
+}
 
-void CafDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
+void DecodeSamples(const std::uint8_t* data, std::size_t size, DecodedAudio& out) {
   if (size < kFileHeader || std::memcmp(data, "caff", 4) != 0)
     throw std::runtime_error("CAF: not a Core Audio Format file");
   if (Big(data + 4, 2) != 1)
@@ -136,6 +166,16 @@ void CafDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   for (std::size_t s = 0; s < count; ++s)
     out.samples[s] = ReadSample(data + audio_at + s * step, format);
   RequireAudio("CAF", out);
+}
+
+}  // namespace
+
+void CafDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
+  try {
+    DecodeSamples(data, size, out);
+  } catch (const ForeignEncoding& foreign) {
+    HandOnPackets(foreign, data, size);
+  }
 }
 
 }  // namespace decodekit

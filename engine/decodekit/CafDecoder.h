@@ -8,7 +8,9 @@ namespace decodekit {
 // Chunks (description, data) are walked as a WAV file's are, each checked against the bytes
 // present; a data chunk whose size was left unwritten runs to the end of the file, and one
 // that declares more than is present is read up to its last whole frame and announces the
-// rest. Compressed encodings (ALAC, AAC) are not ours: they throw ForeignEncoding.
+// rest. Compressed encodings (ALAC, AAC) are not ours: they throw ForeignEncoding, which of
+// an ALAC file carries what its packet table says the file holds (CafPackets.h); an ALAC file
+// whose table does not add up throws InvalidHeader.
 class CafDecoder : public AudioDecoder {
  public:
   void Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const override;

@@ -40,6 +40,9 @@ class ForeignEncoding : public std::runtime_error {
   double held_seconds = -1;
   bool held_apart = false;
   double held_apart_seconds = 0;
+  double whole_seconds = -1;
+  bool cut = false;  // DecodedAudio's held_cut
+  bool pauses_timed = false;
 };
 // A stream longer than the memory budget allows: as final, since another decoder would
 // produce the same samples.

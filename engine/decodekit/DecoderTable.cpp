@@ -304,6 +304,9 @@ void DecoderTable::DecodeInto(DecodedAudio* out, const std::string& extension,
     out->held_seconds = e.held_seconds;
     out->held_apart = e.held_apart;
     out->held_apart_seconds = e.held_apart_seconds;
+    out->whole_seconds = e.whole_seconds;
+    out->held_cut = e.cut;
+    out->pauses_timed = e.pauses_timed;
     return;
   } catch (const std::exception& e) {
     // Only a final verdict is told here: a file left to the platform decoder may read whole

@@ -1,8 +1,9 @@
-// ASF (WMA), Matroska, WebM and MPEG transport stream files and raw AAC, LATM, AC-3 and MP2
-// streams through the real program, which leaves them to the platform decoder: that decoder
+// ASF (WMA), Matroska, WebM, MPEG transport stream and ALAC CAF files and raw AAC, LATM, AC-3
+// and MP2 streams through the real program, which leaves them to the platform decoder: that decoder
 // reads a cut or damaged file as far as it goes and says nothing, so what the container (or
 // each raw frame's header) says it holds is held against what came back.
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 
@@ -18,6 +19,10 @@ namespace {
 const int kToolBoundMs = testtime::Ms(120000);
 
 constexpr char kEndsEarly[] = "The file ends after *.* s of the *.* s it announces.";
+constexpr char kNoneRead[] = "The file ends before any of its audio can be read: the rest is missing.";
+constexpr char kStoredApart[] =
+    "The file holds its music in more than one place: *.* s were read, without *.* s of its "
+    "music stored elsewhere in the file.";
 constexpr char kEndsMidStream[] = "The file ends after *.* s, in the middle of its stream: the rest is missing.";
 constexpr char kEndsReckoned[] =
     "The file ends after *.* s, in the middle of its stream: about *.* s more are missing, "
@@ -34,7 +39,8 @@ constexpr char kDamagedFrom09[] =
 constexpr char kDamagedFrom10[] =
     "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
     "music that could not be decoded, beginning at 1.0 s.";
-// A transport stream's PES times place its damage, at half of a 12 s tone.
+// A transport stream's PES times, or an ALAC CAF's packet table, place its damage, at half of a
+// 12 s tone.
 constexpr char kDamagedFromHalf[] =
     "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
     "music that could not be decoded, beginning at [56].* s.";
@@ -129,6 +135,30 @@ std::vector<char> CutWithErrorPage(const std::vector<char>& bytes, double part) 
   while (page.size() < 1400)
     page += "<p>The proxy server received an invalid response from an upstream server.</p>\r\n";
   return Tagged(Cut(bytes, part), page + "</body></html>\r\n");
+}
+
+std::uint64_t BigEndian(const std::vector<char>& b, std::size_t at, int bytes) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < bytes; ++i) value = value << 8 | std::uint8_t(b[at + std::size_t(i)]);
+  return value;
+}
+
+// A CAF file's packet table, which ffmpeg writes after the data, moved ahead of it, as a
+// writer that knows its packets first lays it out: a cut then leaves the table whole.
+std::vector<char> CafTableAhead(const std::vector<char>& caf) {
+  std::size_t data = 0, table = 0;
+  for (std::size_t at = 8; at + 12 <= caf.size(); at += 12 + std::size_t(BigEndian(caf, at + 4, 8))) {
+    const std::string name(caf.begin() + std::ptrdiff_t(at), caf.begin() + std::ptrdiff_t(at + 4));
+    if (name == "data") data = at;
+    if (name == "pakt") table = at;
+  }
+  if (data == 0 || table < data) return {};
+  const std::size_t table_end = table + 12 + std::size_t(BigEndian(caf, table + 4, 8));
+  std::vector<char> moved(caf.begin(), caf.begin() + std::ptrdiff_t(data));
+  moved.insert(moved.end(), caf.begin() + std::ptrdiff_t(table), caf.begin() + std::ptrdiff_t(table_end));
+  moved.insert(moved.end(), caf.begin() + std::ptrdiff_t(data), caf.begin() + std::ptrdiff_t(table));
+  moved.insert(moved.end(), caf.begin() + std::ptrdiff_t(table_end), caf.end());
+  return moved;
 }
 
 std::vector<char> ClusterSizesUnknown(std::vector<char> bytes) {
@@ -342,6 +372,16 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
     const std::vector<char> segment = ReadFile(In(QString("segment %1.ts").arg(i)));
     segment_missed.insert(segment_missed.end(), segment.begin(), segment.end());
   }
+  // ALAC in CAF: the platform decoder reads it as an M4A made of its packet table.
+  const std::vector<char> alac_caf = made("song alac.caf", {"-c:a", "alac"});
+  const std::vector<char> long_alac_caf =
+      made_from("long alac.caf", long_tone + QStringList{"-c:a", "alac"});
+  const std::vector<char> joined_alac_caf =
+      Tagged(long_alac_caf, std::string(alac_caf.begin(), alac_caf.end()));
+  // Cut inside the second file's data, its packet table lost.
+  const std::vector<char> joined_alac_caf_cut(
+      joined_alac_caf.begin(),
+      joined_alac_caf.begin() + std::ptrdiff_t(long_alac_caf.size() + alac_caf.size() / 2));
   struct Case {
     const char* name;
     std::vector<char> bytes;
@@ -526,6 +566,21 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"flac mp4 with zeros and an ID3v1 tag after it.mp4", tagged(flac_mp4), 0, nullptr},
       {"flac mp4 with one bit flipped in its samples.mp4", bit_flipped(flac_mp4), 1,
        kDamagedFrom59, 12000},
+      // The song's 2 s, as ffmpeg decodes it.
+      {"song alac.caf", alac_caf, 0, nullptr, 2000},
+      {"alac caf with its packet table ahead.caf", CafTableAhead(alac_caf), 0, nullptr, 2000},
+      {"alac caf with its packet table ahead, cut at half.caf", Cut(CafTableAhead(alac_caf), 0.5),
+       1, kEndsEarly},
+      // The packet table after the data is lost with the cut.
+      {"alac caf cut at half.caf", Cut(alac_caf, 0.5), 1, kNoneRead},
+      // The table that ends the file is found past the hole: the packets after it are not read.
+      {"alac caf with 16 KiB missing at half.caf", Missing(long_alac_caf, 16384), 1, kEndsEarly},
+      {"alac caf with 16 KiB of zeros at half.caf", Zeroed(long_alac_caf, 16384), 1,
+       kDamagedFromHalf},
+      // The platform decoder does not read on to a file joined after it.
+      {"alac caf with another joined after it.caf", joined_alac_caf, 1, kStoredApart},
+      {"alac caf with another joined after it, cut inside the other.caf", joined_alac_caf_cut, 1,
+       kEndsMidStream},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.bytes.empty()) << c.name;
@@ -550,6 +605,7 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       EXPECT_TRUE(length.out.filter("The file").isEmpty()) << c.name << ": " << length.out.join('\n').toStdString();
       continue;
     }
+    if (c.reason == kNoneRead) continue;  // nothing was read to transcribe
     // What was read is transcribed.
     QFile::remove(Out("container.xml"));
     const Outcome scored = RunProgram({"-a", path, "-x", Out("container.xml")});

@@ -331,7 +331,9 @@ class Runner:
                   ("opus", ["-c:a", "libopus", "-b:a", "24k"]), ("mp3", ["-c:a", "libmp3lame"]),
                   ("wv", ["-c:a", "wavpack"]),
                   # None of ours: these go to the platform decoder's helper process.
-                  ("aiff", ["-c:a", "pcm_s16be"]), ("m4a", ["-c:a", "aac", "-b:a", "64k"])]
+                  ("aiff", ["-c:a", "pcm_s16be"]), ("m4a", ["-c:a", "aac", "-b:a", "64k"]),
+                  # handed to it as an M4A made of its packet table
+                  ("caf", ["-c:a", "alac"])]
         for ext, codec in codecs:
             path = os.path.join(seed_dir, "seed." + ext)
             made = subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", wav] + codec + [path],

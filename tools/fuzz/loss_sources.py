@@ -136,6 +136,7 @@ READERS = [
     ("mp4 flac", "m4a", "mp4", FFMPEG + ["-c:a", "flac", "-strict", "-2", "{out}"]),
     ("mp4 opus", "m4a", "mp4", FFMPEG + ["-c:a", "libopus", "-strict", "-2", "{out}"]),
     ("caf", "caf", "caf", FFMPEG + ["{out}"]),
+    ("caf alac", "caf", "caf", FFMPEG + ["-c:a", "alac", "{out}"]),
 ]
 
 EXCERPTS = {"a": ("2", "6"), "b": ("12", "4")}  # start and length in seconds

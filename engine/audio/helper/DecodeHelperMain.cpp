@@ -1,5 +1,6 @@
 // partivox-decode FILE [--pieces PIECES] [FROM TO]...: decodes FILE with the platform decoder
-// (16-bit stereo at 44100 Hz), or in its place the stream of its pieces given (PieceFile.h),
+// (16-bit stereo at 44100 Hz), or in its place the stream of its pieces given (PieceFile.h) or
+// an ALAC CAF's packets as an M4A (CafAsMp4.h),
 // then each span of its bytes given, a file joined after it that the platform decoder would not
 // read on to, and writes the samples to standard output as one stream of DecodeHelperStream.h.
 // It runs as a child of the program, which bounds its memory and time and reads a crash of the
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "engine/audio/DecodeHelperStream.h"
+#include "engine/audio/helper/CafAsMp4.h"
 #include "engine/audio/helper/FileSpan.h"
 #include "engine/audio/helper/PieceFile.h"
 #include "engine/audio/helper/PlatformTsView.h"
@@ -111,6 +113,8 @@ int main(int argc, char** argv) {
   PatchedFile patched(path, std::move(view));
   QBuffer latm;
   if (!changed) latm.setData(LatmView(path));
+  // The platform decoder has no CAF reader: an ALAC one is handed it as the M4A it reads.
+  if (pieces.empty()) pieces = CafAsMp4(path);
   PieceFile resumed(path, std::move(pieces));
   if (resumed.open(QIODevice::ReadOnly)) {
     decoder.setSourceDevice(&resumed);

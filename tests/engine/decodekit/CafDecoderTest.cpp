@@ -1,13 +1,15 @@
 // Core Audio Format files of every sample encoding our reader takes, as ffmpeg writes them:
 // the known signal decodes back under each, in either byte order; cut short, what is left
 // decodes and the rest is announced; written to a pipe, the data runs to the end; and a
-// compressed encoding is left to another decoder.
+// compressed encoding is left to another decoder, an ALAC file with what its packet table
+// says it holds.
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,38 @@ double RmsDifference(const std::vector<std::int16_t>& source, const std::vector<
     sum += d * d;
   }
   return std::sqrt(sum / double(source.size()));
+}
+
+std::uint64_t Big(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < bytes; ++i) value = value << 8 | b[at + std::size_t(i)];
+  return value;
+}
+
+// Where each chunk of a CAF file begins, by its name.
+std::map<std::string, std::size_t> ChunksOf(const std::vector<std::uint8_t>& caf) {
+  std::map<std::string, std::size_t> chunks;
+  for (std::size_t at = 8; at + 12 <= caf.size(); at += 12 + std::size_t(Big(caf, at + 4, 8)))
+    chunks[std::string(caf.begin() + std::ptrdiff_t(at), caf.begin() + std::ptrdiff_t(at + 4))] = at;
+  return chunks;
+}
+
+// ffmpeg writes the packet table after the data; a writer that knows its packets first puts
+// it ahead, where a cut leaves it whole.
+std::vector<std::uint8_t> TableAhead(const std::vector<std::uint8_t>& caf) {
+  const auto chunks = ChunksOf(caf);
+  const std::size_t data = chunks.at("data"), table = chunks.at("pakt");
+  const std::size_t table_end = table + 12 + std::size_t(Big(caf, table + 4, 8));
+  std::vector<std::uint8_t> moved(caf.begin(), caf.begin() + std::ptrdiff_t(data));
+  moved.insert(moved.end(), caf.begin() + std::ptrdiff_t(table), caf.begin() + std::ptrdiff_t(table_end));
+  moved.insert(moved.end(), caf.begin() + std::ptrdiff_t(data), caf.begin() + std::ptrdiff_t(table));
+  moved.insert(moved.end(), caf.begin() + std::ptrdiff_t(table_end), caf.end());
+  return moved;
+}
+
+std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, double part) {
+  bytes.resize(std::size_t(double(bytes.size()) * part));
+  return bytes;
 }
 
 class CafDecoder : public ::testing::Test {
@@ -109,6 +143,53 @@ TEST_F(CafDecoder, ACompressedEncodingIsLeftToAnotherDecoderAndABrokenHeaderIsRe
   EXPECT_THROW(
       decodekit::CafDecoder().Decode(no_description.data(), no_description.size(), decoded),
       decodekit::InvalidHeader);
+}
+
+// What an ALAC file's packet table says it holds goes on with it to the platform decoder: the
+// frames in the file (the last packet's own header names how few it holds), and of a cut
+// file the frames whole; a table that does not add up is refused.
+TEST_F(CafDecoder, AnAlacFileIsHandedOnWithWhatItsPacketTableHolds) {
+  const std::vector<std::uint8_t> alac = Encoded("alac", "alac.caf");
+  const std::size_t table = ChunksOf(alac).at("pakt");
+  std::vector<std::uint8_t> counts_more = alac;
+  counts_more[table + 12 + 7] += 1;  // one packet more than it lists
+  std::vector<std::uint8_t> past_its_data = alac;
+  past_its_data[table + 12 + 24] = 0xFF;  // the first packet's size, its high bits set
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    bool refused;
+    bool cut;
+    double whole_frames;  // -1: none said (whole, the frames held are the measure)
+    double held_frames;
+    double frames_within;
+  };
+  const Case cases[] = {
+      {"whole", alac, false, false, -1, kFrames, 0.5},
+      {"packet table ahead", TableAhead(alac), false, false, -1, kFrames, 0.5},
+      // Its last packet lost, the whole is as the table says, within that packet.
+      {"packet table ahead, cut at half", Cut(TableAhead(alac), 0.5), false, true, kFrames,
+       kFrames / 2.0, 4096},
+      // The table lost with the file's end: nothing can be found of the packets.
+      {"cut at half", Cut(alac, 0.5), false, true, -1, 0, 0.5},
+      {"counts more packets than it lists", counts_more, true, false, 0, 0, 0},
+      {"lists more bytes than its data chunk holds", past_its_data, true, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    decodekit::DecodedAudio decoded;
+    try {
+      decodekit::CafDecoder().Decode(c.bytes.data(), c.bytes.size(), decoded);
+      ADD_FAILURE() << "decoded here";
+    } catch (const decodekit::ForeignEncoding& e) {
+      EXPECT_FALSE(c.refused);
+      EXPECT_EQ(e.cut, c.cut);
+      EXPECT_NEAR(e.whole_seconds < 0 ? -1 : e.whole_seconds * kRate, c.whole_frames, c.frames_within);
+      EXPECT_NEAR(e.held_seconds * kRate, c.held_frames, c.frames_within);
+    } catch (const decodekit::InvalidHeader& e) {
+      EXPECT_TRUE(c.refused) << e.what();
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,315 @@
+#include "engine/containers/CafPackets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace decodekit {
+
+namespace {
+
+constexpr std::uint64_t kFileHeader = 8;
+constexpr std::uint64_t kChunkHeader = 12;
+constexpr std::uint64_t kDescription = 32;
+constexpr std::uint64_t kTableHeader = 24;
+constexpr std::uint64_t kSizeUnknown = ~std::uint64_t(0);  // a data chunk written to a pipe
+constexpr int kMostChunks = 4096;
+constexpr std::uint64_t kMostCookieBytes = 1 << 16;
+constexpr std::uint64_t kMostTableBytes = 64 << 20;
+// The last bytes of a file searched for its packet table: three hours of packets at 96 kHz.
+constexpr std::uint64_t kTailWindow = 1 << 20;
+constexpr std::uint64_t kMostPacketBytes = 1 << 24;
+// Past three hours at any rate in packets of 4096 frames, as ALAC writers make them; the M4A
+// made of them (CafAsMp4.h) takes four bytes a packet for its sizes.
+constexpr std::uint64_t kMostPackets = 1 << 23;
+constexpr std::uint32_t kMostFramesPerPacket = 1 << 20;
+constexpr double kMostSampleRate = 1536000;
+constexpr std::uint32_t kMostChannels = 64;
+constexpr std::size_t kAlacConfigBytes = 24;
+
+std::uint64_t Big(const std::uint8_t* p, int bytes) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < bytes; ++i) value = value << 8 | p[i];
+  return value;
+}
+
+bool Named(const std::vector<std::uint8_t>& bytes, std::size_t at, const char* name) {
+  return bytes.size() >= at + 4 && std::memcmp(bytes.data() + at, name, 4) == 0;
+}
+
+// The frames an ALAC packet holds by its first element's header: a partial one names its
+// count, any other holds frames_per_packet.
+std::uint64_t AlacPacketFrames(const std::vector<std::uint8_t>& head, std::uint32_t frames_per_packet) {
+  std::size_t bit = 0;
+  const auto read = [&](int count) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < count; ++i, ++bit)
+      value = value << 1 | ((head[bit / 8] >> (7 - bit % 8)) & 1);
+    return value;
+  };
+  if (head.size() < 3) return frames_per_packet;
+  const std::uint64_t element = read(3);
+  const bool channels_element = element == 0 || element == 1 || element == 3;
+  if (!channels_element) return frames_per_packet;
+  read(4 + 12);  // the element's instance and bits unused
+  const bool partial = read(1) != 0;
+  if (!partial || head.size() < 7) return frames_per_packet;
+  read(3);  // the shift and escape
+  const std::uint64_t frames = read(32);
+  return frames >= 1 && frames <= frames_per_packet ? frames : frames_per_packet;
+}
+
+// The packet table that ends the file, searched for in its last bytes after from: its chunk's
+// body, and where the chunk begins.
+bool TableAtTheEnd(const ByteSource& file, std::uint64_t from, std::vector<std::uint8_t>& table,
+                   std::uint64_t& table_at) {
+  const std::uint64_t size = file.Size();
+  if (size < from) return false;
+  const std::uint64_t window = std::min(size - from, kTailWindow);
+  const std::vector<std::uint8_t> tail = file.ReadBytes(size - window, std::size_t(window));
+  if (tail.size() != window || window < kChunkHeader + kTableHeader) return false;
+  for (std::size_t at = tail.size() - kChunkHeader - kTableHeader + 1; at-- > 0;) {
+    if (!Named(tail, at, "pakt") || Big(tail.data() + at + 4, 8) != tail.size() - at - kChunkHeader)
+      continue;
+    table.assign(tail.begin() + std::ptrdiff_t(at + kChunkHeader), tail.end());
+    table_at = size - window + at;
+    return true;
+  }
+  return false;
+}
+
+// The description's fields; false where they could describe no sound.
+bool ReadDescription(const std::vector<std::uint8_t>& d, CafPackets& out) {
+  std::uint64_t rate_bits = Big(d.data(), 8);
+  std::memcpy(&out.sample_rate, &rate_bits, sizeof out.sample_rate);
+  out.format.assign(reinterpret_cast<const char*>(d.data() + 8), 4);
+  out.frames_per_packet = std::uint32_t(Big(d.data() + 20, 4));
+  out.channels = std::uint32_t(Big(d.data() + 24, 4));
+  if (!(out.sample_rate >= 1 && out.sample_rate <= kMostSampleRate)) {
+    out.fault = "sample rate out of range";
+  } else if (out.channels == 0 || out.channels > kMostChannels) {
+    out.fault = std::to_string(out.channels) + " channels";
+  } else if (out.frames_per_packet == 0 || out.frames_per_packet > kMostFramesPerPacket) {
+    out.fault = "packets of " + std::to_string(out.frames_per_packet) + " frames";
+  }
+  return out.fault.empty();
+}
+
+// The cookie against the description, for an encoding whose cookie is known here.
+void CheckCookie(CafPackets& out) {
+  if (out.format != "alac") return;
+  const std::vector<std::uint8_t> config = AlacConfig(out.cookie);
+  if (config.empty()) {
+    out.fault = "no ALAC configuration in the magic cookie";
+    return;
+  }
+  const std::uint64_t frame_length = Big(config.data(), 4);
+  const int bits = config[5];
+  const std::uint32_t channels = config[9];
+  const std::uint64_t rate = Big(config.data() + 20, 4);
+  if (frame_length != out.frames_per_packet || channels != out.channels ||
+      (bits != 16 && bits != 20 && bits != 24 && bits != 32) ||
+      (rate != 0 && double(rate) != out.sample_rate))
+    out.fault = "the magic cookie does not match the description";
+}
+
+}  // namespace
+
+std::uint64_t CafPackets::PacketBytes() const {
+  std::uint64_t sum = 0;
+  for (const std::uint32_t size : sizes) sum += size;
+  return sum;
+}
+
+std::uint64_t CafPackets::WholeFrames() const {
+  if (!has_table || listed_packets == 0) return 0;
+  std::uint64_t total = listed_packets * frames_per_packet;
+  if (last_packet_frames > 0) total -= frames_per_packet - last_packet_frames;
+  const std::uint64_t stated = valid_frames + priming_frames;
+  return stated > 0 ? std::min(total, stated) : total;
+}
+
+std::uint64_t CafPackets::HeldFrames() const {
+  if (sizes.empty()) return 0;
+  if (sizes.size() == listed_packets) return WholeFrames();
+  return std::min<std::uint64_t>(sizes.size() * std::uint64_t(frames_per_packet), WholeFrames());
+}
+
+std::vector<std::uint8_t> AlacConfig(const std::vector<std::uint8_t>& cookie) {
+  std::size_t at = 0;
+  // An older writer's cookie opens with a 'frma' atom, and holds the configuration in an
+  // 'alac' atom after its version, as an M4A's sample entry does.
+  if (Named(cookie, 4, "frma")) {
+    const std::uint64_t length = Big(cookie.data(), 4);
+    if (length < 8 || length > cookie.size()) return {};
+    at = std::size_t(length);
+  }
+  if (Named(cookie, at + 4, "alac") && cookie.size() - at >= 12 + kAlacConfigBytes) at += 12;
+  if (cookie.size() < at + kAlacConfigBytes) return {};
+  return std::vector<std::uint8_t>(cookie.begin() + std::ptrdiff_t(at),
+                                   cookie.begin() + std::ptrdiff_t(at + kAlacConfigBytes));
+}
+
+bool ReadCafPackets(const ByteSource& file, CafPackets& out) {
+  out = CafPackets();
+  const std::vector<std::uint8_t> head = file.ReadBytes(0, kFileHeader);
+  if (!Named(head, 0, "caff") || head.size() < kFileHeader) return false;
+  const std::uint64_t size = file.Size();
+  bool have_description = false, have_data = false, table_cut = false;
+  bool data_size_known = true;
+  std::uint64_t data_declared = 0;  // the packet bytes the data chunk declares
+  std::vector<std::uint8_t> table;
+  std::uint64_t at = kFileHeader;
+  for (int chunk = 0; chunk < kMostChunks && at + kChunkHeader <= size; ++chunk) {
+    const std::vector<std::uint8_t> header = file.ReadBytes(at, kChunkHeader);
+    if (header.size() < kChunkHeader) break;
+    const std::uint64_t declared = Big(header.data() + 4, 8);
+    const std::uint64_t body = at + kChunkHeader;
+    const std::uint64_t left = size - body;
+    const bool past_end = declared > left;
+    if (Named(header, 0, "desc")) {
+      if (declared < kDescription || left < kDescription) {
+        out.fault = "description chunk cut short";
+        return true;
+      }
+      if (!ReadDescription(file.ReadBytes(body, kDescription), out)) return true;
+      have_description = true;
+    } else if (Named(header, 0, "kuki") && !past_end) {
+      if (declared > kMostCookieBytes) {
+        out.fault = "a magic cookie of " + std::to_string(declared) + " bytes";
+        return true;
+      }
+      out.cookie = file.ReadBytes(body, std::size_t(declared));
+    } else if (Named(header, 0, "pakt")) {
+      if (declared > kMostTableBytes) {
+        out.fault = "a packet table of " + std::to_string(declared) + " bytes";
+        return true;
+      }
+      table = file.ReadBytes(body, std::size_t(std::min(declared, left)));
+      table_cut = past_end;
+      out.has_table = table.size() >= kTableHeader;
+    } else if (Named(header, 0, "data")) {
+      // Its first four bytes count the edits; a size of all ones runs to the end.
+      if (left < 4) {
+        out.cut = true;
+        break;
+      }
+      data_size_known = declared != kSizeUnknown;
+      if (data_size_known && declared < 4) {
+        out.fault = "data chunk of " + std::to_string(declared) + " bytes";
+        return true;
+      }
+      out.data_at = body + 4;
+      data_declared = data_size_known ? declared - 4 : left - 4;
+      have_data = true;
+      if (!data_size_known) break;
+    }
+    if (past_end) {
+      // A chunk cut short ends the walk; after the sound's chunks, it may be a file joined
+      // after this one.
+      out.cut = !have_data || !out.has_table || Named(header, 0, "data") || Named(header, 0, "pakt");
+      if (!out.cut && Named(header, 0, "caff") && Big(header.data() + 4, 2) == 1) out.joined_at = at;
+      break;
+    }
+    at = body + declared;
+  }
+  if (!have_description) {
+    out.fault = "no description chunk";
+    return true;
+  }
+  if (out.format == "lpcm" || out.format == "ulaw" || out.format == "alaw") return false;
+  if (out.cookie.empty() && out.cut) {
+    out.has_table = false;  // cut before the cookie: nothing of the sound can be decoded
+    return true;
+  }
+  CheckCookie(out);
+  if (!out.fault.empty()) return true;
+  if (!have_data) {
+    // Cut before it, nothing of the sound can be found; whole without it, it is damaged.
+    if (!out.cut) out.fault = "no data chunk";
+    out.has_table = false;
+    return true;
+  }
+  std::uint64_t packets_end = size;  // the packets lie before it in the file
+  bool table_at_the_end = false;
+  if (!out.has_table && out.cut && have_data && data_size_known) {
+    // The data chunk runs past the end for bytes lost in its middle, not its end: the packet
+    // table written after it still ends the file.
+    out.has_table = table_at_the_end = TableAtTheEnd(file, out.data_at, table, packets_end);
+  }
+  if (!out.has_table) {
+    out.fault = out.cut ? "" : "no packet table";  // cut before it, nothing can be found
+    return true;
+  }
+  out.listed_packets = Big(table.data(), 8);
+  out.valid_frames = Big(table.data() + 8, 8);
+  out.priming_frames = Big(table.data() + 16, 4);
+  out.remainder_frames = Big(table.data() + 20, 4);
+  if (out.listed_packets > kMostPackets) {
+    out.fault = "a packet table of " + std::to_string(out.listed_packets) + " packets";
+    return true;
+  }
+  const std::uint64_t frames = out.listed_packets * out.frames_per_packet;
+  if (out.valid_frames > frames || out.priming_frames + out.remainder_frames > frames - out.valid_frames) {
+    out.fault = "a packet table that counts more frames than its packets hold";
+    return true;
+  }
+  // Each size a variable-length integer, seven bits a byte, the high bit set on all but its last.
+  const std::uint64_t present =
+      std::min(data_declared, packets_end - std::min(packets_end, out.data_at));
+  std::uint64_t listed_bytes = 0;
+  std::uint64_t last_size = 0;
+  std::uint64_t sizes_read = 0;
+  std::size_t p = kTableHeader;
+  while (sizes_read < out.listed_packets) {
+    std::uint64_t value = 0;
+    int bytes = 0;
+    bool ended = false;
+    while (p < table.size() && bytes < 4) {
+      const std::uint8_t b = table[p++];
+      value = value << 7 | (b & 0x7F);
+      ++bytes;
+      if (!(b & 0x80)) {
+        ended = true;
+        break;
+      }
+    }
+    if (!ended) {
+      if (p >= table.size() && table_cut) break;  // the rest of the table is cut off
+      out.fault = p >= table.size() ? "a packet table that lists fewer packets than it counts"
+                                    : "a packet size past any packet's";
+      return true;
+    }
+    if (value == 0 || value > kMostPacketBytes) {
+      out.fault = "a packet of " + std::to_string(value) + " bytes";
+      return true;
+    }
+    listed_bytes += value;
+    last_size = value;
+    if (listed_bytes <= present) out.sizes.push_back(std::uint32_t(value));
+    ++sizes_read;
+  }
+  if (data_size_known && listed_bytes > data_declared) {
+    out.fault = "a packet table that lists " + std::to_string(listed_bytes) +
+                " bytes, of a data chunk of " + std::to_string(data_declared);
+    return true;
+  }
+  out.cut = out.cut || table_cut || listed_bytes > present;
+  // The last packet, where it lies in the file: after those before it, or before the end of
+  // the data chunk that the packet table found at the end follows.
+  std::uint64_t last_at = 0;
+  if (out.sizes.size() == out.listed_packets && !out.sizes.empty()) {
+    last_at = out.data_at + listed_bytes - last_size;
+  } else if (table_at_the_end && sizes_read == out.listed_packets && out.listed_packets > 0) {
+    const std::uint64_t after = data_declared - listed_bytes + last_size;  // it and what follows
+    last_at = packets_end >= out.data_at + after ? packets_end - after : 0;
+  }
+  if (last_at > 0) {
+    const std::vector<std::uint8_t> last = file.ReadBytes(last_at, std::size_t(std::min<std::uint64_t>(8, last_size)));
+    out.last_packet_frames =
+        out.format == "alac" ? AlacPacketFrames(last, out.frames_per_packet) : out.frames_per_packet;
+  }
+  return true;
+}
+
+}  // namespace decodekit
