@@ -1,5 +1,6 @@
 #include "engine/decodekit/CafDecoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -7,6 +8,7 @@
 #include "engine/containers/CafPackets.h"
 #include "engine/decodekit/DecodeLimits.h"
 #include "engine/decodekit/WavFormat.h"
+#include "engine/decodekit/ZeroTail.h"
 
 namespace decodekit {
 namespace {
@@ -166,6 +168,19 @@ void DecodeSamples(const std::uint8_t* data, std::size_t size, DecodedAudio& out
   for (std::size_t s = 0; s < count; ++s)
     out.samples[s] = ReadSample(data + audio_at + s * step, format);
   RequireAudio("CAF", out);
+  // A file made at its full size and stopped, as a WAV can be.
+  PcmSound sound;
+  sound.begin = audio_at;
+  sound.end = audio_at + frames * frame_bytes;
+  sound.frame_bytes = frame_bytes;
+  sound.sample_rate = double(format.wav.sample_rate);
+  sound.frame_peak = [&format, channels, step](const std::uint8_t* frame) {
+    float peak = 0;
+    for (std::size_t c = 0; c < channels; ++c)
+      peak = std::max(peak, std::abs(ReadSample(frame + c * step, format)));
+    return peak;
+  };
+  out.zeros_from_seconds = ZerosToTheEndFrom(MemorySource(data, size), sound);
 }
 
 }  // namespace

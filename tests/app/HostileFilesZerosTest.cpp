@@ -46,6 +46,7 @@ TEST_F(HostileFiles, APcmFileMadeAtItsFullSizeAndStoppedIsTold) {
   run("sox", {In("song.wav"), In("song.aif")});
   run("sox", {In("song.wav"), "-c", "2", "-b", "24", In("stereo 24-bit.wav")});
   run("sox", {In("song.wav"), In("padded.wav"), "pad", "0", "3"});
+  run("ffmpeg", {"-v", "error", "-y", "-i", In("song.wav"), In("song.caf")});
   run("ffmpeg",
       {"-v", "error", "-y", "-i", In("song.wav"), "-rf64", "always", In("song rf64.wav")});
   std::vector<char> bw64 = ReadFile(In("song rf64.wav"));
@@ -68,6 +69,9 @@ TEST_F(HostileFiles, APcmFileMadeAtItsFullSizeAndStoppedIsTold) {
       {"rf64, zeros from its fifth piece.wav",
        ZeroedFrom(ReadFile(In("song rf64.wav")), 4 * kPiece), "0.7", 2000},
       {"bw64, zeros from its fifth piece.wav", ZeroedFrom(bw64, 4 * kPiece), "0.7", 2000},
+      {"the song.caf", ReadFile(In("song.caf")), nullptr, 2000},
+      {"caf, zeros from its fifth piece.caf", ZeroedFrom(ReadFile(In("song.caf")), 4 * kPiece),
+       "0.7", 2000},
       {"stereo 24-bit, zeros from its fifth piece.wav",
        ZeroedFrom(ReadFile(In("stereo 24-bit.wav")), 4 * kPiece), "0.2", 2000},
       // What a song's own making ends in.
