@@ -94,7 +94,9 @@ class Walk {
     if (sound_.stream < 0) return length;
     length.cut = cut_;
     length.held_seconds = held_units_ * sound_.unit_seconds;
-    length.whole_seconds = sound_.whole_seconds;
+    // Damage the walk found chunks after is in the middle: what the chunks hold is the
+    // measure, not the length the header names, which only a cut file falls short of.
+    if (cut_ || !resynchronised_) length.whole_seconds = sound_.whole_seconds;
     return length;
   }
 
@@ -149,6 +151,7 @@ class Walk {
       }
       if (!Known(h)) {
         at = NextChunk(at + 1, end);
+        resynchronised_ = resynchronised_ || at < end;
         continue;
       }
       if (Is(h, "LIST")) {
@@ -162,6 +165,7 @@ class Walk {
           return;
         }
         at = NextChunk(at + 1, end);
+        resynchronised_ = resynchronised_ || at < end;
         continue;
       }
       in_step_ = true;
@@ -207,6 +211,7 @@ class Walk {
   double held_units_ = 0;
   bool in_step_ = false;
   bool cut_ = false;
+  bool resynchronised_ = false;  // the walk lost its place and found chunks after it
 };
 
 }  // namespace

@@ -225,7 +225,11 @@ class Walk {
       }
       length.held_seconds = HeldSeconds(sounds_) + last;
     }
-    if (duration_ > 0 && (!pictures_ || cut_)) length.whole_seconds = duration_;
+    // Damage the walk found tags after is in the middle: the tags' times are the measure, not
+    // the duration the file names, which only a cut file falls short of.
+    const bool damaged_in_middle = !sounds_.empty() && sounds_.back().stretch > 0;
+    if (duration_ > 0 && (cut_ || (!pictures_ && !damaged_in_middle)))
+      length.whole_seconds = duration_;
     return length;
   }
 

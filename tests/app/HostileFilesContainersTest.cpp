@@ -452,6 +452,9 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"avi cut at half.avi", Cut(avi, 0.5), 1, kEndsEarly},
       {"video avi cut at half.avi", Cut(avi_video, 0.5), 1, kEndsEarly},
       {"video flv with 16 KiB missing at half.flv", Missing(flv_video, 16384), 1, kDamagedSomewhere},
+      // Sound alone: the tags or chunks after the damage are held, so it lies in the middle.
+      {"flv with 16 KiB missing at half.flv", Missing(flv, 16384), 1, kDamagedSomewhere},
+      {"avi with 16 KiB at half written twice.avi", WrittenTwice(avi, 16384), 1, kDamagedSomewhere},
       {"avi made at its full size and stopped.avi", stopped(avi), 1, kEndsEarly},
       {"video flv made at its full size and stopped.flv", stopped(flv_video), 1, kEndsEarly},
       {"song.au", au, 0, nullptr},

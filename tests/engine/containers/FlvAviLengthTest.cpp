@@ -90,6 +90,7 @@ TEST_F(FlvAviLength, SoundIsHeldPastDamageAndOnlyACutOrAStoppedDownloadIsCalledC
       Bytes bytes;
       bool cut;
       double least, most;  // of the sound held, in seconds
+      bool in_the_middle = false;  // damage with sound after it: no whole is named
     };
     const double sixteen_kib = kSeconds * 16384 / double(whole.size());
     const Case cases[] = {
@@ -101,9 +102,9 @@ TEST_F(FlvAviLength, SoundIsHeldPastDamageAndOnlyACutOrAStoppedDownloadIsCalledC
         // An FLV's tags carry their times: what they cover holds the time of what is missing.
         {"with 16 KiB missing at half", missing, false,
          form.flv ? kSeconds - 0.05 : kSeconds - 2 * sixteen_kib - 0.1,
-         form.flv ? kSeconds + 0.1 : kSeconds - sixteen_kib + 0.1},
+         form.flv ? kSeconds + 0.1 : kSeconds - sixteen_kib + 0.1, true},
         {"with 16 KiB at half written twice", twice, false, kSeconds - 0.1,
-         kSeconds + sixteen_kib + 0.1},
+         kSeconds + sixteen_kib + 0.1, true},
         {"made at its full size and stopped at 30 %", stopped, true, kSeconds * 0.2,
          kSeconds * 0.35},
     };
@@ -113,6 +114,7 @@ TEST_F(FlvAviLength, SoundIsHeldPastDamageAndOnlyACutOrAStoppedDownloadIsCalledC
       EXPECT_EQ(length.cut, c.cut);
       EXPECT_GE(length.held_seconds, c.least);
       EXPECT_LE(length.held_seconds, c.most);
+      if (c.in_the_middle) EXPECT_EQ(length.whole_seconds, -1);
     }
   }
 }
