@@ -245,6 +245,9 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       "video.flv", pictures + QStringList{"-map", "0:a", "-map", "1:v", "-c:v", "flv1", "-c:a", "libmp3lame"},
       {"-i", In("song.wav")});
   const std::vector<char> avi = made("song.avi", {"-c:a", "pcm_s16le"});
+  // Long enough for tags after a missing 16 KiB piece.
+  const std::vector<char> long_flv =
+      made_from("long.flv", long_tone + QStringList{"-c:a", "libmp3lame"});
   const std::vector<char> avi_video = made(
       "video.avi", pictures + QStringList{"-map", "0:a", "-map", "1:v", "-c:v", "mpeg4", "-c:a", "libmp3lame"},
       {"-i", In("song.wav")});
@@ -453,7 +456,7 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"video avi cut at half.avi", Cut(avi_video, 0.5), 1, kEndsEarly},
       {"video flv with 16 KiB missing at half.flv", Missing(flv_video, 16384), 1, kDamagedSomewhere},
       // Sound alone: the tags or chunks after the damage are held, so it lies in the middle.
-      {"flv with 16 KiB missing at half.flv", Missing(flv, 16384), 1, kDamagedSomewhere},
+      {"flv with 16 KiB missing at half.flv", Missing(long_flv, 16384), 1, kDamagedSomewhere},
       {"avi with 16 KiB at half written twice.avi", WrittenTwice(avi, 16384), 1, kDamagedSomewhere},
       {"avi made at its full size and stopped.avi", stopped(avi), 1, kEndsEarly},
       {"video flv made at its full size and stopped.flv", stopped(flv_video), 1, kEndsEarly},
