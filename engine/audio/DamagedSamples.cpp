@@ -89,6 +89,22 @@ std::vector<bool> FindBursts(const std::vector<float>& peaks, std::vector<bool>&
   return burst;
 }
 
+// The suspect spans, with a span for each lone burst of a lossy decode (kLoneBurstLevel).
+Spans WithLoneBursts(const std::vector<float>& peaks, std::size_t width, Spans suspect) {
+  for (std::size_t w = 0; w < peaks.size();) {
+    if (peaks[w] <= kLoneBurstLevel) {
+      ++w;
+      continue;
+    }
+    std::size_t end = w;
+    while (end < peaks.size() && peaks[end] > kLoneBurstLevel) ++end;
+    if (end - w <= kLoneBurstWindows)
+      suspect.emplace_back(std::int64_t(w * width), std::int64_t(end * width));
+    w = end;
+  }
+  return suspect;
+}
+
 }  // namespace
 
 Found FindDamage(const float* interleaved, std::size_t frames, std::int32_t channels,
@@ -121,9 +137,10 @@ Found FindDamage(const float* interleaved, std::size_t frames, std::int32_t chan
     if (loudest > 1.0f && loudest > kSpikeRatio * second) damaged[w] = true;
     peaks[w] = loudest;
   }
+  const Spans evidence = burst_level > 0 ? WithLoneBursts(peaks, width, suspect) : suspect;
   const std::vector<bool> burst =
-      burst_level > 0 && !suspect.empty()
-          ? FindBursts(peaks, damaged, burst_level, FlankLevels(peaks, width, suspect))
+      burst_level > 0 && !evidence.empty()
+          ? FindBursts(peaks, damaged, burst_level, FlankLevels(peaks, width, evidence))
           : std::vector<bool>(windows, false);
   for (std::size_t w = 0; w < windows; ++w) {
     if (!burst[w]) continue;

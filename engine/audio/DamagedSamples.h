@@ -29,6 +29,14 @@ constexpr std::size_t kSongLevelSetAside = 300;
 constexpr std::size_t kSuspectMarginWindows = 1;
 constexpr std::size_t kFlankWindows = 10;
 
+// A lossy frame that decodes to four times full scale (+12 dB) or more, for no longer than two
+// frames and their overlap (60 ms), is out of step with the frames on both sides by its shape:
+// a float master's climax past full scale, or a clipped take's overshoot through an encoder,
+// rises and falls with the music over longer than that. Such a run is evidence of its own,
+// held to the burst's test against the music on both sides (kBurstRatio).
+constexpr float kLoneBurstLevel = 4.0f;
+constexpr std::size_t kLoneBurstWindows = 6;
+
 // Frames [first, end) where the stream's evidence says its audio may be damaged.
 using Spans = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
@@ -45,8 +53,9 @@ struct Found {
 // it lies in a run (kRunGapWindows), or when burst_level is set, a suspect span reaches it and
 // it is a burst (kBurstRatio), or stands above the song's level at most kRunGapWindows from a
 // burst or from another such window, within the suspect spans (a transform's overlap, or a
-// frame decoded out of step, carries the burst on). No level alone makes a burst: a climax, a
-// clipped take or applause is as loud as that.
+// frame decoded out of step, carries the burst on), or a lone burst (kLoneBurstLevel) makes
+// its own span. No level alone makes a burst: a climax, a clipped take or applause is as loud
+// as that.
 std::size_t WindowFrames(std::int32_t sample_rate);
 Found FindDamage(const float* interleaved, std::size_t frames, std::int32_t channels,
                  std::size_t window_frames, float burst_level = 0, const Spans& suspect = {});

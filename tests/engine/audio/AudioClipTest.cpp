@@ -192,8 +192,16 @@ TEST(AudioClip, DamagedFloatSamplesDoNotSetTheScale) {
       {"that climax with a frame out of step at its onset, loud as the climax after it",
        louder(sine(0.575f, rate), 8800, 4400, 4.27f), 0.575f * 4.27f, 0, -1, lossy, {0, 0},
        {{8800, 9460}}},
+      // Far past what any master carries through an encoder, for no longer than two frames:
+      // out of step with the frames on both sides by its shape alone.
       {"a lossy frame's burst where the stream shows no frame out of step",
-       burst(sine(0.5f, rate), 8800, 660), 937.0f, 0, -1, lossy},
+       burst(sine(0.5f, rate), 8800, 660), 0.5f, 0.03, 0.399, lossy, {8800, 9460}},
+      {"a lossy burst of 0.2 s at +65 dB where the stream shows no frame out of step",
+       burst(sine(0.5f, rate), 8800, 4400), 937.0f, 0, -1, lossy},
+      {"a lossy copy's lone crest at +11 dBFS, a frame long",
+       louder(sine(0.5f, rate), 8800, 660, 7.0f), 3.5f, 0, -1, lossy},
+      {"a lossy copy's climax at +13 dBFS, 0.2 s long",
+       louder(sine(0.5f, rate), 8800, 4400, 9.0f), 4.5f, 0, -1, lossy},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
