@@ -354,12 +354,38 @@ TEST_F(ContainerLength, DamageAnywhereKeepsEveryReadInsideTheFile) {
   }
 }
 
+// A file of which some ranges may not be read: a read that reaches into one fails the test and
+// gets nothing. What the ranges are is the form's own (the classes below find them).
+class RangesUnread : public decodekit::ByteSource {
+ public:
+  explicit RangesUnread(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+  bool HasPayloads() const { return !unread_.empty(); }
+  std::uint64_t Size() const override { return bytes_.size(); }
+  std::size_t Read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const override {
+    if (offset >= bytes_.size()) return 0;
+    count = std::size_t(std::min<std::uint64_t>(count, bytes_.size() - offset));
+    for (const auto& [from, to] : unread_) {
+      if (offset < to && offset + count > from) {
+        ADD_FAILURE() << "read " << count << " bytes at " << offset << ", in a payload's data from "
+                      << from;
+        return 0;
+      }
+    }
+    std::memcpy(out, bytes_.data() + offset, count);
+    return count;
+  }
+
+ protected:
+  const std::vector<std::uint8_t>& bytes_;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> unread_;
+};
+
 // A Matroska file whose blocks' payloads may not be read: a read that reaches past a block's
 // track number, timestamp and flags fails the test and gets nothing. The blocks are found by a
 // walk into the segment, its clusters and block groups, whatever their sizes say.
-class PayloadUnread : public decodekit::ByteSource {
+class PayloadUnread : public RangesUnread {
  public:
-  explicit PayloadUnread(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {
+  explicit PayloadUnread(const std::vector<std::uint8_t>& bytes) : RangesUnread(bytes) {
     const auto number = [this](std::size_t at, std::uint64_t& value, bool keep_marker) {
       if (at >= bytes_.size()) return 0;
       int width = 1;
@@ -384,30 +410,11 @@ class PayloadUnread : public decodekit::ByteSource {
       if (id == 0xA3 || id == 0xA1) {
         std::uint64_t track = 0;
         const std::size_t head = std::size_t(number(body, track, false)) + 3;
-        if (head < size) payloads_.emplace_back(body + head, body + size);
+        if (head < size) unread_.emplace_back(body + head, body + size);
       }
       at = body + std::size_t(size);
     }
   }
-  bool HasPayloads() const { return !payloads_.empty(); }
-  std::uint64_t Size() const override { return bytes_.size(); }
-  std::size_t Read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const override {
-    if (offset >= bytes_.size()) return 0;
-    count = std::size_t(std::min<std::uint64_t>(count, bytes_.size() - offset));
-    for (const auto& [from, to] : payloads_) {
-      if (offset < to && offset + count > from) {
-        ADD_FAILURE() << "read " << count << " bytes at " << offset << ", in a payload from "
-                      << from;
-        return 0;
-      }
-    }
-    std::memcpy(out, bytes_.data() + offset, count);
-    return count;
-  }
-
- private:
-  const std::vector<std::uint8_t>& bytes_;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> payloads_;
 };
 
 // The measure reads a Matroska file's element heads where it needs them, never a block's
@@ -691,9 +698,9 @@ std::uint64_t Little(const std::vector<std::uint8_t>& bytes, std::size_t at, int
 // (its stream, object fields, replicated data and length) fails the test and gets nothing. The
 // payloads are found by a walk through each packet of the file properties' size, as far as
 // the bytes go.
-class PacketDataUnread : public decodekit::ByteSource {
+class PacketDataUnread : public RangesUnread {
  public:
-  explicit PacketDataUnread(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {
+  explicit PacketDataUnread(const std::vector<std::uint8_t>& bytes) : RangesUnread(bytes) {
     static const std::uint8_t kFileProperties[4] = {0xA1, 0xDC, 0xAB, 0x8C};
     const std::size_t header = std::size_t(Little(bytes_, 16, 8));
     const auto header_end = bytes_.begin() + std::ptrdiff_t(header);
@@ -731,30 +738,11 @@ class PacketDataUnread : public decodekit::ByteSource {
         field(property_flags >> 2);                 // the offset into it, or its time
         at += std::size_t(field(property_flags));  // the replicated data
         const std::size_t length = several ? std::size_t(field(length_type)) : end - at;
-        data_.emplace_back(at, at + length);
+        unread_.emplace_back(at, at + length);
         at += length;
       }
     }
   }
-  bool HasPayloads() const { return !data_.empty(); }
-  std::uint64_t Size() const override { return bytes_.size(); }
-  std::size_t Read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const override {
-    if (offset >= bytes_.size()) return 0;
-    count = std::size_t(std::min<std::uint64_t>(count, bytes_.size() - offset));
-    for (const auto& [from, to] : data_) {
-      if (offset < to && offset + count > from) {
-        ADD_FAILURE() << "read " << count << " bytes at " << offset << ", in a payload's data from "
-                      << from;
-        return 0;
-      }
-    }
-    std::memcpy(out, bytes_.data() + offset, count);
-    return count;
-  }
-
- private:
-  const std::vector<std::uint8_t>& bytes_;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> data_;
 };
 
 }  // namespace
