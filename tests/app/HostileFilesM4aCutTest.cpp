@@ -298,3 +298,80 @@ TEST_F(HostileFiles, AFragmentedM4aIsReadOnPastDamageInItsMiddle) {
     EXPECT_EQ(lengths.first(), lengths.last()) << c.name;
   }
 }
+
+// A range inside the one media data box written twice (a resumed download) or missing: every
+// box and sample after it stands that many bytes from where the sizes and tables put it. The
+// file is told damaged in the middle, not refused as a format unsupported or read on through
+// shifted samples, and reads at about its whole length: the media data is put back in place.
+TEST_F(HostileFiles, ARangeWrittenTwiceOrMissingInAnMp4sMediaDataIsPutBackInPlace) {
+  const auto run = [](const QStringList& arguments) {
+    QProcess tool;
+    tool.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments);
+    return tool.waitForFinished(kToolBoundMs) && tool.exitStatus() == QProcess::NormalExit &&
+           tool.exitCode() == 0;
+  };
+  ASSERT_TRUE(run({"-stream_loop", "3", "-i", In("song.wav"), "-ac", "2", In("eight.wav")}))
+      << "ffmpeg (scripts/install-deps.sh)";
+  ASSERT_TRUE(run({"-stream_loop", "9", "-i", In("song.wav"), "-ac", "2", In("twenty.wav")}));
+  const struct {
+    const char* name;
+    QStringList options;
+  } forms[] = {
+      // The movie box last, ffmpeg's default: the media data's size ends where it does not.
+      {"AAC, movie last.m4a", {"-i", In("eight.wav"), "-c:a", "aac"}},
+      {"ALAC, movie last.m4a", {"-i", In("eight.wav"), "-c:a", "alac"}},
+      {"PCM 24-bit, movie last.mov", {"-i", In("eight.wav"), "-c:a", "pcm_s24le"}},
+      // One fragment for all of its packets: its runs' offsets shift as a table's do.
+      {"Opus, fragmented.mp4",
+       {"-i", In("twenty.wav"), "-c:a", "libopus", "-movflags", "frag_keyframe+empty_moov"}},
+  };
+  using Bytes = std::vector<char>;
+  std::map<QString, Bytes> made;
+  std::map<QString, double> whole_seconds;
+  for (const auto& form : forms) {
+    ASSERT_TRUE(run(form.options + QStringList{In(form.name)})) << form.name;
+    made[form.name] = ReadFile(In(form.name));
+    const Outcome whole = RunProgram({"-a", In(form.name), "-l"});
+    ExpectOutcome(whole, 0, QString(), form.name);
+    const QStringList length = whole.out.filter("AUDIO_LENGTH=");
+    ASSERT_FALSE(length.isEmpty()) << form.name;
+    whole_seconds[form.name] = QString(length.first()).remove("AUDIO_LENGTH=").remove(" ms").toDouble() / 1000;
+  }
+  // count bytes before the middle written again after themselves, or count from it missing.
+  const auto twice = [&made](const char* form, std::size_t count) {
+    Bytes b = made[form];
+    const auto half = std::ptrdiff_t(b.size() / 2);
+    const Bytes range(b.begin() + half - std::ptrdiff_t(count), b.begin() + half);
+    b.insert(b.begin() + half, range.begin(), range.end());
+    return b;
+  };
+  const auto missing = [&made](const char* form, std::size_t count) {
+    Bytes b = made[form];
+    const auto half = b.begin() + std::ptrdiff_t(b.size() / 2);
+    b.erase(half, half + std::ptrdiff_t(count));
+    return b;
+  };
+  const char kDamagedMiddle[] = "The file is damaged in the middle of its stream: *";
+  const struct {
+    const char* name;
+    const char* form;
+    Bytes bytes;
+  } cases[] = {
+      {"AAC, movie last, 4 KiB written twice.m4a", "AAC, movie last.m4a", twice("AAC, movie last.m4a", 4096)},
+      {"AAC, movie last, 4 KiB missing.m4a", "AAC, movie last.m4a", missing("AAC, movie last.m4a", 4096)},
+      {"ALAC, movie last, 4 KiB written twice.m4a", "ALAC, movie last.m4a", twice("ALAC, movie last.m4a", 4096)},
+      {"ALAC, movie last, 4 KiB missing.m4a", "ALAC, movie last.m4a", missing("ALAC, movie last.m4a", 4096)},
+      {"PCM 24-bit, movie last, 4 KiB written twice.mov", "PCM 24-bit, movie last.mov",
+       twice("PCM 24-bit, movie last.mov", 4096)},
+      {"Opus, fragmented, 64 KiB written twice.mp4", "Opus, fragmented.mp4", twice("Opus, fragmented.mp4", 65536)},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(WriteFile(In(c.name), c.bytes));
+    const Outcome length = RunProgram({"-a", In(c.name), "-l"});
+    ExpectOutcome(length, 1, kDamagedMiddle, c.name);
+    const QStringList told = length.out.filter("AUDIO_LENGTH=");
+    ASSERT_FALSE(told.isEmpty()) << c.name;
+    const double read = QString(told.first()).remove("AUDIO_LENGTH=").remove(" ms").toDouble() / 1000;
+    EXPECT_NEAR(read, whole_seconds[c.form], 1.5) << c.name << ": " << length.out.join('\n').toStdString();
+  }
+}
