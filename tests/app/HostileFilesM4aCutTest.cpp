@@ -144,6 +144,11 @@ TEST_F(HostileFiles, AnM4aCutShortIsToldInEveryLayout) {
   const char kDamagedMiddle[] =
       "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its music that could not be "
       "decoded, beginning at *.* s.";
+  // One media data box for all the fragments' samples: the range written twice is found
+  // after itself, and read once.
+  const char kTwicePassedOver[] =
+      "The file is damaged in the middle of its stream: 8.0 s were read, and *.* s of its music written twice, "
+      "beginning at *.* s, were read once.";
   const char kAnnounced[] = "The file ends after *.* s of the 8.0 s it announces.";
   const char kMidStream[] = "The file ends after *.* s, in the middle of its stream: the rest is missing.";
   const char kNoneRead[] = "The file ends before any of its audio can be read: the rest is missing.";
@@ -180,7 +185,7 @@ TEST_F(HostileFiles, AnM4aCutShortIsToldInEveryLayout) {
       {"AAC, a fragment a frame, written twice at half.m4a", twice_at_half("AAC, a fragment a frame.m4a"),
        kDamagedMiddle, false},
       {"AAC, separate fragments, written twice at half.m4a", twice_at_half("AAC, separate fragments.m4a"),
-       kDamagedMiddle, false},
+       kTwicePassedOver, false},
       // Left unfinished by a download: zeros from a piece to the end, told against the length the
       // file names, or reckoned from the zeros where it names none; or a proxy's page after a cut.
       {"AAC, GStreamer's fragments, zeros from 50 %.m4a", ZeroedFrom(made[gst_form], 0.5),
@@ -352,18 +357,26 @@ TEST_F(HostileFiles, ARangeWrittenTwiceOrMissingInAnMp4sMediaDataIsPutBackInPlac
     return b;
   };
   const char kDamagedMiddle[] = "The file is damaged in the middle of its stream: *";
+  // A range written twice is read once, the file's whole; one missing costs the samples it
+  // touched, and those the decoder makes nothing of around them.
+  constexpr double kWhole = 0.05;
+  constexpr double kTouched = 1.5;
   const struct {
     const char* name;
     const char* form;
     Bytes bytes;
+    double within;  // seconds of the undamaged file's length
   } cases[] = {
-      {"AAC, movie last, 4 KiB written twice.m4a", "AAC, movie last.m4a", twice("AAC, movie last.m4a", 4096)},
-      {"AAC, movie last, 4 KiB missing.m4a", "AAC, movie last.m4a", missing("AAC, movie last.m4a", 4096)},
-      {"ALAC, movie last, 4 KiB written twice.m4a", "ALAC, movie last.m4a", twice("ALAC, movie last.m4a", 4096)},
-      {"ALAC, movie last, 4 KiB missing.m4a", "ALAC, movie last.m4a", missing("ALAC, movie last.m4a", 4096)},
+      {"AAC, movie last, 4 KiB written twice.m4a", "AAC, movie last.m4a", twice("AAC, movie last.m4a", 4096), kWhole},
+      {"AAC, movie last, 4 KiB missing.m4a", "AAC, movie last.m4a", missing("AAC, movie last.m4a", 4096), kTouched},
+      {"ALAC, movie last, 4 KiB written twice.m4a", "ALAC, movie last.m4a", twice("ALAC, movie last.m4a", 4096),
+       kWhole},
+      {"ALAC, movie last, 4 KiB missing.m4a", "ALAC, movie last.m4a", missing("ALAC, movie last.m4a", 4096),
+       kTouched},
       {"PCM 24-bit, movie last, 4 KiB written twice.mov", "PCM 24-bit, movie last.mov",
-       twice("PCM 24-bit, movie last.mov", 4096)},
-      {"Opus, fragmented, 64 KiB written twice.mp4", "Opus, fragmented.mp4", twice("Opus, fragmented.mp4", 65536)},
+       twice("PCM 24-bit, movie last.mov", 4096), kWhole},
+      {"Opus, fragmented, 64 KiB written twice.mp4", "Opus, fragmented.mp4", twice("Opus, fragmented.mp4", 65536),
+       kWhole},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(WriteFile(In(c.name), c.bytes));
@@ -372,6 +385,6 @@ TEST_F(HostileFiles, ARangeWrittenTwiceOrMissingInAnMp4sMediaDataIsPutBackInPlac
     const QStringList told = length.out.filter("AUDIO_LENGTH=");
     ASSERT_FALSE(told.isEmpty()) << c.name;
     const double read = QString(told.first()).remove("AUDIO_LENGTH=").remove(" ms").toDouble() / 1000;
-    EXPECT_NEAR(read, whole_seconds[c.form], 1.5) << c.name << ": " << length.out.join('\n').toStdString();
+    EXPECT_NEAR(read, whole_seconds[c.form], c.within) << c.name << ": " << length.out.join('\n').toStdString();
   }
 }
