@@ -169,14 +169,15 @@ void Audio::ReportPlatformShortfall(std::int64_t frames, std::int64_t placed,
     return;
   }
   // A range of the media data written twice or missing, put back in place: damage however
-  // little it cost, which the decoder's output may not show (it decodes what stands there).
-  if (left_out <= decodekit::kUntoldLossSeconds && platform_shifted_) {
-    if (platform_twice_passed_ > 0) {
-      TellTwicePassedOver(read, platform_twice_passed_, platform_missing_from_);
-    } else {
-      TellPassedOver(std::max(0.0, read - platform_damaged_), platform_damaged_, false, 0,
-                     platform_missing_from_);
-    }
+  // little it cost, which the decoder's output may not show (it may make silence of the zeros
+  // standing for what is missing).
+  if (platform_shifted_ && platform_twice_passed_ > 0 && left_out <= decodekit::kUntoldLossSeconds) {
+    TellTwicePassedOver(read, platform_twice_passed_, platform_missing_from_);
+    return;
+  }
+  if (platform_shifted_ && platform_twice_passed_ <= 0) {
+    const double silenced = std::max(0.0, platform_damaged_ - left_out);
+    TellPassedOver(std::max(0.0, read - silenced), left_out + silenced, false, 0, platform_missing_from_);
     return;
   }
   if (left_out <= decodekit::kUntoldLossSeconds) return;

@@ -181,10 +181,8 @@ ContainerLength Measure(const ByteSource& file, bool find_shift, SoundTable* tab
   if (!movie.measured) return length;
   movie.fragmented |= fragments;
   for (Track& track : movie.tracks) TallyTable(track, size);
-  if (table) {
-    const auto sound = std::find_if(movie.tracks.begin(), movie.tracks.end(), [](const Track& t) { return t.sound; });
-    if (sound != movie.tracks.end()) *table = {SamplesOfTable(*sound), sound->timescale, sound->skipped};
-  }
+  const auto sound = std::find_if(movie.tracks.begin(), movie.tracks.end(), [](const Track& t) { return t.sound; });
+  if (table && sound != movie.tracks.end()) sound->keep_places = true;
   std::vector<double> table_held;
   for (const Track& track : movie.tracks) table_held.push_back(track.samples.held_ticks);
   // The segment indexes of the sound tracks: one for them all gives their whole length.
@@ -216,6 +214,15 @@ ContainerLength Measure(const ByteSource& file, bool find_shift, SoundTable* tab
       if (track.span.count > 0 && track.span.timed)
         track.samples.held_ticks = table_held[i] + track.span.Ticks();
     }
+  }
+  if (table && sound != movie.tracks.end()) {
+    std::vector<PlacedSample> samples = SamplesOfTable(*sound);
+    if (samples.empty()) {
+      samples = std::move(sound->places);
+      std::stable_sort(samples.begin(), samples.end(),
+                       [](const PlacedSample& a, const PlacedSample& b) { return a.offset < b.offset; });
+    }
+    *table = {std::move(samples), sound->timescale, sound->skipped};
   }
   double held = -1;
   double whole = -1;

@@ -19,12 +19,10 @@ constexpr std::size_t kLearnedSamples = 64;
 constexpr std::size_t kMostStarts = 4;
 // Samples in a row that must look right at a place for it to be theirs.
 constexpr std::size_t kRun = 4;
-// Zeros stand in for a missing range up to this; a longer one is filled with the file's own
-// bytes, as undecodable as zeros, so that the stream's text stays short.
-constexpr std::uint64_t kMostZeroFill = 16 * 1024;
+// Zeros stand in for a missing range (decoders make silence or nothing of them) up to this;
+// past it, the range is no shift a download leaves.
+constexpr std::uint64_t kMostZeroFill = 64u << 20;
 constexpr std::size_t kScanBlock = 1 << 20;
-// Ten hours of AAC at 48 kHz.
-constexpr std::uint64_t kMostTableSamples = 1u << 21;
 
 // A box that a chain after the media data may open with: its first child is the one its
 // writers put first.
@@ -110,22 +108,13 @@ SampleLook Learn(const ByteSource& file, const std::vector<PlacedSample>& sample
   return look;
 }
 
-void AddFill(ResumedStream& stream, std::uint64_t at, std::uint64_t count, std::uint64_t size) {
-  if (count <= kMostZeroFill) {
-    for (std::uint64_t done = 0; done < count; done += 1024)
-      stream.push_back({0, 0, std::vector<std::uint8_t>(std::size_t(std::min<std::uint64_t>(1024, count - done)), 0)});
-    return;
-  }
-  const std::uint64_t from = at + count <= size ? at : at - count;
-  stream.push_back({from, from + count, {}});
-}
 
 }  // namespace
 
 std::vector<PlacedSample> SamplesOfTable(const Track& track) {
   std::vector<PlacedSample> samples;
   if (!track.valid || !track.chunks || !track.sizes || track.constant_size > 0 ||
-      track.sample_count > kMostTableSamples || track.stsc_entries == 0)
+      track.sample_count > kMostPlacedSamples || track.stsc_entries == 0)
     return samples;
   // Each sample's start, from the time table.
   std::vector<double> times;
@@ -249,10 +238,11 @@ MediaRepair RepairMediaShift(const ByteSource& file, const MediaShift& shift,
     return repair;
   }
   const std::uint64_t missing = std::uint64_t(-n);
-  if (first_moved.offset < missing || first_moved.offset - missing < shift.body_at) return repair;
+  if (missing > kMostZeroFill || first_moved.offset < missing || first_moved.offset - missing < shift.body_at)
+    return repair;
   const std::uint64_t at = first_moved.offset - missing;  // where the range was, in the file
   repair.stream.push_back({0, at, {}});
-  AddFill(repair.stream, at, missing, size);
+  repair.stream.push_back({0, 0, std::vector<std::uint8_t>(std::size_t(missing), 0)});
   repair.stream.push_back({at, size, {}});
   tally(at, first_moved.offset);
   return repair;

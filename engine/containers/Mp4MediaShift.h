@@ -33,13 +33,6 @@ struct MediaShift {
 // a few bytes before or after.
 MediaShift FindMediaShift(const ByteSource& file, const TopBox& mdat);
 
-// A sample of a track's table: where the table places it, its bytes and its start in ticks.
-struct PlacedSample {
-  std::uint64_t offset = 0;
-  std::uint64_t size = 0;
-  double time = 0;
-};
-
 // The samples of a track's own table in the order of the file; none where they are of one
 // size (raw PCM, no framing to look at) or more than a measure holds.
 std::vector<PlacedSample> SamplesOfTable(const Track& track);
@@ -59,7 +52,8 @@ struct MediaRepair {
 };
 
 // The stream that puts every sample after the range back where the tables place it. samples:
-// the sound track's table in the order of the file, empty where none is known (fragments);
+// the sound track's, by its table or its fragments' runs, in the order of the file; empty
+// where none are known;
 // a range missing is placed by them alone, a range written twice by its repeat where the bytes
 // show it, else by them.
 MediaRepair RepairMediaShift(const ByteSource& file, const MediaShift& shift,

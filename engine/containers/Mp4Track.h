@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace decodekit {
 namespace mp4 {
@@ -50,6 +51,16 @@ struct FragmentSpan {
   double Ticks() const { return closed + std::max(0.0, held_end - first); }
 };
 
+// A sample as its table or run places it: its offset, its bytes and its start in ticks.
+struct PlacedSample {
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+  double time = 0;
+};
+
+// The most samples whose places are kept: ten hours of AAC at 48 kHz.
+constexpr std::size_t kMostPlacedSamples = std::size_t(1) << 21;
+
 struct Track {
   std::uint32_t id = 0;
   bool sound = false;
@@ -74,6 +85,9 @@ struct Track {
   std::uint64_t default_size = 0;
   SampleTally samples;
   FragmentSpan span;
+  // Where its fragments' runs place each sample of a size of its own, where asked for.
+  bool keep_places = false;
+  std::vector<PlacedSample> places;
 };
 
 // The track in a trak box's body.
