@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "engine/containers/FileTail.h"
 #include "engine/containers/Mp4Boxes.h"
 
 namespace decodekit {
@@ -14,7 +15,8 @@ namespace {
 // The boxes a chain after the media data may be followed through, and how many at the most.
 constexpr int kMostChainedBoxes = 1 << 16;
 constexpr std::size_t kMostCandidates = 64;
-// The earliest samples, which the range lies after, give the look of every sample's start.
+// The earliest samples, an eighth of them up to this, give the look of every sample's start:
+// the range lies after them.
 constexpr std::size_t kLearnedSamples = 64;
 constexpr std::size_t kMostStarts = 4;
 // Samples in a row that must look right at a place for it to be theirs.
@@ -33,10 +35,11 @@ bool OpensChain(const std::uint8_t* head) {
   return false;
 }
 
-// From at, whole boxes of the types writers give, the first opening a chain, to the end.
-bool ChainToEnd(const ByteSource& file, std::uint64_t at) {
+// From at, whole boxes of the types writers give, the first opening a chain, to the end of the
+// file or to the tags and zeros from tail on.
+bool ChainToEnd(const ByteSource& file, std::uint64_t at, std::uint64_t tail) {
   const std::uint64_t size = file.Size();
-  for (int count = 0; at < size && count < kMostChainedBoxes; ++count) {
+  for (int count = 0; at < size && (at != tail || count == 0) && count < kMostChainedBoxes; ++count) {
     std::uint8_t head[16] = {};
     if (size - at < 16 || file.Read(at, head, sizeof head) != sizeof head) return false;
     if (count == 0 && !OpensChain(head)) return false;
@@ -49,7 +52,7 @@ bool ChainToEnd(const ByteSource& file, std::uint64_t at) {
     if (!KnownTopType(head + 4) || length < header || length > size - at) return false;
     at += length;
   }
-  return at == size;
+  return at == size || at == tail;
 }
 
 std::int64_t Signed(std::uint64_t value) { return std::int64_t(value); }
@@ -96,7 +99,8 @@ struct SampleLook {
 
 SampleLook Learn(const ByteSource& file, const std::vector<PlacedSample>& samples) {
   SampleLook look;
-  const std::size_t count = std::min(kLearnedSamples, samples.size());
+  if (samples.size() < 4 * kRun) return look;
+  const std::size_t count = std::min(kLearnedSamples, std::max(2 * kRun, samples.size() / 8));
   for (std::size_t k = 0; k < count; ++k) {
     std::uint8_t head[2];
     if (samples[k].size < 2 || file.Read(samples[k].offset, head, 2) != 2) return look;
@@ -104,7 +108,7 @@ SampleLook Learn(const ByteSource& file, const std::vector<PlacedSample>& sample
     look.second.insert(head[1]);
   }
   if (look.second.size() > kMostStarts) look.second.clear();
-  look.usable = count >= kRun * 2 && look.first.size() <= kMostStarts;
+  look.usable = look.first.size() <= kMostStarts;
   return look;
 }
 
@@ -150,9 +154,14 @@ MediaShift FindMediaShift(const ByteSource& file, const TopBox& mdat) {
   const std::uint64_t body = mdat.at + mdat.header;
   // Media data to the very end is whole, as far as its size tells; where a range is missing,
   // its size may run past the end of the file.
-  if (size < 32 || end == size || (end < size && ChainToEnd(file, end))) return shift;
+  if (size < 32 || end == size) return shift;
   const std::uint64_t near = std::min(end, size);
   const std::uint64_t lo = std::max(body, near > kMostShiftBytes ? near - kMostShiftBytes : 0);
+  // Tags after the boxes: looked for after the media data, which a file whose size runs past
+  // its end is missing bytes of.
+  const std::uint64_t tail = TailStart(file, end < size ? end : lo);
+  // Only tags after it, or the boxes its size says follow it.
+  if (end == tail || (end < size && ChainToEnd(file, end, tail))) return shift;
   const std::uint64_t hi = std::min(size - 16, end + kMostShiftBytes);
   if (hi <= lo) return shift;
   const std::vector<std::uint8_t> window = file.ReadBytes(lo, std::size_t(hi - lo + 16));
@@ -164,7 +173,7 @@ MediaShift FindMediaShift(const ByteSource& file, const TopBox& mdat) {
   });
   if (candidates.size() > kMostCandidates) candidates.resize(kMostCandidates);
   for (const std::uint64_t at : candidates) {
-    if (!ChainToEnd(file, at)) continue;
+    if (!ChainToEnd(file, at, tail)) continue;
     shift.bytes = Signed(at) - Signed(end);
     shift.body_at = body;
     shift.body_end = end;

@@ -377,14 +377,29 @@ TEST_F(HostileFiles, ARangeWrittenTwiceOrMissingInAnMp4sMediaDataIsPutBackInPlac
        twice("PCM 24-bit, movie last.mov", 4096), kWhole},
       {"Opus, fragmented, 64 KiB written twice.mp4", "Opus, fragmented.mp4", twice("Opus, fragmented.mp4", 65536),
        kWhole},
+      {"Opus, fragmented, 16 KiB missing.mp4", "Opus, fragmented.mp4", missing("Opus, fragmented.mp4", 16384),
+       kTouched},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(WriteFile(In(c.name), c.bytes));
     const Outcome length = RunProgram({"-a", In(c.name), "-l"});
     ExpectOutcome(length, 1, kDamagedMiddle, c.name);
     const QStringList told = length.out.filter("AUDIO_LENGTH=");
-    ASSERT_FALSE(told.isEmpty()) << c.name;
+    if (told.isEmpty()) {
+      ADD_FAILURE() << c.name << ": no length";
+      continue;
+    }
     const double read = QString(told.first()).remove("AUDIO_LENGTH=").remove(" ms").toDouble() / 1000;
     EXPECT_NEAR(read, whole_seconds[c.form], c.within) << c.name << ": " << length.out.join('\n').toStdString();
+    // The damage is placed where the range lies, at about its share of the file's bytes.
+    const std::size_t size = made[c.form].size();
+    const std::size_t range_at = c.bytes.size() > size ? size / 2 - (c.bytes.size() - size) : size / 2;
+    QRegExp from("beginning at ([0-9.]+) s");
+    if (from.indexIn(length.out.join('\n')) == -1) {
+      ADD_FAILURE() << c.name << ": no place told";
+      continue;
+    }
+    EXPECT_NEAR(from.cap(1).toDouble(), whole_seconds[c.form] * double(range_at) / double(size), 1.5)
+        << c.name << ": " << length.out.join('\n').toStdString();
   }
 }
