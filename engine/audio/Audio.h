@@ -164,9 +164,13 @@ class Audio : public QObject {
 
   // Stops the helper and every signal from it.
   void StopHelper();
-  void FailHelper(const char* what);
+  // Died: the helper was ended by a signal, not by a time limit or a cancel.
+  void FailHelper(const char* what, bool died = false);
   // What the platform decoder sent, told where it falls short, in the working format.
   void KeepWhatWasDecoded();
+  // What the helper sent before it died part way through, told as the file damaged where
+  // the sound stops, in the working format.
+  void KeepWhatCameBeforeTheHelperDied();
   // Passes on what the helper wrote to standard error, noting a thread it was refused.
   void ReadHelperErrors();
   // The platform decoder's own error, as the helper sent it.

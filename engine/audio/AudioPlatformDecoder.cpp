@@ -316,6 +316,32 @@ void Audio::KeepWhatWasDecoded() {
   }
 }
 
+void Audio::KeepWhatCameBeforeTheHelperDied() {
+  if (job_->cancelled) return;
+  const std::int64_t frames = std::int64_t(job_->samples.size()) / decoder_channels_;
+  const double stopped_at = double(frames) / kTargetRate;
+  const double sound = double(frames - stream_->placed_frames()) / kTargetRate;
+  std::fprintf(stderr, "%s died after %.1f s of sound: what it sent is kept\n", kHelperName, sound);
+  // What is missing, by the larger of the container's measure of its sound and the length
+  // its header announces (placed silence included); the decode stopped at the damage.
+  const double by_container = platform_held_seconds_ >= 0 ? platform_held_seconds_ - sound : -1;
+  const double by_header = platform_announced_frames_ >= 0
+                               ? double(platform_announced_frames_) / kTargetRate - stopped_at
+                               : -1;
+  const double missing = std::max(by_container, by_header);
+  if (platform_held_seconds_ < 0 && platform_announced_frames_ < 0) {
+    // Nothing says how much more the file holds: it is told as a stream that ends there.
+    ReportEarlyEnd(frames, -1, kTargetRate, true);
+  } else if (missing > decodekit::kUntoldLossSeconds) {
+    TellPassedOver(sound, missing, false, 0, stopped_at,
+                   platform_estimated_ && by_header > by_container);
+  }
+  if (ConvertFormat()) {
+    CropToRange();
+    MakeMono();
+  }
+}
+
 void Audio::OnDecodeError(QAudioDecoder::Error code) {
   if (finished_) return;
   ReadHelperErrors();
@@ -378,9 +404,11 @@ void Audio::OnHelperEnded() {
   if (finished_ || !helper_) return;
   ReadBuffer();  // what it wrote before it ended
   if (finished_) return;
-  const QString how = helper_->exitStatus() == QProcess::CrashExit
-                          ? QStringLiteral("crashed")
-                          : QStringLiteral("ended with exit code %1").arg(helper_->exitCode());
+  if (helper_->exitStatus() == QProcess::CrashExit) {
+    FailHelper("crashed", true);
+    return;
+  }
+  const QString how = QStringLiteral("ended with exit code %1").arg(helper_->exitCode());
   FailHelper(how.toUtf8().constData());
 }
 
@@ -442,7 +470,7 @@ void Audio::Watch() {
   }
 }
 
-void Audio::FailHelper(const char* what) {
+void Audio::FailHelper(const char* what, bool died) {
   // Whatever went wrong inside the platform decoder, for the user it is a file it cannot read;
   // the details are for whoever reads standard error.
   ReadHelperErrors();
@@ -451,6 +479,15 @@ void Audio::FailHelper(const char* what) {
   // Of a file cut short, the cut is what it could not read: what came before is kept.
   if (platform_cut_ && !helper_threads_refused_ && !job_->samples.empty()) {
     KeepWhatWasDecoded();
+    Finish();
+    return;
+  }
+  // A helper killed part way through, after some sound (its platform's allocator aborting on
+  // a size misread at damage, the system ending it for the memory it took): the damage is
+  // what it could not read, and the sound it sent before is the file's.
+  const std::int64_t frames = std::int64_t(job_->samples.size()) / decoder_channels_;
+  if (died && !helper_threads_refused_ && frames > stream_->placed_frames()) {
+    KeepWhatCameBeforeTheHelperDied();
     Finish();
     return;
   }

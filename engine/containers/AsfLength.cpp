@@ -24,6 +24,9 @@ constexpr std::uint8_t kAudioStream[16] = {0x40, 0x9E, 0x69, 0xF8, 0x4D, 0x5B, 0
 constexpr std::size_t kObjectHeader = 24;  // identifier and 64-bit size
 constexpr std::size_t kHeaderFields = 30;  // the header object's own fields before its children
 constexpr std::size_t kDataFields = 50;    // the data object's own fields before its packets
+// The most of a properties object's body read: the file's fields end at 80 bytes, a stream's
+// number at 50.
+constexpr std::size_t kPropertiesFields = 80;
 constexpr std::uint32_t kBroadcast = 1;
 // A sound object this near the end of the play time: the end of the sound was read.
 constexpr double kEndReadSeconds = 0.5;
@@ -36,10 +39,12 @@ bool IsAsfFile(const std::uint8_t* data, std::size_t size) {
   return size >= kHeaderFields && Is(data, kHeaderObject);
 }
 
-ContainerLength AsfLength(const std::uint8_t* data, std::size_t size) {
+ContainerLength AsfLength(const ByteSource& file) {
   ContainerLength length;
-  if (!IsAsfFile(data, size)) return length;
-  const std::uint64_t header_size = LittleEndian(data + 16, 8);
+  const std::uint64_t size = file.Size();
+  std::uint8_t head[kObjectHeader];
+  if (file.Read(0, head, kObjectHeader) != kObjectHeader || !IsAsfFile(head, size)) return length;
+  const std::uint64_t header_size = LittleEndian(head + 16, 8);
   // A header cut short holds no figures to trust, but it says the file was longer.
   if (header_size < kHeaderFields || header_size > size) {
     length.cut = header_size > size;
@@ -51,12 +56,18 @@ ContainerLength AsfLength(const std::uint8_t* data, std::size_t size) {
   std::uint64_t preroll_ms = 0;
   std::uint64_t file_size = 0;
   AsfPacketRange packets;
-  for (std::size_t at = kHeaderFields; header_size - at >= kObjectHeader;) {
-    const std::uint64_t object_size = LittleEndian(data + at + 16, 8);
+  // The header's objects one by one: only the file's and the streams' properties are read.
+  for (std::uint64_t at = kHeaderFields; header_size - at >= kObjectHeader;) {
+    std::uint8_t object[kObjectHeader];
+    if (file.Read(at, object, kObjectHeader) != kObjectHeader) return length;
+    const std::uint64_t object_size = LittleEndian(object + 16, 8);
     if (object_size < kObjectHeader || object_size > header_size - at) return length;
-    const std::uint8_t* body = data + at + kObjectHeader;
     const std::uint64_t body_size = object_size - kObjectHeader;
-    if (Is(data + at, kFileProperties) && body_size >= 80) {
+    std::uint8_t body[kPropertiesFields];
+    const std::size_t fields = std::size_t(std::min<std::uint64_t>(body_size, kPropertiesFields));
+    const bool properties = Is(object, kFileProperties) || Is(object, kStreamProperties);
+    if (properties && file.Read(at + kObjectHeader, body, fields) != fields) return length;
+    if (Is(object, kFileProperties) && body_size >= 80) {
       file_size = LittleEndian(body + 16, 8);
       const std::uint64_t play_100ns = LittleEndian(body + 40, 8);
       preroll_ms = LittleEndian(body + 56, 8);
@@ -68,7 +79,7 @@ ContainerLength AsfLength(const std::uint8_t* data, std::size_t size) {
       const std::uint32_t least = std::uint32_t(LittleEndian(body + 68, 4));
       packets.packet_size = least == LittleEndian(body + 72, 4) ? least : 0;
       packets.last_send_ms = play_100ns / 10000;
-    } else if (Is(data + at, kStreamProperties) && body_size >= 16) {
+    } else if (Is(object, kStreamProperties) && body_size >= 16) {
       const bool sound = Is(body, kAudioStream);
       sound_only &= sound;
       if (body_size >= 50) {
@@ -77,20 +88,23 @@ ContainerLength AsfLength(const std::uint8_t* data, std::size_t size) {
         if (sound && packets.sound_stream == 0) packets.sound_stream = stream;
       }
     }
-    at += std::size_t(object_size);
+    at += object_size;
   }
   if (!have_properties) return length;
   // The data object follows the header; its size, or the file's own, past the bytes there
   // are is a file cut short.
   bool cut = file_size > size;
-  if (size - header_size >= kObjectHeader && Is(data + header_size, kDataObject)) {
-    const std::uint64_t data_size = LittleEndian(data + header_size + 16, 8);
+  std::uint8_t data_head[kObjectHeader];
+  if (size - header_size >= kObjectHeader &&
+      file.Read(header_size, data_head, kObjectHeader) == kObjectHeader &&
+      Is(data_head, kDataObject)) {
+    const std::uint64_t data_size = LittleEndian(data_head + 16, 8);
     cut |= data_size > size - header_size;
-    packets.begin = std::size_t(header_size) + kDataFields;
-    packets.end = std::size_t(header_size + std::min<std::uint64_t>(data_size, size - header_size));
+    packets.begin = header_size + kDataFields;
+    packets.end = header_size + std::min<std::uint64_t>(data_size, size - header_size);
   }
   const bool walked = packets.sound_stream && packets.end > packets.begin;
-  const AsfSoundTimes times = walked ? WalkAsfPackets(data, packets) : AsfSoundTimes();
+  const AsfSoundTimes times = walked ? WalkAsfPackets(file, packets) : AsfSoundTimes();
   // Bytes missing in the middle leave the sizes past the end, but the packets found after
   // them run on to the end of the sound: the file is damaged, not cut.
   const bool end_read = times.found && double(times.last_sound_ms) - double(preroll_ms) >=

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/containers/ByteSource.h"
 #include "engine/containers/ContainerLength.h"
 
 namespace decodekit {
@@ -17,7 +18,8 @@ bool IsAsfFile(const std::uint8_t* data, std::size_t size);
 // time the sound's packets cover. Past damage the walk through the packets finds the next one.
 // Cut: the data object or the file's size past the bytes there are; the whole is then the
 // play duration. None for a broadcast file, whose figures are not set, or a header that does
-// not fit.
-ContainerLength AsfLength(const std::uint8_t* data, std::size_t size);
+// not fit. Read object by object from the file: the header's properties, each packet's fields
+// and its payloads' heads, never a payload's data nor the index objects.
+ContainerLength AsfLength(const ByteSource& file);
 
 }  // namespace decodekit

@@ -17,18 +17,57 @@ constexpr std::uint8_t kErrorCorrectionLengthType = 0x60;
 constexpr std::uint8_t kOpaqueData = 0x10;
 constexpr std::uint8_t kMultiplePayloads = 0x01;
 constexpr int kByteStreamNumbers = 1;  // the only stream number length the format allows
+// The longest packet the search holds with the one after it; a longer one's (damaged fields)
+// are read from the file.
+constexpr std::uint32_t kHeldPacket = 1 << 20;
 
-// Fields whose width is one of four types: none, a byte, a word or a double word.
+// The bytes of the data object, read where the walk needs them: a packet's fields and its
+// payloads' heads, never their data. Only the search for a packet past damage reads the bytes
+// it passes, a window at a time, and what it holds serves the reads inside it.
+class DataBytes {
+ public:
+  explicit DataBytes(const ByteSource& file) : file_(file) {}
+  // The count bytes at at; false where they cannot be read.
+  bool Get(std::uint64_t at, std::uint8_t* out, std::size_t count) {
+    if (at >= window_at_ && at - window_at_ <= window_.size() &&
+        count <= window_.size() - (at - window_at_)) {
+      std::copy_n(window_.data() + (at - window_at_), count, out);
+      return true;
+    }
+    return file_.Read(at, out, count) == count;
+  }
+  // The bytes from at on, up to end, held for the search where fewer than reach are held.
+  void Hold(std::uint64_t at, std::uint64_t end, std::size_t reach) {
+    if (at >= window_at_ && at - window_at_ <= window_.size() &&
+        window_.size() - (at - window_at_) >= std::min<std::uint64_t>(reach, end - at))
+      return;
+    window_at_ = at;
+    window_.resize(std::size_t(std::min<std::uint64_t>(kWindow + reach, end - at)));
+    window_.resize(file_.Read(at, window_.data(), window_.size()));
+  }
+
+ private:
+  static constexpr std::size_t kWindow = 64 * 1024;
+  const ByteSource& file_;
+  std::uint64_t window_at_ = 0;
+  std::vector<std::uint8_t> window_;
+};
+
+// The fields of the packet at base, each of a width of one of four types: none, a byte, a
+// word or a double word.
 class PacketReader {
  public:
-  PacketReader(const std::uint8_t* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
+  PacketReader(DataBytes& bytes, std::uint64_t base, std::size_t size)
+      : bytes_(bytes), base_(base), size_(size) {}
   bool Read(int type, std::uint64_t& value) {
     static constexpr int kWidths[4] = {0, 1, 2, 4};
     return ReadWidth(kWidths[type & 3], value);
   }
   bool ReadWidth(int width, std::uint64_t& value) {
-    if (size_ - at_ < std::size_t(width)) return false;
-    value = LittleEndian(bytes_ + at_, width);
+    std::uint8_t field[4];
+    if (size_ - at_ < std::size_t(width) || !bytes_.Get(base_ + at_, field, std::size_t(width)))
+      return false;
+    value = LittleEndian(field, width);
     at_ += std::size_t(width);
     return true;
   }
@@ -41,7 +80,8 @@ class PacketReader {
   void Shrink(std::size_t size) { size_ = size; }
 
  private:
-  const std::uint8_t* bytes_;
+  DataBytes& bytes_;
+  std::uint64_t base_;
   std::size_t size_;
   std::size_t at_ = 0;
 };
@@ -81,9 +121,9 @@ bool ReadPayload(PacketReader& reader, const Packet& packet, const AsfPacketRang
   return true;
 }
 
-// The packet at bytes, read whole: its parsing information and every payload inside it.
-bool ReadPacket(const std::uint8_t* bytes, const AsfPacketRange& range, Packet& packet) {
-  PacketReader reader(bytes, range.packet_size);
+// The packet at at: its parsing information and every payload's head inside it.
+bool ReadPacket(DataBytes& bytes, std::uint64_t at, const AsfPacketRange& range, Packet& packet) {
+  PacketReader reader(bytes, at, range.packet_size);
   std::uint64_t value = 0;
   if (!reader.ReadWidth(1, value)) return false;
   packet.first_byte = std::uint8_t(value);
@@ -121,18 +161,20 @@ bool ReadPacket(const std::uint8_t* bytes, const AsfPacketRange& range, Packet& 
 
 // Where a walk lost its place: a packet sent in order, of the first one's layout, and
 // followed by another of it where the bytes hold one.
-bool FoundPacket(const std::uint8_t* data, std::size_t at, const AsfPacketRange& range,
+bool FoundPacket(DataBytes& bytes, std::uint64_t at, const AsfPacketRange& range,
                  const Packet& first, std::uint64_t sent_ms, Packet& packet) {
   const auto fits = [&](const Packet& p) {
     return p.first_byte == first.first_byte && p.property_flags == first.property_flags &&
            p.send_ms >= sent_ms && p.send_ms <= range.last_send_ms;
   };
   // The first byte first: most places a search tries fail there, without a read.
-  if (data[at] != first.first_byte || !ReadPacket(data + at, range, packet) || !fits(packet))
+  std::uint8_t first_byte = 0;
+  if (!bytes.Get(at, &first_byte, 1) || first_byte != first.first_byte ||
+      !ReadPacket(bytes, at, range, packet) || !fits(packet))
     return false;
-  if (range.end - at < 2 * std::size_t(range.packet_size)) return true;
+  if (range.end - at < 2 * std::uint64_t(range.packet_size)) return true;
   Packet next;
-  return ReadPacket(data + at + range.packet_size, range, next) && fits(next) &&
+  return ReadPacket(bytes, at + range.packet_size, range, next) && fits(next) &&
          next.send_ms >= packet.send_ms;
 }
 
@@ -193,8 +235,9 @@ class SoundCover {
 
 }  // namespace
 
-AsfSoundTimes WalkAsfPackets(const std::uint8_t* data, const AsfPacketRange& range) {
+AsfSoundTimes WalkAsfPackets(const ByteSource& file, const AsfPacketRange& range) {
   SoundCover cover;
+  DataBytes bytes(file);
   const std::size_t size = range.packet_size;
   if (size == 0 || range.end < range.begin) return cover.times();
   Packet first, packet;
@@ -202,15 +245,18 @@ AsfSoundTimes WalkAsfPackets(const std::uint8_t* data, const AsfPacketRange& ran
   bool after_loss = false;
   std::uint64_t sent_ms = 0;
   std::size_t packets_read = 0;
-  std::size_t read_end = range.begin;  // past the last packet read
+  std::uint64_t read_end = range.begin;  // past the last packet read
   bool in_loss = false;
-  std::size_t loss_from = 0;
+  std::uint64_t loss_from = 0;
   Stretches lost;
   bool overflowed = false;
   std::uint64_t last_sound_ms = 0;
-  for (std::size_t at = range.begin; range.end - at >= size;) {
-    const bool read = have_first ? FoundPacket(data, at, range, first, sent_ms, packet)
-                                 : ReadPacket(data + at, range, packet);
+  // A place tried in the search reads its packet and the one after it.
+  const std::size_t reach = 2 * std::size_t(std::min<std::uint32_t>(size, kHeldPacket));
+  for (std::uint64_t at = range.begin; range.end - at >= size;) {
+    if (in_loss) bytes.Hold(at, range.end, reach);
+    const bool read = have_first ? FoundPacket(bytes, at, range, first, sent_ms, packet)
+                                 : ReadPacket(bytes, at, range, packet);
     if (!read) {
       // The next packet by its signature, a byte on.
       cover.LostPlace();

@@ -6,13 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/containers/ByteSource.h"
 #include "engine/containers/ResumedStream.h"
 
 namespace decodekit {
 
 struct AsfPacketRange {
-  std::size_t begin = 0;  // the first packet
-  std::size_t end = 0;    // the end of the data object, within the bytes there are
+  std::uint64_t begin = 0;  // the first packet
+  std::uint64_t end = 0;    // the end of the data object, within the bytes there are
   std::uint32_t packet_size = 0;
   int sound_stream = 0;            // the stream whose times are gathered
   std::bitset<128> streams;        // each stream number the header declares
@@ -42,6 +43,7 @@ struct AsfSoundTimes {
 
 constexpr std::size_t kMostAsfStretches = 1024;
 
-AsfSoundTimes WalkAsfPackets(const std::uint8_t* data, const AsfPacketRange& range);
+// Reads each packet's fields and its payloads' heads from the file, never their data.
+AsfSoundTimes WalkAsfPackets(const ByteSource& file, const AsfPacketRange& range);
 
 }  // namespace decodekit

@@ -1,8 +1,11 @@
 #include "engine/containers/ByteSource.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace decodekit {
@@ -26,21 +29,43 @@ FileSource::FileSource(const std::string& path) {
   // Only a file on disk is opened: opening a named pipe would wait for a writer.
   struct stat status;
   if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
-  file_ = std::fopen(path.c_str(), "rb");
-  if (!file_) return;
-  regular_ = fstat(fileno(file_), &status) == 0 && S_ISREG(status.st_mode);
+  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  regular_ = fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
   if (regular_) size_ = std::uint64_t(status.st_size);
 }
 
 FileSource::~FileSource() {
-  if (file_) std::fclose(file_);
+  if (fd_ >= 0) close(fd_);
 }
 
 std::size_t FileSource::Read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const {
-  if (!file_ || !regular_ || offset >= size_) return 0;
+  if (fd_ < 0 || !regular_ || offset >= size_) return 0;
   count = std::size_t(std::min<std::uint64_t>(count, size_ - offset));
-  if (fseeko(file_, off_t(offset), SEEK_SET) != 0) return 0;
-  return std::fread(out, 1, count, file_);
+  if (offset >= ahead_at_ && offset - ahead_at_ <= ahead_.size() &&
+      count <= ahead_.size() - (offset - ahead_at_)) {
+    std::memcpy(out, ahead_.data() + (offset - ahead_at_), count);
+    return count;
+  }
+  if (count >= kReadAhead) return ReadFromFile(offset, out, count);
+  ahead_.resize(std::size_t(std::min<std::uint64_t>(kReadAhead, size_ - offset)));
+  ahead_.resize(ReadFromFile(offset, ahead_.data(), ahead_.size()));
+  ahead_at_ = offset;
+  const std::size_t n = std::min(count, ahead_.size());
+  std::memcpy(out, ahead_.data(), n);
+  return n;
+}
+
+std::size_t FileSource::ReadFromFile(std::uint64_t offset, std::uint8_t* out,
+                                     std::size_t count) const {
+  std::size_t read = 0;
+  while (read < count) {
+    const ssize_t got = pread(fd_, out + read, count - read, off_t(offset + read));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    read += std::size_t(got);
+  }
+  return read;
 }
 
 std::uint64_t ZerosToTheEndFrom(const ByteSource& file) {

@@ -3,7 +3,6 @@
 // sound need not be held in memory to be measured.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,23 +33,30 @@ class MemorySource : public ByteSource {
 };
 
 // A file on disk, its size taken when it is opened; anything else (a pipe, a device) is left
-// unopened.
+// unopened. A short read takes the bytes after it too, for the reads that follow: a walk
+// that reads a few bytes of each packet, box or block asks the system once for many.
 class FileSource : public ByteSource {
  public:
   explicit FileSource(const std::string& path);
   ~FileSource() override;
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return fd_ >= 0; }
   // A file on disk, not a pipe or a device: one that can be read anywhere at once.
   bool IsRegular() const { return regular_; }
   std::uint64_t Size() const override { return size_; }
   std::size_t Read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const override;
 
  private:
-  std::FILE* file_ = nullptr;
+  // The count bytes at offset from the file itself; fewer where it can no longer be read.
+  std::size_t ReadFromFile(std::uint64_t offset, std::uint8_t* out, std::size_t count) const;
+
+  static constexpr std::size_t kReadAhead = 16 * 1024;
+  int fd_ = -1;
   std::uint64_t size_ = 0;
   bool regular_ = false;
+  mutable std::vector<std::uint8_t> ahead_;  // the file's bytes from ahead_at_ on
+  mutable std::uint64_t ahead_at_ = 0;
 };
 
 // Where the zeros that run to the end of the file begin: its size where it ends otherwise.

@@ -47,8 +47,9 @@ ContainerLength MeasureContainer(const std::uint8_t* data, std::size_t size) {
 
 ContainerLength MeasureContainer(const ByteSource& file) {
   ContainerLength length;
-  // Only an ASF file and the raw streams are recognised by their head read whole: the others
-  // are recognised by their first box or header, read alone, and measured from the file.
+  // Only the raw streams, a transport stream and Ogg Speex are recognised and measured read
+  // whole: the others are recognised by their first box or header, read alone, and measured
+  // from the file.
   // An M4A's first box alone: its media data may follow at once.
   const std::vector<std::uint8_t> box = file.ReadBytes(0, 8);
   if (IsMp4File(box.data(), box.size())) {
@@ -67,15 +68,15 @@ ContainerLength MeasureContainer(const ByteSource& file) {
     length = VocLength(file);
   } else if (IsW64File(h.data(), h.size())) {
     length = W64Length(file);
+  } else if (IsAsfFile(h.data(), h.size())) {
+    length = AsfLength(file);
+    length.pauses_timed = true;
   } else {
     // These measures read the file whole.
     const std::vector<std::uint8_t> bytes = file.ReadBytes(0, std::size_t(file.Size()));
     const std::uint8_t* data = bytes.data();
     const std::size_t size = bytes.size();
-    if (IsAsfFile(data, size)) {
-      length = AsfLength(data, size);
-      length.pauses_timed = true;
-    } else if (IsRawFrameStream(data, size)) {
+    if (IsRawFrameStream(data, size)) {
       length = RawFramesLength(data, size);
     } else if (IsAmrFile(data, size)) {
       length = AmrFramesLength(data, size);

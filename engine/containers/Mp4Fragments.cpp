@@ -56,8 +56,9 @@ bool ReadFragmentHeader(const std::uint8_t* body, std::size_t size, std::uint64_
 
 // Adds a trun box's samples to its track; at is where its data starts without an offset of
 // its own, and becomes where the run's data ends.
-bool TallyRun(const std::uint8_t* body, std::size_t size, const FragmentHeader& header, std::size_t file_size,
+bool TallyRun(const std::uint8_t* body, std::size_t size, const FragmentHeader& header, const ByteSource& file,
               std::uint64_t& at) {
+  const std::uint64_t file_size = file.Size();
   if (size < 8) return false;
   const std::uint64_t flags = BigEndian(body, 4) & 0xFFFFFF;
   const std::uint64_t count = BigEndian(body + 4, 4);
@@ -96,6 +97,7 @@ bool TallyRun(const std::uint8_t* body, std::size_t size, const FragmentHeader& 
     if (!fits) tally.past_end = true;
     if (header.track->keep_places && header.track->places.size() < kMostPlacedSamples)
       header.track->places.push_back({at, sample_size, tally.ticks});
+    if (fits && header.track->flac) header.track->flac_frames.Check(file, at, sample_size, tally.ticks);
     tally.Add(1, double(duration), fits ? 1 : 0);
     at = Plus(at, sample_size);
   }
@@ -120,7 +122,7 @@ void ReadMovieExtends(const std::uint8_t* data, std::size_t size, std::vector<Tr
   });
 }
 
-void TallyFragment(const std::uint8_t* data, std::size_t size, std::uint64_t moof_at, std::size_t file_size,
+void TallyFragment(const std::uint8_t* data, std::size_t size, std::uint64_t moof_at, const ByteSource& file,
                    std::vector<Track>& tracks) {
   std::uint64_t next_data = moof_at;
   EachWholeBox(data, size, [&](const std::uint8_t* type, const std::uint8_t* body, std::size_t length) {
@@ -147,7 +149,7 @@ void TallyFragment(const std::uint8_t* data, std::size_t size, std::uint64_t moo
         timed = !wide || l >= 12;
         if (timed) time = double(BigEndian(b + 4, wide ? 8 : 4));
       }
-      if (Is(t, "trun") && read && !TallyRun(b, l, header, file_size, at)) {
+      if (Is(t, "trun") && read && !TallyRun(b, l, header, file, at)) {
         header.track->valid = false;  // a run that does not fit its box: no measure of ours
         return false;
       }

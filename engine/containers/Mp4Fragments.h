@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/containers/ByteSource.h"
 #include "engine/containers/Mp4Track.h"
 
 namespace decodekit {
@@ -16,8 +17,9 @@ void ReadMovieExtends(const std::uint8_t* data, std::size_t size, std::vector<Tr
                       std::uint64_t& fragment_duration);
 
 // Adds the samples of a moof box's body to the tracks they belong to, each placed by its run's
-// data offset in a file of file_size bytes, the box itself standing at moof_at in it.
-void TallyFragment(const std::uint8_t* data, std::size_t size, std::uint64_t moof_at, std::size_t file_size,
+// data offset in the file, the box itself standing at moof_at in it; a FLAC track's samples of
+// their own sizes are checked (FlacFrameChecks.h), at their decode times after those before.
+void TallyFragment(const std::uint8_t* data, std::size_t size, std::uint64_t moof_at, const ByteSource& file,
                    std::vector<Track>& tracks);
 
 // What a segment index (a sidx box's body) says: the track it indexes and the seconds to its

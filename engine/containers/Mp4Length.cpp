@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/containers/Mp4Boxes.h"
+#include "engine/containers/Mp4FlacFrames.h"
 #include "engine/containers/Mp4Fragments.h"
 #include "engine/containers/Mp4MediaShift.h"
 #include "engine/containers/Mp4TopLevel.h"
@@ -180,7 +181,10 @@ ContainerLength Measure(const ByteSource& file, bool find_shift, SoundTable* tab
   Movie movie = ReadMovie(movie_bytes.data(), movie_bytes.size());
   if (!movie.measured) return length;
   movie.fragmented |= fragments;
-  for (Track& track : movie.tracks) TallyTable(track, size);
+  for (Track& track : movie.tracks) {
+    TallyTable(track, size);
+    CheckTableFlacFrames(track, file);
+  }
   const auto sound = std::find_if(movie.tracks.begin(), movie.tracks.end(), [](const Track& t) { return t.sound; });
   if (table && sound != movie.tracks.end()) sound->keep_places = true;
   std::vector<double> table_held;
@@ -196,7 +200,7 @@ ContainerLength Measure(const ByteSource& file, bool find_shift, SoundTable* tab
       const std::vector<std::uint8_t> body =
           file.ReadBytes(box.at + box.header, std::size_t(body_size));
       if (moof) {
-        TallyFragment(body.data(), body.size(), box.at, size, movie.tracks);
+        TallyFragment(body.data(), body.size(), box.at, file, movie.tracks);
       } else if (indexes.size() < 2 * kMostTracks) {
         std::uint32_t id = 0;
         double seconds = 0;
@@ -233,10 +237,17 @@ ContainerLength Measure(const ByteSource& file, bool find_shift, SoundTable* tab
     if (!track.sound) continue;
     const SampleTally& samples = track.samples;
     // The platform's decoders trim up to most of the last frame (more than a tenth of a
-    // second at the lowest AAC rates): it is not counted.
-    const double track_held = TrackSeconds(track, samples.held_ticks - samples.last_held, movie.timescale);
-    double track_whole = TrackSeconds(track, samples.ticks - samples.last, movie.timescale);
+    // second at the lowest AAC rates): it is not counted. A FLAC frame codes its own samples
+    // and no more, and comes whole, the last too: a frame dropped is missed by all of its own.
+    const double trimmed_held = track.flac ? 0 : samples.last_held;
+    const double trimmed = track.flac ? 0 : samples.last;
+    const double track_held = TrackSeconds(track, samples.held_ticks - trimmed_held, movie.timescale);
+    double track_whole = TrackSeconds(track, samples.ticks - trimmed, movie.timescale);
     if (track_held < 0 || track_whole < 0) return length;
+    if (track.flac_frames.failing() >= 0) {
+      const double at = TrackSeconds(track, track.flac_frames.failing(), movie.timescale);
+      if (length.missing_from_seconds < 0 || at < length.missing_from_seconds) length.missing_from_seconds = at;
+    }
     past_end |= samples.past_end;
     if (movie.fragmented) {
       // What the fragments present hold is the whole only where none after them can be lost.

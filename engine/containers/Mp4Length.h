@@ -2,7 +2,7 @@
 // What an MP4 file (M4A) holds, by its own tables, for the platform decoder's output to be held
 // against: a frame the platform's decoder cannot decode is left out without a word, and so is
 // the rest of a file cut short. Only the boxes the measure needs are read, each within its
-// parent and the file.
+// parent and the file, and of the media data only FLAC frames, one at a time.
 #include <cstddef>
 #include <cstdint>
 
@@ -21,8 +21,10 @@ bool IsMp4File(const std::uint8_t* data, std::size_t size);
 //   whole, play shorter than the movie's extends box or one segment index says;
 // - held_seconds: what the sound tracks' samples before the end hold at the least, each
 //   placed by its chunk's or run's offset: their times ("stts", or the runs' durations) but the
-//   last sample's, less the priming the edit list skips and no longer than it plays; the
-//   shortest track;
+//   last sample's (of FLAC, which the decoder gives whole, every one), less the priming the
+//   edit list skips and no longer than it plays; the shortest track;
+// - missing_from_seconds: the time of the first FLAC frame in the tables or the fragments that
+//   fails its own checksums (FlacFrameChecks.h), which the decoder drops;
 // - whole_seconds, of a cut file only: the same of every sample the tables hold; of fragments,
 //   where the file says how long they play whole (mehd, or one segment index for them all),
 //   or where nothing of them lies past the end; else, of fragments cut by zeros to the end,

@@ -74,6 +74,9 @@ void ReadSampleTable(const std::uint8_t* data, std::size_t size, Track& track) {
     } else if (Is(type, "stsc")) {
       fits = Entries(body, length, 4, 12, track.stsc_entries);
       track.stsc = body + 8;
+    } else if (Is(type, "stsd")) {
+      // Its first sample entry's format, after the version, flags, count and entry's size.
+      track.flac = length >= 16 && Is(body + 12, "fLaC");
     } else if (Is(type, "stco") || Is(type, "co64")) {
       track.chunk_width = Is(type, "stco") ? 4 : 8;
       fits = Entries(body, length, 4, std::size_t(track.chunk_width), track.chunk_count);
@@ -90,33 +93,30 @@ void ReadSampleTable(const std::uint8_t* data, std::size_t size, Track& track) {
 std::uint64_t PlacedSamples(const Track& track, std::size_t file_size, bool& past_end) {
   past_end = false;
   if (!track.chunks) return track.sample_count;  // no placing of its own: taken as it counts
-  std::uint64_t sample = 0;
-  std::uint64_t entry = 0;
-  for (std::uint64_t chunk = 0; chunk < track.chunk_count && sample < track.sample_count; ++chunk) {
-    while (entry + 1 < track.stsc_entries && BigEndian(track.stsc + (entry + 1) * 12, 4) <= chunk + 1) ++entry;
-    if (track.stsc_entries == 0) break;
-    const std::uint64_t in_chunk = std::min(BigEndian(track.stsc + entry * 12 + 4, 4), track.sample_count - sample);
-    std::uint64_t offset = BigEndian(track.chunks + chunk * std::uint64_t(track.chunk_width), track.chunk_width);
+  std::uint64_t placed = 0;
+  EachChunk(track, [&](std::uint64_t offset, std::uint64_t sample, std::uint64_t in_chunk) {
     const std::uint64_t room = offset > file_size ? 0 : file_size - offset;
     if (track.constant_size > 0) {
       const std::uint64_t fitting = room / track.constant_size;
       if (fitting < in_chunk) {
         past_end = true;
-        return sample + fitting;
+        placed += fitting;
+        return false;
       }
-      sample += in_chunk;
-      continue;
+      placed += in_chunk;
+      return true;
     }
     std::uint64_t used = 0;
-    for (std::uint64_t i = 0; i < in_chunk; ++i, ++sample) {
-      used += BigEndian(track.sizes + sample * 4, 4);
+    for (std::uint64_t i = 0; i < in_chunk; ++i, ++placed) {
+      used += SampleSize(track, placed);
       if (used > room) {
         past_end = true;
-        return sample;
+        return false;
       }
     }
-  }
-  return sample;
+    return true;
+  });
+  return placed;
 }
 
 }  // namespace

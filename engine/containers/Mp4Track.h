@@ -7,6 +7,9 @@
 #include <limits>
 #include <vector>
 
+#include "engine/containers/FlacFrameChecks.h"
+#include "engine/containers/Mp4Boxes.h"
+
 namespace decodekit {
 namespace mp4 {
 
@@ -65,6 +68,7 @@ struct Track {
   std::uint32_t id = 0;
   bool sound = false;
   bool valid = true;  // every box it needs was read
+  bool flac = false;  // its samples are FLAC frames, each carrying its checksums
   std::uint64_t timescale = 0;
   std::uint64_t skipped = 0;  // media ticks the edit list skips in front
   std::uint64_t played = 0;   // movie ticks it plays; 0 where it gives none
@@ -85,10 +89,33 @@ struct Track {
   std::uint64_t default_size = 0;
   SampleTally samples;
   FragmentSpan span;
+  FlacFrameChecks flac_frames;  // of a FLAC track, its samples in the file in decode order
   // Where its fragments' runs place each sample of a size of its own, where asked for.
   bool keep_places = false;
   std::vector<PlacedSample> places;
 };
+
+// The size of the table's sample, counted from 0 (below sample_count).
+inline std::uint64_t SampleSize(const Track& track, std::uint64_t sample) {
+  return track.constant_size > 0 ? track.constant_size : BigEndian(track.sizes + sample * 4, 4);
+}
+
+// Calls visit(offset, first_sample, count) for each of the table's chunks in turn until it
+// returns false: where the chunk lies, the number of its first sample and how many it holds by
+// the sample-to-chunk table, none past the size table's count.
+template <class Visit>
+void EachChunk(const Track& track, Visit&& visit) {
+  std::uint64_t sample = 0;
+  std::uint64_t entry = 0;
+  for (std::uint64_t chunk = 0; chunk < track.chunk_count && sample < track.sample_count; ++chunk) {
+    while (entry + 1 < track.stsc_entries && BigEndian(track.stsc + (entry + 1) * 12, 4) <= chunk + 1) ++entry;
+    if (track.stsc_entries == 0) return;
+    const std::uint64_t in_chunk = std::min(BigEndian(track.stsc + entry * 12 + 4, 4), track.sample_count - sample);
+    const std::uint64_t offset = BigEndian(track.chunks + chunk * std::uint64_t(track.chunk_width), track.chunk_width);
+    if (!visit(offset, sample, in_chunk)) return;
+    sample += in_chunk;
+  }
+}
 
 // The track in a trak box's body.
 Track ReadTrack(const std::uint8_t* data, std::size_t size);

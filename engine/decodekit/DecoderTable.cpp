@@ -15,6 +15,7 @@
 #include "engine/decodekit/Mp3Decoder.h"
 #include "engine/decodekit/Mp3Frames.h"
 #include "engine/containers/ByteSource.h"
+#include "engine/containers/AsfLength.h"
 #include "engine/containers/AuLength.h"
 #include "engine/containers/AviLength.h"
 #include "engine/containers/ContainerLength.h"
@@ -185,9 +186,9 @@ void Measure(DecodedAudio* out, const ByteSource& file) {
 
 void DecoderTable::Load(DecodedAudio* out, const std::string& path) const {
   {
-    // An MP4, Matroska, FLV, AVI, AU, VOC or W64 file is measured from the file, box by box,
-    // element by element, tag, chunk or block by block: its pictures and sound are not held,
-    // and only its head is read to recognise it.
+    // An MP4, Matroska, FLV, AVI, AU, VOC, W64 or ASF file is measured from the file, box by
+    // box, element by element, tag, chunk, block or packet by packet: its pictures and sound
+    // are not held, and only its head is read to recognise it.
     const FileSource source(path);
     if (source.IsRegular() && source.Size() >= kSmallestAudioFile) {
       const std::vector<std::uint8_t> head = source.ReadBytes(0, kNear);
@@ -195,7 +196,7 @@ void DecoderTable::Load(DecodedAudio* out, const std::string& path) const {
           IsMp4File(head.data(), head.size()) || IsMatroskaFile(head.data(), head.size()) ||
           IsFlvFile(head.data(), head.size()) || IsAviFile(head.data(), head.size()) ||
           IsAuFile(head.data(), head.size()) || IsVocFile(head.data(), head.size()) ||
-          IsW64File(head.data(), head.size());
+          IsW64File(head.data(), head.size()) || IsAsfFile(head.data(), head.size());
       if (measured_from_file && CodecFor(path, head.data(), head.size()).empty()) {
         Measure(out, source);
         return;

@@ -3,40 +3,56 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/decodekit/FrameChecksums.h"
 #include "engine/decodekit/Mp3Frames.h"
 
 namespace decodekit {
 
-std::int64_t FlacFrameStartSample(const std::uint8_t* data, std::size_t size, std::size_t at,
-                                  std::uint64_t fixed_block) {
-  if (at > size || size - at < 6 || data[at] != 0xFF || (data[at + 1] & 0xFE) != 0xF8) return -1;
+namespace {
+
+// The length of the frame header at `at`, its CRC-8 not counted, and the number it codes (of
+// its frame or its first sample); 0 where no whole header of a sound checksum is there.
+std::size_t FrameHeaderLength(const std::uint8_t* data, std::size_t size, std::size_t at,
+                              std::uint64_t& number) {
+  if (at > size || size - at < 6 || data[at] != 0xFF || (data[at + 1] & 0xFE) != 0xF8) return 0;
   std::size_t length = 4;
   const std::uint8_t lead = data[at + 4];
   int extra = 0;
   while (extra < 7 && (lead & (0x80 >> extra))) ++extra;
-  if (extra == 1 || extra == 7) return -1;
+  if (extra == 1 || extra == 7) return 0;
   const int coded = extra == 0 ? 1 : extra;
-  std::uint64_t number = extra == 0 ? lead : std::uint64_t(lead & (0x7F >> extra));
-  if (size - at < length + std::size_t(coded) + 1) return -1;
+  number = extra == 0 ? lead : std::uint64_t(lead & (0x7F >> extra));
+  if (size - at < length + std::size_t(coded) + 1) return 0;
   for (int i = 1; i < coded; ++i) {
     const std::uint8_t next = data[at + length + std::size_t(i)];
-    if ((next & 0xC0) != 0x80) return -1;
+    if ((next & 0xC0) != 0x80) return 0;
     number = number << 6 | (next & 0x3F);
   }
   length += std::size_t(coded);
   const int block_code = data[at + 2] >> 4, rate_code = data[at + 2] & 0x0F;
   length += block_code == 6 ? 1 : block_code == 7 ? 2 : 0;
   length += rate_code == 12 ? 1 : (rate_code == 13 || rate_code == 14) ? 2 : 0;
-  if (size - at < length + 1) return -1;
-  std::uint8_t crc = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    crc ^= data[at + i];
-    for (int k = 0; k < 8; ++k) crc = std::uint8_t(crc & 0x80 ? (crc << 1) ^ 0x07 : crc << 1);
-  }
-  if (crc != data[at + length]) return -1;
+  if (size - at < length + 1 || Crc8(0, data + at, length) != data[at + length]) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::int64_t FlacFrameStartSample(const std::uint8_t* data, std::size_t size, std::size_t at,
+                                  std::uint64_t fixed_block) {
+  std::uint64_t number = 0;
+  if (FrameHeaderLength(data, size, at, number) == 0) return -1;
   const bool variable = (data[at + 1] & 0x01) != 0;
   if (!variable && fixed_block == 0) return -1;
   return std::int64_t(variable ? number : number * fixed_block);
+}
+
+bool FlacFramePassesItsChecks(const std::uint8_t* frame, std::size_t size) {
+  std::uint64_t number = 0;
+  const std::size_t header = FrameHeaderLength(frame, size, 0, number);
+  // The header, its CRC-8, at least a byte of subframe, and the CRC-16 of all before it.
+  if (header == 0 || size < header + 1 + 1 + 2) return false;
+  return Crc16(0, frame, size - 2) == (std::uint16_t(frame[size - 2]) << 8 | frame[size - 1]);
 }
 
 std::int64_t FlacFirstFrameAt(const std::uint8_t* data, std::size_t size) {

@@ -1,5 +1,5 @@
 #pragma once
-// What a native FLAC stream's bytes say of its frames before any is decoded.
+// What a FLAC stream's bytes say of its frames before any is decoded.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,6 +11,10 @@ namespace decodekit {
 // each (0 when its stream information gives no one size).
 std::int64_t FlacFrameStartSample(const std::uint8_t* data, std::size_t size, std::size_t at,
                                   std::uint64_t fixed_block);
+
+// The frame of size bytes at frame, alone (an MP4 sample): its header passes its CRC-8 and the
+// whole its CRC-16, which the frame's last two bytes carry.
+bool FlacFramePassesItsChecks(const std::uint8_t* frame, std::size_t size);
 
 // Where the first frame starts: past an ID3v2 tag, "fLaC" and the metadata blocks. -1 where
 // that is not all there.

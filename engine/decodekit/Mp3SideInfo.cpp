@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "engine/decodekit/FrameChecksums.h"
+
 namespace decodekit {
 namespace {
 
@@ -23,18 +25,7 @@ class BitReader {
 // The check of MPEG audio: CRC-16 (0x8005) from all ones over the header's last two bytes and
 // the side information.
 std::uint16_t FrameCheck(const unsigned char* frame, int side_bytes) {
-  std::uint16_t crc = 0xFFFF;
-  const auto add = [&crc](unsigned char byte) {
-    for (int k = 7; k >= 0; --k) {
-      const bool top = ((crc >> 15) & 1) != ((byte >> k) & 1);
-      crc = std::uint16_t(crc << 1);
-      if (top) crc ^= 0x8005;
-    }
-  };
-  add(frame[2]);
-  add(frame[3]);
-  for (int i = 0; i < side_bytes; ++i) add(frame[6 + i]);
-  return crc;
+  return Crc16(Crc16(0xFFFF, frame + 2, 2), frame + 6, std::size_t(side_bytes));
 }
 
 constexpr int kValuesPerGranule = 576;

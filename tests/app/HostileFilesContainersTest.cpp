@@ -7,6 +7,7 @@
 #include <string>
 
 #include "HostileFilesFixture.h"
+#include "common/AsfEdits.h"
 #include "common/MatroskaEdits.h"
 #include "common/UnfinishedDownloads.h"
 
@@ -19,6 +20,10 @@ const int kToolBoundMs = testtime::Ms(120000);
 constexpr char kEndsEarly[] = "The file ends after *.* s of the *.* s it announces.";
 constexpr char kEndsMidStream[] = "The file ends after *.* s, in the middle of its stream: the rest is missing.";
 constexpr char kEndsReckoned[] =
+    "The file ends after *.* s, in the middle of its stream: about *.* s more are missing, "
+    "reckoned from its size.";
+// The same words, of the 12 s tone (kEndsReckoned's files hold 15 s).
+constexpr char kEndsReckonedOf12[] =
     "The file ends after *.* s, in the middle of its stream: about *.* s more are missing, "
     "reckoned from its size.";
 // Where the missing music begins is named: where the decode gave up (the FLAC), or where the
@@ -37,6 +42,10 @@ constexpr char kDamagedFromHalf[] =
 constexpr char kReadTwiceFromHalf[] =
     "The file is damaged in the middle of its stream: *.* s were read, *.* s of its music twice, "
     "beginning at [56].* s.";
+// A frame whose checksums fail, in the middle of the 12 s tone.
+constexpr char kDamagedFrom59[] =
+    "The file is damaged in the middle of its stream: *.* s were read, without 0.1 s of its "
+    "music that could not be decoded, beginning at 5.9 s.";
 // A live file names no length: the place is where the decoder went on, or gave up.
 constexpr char kDamagedSomewhere[] =
     "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
@@ -86,6 +95,10 @@ std::vector<char> AsfCutWithFileSizeWritten(const std::vector<char>& whole) {
   std::uint64_t size = bytes.size();
   for (int i = 0; i < 8; ++i, size >>= 8) at[40 + i] = char(size & 0xFF);
   return bytes;
+}
+
+std::vector<char> HugeMediaObjectAtHalf(std::vector<char> bytes) {
+  return testfiles::ClaimAHugeMediaObject(bytes, 0.5) ? bytes : std::vector<char>{};
 }
 
 // The 16 KiB pieces from the one that holds the byte at part of the file, to the end or every
@@ -297,6 +310,17 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
   const std::vector<char> speex_video =
       made_from("video.ogv", QStringList{"-f", "lavfi", "-i", "testsrc=d=12:s=160x120:r=25"} +
                                  long_tone + QStringList{"-c:v", "libtheora"} + speex_codec);
+  // FLAC frames in MP4, each with its checksums; one bit flipped in the middle of the samples
+  // (the movie box follows them) drops a frame.
+  const std::vector<char> flac_mp4 =
+      made_from("flac.mp4", long_tone + QStringList{"-c:a", "flac", "-strict", "-2"});
+  const auto bit_flipped = [](std::vector<char> bytes) {
+    const char mdat[] = "mdat";
+    const auto at = std::search(bytes.begin(), bytes.end(), mdat, mdat + 4);
+    if (at == bytes.end() || bytes.size() < 8000) return std::vector<char>();
+    bytes[(std::size_t(at - bytes.begin()) + bytes.size() - 4000) / 2] ^= 0x08;
+    return bytes;
+  };
   struct Case {
     const char* name;
     std::vector<char> bytes;
@@ -392,7 +416,8 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"latm with 2,048 zeros and an ID3v1 tag after it.latm",
        Tagged(long_latm, std::string(2048, '\0') + id3v1), 0, nullptr},
       // An unfinished download: zeros from a piece on to the end, or pieces missing between.
-      {"aac zeroed from 30 %.aac", PiecesZeroed(long_adts, 0.3, 1), 1, kEndsEarly},
+      // ADTS frames differ in size: the zeros' bytes at their mean size are an estimate.
+      {"aac zeroed from 30 %.aac", PiecesZeroed(long_adts, 0.3, 1), 1, kEndsReckonedOf12},
       {"ac3 zeroed from 70 %.ac3", PiecesZeroed(long_ac3, 0.7, 1), 1, kEndsEarly},
       {"mp2 zeroed from 30 %.mp2", PiecesZeroed(long_mp2, 0.3, 1), 1, kEndsEarly},
       {"aac with a piece zeroed at 40 %.aac", PiecesZeroed(long_adts, 0.4, 0), 1,
@@ -412,6 +437,12 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
        kDamagedSomewhere},
       {"wma whose data object runs past the end.wma", AsfCutWithFileSizeWritten(long_wma), 1,
        kEndsEarly},
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+      // Its platform decoder aborts there under the helper's memory limit (none in sanitizer
+      // builds): what it decoded before is kept.
+      {"12 s wma whose payload at half claims 4 GB.wma", HugeMediaObjectAtHalf(long_wma), 1,
+       kDamagedSomewhere},
+#endif
       {"video.wmv", wmv, 0, nullptr},
       // The packets written again are passed over: nothing of the music is missing.
       {"video with 4 KiB written twice at half.wmv", WrittenTwice(wmv, 4096), 0, nullptr},
@@ -464,6 +495,10 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"speex with one byte's bits flipped at half.spx", Flipped(speex, 1), 1, kDamagedSomewhere},
       {"video ogv with 16 KiB missing at half.ogv", Missing(speex_video, 16384), 1,
        kDamagedSomewhere},
+      {"flac.mp4", flac_mp4, 0, nullptr},
+      {"flac mp4 with zeros and an ID3v1 tag after it.mp4", tagged(flac_mp4), 0, nullptr},
+      {"flac mp4 with one bit flipped in its samples.mp4", bit_flipped(flac_mp4), 1,
+       kDamagedFrom59},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.bytes.empty()) << c.name;
@@ -476,12 +511,13 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
                 QString("AUDIO_LENGTH=%1 ms").arg(c.ms).toStdString())
           << c.name;
     }
-    if (c.reason == kEndsReckoned) {
-      // What was read and what is reckoned missing make the 15 s the file was made to hold.
+    if (c.reason == kEndsReckoned || c.reason == kEndsReckonedOf12) {
+      // What was read and what is reckoned missing make what the file was made to hold.
+      const double whole = c.reason == kEndsReckoned ? 15.0 : 12.0;
       QRegExp numbers("after ([0-9.]+) s, .* about ([0-9.]+) s more");
       const QString told = length.out.filter("reckoned").join('\n');
       EXPECT_NE(numbers.indexIn(told), -1) << c.name;
-      EXPECT_NEAR(numbers.cap(1).toDouble() + numbers.cap(2).toDouble(), 15.0, 1.0) << c.name;
+      EXPECT_NEAR(numbers.cap(1).toDouble() + numbers.cap(2).toDouble(), whole, 1.0) << c.name;
     }
     if (!c.reason) {
       EXPECT_TRUE(length.out.filter("The file").isEmpty()) << c.name << ": " << length.out.join('\n').toStdString();

@@ -27,6 +27,11 @@
 //   announce  sends the start, a format and a length of four hours, then nothing, and never ends
 //   leave     starts `sleep 300`, then ends with exit code 3
 //   leave-crash  starts `sleep 300`, then dies of a segmentation fault
+//   abort     sends a valid second of audio, then aborts, as the platform's allocator does
+//             when it is refused memory part way through a damaged file
+//   overreach sends a valid second of audio, then reserves 16 GB as allocate does
+//   killed    sends a valid second of audio, then is killed, as by the system's
+//             out-of-memory killer
 #include <cctype>
 #include <chrono>
 #include <csignal>
@@ -65,6 +70,17 @@ void SendSecond() {
        decode_helper::Record(decode_helper::kDone, nullptr, 0));
 }
 
+// 16 GB, 64 MB at a time; an allocation refused aborts.
+std::vector<void*> ReserveOrAbort() {
+  std::vector<void*> blocks;
+  for (int i = 0; i < 256; ++i) {
+    void* block = std::malloc(std::size_t(64) << 20);
+    if (!block) std::abort();
+    blocks.push_back(block);
+  }
+  return blocks;
+}
+
 [[noreturn]] void Forever() {
   for (;;) ::pause();
 }
@@ -88,12 +104,7 @@ int main(int argc, char** argv) {
     Start();
     *g_null = 1;
   } else if (mode == "allocate") {
-    std::vector<void*> blocks;
-    for (int i = 0; i < 256; ++i) {
-      void* block = std::malloc(std::size_t(64) << 20);
-      if (!block) std::abort();
-      blocks.push_back(block);
-    }
+    const std::vector<void*> blocks = ReserveOrAbort();
     Start();
     Send(Samples(44100));
     Send(decode_helper::Record(decode_helper::kDone, nullptr, 0));
@@ -150,6 +161,12 @@ int main(int argc, char** argv) {
   } else if (mode == "error") {
     Start();
     Send(Samples(44100) + decode_helper::ErrorRecord(2));
+  } else if (mode == "abort" || mode == "overreach" || mode == "killed") {
+    Start();
+    Send(Samples(44100));
+    if (mode == "abort") std::abort();
+    if (mode == "killed") ::raise(SIGKILL);
+    for (void* block : ReserveOrAbort()) std::free(block);
   } else if (mode == "leave" || mode == "leave-crash") {
     if (::fork() == 0) {
       ::execlp("sleep", "sleep", "300", static_cast<char*>(nullptr));

@@ -168,6 +168,9 @@ def mp3_gain_raised(data, steps):
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith('--')]
     quick, damaged = '--quick' in sys.argv, '--damaged' in sys.argv
+    if '--help' in sys.argv or '-h' in sys.argv:
+        print(__doc__)
+        return 0
     if len(args) < 3:
         print(__doc__)
         return 2

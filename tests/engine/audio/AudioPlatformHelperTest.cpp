@@ -1,8 +1,9 @@
 // The platform decoder's helper as the decoding sees it: whatever becomes of it is a message,
-// a slow start is waited for, a stall is started again, a cancel ends it, and no process is left;
-// the sound after a gap in a file's timestamps keeps its time, and a jump that no pause explains
-// is read on.
+// the sound it sent before it died is kept, a slow start is waited for, a stall is started
+// again, a cancel ends it, and no process is left; the sound after a gap in a file's timestamps
+// keeps its time, and a jump that no pause explains is read on.
 #include "AudioDecodingFixture.h"
+#include "common/AsfEdits.h"
 
 using namespace audiotest;
 
@@ -91,6 +92,7 @@ TEST_F(AudioDecoding, WhateverBecomesOfThePlatformDecoderIsAMessageAndNoProcessI
     // Of a file its container says is cut, or holds longer than the audio that came: what
     // came is kept.
     enum { kWord, kCut, kWhole, kUnfinished } file = kWord;
+    bool kept = file != kWord;
   };
   const Case cases[] = {
       {"crash", "AUDIO_FORMAT_UNSUPPORTED", false},
@@ -112,6 +114,14 @@ TEST_F(AudioDecoding, WhateverBecomesOfThePlatformDecoderIsAMessageAndNoProcessI
       {"error", "AUDIO_MUSIC_PASSED_OVER_FROM 1.0 without 4.0 from 1.0", false, Case::kWhole},
       // The zeros, at the rate of the cluster before them, give what is missing: about.
       {"give-up", "AUDIO_ENDS_MID_STREAM_ESTIMATED 1.0 about 99.0", false, Case::kUnfinished},
+      // A helper that dies after some sound (the platform's allocator aborting on a length
+      // misread at damage, the system killing it): the sound is kept and the file told
+      // damaged from where it stopped. Dying before any, as crash and allocate do, is
+      // still a file it cannot read.
+      {"abort", "AUDIO_ENDS_MID_STREAM 1.0", false, Case::kWord, true},
+      {"abort", "AUDIO_MUSIC_PASSED_OVER_FROM 1.0 without 4.0 from 1.0", false, Case::kWhole},
+      {"overreach", "AUDIO_MUSIC_PASSED_OVER_FROM 1.0 without 4.0 from 1.0", true, Case::kWhole},
+      {"killed", "AUDIO_MUSIC_PASSED_OVER_FROM 1.0 without 4.0 from 1.0", false, Case::kWhole},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
@@ -133,10 +143,9 @@ TEST_F(AudioDecoding, WhateverBecomesOfThePlatformDecoderIsAMessageAndNoProcessI
                                                : File(mka, UnfinishedMatroska()));
     const std::string out = Decode(job);
     EXPECT_NE(out.find("Using OS audio libs\n"), std::string::npos) << out;
-    const bool kept = c.file != Case::kWord;
-    EXPECT_EQ(job->audio_ready, kept);
-    EXPECT_EQ(job->cancelled, !kept);
-    EXPECT_EQ(job->samples.empty(), !kept);
+    EXPECT_EQ(job->audio_ready, c.kept);
+    EXPECT_EQ(job->cancelled, !c.kept);
+    EXPECT_EQ(job->samples.empty(), !c.kept);
     EXPECT_EQ(messages_, std::vector<std::string>{c.expect});
     EXPECT_TRUE(MarkedProcesses().empty()) << Joined(MarkedProcesses());
   }
@@ -313,6 +322,31 @@ TEST_F(AudioDecoding, SoundAfterAGapInTheTimestampsKeepsItsTime) {
                 std::vector<std::string>{"AUDIO_MUSIC_PASSED_OVER_FROM 6.0 without 2.0 from 3.0"});
     }
   }
+}
+
+// A WMA file whose payload, 30 % of the way in, claims a media object of 4 GB, as a size
+// misread past damage does (a run written twice, runs swapped): the platform's allocator,
+// refused that under the helper's memory limit, aborts the helper part way through the file.
+// What it decoded before is kept, and the file is told damaged, not in a format unread.
+TEST_F(AudioDecoding, AWmaWhosePlatformDecoderAbortsPartWayKeepsWhatCameBefore) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizer builds run the helper without a memory limit";
+#endif
+  if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh)";
+  constexpr int kRate = 44100;
+  const QString wav = File("song.wav", Wav16Bytes(kRate, 2, TestSignal(kRate, 2, 30 * kRate)));
+  const QString wma = dir_.filePath("song.wma");
+  ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-i", wav, "-c:a", "wmav2", wma}));
+  std::vector<std::uint8_t> bytes = ReadBytes(wma);
+  ASSERT_TRUE(testfiles::ClaimAHugeMediaObject(bytes, 0.3));
+  auto job = NewJob(File("claims 4 GB.wma", bytes));
+  Decode(job);
+  ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+  // The sound before the damage at 9 s, less what the platform decoder held in its queues.
+  EXPECT_GT(job->frame_count, 3 * kRate);
+  EXPECT_LT(job->frame_count, 9 * kRate);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].rfind("AUDIO_MUSIC_PASSED_OVER_FROM ", 0), 0u) << messages_[0];
 }
 
 // Raw AAC streams through the real helper: a LATM stream, whose frames mostly take the format

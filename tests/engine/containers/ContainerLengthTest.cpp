@@ -565,6 +565,14 @@ const AsfForm kWma = {"tone.wma", kTone + QStringList{"-c:a", "wmav2"}};
 const AsfForm kWmv = {"video.wmv",
                       kPictures + kTone + QStringList{"-c:v", "wmv2", "-c:a", "wmav2"}};
 
+// The form written in dir, and its bytes.
+std::vector<std::uint8_t> MadeAsf(const QTemporaryDir& dir, const AsfForm& form) {
+  EXPECT_TRUE(RunEncoder("ffmpeg", QStringList{"-v", "error", "-y"} + form.arguments +
+                                       QStringList{dir.filePath(form.name)}))
+      << form.name;
+  return ReadBytes(dir.filePath(form.name));
+}
+
 std::vector<std::uint8_t> Written(std::vector<std::uint8_t> bytes, std::size_t count) {
   const auto half = bytes.begin() + std::ptrdiff_t(bytes.size() / 2);
   const std::vector<std::uint8_t> again(half - std::ptrdiff_t(count), half);
@@ -600,12 +608,7 @@ std::vector<std::uint8_t> Flipped(std::vector<std::uint8_t> bytes, std::size_t c
 // damage the walk through the packets finds its way over, and less a gap the sound's times
 // jump across, which leaves no music out.
 TEST_F(ContainerLength, AnAsfFileIsHeldAtTheSoundItsPacketsCarry) {
-  const auto made = [this](const AsfForm& form) {
-    EXPECT_TRUE(RunEncoder("ffmpeg", QStringList{"-v", "error", "-y"} + form.arguments +
-                                         QStringList{dir_.filePath(form.name)}))
-        << form.name;
-    return ReadBytes(dir_.filePath(form.name));
-  };
+  const auto made = [this](const AsfForm& form) { return MadeAsf(dir_, form); };
   const std::vector<std::uint8_t> wma = made(kWma);
   const std::vector<std::uint8_t> wmv = made(kWmv);
   // 6 s, then 6 s from 9 s on: a recording paused, as a live recorder writes it.
@@ -673,6 +676,122 @@ TEST_F(ContainerLength, AnAsfFileIsHeldAtTheSoundItsPacketsCarry) {
     EXPECT_LT(stream.size(), c.bytes.size()) << c.name;
     EXPECT_TRUE(Measure(stream, stream.size()).resumed.empty()) << c.name;
   }
+}
+
+namespace {
+
+std::uint64_t Little(const std::vector<std::uint8_t>& bytes, std::size_t at, int width) {
+  std::uint64_t value = 0;
+  for (int i = width - 1; i >= 0; --i) value = value << 8 | bytes[at + std::size_t(i)];
+  return value;
+}
+
+// An ASF file whose payloads' data may not be read: a read that reaches past a payload's head
+// (its stream, object fields, replicated data and length) fails the test and gets nothing. The
+// payloads are found by a walk through each packet of the file properties' size, as far as
+// the bytes go.
+class PacketDataUnread : public decodekit::ByteSource {
+ public:
+  explicit PacketDataUnread(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {
+    static const std::uint8_t kFileProperties[4] = {0xA1, 0xDC, 0xAB, 0x8C};
+    const std::size_t header = std::size_t(Little(bytes_, 16, 8));
+    const auto header_end = bytes_.begin() + std::ptrdiff_t(header);
+    const auto properties = std::search(bytes_.begin(), header_end, std::begin(kFileProperties),
+                                        std::end(kFileProperties));
+    if (properties == header_end) return;
+    const std::size_t body = std::size_t(properties - bytes_.begin()) + 24;
+    const std::size_t packet_size = std::size_t(Little(bytes_, body + 68, 4));
+    static constexpr int kWidths[4] = {0, 1, 2, 4};
+    for (std::size_t packet = header + 50; packet + packet_size <= bytes_.size();
+         packet += packet_size) {
+      std::size_t at = packet;
+      if (bytes_[at] & 0x80) at += 1 + (bytes_[at] & 0x0F);
+      const std::uint8_t length_flags = bytes_[at], property_flags = bytes_[at + 1];
+      at += 2;
+      const auto field = [&](int type) {
+        const int width = kWidths[type & 3];
+        const std::uint64_t value = width ? Little(bytes_, at, width) : 0;
+        at += std::size_t(width);
+        return value;
+      };
+      const std::uint64_t packet_length = field(length_flags >> 5);
+      field(length_flags >> 1);
+      const std::uint64_t padding = field(length_flags >> 3);
+      at += 6;  // the send time and the duration
+      const std::size_t used = std::size_t((length_flags >> 5 & 3) ? packet_length : packet_size);
+      const std::size_t end = packet + used - std::size_t(padding);
+      const bool several = length_flags & 1;
+      const int count = several ? bytes_[at] & 0x3F : 1;
+      const int length_type = several ? bytes_[at] >> 6 : 0;
+      at += several ? 1 : 0;
+      for (int i = 0; i < count && at < end; ++i) {
+        ++at;                                       // the stream number
+        field(property_flags >> 4);                 // the media object's number
+        field(property_flags >> 2);                 // the offset into it, or its time
+        at += std::size_t(field(property_flags));  // the replicated data
+        const std::size_t length = several ? std::size_t(field(length_type)) : end - at;
+        data_.emplace_back(at, at + length);
+        at += length;
+      }
+    }
+  }
+  bool HasPayloads() const { return !data_.empty(); }
+  std::uint64_t Size() const override { return bytes_.size(); }
+  std::size_t Read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const override {
+    if (offset >= bytes_.size()) return 0;
+    count = std::size_t(std::min<std::uint64_t>(count, bytes_.size() - offset));
+    for (const auto& [from, to] : data_) {
+      if (offset < to && offset + count > from) {
+        ADD_FAILURE() << "read " << count << " bytes at " << offset << ", in a payload's data from "
+                      << from;
+        return 0;
+      }
+    }
+    std::memcpy(out, bytes_.data() + offset, count);
+    return count;
+  }
+
+ private:
+  const std::vector<std::uint8_t>& bytes_;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> data_;
+};
+
+}  // namespace
+
+// The measure reads an ASF file's header objects, and each packet's fields and its payloads'
+// heads, where it needs them; never a payload's data, nor the index after the packets: a
+// video's pictures cost no memory, whatever the packets' size, and a video larger than the
+// memory the decode may take is measured all the same.
+TEST_F(ContainerLength, AnAsfPayloadsDataIsNeverRead) {
+  const std::vector<std::uint8_t> wma = MadeAsf(dir_, kWma);
+  const std::vector<std::uint8_t> wmv = MadeAsf(dir_, kWmv);
+  const AsfForm large = {"large packets.wmv",
+                         kPictures + kTone +
+                             QStringList{"-c:v", "wmv2", "-c:a", "wmav2", "-packet_size", "65536"}};
+  const std::pair<const char*, std::vector<std::uint8_t>> files[] = {
+      {"wma", wma},
+      {"video", wmv},
+      {"video cut at half", std::vector<std::uint8_t>(wmv.begin(), wmv.begin() + std::ptrdiff_t(wmv.size() / 2))},
+      {"video in packets of 64 KiB", MadeAsf(dir_, large)},
+  };
+  for (const auto& [name, file] : files) {
+    SCOPED_TRACE(name);
+    const PacketDataUnread source(file);
+    ASSERT_TRUE(source.HasPayloads());
+    const decodekit::ContainerLength read = decodekit::MeasureContainer(source);
+    const decodekit::ContainerLength whole = Measure(file, file.size());
+    EXPECT_TRUE(read.cut ? read.whole_seconds > 14.9 : read.held_seconds > 14.9);
+    EXPECT_EQ(read.held_seconds, whole.held_seconds);
+    EXPECT_EQ(read.whole_seconds, whole.whole_seconds);
+    EXPECT_EQ(read.cut, whole.cut);
+  }
+  decodekit::DecodedAudio out;
+  out.memory_budget_bytes = double(wmv.size()) / 4;
+  decodekit::DecoderTable().Load(&out, dir_.filePath(kWmv.name).toStdString());
+  EXPECT_FALSE(out.rejected) << out.rejection;
+  EXPECT_FALSE(out.out_of_memory);
+  EXPECT_GE(out.held_seconds, 14.9);
+  EXPECT_FALSE(out.held_cut);
 }
 
 namespace {
@@ -811,5 +930,58 @@ TEST_F(ContainerLength, AnOggSpeexFileDamagedInItsMiddleIsHeldAtWhatItsGranulesC
     const decodekit::ContainerLength length = Measure(damaged, damaged.size());
     EXPECT_FALSE(length.cut) << name;
     EXPECT_NEAR(length.held_seconds, 8.0, kLastFrame) << name;
+  }
+}
+
+// One bit flipped in an MP4's FLAC frame: the frame's checksums name it, the platform decoder
+// drops it, and the file is held at every frame, the last too, with the first damaged frame's
+// time. Frames of another codec, or undamaged, name none.
+TEST_F(ContainerLength, AnMp4FlacFrameThatFailsItsChecksumIsNamedWhereItLies) {
+  const QStringList flac_codec = {"-ac", "2", "-c:a", "flac", "-strict", "-2"};
+  const Writer flac = {"flac.mp4", flac_codec, 7.9, false};
+  const Writer fragmented = {"fragmented flac.mp4",
+                             flac_codec + QStringList{"-movflags", "frag_keyframe+empty_moov"}, 7.9, false};
+  const Writer aac = {"aac.m4a", {"-ac", "2", "-c:a", "aac"}, 7.8, false};
+  const Writer alac = {"alac.m4a", {"-ac", "2", "-c:a", "alac"}, 7.9, false};
+  // One bit in the middle of the media data box that holds the file's middle byte, or of the
+  // first after it.
+  const auto flipped = [](std::vector<std::uint8_t> bytes) {
+    for (std::size_t at = 0; bytes.size() - at >= 8;) {
+      std::size_t size = 0;
+      for (int i = 0; i < 4; ++i) size = size << 8 | bytes[at + std::size_t(i)];
+      if (size < 8 || size > bytes.size() - at) break;
+      if (at + size > bytes.size() / 2 && std::memcmp(&bytes[at + 4], "mdat", 4) == 0) {
+        bytes[at + 8 + (size - 8) / 2] ^= 0x08;
+        return bytes;
+      }
+      at += size;
+    }
+    return std::vector<std::uint8_t>();
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    double damaged_from;  // -1: none named
+  };
+  const std::vector<std::uint8_t> flac_bytes = Make(flac);
+  const std::vector<std::uint8_t> fragmented_bytes = Make(fragmented);
+  const Case cases[] = {
+      {"flac.mp4", flac_bytes, -1},
+      {"flac.mp4 with one bit flipped", flipped(flac_bytes), 4.0},
+      {"fragmented flac.mp4", fragmented_bytes, -1},
+      {"fragmented flac.mp4 with one bit flipped", flipped(fragmented_bytes), 4.0},
+      {"aac.m4a with one bit flipped", flipped(Make(aac)), -1},
+      {"alac.m4a with one bit flipped", flipped(Make(alac)), -1},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.bytes.empty()) << c.name;
+    const decodekit::ContainerLength length = Measure(c.bytes, c.bytes.size());
+    EXPECT_FALSE(length.cut) << c.name;
+    if (c.damaged_from < 0) {
+      EXPECT_EQ(length.missing_from_seconds, -1) << c.name;
+      continue;
+    }
+    EXPECT_NEAR(length.missing_from_seconds, c.damaged_from, 1.0) << c.name;
+    EXPECT_NEAR(length.held_seconds, 8.0, 1e-3) << c.name;
   }
 }

@@ -642,8 +642,8 @@ class MediaUnread : public decodekit::ByteSource {
 
 }  // namespace
 
-// The measure reads a file's boxes where it needs them, never its media data: a video's
-// pictures cost no memory, whatever their size.
+// The measure reads a file's boxes where it needs them, never the media data of a codec whose
+// frames carry no checksums it checks: a video's pictures cost no memory, whatever their size.
 TEST(Mp4Length, TheMediaDataIsNeverRead) {
   Fragments tagged;
   tagged.after = Cat({Bytes{'T', 'A', 'G'}, Bytes(125, ' ')});
