@@ -19,8 +19,13 @@ constexpr std::size_t kMostCandidates = 64;
 // the range lies after them.
 constexpr std::size_t kLearnedSamples = 64;
 constexpr std::size_t kMostStarts = 4;
-// Samples in a row that must look right at a place for it to be theirs.
-constexpr std::size_t kRun = 4;
+// A second byte is held to only where it hardly varies (ALAC's), the first frame's aside: a
+// frame's fields after its header vary with its sound.
+constexpr std::size_t kMostSecondBytes = 2;
+// Of samples in a row, how many must look right at a place for it to be theirs: a frame now
+// and then opens otherwise than the earliest did.
+constexpr std::size_t kRun = 8;
+constexpr std::size_t kRunFitting = 6;
 // Zeros stand in for a missing range (decoders make silence or nothing of them) up to this;
 // past it, the range is no shift a download leaves.
 constexpr std::uint64_t kMostZeroFill = 64u << 20;
@@ -107,7 +112,7 @@ SampleLook Learn(const ByteSource& file, const std::vector<PlacedSample>& sample
     look.first.insert(head[0]);
     look.second.insert(head[1]);
   }
-  if (look.second.size() > kMostStarts) look.second.clear();
+  if (look.second.size() > kMostSecondBytes) look.second.clear();
   look.usable = look.first.size() <= kMostStarts;
   return look;
 }
@@ -226,9 +231,11 @@ MediaRepair RepairMediaShift(const ByteSource& file, const MediaShift& shift,
   const SampleLook look = Learn(file, samples);
   if (!look.usable) return repair;
   const auto moved_run = [&](std::size_t k) {
-    for (std::size_t i = k; i < std::min(samples.size(), k + kRun); ++i)
-      if (!look.Fits(file, Signed(samples[i].offset) + n)) return false;
-    return true;
+    const std::size_t from = std::min(k, samples.size() - kRun);
+    std::size_t fitting = 0;
+    for (std::size_t i = from; i < from + kRun; ++i)
+      fitting += look.Fits(file, Signed(samples[i].offset) + n) ? 1 : 0;
+    return fitting >= kRunFitting;
   };
   std::size_t lo = 0;
   std::size_t hi = samples.size() - 1;
@@ -237,6 +244,15 @@ MediaRepair RepairMediaShift(const ByteSource& file, const MediaShift& shift,
     const std::size_t mid = lo + (hi - lo) / 2;
     (moved_run(mid) ? hi : lo) = mid;
   }
+  // The first run that fits may open with samples before the range: the first sample that
+  // fits, with the two after it, in it.
+  const auto fits_moved = [&](std::size_t k) {
+    return k < samples.size() && look.Fits(file, Signed(samples[k].offset) + n);
+  };
+  const std::size_t run_end = std::min(samples.size(), hi + kRun);
+  std::size_t first = hi;
+  while (first < run_end && !(fits_moved(first) && fits_moved(first + 1) && fits_moved(first + 2))) ++first;
+  if (first < run_end) hi = first;
   const PlacedSample& first_moved = samples[hi];
   if (n > 0) {
     // Written twice, but not at once after itself: what lies between is lost with it.

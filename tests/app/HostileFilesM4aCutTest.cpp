@@ -324,6 +324,8 @@ TEST_F(HostileFiles, ARangeWrittenTwiceOrMissingInAnMp4sMediaDataIsPutBackInPlac
   } forms[] = {
       // The movie box last, ffmpeg's default: the media data's size ends where it does not.
       {"AAC, movie last.m4a", {"-i", In("eight.wav"), "-c:a", "aac"}},
+      // A voice memo's rate: 4 KiB is a second of it, and its frames open in more ways.
+      {"AAC memo, movie last.m4a", {"-i", In("eight.wav"), "-c:a", "aac", "-b:a", "32k"}},
       {"ALAC, movie last.m4a", {"-i", In("eight.wav"), "-c:a", "alac"}},
       {"PCM 24-bit, movie last.mov", {"-i", In("eight.wav"), "-c:a", "pcm_s24le"}},
       // One fragment for all of its packets: its runs' offsets shift as a table's do.
@@ -369,6 +371,8 @@ TEST_F(HostileFiles, ARangeWrittenTwiceOrMissingInAnMp4sMediaDataIsPutBackInPlac
   } cases[] = {
       {"AAC, movie last, 4 KiB written twice.m4a", "AAC, movie last.m4a", twice("AAC, movie last.m4a", 4096), kWhole},
       {"AAC, movie last, 4 KiB missing.m4a", "AAC, movie last.m4a", missing("AAC, movie last.m4a", 4096), kTouched},
+      {"AAC memo, movie last, 4 KiB missing.m4a", "AAC memo, movie last.m4a",
+       missing("AAC memo, movie last.m4a", 4096), kTouched},
       {"ALAC, movie last, 4 KiB written twice.m4a", "ALAC, movie last.m4a", twice("ALAC, movie last.m4a", 4096),
        kWhole},
       {"ALAC, movie last, 4 KiB missing.m4a", "ALAC, movie last.m4a", missing("ALAC, movie last.m4a", 4096),
