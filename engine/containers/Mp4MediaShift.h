@@ -53,9 +53,8 @@ struct MediaRepair {
 
 // The stream that puts every sample after the range back where the tables place it. samples:
 // the sound track's, by its table or its fragments' runs, in the order of the file; empty
-// where none are known;
-// a range missing is placed by them alone, a range written twice by its repeat where the bytes
-// show it, else by them.
+// where none are known. A range missing is placed by them alone, with zeros in its place; a
+// range written twice by its repeat where the bytes show it, else by them.
 MediaRepair RepairMediaShift(const ByteSource& file, const MediaShift& shift,
                              const std::vector<PlacedSample>& samples);
 
