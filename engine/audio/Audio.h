@@ -159,6 +159,8 @@ class Audio : public QObject {
   // Says that read_seconds were read with twice_seconds of them a second time, from
   // from_seconds of the song (not negative), as a range of the file written twice reads.
   void TellReadTwice(double read_seconds, double twice_seconds, double from_seconds);
+  // Music written twice in the file (a resumed download) that was read once.
+  void TellTwicePassedOver(double read_seconds, double twice_seconds, double from_seconds);
 
   // Stops the helper and every signal from it.
   void StopHelper();
@@ -196,6 +198,9 @@ class Audio : public QObject {
   bool platform_head_damaged_ = false;  // AudioClip::head_damaged
   bool platform_pauses_timed_ = false;  // AudioClip::pauses_timed
   double platform_repeated_ = 0;        // AudioClip::held_repeated_seconds
+  bool platform_shifted_ = false;       // AudioClip::held_shifted
+  double platform_twice_passed_ = 0;    // AudioClip::held_twice_passed_seconds
+  double platform_damaged_ = 0;         // AudioClip::held_damaged_seconds
   // The seconds its container holds at the least by its own measure, or -1, and whether
   // they lie in more than one part (AudioClip::held_seconds).
   double platform_held_seconds_ = -1;

@@ -91,6 +91,9 @@ void Audio::LoadWithPlatformDecoder(const AnnouncedAudio& announced, const Audio
   platform_head_damaged_ = clip.head_damaged;
   platform_pauses_timed_ = clip.pauses_timed;
   platform_repeated_ = clip.held_repeated_seconds;
+  platform_shifted_ = clip.held_shifted;
+  platform_twice_passed_ = clip.held_twice_passed_seconds;
+  platform_damaged_ = clip.held_damaged_seconds;
   StartPlatformDecoder(announced.length_unwritten);
 }
 
@@ -165,6 +168,18 @@ void Audio::ReportPlatformShortfall(std::int64_t frames, std::int64_t placed,
   const double read_again = std::min(platform_repeated_, read - platform_held_seconds_);
   if (left_out <= decodekit::kUntoldLossSeconds && read_again > decodekit::kUntoldLossSeconds) {
     TellReadTwice(read, read_again, platform_missing_from_);
+    return;
+  }
+  // A range of the media data written twice or missing, put back in place: damage however
+  // little it cost, which the decoder's output may not show (it may make silence of the zeros
+  // standing for what is missing).
+  if (platform_shifted_ && platform_twice_passed_ > 0 && left_out <= decodekit::kUntoldLossSeconds) {
+    TellTwicePassedOver(read, platform_twice_passed_, platform_missing_from_);
+    return;
+  }
+  if (platform_shifted_ && platform_twice_passed_ <= 0) {
+    const double silenced = std::max(0.0, platform_damaged_ - left_out);
+    TellPassedOver(std::max(0.0, read - silenced), left_out + silenced, false, 0, platform_missing_from_);
     return;
   }
   if (left_out <= decodekit::kUntoldLossSeconds) return;

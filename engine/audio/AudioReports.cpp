@@ -144,6 +144,16 @@ void Audio::TellPassedOver(double read_seconds, double left_out_seconds, bool ap
   emit Message(QString::fromStdString(text).arg(read, left_out).toStdString());
 }
 
+void Audio::TellTwicePassedOver(double read_seconds, double twice_seconds, double from_seconds) {
+  // Told as damage is: what was read is transcribed, and a headless run reports a problem.
+  // A few kilobytes of PCM are hundredths of a second: a tenth would name none.
+  emit Message(QString::fromStdString(Texts()->AUDIO_MUSIC_TWICE_PASSED_OVER)
+                   .arg(QString::number(read_seconds, 'f', 1),
+                        QString::number(twice_seconds, 'f', twice_seconds < 0.05 ? 2 : 1),
+                        QString::number(std::max(0.0, from_seconds), 'f', 1))
+                   .toStdString());
+}
+
 void Audio::TellReadTwice(double read_seconds, double twice_seconds, double from_seconds) {
   // Told as damage is: what was read is transcribed, and a headless run reports a problem.
   emit Message(QString::fromStdString(Texts()->AUDIO_MUSIC_READ_TWICE)

@@ -91,6 +91,8 @@ ContainerLength MeasureContainer(const ByteSource& file) {
   length.estimated &= length.whole_seconds >= 0;
   length.missing_from_seconds = Plausible(length.missing_from_seconds);
   length.repeated_seconds = std::max(0.0, Plausible(length.repeated_seconds));
+  length.twice_passed_seconds = std::max(0.0, Plausible(length.twice_passed_seconds));
+  length.damaged_seconds = std::max(0.0, Plausible(length.damaged_seconds));
   return length;
 }
 

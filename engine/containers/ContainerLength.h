@@ -43,6 +43,12 @@ struct ContainerLength {
   // The seconds of sound the walk found written twice (a resumed download), which a decoder
   // may read twice.
   double repeated_seconds = 0;
+  // A range inside the media data written twice or missing, which the resumed stream puts
+  // back in place: damage, however little it cost. Its music written twice and passed over,
+  // or the seconds it left undecodable; from missing_from_seconds where that is known.
+  bool shifted = false;
+  double twice_passed_seconds = 0;
+  double damaged_seconds = 0;
 };
 
 // The bytes open a container measured here.

@@ -95,6 +95,8 @@ bool TallyRun(const std::uint8_t* body, std::size_t size, const FragmentHeader& 
     const std::uint64_t sample_size = BigEndian(e + (durations ? 4 : 0), 4);
     const bool fits = at <= file_size && sample_size <= file_size - at;
     if (!fits) tally.past_end = true;
+    if (header.track->keep_places && header.track->places.size() < kMostPlacedSamples)
+      header.track->places.push_back({at, sample_size, tally.ticks});
     if (fits && header.track->flac)
       header.track->flac_frames.Check(file, at, sample_size, tally.ticks, double(duration));
     tally.Add(1, double(duration), fits ? 1 : 0);

@@ -7,6 +7,7 @@
 #include "engine/containers/Mp4Boxes.h"
 #include "engine/containers/Mp4FlacFrames.h"
 #include "engine/containers/Mp4Fragments.h"
+#include "engine/containers/Mp4MediaShift.h"
 #include "engine/containers/Mp4TopLevel.h"
 #include "engine/containers/Mp4Track.h"
 #include "engine/decodekit/HeldAudio.h"
@@ -79,6 +80,55 @@ ResumedStream ResumedPastLostPlaces(const TopLevel& top, std::uint64_t size) {
   return Mp4WithStretchesFree(size, stretches);
 }
 
+// The first sound track's table, for a shift in the media data to be placed by.
+struct SoundTable {
+  std::vector<PlacedSample> samples;
+  std::uint64_t timescale = 0;
+  std::uint64_t skipped = 0;
+};
+
+ContainerLength Measure(const ByteSource& file, bool find_shift, SoundTable* table);
+
+// A range of the one media data box written twice or missing: measured through the file put
+// back in place, the damage told from the samples it touched.
+ContainerLength MeasureShifted(const ByteSource& file, const MediaShift& shift) {
+  const std::uint64_t size = file.Size();
+  const std::uint64_t end = shift.body_end;
+  // First only the boxes after the media data put back where its size says, for its tables.
+  ResumedStream boxes_back;
+  if (shift.bytes > 0) {
+    boxes_back = WithStretchesLeftOut(size, {{end, end + std::uint64_t(shift.bytes)}});
+  } else {
+    // The media data's last bytes stand in for those missing.
+    const std::uint64_t missing = std::uint64_t(-shift.bytes);
+    if (end - shift.body_at < 2 * missing) return {};
+    const std::uint64_t boxes_at = end - missing;
+    boxes_back = {{0, boxes_at, {}}, {boxes_at - missing, boxes_at, {}}, {boxes_at, size, {}}};
+  }
+  SoundTable table;
+  ContainerLength length = Measure(PiecedSource(file, boxes_back), false, &table);
+  const MediaRepair repair = RepairMediaShift(file, shift, table.samples);
+  if (!repair.stream.empty()) length = Measure(PiecedSource(file, repair.stream), false, nullptr);
+  length.resumed = repair.stream.empty() ? boxes_back : repair.stream;
+  length.shifted = true;
+  const double held = std::max(0.0, length.held_seconds);
+  double from = -1;
+  double seconds = 0;
+  if (repair.from_ticks >= 0 && table.timescale > 0) {
+    from = std::max(0.0, repair.from_ticks - double(table.skipped)) / double(table.timescale);
+    seconds = repair.ticks / double(table.timescale);
+  } else if (repair.from_share >= 0) {
+    from = repair.from_share * held;
+    seconds = repair.share * held;
+  } else {
+    // Not placed: every sample after the range may be lost, from somewhere in the media data.
+    seconds = held * double(std::llabs(shift.bytes)) / double(end - shift.body_at);
+  }
+  length.missing_from_seconds = from;
+  (repair.written_twice ? length.twice_passed_seconds : length.damaged_seconds) = seconds;
+  return length;
+}
+
 }  // namespace
 
 bool IsMp4File(const std::uint8_t* data, std::size_t size) {
@@ -89,7 +139,11 @@ ContainerLength MeasureMp4(const std::uint8_t* data, std::size_t size) {
   return MeasureMp4(MemorySource(data, size));
 }
 
-ContainerLength MeasureMp4(const ByteSource& file) {
+ContainerLength MeasureMp4(const ByteSource& file) { return Measure(file, true, nullptr); }
+
+namespace {
+
+ContainerLength Measure(const ByteSource& file, bool find_shift, SoundTable* table) {
   ContainerLength length;
   const std::vector<std::uint8_t> head = file.ReadBytes(0, 8);
   if (!IsMp4File(head.data(), head.size())) return length;
@@ -99,7 +153,10 @@ ContainerLength MeasureMp4(const ByteSource& file) {
   bool fragments = false;
   std::uint64_t media_at = 0;  // where the first fragment or media data begins
   std::uint8_t last[4] = {0, 0, 0, 0};
+  TopBox mdat_box;
+  int media_boxes = 0;
   const TopLevel top = WalkTopLevel(file, [&](const TopBox& box) {
+    if (Is(box.type, "mdat") && media_boxes++ == 0) mdat_box = box;
     if (Is(box.type, "moov") && !moov) {
       moov_box = box;
       moov = true;
@@ -110,6 +167,11 @@ ContainerLength MeasureMp4(const ByteSource& file) {
     return true;
   });
   length.cut = top.cut;
+  // One media data box, the boxes after it shifted: a range in it written twice or missing.
+  if (find_shift && media_boxes == 1) {
+    const MediaShift shift = FindMediaShift(file, mdat_box);
+    if (shift.bytes != 0) return MeasureShifted(file, shift);
+  }
   if (!moov) return length;
   // The movie's tables are read whole, as far as the file holds them.
   const std::uint64_t moov_body = std::min(moov_box.size, size - moov_box.at) - moov_box.header;
@@ -123,6 +185,8 @@ ContainerLength MeasureMp4(const ByteSource& file) {
     TallyTable(track, size);
     CheckTableFlacFrames(track, file);
   }
+  const auto sound = std::find_if(movie.tracks.begin(), movie.tracks.end(), [](const Track& t) { return t.sound; });
+  if (table && sound != movie.tracks.end()) sound->keep_places = true;
   std::vector<double> table_held;
   for (const Track& track : movie.tracks) table_held.push_back(track.samples.held_ticks);
   // The segment indexes of the sound tracks: one for them all gives their whole length.
@@ -154,6 +218,15 @@ ContainerLength MeasureMp4(const ByteSource& file) {
       if (track.span.count > 0 && track.span.timed)
         track.samples.held_ticks = table_held[i] + track.span.Ticks();
     }
+  }
+  if (table && sound != movie.tracks.end()) {
+    std::vector<PlacedSample> samples = SamplesOfTable(*sound);
+    if (samples.empty()) {
+      samples = std::move(sound->places);
+      std::stable_sort(samples.begin(), samples.end(),
+                       [](const PlacedSample& a, const PlacedSample& b) { return a.offset < b.offset; });
+    }
+    *table = {std::move(samples), sound->timescale, sound->skipped};
   }
   double held = -1;
   double whole = -1;
@@ -222,5 +295,7 @@ ContainerLength MeasureMp4(const ByteSource& file) {
   }
   return length;
 }
+
+}  // namespace
 
 }  // namespace decodekit

@@ -15,14 +15,6 @@ namespace {
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::size_t kSignature = 16;  // a box header and the first child's
 
-// The top-level types writers give, the last of which may run to the end of the file (size 0).
-bool Known(const std::uint8_t* type) {
-  for (const char* name : {"ftyp", "styp", "moov", "moof", "mdat", "free", "skip", "wide", "sidx",
-                           "ssix", "mfra", "meta", "udta", "uuid", "emsg", "prft", "pdin", "junk"})
-    if (Is(type, name)) return true;
-  return false;
-}
-
 bool Printable(const std::uint8_t* type) {
   return std::all_of(type, type + 4, [](std::uint8_t c) { return c >= 0x20 && c < 0x7F; });
 }
@@ -52,6 +44,13 @@ std::uint64_t FindNextBox(const ByteSource& file, std::uint64_t from, std::uint6
 
 }  // namespace
 
+bool KnownTopType(const std::uint8_t* type) {
+  for (const char* name : {"ftyp", "styp", "moov", "moof", "mdat", "free", "skip", "wide", "sidx",
+                           "ssix", "mfra", "meta", "udta", "uuid", "emsg", "prft", "pdin", "junk"})
+    if (Is(type, name)) return true;
+  return false;
+}
+
 TopLevel WalkTopLevel(const ByteSource& file, const std::function<bool(const TopBox&)>& visit) {
   TopLevel walk;
   const std::uint64_t size = file.Size();
@@ -77,7 +76,7 @@ TopLevel WalkTopLevel(const ByteSource& file, const std::function<bool(const Top
     }
     lost |= box.size < box.header;
     box.past_end = !lost && box.size > size - at;
-    if (box.past_end && !Known(box.type)) lost = true;
+    if (box.past_end && !KnownTopType(box.type)) lost = true;
     if (lost) {
       // Tags, zeros or junk after the last box, or damage with boxes after it.
       if (tail > size) tail = TailStart(file, at);
@@ -91,7 +90,7 @@ TopLevel WalkTopLevel(const ByteSource& file, const std::function<bool(const Top
       }
       walk.resynchronised = true;
       if (walk.lost.size() < kMostLostPlaces) {
-        walk.lost.push_back({at, next, Printable(box.type) && Known(box.type), fragment_at});
+        walk.lost.push_back({at, next, Printable(box.type) && KnownTopType(box.type), fragment_at});
       } else {
         walk.places_overflowed = true;
       }

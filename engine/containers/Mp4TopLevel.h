@@ -48,6 +48,9 @@ struct TopLevel {
 
 constexpr std::size_t kMostLostPlaces = 1024;
 
+// The top-level types writers give, the last of which may run to the end of the file (size 0).
+bool KnownTopType(const std::uint8_t* type);
+
 // Calls visit for each top-level box in the order of the file, the one past its end too,
 // until it returns false.
 TopLevel WalkTopLevel(const ByteSource& file, const std::function<bool(const TopBox&)>& visit);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "engine/containers/FlacFrameChecks.h"
 #include "engine/containers/Mp4Boxes.h"
@@ -53,6 +54,16 @@ struct FragmentSpan {
   double Ticks() const { return closed + std::max(0.0, held_end - first); }
 };
 
+// A sample as its table or run places it: its offset, its bytes and its start in ticks.
+struct PlacedSample {
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+  double time = 0;
+};
+
+// The most samples whose places are kept: ten hours of AAC at 48 kHz.
+constexpr std::size_t kMostPlacedSamples = std::size_t(1) << 21;
+
 struct Track {
   std::uint32_t id = 0;
   bool sound = false;
@@ -79,6 +90,9 @@ struct Track {
   SampleTally samples;
   FragmentSpan span;
   FlacFrameChecks flac_frames;  // of a FLAC track, its samples in the file in decode order
+  // Where its fragments' runs place each sample of a size of its own, where asked for.
+  bool keep_places = false;
+  std::vector<PlacedSample> places;
 };
 
 // The size of the table's sample, counted from 0 (below sample_count).

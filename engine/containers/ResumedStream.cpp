@@ -1,5 +1,6 @@
 #include "engine/containers/ResumedStream.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace decodekit {
@@ -51,6 +52,11 @@ std::string PiecesText(const ResumedStream& stream) {
     if (!text.empty()) text += ',';
     if (piece.bytes.empty()) {
       text += std::to_string(piece.from) + '-' + std::to_string(piece.to);
+      continue;
+    }
+    if (piece.bytes.size() > 16 &&
+        std::all_of(piece.bytes.begin(), piece.bytes.end(), [](std::uint8_t b) { return b == 0; })) {
+      text += 'Z' + std::to_string(piece.bytes.size());
       continue;
     }
     text += '=';

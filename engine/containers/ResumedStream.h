@@ -29,8 +29,9 @@ ResumedStream Mp4WithStretchesFree(std::uint64_t file_size, const Stretches& str
 // packets) or each carry their place (Matroska's clusters), what follows stands whole.
 ResumedStream WithStretchesLeftOut(std::uint64_t file_size, const Stretches& stretches);
 
-// The stream as the platform decoder's helper takes it: "FROM-TO" for the file's bytes and
-// "=HEX" for bytes of its own, joined by commas.
+// The stream as the platform decoder's helper takes it: "FROM-TO" for the file's bytes,
+// "=HEX" for bytes of its own and "ZCOUNT" for a run of zeros longer than a box header,
+// joined by commas.
 std::string PiecesText(const ResumedStream& stream);
 
 }  // namespace decodekit

@@ -81,6 +81,11 @@ struct DecodedAudio {
   bool pauses_timed = false;
   // Of the sound its container's walk found, the seconds written twice.
   double held_repeated_seconds = 0;
+  // A range of its media data written twice or missing, put back in place: the seconds written
+  // twice and passed over, or left undecodable (ContainerLength::shifted).
+  bool held_shifted = false;
+  double held_twice_passed_seconds = 0;
+  double held_damaged_seconds = 0;
   // A file whose head was written over, though its body carries the container its extension
   // names (ContainerTraces): damage, should the other decoder not read it.
   bool head_damaged = false;

@@ -178,6 +178,9 @@ void Measure(DecodedAudio* out, const ByteSource& file) {
   out->resumed_stream = PiecesText(length.resumed);
   out->pauses_timed = length.pauses_timed;
   out->held_repeated_seconds = length.repeated_seconds;
+  out->held_shifted = length.shifted;
+  out->held_twice_passed_seconds = length.twice_passed_seconds;
+  out->held_damaged_seconds = length.damaged_seconds;
 }
 
 }  // namespace

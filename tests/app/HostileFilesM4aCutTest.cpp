@@ -144,6 +144,11 @@ TEST_F(HostileFiles, AnM4aCutShortIsToldInEveryLayout) {
   const char kDamagedMiddle[] =
       "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its music that could not be "
       "decoded, beginning at *.* s.";
+  // One media data box for all the fragments' samples: the range written twice is found
+  // after itself, and read once.
+  const char kTwicePassedOver[] =
+      "The file is damaged in the middle of its stream: 8.0 s were read, and *.* s of its music written twice, "
+      "beginning at *.* s, were read once.";
   const char kAnnounced[] = "The file ends after *.* s of the 8.0 s it announces.";
   const char kMidStream[] = "The file ends after *.* s, in the middle of its stream: the rest is missing.";
   const char kNoneRead[] = "The file ends before any of its audio can be read: the rest is missing.";
@@ -180,7 +185,7 @@ TEST_F(HostileFiles, AnM4aCutShortIsToldInEveryLayout) {
       {"AAC, a fragment a frame, written twice at half.m4a", twice_at_half("AAC, a fragment a frame.m4a"),
        kDamagedMiddle, false},
       {"AAC, separate fragments, written twice at half.m4a", twice_at_half("AAC, separate fragments.m4a"),
-       kDamagedMiddle, false},
+       kTwicePassedOver, false},
       // Left unfinished by a download: zeros from a piece to the end, told against the length the
       // file names, or reckoned from the zeros where it names none; or a proxy's page after a cut.
       {"AAC, GStreamer's fragments, zeros from 50 %.m4a", ZeroedFrom(made[gst_form], 0.5),
@@ -296,5 +301,109 @@ TEST_F(HostileFiles, AFragmentedM4aIsReadOnPastDamageInItsMiddle) {
     }
     EXPECT_EQ(lengths.size(), 2) << c.name;
     EXPECT_EQ(lengths.first(), lengths.last()) << c.name;
+  }
+}
+
+// A range inside the one media data box written twice (a resumed download) or missing: every
+// box and sample after it stands that many bytes from where the sizes and tables put it. The
+// file is told damaged in the middle, not refused as a format unsupported or read on through
+// shifted samples, and reads at about its whole length: the media data is put back in place.
+TEST_F(HostileFiles, ARangeWrittenTwiceOrMissingInAnMp4sMediaDataIsPutBackInPlace) {
+  const auto run = [](const QStringList& arguments) {
+    QProcess tool;
+    tool.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments);
+    return tool.waitForFinished(kToolBoundMs) && tool.exitStatus() == QProcess::NormalExit &&
+           tool.exitCode() == 0;
+  };
+  ASSERT_TRUE(run({"-stream_loop", "3", "-i", In("song.wav"), "-ac", "2", In("eight.wav")}))
+      << "ffmpeg (scripts/install-deps.sh)";
+  ASSERT_TRUE(run({"-stream_loop", "9", "-i", In("song.wav"), "-ac", "2", In("twenty.wav")}));
+  const struct {
+    const char* name;
+    QStringList options;
+  } forms[] = {
+      // The movie box last, ffmpeg's default: the media data's size ends where it does not.
+      {"AAC, movie last.m4a", {"-i", In("eight.wav"), "-c:a", "aac"}},
+      // A voice memo's rate: 4 KiB is a second of it, and its frames open in more ways.
+      {"AAC memo, movie last.m4a", {"-i", In("eight.wav"), "-c:a", "aac", "-b:a", "32k"}},
+      {"ALAC, movie last.m4a", {"-i", In("eight.wav"), "-c:a", "alac"}},
+      {"PCM 24-bit, movie last.mov", {"-i", In("eight.wav"), "-c:a", "pcm_s24le"}},
+      // One fragment for all of its packets: its runs' offsets shift as a table's do.
+      {"Opus, fragmented.mp4",
+       {"-i", In("twenty.wav"), "-c:a", "libopus", "-movflags", "frag_keyframe+empty_moov"}},
+  };
+  using Bytes = std::vector<char>;
+  std::map<QString, Bytes> made;
+  std::map<QString, double> whole_seconds;
+  for (const auto& form : forms) {
+    ASSERT_TRUE(run(form.options + QStringList{In(form.name)})) << form.name;
+    made[form.name] = ReadFile(In(form.name));
+    const Outcome whole = RunProgram({"-a", In(form.name), "-l"});
+    ExpectOutcome(whole, 0, QString(), form.name);
+    const QStringList length = whole.out.filter("AUDIO_LENGTH=");
+    ASSERT_FALSE(length.isEmpty()) << form.name;
+    whole_seconds[form.name] = QString(length.first()).remove("AUDIO_LENGTH=").remove(" ms").toDouble() / 1000;
+  }
+  // count bytes before the middle written again after themselves, or count from it missing.
+  const auto twice = [&made](const char* form, std::size_t count) {
+    Bytes b = made[form];
+    const auto half = std::ptrdiff_t(b.size() / 2);
+    const Bytes range(b.begin() + half - std::ptrdiff_t(count), b.begin() + half);
+    b.insert(b.begin() + half, range.begin(), range.end());
+    return b;
+  };
+  const auto missing = [&made](const char* form, std::size_t count) {
+    Bytes b = made[form];
+    const auto half = b.begin() + std::ptrdiff_t(b.size() / 2);
+    b.erase(half, half + std::ptrdiff_t(count));
+    return b;
+  };
+  const char kDamagedMiddle[] = "The file is damaged in the middle of its stream: *";
+  // A range written twice is read once, the file's whole; one missing costs the samples it
+  // touched, and those the decoder makes nothing of around them.
+  constexpr double kWhole = 0.05;
+  constexpr double kTouched = 1.5;
+  const struct {
+    const char* name;
+    const char* form;
+    Bytes bytes;
+    double within;  // seconds of the undamaged file's length
+  } cases[] = {
+      {"AAC, movie last, 4 KiB written twice.m4a", "AAC, movie last.m4a", twice("AAC, movie last.m4a", 4096), kWhole},
+      {"AAC, movie last, 4 KiB missing.m4a", "AAC, movie last.m4a", missing("AAC, movie last.m4a", 4096), kTouched},
+      {"AAC memo, movie last, 4 KiB missing.m4a", "AAC memo, movie last.m4a",
+       missing("AAC memo, movie last.m4a", 4096), kTouched},
+      {"ALAC, movie last, 4 KiB written twice.m4a", "ALAC, movie last.m4a", twice("ALAC, movie last.m4a", 4096),
+       kWhole},
+      {"ALAC, movie last, 4 KiB missing.m4a", "ALAC, movie last.m4a", missing("ALAC, movie last.m4a", 4096),
+       kTouched},
+      {"PCM 24-bit, movie last, 4 KiB written twice.mov", "PCM 24-bit, movie last.mov",
+       twice("PCM 24-bit, movie last.mov", 4096), kWhole},
+      {"Opus, fragmented, 64 KiB written twice.mp4", "Opus, fragmented.mp4", twice("Opus, fragmented.mp4", 65536),
+       kWhole},
+      {"Opus, fragmented, 16 KiB missing.mp4", "Opus, fragmented.mp4", missing("Opus, fragmented.mp4", 16384),
+       kTouched},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(WriteFile(In(c.name), c.bytes));
+    const Outcome length = RunProgram({"-a", In(c.name), "-l"});
+    ExpectOutcome(length, 1, kDamagedMiddle, c.name);
+    const QStringList told = length.out.filter("AUDIO_LENGTH=");
+    if (told.isEmpty()) {
+      ADD_FAILURE() << c.name << ": no length";
+      continue;
+    }
+    const double read = QString(told.first()).remove("AUDIO_LENGTH=").remove(" ms").toDouble() / 1000;
+    EXPECT_NEAR(read, whole_seconds[c.form], c.within) << c.name << ": " << length.out.join('\n').toStdString();
+    // The damage is placed where the range lies, at about its share of the file's bytes.
+    const std::size_t size = made[c.form].size();
+    const std::size_t range_at = c.bytes.size() > size ? size / 2 - (c.bytes.size() - size) : size / 2;
+    QRegExp from("beginning at ([0-9.]+) s");
+    if (from.indexIn(length.out.join('\n')) == -1) {
+      ADD_FAILURE() << c.name << ": no place told";
+      continue;
+    }
+    EXPECT_NEAR(from.cap(1).toDouble(), whole_seconds[c.form] * double(range_at) / double(size), 1.5)
+        << c.name << ": " << length.out.join('\n').toStdString();
   }
 }

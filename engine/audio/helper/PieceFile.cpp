@@ -15,7 +15,14 @@ bool ReadPieces(const QString& text, std::vector<FilePiece>& pieces) {
   pieces.clear();
   for (const QString& part : text.split(',')) {
     FilePiece piece;
-    if (part.startsWith('=')) {
+    // A run of zeros, which a long one's text would not fit on a command line as bytes.
+    constexpr qint64 kMostZeros = qint64(64) << 20;
+    if (part.startsWith('Z')) {
+      bool ok = false;
+      const qint64 count = part.mid(1).toLongLong(&ok);
+      if (!ok || count <= 0 || count > kMostZeros) return false;
+      piece.bytes = QByteArray(int(count), '\0');
+    } else if (part.startsWith('=')) {
       const QByteArray hex = part.mid(1).toLatin1();
       piece.bytes = QByteArray::fromHex(hex);
       if (hex.isEmpty() || piece.bytes.size() * 2 != hex.size()) return false;

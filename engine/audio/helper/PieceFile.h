@@ -12,7 +12,8 @@ struct FilePiece {
   QByteArray bytes;
 };
 
-// The pieces of "FROM-TO" and "=HEX" joined by commas; false where the text is not that.
+// The pieces of "FROM-TO", "=HEX" and "ZCOUNT" (that many zeros) joined by commas; false where
+// the text is not that.
 bool ReadPieces(const QString& text, std::vector<FilePiece>& pieces);
 
 class PieceFile : public QIODevice {

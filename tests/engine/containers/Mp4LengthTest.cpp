@@ -680,3 +680,84 @@ TEST(Mp4Length, AFileLargerThanTheDecodeBudgetIsMeasured) {
   EXPECT_FALSE(out.out_of_memory);
   EXPECT_NEAR(out.held_seconds, (431 - 2) * kFrameSeconds, 1e-6);
 }
+
+namespace {
+
+// The movie last, its frames each opening as an AAC frame of two channels does (0x21), the
+// rest of each of bytes of its own.
+Bytes MovieLastWithFrames() {
+  Bytes file = File(Movie(), false);
+  const std::size_t body = kFtyp.size() + 8;
+  std::uint32_t noise = 12345;
+  for (std::size_t at = body; at < body + 431u * kFrameBytes; ++at) {
+    noise = noise * 1103515245u + 12345u;
+    file[at] = (at - body) % kFrameBytes == 0 ? 0x21 : std::uint8_t(noise >> 16);
+  }
+  return file;
+}
+
+// The bytes the stream hands the platform decoder in the file's place.
+Bytes Streamed(const Bytes& file, const decodekit::ResumedStream& stream) {
+  Bytes out;
+  for (const decodekit::StreamPiece& piece : stream) {
+    if (!piece.bytes.empty()) {
+      out.insert(out.end(), piece.bytes.begin(), piece.bytes.end());
+    } else {
+      out.insert(out.end(), file.begin() + std::ptrdiff_t(piece.from), file.begin() + std::ptrdiff_t(piece.to));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// A range of the one media data box written twice (a resumed download) or missing shifts the
+// movie box after it, and every sample after it, by its bytes: the stream handed to the
+// platform decoder puts each back where the tables place it, the repeat left out, or what is
+// missing filled, and the damage is placed at the samples it touched.
+TEST(Mp4Length, ARangeWrittenTwiceOrMissingInTheMediaDataIsPutBackInPlace) {
+  const Bytes whole = MovieLastWithFrames();
+  const std::size_t half = kFtyp.size() + 8 + 215u * kFrameBytes + 77;
+  Bytes twice = whole;
+  twice.insert(twice.begin() + std::ptrdiff_t(half), whole.begin() + std::ptrdiff_t(half - 4096),
+               whole.begin() + std::ptrdiff_t(half));
+  Bytes missing = whole;
+  missing.erase(missing.begin() + std::ptrdiff_t(half), missing.begin() + std::ptrdiff_t(half + 4096));
+  const decodekit::ContainerLength undamaged = Measure(whole);
+  EXPECT_FALSE(undamaged.shifted);
+  EXPECT_TRUE(undamaged.resumed.empty());
+  // Where the range begins, in seconds of the music less the priming the edit list skips.
+  const auto at_seconds = [](std::size_t at) {
+    return double((at - kFtyp.size() - 8) / kFrameBytes) * kFrameSeconds - kFrameSeconds;
+  };
+  {
+    SCOPED_TRACE("written twice");
+    const decodekit::ContainerLength length = Measure(twice);
+    EXPECT_TRUE(length.shifted);
+    EXPECT_FALSE(length.cut);
+    EXPECT_NEAR(length.held_seconds, undamaged.held_seconds, 1e-6);
+    EXPECT_TRUE(Streamed(twice, length.resumed) == whole);
+    EXPECT_NEAR(length.missing_from_seconds, at_seconds(half - 4096), kFrameSeconds + 1e-6);
+    EXPECT_NEAR(length.twice_passed_seconds, 4096.0 / kFrameBytes * kFrameSeconds, 2 * kFrameSeconds);
+  }
+  {
+    SCOPED_TRACE("missing");
+    const decodekit::ContainerLength length = Measure(missing);
+    EXPECT_TRUE(length.shifted);
+    EXPECT_FALSE(length.cut);
+    EXPECT_NEAR(length.held_seconds, undamaged.held_seconds, 1e-6);
+    const Bytes streamed = Streamed(missing, length.resumed);
+    ASSERT_EQ(streamed.size(), whole.size());
+    // Every byte but those of the frames the range touched stands where it did.
+    const std::size_t touched_from = half - (half - kFtyp.size() - 8) % kFrameBytes;
+    const std::size_t touched_to = touched_from + 4096 + 2 * kFrameBytes;
+    for (std::size_t i = 0; i < whole.size(); ++i)
+      if (i < touched_from || i >= touched_to) ASSERT_EQ(streamed[i], whole[i]) << i;
+    EXPECT_NEAR(length.missing_from_seconds, at_seconds(half), kFrameSeconds + 1e-6);
+    EXPECT_NEAR(length.damaged_seconds, 4096.0 / kFrameBytes * kFrameSeconds, 2 * kFrameSeconds);
+  }
+  // Tags after the movie box shift nothing.
+  const decodekit::ContainerLength tagged = Measure(Cat({whole, Bytes{'T', 'A', 'G'}, Bytes(125, ' ')}));
+  EXPECT_FALSE(tagged.shifted);
+  EXPECT_NEAR(tagged.held_seconds, undamaged.held_seconds, 1e-6);
+}
