@@ -114,7 +114,9 @@ TEST_F(FlvAviLength, SoundIsHeldPastDamageAndOnlyACutOrAStoppedDownloadIsCalledC
       EXPECT_EQ(length.cut, c.cut);
       EXPECT_GE(length.held_seconds, c.least);
       EXPECT_LE(length.held_seconds, c.most);
-      if (c.in_the_middle) EXPECT_EQ(length.whole_seconds, -1);
+      if (c.in_the_middle) {
+        EXPECT_EQ(length.whole_seconds, -1);
+      }
     }
   }
 }

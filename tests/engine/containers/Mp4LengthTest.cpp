@@ -751,8 +751,11 @@ TEST(Mp4Length, ARangeWrittenTwiceOrMissingInTheMediaDataIsPutBackInPlace) {
     // Every byte but those of the frames the range touched stands where it did.
     const std::size_t touched_from = half - (half - kFtyp.size() - 8) % kFrameBytes;
     const std::size_t touched_to = touched_from + 4096 + 2 * kFrameBytes;
-    for (std::size_t i = 0; i < whole.size(); ++i)
-      if (i < touched_from || i >= touched_to) ASSERT_EQ(streamed[i], whole[i]) << i;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      if (i < touched_from || i >= touched_to) {
+        ASSERT_EQ(streamed[i], whole[i]) << i;
+      }
+    }
     EXPECT_NEAR(length.missing_from_seconds, at_seconds(half), kFrameSeconds + 1e-6);
     EXPECT_NEAR(length.damaged_seconds, 4096.0 / kFrameBytes * kFrameSeconds, 2 * kFrameSeconds);
   }
