@@ -236,7 +236,8 @@ class Walk {
     const bool damaged_in_middle = !sounds_.empty() && sounds_.back().stretch > 0;
     if (duration_ > 0 && (cut_ || (!pictures_ && !damaged_in_middle)))
       length.whole_seconds = duration_;
-    if (damaged_in_middle && !cut_ && !damaged_.empty() && damaged_.size() <= kMostStretches) {
+    if (damaged_in_middle && !cut_ && !damaged_.empty() && damaged_.size() <= kMostStretches &&
+        FollowsOn(last)) {
       length.resumed = WithStretchesLeftOut(size_, damaged_);
       // The tags after the damage carry their times: what is missing keeps its time as silence.
       length.pauses_timed = true;
@@ -249,6 +250,21 @@ class Walk {
       }
     }
     return length;
+  }
+
+  // Past each stretch, the sound tags go on as a stream does: the first two a step apart, at a
+  // time inside the duration the file names. Tags found in what damage left may be none.
+  bool FollowsOn(double step) const {
+    const double latest = duration_ > 0 ? duration_ + 1 : 1e9;
+    for (std::size_t i = 1; i < sounds_.size(); ++i) {
+      if (sounds_[i].stretch == sounds_[i - 1].stretch) continue;
+      if (sounds_[i].seconds > latest || i + 1 >= sounds_.size() ||
+          sounds_[i + 1].stretch != sounds_[i].stretch)
+        return false;
+      const double next_step = sounds_[i + 1].seconds - sounds_[i].seconds;
+      if (next_step < 0 || next_step > 2 * step + 0.001) return false;
+    }
+    return true;
   }
 
   const ByteSource& file_;

@@ -462,9 +462,13 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"avi cut at half.avi", Cut(avi, 0.5), 1, kEndsEarly},
       {"video avi cut at half.avi", Cut(avi_video, 0.5), 1, kEndsEarly},
       {"video flv with 16 KiB missing at half.flv", Missing(flv_video, 16384), 1, kDamagedSomewhere},
-      // Sound alone: the tags or chunks after the damage are held, so it lies in the middle.
-      {"flv with 16 KiB missing at half.flv", Missing(flv, 16384), 1, kDamagedSomewhere},
-      {"avi with 16 KiB at half written twice.avi", WrittenTwice(avi, 16384), 1,
+      // Sound alone, of the 12 s tone: the tags or chunks after the damage are read on, and
+      // what is missing, or read twice, is told.
+      {"flv with 16 KiB missing at half.flv", Missing(long_flv, 16384), 1, kDamagedSomewhere},
+      {"flv with 16 KiB at half written twice.flv", WrittenTwice(long_flv, 16384), 1,
+       kReadTwiceSomewhere},
+      {"avi with 16 KiB missing at half.avi", Missing(long_avi, 16384), 1, kDamagedSomewhere},
+      {"avi with 16 KiB at half written twice.avi", WrittenTwice(long_avi, 16384), 1,
        kReadTwiceSomewhere},
       {"avi made at its full size and stopped.avi", stopped(avi), 1, kEndsEarly},
       {"video flv made at its full size and stopped.flv", stopped(flv_video), 1, kEndsEarly},
@@ -641,7 +645,7 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"video with 16 KiB missing at half.wmv", Missing(wmv, 16384), 10.5},
       {"live webm with 16 KiB missing at half.webm", Missing(live_tone, 16384), 5.5},
       // An FLV's tags carry their times; an AVI's chunks follow one another.
-      {"12 s flv with 16 KiB missing at half.flv", Missing(long_flv, 16384), 10.5, true},
+      {"12 s flv with 16 KiB missing at half.flv", Missing(long_flv, 16384), 9.8, true},
       {"12 s flv with 16 KiB at half written twice.flv", WrittenTwice(long_flv, 16384), 11.5},
       {"12 s avi with 16 KiB missing at half.avi", Missing(long_avi, 16384), 11.5},
       {"12 s avi with 16 KiB at half written twice.avi", WrittenTwice(long_avi, 16384), 11.5},
@@ -659,7 +663,9 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
     const QStringList lengths = length.out.filter("AUDIO_LENGTH=");
     ASSERT_EQ(lengths.size(), 1) << c.name << ": " << said.toStdString();
     double read = QString(lengths[0]).remove("AUDIO_LENGTH=").remove(" ms").toDouble() / 1000;
-    if (c.keeps_time) EXPECT_NEAR(read, 12, 0.2) << c.name << ": " << said.toStdString();
+    if (c.keeps_time) {
+      EXPECT_NEAR(read, 12, 0.2) << c.name << ": " << said.toStdString();
+    }
     QRegExp told("([0-9.]+) s were read, without ([0-9.]+) s");
     if (told.indexIn(said) != -1) {
       read = told.cap(1).toDouble();
