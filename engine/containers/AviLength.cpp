@@ -1,5 +1,6 @@
 #include "engine/containers/AviLength.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +19,8 @@ constexpr std::uint32_t kLongestHeaders = 1 << 20;
 constexpr int kResyncChunks = 3;
 // Fewer zeros at the end are sizes' high bytes, no download stopped.
 constexpr std::uint64_t kFewestZeros = 16;
+// The most damaged stretches a stream that reads on past them leaves out.
+constexpr std::size_t kMostStretches = 1024;
 
 std::uint32_t Little(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
@@ -97,6 +100,17 @@ class Walk {
     // Damage the walk found chunks after is in the middle: what the chunks hold is the
     // measure, not the length the header names, which only a cut file falls short of.
     if (cut_ || !resynchronised_) length.whole_seconds = sound_.whole_seconds;
+    // The platform decoder reads the movie list chunk by chunk and stops at damage: it reads
+    // on where the damaged stretches are left out.
+    if (!cut_ && !damaged_.empty() && damaged_.size() <= kMostStretches) {
+      length.resumed = WithStretchesLeftOut(size_, damaged_);
+      // Read on, the sound the header names is the measure; chunks past it were written twice.
+      length.missing_from_seconds = damaged_from_units_ * sound_.unit_seconds;
+      if (sound_.whole_seconds > 0) {
+        length.repeated_seconds = std::max(0.0, length.held_seconds - sound_.whole_seconds);
+        length.held_seconds = sound_.whole_seconds;
+      }
+    }
     return length;
   }
 
@@ -135,7 +149,9 @@ class Walk {
   }
 
   void WalkMovie(std::uint64_t at, std::uint64_t end, bool runs_past) {
+    const std::uint64_t declared_end = end;
     const char sound_id[2] = {char('0' + sound_.stream / 10), char('0' + sound_.stream % 10)};
+    last_chunk_ = at;
     while (at + kChunkHeader <= end) {
       std::uint8_t h[kListHeader] = {};
       file_.Read(at, h, sizeof h);
@@ -149,9 +165,12 @@ class Walk {
         cut_ = true;
         return;
       }
+      // Past the end the list declares, after damage that may have moved it: the index.
+      if (at >= declared_end && (Is(h, "idx1") || Is(h, "RIFF"))) return;
       if (!Known(h)) {
-        at = NextChunk(at + 1, end);
-        resynchronised_ = resynchronised_ || at < end;
+        at = Resynchronise(at, end);
+        // Bytes written twice move the list's true end past the one declared.
+        if (resynchronised_) end = size_;
         continue;
       }
       if (Is(h, "LIST")) {
@@ -164,11 +183,13 @@ class Walk {
           cut_ = cut_ || in_step_;
           return;
         }
-        at = NextChunk(at + 1, end);
-        resynchronised_ = resynchronised_ || at < end;
+        at = Resynchronise(at, end);
+        if (resynchronised_) end = size_;
         continue;
       }
       in_step_ = true;
+      last_chunk_ = at;
+      units_before_last_chunk_ = held_units_;
       if (h[0] == std::uint8_t(sound_id[0]) && h[1] == std::uint8_t(sound_id[1]) && h[2] == 'w' &&
           h[3] == 'b')
         held_units_ += sound_.sample_size > 0 ? double(size) / sound_.sample_size : 1.0;
@@ -176,6 +197,19 @@ class Walk {
     }
     // A header cut short at the file's end.
     if (runs_past && at < end && in_step_) cut_ = true;
+  }
+
+  // Where the walk, lost at at, takes up its place again. The stretch from the last whole
+  // chunk, whose tail the damage may have taken, to the chunks found is damaged.
+  std::uint64_t Resynchronise(std::uint64_t at, std::uint64_t end) {
+    const std::uint64_t next = NextChunk(at + 1, end);
+    if (next >= end) return next;
+    resynchronised_ = true;
+    const std::uint64_t from = last_chunk_ < at ? last_chunk_ : at;
+    if (damaged_.empty()) damaged_from_units_ = from < at ? units_before_last_chunk_ : held_units_;
+    if (damaged_.empty() || damaged_.back().second <= from) damaged_.emplace_back(from, next);
+    last_chunk_ = next;
+    return next;
   }
 
   // The next offset from from at which kResyncChunks chunks of the movie list follow one
@@ -209,6 +243,10 @@ class Walk {
   std::uint64_t zeros_from_ = 0;
   Sound sound_;
   double held_units_ = 0;
+  std::uint64_t last_chunk_ = 0;  // where the last whole chunk begins
+  double units_before_last_chunk_ = 0;
+  double damaged_from_units_ = 0;  // the sound before the first damaged stretch
+  Stretches damaged_;
   bool in_step_ = false;
   bool cut_ = false;
   bool resynchronised_ = false;  // the walk lost its place and found chunks after it

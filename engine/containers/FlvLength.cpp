@@ -23,6 +23,8 @@ constexpr std::uint32_t kLongestScript = 64 * 1024;
 constexpr std::uint64_t kLongestPadding = 4096;
 // The bytes a search for the next tag reads at a time.
 constexpr std::size_t kWindow = 64 * 1024;
+// The most damaged stretches a stream that reads on past them leaves out.
+constexpr std::size_t kMostStretches = 1024;
 
 std::uint32_t Big(const std::uint8_t* p, int bytes) {
   std::uint32_t value = 0;
@@ -125,7 +127,11 @@ class Walk {
         continue;
       }
       if (step == 0) break;  // the end, cut or not
-      at = NextTag(at + 1);
+      const std::uint64_t next = NextTag(at + 1);
+      // The damaged tag and what follows it up to the next whole one are left out of what the
+      // platform decoder reads, which would stop there.
+      if (next < size_) damaged_.emplace_back(at, next);
+      at = next;
       ++stretch_;
     }
     return Length();
@@ -210,14 +216,14 @@ class Walk {
   ContainerLength Length() const {
     ContainerLength length;
     length.cut = cut_;
+    // The last tag lasts about as long as the steps between tags.
+    double last = 0;
     if (!sounds_.empty()) {
-      // The last tag lasts about as long as the steps between tags.
       std::vector<double> steps;
       for (std::size_t i = 1; i < sounds_.size(); ++i) {
         const double step = sounds_[i].seconds - sounds_[i - 1].seconds;
         if (step > 0 && sounds_[i].stretch == sounds_[i - 1].stretch) steps.push_back(step);
       }
-      double last = 0;
       if (!steps.empty()) {
         std::nth_element(steps.begin(), steps.begin() + std::ptrdiff_t(steps.size() / 2),
                          steps.end());
@@ -230,13 +236,42 @@ class Walk {
     const bool damaged_in_middle = !sounds_.empty() && sounds_.back().stretch > 0;
     if (duration_ > 0 && (cut_ || (!pictures_ && !damaged_in_middle)))
       length.whole_seconds = duration_;
+    if (damaged_in_middle && !cut_ && !damaged_.empty() && damaged_.size() <= kMostStretches &&
+        FollowsOn(last)) {
+      length.resumed = WithStretchesLeftOut(size_, damaged_);
+      // The tags after the damage carry their times: what is missing keeps its time as silence.
+      length.pauses_timed = true;
+      // Tags after it whose times go back were written twice, and are read twice.
+      for (std::size_t i = 1; i < sounds_.size(); ++i) {
+        if (sounds_[i].stretch == sounds_[i - 1].stretch) continue;
+        if (length.missing_from_seconds < 0)
+          length.missing_from_seconds = sounds_[i - 1].seconds + last;
+        length.repeated_seconds += std::max(0.0, sounds_[i - 1].seconds - sounds_[i].seconds);
+      }
+    }
     return length;
+  }
+
+  // Past each stretch, the sound tags go on as a stream does: the first two a step apart, at a
+  // time inside the duration the file names. Tags found in what damage left may be none.
+  bool FollowsOn(double step) const {
+    const double latest = duration_ > 0 ? duration_ + 1 : 1e9;
+    for (std::size_t i = 1; i < sounds_.size(); ++i) {
+      if (sounds_[i].stretch == sounds_[i - 1].stretch) continue;
+      if (sounds_[i].seconds > latest || i + 1 >= sounds_.size() ||
+          sounds_[i + 1].stretch != sounds_[i].stretch)
+        return false;
+      const double next_step = sounds_[i + 1].seconds - sounds_[i].seconds;
+      if (next_step < 0 || next_step > 2 * step + 0.001) return false;
+    }
+    return true;
   }
 
   const ByteSource& file_;
   const std::uint64_t size_;
   std::uint64_t zeros_from_ = 0;
   std::vector<BlockTime> sounds_;
+  Stretches damaged_;
   int stretch_ = 0;
   std::size_t tags_ = 0;
   bool pictures_ = false;

@@ -56,6 +56,10 @@ constexpr char kReadTwiceFromHalf[] =
 constexpr char kDamagedFrom59[] =
     "The file is damaged in the middle of its stream: *.* s were read, without 0.1 s of its "
     "music that could not be decoded, beginning at 5.9 s.";
+// A range written twice, read twice, somewhere in the file.
+constexpr char kReadTwiceSomewhere[] =
+    "The file is damaged in the middle of its stream: *.* s were read, *.* s of its music twice, "
+    "beginning at *.* s.";
 // A live file names no length: the place is where the decoder went on, or gave up.
 constexpr char kDamagedSomewhere[] =
     "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
@@ -251,6 +255,12 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
   const std::vector<char> avi_video = made(
       "video.avi", pictures + QStringList{"-map", "0:a", "-map", "1:v", "-c:v", "mpeg4", "-c:a", "libmp3lame"},
       {"-i", In("song.wav")});
+  // Of the 12 s tone, for damage in the middle to leave music on both sides.
+  const std::vector<char> long_flv = made_from("long.flv", long_tone + QStringList{"-c:a", "libmp3lame"});
+  const std::vector<char> long_avi = made_from("long.avi", long_tone + QStringList{"-c:a", "pcm_s16le"});
+  const std::vector<char> long_avi_video = made_from(
+      "long video.avi", long_tone + pictures +
+                            QStringList{"-map", "0:a", "-map", "1:v", "-c:v", "mpeg4", "-c:a", "libmp3lame"});
   // Made at its full size and filled up to a third of it, in whole pieces of 16 KiB.
   const auto stopped = [](std::vector<char> bytes) {
     const std::size_t filled = bytes.size() / 3 / 16384 * 16384;
@@ -455,9 +465,14 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"avi cut at half.avi", Cut(avi, 0.5), 1, kEndsEarly},
       {"video avi cut at half.avi", Cut(avi_video, 0.5), 1, kEndsEarly},
       {"video flv with 16 KiB missing at half.flv", Missing(flv_video, 16384), 1, kDamagedSomewhere},
-      // Sound alone: the tags or chunks after the damage are held, so it lies in the middle.
+      // Sound alone, of the 12 s tone: the tags or chunks after the damage are read on, and
+      // what is missing, or read twice, is told.
       {"flv with 16 KiB missing at half.flv", Missing(long_flv, 16384), 1, kDamagedSomewhere},
-      {"avi with 16 KiB at half written twice.avi", WrittenTwice(avi, 16384), 1, kDamagedSomewhere},
+      {"flv with 16 KiB at half written twice.flv", WrittenTwice(long_flv, 16384), 1,
+       kReadTwiceSomewhere},
+      {"avi with 16 KiB missing at half.avi", Missing(long_avi, 16384), 1, kDamagedSomewhere},
+      {"avi with 16 KiB at half written twice.avi", WrittenTwice(long_avi, 16384), 1,
+       kReadTwiceSomewhere},
       {"avi made at its full size and stopped.avi", stopped(avi), 1, kEndsEarly},
       {"video flv made at its full size and stopped.flv", stopped(flv_video), 1, kEndsEarly},
       {"song.au", au, 0, nullptr},
@@ -625,12 +640,21 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
     const char* name;
     std::vector<char> bytes;
     double least;  // the seconds read at the least
+    bool keeps_time = false;  // what is missing stands as silence: the music after keeps its time
   } read_on[] = {
       {"12 s wma with 16 KiB missing at half.wma", Missing(long_wma, 16384), 10.5},
       {"12 s wma with 16 KiB at half written twice.wma", WrittenTwice(long_wma, 16384), 11.5},
       {"12 s wma with 64 KiB at half written twice.wma", WrittenTwice(long_wma, 65536), 11.5},
       {"video with 16 KiB missing at half.wmv", Missing(wmv, 16384), 10.5},
       {"live webm with 16 KiB missing at half.webm", Missing(live_tone, 16384), 5.5},
+      // An FLV's tags carry their times; an AVI's chunks follow one another.
+      {"12 s flv with 16 KiB missing at half.flv", Missing(long_flv, 16384), 9.8, true},
+      {"12 s flv with 16 KiB at half written twice.flv", WrittenTwice(long_flv, 16384), 11.5},
+      {"12 s avi with 16 KiB missing at half.avi", Missing(long_avi, 16384), 11.5},
+      {"12 s avi with 16 KiB at half written twice.avi", WrittenTwice(long_avi, 16384), 11.5},
+      {"12 s video avi with 16 KiB missing at half.avi", Missing(long_avi_video, 16384), 11},
+      {"12 s video avi with 16 KiB at half written twice.avi",
+       WrittenTwice(long_avi_video, 16384), 11.5},
   };
   for (const auto& c : read_on) {
     const QString path = In(QString("case ") + c.name);
@@ -642,6 +666,9 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
     const QStringList lengths = length.out.filter("AUDIO_LENGTH=");
     ASSERT_EQ(lengths.size(), 1) << c.name << ": " << said.toStdString();
     double read = QString(lengths[0]).remove("AUDIO_LENGTH=").remove(" ms").toDouble() / 1000;
+    if (c.keeps_time) {
+      EXPECT_NEAR(read, 12, 0.2) << c.name << ": " << said.toStdString();
+    }
     QRegExp told("([0-9.]+) s were read, without ([0-9.]+) s");
     if (told.indexIn(said) != -1) {
       read = told.cap(1).toDouble();

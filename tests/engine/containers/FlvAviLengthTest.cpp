@@ -1,7 +1,8 @@
 // FLV and AVI files as ffmpeg writes them, sound alone and beside pictures: whole, or with a
 // tag or zeros after them, they hold their sound and are never called cut; cut at half, or
 // made at their full size and stopped, they are; past a range missing or written twice the
-// walk finds the tags or chunks after it and holds them.
+// walk finds the tags or chunks after it and holds them, and leaves the damaged stretch out of
+// the stream the platform decoder reads.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -99,10 +100,9 @@ TEST_F(FlvAviLength, SoundIsHeldPastDamageAndOnlyACutOrAStoppedDownloadIsCalledC
          kSeconds - 0.05, kSeconds + 0.1},
         {"with 2,048 zeros", Joined(whole, Bytes(2048, 0)), false, kSeconds - 0.05, kSeconds + 0.1},
         {"cut at half", Bytes(whole.begin(), at_half), true, kSeconds * 0.4, kSeconds * 0.6},
-        // An FLV's tags carry their times: what they cover holds the time of what is missing.
-        {"with 16 KiB missing at half", missing, false,
-         form.flv ? kSeconds - 0.05 : kSeconds - 2 * sixteen_kib - 0.1,
-         form.flv ? kSeconds + 0.1 : kSeconds - sixteen_kib + 0.1, true},
+        // An FLV's tags carry their times, an AVI's header names its sound's length: either
+        // holds the time of what is missing.
+        {"with 16 KiB missing at half", missing, false, kSeconds - 0.05, kSeconds + 0.1, true},
         {"with 16 KiB at half written twice", twice, false, kSeconds - 0.1,
          kSeconds + sixteen_kib + 0.1, true},
         {"made at its full size and stopped at 30 %", stopped, true, kSeconds * 0.2,
@@ -114,8 +114,26 @@ TEST_F(FlvAviLength, SoundIsHeldPastDamageAndOnlyACutOrAStoppedDownloadIsCalledC
       EXPECT_EQ(length.cut, c.cut);
       EXPECT_GE(length.held_seconds, c.least);
       EXPECT_LE(length.held_seconds, c.most);
-      if (c.in_the_middle) {
-        EXPECT_EQ(length.whole_seconds, -1);
+      if (!c.in_the_middle) {
+        EXPECT_TRUE(length.resumed.empty());
+        continue;
+      }
+      EXPECT_EQ(length.whole_seconds, -1);
+      // The stream read on leaves out the damaged stretch about half, and only that.
+      const decodekit::ResumedStream& pieces = length.resumed;
+      ASSERT_EQ(pieces.size(), 2u);
+      EXPECT_EQ(pieces[0].from, 0u);
+      EXPECT_LT(pieces[0].to, half);
+      EXPECT_GE(pieces[1].from, half);
+      EXPECT_LT(pieces[1].from - pieces[0].to, 3 * 16384u);
+      EXPECT_EQ(pieces[1].to, c.bytes.size());
+      EXPECT_EQ(length.pauses_timed, form.flv);
+      // What was written twice is read twice, about as long as the range.
+      if (c.bytes.size() > whole.size()) {
+        EXPECT_GT(length.repeated_seconds, sixteen_kib * 0.5);
+        EXPECT_LT(length.repeated_seconds, sixteen_kib + 0.2);
+      } else {
+        EXPECT_EQ(length.repeated_seconds, 0);
       }
     }
   }
