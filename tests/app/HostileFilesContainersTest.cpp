@@ -249,9 +249,6 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       "video.flv", pictures + QStringList{"-map", "0:a", "-map", "1:v", "-c:v", "flv1", "-c:a", "libmp3lame"},
       {"-i", In("song.wav")});
   const std::vector<char> avi = made("song.avi", {"-c:a", "pcm_s16le"});
-  // Long enough for tags after a missing 16 KiB piece.
-  const std::vector<char> long_flv =
-      made_from("long.flv", long_tone + QStringList{"-c:a", "libmp3lame"});
   const std::vector<char> avi_video = made(
       "video.avi", pictures + QStringList{"-map", "0:a", "-map", "1:v", "-c:v", "mpeg4", "-c:a", "libmp3lame"},
       {"-i", In("song.wav")});
