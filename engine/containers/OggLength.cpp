@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/decodekit/OggEnding.h"
-#include "engine/decodekit/OggGaps.h"
+#include "engine/containers/OggEnding.h"
+#include "engine/containers/OggPages.h"
 
 namespace decodekit {
 
