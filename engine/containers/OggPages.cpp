@@ -24,6 +24,8 @@ constexpr std::uint32_t kRecentPages = 64;
 constexpr std::size_t kMostRepeats = 1 << 16;
 // The most samples one page can add: 255 packets of Vorbis's longest block.
 constexpr std::int64_t kMostPageGranules = 255 * 8192;
+// The most samples a run of pages lost may count: a damaged granule position is no measure.
+constexpr std::int64_t kMostLostGranules = std::int64_t(1) << 32;
 constexpr long kOpusGranuleRate = 48000;
 
 struct AudioCodec {
@@ -47,12 +49,14 @@ struct Stream {
   bool ours = true;    // of the decoder's codec, or of none known (its opening page lost)
   double rate = 0;     // granules a second, 0 when its opening page was lost
   std::int64_t start = 0;  // granules before its first sample (Opus's pre-skip)
+  std::int64_t packet_granules = 0;  // the samples of each packet, where they are all alike
   std::int64_t end_granule = -1;
   bool ended = false;  // its end page was read
   std::size_t last_page_end = 0;
   bool damaged_after_last = false;  // a page of its next number failed its checksum
   std::int64_t damaged_granule = -1;
   std::array<std::uint32_t, kRecentPages> checksums{};  // of its last pages, by number
+  std::array<std::int64_t, kRecentPages> granules{};     // the same pages' granule positions
   std::uint64_t last_seen = 0;
   std::uint64_t link = 0;  // the file's link it opened in
 };
@@ -80,13 +84,20 @@ class PageScan {
                         result_.repeats.size() < kMostRepeats;
     if (repeat) {
       PassOver(at, length);
+      CountRepeat(*stream, number);
       stream->last_seen = pages_seen_;
       return;
     }
     if (ogg_page_bos(&page)) {
       latest_opening_ = at;
-      if (!among_openings_) ++link_;  // the first opening page after others: a link of its own
+      if (!among_openings_) {  // the first opening page after others: a link of its own
+        ++link_;
+        link_start_ = at;
+      }
       among_openings_ = true;
+      auto& met = result_.links_of_a_serial_met;
+      if (stream != nullptr && link_ > 1 && (met.empty() || met.back() != link_start_))
+        met.push_back(link_start_);
       if (stream != nullptr) Finish(*stream);  // the next link of one serial: afresh
       stream = stream != nullptr ? stream : Add(serial);
       *stream = Opened(serial, page);
@@ -112,22 +123,38 @@ class PageScan {
       pages_lost_ = true;  // after the next link opened, where the decoders read that link
     } else if (number != stream->next_page && stream->ours) {
       pages_lost_ = true;  // a number skipped
+      DamageAt(*stream);
+      CountLost(*stream, page);
       // One met again with other contents, or late: decoded out of its place, by how much
       // nobody can say.
       if (number < stream->next_page) result_.measurable = false;
     }
     stream->next_page = std::max(stream->next_page, number + 1);
     stream->checksums[number % kRecentPages] = checksum;
+    stream->granules[number % kRecentPages] = ogg_page_granulepos(&page);
     if (ogg_page_granulepos(&page) >= 0) stream->end_granule = ogg_page_granulepos(&page);
     stream->ended = stream->ended || ogg_page_eos(&page);
     stream->last_page_end = at + length;
     stream->damaged_after_last = false;
     stream->last_seen = pages_seen_;
+    if (stream->ours) {
+      last_ours_ = stream;
+      last_ours_serial_ = serial;
+    }
     if (!ogg_page_bos(&page)) among_openings_ = false;
   }
 
-  // Bytes at `at` the sync passed over: a damaged page of a stream followed is its next one.
-  void Skipped(std::size_t at, std::size_t size) {
+  // Bytes at..end the sync passed over: a damaged page of a stream followed is its next one.
+  void Skipped(std::size_t at, std::size_t end, std::size_t size) {
+    if (pages_seen_ > 0) {
+      auto& damaged = result_.damaged;
+      if (!damaged.empty() && damaged.back().second == at) {
+        damaged.back().second = end;
+      } else {
+        damaged.emplace_back(at, end);
+      }
+      if (last_ours_ != nullptr && Find(last_ours_serial_) == last_ours_) DamageAt(*last_ours_);
+    }
     if (size - at < 27 || data_[at + 4] != 0) return;
     Stream* stream = Find(std::uint32_t(LittleEndian(data_ + at + 14, 4)));
     if (stream == nullptr || LittleEndian(data_ + at + 18, 4) != stream->next_page) return;
@@ -196,6 +223,10 @@ class PageScan {
     if (vorbis) stream.rate = double(LittleEndian(body + 12, 4));
     // Speex counts samples at the rate its header names, after its name and version.
     if (codec == kSpeexIndex && length >= 40) stream.rate = double(LittleEndian(body + 36, 4));
+    // Its frame's samples and frames a packet, after its mode, channels and bit rate.
+    if (codec == kSpeexIndex && length >= 68)
+      stream.packet_granules =
+          std::int64_t(LittleEndian(body + 56, 4)) * std::int64_t(LittleEndian(body + 64, 4));
     if (opus) {
       stream.rate = kOpusGranuleRate;
       stream.start = std::int64_t(LittleEndian(body + 10, 2));
@@ -261,6 +292,41 @@ class PageScan {
     }
   }
 
+  // The music of the page numbered `number` of the stream, read again.
+  void CountRepeat(const Stream& stream, std::uint32_t number) {
+    if (!stream.ours) return;
+    DamageAt(stream);
+    const std::int64_t granule = stream.granules[number % kRecentPages];
+    const std::int64_t before = number > 0 ? stream.granules[(number - 1) % kRecentPages] : -1;
+    if (stream.rate > 0 && before >= 0 && granule >= before && granule - before <= kMostPageGranules &&
+        stream.next_page - number < kRecentPages)
+      result_.repeated_seconds += double(granule - before) / stream.rate;
+  }
+
+  // The samples lost before `page`, the next page of the stream read after a number skipped:
+  // its granule position less the samples of the packets that end on it.
+  void CountLost(const Stream& stream, const ogg_page& page) {
+    const std::int64_t granule = ogg_page_granulepos(&page);
+    if (stream.packet_granules <= 0 || stream.packet_granules > kMostPageGranules ||
+        stream.rate <= 0 || stream.end_granule < 0 || granule < stream.end_granule)
+      return;
+    std::int64_t packets = 0;
+    const int segments = page.header[26];
+    for (int i = 0; i < segments; ++i) packets += page.header[27 + i] < 255 ? 1 : 0;
+    const std::int64_t lost = granule - stream.end_granule - packets * stream.packet_granules;
+    if (lost <= 0 || lost > kMostLostGranules) return;
+    result_.lost_seconds.emplace_back(
+        double(std::max<std::int64_t>(0, stream.end_granule - stream.start)) / stream.rate,
+        double(lost) / stream.rate);
+  }
+
+  // The first damage lies after the stream's last page read.
+  void DamageAt(const Stream& stream) {
+    if (result_.first_damage_seconds >= 0 || stream.rate <= 0) return;
+    result_.first_damage_seconds =
+        double(std::max<std::int64_t>(0, stream.end_granule - stream.start)) / stream.rate;
+  }
+
   void PassOver(std::size_t at, std::size_t length) {
     auto& repeats = result_.repeats;
     if (!repeats.empty() && repeats.back().second == at) {
@@ -281,6 +347,9 @@ class PageScan {
   bool beside_ours_[kCodecCount] = {};       // met in a link of ours, beside it
   std::uint64_t link_ = 0;                   // links opened so far
   bool among_openings_ = false;              // the last page read opens a stream
+  std::size_t link_start_ = 0;               // where the latest link's first page lies
+  const Stream* last_ours_ = nullptr;        // of the decoder's codec, whose page came last
+  std::uint32_t last_ours_serial_ = 0;
   OggPages result_;
 };
 
@@ -306,12 +375,12 @@ OggPages ReadOggPages(const std::uint8_t* data, std::size_t size, OggCodec codec
     ogg_page page;
     const long found = ogg_sync_pageseek(&sync, &page);
     if (found < 0) {  // bytes skipped: no page starts there, or its checksum fails
-      scan.Skipped(at, size);
+      scan.Skipped(at, at + std::size_t(-found), size);
       at += std::size_t(-found);
       continue;
     }
     if (found > 0) {
-      if (unfinished < size) scan.Skipped(unfinished, size);
+      if (unfinished < size) scan.Skipped(unfinished, at, size);
       unfinished = size;
       scan.Page(page, at, std::size_t(found));
       at += std::size_t(found);
@@ -339,6 +408,8 @@ OggPages ReadOggPages(const std::uint8_t* data, std::size_t size, OggCodec codec
   ogg_sync_clear(&sync);
   OggPages pages = scan.Result();
   pages.pages_end = pages_end;
+  // Bytes after the last whole page are the file's end (a cut, a tag), not damage between pages.
+  while (!pages.damaged.empty() && pages.damaged.back().first >= pages_end) pages.damaged.pop_back();
   return pages;
 }
 

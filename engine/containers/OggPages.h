@@ -53,8 +53,22 @@ struct OggPages {
   // one format is decoded, and the other's audio would be lost. Video and Skeleton streams
   // hold no audio.
   std::string other_codec;
-  // Byte ranges [from, to) of pages that repeat one already read, to pass over.
+  // Byte ranges [from, to) of pages that repeat one already read, to pass over, and the
+  // seconds of music they repeat (where their stream's rate and their neighbours are known).
   std::vector<std::pair<std::size_t, std::size_t>> repeats;
+  double repeated_seconds = 0;
+  // Byte ranges [from, to) between whole pages that hold none: a page damaged or cut into.
+  std::vector<std::pair<std::size_t, std::size_t>> damaged;
+  // Where the first damage lies, in seconds of the stream it falls in (a page lost, damaged
+  // or written again), where that stream's rate is known; -1 otherwise.
+  double first_damage_seconds = -1;
+  // Of a Speex stream, whose packets each hold the same number of samples: the pages lost in
+  // its middle, each run of them where it begins (in seconds of the stream, the lost before
+  // it counted) and how long it lasts, from the granule positions around it.
+  std::vector<std::pair<double, double>> lost_seconds;
+  // Where each link begins that opens a stream of a serial met before (the same file joined
+  // after itself): a reader may take its opening for a page written again and stop there.
+  std::vector<std::size_t> links_of_a_serial_met;
   // Where the file's last whole page ends.
   std::size_t pages_end = 0;
 };
