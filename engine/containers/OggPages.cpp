@@ -294,7 +294,9 @@ class PageScan {
 
   // The music of the page numbered `number` of the stream, read again.
   void CountRepeat(const Stream& stream, std::uint32_t number) {
-    if (!stream.ours) return;
+    // After its end page, a page written again is no music read twice: the decoder has
+    // finished that stream.
+    if (!stream.ours || stream.ended) return;
     DamageAt(stream);
     const std::int64_t granule = stream.granules[number % kRecentPages];
     const std::int64_t before = number > 0 ? stream.granules[(number - 1) % kRecentPages] : -1;
