@@ -37,9 +37,10 @@ void LinkFormat::Append(const char* codec, DecodedAudio& out, const float* sampl
     AppendSamples(out, mixed_.data(), mixed_.size());
     return;
   }
-  if (link != link_) {
+  if (link != link_ || rate != rate_ || prev_.size() != to) {
     // The link's first frame stands at its start.
     link_ = link;
+    rate_ = rate;
     prev_.assign(mixed_.begin(), mixed_.begin() + std::ptrdiff_t(to));
     at_ = 1;
   }

@@ -20,6 +20,7 @@ class LinkFormat {
 
  private:
   int link_ = -1;
+  long rate_ = 0;             // of the link met last at another rate
   double at_ = 0;             // the next output frame's place: 0 at prev_, 1 at the block's first
   std::vector<float> prev_;   // the link's frame before the block, in out's channels
   std::vector<float> mixed_;  // the block, in out's channels
