@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "engine/audio/AnnouncedReaders.h"
+#include "engine/containers/OggEnding.h"
 #include "engine/decodekit/FlacFrames.h"
-#include "engine/decodekit/OggEnding.h"
 
 namespace announced {
 

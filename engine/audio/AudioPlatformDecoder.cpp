@@ -74,6 +74,9 @@ void Audio::LoadWithPlatformDecoder(const AnnouncedAudio& announced, const Audio
     if (other_before) platform_other_format_places_ |= decodekit::kAfter;
     platform_held_apart_ = true;
   }
+  // Links of a chained file the platform decoder stops before, the container's walk says.
+  for (const auto& [from, to] : clip.apart_links)
+    platform_spans_ << QString::number(from) << QString::number(to);
   if (!AnnouncementFits(announced) || !OpenFilesSufficeForHelper()) {
     Finish();
     return;

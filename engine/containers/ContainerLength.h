@@ -49,6 +49,9 @@ struct ContainerLength {
   bool shifted = false;
   double twice_passed_seconds = 0;
   double damaged_seconds = 0;
+  // Byte ranges of the file the decoder does not read on to (a chained Ogg file's link that
+  // opens a stream of a serial met before), each to be decoded in turn after the file.
+  Stretches apart_links;
 };
 
 // The bytes open a container measured here.

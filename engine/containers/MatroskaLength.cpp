@@ -33,6 +33,10 @@ constexpr std::uint32_t kSimpleBlock = 0xA3;
 constexpr std::uint32_t kBlockGroup = 0xA0;
 constexpr std::uint32_t kBlock = 0xA1;
 constexpr std::uint64_t kSoundTrack = 2;
+// A block this many times larger than any before it, and at least this large, may have a
+// damaged size: frames of one stream differ in size far less.
+constexpr std::uint64_t kDamagedGrowth = 64;
+constexpr std::uint64_t kLeastDamagedSize = 1 << 16;
 // The longest a last frame lasts that a decoder may trim (AAC's 1024 samples at 8000 Hz).
 constexpr double kLastFrameSeconds = 0.15;
 // How much earlier than its pictures a video's sound may end.
@@ -43,6 +47,10 @@ constexpr std::uint32_t kCrc = 0xBF;
 constexpr std::uint32_t kVoid = 0xEC;
 constexpr std::uint32_t kClusterChildren[] = {
     kClusterTimestamp, kSimpleBlock, kBlockGroup, 0xA7, 0xAB, 0x5854, 0xAF, kCrc, kVoid};
+// What a block group may hold: anything else is a group whose size was damaged, which runs
+// on over the blocks after it.
+constexpr std::uint32_t kBlockGroupChildren[] = {kBlock, 0xA2, 0x9B, 0xFB, 0xFA, 0xFD, 0xA4, 0x75A2,
+                                                 0x75A1, 0x8E, 0xC8, kCrc, kVoid};
 // What a segment holds; anything else is damage, or bytes left after the file.
 constexpr std::uint32_t kSegmentChildren[] = {0x114D9B74, kInfo,      kTracks,    kCluster,
                                               0x1C53BB6B, 0x1941A469, 0x1043A770, 0x1254C367,
@@ -187,6 +195,7 @@ struct Reading {
   bool lost_in_last = false;        // lost only inside it (a block group's children)
   std::uint64_t first_cluster = 0;  // where the first cluster begins; 0 before one is read
   std::uint64_t unfinished_zeros = 0;  // zeros where the rest should be (FileTail.h)
+  std::uint64_t largest_block = 0;     // of the blocks and block groups read so far
 };
 
 template <class Visit>
@@ -316,6 +325,12 @@ ClusterEnd ReadCluster(Reading& r, const Element& cluster, std::uint64_t end, st
     if (limit == r.size &&
         (read ? Among(e.id, kClusterChildren) : HeaderCutOff(r, at, kClusterChildren))) {
       if (!read || e.unknown_size || e.size > limit - e.body) {
+        // Far larger than any block before it, with a cluster after it: its size was
+        // damaged, and the walk goes on at that cluster. A block cut short has no cluster
+        // after it; only one of such a size has the rest of the file searched for one.
+        const bool implausible = read && !e.unknown_size &&
+                                 e.size > std::max(kLeastDamagedSize, kDamagedGrowth * r.largest_block);
+        if (implausible && NextCluster(r, e.body, r.size) < r.size) return ClusterEnd::kLost;
         r.cut = true;  // a block cut short is not counted
         at = limit;
         return ClusterEnd::kEnded;
@@ -327,12 +342,18 @@ ClusterEnd ReadCluster(Reading& r, const Element& cluster, std::uint64_t end, st
     r.last_body = e.body;
     const bool lost_before = r.lost;
     if (e.id == kClusterTimestamp) ticks = double(Unsigned(r.bytes, e));
-    if (e.id == kSimpleBlock || e.id == kBlockGroup) r.block_end = body_end;
+    if (e.id == kSimpleBlock || e.id == kBlockGroup) {
+      r.block_end = body_end;
+      r.largest_block = std::max(r.largest_block, e.size);
+    }
     if (e.id == kSimpleBlock) NoteBlock(r, e.body, body_end, ticks);
     if (e.id == kBlockGroup) {
+      bool foreign = false;
       EachChild(r, e.body, body_end, [&](const Element& b) {
-        if (b.id == kBlock) NoteBlock(r, b.body, b.body + b.size, ticks);
+        if (b.id == kBlock && !foreign) NoteBlock(r, b.body, b.body + b.size, ticks);
+        foreign = foreign || !Among(b.id, kBlockGroupChildren);
       });
+      if (foreign) return ClusterEnd::kLost;
     }
     r.lost_in_last = r.lost && !lost_before;
     at = body_end;
@@ -521,6 +542,21 @@ ContainerLength MatroskaLength(const ByteSource& file) {
     if (!r.passed_over.empty() && !r.passed_over_overflowed)
       length.resumed = WithStretchesLeftOut(size, r.passed_over);
     if (!r.blocks.empty()) length.held_seconds = std::max(0.0, held);
+    // Blocks found past a place lost whose times go back were written twice (a resumed
+    // download), and are read twice.
+    for (const auto& [track, blocks] : r.blocks) {
+      double repeated = 0;
+      double from = -1;
+      for (std::size_t i = 1; i < blocks.size(); ++i) {
+        const double back = blocks[i - 1].seconds - blocks[i].seconds;
+        if (blocks[i].stretch == blocks[i - 1].stretch || back <= 0) continue;
+        repeated += back;
+        if (from < 0) from = blocks[i - 1].seconds - first;
+      }
+      if (repeated <= length.repeated_seconds) continue;
+      length.repeated_seconds = repeated;
+      length.missing_from_seconds = from;
+    }
     if (has_sound && whole > slack)
       length.held_seconds = std::max(length.held_seconds, whole - slack);
     return length;

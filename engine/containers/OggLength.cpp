@@ -1,9 +1,10 @@
 #include "engine/containers/OggLength.h"
 
+#include <algorithm>
 #include <cstring>
 
-#include "engine/decodekit/OggEnding.h"
-#include "engine/decodekit/OggGaps.h"
+#include "engine/containers/OggEnding.h"
+#include "engine/containers/OggPages.h"
 
 namespace decodekit {
 
@@ -13,6 +14,10 @@ constexpr std::size_t kPageHeader = 27;
 constexpr std::uint8_t kOpensStream = 2;
 // Streams looked through for Speex at the file's start.
 constexpr int kMostOpenings = 16;
+// Damaged stretches passed over, and links handed to the decoder apart; past them the file
+// is read as the decoder reads it.
+constexpr std::size_t kMostStretches = 1024;
+constexpr std::size_t kMostApartLinks = 64;
 
 }  // namespace
 
@@ -40,6 +45,36 @@ ContainerLength OggLength(const std::uint8_t* data, std::size_t size) {
   const OggPages pages = ReadOggPages(data, size, OggCodec::kSpeex);
   const OggEnding ending = ReadOggEnding(data, size, -1);
   length.cut = ending.cut_off || pages.end_lost || pages.stopped_before_end;
+  // The platform decoder stops at a link that opens a serial met before: each such link, to
+  // the next, is handed to it in turn.
+  const auto& links = pages.links_of_a_serial_met;
+  for (std::size_t i = 0; i < links.size() && i < kMostApartLinks; ++i) {
+    const std::size_t end = i + 1 < links.size() ? links[i + 1] : size;
+    length.apart_links.emplace_back(links[i], end);
+  }
+  // It gives up at bytes that are no page and reads pages written again twice: it reads the
+  // file without them. Pages lost it goes on past at once: their silence is put back in place.
+  Stretches stretches;
+  for (const auto& range : pages.repeats) stretches.emplace_back(range.first, range.second);
+  for (const auto& range : pages.damaged) stretches.emplace_back(range.first, range.second);
+  std::sort(stretches.begin(), stretches.end());
+  Stretches apart;
+  for (const auto& range : stretches) {
+    if (!apart.empty() && range.first <= apart.back().second) {
+      apart.back().second = std::max(apart.back().second, range.second);
+    } else {
+      apart.push_back(range);
+    }
+  }
+  if (!length.cut && apart.size() <= kMostStretches && length.apart_links.empty()) {
+    if (!apart.empty()) length.resumed = WithStretchesLeftOut(size, apart);
+    length.missing_from_seconds = pages.first_damage_seconds;
+    length.dropped_seconds = pages.lost_seconds;
+    if (pages.repeated_seconds > 0) {
+      length.shifted = true;
+      length.twice_passed_seconds = pages.repeated_seconds;
+    }
+  }
   // A stream whose end or rate is not known gives no measure of the file.
   if (!pages.measurable || !pages.open_ends.empty() || pages.unrated_granules > 0 ||
       pages.held_seconds <= 0)
@@ -47,7 +82,8 @@ ContainerLength OggLength(const std::uint8_t* data, std::size_t size) {
   length.held_seconds = pages.held_seconds;
   // The decoder may stop at a page lost: that is damage, told against what is held, not an
   // early end against a whole.
-  if (!length.cut && !pages.pages_lost) length.whole_seconds = pages.held_seconds;
+  if (!length.cut && !pages.pages_lost && pages.damaged.empty())
+    length.whole_seconds = pages.held_seconds;
   return length;
 }
 

@@ -77,6 +77,9 @@ struct DecodedAudio {
   // Of a file damaged in its middle, the stream for the other decoder that reads on past the
   // damage (ResumedStream's PiecesText); empty where the file itself is read.
   std::string resumed_stream;
+  // Byte ranges [from, to) of the file that other decoder does not read on to, each handed to
+  // it in turn after the file (ContainerLength::apart_links).
+  std::vector<std::pair<std::int64_t, std::int64_t>> apart_links;
   // Its container times its pauses (ContainerLength::pauses_timed).
   bool pauses_timed = false;
   // Of the sound its container's walk found, the seconds written twice.

@@ -176,6 +176,8 @@ void Measure(DecodedAudio* out, const ByteSource& file) {
   out->dropped_seconds = length.dropped_seconds;
   out->whole_estimated = length.estimated;
   out->resumed_stream = PiecesText(length.resumed);
+  for (const auto& [from, to] : length.apart_links)
+    out->apart_links.emplace_back(std::int64_t(from), std::int64_t(to));
   out->pauses_timed = length.pauses_timed;
   out->held_repeated_seconds = length.repeated_seconds;
   out->held_shifted = length.shifted;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -78,11 +79,50 @@ class PacketSteps {
   std::int64_t last_start_ = 0;      // of the frame before it
 };
 
+// An SV8 stream's header packets, from after its magic to its first audio packet: each a
+// two-letter key and its size (an EBML-like number of 7 bits a byte, the key and size counted).
+constexpr char kMagic[] = "MPCK";
+constexpr std::size_t kMostHeaderPackets = 64;
+
+// Where a cut SV8 file's seek table offset packet lies, or 0: it names a table past the end,
+// and the library refuses the whole stream on a table it cannot reach.
+std::size_t SeekTableCutOff(const std::uint8_t* data, std::size_t size) {
+  if (size < 4 || std::memcmp(data, kMagic, 4) != 0) return 0;
+  std::size_t at = 4;
+  for (std::size_t packet = 0; packet < kMostHeaderPackets && at + 3 <= size; ++packet) {
+    std::uint64_t length = 0;
+    std::size_t next = at + 2;
+    for (int i = 0; i < 8 && next < size; ++i) {
+      length = length << 7 | (data[next] & 0x7F);
+      if (!(data[next++] & 0x80)) break;
+    }
+    if (std::memcmp(data + at, "AP", 2) == 0 || length <= next - at || length > size - at) return 0;
+    if (std::memcmp(data + at, "SO", 2) == 0) {
+      std::uint64_t offset = 0;
+      for (std::size_t i = next; i < at + length; ++i) {
+        offset = offset << 7 | (data[i] & 0x7F);
+        if (!(data[i] & 0x80)) break;
+      }
+      return offset >= size - at ? at : 0;
+    }
+    at += std::size_t(length);
+  }
+  return 0;
+}
+
 }  // namespace
 
 void MusepackDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
   // The library's reader counts bytes in int32.
   if (size > std::size_t(INT_MAX)) throw std::runtime_error("Musepack: file too large");
+  // A file cut before its seek table is read without it: its packet's key made one the
+  // library passes over, in a copy.
+  std::vector<std::uint8_t> without_table;
+  if (const std::size_t table = SeekTableCutOff(data, size)) {
+    without_table.assign(data, data + size);
+    std::memcpy(without_table.data() + table, "XX", 2);
+    data = without_table.data();
+  }
   MemoryReader source(data, size);
   mpc_reader reader{ReadCb, SeekCb, TellCb, SizeCb, CanSeekCb, &source};
   std::unique_ptr<mpc_demux, DemuxDeleter> demux(mpc_demux_init(&reader));

@@ -13,7 +13,6 @@
 #include "engine/decodekit/DecodeLimits.h"
 #include "engine/decodekit/FlacDecoder.h"
 #include "engine/decodekit/GappedReader.h"
-#include "engine/decodekit/OggEnding.h"
 #include "engine/decodekit/OggGaps.h"
 
 namespace decodekit {

@@ -11,7 +11,7 @@
 
 #include "engine/decodekit/DecodeLimits.h"
 #include "engine/decodekit/GappedReader.h"
-#include "engine/decodekit/OggEnding.h"
+#include "engine/decodekit/LinkFormat.h"
 #include "engine/decodekit/OggGaps.h"
 
 namespace decodekit {
@@ -54,7 +54,7 @@ void OpusDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudi
   // Opened as a stream without seeking, as for Vorbis: one pass, and a cut file keeps its
   // beginning.
   OggPages pages = ReadOggPages(data, size, OggCodec::kOpus);
-  // A link or a stream of another codec would be passed over whole: two streams, as two rates are.
+  // A link or a stream of another codec would be passed over whole.
   if (!pages.other_codec.empty()) throw InvalidHeader("Ogg Opus: " + pages.other_codec);
   GappedReader source(data, size, std::move(pages.repeats));
   OpusFileCallbacks callbacks{ReadCb, nullptr, nullptr, nullptr};
@@ -68,6 +68,7 @@ void OpusDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudi
 
   std::vector<float> block(kReadSamples);
   OggLinkFrames links;
+  LinkFormat fit;  // a link of another channel count is made into the first's
   for (;;) {
     int link = 0;
     int frames = op_read_float(file.get(), block.data(), kReadSamples, &link);
@@ -77,9 +78,8 @@ void OpusDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudi
       break;  // damage after good audio: keep what came before it
     }
     if (frames == 0) break;
-    SetOrCheckFormat("Ogg Opus", out, op_channel_count(file.get(), link), kOpusRate);
     links.Add(op_current_link(file.get()), std::uint32_t(op_serialno(file.get(), -1)), frames);
-    AppendSamples(out, block.data(), std::size_t(frames) * std::size_t(out.channel_count));
+    fit.Append("Ogg Opus", out, block.data(), frames, op_channel_count(file.get(), link), kOpusRate, link);
   }
   RequireAudio("Ogg Opus", out);
   // Granules count from before the samples the decoder skips at the start of the link.

@@ -11,7 +11,7 @@
 
 #include "engine/decodekit/DecodeLimits.h"
 #include "engine/decodekit/GappedReader.h"
-#include "engine/decodekit/OggEnding.h"
+#include "engine/decodekit/LinkFormat.h"
 #include "engine/decodekit/OggGaps.h"
 
 namespace decodekit {
@@ -41,7 +41,7 @@ std::string VorbisError(int code) {
 
 void VorbisDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio& out) const {
   OggPages pages = ReadOggPages(data, size, OggCodec::kVorbis);
-  // A link or a stream of another codec would be passed over whole: two streams, as two rates are.
+  // A link or a stream of another codec would be passed over whole.
   if (!pages.other_codec.empty()) throw InvalidHeader("Ogg Vorbis: " + pages.other_codec);
   GappedReader reader(data, size, std::move(pages.repeats));
   OggVorbis_File file;
@@ -60,6 +60,7 @@ void VorbisDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAu
   std::exception_ptr kept_failure;
   try {
     std::vector<float> block;
+    LinkFormat fit;  // a link of another format is made into the first's
     for (;;) {
       float** pcm = nullptr;
       int link = 0;
@@ -73,13 +74,13 @@ void VorbisDecoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAu
       if (frames == 0) break;
       vorbis_info* info = ov_info(&file, link);
       if (info == nullptr) throw std::runtime_error("Ogg Vorbis: missing stream header");
-      SetOrCheckFormat("Ogg Vorbis", out, info->channels, info->rate);
+      CheckStreamFormat("Ogg Vorbis", info->channels, info->rate);
       links.Add(link, std::uint32_t(ov_serialnumber(&file, -1)), frames);
       block.resize(std::size_t(frames) * std::size_t(info->channels));
       for (long i = 0; i < frames; ++i)
         for (int c = 0; c < info->channels; ++c)
           block[std::size_t(i) * info->channels + c] = pcm[c][i];
-      AppendSamples(out, block.data(), block.size());
+      fit.Append("Ogg Vorbis", out, block.data(), frames, info->channels, info->rate, link);
     }
   } catch (const InvalidHeader&) {
     kept_failure = std::current_exception();

@@ -372,9 +372,10 @@ TEST_F(DecodeKitCodec, AFileCutInTheMiddleFallsShortOfWhatItsHeaderAnnounces) {
     WriteBytes(cut, bytes);
     decodekit::DecodedAudio part;
     kit.Load(&part, cut.toStdString());
-    if (part.channel_count == 0) {
-      // Refused whole (the Musepack library wants to read to the end):
-      // nothing half-read either.
+    if (part.channel_count == 0 && std::string(codec.extension) != "mpc") {
+      // Refused whole (the WavPack library wants to read to the end; half a second of Vorbis
+      // cut in its headers): nothing half-read either. A Musepack file is read to the cut,
+      // its seek table past it.
       continue;
     }
     ASSERT_EQ(part.channel_count, kChannels);

@@ -2,11 +2,9 @@
 // How an Ogg file ends: on the last page of its stream, or cut off inside a page. Only the
 // last page's granule position gives the stream's length, so a file cut in the middle
 // announces none; one cut inside its last page still does. The length announced before a
-// decode and the decoders' cut check both read it here.
+// decode and the decoders' cut check (OggGaps) both read it here.
 #include <cstddef>
 #include <cstdint>
-
-#include "engine/decodekit/DecodedAudio.h"
 
 namespace decodekit {
 
@@ -25,12 +23,5 @@ struct OggEnding {
 // file) gives no length; serial -1 takes any. A tail that holds no whole page is not judged:
 // not cut off.
 OggEnding ReadOggEnding(const std::uint8_t* tail, std::size_t size, std::int64_t serial);
-
-// Sets out's cut_off, and when it is cut off its announced_frames from the last page's
-// granule position less pre_skip (the samples the decoder drops at the start). A whole file's
-// decode is its length: a stream that starts at a later granule (a capture of a broadcast)
-// would announce more than it holds.
-void SetOggEnding(const std::uint8_t* data, std::size_t size, std::int64_t pre_skip,
-                  DecodedAudio& out);
 
 }  // namespace decodekit

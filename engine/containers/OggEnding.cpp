@@ -1,4 +1,4 @@
-#include "engine/decodekit/OggEnding.h"
+#include "engine/containers/OggEnding.h"
 
 #include <algorithm>
 #include <cstring>
@@ -59,17 +59,6 @@ OggEnding ReadOggEnding(const std::uint8_t* data, std::size_t size, std::int64_t
     return ending;
   }
   return ending;
-}
-
-void SetOggEnding(const std::uint8_t* data, std::size_t size, std::int64_t pre_skip,
-                  DecodedAudio& out) {
-  const std::int64_t serial = size >= kPageHeader && IsCapture(data, size, 0)
-                                  ? std::int64_t(LittleEndian(data + 14, 4))
-                                  : -1;
-  const OggEnding ending = ReadOggEnding(data, size, serial);
-  out.cut_off = ending.cut_off;
-  if (ending.cut_off && ending.granule >= 0)
-    out.announced_frames = std::max<std::int64_t>(0, ending.granule - pre_skip);
 }
 
 }  // namespace decodekit
