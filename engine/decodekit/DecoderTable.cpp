@@ -184,7 +184,8 @@ void Measure(DecodedAudio* out, const ByteSource& file) {
   out->held_damaged_seconds = length.damaged_seconds;
   // Read whole by the platform decoder, which tells nothing of zeros where its sound should be.
   PcmSound sound;
-  if (!length.cut && (ReadAuSound(file, sound) || ReadW64Sound(file, sound)))
+  if (!length.cut &&
+      (ReadAuSound(file, sound) || ReadW64Sound(file, sound) || ReadVocSound(file, sound)))
     out->zeros_from_seconds = ZerosToTheEndFrom(file, sound);
 }
 

@@ -76,6 +76,10 @@ bool Named(const std::uint8_t* id, const char* name) {
   return std::memcmp(id, name, 4) == 0 && std::memcmp(id + 4, kChunkTail, 12) == 0;
 }
 
+const char kVocSignature[] = "Creative Voice File\x1A";
+constexpr std::uint64_t kVocSizeWraps = std::uint64_t(1) << 24;
+constexpr std::uint64_t kVocShortBy = 8;
+
 }  // namespace
 
 bool ReadAuSound(const ByteSource& file, PcmSound& sound) {
@@ -147,6 +151,56 @@ bool ReadW64Sound(const ByteSource& file, PcmSound& sound) {
     }
     if (chunk > file.Size()) return false;
     at += (chunk + 7) / 8 * 8;
+  }
+  return false;
+}
+
+bool ReadVocSound(const ByteSource& file, PcmSound& sound) {
+  const std::vector<std::uint8_t> h = file.ReadBytes(0, 26);
+  if (h.size() < 26 || std::memcmp(h.data(), kVocSignature, sizeof kVocSignature - 1) != 0)
+    return false;
+  std::uint64_t at = Value(&h[20], 2, false);
+  std::vector<std::uint8_t> b = file.ReadBytes(at, 16);
+  if (b.size() < 16) return false;
+  // An extended block before a sound block names its rate and channels in its place.
+  int extended_channels = 0;
+  double extended_rate = 0;
+  if (b[0] == 8 && Value(&b[1], 3, false) == 4) {
+    extended_channels = b[7] + 1;
+    extended_rate = 256000000.0 / (65536.0 - double(Value(&b[4], 2, false))) / extended_channels;
+    at += 8;
+    b = file.ReadBytes(at, 16);
+    if (b.size() < 16 || b[0] != 1) return false;
+  }
+  const std::uint64_t body = at + 4;
+  const std::uint64_t size = Value(&b[1], 3, false);
+  Layout layout;
+  double rate = 0;
+  std::uint64_t samples_at = 0;
+  if (b[0] == 9 && size > 12) {  // a new sound block: rate, bits, channels, codec
+    rate = double(Value(&b[4], 4, false));
+    const int bits = b[8];
+    const std::uint64_t codec = Value(&b[10], 2, false);
+    layout.channels = b[9];
+    layout.sample_bytes = bits / 8;
+    if (!((codec == 4 && bits == 16) || (codec == 0 && bits == 8))) return false;
+    layout.kind = bits == 8 ? Samples::kUnsigned : Samples::kSigned;
+    samples_at = body + 12;
+  } else if (b[0] == 1 && size > 2 && b[5] == 0) {  // a sound block of 8-bit samples
+    rate = extended_rate > 0 ? extended_rate : 1000000.0 / (256.0 - b[4]);
+    layout.channels = extended_rate > 0 ? extended_channels : 1;
+    layout.sample_bytes = 1;
+    layout.kind = Samples::kUnsigned;
+    samples_at = body + 2;
+  } else {
+    return false;
+  }
+  // The block runs to the terminator in the last byte, or to the end of the file.
+  const std::uint64_t file_size = file.Size();
+  for (const std::uint64_t end : {file_size - 1, file_size}) {
+    if (end < body + size) continue;
+    const std::uint64_t past = (end - body - size) % kVocSizeWraps;
+    if (past == 0 || past == kVocShortBy) return Fill(layout, samples_at, end, rate, sound);
   }
   return false;
 }

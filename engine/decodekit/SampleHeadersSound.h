@@ -16,4 +16,10 @@ bool ReadAuSound(const ByteSource& file, PcmSound& sound);
 // format and data chunks. A size left unwritten runs to the end of the file.
 bool ReadW64Sound(const ByteSource& file, PcmSound& sound);
 
+// A VOC file of one sound block (as sox writes it) of linear samples: 16-bit signed or 8-bit
+// unsigned, from its format on to where its size, taken past the wraps of its three bytes and
+// the few bytes it may fall short by, meets the terminator or the end of the file. False for
+// a VOC of many blocks, whose headers stand between its samples.
+bool ReadVocSound(const ByteSource& file, PcmSound& sound);
+
 }  // namespace decodekit

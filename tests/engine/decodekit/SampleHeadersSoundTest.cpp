@@ -1,7 +1,7 @@
-// Where an AU or W64 file's PCM sound lies, as sox and ffmpeg write them to a file or a pipe:
-// its samples from the header on, every frame read at its size, so that zeros from a piece of
-// a download to the end are found where they begin; u-law, whose zero bytes are no silence,
-// is not read.
+// Where an AU, W64 or one-block VOC file's PCM sound lies, as sox and ffmpeg write them to a
+// file or a pipe: its samples from the header on, every frame read at its size, so that zeros
+// from a piece of a download to the end are found where they begin; u-law, whose zero bytes are
+// no silence, and a VOC of many blocks, whose headers stand among its samples, are not read.
 #include "engine/decodekit/SampleHeadersSound.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +46,9 @@ const Writer kWriters[] = {
     {"ffmpeg piped.w64", false, {"-f", "w64"}, true, 2},
     {"ffmpeg float.w64", false, {"-c:a", "pcm_f32le"}, false, 4},
     {"ffmpeg 8-bit.w64", false, {"-c:a", "pcm_u8"}, false, 1},
+    {"sox.voc", true, {}, false, 2},
+    {"sox 8-bit.voc", true, {"-b", "8"}, false, 1},
+    {"ffmpeg.voc", false, {}, false, 0},
 };
 
 class SampleHeadersSound : public ::testing::Test {
@@ -86,8 +89,9 @@ class SampleHeadersSound : public ::testing::Test {
 
 bool Read(const std::string& name, const Bytes& bytes, decodekit::PcmSound& sound) {
   const decodekit::MemorySource source(bytes.data(), bytes.size());
-  return name.find(".au") != std::string::npos ? decodekit::ReadAuSound(source, sound)
-                                               : decodekit::ReadW64Sound(source, sound);
+  if (name.find(".au") != std::string::npos) return decodekit::ReadAuSound(source, sound);
+  if (name.find(".voc") != std::string::npos) return decodekit::ReadVocSound(source, sound);
+  return decodekit::ReadW64Sound(source, sound);
 }
 
 TEST_F(SampleHeadersSound, ZerosFromAPieceToTheEndAreFoundWhereTheyBegin) {
@@ -100,8 +104,8 @@ TEST_F(SampleHeadersSound, ZerosFromAPieceToTheEndAreFoundWhereTheyBegin) {
     if (w.sample_bytes == 0) continue;
     const std::uint64_t frame_bytes = 2 * std::uint64_t(w.sample_bytes);
     EXPECT_EQ(sound.frame_bytes, frame_bytes);
-    EXPECT_EQ(sound.sample_rate, kRate);
-    EXPECT_EQ(sound.end, whole.size());
+    EXPECT_NEAR(sound.sample_rate, kRate, 1);  // a VOC time constant stands for some rates
+    EXPECT_LE(whole.size() - sound.end, 1u);  // a VOC's terminator
     EXPECT_EQ(sound.end - sound.begin, std::uint64_t(kSeconds * kRate) * frame_bytes);
     const decodekit::MemorySource source(whole.data(), whole.size());
     EXPECT_EQ(decodekit::ZerosToTheEndFrom(source, sound), -1);
