@@ -172,7 +172,9 @@ class Walk {
       samples = std::min(kMostBlockBytes, next - at - kBlockHeader) / frame_bytes_ * frame_bytes_;
       damaged_seconds_ += double(samples) / byte_rate_;
     }
-    runs_.push_back({at, at + kBlockHeader, at + kBlockHeader + samples, next});
+    // Past the most, no stream reads on: the list stops growing there.
+    if (runs_.size() <= kMostStretches)
+      runs_.push_back({at, at + kBlockHeader, at + kBlockHeader + samples, next});
     return next;
   }
 
@@ -183,7 +185,8 @@ class Walk {
       held_bytes_seconds_ += double(end - at) / byte_rate_;
     }
     // Within one wrap, what falls short is read as it stands.
-    if (end - at >= kSizeWraps) runs_.push_back({at, at, end, end});
+    if (end - at >= kSizeWraps && runs_.size() <= kMostStretches)
+      runs_.push_back({at, at, end, end});
   }
 
   // A new sound block's format as writers give it: a rate, a sample size and channels.
