@@ -113,7 +113,12 @@ void Audio::TellPassedOver(double read_seconds, double left_out_seconds, bool ap
   // Told as a cut is: what was read is transcribed, and a headless run reports a problem.
   const auto texts = Texts();
   const QString read = QString::number(read_seconds, 'f', 1);
-  const QString left_out = QString::number(left_out_seconds, 'f', 1);
+  // A stretch of PCM damaged is hundredths of a second: a tenth would name none, and damage
+  // told is never none.
+  const bool hundredths = left_out_seconds > 0 && left_out_seconds < 0.05;
+  const QString left_out =
+      hundredths ? QString::number(std::max(0.01, left_out_seconds), 'f', 2)
+                 : QString::number(left_out_seconds, 'f', 1);
   if (other_format_places != 0) {
     QString places;
     const std::pair<unsigned, const std::string*> named[] = {

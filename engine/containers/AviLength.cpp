@@ -19,8 +19,19 @@ constexpr std::uint32_t kLongestHeaders = 1 << 20;
 constexpr int kResyncChunks = 3;
 // Fewer zeros at the end are sizes' high bytes, no download stopped.
 constexpr std::uint64_t kFewestZeros = 16;
+// Where no size bounds the movie list, fewer zeros after its last chunk are a writer's padding:
+// a download stopped leaves a piece of them at the least.
+constexpr std::uint64_t kFewestZerosUnbounded = 16 * 1024;
 // The most damaged stretches a stream that reads on past them leaves out.
 constexpr std::size_t kMostStretches = 1024;
+// What a writer that cannot seek back leaves for the sizes it never learns: the RIFF size all
+// ones, the stream header's length 2^30 beside a main header that counts no frames.
+constexpr std::uint32_t kUnwrittenSize = 0xFFFFFFFF;
+constexpr std::uint32_t kUnwrittenLength = 1u << 30;
+// The formats whose samples are linear (integer of 16 bits or more, float): their zeros are
+// silence.
+constexpr std::uint16_t kPcm = 1;
+constexpr std::uint16_t kFloat = 3;
 
 std::uint32_t Little(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
@@ -40,16 +51,31 @@ struct Sound {
   double unit_seconds = 0;
   std::uint32_t sample_size = 0;
   double whole_seconds = -1;
+  bool length_unwritten = false;  // the placeholders of a file written to a pipe
+  bool zeros_are_silence = false;  // linear samples, whose zeros are silence
+  std::uint32_t block_align = 0;
 };
+
+// A stream format's samples are linear and whole bytes of 16 bits or more.
+bool ZerosAreSilence(const std::uint8_t* format, std::uint32_t bytes) {
+  if (bytes < 16) return false;
+  const std::uint16_t tag = std::uint16_t(format[0] | format[1] << 8);
+  const std::uint16_t bits = std::uint16_t(format[14] | format[15] << 8);
+  return (tag == kPcm || tag == kFloat) && bits >= 16 && bits % 8 == 0;
+}
 
 // The first sound stream among the header list's stream lists.
 Sound SoundOf(const std::vector<std::uint8_t>& headers) {
   Sound sound;
   int stream = 0;
+  std::uint32_t frames = 0;
   for (std::size_t at = 0; at + kListHeader <= headers.size();) {
     const std::uint8_t* p = &headers[at];
     const std::uint32_t size = Little(p + 4);
+    if (Is(p, "avih") && size >= 20 && at + kChunkHeader + 20 <= headers.size())
+      frames = Little(p + kChunkHeader + 16);
     if (Is(p, "LIST") && Is(p + 8, "strl")) {
+      bool ours = false;
       const std::size_t end = std::min<std::size_t>(headers.size(), at + kChunkHeader + size);
       for (std::size_t in = at + kListHeader; in + kChunkHeader <= end;) {
         const std::uint8_t* c = &headers[in];
@@ -59,11 +85,17 @@ Sound SoundOf(const std::vector<std::uint8_t>& headers) {
           const std::uint8_t* h = c + kChunkHeader;
           const std::uint32_t scale = Little(h + 20), rate = Little(h + 24);
           if (scale > 0 && rate > 0 && sound.stream < 0) {
+            ours = true;
             sound.stream = stream;
             sound.unit_seconds = double(scale) / double(rate);
             sound.sample_size = Little(h + 44);
             sound.whole_seconds = double(Little(h + 32)) * sound.unit_seconds;
+            sound.length_unwritten = Little(h + 32) == kUnwrittenLength && frames == 0;
           }
+        } else if (ours && Is(c, "strf") && bytes >= 16 && in + kChunkHeader + 16 <= end) {
+          ours = false;
+          sound.zeros_are_silence = ZerosAreSilence(c + kChunkHeader, bytes);
+          sound.block_align = std::uint32_t(c[kChunkHeader + 12] | c[kChunkHeader + 13] << 8);
         }
         in += kChunkHeader + bytes + (bytes & 1);
       }
@@ -88,6 +120,7 @@ class Walk {
       if (file_.Read(at, h, sizeof h) != sizeof h || !Is(h, "RIFF") ||
           !(Is(h + 8, "AVI ") || Is(h + 8, "AVIX")))
         break;
+      if (at == 0) riff_unwritten_ = Little(h + 4) == kUnwrittenSize;
       const std::uint64_t end = at + kChunkHeader + Little(h + 4);
       WalkList(at + kListHeader, std::min(end, size_), end > size_);
       if (end >= size_ || cut_) break;
@@ -95,6 +128,8 @@ class Walk {
     }
     ContainerLength length;
     if (sound_.stream < 0) return length;
+    // Such a length names none: what the chunks hold is all that is known.
+    if (riff_unwritten_ || sound_.length_unwritten) sound_.whole_seconds = -1;
     length.cut = cut_;
     length.held_seconds = held_units_ * sound_.unit_seconds;
     // Damage the walk found chunks after is in the middle: what the chunks hold is the
@@ -103,18 +138,76 @@ class Walk {
     // The platform decoder reads the movie list chunk by chunk and stops at damage: it reads
     // on where the damaged stretches are left out.
     if (!cut_ && !damaged_.empty() && damaged_.size() <= kMostStretches) {
-      length.resumed = WithStretchesLeftOut(size_, damaged_);
       // Read on, the sound the header names is the measure; chunks past it were written twice.
       length.missing_from_seconds = damaged_from_units_ * sound_.unit_seconds;
       if (sound_.whole_seconds > 0) {
         length.repeated_seconds = std::max(0.0, length.held_seconds - sound_.whole_seconds);
         length.held_seconds = sound_.whole_seconds;
       }
+      // Read as sound, the damaged stretches keep their time, and are told as damage; where
+      // chunks were written twice, leaving the stretch out keeps the time instead.
+      if (SoundAlone() && length.repeated_seconds <= 0) {
+        length.resumed = WithStretchesAsSound();
+        length.shifted = !length.resumed.empty();
+        length.damaged_seconds = stretched_units_ * sound_.unit_seconds;
+      } else {
+        length.resumed = WithStretchesLeftOut(size_, damaged_);
+        // Written to a pipe, no length names what the stretches held: of PCM alone, their
+        // bytes do, and what they held is told as left out.
+        if (sound_.whole_seconds < 0 && PcmAlone())
+          length.held_seconds += StretchedUnitsUncounted() * sound_.unit_seconds;
+      }
     }
     return length;
   }
 
  private:
+  // Sound alone, of linear samples in whole frames: a damaged stretch read as its samples
+  // holds zeros as silence and what is left of the music at its time; no pictures are in it.
+  bool SoundAlone() const { return PcmAlone() && sound_.zeros_are_silence; }
+  bool PcmAlone() const {
+    return sound_.streams == 1 && sound_.block_align > 0 &&
+           sound_.sample_size == sound_.block_align;
+  }
+
+  // The units the damaged stretches' bytes hold past the chunks the walk counted in them.
+  double StretchedUnitsUncounted() const {
+    double units = 0;
+    for (const auto& [from, end] : damaged_)
+      if (end - from > kChunkHeader)
+        units += double((end - from - kChunkHeader) / sound_.block_align);
+    return std::max(0.0, units - counted_in_stretches_);
+  }
+
+  // The file with each damaged stretch made one chunk of the sound stream, of the whole frames
+  // its bytes after a chunk header hold; the rest of a frame, if any, is left out.
+  ResumedStream WithStretchesAsSound() {
+    ResumedStream stream;
+    const std::uint8_t id[4] = {std::uint8_t('0' + sound_.stream / 10),
+                                std::uint8_t('0' + sound_.stream % 10), 'w', 'b'};
+    stretched_units_ = 0;
+    std::uint64_t at = 0;
+    for (const auto& [from, end] : damaged_) {
+      if (from < at || end > size_ || end < from) return {};
+      if (from > at) stream.push_back({at, from, {}});
+      at = end;
+      if (end - from < kChunkHeader + sound_.block_align) continue;
+      std::uint64_t bytes = (end - from - kChunkHeader) / sound_.block_align * sound_.block_align;
+      // A chunk of an odd size is padded: the next stands where the stretch ends.
+      if (bytes & 1) bytes -= sound_.block_align;
+      if (bytes == 0) continue;
+      if (bytes >= kUnwrittenSize) return WithStretchesLeftOut(size_, damaged_);
+      StreamPiece header;
+      header.bytes.assign(id, id + 4);
+      for (int i = 0; i < 4; ++i) header.bytes.push_back(std::uint8_t(bytes >> (8 * i)));
+      stream.push_back(std::move(header));
+      stream.push_back({from + kChunkHeader, from + kChunkHeader + bytes, {}});
+      stretched_units_ += double(bytes / sound_.block_align);
+    }
+    if (at < size_) stream.push_back({at, size_, {}});
+    return stream;
+  }
+
   // The chunks of a RIFF list, its header list read for the sound stream and its movie list
   // walked chunk by chunk.
   void WalkList(std::uint64_t at, std::uint64_t end, bool runs_past) {
@@ -126,6 +219,7 @@ class Walk {
         sound_ = SoundOf(file_.ReadBytes(at + kListHeader, size - 4));
       } else if (Is(h, "LIST") && Is(h + 8, "movi")) {
         const std::uint64_t movi_end = at + kChunkHeader + std::uint64_t(size);
+        movie_unwritten_ = size == kUnwrittenSize;
         WalkMovie(at + kListHeader, std::min(movi_end, size_), movi_end > size_ || runs_past);
         if (cut_) return;
       }
@@ -161,7 +255,8 @@ class Walk {
       // the lists declare: a download made at its full size and stopped. No writer pads inside
       // the movie list, and a chunk that ends the file (digital silence) is whole.
       if (in_step_ && zeros_from_ <= at + kChunkHeader && zeros_from_ < end &&
-          size_ - zeros_from_ >= kFewestZeros && chunk_end < size_) {
+          size_ - zeros_from_ >= (movie_unwritten_ ? kFewestZerosUnbounded : kFewestZeros) &&
+          chunk_end < size_) {
         cut_ = true;
         return;
       }
@@ -207,7 +302,10 @@ class Walk {
     resynchronised_ = true;
     const std::uint64_t from = last_chunk_ < at ? last_chunk_ : at;
     if (damaged_.empty()) damaged_from_units_ = from < at ? units_before_last_chunk_ : held_units_;
-    if (damaged_.empty() || damaged_.back().second <= from) damaged_.emplace_back(from, next);
+    if (damaged_.empty() || damaged_.back().second <= from) {
+      damaged_.emplace_back(from, next);
+      if (from < at) counted_in_stretches_ += held_units_ - units_before_last_chunk_;
+    }
     last_chunk_ = next;
     return next;
   }
@@ -247,6 +345,10 @@ class Walk {
   double units_before_last_chunk_ = 0;
   double damaged_from_units_ = 0;  // the sound before the first damaged stretch
   Stretches damaged_;
+  double stretched_units_ = 0;  // the units the damaged stretches read as sound hold
+  double counted_in_stretches_ = 0;  // the units of whole chunks the stretches begin with
+  bool riff_unwritten_ = false;
+  bool movie_unwritten_ = false;  // the movie list's size too
   bool in_step_ = false;
   bool cut_ = false;
   bool resynchronised_ = false;  // the walk lost its place and found chunks after it

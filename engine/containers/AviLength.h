@@ -18,7 +18,9 @@ bool IsAviFile(const std::uint8_t* data, std::size_t size);
 // the first sound stream's chunks carry, by its header's units; past damage the walk finds the
 // next chunk of a stream whose size fits, followed by another, and goes on. Cut: a chunk runs
 // past the end of the file, or zeros that run to the end begin inside one. Whole: the length
-// the sound stream's header names; -1 where the file has no sound stream it can measure.
+// the sound stream's header names; -1 where the file has no sound stream it can measure, or
+// its sizes are the placeholders of a writer to a pipe. Sound alone, of linear samples, reads
+// each damaged stretch as its samples, at its time; other files leave it out.
 ContainerLength AviLength(const ByteSource& file);
 
 }  // namespace decodekit

@@ -15,6 +15,9 @@ const std::uint8_t kChunkTail[12] = {0xF3, 0xAC, 0xD3, 0x11, 0x8C, 0xD1,
                                      0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
 // The most chunks walked before the data chunk: writers put a few.
 constexpr int kMostChunks = 64;
+// A data size from which a writer that cannot seek back never came to fill it in: all ones,
+// or the largest signed size.
+constexpr std::uint64_t kUnwrittenFrom = 0x7FFFFFFFFFFFFFFFu;
 
 std::uint64_t Little(const std::uint8_t* p, int bytes) {
   std::uint64_t value = 0;
@@ -54,8 +57,10 @@ ContainerLength W64Length(const ByteSource& file) {
       const std::uint64_t body = at + kChunkHeader;
       const std::uint64_t present = std::min(declared, size - body);
       const double byte_seconds = 1.0 / double(rate) / double(frame_bytes);
-      length.whole_seconds = double(declared) * byte_seconds;
       length.held_seconds = double(present) * byte_seconds;
+      // Written to a pipe, the samples run to the end of the file, whose length none names.
+      if (chunk >= kUnwrittenFrom) break;
+      length.whole_seconds = double(declared) * byte_seconds;
       length.cut = present < declared;
       break;
     }

@@ -14,8 +14,9 @@ namespace decodekit {
 bool IsW64File(const std::uint8_t* data, std::size_t size);
 
 // Whole: the seconds the data chunk declares, of a format whose frames have one size; held:
-// those the file's bytes hold of it. Cut: the data chunk runs past the end of the file. None
-// (-1, -1, not cut) where no format or data chunk stands before the end.
+// those the file's bytes hold of it. Cut: the data chunk runs past the end of the file. A data
+// size left unwritten (a writer to a pipe) names no whole, and no cut. None (-1, -1, not cut)
+// where no format or data chunk stands before the end.
 ContainerLength W64Length(const ByteSource& file);
 
 }  // namespace decodekit

@@ -31,6 +31,7 @@
 #include "engine/decodekit/VorbisDecoder.h"
 #include "engine/decodekit/WavDecoder.h"
 #include "engine/decodekit/WavPackDecoder.h"
+#include "engine/decodekit/SampleHeadersSound.h"
 #include "engine/decodekit/ZeroTail.h"
 
 namespace decodekit {
@@ -183,6 +184,11 @@ void Measure(DecodedAudio* out, const ByteSource& file) {
   out->held_shifted = length.shifted;
   out->held_twice_passed_seconds = length.twice_passed_seconds;
   out->held_damaged_seconds = length.damaged_seconds;
+  // Read whole by the platform decoder, which tells nothing of zeros where its sound should be.
+  PcmSound sound;
+  if (!length.cut &&
+      (ReadAuSound(file, sound) || ReadW64Sound(file, sound) || ReadVocSound(file, sound)))
+    out->zeros_from_seconds = ZerosToTheEndFrom(file, sound);
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ TEST_F(HostileFiles, APcmFileMadeAtItsFullSizeAndStoppedIsTold) {
   run("sox", {In("song.wav"), In("song.aif")});
   run("sox", {In("song.wav"), "-c", "2", "-b", "24", In("stereo 24-bit.wav")});
   run("sox", {In("song.wav"), In("padded.wav"), "pad", "0", "3"});
+  run("sox", {In("song.wav"), In("song.au")});
+  run("sox", {In("song.wav"), In("song.voc")});
+  run("ffmpeg", {"-v", "error", "-y", "-i", In("song.wav"), In("song.w64")});
   run("ffmpeg", {"-v", "error", "-y", "-i", In("song.wav"), In("song.caf")});
   run("ffmpeg",
       {"-v", "error", "-y", "-i", In("song.wav"), "-rf64", "always", In("song rf64.wav")});
@@ -72,6 +75,17 @@ TEST_F(HostileFiles, APcmFileMadeAtItsFullSizeAndStoppedIsTold) {
       {"the song.caf", ReadFile(In("song.caf")), nullptr, 2000},
       {"caf, zeros from its fifth piece.caf", ZeroedFrom(ReadFile(In("song.caf")), 4 * kPiece),
        "0.7", 2000},
+      // The platform decoder reads AU, VOC and W64: it says nothing of the zeros. Of W64 it gives
+      // 20 ms more than the samples hold, whole or not.
+      {"the song.au", ReadFile(In("song.au")), nullptr, 2000},
+      {"au, zeros from its fifth piece.au", ZeroedFrom(ReadFile(In("song.au")), 4 * kPiece), "0.7",
+       2000},
+      {"the song.voc", ReadFile(In("song.voc")), nullptr, 2000},
+      {"voc, zeros from its fifth piece.voc", ZeroedFrom(ReadFile(In("song.voc")), 4 * kPiece),
+       "0.7", 2000},
+      {"the song.w64", ReadFile(In("song.w64")), nullptr, 2020},
+      {"w64, zeros from its fifth piece.w64", ZeroedFrom(ReadFile(In("song.w64")), 4 * kPiece),
+       "0.7", 2020},
       {"stereo 24-bit, zeros from its fifth piece.wav",
        ZeroedFrom(ReadFile(In("stereo 24-bit.wav")), 4 * kPiece), "0.2", 2000},
       // What a song's own making ends in.

@@ -1,12 +1,15 @@
-// FLV and AVI files as ffmpeg writes them, sound alone and beside pictures: whole, or with a
-// tag or zeros after them, they hold their sound and are never called cut; cut at half, or
-// made at their full size and stopped, they are; past a range missing or written twice the
-// walk finds the tags or chunks after it and holds them, and leaves the damaged stretch out of
-// the stream the platform decoder reads.
+// FLV and AVI files as ffmpeg writes them, sound alone and beside pictures, to a file or to a
+// pipe: whole, or with a tag or zeros after them, they hold their sound and are never called
+// cut; cut at half, or made at their full size and stopped, they are; past a range missing or
+// written twice the walk finds the tags or chunks after it and holds them, and leaves the
+// damaged stretch out of the stream the platform decoder reads, or, in an AVI of PCM alone,
+// reads it as samples at its time.
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,13 +31,21 @@ struct Form {
   const char* name;
   QStringList arguments;  // ffmpeg's, after the sound and picture sources
   bool flv;
+  bool piped = false;     // written to a pipe: its sizes are placeholders
+  bool pcm_alone = false;  // sound alone, 16-bit: a damaged stretch is read as its samples
 };
 
 const Form kForms[] = {
     {"sound.flv", {"-map", "0:a", "-c:a", "libmp3lame", "-b:a", "128k"}, true},
     {"video.flv", {"-map", "1:v", "-map", "0:a", "-c:v", "flv1", "-c:a", "libmp3lame"}, true},
-    {"pcm.avi", {"-map", "0:a", "-c:a", "pcm_s16le"}, false},
+    {"pcm.avi", {"-map", "0:a", "-c:a", "pcm_s16le"}, false, false, true},
     {"video.avi", {"-map", "1:v", "-map", "0:a", "-c:v", "mpeg4", "-c:a", "libmp3lame"}, false},
+    {"piped pcm.avi", {"-map", "0:a", "-c:a", "pcm_s16le", "-f", "avi"}, false, true, true},
+    // Unsigned 8-bit samples: zeros are no silence in them.
+    {"piped 8-bit.avi", {"-map", "0:a", "-c:a", "pcm_u8", "-f", "avi"}, false, true},
+    {"piped mjpeg.avi",
+     {"-map", "1:v", "-map", "0:a", "-c:v", "mjpeg", "-c:a", "pcm_s16le", "-f", "avi"}, false,
+     true},
 };
 
 class FlvAviLength : public ::testing::Test {
@@ -46,12 +57,18 @@ class FlvAviLength : public ::testing::Test {
   Bytes Make(const Form& form) {
     const QString path = dir_.filePath(form.name);
     const QString seconds = QString::number(kSeconds);
-    EXPECT_TRUE(RunEncoder(
-        "ffmpeg",
+    const QStringList arguments =
         QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=" + seconds, "-f",
                     "lavfi", "-i", "testsrc=d=" + seconds + ":s=160x120:r=25", "-shortest"} +
-            form.arguments + QStringList{path}))
-        << form.name;
+        form.arguments;
+    if (!form.piped) {
+      EXPECT_TRUE(RunEncoder("ffmpeg", arguments + QStringList{path})) << form.name;
+      return ReadBytes(path);
+    }
+    QProcess ffmpeg;
+    ffmpeg.setStandardOutputFile(path);
+    ffmpeg.start("ffmpeg", arguments + QStringList{"pipe:1"});
+    EXPECT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << form.name;
     return ReadBytes(path);
   }
   QTemporaryDir dir_;
@@ -101,8 +118,9 @@ TEST_F(FlvAviLength, SoundIsHeldPastDamageAndOnlyACutOrAStoppedDownloadIsCalledC
         {"with 2,048 zeros", Joined(whole, Bytes(2048, 0)), false, kSeconds - 0.05, kSeconds + 0.1},
         {"cut at half", Bytes(whole.begin(), at_half), true, kSeconds * 0.4, kSeconds * 0.6},
         // An FLV's tags carry their times, an AVI's header names its sound's length: either
-        // holds the time of what is missing.
-        {"with 16 KiB missing at half", missing, false, kSeconds - 0.05, kSeconds + 0.1, true},
+        // holds the time of what is missing; written to a pipe, what is missing is not held.
+        {"with 16 KiB missing at half", missing, false,
+         kSeconds - (form.piped ? sixteen_kib : 0) - 0.05, kSeconds + 0.1, true},
         {"with 16 KiB at half written twice", twice, false, kSeconds - 0.1,
          kSeconds + sixteen_kib + 0.1, true},
         {"made at its full size and stopped at 30 %", stopped, true, kSeconds * 0.2,
@@ -119,17 +137,35 @@ TEST_F(FlvAviLength, SoundIsHeldPastDamageAndOnlyACutOrAStoppedDownloadIsCalledC
         continue;
       }
       EXPECT_EQ(length.whole_seconds, -1);
-      // The stream read on leaves out the damaged stretch about half, and only that.
+      // The stream read on leaves out the damaged stretch about half, and only that; PCM alone
+      // holds it as one chunk of its samples, unless what follows is known to be twice there.
       const decodekit::ResumedStream& pieces = length.resumed;
-      ASSERT_EQ(pieces.size(), 2u);
+      const bool as_samples = form.pcm_alone && (form.piped || c.bytes.size() <= whole.size());
+      ASSERT_EQ(pieces.size(), as_samples ? 4u : 2u);
+      const decodekit::StreamPiece& after = pieces.back();
       EXPECT_EQ(pieces[0].from, 0u);
       EXPECT_LT(pieces[0].to, half);
-      EXPECT_GE(pieces[1].from, half);
-      EXPECT_LT(pieces[1].from - pieces[0].to, 3 * 16384u);
-      EXPECT_EQ(pieces[1].to, c.bytes.size());
+      EXPECT_GE(after.from, half);
+      EXPECT_LT(after.from - pieces[0].to, 3 * 16384u);
+      EXPECT_EQ(after.to, c.bytes.size());
       EXPECT_EQ(length.pauses_timed, form.flv);
+      EXPECT_EQ(length.shifted, as_samples);
+      if (as_samples) {
+        const decodekit::StreamPiece& header = pieces[1];
+        const decodekit::StreamPiece& samples = pieces[2];
+        ASSERT_EQ(header.bytes.size(), 8u);
+        EXPECT_EQ(std::string(header.bytes.begin(), header.bytes.begin() + 4), "00wb");
+        const std::uint32_t size = std::uint32_t(header.bytes[4]) | header.bytes[5] << 8 |
+                                   header.bytes[6] << 16 | std::uint32_t(header.bytes[7]) << 24;
+        EXPECT_EQ(samples.from, pieces[0].to + 8);
+        EXPECT_EQ(samples.to - samples.from, size);
+        EXPECT_EQ(size % 2, 0u);
+        EXPECT_LT(after.from - samples.to, 4u);  // what is left of a frame
+      }
       // What was written twice is read twice, about as long as the range.
-      if (c.bytes.size() > whole.size()) {
+      if (form.piped) {
+        EXPECT_EQ(length.repeated_seconds, 0);  // no length is named to tell it by
+      } else if (c.bytes.size() > whole.size()) {
         EXPECT_GT(length.repeated_seconds, sixteen_kib * 0.5);
         EXPECT_LT(length.repeated_seconds, sixteen_kib + 0.2);
       } else {
@@ -139,13 +175,65 @@ TEST_F(FlvAviLength, SoundIsHeldPastDamageAndOnlyACutOrAStoppedDownloadIsCalledC
   }
 }
 
-// The whole a file names: an AVI's sound stream header always, an FLV's duration where it holds
-// no pictures, whose duration may run past the sound's, or where it is cut.
+// Zeros where an AVI of PCM alone held chunks: each damaged stretch is read as its samples,
+// zeros as silence and the rest of its music at its time, and told as damage. The stream
+// read on holds every byte of the file but a frame's rest at each stretch.
+TEST_F(FlvAviLength, APcmAviKeepsTheTimeOfEveryDamagedStretch) {
+  for (const Form& form : kForms) {
+    if (form.flv || !form.pcm_alone) continue;
+    const Bytes whole = Make(form);
+    const std::size_t piece = 16384;
+    Bytes one = whole;
+    std::fill_n(one.begin() + std::ptrdiff_t(whole.size() / 2 / piece * piece), piece, 0);
+    Bytes every_third = whole;
+    for (std::size_t at = 2 * piece; at + piece <= whole.size(); at += 3 * piece)
+      std::fill_n(every_third.begin() + std::ptrdiff_t(at), piece, 0);
+    struct Case {
+      const char* damage;
+      const Bytes& bytes;
+      double zeroed_seconds;
+    };
+    const double piece_seconds = kSeconds * double(piece) / double(whole.size());
+    const Case cases[] = {
+        {"one piece zeroed at half", one, piece_seconds},
+        {"every third piece zeroed", every_third, kSeconds / 3},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(form.name) + " " + c.damage);
+      const decodekit::ContainerLength length = Measured(form, c.bytes);
+      EXPECT_FALSE(length.cut);
+      ASSERT_FALSE(length.resumed.empty());
+      std::uint64_t streamed = 0;
+      std::size_t stretches = 0;
+      for (const decodekit::StreamPiece& p : length.resumed) {
+        streamed += p.bytes.empty() ? p.to - p.from : p.bytes.size();
+        stretches += p.bytes.empty() ? 0 : 1;
+      }
+      EXPECT_LE(streamed, c.bytes.size());
+      EXPECT_GE(streamed + 4 * stretches, c.bytes.size());
+      EXPECT_TRUE(length.shifted);
+      EXPECT_GE(length.damaged_seconds, c.zeroed_seconds * 0.9);
+      EXPECT_LE(length.damaged_seconds, c.zeroed_seconds * 2 + 0.1);
+    }
+  }
+}
+
+// The whole a file names: an AVI's sound stream header unless written to a pipe, an FLV's
+// duration where it holds no pictures, whose duration may run past the sound's, or where it is
+// cut.
 TEST_F(FlvAviLength, TheWholeIsTheSoundsOwnLength) {
   for (const Form& form : kForms) {
     SCOPED_TRACE(form.name);
     const Bytes whole = Make(form);
     const decodekit::ContainerLength length = Measured(form, whole);
+    if (form.piped) {
+      // A pipe's placeholders name no length, cut or not.
+      EXPECT_EQ(length.whole_seconds, -1);
+      const Bytes cut(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2));
+      EXPECT_EQ(Measured(form, cut).whole_seconds, -1);
+      EXPECT_TRUE(Measured(form, cut).cut);
+      continue;
+    }
     const bool named = !form.flv || std::string(form.name) == "sound.flv";
     if (named) {
       EXPECT_NEAR(length.whole_seconds, kSeconds, 0.1);
