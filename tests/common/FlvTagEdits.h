@@ -1,0 +1,51 @@
+#pragma once
+// One field of one FLV tag changed, as a bit flipped on a disc or in a transfer changes it:
+// the tags are walked from the header, each 11 bytes of header (type, size, Timestamp, its
+// TimestampExtended byte, StreamID), its data, and its size after it.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace testfiles {
+
+// Where the sound tag at part of the file's sound tags begins; 0 where there is none.
+template <class Bytes>
+std::size_t FlvSoundTagAt(const Bytes& bytes, double part) {
+  const auto byte = [&bytes](std::size_t at) { return std::uint32_t(std::uint8_t(bytes[at])); };
+  if (bytes.size() < 9) return 0;
+  std::size_t at = (byte(5) << 24 | byte(6) << 16 | byte(7) << 8 | byte(8)) + 4;
+  std::vector<std::size_t> sounds;
+  while (at + 11 <= bytes.size()) {
+    if ((byte(at) & 0x1F) == 8) sounds.push_back(at);
+    at += 11 + (byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3)) + 4;
+  }
+  if (sounds.empty()) return 0;
+  return sounds[std::min(sounds.size() - 1, std::size_t(double(sounds.size()) * part))];
+}
+
+// The sound tag at part with bit (0 the lowest) of its 24-bit Timestamp flipped.
+template <class Bytes>
+Bytes FlvTimestampBitFlipped(Bytes bytes, double part, int bit) {
+  const std::size_t at = FlvSoundTagAt(bytes, part);
+  if (at > 0) bytes[at + 4 + std::size_t(2 - bit / 8)] ^= char(1 << (bit % 8));
+  return bytes;
+}
+
+// The sound tag at part with its TimestampExtended byte (the time's top 8 bits) set.
+template <class Bytes>
+Bytes FlvTimestampExtendedSet(Bytes bytes, double part, int value) {
+  const std::size_t at = FlvSoundTagAt(bytes, part);
+  if (at > 0) bytes[at + 7] = char(value);
+  return bytes;
+}
+
+// The sound tag at part with a StreamID other than the 0 every writer gives.
+template <class Bytes>
+Bytes FlvStreamIdSet(Bytes bytes, double part, int value) {
+  const std::size_t at = FlvSoundTagAt(bytes, part);
+  if (at > 0) bytes[at + 10] = char(value);
+  return bytes;
+}
+
+}  // namespace testfiles
