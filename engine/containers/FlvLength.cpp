@@ -32,6 +32,8 @@ constexpr std::size_t kMostStretches = 1024;
 // The most tags whose damaged times the stream handed on mends: beyond that, the times are not
 // damage here and there.
 constexpr std::size_t kMostMended = 256;
+// The most tags side by side whose times one damaged stretch of bytes may have set.
+constexpr std::size_t kMostDamagedInARun = 4;
 // Past the duration onMetaData names, the slack a writer's last tags may stand in.
 constexpr double kPastDurationSeconds = 1;
 
@@ -317,9 +319,9 @@ class Walk {
   }
 
   // A sound tag's time is bounded by what the file says of it: one damaged field (a bit of its
-  // Timestamp, its TimestampExtended byte) may set it hours away. A time away from both its
-  // neighbours, where they stand a step or two apart, is damaged and takes the time between
-  // them; one that jumps past the duration onMetaData names, and those that follow it there,
+  // Timestamp, its TimestampExtended byte) may set it hours away. A time away from the tag
+  // before and from one of the few after it, where those two stand as many steps apart as the
+  // tags between them take, is damaged and takes its place between them; one that jumps past the duration onMetaData names, and those that follow it there,
   // follow on a step after the tag before. Counted and handed on mended, the damaged time sets
   // no length and no silence.
   void MendTimes(double step) {
@@ -333,17 +335,23 @@ class Walk {
       const bool has_after = i + 1 < sounds_.size() && sounds_[i + 1].stretch == tag.stretch;
       const double before = has_before ? sounds_[i - 1].seconds : 0;
       const double jump = tag.seconds - (has_before ? read[i - 1].seconds : 0);
-      bool apart = false;
-      if (has_before && has_after) {
-        const double across = sounds_[i + 1].seconds - before;
-        apart = across >= 0 && across <= 2 * step + kGapSeconds &&
-                (tag.seconds < before || tag.seconds - before > across + kGapSeconds);
+      // The first tag of the few after it that stands where the stream goes on from before.
+      std::size_t back = 0;
+      for (std::size_t j = i + 1; has_after && back == 0 && j < sounds_.size() &&
+                                  j <= i + kMostDamagedInARun && sounds_[j].stretch == tag.stretch;
+           ++j) {
+        const double across = sounds_[j].seconds - before;
+        if (across >= 0 && across <= double(j - i + 1) * step + kGapSeconds) back = j;
       }
+      const bool apart = has_before && back > 0 &&
+                         (tag.seconds < before ||
+                          tag.seconds - before > double(back - i) * step + kGapSeconds);
       const bool past = has_before && latest > 0 && tag.seconds > latest &&
                         (following || jump > step + kGapSeconds);
       following = past && !apart;
       if (!apart && !past) continue;
-      tag.seconds = apart ? before + (sounds_[i + 1].seconds - before) / 2 : before + step;
+      tag.seconds =
+          apart ? before + (sounds_[back].seconds - before) / double(back - i + 1) : before + step;
       const std::uint32_t ms = std::uint32_t(std::max(0.0, tag.seconds - shifts_[i]) * 1000 + 0.5);
       // The Timestamp's three bytes and TimestampExtended after them.
       mended_.push_back({tag.at + 4, {std::uint8_t(ms >> 16), std::uint8_t(ms >> 8),

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace testfiles {
@@ -24,11 +25,25 @@ std::size_t FlvSoundTagAt(const Bytes& bytes, double part) {
   return sounds[std::min(sounds.size() - 1, std::size_t(double(sounds.size()) * part))];
 }
 
-// The sound tag at part with bit (0 the lowest) of its 24-bit Timestamp flipped.
+// The sound tag at part, and the count - 1 tags after it, with bit (0 the lowest) of their
+// 24-bit Timestamps flipped.
 template <class Bytes>
-Bytes FlvTimestampBitFlipped(Bytes bytes, double part, int bit) {
-  const std::size_t at = FlvSoundTagAt(bytes, part);
-  if (at > 0) bytes[at + 4 + std::size_t(2 - bit / 8)] ^= char(1 << (bit % 8));
+Bytes FlvTimestampBitFlipped(Bytes bytes, double part, int bit, int count = 1) {
+  std::size_t at = FlvSoundTagAt(bytes, part);
+  for (int i = 0; i < count && at > 0 && at + 11 <= bytes.size(); ++i) {
+    bytes[at + 4 + std::size_t(2 - bit / 8)] ^= char(1 << (bit % 8));
+    const auto byte = [&bytes](std::size_t b) { return std::size_t(std::uint8_t(bytes[b])); };
+    at += 11 + (byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3)) + 4;
+  }
+  return bytes;
+}
+
+// The onMetaData duration's name changed, as a file whose writer named none.
+template <class Bytes>
+Bytes FlvDurationUnnamed(Bytes bytes) {
+  const std::string name = "duration";
+  const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+  if (at != bytes.end()) *at = 'D';
   return bytes;
 }
 

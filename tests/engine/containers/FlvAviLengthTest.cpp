@@ -178,6 +178,9 @@ TEST_F(FlvAviLength, ADamagedTagTimeIsMendedFromItsNeighbours) {
        FlvStreamIdSet(FlvTimestampBitFlipped(whole, 0.3, 20), 0.7, 1), 0.3},
       {"the Timestamp's high bit flipped at 30 %", FlvTimestampBitFlipped(whole, 0.3, 23), 0.3},
       {"TimestampExtended set to 4 at half", FlvTimestampExtendedSet(whole, 0.5, 4), 0.5},
+      // No duration named to bound them: the tags after them do.
+      {"no duration named, the high bit flipped in two tags side by side at 30 %",
+       testfiles::FlvDurationUnnamed(FlvTimestampBitFlipped(whole, 0.3, 23, 2)), 0.3},
       // Set back in time: its neighbours still bound it.
       {"the Timestamp's bit 12 cleared at half", FlvTimestampBitFlipped(whole, 0.5, 12), 0.5},
   };
