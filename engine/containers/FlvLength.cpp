@@ -140,10 +140,16 @@ class Walk {
       if (step == 0) break;  // the end, cut or not
       const bool joined = IsJoinedFile(at);
       const std::uint64_t next = NextTag(at + 1);
-      // A tag begun where the one before ends and never ended, or a page of text in place of
-      // the next tag, with no whole tag after it: the file was cut there and something else
-      // written after the cut (a proxy's page).
-      if (next >= size_ && in_step() && (tag_begun_ || PageFrom(at))) cut_ = true;
+      // A tag begun where the one before ends and never ended, or a tag's header, with a page
+      // of text after it or in its place and no whole tag after that: the file was cut there
+      // and something else written after the cut (a proxy's page).
+      if (next >= size_ && in_step()) {
+        const std::uint64_t text = TextFrom(at);
+        if (text > 0 && (tag_begun_ || text < at + kTagHeader)) {
+          cut_ = true;
+          written_after_cut_ = text;
+        }
+      }
       if (joined) JoinAfter();
       // The damaged tag and what follows it up to the next whole one are left out of what the
       // platform decoder reads, which would stop there.
@@ -218,15 +224,20 @@ class Walk {
     return joins_.count(stretch) > 0;
   }
 
-  // Text from at up to the tags and zeros that end the file, more than a stray byte or two.
-  bool PageFrom(std::uint64_t at) const {
+  // Where the text that runs up to the tags and zeros ending the file begins, from at on, where
+  // it is more than a stray byte or two; 0 where there is none.
+  std::uint64_t TextFrom(std::uint64_t at) const {
     const std::uint64_t tail = TailStart(file_, at);
-    if (tail < at + kLeastPage || tail - at > kWindow) return false;
-    const std::vector<std::uint8_t> bytes = file_.ReadBytes(at, std::size_t(tail - at));
-    return bytes.size() == tail - at && std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t c) {
-             return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r';
-           });
+    const std::uint64_t from = tail - std::min<std::uint64_t>(tail - std::min(tail, at), kWindow);
+    const std::vector<std::uint8_t> bytes = file_.ReadBytes(from, std::size_t(tail - from));
+    if (bytes.size() != tail - from) return 0;
+    const auto binary = std::find_if(bytes.rbegin(), bytes.rend(), [](std::uint8_t c) {
+      return !((c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r');
+    });
+    const std::uint64_t text = from + std::uint64_t(bytes.rend() - binary);
+    return tail - text >= kLeastPage ? text : 0;
   }
+
 
   static bool ParseablePart(const std::uint8_t* h, std::size_t got) {
     std::uint8_t padded[kTagHeader] = {};
@@ -296,6 +307,9 @@ class Walk {
         length.repeated_seconds += std::max(0.0, sounds_[i - 1].seconds - sounds_[i].seconds);
       }
     }
+    // The platform decoder reads a part of a file whose tags end in a page that differs from
+    // run to run: it is handed the tags before the cut alone.
+    if (written_after_cut_ > 0) length.resumed = WithStretchesLeftOut(size_, {{written_after_cut_, size_}});
     // The platform decoder would take a damaged time for hours of sound, or for its length:
     // it reads the mended times in their place.
     if (!mended_.empty()) {
@@ -391,6 +405,7 @@ class Walk {
   std::set<int> joins_;         // the stretches that begin with a file joined
   double join_from_ = -1;       // where the sound of a file just joined follows on
   double shift_ = 0;
+  std::uint64_t written_after_cut_ = 0;  // where what was written after a cut begins
   bool tag_begun_ = false;  // the header last read was a tag's, its size not after it
   int stretch_ = 0;
   std::size_t tags_ = 0;

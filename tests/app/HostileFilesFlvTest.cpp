@@ -14,6 +14,8 @@ namespace {
 
 const int kToolBoundMs = testtime::Ms(120000);
 constexpr char kEndsEarly[] = "The file ends after *.* s of the *.* s it announces.";
+constexpr char kEndsMidStream[] =
+    "The file ends after *.* s, in the middle of its stream: the rest is missing.";
 // A run that reads a few seconds of sound: what a damaged time would make hours of.
 constexpr long kShortRunPeakKb = 1024L * 1024;
 // The same bytes read at each of these runs: where they differ, something follows the moment
@@ -66,6 +68,13 @@ TEST_F(HostileFiles, AnFlvIsReadWithinWhatItsOwnTagsAndDurationSay) {
                                           "-map", "0:a", "-map", "1:v", "-c:v", "libx264", "-b:v",
                                           "250k", "-c:a", "aac", "-shortest", "-f", "flv"});
   ASSERT_GT(video_flv.size(), 33 * testfiles::kPieceBytes);
+  // Without onMetaData: nothing names its length.
+  const std::vector<char> bare_flv = ffmpeg(
+      "bare.flv", tone(12) + QStringList{"-c:a", "libmp3lame", "-flvflags", "no_metadata", "-f", "flv"});
+  const std::vector<char> bare_cut =
+      testfiles::FlvPageInsideATagHeader(bare_flv, 0.4, testfiles::ProxyErrorPage());
+  const double bare_cut_seconds =
+      testfiles::FlvTagSeconds(bare_flv, testfiles::FlvSoundTagAt(bare_flv, 0.4));
   std::vector<char> joined = ten_flv;
   joined.insert(joined.end(), ten_flv.begin(), ten_flv.end());
 
@@ -99,6 +108,9 @@ TEST_F(HostileFiles, AnFlvIsReadWithinWhatItsOwnTagsAndDurationSay) {
        kEndsEarly, -1},
       {"video flv cut after 32 pieces with a proxy's page.flv", PageAfterPieces(video_flv, 32), 1,
        kEndsEarly, -1},
+      // The platform decoder reads a part of it that differs from run to run.
+      {"flv without onMetaData cut inside a tag's header with a proxy's page.flv", bare_cut, 1,
+       kEndsMidStream, bare_cut_seconds},
       {"two flvs joined.flv", joined, 0, nullptr, 20.0},
   };
   for (const Case& c : cases) {

@@ -25,6 +25,21 @@ std::size_t FlvSoundTagAt(const Bytes& bytes, double part) {
   return sounds[std::min(sounds.size() - 1, std::size_t(double(sounds.size()) * part))];
 }
 
+// The time of the tag at at, in seconds.
+template <class Bytes>
+double FlvTagSeconds(const Bytes& bytes, std::size_t at) {
+  const auto byte = [&bytes](std::size_t b) { return std::uint32_t(std::uint8_t(bytes[b])); };
+  return double(byte(at + 4) << 16 | byte(at + 5) << 8 | byte(at + 6) | byte(at + 7) << 24) / 1000;
+}
+
+// The file cut inside the header of the sound tag at part, a proxy's page after the cut.
+template <class Bytes>
+Bytes FlvPageInsideATagHeader(Bytes bytes, double part, const std::string& page) {
+  bytes.resize(FlvSoundTagAt(bytes, part) + 5);
+  bytes.insert(bytes.end(), page.begin(), page.end());
+  return bytes;
+}
+
 // The sound tag at part, and the count - 1 tags after it, with bit (0 the lowest) of their
 // 24-bit Timestamps flipped.
 template <class Bytes>

@@ -222,6 +222,9 @@ TEST_F(FlvAviLength, AJoinedFileFollowsOnAndAPageAfterACutIsACut) {
     Bytes bytes;
     bool cut;
     double least, most;
+    // Where what follows the cut is no tag, the platform decoder is handed the tags before it
+    // alone; a tag that runs past the end is handed on as it stands.
+    bool handed_before_cut = false;
   } cases[] = {
       {"two sound files joined", Joined(sound, sound), false, 2 * kSeconds - 0.1,
        2 * kSeconds + 0.1},
@@ -230,9 +233,12 @@ TEST_F(FlvAviLength, AJoinedFileFollowsOnAndAPageAfterACutIsACut) {
       {"video cut at 70 % with a page after it", testfiles::PageAfterCut(video, 0.7), true,
        kSeconds * 0.6, kSeconds * 0.8},
       {"video cut before a sound tag with a page after it", at_a_tag, true, kSeconds * 0.4,
-       kSeconds * 0.6},
+       kSeconds * 0.6, true},
       {"sound cut at 40 % with a page after it", testfiles::PageAfterCut(sound, 0.4), true,
        kSeconds * 0.3, kSeconds * 0.5},
+      {"sound cut inside a tag's header with a page after it",
+       testfiles::FlvPageInsideATagHeader(sound, 0.4, page), true, kSeconds * 0.35,
+       kSeconds * 0.45, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,6 +248,11 @@ TEST_F(FlvAviLength, AJoinedFileFollowsOnAndAPageAfterACutIsACut) {
     EXPECT_LE(length.held_seconds, c.most);
     EXPECT_EQ(length.repeated_seconds, 0);
     EXPECT_LT(length.missing_from_seconds, 0);
+    if (c.handed_before_cut) {
+      ASSERT_EQ(length.resumed.size(), 1u);
+      EXPECT_EQ(length.resumed[0].from, 0u);
+      EXPECT_LE(length.resumed[0].to, c.bytes.size() - page.size());
+    }
   }
 }
 
