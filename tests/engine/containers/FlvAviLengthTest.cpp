@@ -249,9 +249,11 @@ TEST_F(FlvAviLength, AJoinedFileFollowsOnAndAPageAfterACutIsACut) {
     EXPECT_EQ(length.repeated_seconds, 0);
     EXPECT_LT(length.missing_from_seconds, 0);
     if (c.handed_before_cut) {
-      ASSERT_EQ(length.resumed.size(), 1u);
-      EXPECT_EQ(length.resumed[0].from, 0u);
-      EXPECT_LE(length.resumed[0].to, c.bytes.size() - page.size());
+      EXPECT_EQ(length.resumed.size(), 1u);
+      if (length.resumed.size() == 1) {
+        EXPECT_EQ(length.resumed[0].from, 0u);
+        EXPECT_LE(length.resumed[0].to, c.bytes.size() - page.size());
+      }
     }
   }
 }
