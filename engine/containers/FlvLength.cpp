@@ -335,9 +335,10 @@ class Walk {
   // A sound tag's time is bounded by what the file says of it: one damaged field (a bit of its
   // Timestamp, its TimestampExtended byte) may set it hours away. A time away from the tag
   // before and from one of the few after it, where those two stand as many steps apart as the
-  // tags between them take, is damaged and takes its place between them; one that jumps past the duration onMetaData names, and those that follow it there,
-  // follow on a step after the tag before. Counted and handed on mended, the damaged time sets
-  // no length and no silence.
+  // tags between them take, is damaged and takes its place between them; one that jumps past
+  // the duration onMetaData names, and those that follow it there, follow on a step after the
+  // tag before. Counted and handed on mended, the damaged time sets no length and no silence.
+  // A writer's jitter of a few milliseconds is no damage.
   void MendTimes(double step) {
     if (step <= 0) return;
     const std::vector<BlockTime> read = sounds_;
@@ -358,7 +359,7 @@ class Walk {
         if (across >= 0 && across <= double(j - i + 1) * step + kGapSeconds) back = j;
       }
       const bool apart = has_before && back > 0 &&
-                         (tag.seconds < before ||
+                         (tag.seconds < before - kGapSeconds ||
                           tag.seconds - before > double(back - i) * step + kGapSeconds);
       const bool past = has_before && latest > 0 && tag.seconds > latest &&
                         (following || jump > step + kGapSeconds);
