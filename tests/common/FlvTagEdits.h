@@ -62,6 +62,19 @@ Bytes FlvDurationUnnamed(Bytes bytes) {
   return bytes;
 }
 
+// The sound tag at part with its time moved by milliseconds.
+template <class Bytes>
+Bytes FlvTimestampMoved(Bytes bytes, double part, int milliseconds) {
+  const std::size_t at = FlvSoundTagAt(bytes, part);
+  if (at == 0) return bytes;
+  const std::uint32_t ms = std::uint32_t(std::int64_t(FlvTagSeconds(bytes, at) * 1000 + 0.5) + milliseconds);
+  bytes[at + 4] = char(ms >> 16);
+  bytes[at + 5] = char(ms >> 8);
+  bytes[at + 6] = char(ms);
+  bytes[at + 7] = char(ms >> 24);
+  return bytes;
+}
+
 // The sound tag at part with its TimestampExtended byte (the time's top 8 bits) set.
 template <class Bytes>
 Bytes FlvTimestampExtendedSet(Bytes bytes, double part, int value) {

@@ -206,6 +206,13 @@ TEST_F(FlvAviLength, ADamagedTagTimeIsMendedFromItsNeighbours) {
     }
     EXPECT_TRUE(mended);
   }
+  // A few milliseconds behind the tag before, as a writer's rounding leaves a time: no damage,
+  // and the file is handed on as it stands.
+  const Bytes jittered = testfiles::FlvTimestampMoved(whole, 0.5, -31);
+  ASSERT_NE(jittered, whole);
+  const decodekit::ContainerLength length = Measured(kForms[0], jittered);
+  EXPECT_NEAR(length.held_seconds, kSeconds, 0.1);
+  EXPECT_TRUE(length.resumed.empty());
 }
 
 // Two files joined one after the other hold both their sounds, the second after the first:
