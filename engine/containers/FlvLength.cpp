@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/containers/BlockSpan.h"
+#include "engine/containers/FileTail.h"
 
 namespace decodekit {
 
@@ -21,10 +23,19 @@ constexpr std::uint32_t kLongestScript = 64 * 1024;
 // Zeros after the last tag that are a writer's padding, no download stopped: the writers here
 // leave none, and a few kilobytes are what a tagger or a copy to a block device adds.
 constexpr std::uint64_t kLongestPadding = 4096;
+// Text in place of the next tag, at the least, for a proxy's page: more than a stray byte.
+constexpr std::uint64_t kLeastPage = 64;
 // The bytes a search for the next tag reads at a time.
 constexpr std::size_t kWindow = 64 * 1024;
 // The most damaged stretches a stream that reads on past them leaves out.
 constexpr std::size_t kMostStretches = 1024;
+// The most tags whose damaged times the stream handed on mends: beyond that, the times are not
+// damage here and there.
+constexpr std::size_t kMostMended = 256;
+// The most tags side by side whose times one damaged stretch of bytes may have set.
+constexpr std::size_t kMostDamagedInARun = 4;
+// Past the duration onMetaData names, the slack a writer's last tags may stand in.
+constexpr double kPastDurationSeconds = 1;
 
 std::uint32_t Big(const std::uint8_t* p, int bytes) {
   std::uint32_t value = 0;
@@ -127,13 +138,26 @@ class Walk {
         continue;
       }
       if (step == 0) break;  // the end, cut or not
+      const bool joined = IsJoinedFile(at);
       const std::uint64_t next = NextTag(at + 1);
+      // A tag begun where the one before ends and never ended, or a tag's header, with a page
+      // of text after it or in its place and no whole tag after that: the file was cut there
+      // and something else written after the cut (a proxy's page).
+      if (next >= size_ && in_step()) {
+        const std::uint64_t text = TextFrom(at);
+        if (text > 0 && (tag_begun_ || text < at + kTagHeader)) {
+          cut_ = true;
+          written_after_cut_ = text;
+        }
+      }
+      if (joined) JoinAfter();
       // The damaged tag and what follows it up to the next whole one are left out of what the
       // platform decoder reads, which would stop there.
       if (next < size_) damaged_.emplace_back(at, next);
       at = next;
       ++stretch_;
     }
+    MendTimes(TypicalStep());
     return Length();
   }
 
@@ -141,6 +165,7 @@ class Walk {
   // 1: a whole tag at at, its size after it; 0: the walk ends here (the file's last tag, or
   // one cut short); -1: no tag here.
   int StepAt(std::uint64_t at, Tag* tag) {
+    tag_begun_ = false;
     std::uint8_t h[kTagHeader];
     const std::size_t got = file_.Read(at, h, sizeof h);
     if (got < sizeof h) {
@@ -173,8 +198,46 @@ class Walk {
       Take(at, *tag);  // only its size after it is cut: the tag is whole
       return 0;
     }
-    return Big(after, 4) == kTagHeader + tag->data ? 1 : -1;
+    if (Big(after, 4) == kTagHeader + tag->data) return 1;
+    tag_begun_ = true;
+    return -1;
   }
+
+  // Another FLV file begins at at: two joined one after the other (`cat a.flv b.flv`).
+  bool IsJoinedFile(std::uint64_t at) const {
+    std::uint8_t head[9];
+    return file_.Read(at, head, sizeof head) == sizeof head && IsFlvFile(head, sizeof head);
+  }
+
+  // The sound of the file joined after the one walked so far follows on after it: its tags'
+  // times begin again, and are no sound written twice.
+  void JoinAfter() {
+    joins_.insert(stretch_ + 1);  // the stretch after it
+    join_from_ = -1;
+    const std::size_t n = sounds_.size();
+    if (n == 0) return;
+    const double step = n > 1 ? std::max(0.0, sounds_[n - 1].seconds - sounds_[n - 2].seconds) : 0;
+    join_from_ = sounds_.back().seconds + step;
+  }
+
+  bool IsJoin(int stretch) const {
+    return joins_.count(stretch) > 0;
+  }
+
+  // Where the text that runs up to the tags and zeros ending the file begins, from at on, where
+  // it is more than a stray byte or two; 0 where there is none.
+  std::uint64_t TextFrom(std::uint64_t at) const {
+    const std::uint64_t tail = TailStart(file_, at);
+    const std::uint64_t from = tail - std::min<std::uint64_t>(tail - std::min(tail, at), kWindow);
+    const std::vector<std::uint8_t> bytes = file_.ReadBytes(from, std::size_t(tail - from));
+    if (bytes.size() != tail - from) return 0;
+    const auto binary = std::find_if(bytes.rbegin(), bytes.rend(), [](std::uint8_t c) {
+      return !((c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r');
+    });
+    const std::uint64_t text = from + std::uint64_t(bytes.rend() - binary);
+    return tail - text >= kLeastPage ? text : 0;
+  }
+
 
   static bool ParseablePart(const std::uint8_t* h, std::size_t got) {
     std::uint8_t padded[kTagHeader] = {};
@@ -188,7 +251,14 @@ class Walk {
   void Take(std::uint64_t at, const Tag& tag) {
     ++tags_;
     if (tag.type == kPictureTag) pictures_ = true;
-    if (tag.type == kSoundTag && tag.data > 0) sounds_.push_back({tag.ms / 1000.0, stretch_});
+    if (tag.type == kSoundTag && tag.data > 0) {
+      if (join_from_ >= 0) {
+        shift_ = join_from_ - tag.ms / 1000.0;
+        join_from_ = -1;
+      }
+      sounds_.push_back({tag.ms / 1000.0 + shift_, stretch_, at});
+      shifts_.push_back(shift_);
+    }
     if (tag.type == kScriptTag && duration_ < 0 && tag.data <= kLongestScript)
       duration_ = MetadataDuration(file_.ReadBytes(at + kTagHeader, tag.data));
   }
@@ -217,20 +287,8 @@ class Walk {
     ContainerLength length;
     length.cut = cut_;
     // The last tag lasts about as long as the steps between tags.
-    double last = 0;
-    if (!sounds_.empty()) {
-      std::vector<double> steps;
-      for (std::size_t i = 1; i < sounds_.size(); ++i) {
-        const double step = sounds_[i].seconds - sounds_[i - 1].seconds;
-        if (step > 0 && sounds_[i].stretch == sounds_[i - 1].stretch) steps.push_back(step);
-      }
-      if (!steps.empty()) {
-        std::nth_element(steps.begin(), steps.begin() + std::ptrdiff_t(steps.size() / 2),
-                         steps.end());
-        last = steps[steps.size() / 2];
-      }
-      length.held_seconds = HeldSeconds(sounds_) + last;
-    }
+    const double last = TypicalStep();
+    if (!sounds_.empty()) length.held_seconds = HeldSeconds(sounds_) + last;
     // Damage the walk found tags after is in the middle: the tags' times are the measure, not
     // the duration the file names, which only a cut file falls short of.
     const bool damaged_in_middle = !sounds_.empty() && sounds_.back().stretch > 0;
@@ -243,13 +301,82 @@ class Walk {
       length.pauses_timed = true;
       // Tags after it whose times go back were written twice, and are read twice.
       for (std::size_t i = 1; i < sounds_.size(); ++i) {
-        if (sounds_[i].stretch == sounds_[i - 1].stretch) continue;
+        if (sounds_[i].stretch == sounds_[i - 1].stretch || IsJoin(sounds_[i].stretch)) continue;
         if (length.missing_from_seconds < 0)
           length.missing_from_seconds = sounds_[i - 1].seconds + last;
         length.repeated_seconds += std::max(0.0, sounds_[i - 1].seconds - sounds_[i].seconds);
       }
     }
+    // The platform decoder reads a part of a file whose tags end in a page that differs from
+    // run to run: it is handed the tags before the cut alone.
+    if (written_after_cut_ > 0) length.resumed = WithStretchesLeftOut(size_, {{written_after_cut_, size_}});
+    // The platform decoder would take a damaged time for hours of sound, or for its length:
+    // it reads the mended times in their place.
+    if (!mended_.empty()) {
+      const ResumedStream whole = length.resumed.empty() ? WithStretchesLeftOut(size_, {})
+                                                         : length.resumed;
+      length.resumed = WithBytesReplaced(whole, mended_);
+    }
     return length;
+  }
+
+  // The step between sound tags most of them stand apart by; 0 where there are too few.
+  double TypicalStep() const {
+    std::vector<double> steps;
+    for (std::size_t i = 1; i < sounds_.size(); ++i) {
+      const double step = sounds_[i].seconds - sounds_[i - 1].seconds;
+      if (step > 0 && sounds_[i].stretch == sounds_[i - 1].stretch) steps.push_back(step);
+    }
+    if (steps.empty()) return 0;
+    std::nth_element(steps.begin(), steps.begin() + std::ptrdiff_t(steps.size() / 2), steps.end());
+    return steps[steps.size() / 2];
+  }
+
+  // A sound tag's time is bounded by what the file says of it: one damaged field (a bit of its
+  // Timestamp, its TimestampExtended byte) may set it hours away. A time away from the tag
+  // before and from one of the few after it, where those two stand as many steps apart as the
+  // tags between them take, is damaged and takes its place between them; one that jumps past
+  // the duration onMetaData names, and those that follow it there, follow on a step after the
+  // tag before. Counted and handed on mended, the damaged time sets no length and no silence.
+  // A writer's jitter of a few milliseconds is no damage.
+  void MendTimes(double step) {
+    if (step <= 0) return;
+    const std::vector<BlockTime> read = sounds_;
+    const double latest = duration_ > 0 ? duration_ + kPastDurationSeconds : -1;
+    bool following = false;  // the tag before was mended past the duration
+    for (std::size_t i = 0; i < sounds_.size(); ++i) {
+      BlockTime& tag = sounds_[i];
+      const bool has_before = i > 0 && sounds_[i - 1].stretch == tag.stretch;
+      const bool has_after = i + 1 < sounds_.size() && sounds_[i + 1].stretch == tag.stretch;
+      const double before = has_before ? sounds_[i - 1].seconds : 0;
+      const double jump = tag.seconds - (has_before ? read[i - 1].seconds : 0);
+      // The first tag of the few after it that stands where the stream goes on from before.
+      std::size_t back = 0;
+      for (std::size_t j = i + 1; has_after && back == 0 && j < sounds_.size() &&
+                                  j <= i + kMostDamagedInARun && sounds_[j].stretch == tag.stretch;
+           ++j) {
+        const double across = sounds_[j].seconds - before;
+        if (across >= 0 && across <= double(j - i + 1) * step + kGapSeconds) back = j;
+      }
+      const bool apart = has_before && back > 0 &&
+                         (tag.seconds < before - kGapSeconds ||
+                          tag.seconds - before > double(back - i) * step + kGapSeconds);
+      const bool past = has_before && latest > 0 && tag.seconds > latest &&
+                        (following || jump > step + kGapSeconds);
+      following = past && !apart;
+      if (!apart && !past) continue;
+      tag.seconds =
+          apart ? before + (sounds_[back].seconds - before) / double(back - i + 1) : before + step;
+      const std::uint32_t ms = std::uint32_t(std::max(0.0, tag.seconds - shifts_[i]) * 1000 + 0.5);
+      // The Timestamp's three bytes and TimestampExtended after them.
+      mended_.push_back({tag.at + 4, {std::uint8_t(ms >> 16), std::uint8_t(ms >> 8),
+                                      std::uint8_t(ms), std::uint8_t(ms >> 24)}});
+      if (mended_.size() > kMostMended) {
+        sounds_ = read;
+        mended_.clear();
+        return;
+      }
+    }
   }
 
   // Past each stretch, the sound tags go on as a stream does: the first two a step apart, at a
@@ -258,7 +385,9 @@ class Walk {
     const double latest = duration_ > 0 ? duration_ + 1 : 1e9;
     for (std::size_t i = 1; i < sounds_.size(); ++i) {
       if (sounds_[i].stretch == sounds_[i - 1].stretch) continue;
-      if (sounds_[i].seconds > latest || i + 1 >= sounds_.size() ||
+      // The duration a joined file's sound follows on past is the first's.
+      const bool past = sounds_[i].seconds > latest && !IsJoin(sounds_[i].stretch);
+      if (past || i + 1 >= sounds_.size() ||
           sounds_[i + 1].stretch != sounds_[i].stretch)
         return false;
       const double next_step = sounds_[i + 1].seconds - sounds_[i].seconds;
@@ -272,6 +401,13 @@ class Walk {
   std::uint64_t zeros_from_ = 0;
   std::vector<BlockTime> sounds_;
   Stretches damaged_;
+  std::vector<BytesAt> mended_;
+  std::vector<double> shifts_;  // of each sound tag, what its time was moved on by a join
+  std::set<int> joins_;         // the stretches that begin with a file joined
+  double join_from_ = -1;       // where the sound of a file just joined follows on
+  double shift_ = 0;
+  std::uint64_t written_after_cut_ = 0;  // where what was written after a cut begins
+  bool tag_begun_ = false;  // the header last read was a tag's, its size not after it
   int stretch_ = 0;
   std::size_t tags_ = 0;
   bool pictures_ = false;

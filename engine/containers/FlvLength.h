@@ -18,7 +18,9 @@ bool IsFlvFile(const std::uint8_t* data, std::size_t size);
 // whose size stands after it, and goes on. Cut: a tag runs past the end of the file, or zeros
 // that run to the end begin inside one (a download made at its full size and stopped). Whole:
 // the duration onMetaData names, where the file holds no pictures (whose duration may run past
-// the sound's) or is cut; -1 where it names none.
+// the sound's) or is cut; -1 where it names none. A sound tag's time that one damaged field set
+// far from its neighbours, or past that duration, is mended, in the times counted and in the
+// stream handed to the platform decoder.
 ContainerLength FlvLength(const ByteSource& file);
 
 }  // namespace decodekit

@@ -46,6 +46,29 @@ ResumedStream WithStretchesLeftOut(std::uint64_t file_size, const Stretches& str
   return stream;
 }
 
+ResumedStream WithBytesReplaced(const ResumedStream& stream, const std::vector<BytesAt>& replaced) {
+  ResumedStream out;
+  std::size_t next = 0;
+  for (const StreamPiece& piece : stream) {
+    if (!piece.bytes.empty()) {
+      out.push_back(piece);
+      continue;
+    }
+    std::uint64_t at = piece.from;
+    for (; next < replaced.size() && replaced[next].at < piece.to; ++next) {
+      const BytesAt& own = replaced[next];
+      const std::uint64_t end = own.at + own.bytes.size();
+      if (own.at < at || end > piece.to || own.bytes.empty()) return {};
+      if (own.at > at) out.push_back({at, own.at, {}});
+      out.push_back({own.at, end, own.bytes});
+      at = end;
+    }
+    if (at < piece.to) out.push_back({at, piece.to, {}});
+  }
+  if (next < replaced.size()) return {};
+  return out;
+}
+
 std::string PiecesText(const ResumedStream& stream) {
   std::string text;
   for (const StreamPiece& piece : stream) {

@@ -29,6 +29,16 @@ ResumedStream Mp4WithStretchesFree(std::uint64_t file_size, const Stretches& str
 // packets) or each carry their place (Matroska's clusters), what follows stands whole.
 ResumedStream WithStretchesLeftOut(std::uint64_t file_size, const Stretches& stretches);
 
+// Bytes of the stream's own in place of the file's from at on.
+struct BytesAt {
+  std::uint64_t at = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+// The stream with each of replaced (rising and apart) standing in place of the file's bytes it
+// covers; empty where one does not lie inside a single piece of the file's bytes.
+ResumedStream WithBytesReplaced(const ResumedStream& stream, const std::vector<BytesAt>& replaced);
+
 // The stream as the platform decoder's helper takes it: "FROM-TO" for the file's bytes,
 // "=HEX" for bytes of its own and "ZCOUNT" for a run of zeros longer than a box header,
 // joined by commas.

@@ -16,6 +16,8 @@
 
 #include "engine/containers/AviLength.h"
 #include "engine/containers/FlvLength.h"
+#include "tests/common/FlvTagEdits.h"
+#include "tests/common/UnfinishedDownloads.h"
 #include "tests/engine/AudioFixtures.h"
 
 namespace {
@@ -241,6 +243,112 @@ TEST_F(FlvAviLength, TheWholeIsTheSoundsOwnLength) {
       EXPECT_EQ(length.whole_seconds, -1);
       const Bytes cut(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2));
       EXPECT_NEAR(Measured(form, cut).whole_seconds, kSeconds, 0.1);
+    }
+  }
+}
+
+// One damaged field may set a tag's time hours away: the walk bounds each time by its
+// neighbours and the duration onMetaData names, counts the time mended, and hands the
+// platform decoder the tag with the mended time in the damaged one's place.
+TEST_F(FlvAviLength, ADamagedTagTimeIsMendedFromItsNeighbours) {
+  using testfiles::FlvStreamIdSet;
+  using testfiles::FlvTimestampBitFlipped;
+  using testfiles::FlvTimestampExtendedSet;
+  const Bytes whole = Make(kForms[0]);
+  const struct {
+    const char* damage;
+    Bytes bytes;
+    double at;  // the part of the sound tags where the damaged time stands
+  } cases[] = {
+      {"the Timestamp's high bit flipped at 30 %, a StreamID of 1 at 70 %",
+       FlvStreamIdSet(FlvTimestampBitFlipped(whole, 0.3, 23), 0.7, 1), 0.3},
+      {"the Timestamp's bit 20 flipped at 30 %, a StreamID of 1 at 70 %",
+       FlvStreamIdSet(FlvTimestampBitFlipped(whole, 0.3, 20), 0.7, 1), 0.3},
+      {"the Timestamp's high bit flipped at 30 %", FlvTimestampBitFlipped(whole, 0.3, 23), 0.3},
+      {"TimestampExtended set to 4 at half", FlvTimestampExtendedSet(whole, 0.5, 4), 0.5},
+      // No duration named to bound them: the tags after them do.
+      {"no duration named, the high bit flipped in two tags side by side at 30 %",
+       testfiles::FlvDurationUnnamed(FlvTimestampBitFlipped(whole, 0.3, 23, 2)), 0.3},
+      // Set back in time: its neighbours still bound it.
+      {"the Timestamp's bit 12 cleared at half", FlvTimestampBitFlipped(whole, 0.5, 12), 0.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.damage);
+    const decodekit::ContainerLength length = Measured(kForms[0], c.bytes);
+    EXPECT_FALSE(length.cut);
+    EXPECT_NEAR(length.held_seconds, kSeconds, 0.1);
+    EXPECT_EQ(length.repeated_seconds, 0);
+    // Its time in the stream handed on: within a step of the time it was written with.
+    const std::size_t tag = testfiles::FlvSoundTagAt(c.bytes, c.at);
+    const auto time_at = [](const std::uint8_t* p) {
+      return double(std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2] |
+                    std::uint32_t(p[3]) << 24) / 1000;
+    };
+    const double written = time_at(&whole[tag + 4]);
+    bool mended = false;
+    for (const decodekit::StreamPiece& piece : length.resumed) {
+      if (piece.bytes.empty() || piece.from != tag + 4) continue;
+      ASSERT_EQ(piece.bytes.size(), 4u);
+      EXPECT_NEAR(time_at(piece.bytes.data()), written, 0.03);
+      mended = true;
+    }
+    EXPECT_TRUE(mended);
+  }
+  // A few milliseconds behind the tag before, as a writer's rounding leaves a time: no damage,
+  // and the file is handed on as it stands.
+  const Bytes jittered = testfiles::FlvTimestampMoved(whole, 0.5, -31);
+  ASSERT_NE(jittered, whole);
+  const decodekit::ContainerLength length = Measured(kForms[0], jittered);
+  EXPECT_NEAR(length.held_seconds, kSeconds, 0.1);
+  EXPECT_TRUE(length.resumed.empty());
+}
+
+// Two files joined one after the other hold both their sounds, the second after the first:
+// no sound written twice, nothing cut. A cut with a proxy's page after it is a cut, inside a
+// tag or where the next one should begin.
+TEST_F(FlvAviLength, AJoinedFileFollowsOnAndAPageAfterACutIsACut) {
+  const Bytes sound = Make(kForms[0]);
+  const Bytes video = Make(kForms[1]);
+  Bytes at_a_tag(video.begin(), video.begin() + std::ptrdiff_t(testfiles::FlvSoundTagAt(video, 0.5)));
+  const std::string page = testfiles::ProxyErrorPage();
+  at_a_tag.insert(at_a_tag.end(), page.begin(), page.end());
+  const struct {
+    const char* name;
+    Bytes bytes;
+    bool cut;
+    double least, most;
+    // Where what follows the cut is no tag, the platform decoder is handed the tags before it
+    // alone; a tag that runs past the end is handed on as it stands.
+    bool handed_before_cut = false;
+  } cases[] = {
+      {"two sound files joined", Joined(sound, sound), false, 2 * kSeconds - 0.1,
+       2 * kSeconds + 0.1},
+      {"video cut at 40 % with a page after it", testfiles::PageAfterCut(video, 0.4), true,
+       kSeconds * 0.3, kSeconds * 0.5},
+      {"video cut at 70 % with a page after it", testfiles::PageAfterCut(video, 0.7), true,
+       kSeconds * 0.6, kSeconds * 0.8},
+      {"video cut before a sound tag with a page after it", at_a_tag, true, kSeconds * 0.4,
+       kSeconds * 0.6, true},
+      {"sound cut at 40 % with a page after it", testfiles::PageAfterCut(sound, 0.4), true,
+       kSeconds * 0.3, kSeconds * 0.5},
+      {"sound cut inside a tag's header with a page after it",
+       testfiles::FlvPageInsideATagHeader(sound, 0.4, page), true, kSeconds * 0.35,
+       kSeconds * 0.45, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const decodekit::ContainerLength length = Measured(kForms[0], c.bytes);
+    EXPECT_EQ(length.cut, c.cut);
+    EXPECT_GE(length.held_seconds, c.least);
+    EXPECT_LE(length.held_seconds, c.most);
+    EXPECT_EQ(length.repeated_seconds, 0);
+    EXPECT_LT(length.missing_from_seconds, 0);
+    if (c.handed_before_cut) {
+      EXPECT_EQ(length.resumed.size(), 1u);
+      if (length.resumed.size() == 1) {
+        EXPECT_EQ(length.resumed[0].from, 0u);
+        EXPECT_LE(length.resumed[0].to, c.bytes.size() - page.size());
+      }
     }
   }
 }
