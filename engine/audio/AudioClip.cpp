@@ -118,7 +118,7 @@ void AudioClip::SetSamples(const std::shared_ptr<decodekit::DecodedAudio>& decod
   // samples are clamped, and a burst's silenced.
   const damaged_samples::Found found = damaged_samples::FindDamage(
       in.data(), std::size_t(frames), channels, damaged_samples::WindowFrames(decoded->sample_rate),
-      decoded->burst_level, decoded->suspect_spans);
+      decoded->burst_level, decoded->suspect_spans, decoded->gain_leap_spans);
   const float peak = found.peak;
   // Decoders give 16-bit sources as s / 32768, so within full scale the inverse gives every
   // sample back exactly (the beat networks were trained on those values); only louder audio

@@ -37,6 +37,18 @@ constexpr std::size_t kFlankWindows = 10;
 constexpr float kLoneBurstLevel = 4.0f;
 constexpr std::size_t kLoneBurstWindows = 6;
 
+// A lone burst's shape, and a granule's gain leaping far above its neighbours, are what an
+// encoder gives a short loud hit over quiet music too (a snare clipped by the recorder, a
+// float master's kick past full scale): such evidence backs only a burst that stands above
+// the song's own hits. Through every MP3 writer a song's loudest hit stands within 1.44 times
+// of the third loudest of its loud moments (tools/levelset), the two loudest set aside as a
+// damaged frame or two may be; a frame decoded louder than its hits by less than kHitRatio is
+// heard as one. A take of one or two hits keeps them up to kClippedHitLevel, past what a
+// clipped source decodes to (5.0 times full scale at most, through libshine).
+constexpr float kHitRatio = 1.6f;
+constexpr std::size_t kLoudMomentsSetAside = 2;
+constexpr float kClippedHitLevel = 8.0f;
+
 // Frames [first, end) where the stream's evidence says its audio may be damaged.
 using Spans = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
@@ -55,9 +67,10 @@ struct Found {
 // burst or from another such window, within the suspect spans (a transform's overlap, or a
 // frame decoded out of step, carries the burst on), or a lone burst (kLoneBurstLevel) makes
 // its own span. No level alone makes a burst: a climax, a clipped take or applause is as loud
-// as that.
+// as that. gain_leaps are spans whose evidence is weak (kHitRatio), as a lone burst's is.
 std::size_t WindowFrames(std::int32_t sample_rate);
 Found FindDamage(const float* interleaved, std::size_t frames, std::int32_t channels,
-                 std::size_t window_frames, float burst_level = 0, const Spans& suspect = {});
+                 std::size_t window_frames, float burst_level = 0, const Spans& suspect = {},
+                 const Spans& gain_leaps = {});
 
 }  // namespace damaged_samples

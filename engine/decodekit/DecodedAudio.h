@@ -32,6 +32,10 @@ struct DecodedAudio {
   // their neighbours may have reached, their transform's overlap included: only there may a
   // burst be taken for damage. Elsewhere a loud moment is the music's own.
   std::vector<std::pair<std::int64_t, std::int64_t>> suspect_spans;
+  // Spans, as above, whose only evidence is a granule's gain standing far above the granules on
+  // both sides of it: an encoder gives a short loud hit over quiet music that leap too, so a
+  // burst there is damage only where no hit could decode so loud (damaged_samples).
+  std::vector<std::pair<std::int64_t, std::int64_t>> gain_leap_spans;
   // Frames the file's header announces, -1 when it announces none (Ogg streams but one cut in
   // its last page, MP3 without a frame count, a WAV size left unset): a decode that ends well
   // short of it was cut off.

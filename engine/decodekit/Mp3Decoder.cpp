@@ -101,7 +101,10 @@ void MarkSuspectFrames(const std::vector<Mp3Granules>& frames, std::size_t first
   for (const std::size_t k : OutOfStepFrames(frames)) {
     if (k < first_decoded) continue;
     const std::int64_t at = std::int64_t(k - first_decoded) * step;
-    out.suspect_spans.emplace_back(std::max<std::int64_t>(0, at - 1728), at + step + 576);
+    // A failed check or fields that overrun are written by no encoder; a gain leap is, by a hit.
+    auto& spans = frames[k].crc_failed || frames[k].overruns ? out.suspect_spans
+                                                             : out.gain_leap_spans;
+    spans.emplace_back(std::max<std::int64_t>(0, at - 1728), at + step + 576);
   }
 }
 

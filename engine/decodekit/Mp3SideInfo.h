@@ -29,8 +29,9 @@ Mp3Granules ReadMp3Granules(const unsigned char* frame, int bytes);
 // A granule's gain this many steps (of 1.5 dB, so 18 dB) above the coded granules on both
 // sides of it, in its channel, is out of step where it codes as many values as they do, half
 // at least (a granule that codes a few values only, as a side channel may, is quantized
-// coarsely: its gain stands high and its sound low). Music does so now and then too: this is
-// evidence that the decoded level must back, a burst far above the music on both sides.
+// coarsely: its gain stands high and its sound low). Music does so too (a short loud hit over
+// quiet music, by up to 45 steps through lame): this is evidence that the decoded level must
+// back, a burst far above the music on both sides and past the song's own hits.
 constexpr int kGainLeapSteps = 12;
 // A granule of short blocks beside one of long blocks must stand this much higher besides.
 constexpr int kShortBlockSteps = 16;

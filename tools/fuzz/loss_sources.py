@@ -6,6 +6,7 @@ import struct
 import subprocess
 
 import loss_damage
+import loss_hits
 import loss_makers
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -137,7 +138,18 @@ READERS = [
     ("mp4 opus", "m4a", "mp4", FFMPEG + ["-c:a", "libopus", "-strict", "-2", "{out}"]),
     ("caf", "caf", "caf", FFMPEG + ["{out}"]),
     ("caf alac", "caf", "caf", FFMPEG + ["-c:a", "alac", "{out}"]),
+    # Short loud hits over quiet music (loss_hits.HITS makes their inputs): an encoder's gain
+    # leap and overshoot past full scale that are music; and clipped snares for the flips.
+    ("mp3 snares over a quiet take", "mp3", "mp3", ["lame", "--quiet", "-b", "128", "{in}",
+                                                    "{out}"]),
+    ("mp3 abr snares over a quiet take", "mp3", "mp3", ["lame", "--quiet", "--abr", "96",
+                                                        "{in}", "{out}"]),
+    ("mp3 claps over a quiet take", "mp3", "mp3", LAME),
+    ("mp3 float hits past full scale", "mp3", "mp3", FFMPEG + ["-c:a", "libmp3lame", "-q:a",
+                                                               "4", "{out}"]),
+    ("mp3 clipped snares", "mp3", "mp3", LAME),
 ]
+loss_makers.LOUD.update(loss_hits.HITS)  # their inputs are made as the loud ones' are
 
 EXCERPTS = {"a": ("2", "6"), "b": ("12", "4")}  # start and length in seconds
 

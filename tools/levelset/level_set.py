@@ -5,19 +5,30 @@ Makes masters (a synthetic song, a float master whose climax passes full scale, 
 overloads, full-scale noise), encodes each with every lossy writer and setting the program
 reads, and runs each file through every build given (partivox -l and decodeaudio --levels).
 Prints, against the first build, each file whose exit code, words or length differ, or whose
-10 ms windows fall 20 dB or more. With --damaged, MP3 copies with one granule's gain raised and
-Musepack copies with one bit flipped are added: their loud frames should be silenced.
+10 ms windows fall 20 dB or more, and how many undamaged files each build told damaged. With
+--damaged, MP3 copies with one granule's gain raised, Musepack copies with one bit flipped and
+MP3s of clipped snares with ten bits flipped are added: their loud frames should be silenced.
+With --hits, masters of quiet music with short loud hits (hit_masters.py: a grid of clipped
+snares over a piano, claps over the rendered demo piece, float masters with hits past full
+scale) go through every MP3 writer and setting (mp3_evidence.py); mp3_evidence.py prints the
+gain leaps and decoded peaks they reach.
 
-usage: level_set.py WORK_DIR BIN_DIR [BIN_DIR ...] [--damaged] [--quick]
+usage: level_set.py WORK_DIR BIN_DIR [BIN_DIR ...] [--damaged] [--hits] [--quick] [--jobs N]
 Each BIN_DIR holds partivox and decodeaudio. Needs Debian's python3 (numpy) and the writers
-of scripts/install-deps.sh (lame, opus-tools, vorbis-tools, ffmpeg, musepack-tools, wavpack).
+of scripts/install-deps.sh (lame, opus-tools, vorbis-tools, ffmpeg, musepack-tools, wavpack,
+fluidsynth for the demo piece).
 """
 import os
 import subprocess
 import sys
+import threading
 import wave
+from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
+
+import hit_masters
+import mp3_evidence
 
 RATE = 44100
 
@@ -110,7 +121,58 @@ def writers(quick):
     return w[::3] if quick else w
 
 
+def hit_files(work, quick):
+    """(path, damaged) of the hit masters through every MP3 writer, and with --damaged the
+    clipped snares through lame -V 4 with ten bits flipped (seeded: the files repeat)."""
+    seconds = 6 if quick else 10
+    made = dict(hit_masters.hit_grid(seconds))
+    made.update(hit_masters.claps(work, seconds))
+    made.update(hit_masters.float_hits(seconds))
+    made.update(hit_masters.snares(12))
+    writers_ = mp3_evidence.mp3_writers()
+    jobs = []
+    for name, (data, floating) in made.items():
+        wav = os.path.join(work, name + '.wav')
+        write_wav(wav, data, floating)
+        for writer, argv in (writers_[::4] if quick else writers_):
+            jobs.append(argv(wav, os.path.join(work, '%s.%s.mp3' % (name, writer))))
+    return jobs
+
+
+def flipped_snares(work, count):
+    """The clipped snares through lame -V 4, ten bits flipped in the middle three quarters."""
+    source = os.path.join(work, 'clipped-snares.lame-V4.mp3')
+    if not os.path.exists(source):
+        return []
+    with open(source, 'rb') as f:
+        data = f.read()
+    paths = []
+    for seed in range(count):
+        rng = np.random.default_rng(seed)
+        flipped = bytearray(data)
+        for _ in range(10):
+            at = int(rng.integers(len(data) // 8, 7 * len(data) // 8))
+            flipped[at] ^= 1 << int(rng.integers(0, 8))
+        path = source[:-4] + '.flip%03d.mp3' % seed
+        with open(path, 'wb') as f:
+            f.write(flipped)
+        paths.append(path)
+    return paths
+
+
+def made(argv):
+    r = subprocess.run(argv, capture_output=True)
+    out = argv[-1]
+    if r.returncode != 0 or not os.path.exists(out):
+        print('NOT MADE %s (%s)' % (out, r.stderr.decode(errors='replace').strip()[:80]))
+        return None
+    return out
+
+
 def run(binary, path, home):
+    # A home of each worker's own: runs side by side never share a Preferences.ini.
+    home = os.path.join(home, str(threading.get_ident()))
+    os.makedirs(home, exist_ok=True)
     env = dict(os.environ, HOME=home, QT_QPA_PLATFORM='offscreen')
     r = subprocess.run([os.path.join(binary, 'partivox'), '-a', path, '-l'], env=env,
                        capture_output=True, text=True, timeout=300)
@@ -166,8 +228,17 @@ def mp3_gain_raised(data, steps):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if not a.startswith('--')]
-    quick, damaged = '--quick' in sys.argv, '--damaged' in sys.argv
+    argv = sys.argv[1:]
+    jobs = 4
+    if '--jobs' in argv:
+        at = argv.index('--jobs')
+        jobs = int(argv[at + 1]) if at + 1 < len(argv) and argv[at + 1].isdigit() else 0
+        del argv[at:at + 2]
+        if jobs < 1:
+            print('--jobs takes a number of 1 or more')
+            return 2
+    args = [a for a in argv if not a.startswith('--')]
+    quick, damaged, hits = '--quick' in argv, '--damaged' in argv, '--hits' in argv
     if '--help' in sys.argv or '-h' in sys.argv:
         print(__doc__)
         return 0
@@ -212,9 +283,18 @@ def main():
                     with open(path, 'wb') as f:
                         f.write(flipped)
                     files.append((path, True))
+    if hits:
+        with ThreadPoolExecutor(jobs) as pool:
+            files += [(p, False) for p in pool.map(made, hit_files(work, quick)) if p]
+        if damaged:
+            files += [(p, True) for p in flipped_snares(work, 24 if quick else 72)]
+    with ThreadPoolExecutor(jobs) as pool:
+        all_results = list(pool.map(lambda f: [run(b, f[0], home) for b in bins], files))
     changed = 0
-    for path, is_damaged in files:
-        results = [run(b, path, home) for b in bins]
+    told = [0] * len(bins)
+    for (path, is_damaged), results in zip(files, all_results):
+        for k, res in enumerate(results):
+            told[k] += not is_damaged and res[0] != 0
         ref = results[0]
         notes = []
         for b, res in zip(bins[1:], results[1:]):
@@ -240,6 +320,9 @@ def main():
         else:
             print('%s%s: same (exit %d, %s)' % (tag, os.path.basename(path), ref[0], ref[2]))
     print('%d files, %d differ' % (len(files), changed))
+    undamaged = sum(1 for _, d in files if not d)
+    for b, n in zip(bins, told):
+        print('%s: %d of %d undamaged files told damaged' % (b, n, undamaged))
     return 0
 
 

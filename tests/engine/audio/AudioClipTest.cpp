@@ -141,6 +141,17 @@ TEST(AudioClip, DamagedFloatSamplesDoNotSetTheScale) {
     s[std::size_t(first)] = level;
     return s;
   };
+  // Short hits of the music's own, frames long, every every frames from the first: whole
+  // windows louder by gain, as a take's snares are over its piano.
+  const auto hits = [&louder](std::vector<float> s, int first, int every, int frames, float gain) {
+    for (int at = first; at + frames <= int(s.size()); at += every) s = louder(s, at, frames, gain);
+    return s;
+  };
+  const auto spans_of = [](int first, int every, int frames, int size) {
+    damaged_samples::Spans spans;
+    for (int at = first; at + frames <= size; at += every) spans.emplace_back(at, at + frames);
+    return spans;
+  };
   const float lossy = decodekit::kLossyHeadroom;
   struct Case {
     const char* name;
@@ -152,6 +163,8 @@ TEST(AudioClip, DamagedFloatSamplesDoNotSetTheScale) {
     std::pair<int, int> silenced = {0, 0};  // frames
     // Where the stream's evidence says a frame is damaged (DecodedAudio::suspect_spans).
     damaged_samples::Spans suspect = {};
+    // Where a granule's gain leaps (DecodedAudio::gain_leap_spans).
+    damaged_samples::Spans gain_leaps = {};
   };
   const Case cases[] = {
       {"one sample at 1e9 among music at -6 dBFS", with(sine(0.5f, rate), 10000, 1e9f), 0.5f, 0.01, 0.449},
@@ -202,6 +215,19 @@ TEST(AudioClip, DamagedFloatSamplesDoNotSetTheScale) {
        louder(sine(0.5f, rate), 8800, 660, 7.0f), 3.5f, 0, -1, lossy},
       {"a lossy copy's climax at +13 dBFS, 0.2 s long",
        louder(sine(0.5f, rate), 8800, 4400, 9.0f), 4.5f, 0, -1, lossy},
+      // A short hit over quiet music leaps in gain and decodes past full scale, as damage does:
+      // only a burst past the song's own hits is damage.
+      {"a lossy take's clipped hits of 30 ms at +14 dBFS over music at -18 dBFS, each a gain leap",
+       hits(sine(0.13f, rate), 2200, 5500, 660, 37.7f), 0.13f * 37.7f, 0, -1, lossy, {0, 0}, {},
+       spans_of(2200, 5500, 660, rate)},
+      {"a float master's hits of 20 ms at +20 dBFS through an encoder, where the stream shows no "
+       "frame out of step",
+       hits(sine(0.5f, rate), 2200, 5500, 440, 20.0f), 10.0f, 0, -1, lossy},
+      {"a take's one clipped hit at +14 dBFS, a gain leap", louder(sine(0.13f, rate), 8800, 660, 37.7f),
+       0.13f * 37.7f, 0, -1, lossy, {0, 0}, {}, {{8800, 9460}}},
+      {"a frame whose gain leaps to +30 dBFS among those hits",
+       louder(hits(sine(0.13f, rate), 2200, 5500, 660, 37.7f), 13200, 660, 7.0f), 0.13f * 37.7f,
+       0.03, 13200.0 / rate, lossy, {13200, 13860}, {}, spans_of(2200, 5500, 660, rate)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,6 +235,7 @@ TEST(AudioClip, DamagedFloatSamplesDoNotSetTheScale) {
     const auto decoded = Decoded(1, c.in);
     decoded->burst_level = c.burst_level;
     decoded->suspect_spans = c.suspect;
+    decoded->gain_leap_spans = c.gain_leaps;
     clip.SetSamples(decoded);
     // Every sample at the music's own scale: the damaged ones clamped, a burst silenced, the
     // rest as they were.
