@@ -5,8 +5,10 @@
 
 namespace {
 
+// Big-endian, in `bytes` bytes; those past the value's eight are zeros (a run of reserved
+// fields), never a shift past its width.
 void Put(QByteArray& out, std::uint64_t value, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) out.append(char((value >> (8 * i)) & 0xFF));
+  for (int i = bytes - 1; i >= 0; --i) out.append(i < 8 ? char((value >> (8 * i)) & 0xFF) : '\0');
 }
 
 QByteArray Box(const char* type, const QByteArray& body) {

@@ -63,6 +63,16 @@ std::vector<std::uint8_t> TableAhead(const std::vector<std::uint8_t>& caf) {
   return moved;
 }
 
+// The chunk of that name left with its header alone, its size 0.
+std::vector<std::uint8_t> Emptied(const std::vector<std::uint8_t>& caf, const std::string& name) {
+  const std::size_t at = ChunksOf(caf).at(name);
+  std::vector<std::uint8_t> emptied(caf.begin(), caf.begin() + std::ptrdiff_t(at + 4));
+  emptied.insert(emptied.end(), 8, 0);
+  emptied.insert(emptied.end(), caf.begin() + std::ptrdiff_t(at + 12 + std::size_t(Big(caf, at + 4, 8))),
+                 caf.end());
+  return emptied;
+}
+
 std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, double part) {
   bytes.resize(std::size_t(double(bytes.size()) * part));
   return bytes;
@@ -174,6 +184,9 @@ TEST_F(CafDecoder, AnAlacFileIsHandedOnWithWhatItsPacketTableHolds) {
       {"cut at half", Cut(alac, 0.5), false, true, -1, 0, 0.5},
       {"counts more packets than it lists", counts_more, true, false, 0, 0, 0},
       {"lists more bytes than its data chunk holds", past_its_data, true, false, 0, 0, 0},
+      // Chunks of no bytes are read as empty, never copied from.
+      {"a magic cookie of no bytes", Emptied(alac, "kuki"), true, false, 0, 0, 0},
+      {"a packet table of no bytes", Emptied(alac, "pakt"), true, false, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
