@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 constexpr int kRate = 1000;
@@ -59,8 +62,11 @@ TEST(DroppedFrames, SilencePlacedAlreadyStandsForTheFramesItCovers) {
   // The timeline as decoded: the counting frames, with silence placed at `placed`.
   const auto timeline = [](int frames, const PlacedSilence& placed) {
     std::vector<std::int16_t> samples = Counting(frames);
-    for (auto it = placed.rbegin(); it != placed.rend(); ++it)
-      samples.insert(samples.begin() + 2 * it->first, std::size_t(2 * it->second), 0);
+    for (const auto& [at, frames] : placed) {
+      EXPECT_LE(2 * at, std::int64_t(samples.size()));
+      samples.insert(samples.begin() + 2 * std::min<std::int64_t>(at, std::int64_t(samples.size()) / 2),
+                     std::size_t(2 * frames), 0);
+    }
     return samples;
   };
   struct Case {
@@ -74,7 +80,7 @@ TEST(DroppedFrames, SilencePlacedAlreadyStandsForTheFramesItCovers) {
       {"both in one stretch placed", 700, {{200, 300}}, 0, -1},
       {"the first placed, the second not", 850, {{200, 100}}, 50, 500},
       {"the second placed, the first not", 850, {{400, 50}}, 100, 200},
-      {"a stretch placed elsewhere, both dropped unplaced", 750, {{800, 100}}, 150, 200},
+      {"a stretch placed elsewhere, both dropped unplaced", 750, {{700, 100}}, 150, 200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
