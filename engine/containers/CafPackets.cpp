@@ -19,6 +19,9 @@ constexpr std::uint64_t kMostTableBytes = 64 << 20;
 // The last bytes of a file searched for its packet table: three hours of packets at 96 kHz.
 constexpr std::uint64_t kTailWindow = 1 << 20;
 constexpr std::uint64_t kMostPacketBytes = 1 << 24;
+// The most bytes missing in the middle that are read past: the zeros that stand for the packets
+// they touched are held in memory by the decoder's helper.
+constexpr std::uint64_t kMostMissingBytes = 16 << 20;
 // Past three hours at any rate in packets of 4096 frames, as ALAC writers make them; the M4A
 // made of them (CafAsMp4.h) takes four bytes a packet for its sizes.
 constexpr std::uint64_t kMostPackets = 1 << 23;
@@ -57,6 +60,45 @@ std::uint64_t AlacPacketFrames(const std::vector<std::uint8_t>& head, std::uint3
   read(3);  // the shift and escape
   const std::uint64_t frames = read(32);
   return frames >= 1 && frames <= frames_per_packet ? frames : frames_per_packet;
+}
+
+// The bytes at an ALAC packet's start open its first element, of the file's first channels
+// (a pair for two channels, one channel for any other count), its instance 0 and its 12
+// unused bits 0: 19 bits that bytes in the middle of a packet give once in half a million.
+bool OpensAlacPacket(const ByteSource& file, std::uint64_t at, std::uint32_t channels) {
+  const std::vector<std::uint8_t> head = file.ReadBytes(at, 3);
+  if (head.size() < 3) return false;
+  const std::uint32_t bits = std::uint32_t(head[0]) << 16 | std::uint32_t(head[1]) << 8 | head[2];
+  const std::uint32_t element = bits >> 21, instance = (bits >> 17) & 0xF, unused = (bits >> 5) & 0xFFF;
+  return element == (channels == 2 ? 1u : 0u) && instance == 0 && unused == 0;
+}
+
+// The packets after a range of missing bytes in the middle of the data chunk, each missing
+// its place by them: the first packet that opens where the table places it no longer, and
+// the first after it from which on the packets open missing bytes earlier. Those between
+// stand as zeros; false where the packets do not show such a range.
+bool FindMissingRange(const ByteSource& file, const std::vector<std::uint64_t>& sizes,
+                      std::uint64_t missing, CafPackets& out) {
+  constexpr std::size_t kConfirming = 3;  // packets after the range that open where they should
+  std::vector<std::uint64_t> starts(sizes.size() + 1, 0);  // in the table's places
+  for (std::size_t i = 0; i < sizes.size(); ++i) starts[i + 1] = starts[i] + sizes[i];
+  std::size_t lost = 0;
+  while (lost < sizes.size() && OpensAlacPacket(file, out.data_at + starts[lost], out.channels)) ++lost;
+  if (lost == sizes.size()) return false;
+  const std::size_t first_lost = lost > 0 ? lost - 1 : 0;  // the range may end the one before
+  for (std::size_t next = lost; next < sizes.size(); ++next) {
+    if (starts[next] < starts[first_lost] + missing) continue;  // it lay inside the range
+    if (out.data_at + starts[next] - missing >= file.Size()) break;
+    bool opens = true;
+    for (std::size_t k = next; opens && k < std::min(sizes.size(), next + kConfirming); ++k)
+      opens = OpensAlacPacket(file, out.data_at + starts[k] - missing, out.channels);
+    if (!opens) continue;
+    out.hole_from = out.data_at + starts[first_lost];
+    out.hole_zeros = starts[next] - starts[first_lost];
+    out.hole_resume = out.data_at + starts[next] - missing;
+    return true;
+  }
+  return false;
 }
 
 // The packet table that ends the file, searched for in its last bytes after from: its chunk's
@@ -260,6 +302,9 @@ bool ReadCafPackets(const ByteSource& file, CafPackets& out) {
   std::uint64_t listed_bytes = 0;
   std::uint64_t last_size = 0;
   std::uint64_t sizes_read = 0;
+  // Every size, where the packets the file holds are fewer bytes than the data chunk declares.
+  const bool short_of_data = data_size_known && present < data_declared;
+  std::vector<std::uint64_t> listed;
   std::size_t p = kTableHeader;
   while (sizes_read < out.listed_packets) {
     std::uint64_t value = 0;
@@ -287,11 +332,24 @@ bool ReadCafPackets(const ByteSource& file, CafPackets& out) {
     listed_bytes += value;
     last_size = value;
     if (listed_bytes <= present) out.sizes.push_back(std::uint32_t(value));
+    if (short_of_data) listed.push_back(value);
     ++sizes_read;
   }
   if (data_size_known && listed_bytes > data_declared) {
     out.fault = "a packet table that lists " + std::to_string(listed_bytes) +
                 " bytes, of a data chunk of " + std::to_string(data_declared);
+    return true;
+  }
+  // Fewer bytes than the data chunk declares, before the table that ends the file or the
+  // file's end: a range missing in the middle where the packets show where, else a cut.
+  if (short_of_data && out.format == "alac" && sizes_read == out.listed_packets &&
+      listed_bytes <= data_declared && data_declared - present <= kMostMissingBytes &&
+      FindMissingRange(file, listed, data_declared - present, out)) {
+    out.sizes.assign(listed.begin(), listed.end());
+    out.cut = false;
+    const std::uint64_t last_at = out.data_at + listed_bytes - last_size - (data_declared - present);
+    const std::vector<std::uint8_t> last = file.ReadBytes(last_at, std::size_t(std::min<std::uint64_t>(8, last_size)));
+    out.last_packet_frames = AlacPacketFrames(last, out.frames_per_packet);
     return true;
   }
   out.cut = out.cut || table_cut || listed_bytes > present;

@@ -198,5 +198,17 @@ std::vector<FilePiece> CafAsMp4(const QString& path) {
   FilePiece packets;
   packets.from = qint64(caf.data_at);
   packets.to = qint64(caf.data_at + caf.PacketBytes());
-  return {header, packets};
+  if (caf.hole_zeros == 0) return {header, packets};
+  // Past a range missing, the packets it touched as zeros, and those after it in their places.
+  FilePiece before, zeros, after;
+  before.from = qint64(caf.data_at);
+  before.to = qint64(caf.hole_from);
+  zeros.bytes = QByteArray(int(caf.hole_zeros), '\0');
+  after.from = qint64(caf.hole_resume);
+  after.to = qint64(caf.hole_resume + (caf.data_at + caf.PacketBytes() - caf.hole_from - caf.hole_zeros));
+  std::vector<FilePiece> pieces = {header};
+  if (before.to > before.from) pieces.push_back(before);
+  pieces.push_back(zeros);
+  if (after.to > after.from) pieces.push_back(after);
+  return pieces;
 }

@@ -73,6 +73,12 @@ std::vector<std::uint8_t> Emptied(const std::vector<std::uint8_t>& caf, const st
   return emptied;
 }
 
+std::vector<std::uint8_t> Missing(std::vector<std::uint8_t> bytes, std::size_t count) {
+  bytes.erase(bytes.begin() + std::ptrdiff_t(bytes.size() / 2),
+              bytes.begin() + std::ptrdiff_t(bytes.size() / 2 + count));
+  return bytes;
+}
+
 std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, double part) {
   bytes.resize(std::size_t(double(bytes.size()) * part));
   return bytes;
@@ -182,6 +188,10 @@ TEST_F(CafDecoder, AnAlacFileIsHandedOnWithWhatItsPacketTableHolds) {
        kFrames / 2.0, 4096},
       // The table lost with the file's end: nothing can be found of the packets.
       {"cut at half", Cut(alac, 0.5), false, true, -1, 0, 0.5},
+      // The packets after a range missing open earlier than the table places them: read on.
+      {"4 KiB missing at half", Missing(alac, 4096), false, false, -1, kFrames, 0.5},
+      {"packet table ahead, 4 KiB missing at half", Missing(TableAhead(alac), 4096), false,
+       false, -1, kFrames, 0.5},
       {"counts more packets than it lists", counts_more, true, false, 0, 0, 0},
       {"lists more bytes than its data chunk holds", past_its_data, true, false, 0, 0, 0},
       // Chunks of no bytes are read as empty, never copied from.
