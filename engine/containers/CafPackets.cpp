@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/containers/FileTail.h"
+
 namespace decodekit {
 
 namespace {
@@ -71,6 +73,88 @@ bool OpensAlacPacket(const ByteSource& file, std::uint64_t at, std::uint32_t cha
   const std::uint32_t bits = std::uint32_t(head[0]) << 16 | std::uint32_t(head[1]) << 8 | head[2];
   const std::uint32_t element = bits >> 21, instance = (bits >> 17) & 0xF, unused = (bits >> 5) & 0xFFF;
   return element == (channels == 2 ? 1u : 0u) && instance == 0 && unused == 0;
+}
+
+// The last two bytes of an ALAC packet: its end element's tag (three bits set), then zeros to
+// the byte's end.
+bool EndsAlacPacket(std::uint8_t before_last, std::uint8_t last) {
+  const std::uint32_t bits = std::uint32_t(before_last) << 8 | last;
+  if (bits == 0) return false;
+  int zeros = 0;
+  while (!((bits >> zeros) & 1)) ++zeros;
+  return zeros <= 7 && ((bits >> zeros) & 7) == 7;
+}
+
+// A whole packet (no count of its own frames) opens at bytes[at] by its first element's
+// header, as OpensAlacPacket, and where it is compressed, by each channel's prediction mode,
+// which is 0 in every packet writers make, and a single channel's mix fields of 0: bits a
+// packet's middle gives far less often.
+template <class EscapeOk>
+bool OpensWholeAlacPacket(const std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t channels,
+                          const EscapeOk& escape_ok) {
+  std::size_t bit = at * 8;
+  const auto read = [&](int count, std::uint32_t& value) {
+    value = 0;
+    if (bit + std::size_t(count) > bytes.size() * 8) return false;
+    for (int i = 0; i < count; ++i, ++bit) value = value << 1 | ((bytes[bit / 8] >> (7 - bit % 8)) & 1);
+    return true;
+  };
+  std::uint32_t element = 0, instance = 0, unused = 0, partial = 0, shift = 0, escape = 0;
+  if (!read(3, element) || !read(4, instance) || !read(12, unused) || !read(1, partial) ||
+      !read(2, shift) || !read(1, escape))
+    return false;
+  const std::uint32_t pair = channels == 2 ? 1 : 0;
+  if (element != pair || instance != 0 || unused != 0 || partial != 0) return false;
+  if (escape) return escape_ok(shift);  // its samples as they are, their size known
+  // The stereo mix's bits and residue, both 0 in a single channel's element.
+  std::uint32_t mix = 0;
+  if (!read(16, mix) || (!pair && mix != 0)) return false;
+  for (std::uint32_t channel = 0; channel < (pair ? 2u : 1u); ++channel) {
+    std::uint32_t mode = 0, den_shift = 0, pb_factor = 0, coefficients = 0, skipped = 0;
+    if (!read(4, mode) || !read(4, den_shift) || !read(3, pb_factor) || !read(5, coefficients) || mode != 0)
+      return false;
+    for (std::uint32_t i = 0; i < coefficients; ++i)
+      if (!read(16, skipped)) return false;
+  }
+  return true;
+}
+
+// The sizes of the packets from the data's start on, of a file whose packet table was lost
+// with its end: each ends with an end element and the next opens with its first element's
+// header, a whole packet (no count of its own frames) at most most_bytes long. Up to the last
+// whose end the next shows; none past a stretch that holds no such place (zeros, damage).
+std::vector<std::uint32_t> PacketsByTheirBounds(const ByteSource& file, const CafPackets& caf,
+                                                std::uint64_t end, std::uint64_t most_bytes) {
+  std::vector<std::uint32_t> sizes;
+  // A packet of samples as they are (escaped) holds them all at their depth, no shift below 17
+  // bits, then the end element: it is that long, and ends there.
+  const std::vector<std::uint8_t> config = AlacConfig(caf.cookie);
+  const std::uint64_t depth = config.empty() ? 0 : config[5];
+  const std::uint64_t escaped_bytes =
+      (23 + std::uint64_t(caf.frames_per_packet) * caf.channels * depth + 3 + 7) / 8;
+  std::uint64_t at = caf.data_at;
+  std::size_t q = 0;
+  const auto escape_ok = [&](std::uint32_t shift) {
+    if (caf.channels > 2 || depth == 0 || (depth <= 16 && shift != 0)) return false;
+    const std::uint64_t packet_end = at + q + escaped_bytes;
+    if (packet_end > end) return false;
+    const std::vector<std::uint8_t> tail = file.ReadBytes(packet_end - 2, 2);
+    return tail.size() == 2 && EndsAlacPacket(tail[0], tail[1]);
+  };
+  while (at < end && sizes.size() < kMostPackets) {
+    const std::uint64_t window = std::min(end - at, most_bytes + 3);
+    const std::vector<std::uint8_t> bytes = file.ReadBytes(at, std::size_t(window));
+    std::size_t next = 0;
+    for (q = 3; next == 0 && q + 3 <= bytes.size(); ++q) {
+      if (EndsAlacPacket(bytes[q - 2], bytes[q - 1]) &&
+          OpensWholeAlacPacket(bytes, q, caf.channels, escape_ok))
+        next = q;
+    }
+    if (next == 0) break;
+    sizes.push_back(std::uint32_t(next));
+    at += next;
+  }
+  return sizes;
 }
 
 // The packets after a range of missing bytes in the middle of the data chunk, each missing
@@ -173,6 +257,7 @@ std::uint64_t CafPackets::WholeFrames() const {
 
 std::uint64_t CafPackets::HeldFrames() const {
   if (sizes.empty()) return 0;
+  if (bounds_found) return sizes.size() * std::uint64_t(frames_per_packet);
   if (sizes.size() == listed_packets) return WholeFrames();
   return std::min<std::uint64_t>(sizes.size() * std::uint64_t(frames_per_packet), WholeFrames());
 }
@@ -278,6 +363,22 @@ bool ReadCafPackets(const ByteSource& file, CafPackets& out) {
     // The data chunk runs past the end for bytes lost in its middle, not its end: the packet
     // table written after it still ends the file.
     out.has_table = table_at_the_end = TableAtTheEnd(file, out.data_at, table, packets_end);
+  }
+  // Made at its full size and filled only so far (a download left unfinished): zeros from
+  // inside the packets to the end, over the table that follows them, are a cut there.
+  const std::uint64_t zeros_from = ZerosToTheEndFrom(file);
+  if (!out.has_table && !out.cut && size - zeros_from > kWriterPaddingBytes &&
+      zeros_from < out.data_at + data_declared)
+    out.cut = true;
+  if (!out.has_table && out.cut && out.format == "alac" && data_size_known) {
+    // Cut before the table that follows the data: the packets before the cut are found by
+    // where each ends and the next opens.
+    const std::vector<std::uint8_t> config = AlacConfig(out.cookie);
+    const std::uint64_t most = config.size() >= 16 ? Big(config.data() + 12, 4) : 0;
+    const std::uint64_t end = std::min({size, zeros_from, out.data_at + data_declared});
+    if (most > 0 && most <= kMostPacketBytes) out.sizes = PacketsByTheirBounds(file, out, end, most);
+    out.bounds_found = !out.sizes.empty();
+    return true;
   }
   if (!out.has_table) {
     out.fault = out.cut ? "" : "no packet table";  // cut before it, nothing can be found

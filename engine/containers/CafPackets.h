@@ -26,6 +26,9 @@ struct CafPackets {
   // follow one another from data_at.
   std::vector<std::uint32_t> sizes;
   std::uint64_t data_at = 0;
+  // No packet table was found (lost with a cut): the sizes are those of the whole packets
+  // found by their own bounds, each holding frames_per_packet.
+  bool bounds_found = false;
   // The frames of the last packet listed, by its own header; 0 where it is not in the file.
   std::uint64_t last_packet_frames = 0;
   // The data chunk, the packets or the packet table run past the end of the file.

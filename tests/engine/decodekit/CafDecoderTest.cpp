@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -76,6 +77,12 @@ std::vector<std::uint8_t> Emptied(const std::vector<std::uint8_t>& caf, const st
 std::vector<std::uint8_t> Missing(std::vector<std::uint8_t> bytes, std::size_t count) {
   bytes.erase(bytes.begin() + std::ptrdiff_t(bytes.size() / 2),
               bytes.begin() + std::ptrdiff_t(bytes.size() / 2 + count));
+  return bytes;
+}
+
+// Made at its full size and filled only to half, as a download left unfinished leaves it.
+std::vector<std::uint8_t> ZerosFromHalf(std::vector<std::uint8_t> bytes) {
+  std::fill(bytes.begin() + std::ptrdiff_t(bytes.size() / 2), bytes.end(), 0);
   return bytes;
 }
 
@@ -186,8 +193,10 @@ TEST_F(CafDecoder, AnAlacFileIsHandedOnWithWhatItsPacketTableHolds) {
       // Its last packet lost, the whole is as the table says, within that packet.
       {"packet table ahead, cut at half", Cut(TableAhead(alac), 0.5), false, true, kFrames,
        kFrames / 2.0, 4096},
-      // The table lost with the file's end: nothing can be found of the packets.
-      {"cut at half", Cut(alac, 0.5), false, true, -1, 0, 0.5},
+      // The table lost with the file's end: the packets before the cut are found by where
+      // each ends and the next opens, the one the cut runs through left out.
+      {"cut at half", Cut(alac, 0.5), false, true, -1, kFrames / 2.0, 4096},
+      {"zeros from half to the end", ZerosFromHalf(alac), false, true, -1, kFrames / 2.0, 4096},
       // The packets after a range missing open earlier than the table places them: read on.
       {"4 KiB missing at half", Missing(alac, 4096), false, false, -1, kFrames, 0.5},
       {"packet table ahead, 4 KiB missing at half", Missing(TableAhead(alac), 4096), false,
