@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <new>
@@ -308,18 +309,20 @@ void Audio::OnDecodeFinished() {
 void Audio::KeepWhatWasDecoded() {
   if (!job_->cancelled) {
     // Frames the decoder dropped without a break in its timestamps: silence of their length
-    // at their times, which is damage, not a rest.
+    // at their times, which is damage, not a rest. Where its timestamps skipped them, the
+    // silence placed there stands for them already.
     std::int64_t placed = stream_->placed_frames();
     std::int64_t first_placed_at = stream_->first_placed_at();
     const std::int64_t decoded = std::int64_t(job_->samples.size()) / decoder_channels_;
     const PutBackFrames put =
         PutBackDroppedFrames(job_->samples, decoder_channels_, kTargetRate,
-                             double(decoded - placed) / kTargetRate, platform_held_seconds_,
-                             platform_dropped_);
-    if (put.frames > 0) {
-      placed += put.frames;
-      first_placed_at =
-          first_placed_at < 0 ? put.first_at : std::min(first_placed_at, put.first_at);
+                             double(decoded) / kTargetRate, platform_held_seconds_,
+                             platform_dropped_, stream_->placed());
+    placed += put.frames;
+    if (!platform_dropped_.empty() && placed > 0) {
+      // Put back or placed, or decoded as silence: the damage begins at the first of them.
+      const auto first_dropped = std::int64_t(std::llround(platform_dropped_.front().first * kTargetRate));
+      first_placed_at = first_placed_at < 0 ? first_dropped : std::min(first_placed_at, first_dropped);
       for (const auto& [at, seconds] : platform_dropped_)
         job_->damaged_stretches.emplace_back(at, at + seconds);
     }

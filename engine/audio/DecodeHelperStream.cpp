@@ -172,6 +172,7 @@ StreamReader::State StreamReader::TakeRecord(char tag, const char* payload, std:
       if (frames == 0) return state_;
       if (first_placed_at_ < 0) first_placed_at_ = std::int64_t(samples.size()) / channels_;
       placed_frames_ += std::int64_t(frames);
+      placed_.emplace_back(std::int64_t(samples.size()) / channels_, std::int64_t(frames));
       const std::size_t needed = samples.size() + std::size_t(frames) * std::size_t(channels_);
       if (needed > samples.capacity())
         samples.reserve(std::min(sample_limit_, std::max(needed, samples.capacity() * 2)));

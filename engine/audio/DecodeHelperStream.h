@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace decode_helper {
@@ -96,6 +97,8 @@ class StreamReader {
   // first of them begins (-1 when none was placed).
   std::int64_t placed_frames() const { return placed_frames_; }
   std::int64_t first_placed_at() const { return first_placed_at_; }
+  // Each stretch of silence placed, as the frame it begins at and its frames, in order.
+  const std::vector<std::pair<std::int64_t, std::int64_t>>& placed() const { return placed_; }
 
  private:
   State Fail(const char* why);
@@ -108,6 +111,7 @@ class StreamReader {
   bool length_announced_ = false;
   std::int64_t placed_frames_ = 0;
   std::int64_t first_placed_at_ = -1;
+  std::vector<std::pair<std::int64_t, std::int64_t>> placed_;
   bool heed_lengths_ = true;
   bool heed_gaps_ = true;
   State state_ = State::Reading;

@@ -19,7 +19,8 @@ std::vector<std::uint8_t> ByteSource::ReadBytes(std::uint64_t offset, std::size_
 }
 
 std::size_t MemorySource::Read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const {
-  if (offset >= size_) return 0;
+  // Nothing to copy may come with no buffer at all (an empty vector's data()).
+  if (offset >= size_ || count == 0) return 0;
   const std::size_t n = std::size_t(std::min<std::uint64_t>(count, size_ - offset));
   std::memcpy(out, data_ + offset, n);
   return n;
@@ -40,7 +41,7 @@ FileSource::~FileSource() {
 }
 
 std::size_t FileSource::Read(std::uint64_t offset, std::uint8_t* out, std::size_t count) const {
-  if (fd_ < 0 || !regular_ || offset >= size_) return 0;
+  if (fd_ < 0 || !regular_ || offset >= size_ || count == 0) return 0;
   count = std::size_t(std::min<std::uint64_t>(count, size_ - offset));
   if (offset >= ahead_at_ && offset - ahead_at_ <= ahead_.size() &&
       count <= ahead_.size() - (offset - ahead_at_)) {

@@ -26,10 +26,18 @@ struct CafPackets {
   // follow one another from data_at.
   std::vector<std::uint32_t> sizes;
   std::uint64_t data_at = 0;
+  // No packet table was found (lost with a cut): the sizes are those of the whole packets
+  // found by their own bounds, each holding frames_per_packet.
+  bool bounds_found = false;
   // The frames of the last packet listed, by its own header; 0 where it is not in the file.
   std::uint64_t last_packet_frames = 0;
   // The data chunk, the packets or the packet table run past the end of the file.
   bool cut = false;
+  // A range missing in the middle of the packets, which the data chunk's size and the packet
+  // table that ends the file say how long it is: the packets it touched stand as zeros of
+  // their size, from hole_from in the file, and those after it follow from hole_resume. The
+  // sizes then hold every packet listed. hole_zeros is 0 where no range is missing.
+  std::uint64_t hole_from = 0, hole_zeros = 0, hole_resume = 0;
   // Where a CAF file joined after this one's chunks begins (`cat a.caf b.caf`); 0 where none.
   std::uint64_t joined_at = 0;
   // What does not add up (a count past its chunk, a table that lists more bytes than the data

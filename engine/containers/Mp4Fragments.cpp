@@ -54,6 +54,21 @@ bool ReadFragmentHeader(const std::uint8_t* body, std::size_t size, std::uint64_
          field(0x10, 4, header.size) && field(0x20, 4, sample_flags);
 }
 
+// A sound sample lasts as long as those around it, the last of a track a little less: one
+// that lasts more than this many times its neighbours has a damaged duration.
+constexpr double kMostStepsOfANeighbour = 8;
+
+// The duration of sample i of a run whose durations are duration(i), count of them, after a
+// sample of before ticks (0 where none came before): a damaged one is taken as its longer
+// neighbour's, and never hours of music from one field.
+template <class Duration>
+double SoundDuration(const Duration& duration, std::uint64_t i, std::uint64_t count, double before) {
+  const double own = double(duration(i));
+  const double after = i + 1 < count ? double(duration(i + 1)) : 0;
+  const double neighbour = std::max(before, after);
+  return neighbour > 0 && own > kMostStepsOfANeighbour * neighbour ? neighbour : own;
+}
+
 // Adds a trun box's samples to its track; at is where its data starts without an offset of
 // its own, and becomes where the run's data ends.
 bool TallyRun(const std::uint8_t* body, std::size_t size, const FragmentHeader& header, const ByteSource& file,
@@ -76,30 +91,39 @@ bool TallyRun(const std::uint8_t* body, std::size_t size, const FragmentHeader& 
   if (size < fields || (entry > 0 && count > (size - fields) / entry)) return false;
   SampleTally& tally = header.track->samples;
   const std::uint64_t room = at > file_size ? 0 : file_size - at;
+  const bool sound = header.track->sound;
+  // The duration of the sample before the next, in this run or the runs before it, else the
+  // fragment's default.
+  const auto before = [&] { return tally.ticks > 0 ? tally.last : double(header.duration); };
   if (entry == 0 || !sizes) {
     // Samples of one size: placed all at once, however many the run claims.
     std::uint64_t fitting = header.size == 0 ? count : std::min(count, room / header.size);
     if (!durations) {
       tally.Add(double(count), double(header.duration), double(fitting));
     } else {
+      const auto duration = [&](std::uint64_t i) { return BigEndian(body + fields + i * entry, 4); };
       for (std::uint64_t i = 0; i < count; ++i)
-        tally.Add(1, double(BigEndian(body + fields + i * entry, 4)), i < fitting ? 1 : 0);
+        tally.Add(1, sound ? SoundDuration(duration, i, count, before()) : double(duration(i)),
+                  i < fitting ? 1 : 0);
     }
     if (fitting < count) tally.past_end = true;
     at = Plus(at, count * header.size);
     return true;
   }
+  const auto entry_duration = [&](std::uint64_t i) { return BigEndian(body + fields + i * entry, 4); };
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::uint8_t* e = body + fields + i * entry;
-    const std::uint64_t duration = durations ? BigEndian(e, 4) : header.duration;
+    const double duration = !durations ? double(header.duration)
+                            : sound    ? SoundDuration(entry_duration, i, count, before())
+                                       : double(entry_duration(i));
     const std::uint64_t sample_size = BigEndian(e + (durations ? 4 : 0), 4);
     const bool fits = at <= file_size && sample_size <= file_size - at;
     if (!fits) tally.past_end = true;
     if (header.track->keep_places && header.track->places.size() < kMostPlacedSamples)
       header.track->places.push_back({at, sample_size, tally.ticks});
     if (fits && header.track->flac)
-      header.track->flac_frames.Check(file, at, sample_size, tally.ticks, double(duration));
-    tally.Add(1, double(duration), fits ? 1 : 0);
+      header.track->flac_frames.Check(file, at, sample_size, tally.ticks, duration);
+    tally.Add(1, duration, fits ? 1 : 0);
     at = Plus(at, sample_size);
   }
   return true;

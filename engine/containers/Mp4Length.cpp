@@ -8,6 +8,7 @@
 #include "engine/containers/Mp4FlacFrames.h"
 #include "engine/containers/Mp4Fragments.h"
 #include "engine/containers/Mp4MediaShift.h"
+#include "engine/containers/Mp4SampleSizes.h"
 #include "engine/containers/Mp4TopLevel.h"
 #include "engine/containers/Mp4Track.h"
 #include "engine/decodekit/HeldAudio.h"
@@ -22,6 +23,8 @@ using namespace mp4;
 constexpr std::size_t kMostTracks = 64;
 // A movie or fragment box larger than any writer makes is not read into memory.
 constexpr std::uint64_t kMostBoxBytes = 256u << 20;
+// Media data boxes whose bodies bound a chunk's samples: more than writers make of one movie.
+constexpr std::size_t kMostMediaBoxes = 64;
 
 struct Movie {
   std::uint64_t timescale = 0;
@@ -155,8 +158,11 @@ ContainerLength Measure(const ByteSource& file, bool find_shift, SoundTable* tab
   std::uint8_t last[4] = {0, 0, 0, 0};
   TopBox mdat_box;
   int media_boxes = 0;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> media_bodies;  // those whole in the file
   const TopLevel top = WalkTopLevel(file, [&](const TopBox& box) {
     if (Is(box.type, "mdat") && media_boxes++ == 0) mdat_box = box;
+    if (Is(box.type, "mdat") && !box.past_end && media_bodies.size() < kMostMediaBoxes)
+      media_bodies.emplace_back(box.at + box.header, box.at + box.size);
     if (Is(box.type, "moov") && !moov) {
       moov_box = box;
       moov = true;
@@ -180,6 +186,19 @@ ContainerLength Measure(const ByteSource& file, bool find_shift, SoundTable* tab
       file.ReadBytes(moov_box.at + moov_box.header, std::size_t(moov_body));
   Movie movie = ReadMovie(movie_bytes.data(), movie_bytes.size());
   if (!movie.measured) return length;
+  // A size that runs its sample past its chunk is damaged: measured, and handed on, put right.
+  if (find_shift && media_boxes <= int(kMostMediaBoxes)) {
+    const std::vector<SizeRepair> repairs =
+        DamagedSizes(movie.tracks, movie_bytes.data(), moov_box.at + moov_box.header, media_bodies);
+    const ResumedStream repaired = WithSizesRepaired(size, repairs);
+    if (!repaired.empty()) {
+      ContainerLength put_right = Measure(PiecedSource(file, repaired), false, table);
+      if (put_right.resumed.empty()) {
+        put_right.resumed = repaired;
+        return put_right;
+      }
+    }
+  }
   movie.fragmented |= fragments;
   for (Track& track : movie.tracks) {
     TallyTable(track, size);

@@ -589,10 +589,16 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"alac caf with its packet table ahead.caf", CafTableAhead(alac_caf), 0, nullptr, 2000},
       {"alac caf with its packet table ahead, cut at half.caf", Cut(CafTableAhead(alac_caf), 0.5),
        1, kEndsEarly},
-      // The packet table after the data is lost with the cut.
-      {"alac caf cut at half.caf", Cut(alac_caf, 0.5), 1, kNoneRead},
-      // The table that ends the file is found past the hole: the packets after it are not read.
-      {"alac caf with 16 KiB missing at half.caf", Missing(long_alac_caf, 16384), 1, kEndsEarly},
+      // The packet table after the data is lost with the cut, or zeros where a download
+      // stopped: the packets before it are found by their own bounds.
+      {"alac caf cut at half.caf", Cut(alac_caf, 0.5), 1, kEndsMidStream},
+      {"alac caf, zeros from 30 %.caf", ZeroedFrom(long_alac_caf, 0.3), 1, kEndsMidStream},
+      // The table that ends the file is found past the hole, and the packets after the hole
+      // open where it says less the bytes missing: read on past it.
+      {"alac caf with 16 KiB missing at half.caf", Missing(long_alac_caf, 16384), 1,
+       kDamagedFromHalf},
+      {"alac caf with its packet table ahead, 16 KiB missing at half.caf",
+       Missing(CafTableAhead(long_alac_caf), 16384), 1, kDamagedFromHalf},
       {"alac caf with 16 KiB of zeros at half.caf", Zeroed(long_alac_caf, 16384), 1,
        kDamagedFromHalf},
       // The platform decoder does not read on to a file joined after it.

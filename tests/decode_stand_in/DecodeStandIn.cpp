@@ -47,7 +47,13 @@
 
 namespace {
 
-int* volatile g_null = nullptr;
+// Dies of a segmentation fault as a crashing decoder does, by the signal's own default: no
+// store through a null pointer, which a sanitizer build reports and ends otherwise.
+[[noreturn]] void Crash() {
+  std::signal(SIGSEGV, SIG_DFL);
+  std::raise(SIGSEGV);
+  std::_Exit(6);
+}
 
 void Send(const std::string& bytes) {
   if (::write(STDOUT_FILENO, bytes.data(), bytes.size()) != ssize_t(bytes.size())) std::_Exit(4);
@@ -102,7 +108,7 @@ int main(int argc, char** argv) {
   }
   if (mode == "crash") {
     Start();
-    *g_null = 1;
+    Crash();
   } else if (mode == "allocate") {
     const std::vector<void*> blocks = ReserveOrAbort();
     Start();
@@ -173,7 +179,7 @@ int main(int argc, char** argv) {
       std::_Exit(5);
     }
     if (mode == "leave") return 3;
-    *g_null = 1;
+    Crash();
   }
   return 0;
 }

@@ -5,8 +5,10 @@
 
 namespace {
 
+// Big-endian, in `bytes` bytes; those past the value's eight are zeros (a run of reserved
+// fields), never a shift past its width.
 void Put(QByteArray& out, std::uint64_t value, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) out.append(char((value >> (8 * i)) & 0xFF));
+  for (int i = bytes - 1; i >= 0; --i) out.append(i < 8 ? char((value >> (8 * i)) & 0xFF) : '\0');
 }
 
 QByteArray Box(const char* type, const QByteArray& body) {
@@ -196,5 +198,17 @@ std::vector<FilePiece> CafAsMp4(const QString& path) {
   FilePiece packets;
   packets.from = qint64(caf.data_at);
   packets.to = qint64(caf.data_at + caf.PacketBytes());
-  return {header, packets};
+  if (caf.hole_zeros == 0) return {header, packets};
+  // Past a range missing, the packets it touched as zeros, and those after it in their places.
+  FilePiece before, zeros, after;
+  before.from = qint64(caf.data_at);
+  before.to = qint64(caf.hole_from);
+  zeros.bytes = QByteArray(int(caf.hole_zeros), '\0');
+  after.from = qint64(caf.hole_resume);
+  after.to = qint64(caf.hole_resume + (caf.data_at + caf.PacketBytes() - caf.hole_from - caf.hole_zeros));
+  std::vector<FilePiece> pieces = {header};
+  if (before.to > before.from) pieces.push_back(before);
+  pieces.push_back(zeros);
+  if (after.to > after.from) pieces.push_back(after);
+  return pieces;
 }

@@ -492,9 +492,9 @@ std::pair<std::int64_t, std::int64_t> MiddleMediaData(const std::vector<std::uin
 }
 
 // FLAC frames in MP4 carry their own checksums, and the platform decoder drops one that fails
-// them without a break in its timestamps. One bit flipped in the frame nearest the middle: the
-// decode is as long as the undamaged file's, the music after the damage stands at its time,
-// and the dropped frame's place is silence.
+// them without a break in its timestamps. One bit flipped in the frame nearest the middle, or
+// 16 KiB zeroed there: the decode is as long as the undamaged file's, the music after the
+// damage stands at its time, and the dropped frames' place is silence.
 TEST_F(AudioDecoding, SoundPastAFlacFrameTheDecoderDropsKeepsItsTime) {
   if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh)";
   constexpr int kRate = 44100;
@@ -503,11 +503,13 @@ TEST_F(AudioDecoding, SoundPastAFlacFrameTheDecoderDropsKeepsItsTime) {
   struct Case {
     const char* name;
     QStringList form;
+    bool zeroed;  // the 16 KiB zeroed lie inside one media data box
   };
   const Case cases[] = {
-      {"flac.mp4", flac},
+      {"flac.mp4", flac, true},
       {"fragmented flac.mp4",
-       flac + QStringList{"-movflags", "frag_keyframe+empty_moov", "-frag_duration", "500000"}},
+       flac + QStringList{"-movflags", "frag_keyframe+empty_moov", "-frag_duration", "500000"},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -521,37 +523,56 @@ TEST_F(AudioDecoding, SoundPastAFlacFrameTheDecoderDropsKeepsItsTime) {
     EXPECT_TRUE(messages_.empty()) << messages_[0];
     const std::vector<std::int16_t> whole = job->samples;
 
-    std::vector<std::uint8_t> bytes = ReadBytes(whole_path);
-    const auto [mdat, mdat_size] = MiddleMediaData(bytes);
+    const std::vector<std::uint8_t> whole_bytes = ReadBytes(whole_path);
+    const auto [mdat, mdat_size] = MiddleMediaData(whole_bytes);
     ASSERT_GE(mdat, 0);
-    bytes[std::size_t(mdat + mdat_size / 2)] ^= 0x08;
-    messages_.clear();
-    job = NewJob(File(QString("flipped ") + c.name, bytes));
-    Decode(job);
-    ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
-    const std::vector<std::int16_t>& flipped = job->samples;
-    EXPECT_NEAR(double(flipped.size()), double(whole.size()), 2 * 0.003 * kRate);
-    // The first frame where the two differ begins the dropped one, near the middle.
-    const std::size_t common = std::min(flipped.size(), whole.size()) / 2;
-    std::size_t first = 0;
-    while (first < common && flipped[2 * first] == whole[2 * first]) ++first;
-    ASSERT_GT(first, std::size_t(2 * kRate));
-    ASSERT_LT(first, std::size_t(4 * kRate));
-    // A frame of 4,608 samples: silence through most of it, the sweep at its time after it.
-    const std::size_t dropped = 4608;
-    EXPECT_TRUE(std::all_of(flipped.begin() + std::ptrdiff_t(2 * first),
-                            flipped.begin() + std::ptrdiff_t(2 * (first + dropped - 64)),
-                            [](std::int16_t sample) { return sample == 0; }));
-    int largest_difference = 0;
-    for (std::size_t i = 2 * (first + dropped); i < 2 * std::size_t(5.5 * kRate); ++i)
-      largest_difference = std::max(largest_difference, std::abs(flipped[i] - whole[i]));
-    EXPECT_LE(largest_difference, 1);
-    // Told once, from the frame dropped.
-    ASSERT_EQ(messages_.size(), 1u);
-    const QStringList words = QString::fromStdString(messages_[0]).split(' ');
-    ASSERT_EQ(words.size(), 6) << messages_[0];
-    EXPECT_EQ(words[0], "AUDIO_MUSIC_PASSED_OVER_FROM");
-    EXPECT_NEAR(words[5].toDouble(), double(first) / kRate, 0.06) << messages_[0];
+    const std::size_t middle = std::size_t(mdat + mdat_size / 2);
+    // One frame dropped by its checksum alone; 16 KiB zeroed, whose frames the decoder's
+    // timestamps skip as well: each loss put back once.
+    struct Damage {
+      const char* name;
+      std::size_t bytes;  // zeroed from the middle; 0: one bit flipped there
+      std::size_t silent;  // frames of silence at least, from the first that differs
+      std::size_t after;   // where the sweep stands at its time again, in frames from it
+    };
+    const Damage damages[] = {{"flipped", 0, 4608 - 64, 4608}, {"zeroed", 16384, 4608, kRate}};
+    for (const Damage& damage : damages) {
+      if (damage.bytes > 0 && !c.zeroed) continue;
+      SCOPED_TRACE(damage.name);
+      std::vector<std::uint8_t> bytes = whole_bytes;
+      if (damage.bytes == 0) {
+        bytes[middle] ^= 0x08;
+      } else {
+        std::fill_n(bytes.begin() + std::ptrdiff_t(middle), damage.bytes, 0);
+      }
+      messages_.clear();
+      job = NewJob(File(QString(damage.name) + " " + c.name, bytes));
+      Decode(job);
+      ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+      const std::vector<std::int16_t>& damaged = job->samples;
+      EXPECT_NEAR(double(damaged.size()), double(whole.size()), 2 * 0.003 * kRate);
+      // The first frame where the two differ begins the damage, near the middle.
+      const std::size_t common = std::min(damaged.size(), whole.size()) / 2;
+      std::size_t first = 0;
+      while (first < common && damaged[2 * first] == whole[2 * first]) ++first;
+      ASSERT_GT(first, std::size_t(2 * kRate));
+      ASSERT_LT(first, std::size_t(4 * kRate));
+      // Silence through most of what was dropped, the sweep at its time after it.
+      EXPECT_TRUE(std::all_of(damaged.begin() + std::ptrdiff_t(2 * first),
+                              damaged.begin() + std::ptrdiff_t(2 * (first + damage.silent)),
+                              [](std::int16_t sample) { return sample == 0; }));
+      int largest_difference = 0;
+      for (std::size_t i = 2 * (first + damage.after);
+           i < std::min(damaged.size(), std::size_t(2 * 5.5 * kRate)); ++i)
+        largest_difference = std::max(largest_difference, std::abs(damaged[i] - whole[i]));
+      EXPECT_LE(largest_difference, 1);
+      // Told once, from the frame dropped.
+      ASSERT_EQ(messages_.size(), 1u);
+      const QStringList words = QString::fromStdString(messages_[0]).split(' ');
+      ASSERT_EQ(words.size(), 6) << messages_[0];
+      EXPECT_EQ(words[0], "AUDIO_MUSIC_PASSED_OVER_FROM");
+      EXPECT_NEAR(words[5].toDouble(), double(first) / kRate, 0.06) << messages_[0];
+    }
   }
 }
 

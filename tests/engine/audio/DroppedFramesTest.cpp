@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 constexpr int kRate = 1000;
@@ -49,5 +52,44 @@ TEST(DroppedFrames, SilenceStandsAtEachDroppedFrameOnlyWhereTheDecodeIsShortByTh
     expected.insert(expected.begin() + 2 * 200, 2 * 100, 0);
     expected.insert(expected.begin() + 2 * 500, 2 * 50, 0);
     EXPECT_EQ(samples, expected);
+  }
+}
+
+// Where the decoder's timestamps skipped dropped frames, silence stands for them on the
+// timeline already: only those it does not stand for are put back, each loss once.
+TEST(DroppedFrames, SilencePlacedAlreadyStandsForTheFramesItCovers) {
+  const std::vector<std::pair<double, double>> two = {{0.2, 0.1}, {0.5, 0.05}};
+  // The timeline as decoded: the counting frames, with silence placed at `placed`.
+  const auto timeline = [](int frames, const PlacedSilence& placed) {
+    std::vector<std::int16_t> samples = Counting(frames);
+    for (const auto& [at, frames] : placed) {
+      EXPECT_LE(2 * at, std::int64_t(samples.size()));
+      samples.insert(samples.begin() + 2 * std::min<std::int64_t>(at, std::int64_t(samples.size()) / 2),
+                     std::size_t(2 * frames), 0);
+    }
+    return samples;
+  };
+  struct Case {
+    const char* name;
+    int sound;  // frames the decoder gave
+    PlacedSilence placed;
+    std::int64_t put_frames, put_at;
+  };
+  const Case cases[] = {
+      {"both placed already", 850, {{200, 100}, {500, 50}}, 0, -1},
+      {"both in one stretch placed", 700, {{200, 300}}, 0, -1},
+      {"the first placed, the second not", 850, {{200, 100}}, 50, 500},
+      {"the second placed, the first not", 850, {{400, 50}}, 100, 200},
+      {"a stretch placed elsewhere, both dropped unplaced", 750, {{700, 100}}, 150, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::int16_t> samples = timeline(c.sound, c.placed);
+    const std::vector<std::int16_t> decoded = samples;
+    const PutBackFrames put = PutBackDroppedFrames(samples, 2, kRate, double(decoded.size() / 2) / kRate,
+                                                   1.0, two, c.placed);
+    EXPECT_EQ(put.frames, c.put_frames);
+    EXPECT_EQ(put.first_at, c.put_at);
+    EXPECT_EQ(samples.size(), 2000u);
   }
 }

@@ -65,9 +65,12 @@ TEST_F(AmrFramesLength, EveryWholeFrameIsHeldAndOnlyAFrameRunningPastTheEndIsACu
     Bytes stray = whole;
     for (std::size_t i = stray.size() / 2; i < stray.size() / 2 + 512; ++i)
       stray[i] = std::uint8_t(random());
+    // A quarter of the file from a third on, inside it whatever the frames' size: an AMR-NB
+    // file of 8 s is shorter than twice 4 KiB.
+    const std::size_t missing_bytes = whole.size() / 4;
     Bytes missing = whole;
-    missing.erase(missing.begin() + std::ptrdiff_t(missing.size() / 2) + 7,
-                  missing.begin() + std::ptrdiff_t(missing.size() / 2) + 7 + 4096);
+    missing.erase(missing.begin() + std::ptrdiff_t(missing.size() / 3) + 7,
+                  missing.begin() + std::ptrdiff_t(missing.size() / 3 + 7 + missing_bytes));
     // The encoders write one frame size throughout: the header of the frame at half.
     const std::size_t magic = whole[5] == '\n' ? 6 : 9;
     const std::size_t step = (whole.size() - magic) / std::size_t(kSeconds / 0.02);
@@ -80,7 +83,7 @@ TEST_F(AmrFramesLength, EveryWholeFrameIsHeldAndOnlyAFrameRunningPastTheEndIsACu
       double least, most;  // seconds held
     };
     const double stray_seconds = kSeconds * 512 / double(whole.size());
-    const double missing_seconds = kSeconds * 4096 / double(whole.size());
+    const double missing_seconds = kSeconds * double(missing_bytes) / double(whole.size());
     const Case cases[] = {
         {"whole", whole, false, kSeconds - 0.05, kSeconds + 0.05},
         {"with an ID3v1 tag", Joined(whole, id3v1), false, kSeconds - 0.05, kSeconds + 0.05},
@@ -91,7 +94,7 @@ TEST_F(AmrFramesLength, EveryWholeFrameIsHeldAndOnlyAFrameRunningPastTheEndIsACu
          kSeconds * 0.36, kSeconds * 0.38},
         {"with 512 stray bytes at half", stray, false, kSeconds - stray_seconds - 0.05,
          kSeconds - stray_seconds + 0.02},
-        {"with 4 KiB missing at half", missing, false, kSeconds - missing_seconds - 0.05,
+        {"with a quarter missing from a third", missing, false, kSeconds - missing_seconds - 0.05,
          kSeconds - missing_seconds + 0.02},
         {"with a padding bit set in a header", padding_bit, false, kSeconds - 0.03,
          kSeconds - 0.01},

@@ -126,14 +126,20 @@ struct Fragments {
   // Each fragment's frames in two runs of their own track fragments, without a base of their
   // own: the first's data placed from the moof, the second's following it.
   bool two_runs = false;
+  // Each sample's duration in the run too, the tenth of the third fragment's this where given.
+  bool durations_in_runs = false;
+  std::uint64_t damaged_duration = 0;
   Bytes after;
 };
 
 Bytes Fragment(const Fragments& f, int sequence) {
-  const std::uint32_t flags = 0x1 | (f.sizes_in_runs ? 0x200 : 0);
+  const std::uint32_t flags = 0x1 | (f.sizes_in_runs ? 0x200 : 0) | (f.durations_in_runs ? 0x100 : 0);
   Bytes sizes;
-  if (f.sizes_in_runs)
-    for (int i = 0; i < kPerChunk; ++i) sizes = Cat({sizes, Be(kFrameBytes, 4)});
+  for (int i = 0; i < kPerChunk; ++i) {
+    const bool damaged = f.damaged_duration > 0 && sequence == 3 && i == 9;
+    if (f.durations_in_runs) sizes = Cat({sizes, Be(damaged ? f.damaged_duration : kFrame, 4)});
+    if (f.sizes_in_runs) sizes = Cat({sizes, Be(kFrameBytes, 4)});
+  }
   const auto split = [&](std::uint32_t data_offset) {
     const auto run = [&](std::uint32_t run_flags, int count, const Bytes& offset) {
       Bytes run_sizes;
@@ -323,6 +329,13 @@ TEST(Mp4Length, FragmentsAreMeasuredAndTheirCutsSeen) {
   extends_first.extends_first = true;
   Fragments two_runs;
   two_runs.two_runs = true;
+  Fragments timed_runs;
+  timed_runs.durations_in_runs = true;
+  // One sample's duration all ones: bounded by its neighbours', not hours of music.
+  Fragments damaged_duration = timed_runs;
+  damaged_duration.damaged_duration = 0xFFFFFFFF;
+  Fragments damaged_and_extends = damaged_duration;
+  damaged_and_extends.whole_ticks = 5 * kPerChunk * kFrame;
   const Bytes plain = FragmentedFile();
   // Ten frames and 50 bytes into the third fragment's media data.
   const auto in_third = [](const Bytes& b) { return Cut(b, BoxAt(b, "mdat", 2) + 8 + 10 * kFrameBytes + 50); };
@@ -345,6 +358,12 @@ TEST(Mp4Length, FragmentsAreMeasuredAndTheirCutsSeen) {
       {"whole, sizes from the defaults of an extends box before the track", FragmentedFile(extends_first), all, -1,
        false},
       {"whole, two runs a fragment", FragmentedFile(two_runs), all, -1, false},
+      {"whole, each sample's duration in its run", FragmentedFile(timed_runs), all, -1, false},
+      {"one sample's duration in a run all ones", FragmentedFile(damaged_duration), all, -1, false},
+      {"the same, its whole length in the movie's extends box", FragmentedFile(damaged_and_extends),
+       all, -1, false},
+      {"the same, cut inside the third fragment's media data", in_third(FragmentedFile(damaged_duration)),
+       held_in_third, -1, true},
       // Cut inside the second run's data: its frames after the cut are not held.
       {"two runs a fragment, cut inside the third fragment's second run",
        Cut(FragmentedFile(two_runs), BoxAt(FragmentedFile(two_runs), "mdat", 2) + 8 + 30 * kFrameBytes + 50),

@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -61,6 +62,28 @@ std::vector<std::uint8_t> TableAhead(const std::vector<std::uint8_t>& caf) {
   moved.insert(moved.end(), caf.begin() + std::ptrdiff_t(data), caf.begin() + std::ptrdiff_t(table));
   moved.insert(moved.end(), caf.begin() + std::ptrdiff_t(table_end), caf.end());
   return moved;
+}
+
+// The chunk of that name left with its header alone, its size 0.
+std::vector<std::uint8_t> Emptied(const std::vector<std::uint8_t>& caf, const std::string& name) {
+  const std::size_t at = ChunksOf(caf).at(name);
+  std::vector<std::uint8_t> emptied(caf.begin(), caf.begin() + std::ptrdiff_t(at + 4));
+  emptied.insert(emptied.end(), 8, 0);
+  emptied.insert(emptied.end(), caf.begin() + std::ptrdiff_t(at + 12 + std::size_t(Big(caf, at + 4, 8))),
+                 caf.end());
+  return emptied;
+}
+
+std::vector<std::uint8_t> Missing(std::vector<std::uint8_t> bytes, std::size_t count) {
+  bytes.erase(bytes.begin() + std::ptrdiff_t(bytes.size() / 2),
+              bytes.begin() + std::ptrdiff_t(bytes.size() / 2 + count));
+  return bytes;
+}
+
+// Made at its full size and filled only to half, as a download left unfinished leaves it.
+std::vector<std::uint8_t> ZerosFromHalf(std::vector<std::uint8_t> bytes) {
+  std::fill(bytes.begin() + std::ptrdiff_t(bytes.size() / 2), bytes.end(), 0);
+  return bytes;
 }
 
 std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, double part) {
@@ -170,10 +193,19 @@ TEST_F(CafDecoder, AnAlacFileIsHandedOnWithWhatItsPacketTableHolds) {
       // Its last packet lost, the whole is as the table says, within that packet.
       {"packet table ahead, cut at half", Cut(TableAhead(alac), 0.5), false, true, kFrames,
        kFrames / 2.0, 4096},
-      // The table lost with the file's end: nothing can be found of the packets.
-      {"cut at half", Cut(alac, 0.5), false, true, -1, 0, 0.5},
+      // The table lost with the file's end: the packets before the cut are found by where
+      // each ends and the next opens, the one the cut runs through left out.
+      {"cut at half", Cut(alac, 0.5), false, true, -1, kFrames / 2.0, 4096},
+      {"zeros from half to the end", ZerosFromHalf(alac), false, true, -1, kFrames / 2.0, 4096},
+      // The packets after a range missing open earlier than the table places them: read on.
+      {"4 KiB missing at half", Missing(alac, 4096), false, false, -1, kFrames, 0.5},
+      {"packet table ahead, 4 KiB missing at half", Missing(TableAhead(alac), 4096), false,
+       false, -1, kFrames, 0.5},
       {"counts more packets than it lists", counts_more, true, false, 0, 0, 0},
       {"lists more bytes than its data chunk holds", past_its_data, true, false, 0, 0, 0},
+      // Chunks of no bytes are read as empty, never copied from.
+      {"a magic cookie of no bytes", Emptied(alac, "kuki"), true, false, 0, 0, 0},
+      {"a packet table of no bytes", Emptied(alac, "pakt"), true, false, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
