@@ -11,6 +11,12 @@ constexpr std::uint8_t kSync = 0x47;
 constexpr double kTicksPerSecond = 90000.0;
 constexpr std::int64_t kWrap = std::int64_t(1) << 33;  // the times count 33 bits
 constexpr int kPids = 1 << 13;
+// The smallest piece a download is made of; a larger one (a power of two) begins at such a
+// boundary too.
+constexpr std::size_t kPieceBytes = 16 * 1024;
+constexpr int kProgramsPid = 0;
+constexpr int kNullPid = 0x1FFF;  // packets that only pad the stream
+constexpr std::size_t kPayloadBytes = 184;  // of a packet that carries nothing else  // the table of programs, which a decoder waits for
 // One PES of sound lasts less than this: a longer step is a damaged time.
 constexpr double kLongestStep = 2.0;
 // Music lost to damage between two PES: a longer step is a damaged time, none of it lost.
@@ -45,6 +51,7 @@ struct Pes {
   std::size_t found = 0;      // the bytes of it the packets carried
   bool broken = false;        // a packet of it is missing, repeated or damaged
   bool after_join = false;    // it opens a recording joined on, or a flagged discontinuity
+  bool stopped = false;       // the last, the file ending before the rest of it
   bool Whole() const { return !broken && (announced == 0 || found == announced); }
 };
 
@@ -75,7 +82,12 @@ class Walk {
       }
       if (data_[at + layout_.lead] != kSync) {
         const std::size_t next = FindPlace(at + 1);
-        if (next == size_) break;  // no packet follows: what is left holds none
+        if (next == size_) {
+          // No packet follows: what is left is no part of the stream, unless it stands where
+          // the rest was to come.
+          cut_ = LeftUnfinished(at);
+          break;
+        }
         Lose();
         at = next;
         continue;
@@ -83,7 +95,12 @@ class Walk {
       Packet(data_ + at + layout_.lead);
       at += layout_.stride;
     }
-    if (!pes_.empty() && pes_.back().announced > pes_.back().found) cut_ = true;
+    // A decoder reads no PES that comes before the first program table, as in a recording
+    // started mid-broadcast or a camera's later split.
+    if (table_seen_at_ > 0) pes_.erase(pes_.begin(), pes_.begin() + table_seen_at_);
+    // A recording stopped, or a camera's split, ends on a whole packet inside a PES: the part
+    // of it that was never sent is no loss, and is not held.
+    if (!pes_.empty() && pes_.back().announced > pes_.back().found) pes_.back().stopped = true;
   }
 
   ContainerLength Length() const {
@@ -127,7 +144,7 @@ class Walk {
       }
     });
     if (!timed) return length;
-    length.held_seconds = held + lasts(pes_[last]);
+    length.held_seconds = held + (pes_[last].stopped ? 0.0 : lasts(pes_[last]));
     return length;
   }
 
@@ -175,6 +192,26 @@ class Walk {
     return step;
   }
 
+  // From where the sync byte of a packet should stand, text to the end, as a proxy's page
+  // after a cut leaves it; or zeros to the end that begin at the boundary of a download's
+  // piece, as a download made at its full size and stopped leaves it, inside the last packet
+  // or where it ends. Zeros a writer or tagger pads with begin where the last packet ends, at
+  // a piece's boundary only by chance; after a null packet of zeros, as a writer pads a file
+  // to a size that may well fall on one, they are padding too.
+  bool LeftUnfinished(std::size_t at) const {
+    const auto text = [](std::uint8_t c) {
+      return c >= 0x20 || c == '\t' || c == '\n' || c == '\r';
+    };
+    const std::uint8_t* const end = data_ + size_;
+    if (std::all_of(data_ + at, end, text)) return true;
+    if (!std::all_of(data_ + at, end, [](std::uint8_t c) { return c == 0; })) return false;
+    std::size_t zeros = at;  // the piece's own bytes may end in zeros too
+    while (zeros > 0 && data_[zeros - 1] == 0) --zeros;
+    const std::size_t boundary = (zeros + kPieceBytes - 1) / kPieceBytes * kPieceBytes;
+    if (boundary == at && last_pid_ == kNullPid && zeros + kPayloadBytes <= at) return false;
+    return boundary <= at;
+  }
+
   // The next place where packets follow one another again, or the end.
   std::size_t FindPlace(std::size_t from) const {
     for (std::size_t at = from; at + layout_.stride <= size_; ++at) {
@@ -198,6 +235,7 @@ class Walk {
     const bool opens = p[1] & 0x40;
     const int control = (p[3] >> 4) & 3;
     const int counter = p[3] & 0xF;
+    last_pid_ = pid;
     if (error) {
       if (pid == sound_pid_ && !pes_.empty()) pes_.back().broken = true;
       return;
@@ -210,6 +248,9 @@ class Walk {
       payload = 5 + field;
     }
     const bool carries = (control & 1) && payload < 188;
+    if (pid == kProgramsPid && opens && carries && table_seen_at_ < 0) {
+      table_seen_at_ = std::ptrdiff_t(pes_.size());
+    }
     if (sound_pid_ < 0 && carries && opens && 188 - payload >= 4 && p[payload] == 0 &&
         p[payload + 1] == 0 && p[payload + 2] == 1 && IsSoundStream(p[payload + 3])) {
       sound_pid_ = pid;
@@ -273,6 +314,8 @@ class Walk {
   bool ran_on_ = false;
   bool cut_ = false;
   std::vector<Pes> pes_;
+  int last_pid_ = -1;  // of the last packet walked
+  std::ptrdiff_t table_seen_at_ = -1;  // the PES before the first table of programs
 };
 
 }  // namespace
