@@ -52,6 +52,11 @@ struct Pes {
   bool broken = false;        // a packet of it is missing, repeated or damaged
   bool after_join = false;    // it opens a recording joined on, or a flagged discontinuity
   bool stopped = false;       // the last, the file ending before the rest of it
+  // Its frames are LOAS (LATM), and one of them carries the stream format rather than taking
+  // that of a frame before (looked for up to the first that does).
+  bool loas = false;
+  bool loas_format = false;
+  bool loas_format_first = false;  // and that frame is its first
   bool Whole() const { return !broken && (announced == 0 || found == announced); }
 };
 
@@ -98,6 +103,14 @@ class Walk {
     // A decoder reads no PES that comes before the first program table, as in a recording
     // started mid-broadcast or a camera's later split.
     if (table_seen_at_ > 0) pes_.erase(pes_.begin(), pes_.begin() + table_seen_at_);
+    // Nor LOAS frames before the first that carries the stream format, which the others take:
+    // the PES it opens is held, or else the one after it.
+    if (!pes_.empty() && pes_.front().loas) {
+      auto format = std::find_if(pes_.begin(), pes_.end(),
+                                 [](const Pes& pes) { return pes.loas_format; });
+      if (format != pes_.end() && !format->loas_format_first) ++format;
+      pes_.erase(pes_.begin(), std::min(format, pes_.end()));
+    }
     // A recording stopped, or a camera's split, ends on a whole packet inside a PES: the part
     // of it that was never sent is no loss, and is not held.
     if (!pes_.empty() && pes_.back().announced > pes_.back().found) pes_.back().stopped = true;
@@ -292,15 +305,49 @@ class Walk {
         const std::size_t length = std::size_t(body[4]) << 8 | body[5];
         if (length > 0) pes.announced = 6 + length;
         if (bytes >= 14 && (body[7] & 0x80) && body[8] >= 5) pes.seconds = PtsSeconds(body + 9);
+        const std::size_t frame = 9 + std::size_t(body[8]);
+        if (bytes >= 9 && (body[6] & 0xC0) == 0x80 && frame + 4 <= bytes && body[frame] == 0x56 &&
+            (body[frame + 1] & 0xE0) == 0xE0) {
+          pes.loas = true;
+          first_frame_ = frame;
+          loas_next_ = frame;
+          loas_head_.clear();
+        }
       } else {
         pes.broken = true;
       }
       pes_.push_back(pes);
+      if (pes.loas) ScanLoas(body, bytes, 0);
       return;
     }
     if (pes_.empty()) return;  // the stream opens inside a PES begun before it
     if (broken || lost_) pes_.back().broken = true;
+    if (pes_.back().loas) ScanLoas(body, bytes, pes_.back().found);
     pes_.back().found += bytes;
+  }
+
+  // The headers of the LOAS frames in bytes of the last PES, which stand at from in it, until
+  // a frame carries the stream format.
+  void ScanLoas(const std::uint8_t* body, std::size_t bytes, std::size_t from) {
+    if (loas_format_seen_ || loas_next_ == kNoFrame) return;
+    std::size_t i = loas_next_ > from ? loas_next_ - from : 0;
+    while (i < bytes) {
+      loas_head_.push_back(body[i++]);
+      if (loas_head_.size() < 4) continue;
+      if (loas_head_[0] != 0x56 || (loas_head_[1] & 0xE0) != 0xE0) {
+        loas_next_ = kNoFrame;  // the frames are lost track of in this PES
+        return;
+      }
+      if (!(loas_head_[3] & 0x80)) {
+        pes_.back().loas_format = true;
+        pes_.back().loas_format_first = from + i - 4 == first_frame_;
+        loas_format_seen_ = true;
+        return;
+      }
+      loas_next_ = from + i - 1 + (std::size_t(loas_head_[1] & 0x1F) << 8 | loas_head_[2]);
+      loas_head_.clear();
+      i = loas_next_ - from;
+    }
   }
 
   const std::uint8_t* data_;
@@ -315,6 +362,12 @@ class Walk {
   bool cut_ = false;
   std::vector<Pes> pes_;
   int last_pid_ = -1;  // of the last packet walked
+  // The place in the last PES of its next LOAS frame's header, and the bytes of it found.
+  static constexpr std::size_t kNoFrame = ~std::size_t(0);
+  std::size_t loas_next_ = kNoFrame;
+  std::size_t first_frame_ = 0;
+  std::vector<std::uint8_t> loas_head_;
+  bool loas_format_seen_ = false;
   std::ptrdiff_t table_seen_at_ = -1;  // the PES before the first table of programs
 };
 

@@ -1,8 +1,8 @@
 // Transport streams as recorders, cameras, downloads and broadcasts leave them, through the
 // real program: a TV recorder's capture and each part of a camera's split end on a whole
-// packet, in the middle of a PES, and read with nothing said; zeros from a download's piece
-// on, or a proxy's page, where a packet's sync byte should stand, are told as a cut, whether
-// or not the last PES before them happens to be whole.
+// packet, in the middle of a PES, and read with nothing said, as does LATM AAC read whole;
+// zeros from a download's piece on, or a proxy's page, where a packet's sync byte should
+// stand, are told as a cut, whether or not the last PES before them happens to be whole.
 #include "HostileFilesFixture.h"
 #include "common/UnfinishedDownloads.h"
 
@@ -69,6 +69,9 @@ TEST_F(HostileFiles, ATransportStreamCaptureReadsQuietAndOneLeftUnfinishedIsTold
   const std::vector<char> mp2 = ffmpeg("mp2.ts", tone + QStringList{"-c:a", "mp2", "-f", "mpegts"});
   const std::vector<char> m2ts = ffmpeg(
       "ac3.m2ts", tone + QStringList{"-c:a", "ac3", "-mpegts_m2ts_mode", "1", "-f", "mpegts"});
+  // LATM AAC, as DVB broadcasts carry it: most frames take the format of one before.
+  const std::vector<char> latm = ffmpeg(
+      "latm.ts", tone + QStringList{"-c:a", "aac", "-mpegts_flags", "latm", "-f", "mpegts"});
   const std::vector<char> gst_ts = gstreamer("gstreamer aac.ts", {});
   const std::vector<char> gst_m2ts = gstreamer("gstreamer aac.m2ts", {"m2ts-mode=true"});
   using testfiles::ZeroedFrom;
@@ -79,6 +82,7 @@ TEST_F(HostileFiles, ATransportStreamCaptureReadsQuietAndOneLeftUnfinishedIsTold
     const char* name;
     std::vector<char> bytes;
     bool cut;
+    int least_ms = -1;  // the length read at the least, where it is checked
   };
   const Case cases[] = {
       {"a TV recorder's capture of mpeg2 video and mp2.ts", Capture(tv), false},
@@ -89,6 +93,8 @@ TEST_F(HostileFiles, ATransportStreamCaptureReadsQuietAndOneLeftUnfinishedIsTold
       {"the second part of an ac3 m2ts split.m2ts", SplitPart(m2ts, 2), false},
       {"the first part of gstreamer's aac m2ts split.m2ts", SplitPart(gst_m2ts, 1), false},
       {"the second part of gstreamer's aac m2ts split.m2ts", SplitPart(gst_m2ts, 2), false},
+      {"latm aac.ts", latm, false, 11990},
+      {"a capture of latm aac.ts", Capture(latm), false},
       // Each is a download stopped where the last PES before the zeros happens to be whole.
       {"gstreamer's aac ts, zeros from 40 %.ts", ZeroedFrom(gst_ts, 0.4), true},
       {"ac3 ts, zeros from 40 %.ts", ZeroedFrom(ac3, 0.4), true},
@@ -96,6 +102,7 @@ TEST_F(HostileFiles, ATransportStreamCaptureReadsQuietAndOneLeftUnfinishedIsTold
       {"ac3 ts at a mux rate, zeros from 50 %.ts", ZeroedFrom(ac3_muxrate, 0.5), true},
       {"eac3 ts, zeros from 40 %.ts", ZeroedFrom(eac3, 0.4), true},
       {"mp2 ts, zeros from 44 %.ts", ZeroedFrom(mp2, 0.44), true},
+      {"latm aac ts, zeros from 40 %.ts", ZeroedFrom(latm, 0.4), true},
       {"gstreamer's aac ts cut at half on a whole packet, a proxy's page after it.ts",
        gst_paged, true},
   };
@@ -105,6 +112,11 @@ TEST_F(HostileFiles, ATransportStreamCaptureReadsQuietAndOneLeftUnfinishedIsTold
     ASSERT_TRUE(WriteFile(path, c.bytes));
     const Outcome length = RunProgram({"-a", path, "-l"});
     ExpectOutcome(length, c.cut ? 1 : 0, c.cut ? QString(kEndsMidStream) : QString(), c.name);
+    if (c.least_ms >= 0) {
+      QRegExp read("AUDIO_LENGTH=([0-9]+) ms");
+      EXPECT_NE(read.indexIn(length.out.join('\n')), -1) << c.name;
+      EXPECT_GE(read.cap(1).toInt(), c.least_ms) << c.name;
+    }
     if (!c.cut) {
       EXPECT_TRUE(length.out.filter("The file").isEmpty())
           << c.name << ": " << length.out.join('\n').toStdString();
