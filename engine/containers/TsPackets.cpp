@@ -334,7 +334,8 @@ class Walk {
     while (i < bytes) {
       loas_head_.push_back(body[i++]);
       if (loas_head_.size() < 4) continue;
-      if (loas_head_[0] != 0x56 || (loas_head_[1] & 0xE0) != 0xE0) {
+      const std::size_t length = std::size_t(loas_head_[1] & 0x1F) << 8 | loas_head_[2];
+      if (loas_head_[0] != 0x56 || (loas_head_[1] & 0xE0) != 0xE0 || length == 0) {
         loas_next_ = kNoFrame;  // the frames are lost track of in this PES
         return;
       }
@@ -344,7 +345,7 @@ class Walk {
         loas_format_seen_ = true;
         return;
       }
-      loas_next_ = from + i - 1 + (std::size_t(loas_head_[1] & 0x1F) << 8 | loas_head_[2]);
+      loas_next_ = from + i - 1 + length;
       loas_head_.clear();
       i = loas_next_ - from;
     }
