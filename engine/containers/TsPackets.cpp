@@ -14,9 +14,9 @@ constexpr int kPids = 1 << 13;
 // The smallest piece a download is made of; a larger one (a power of two) begins at such a
 // boundary too.
 constexpr std::size_t kPieceBytes = 16 * 1024;
-constexpr int kProgramsPid = 0;
+constexpr int kProgramsPid = 0;  // the table of programs, which a decoder waits for
 constexpr int kNullPid = 0x1FFF;  // packets that only pad the stream
-constexpr std::size_t kPayloadBytes = 184;  // of a packet that carries nothing else  // the table of programs, which a decoder waits for
+constexpr std::size_t kPayloadBytes = 184;  // of a packet that carries nothing else
 // One PES of sound lasts less than this: a longer step is a damaged time.
 constexpr double kLongestStep = 2.0;
 // Music lost to damage between two PES: a longer step is a damaged time, none of it lost.
@@ -305,8 +305,8 @@ class Walk {
         const std::size_t length = std::size_t(body[4]) << 8 | body[5];
         if (length > 0) pes.announced = 6 + length;
         if (bytes >= 14 && (body[7] & 0x80) && body[8] >= 5) pes.seconds = PtsSeconds(body + 9);
-        const std::size_t frame = 9 + std::size_t(body[8]);
-        if (bytes >= 9 && (body[6] & 0xC0) == 0x80 && frame + 4 <= bytes && body[frame] == 0x56 &&
+        const std::size_t frame = bytes >= 9 ? 9 + std::size_t(body[8]) : bytes;
+        if (frame + 4 <= bytes && (body[6] & 0xC0) == 0x80 && body[frame] == 0x56 &&
             (body[frame + 1] & 0xE0) == 0xE0) {
           pes.loas = true;
           first_frame_ = frame;
