@@ -14,6 +14,8 @@ constexpr int kPids = 1 << 13;
 // The smallest piece a download is made of; a larger one (a power of two) begins at such a
 // boundary too.
 constexpr std::size_t kPieceBytes = 16 * 1024;
+// Writers pad a file round up to a 2,048-byte disc sector or a 4,096-byte disk cluster.
+constexpr std::size_t kMostPadding = 8 * 1024;
 constexpr int kProgramsPid = 0;  // the table of programs, which a decoder waits for
 constexpr int kNullPid = 0x1FFF;  // packets that only pad the stream
 constexpr std::size_t kPayloadBytes = 184;  // of a packet that carries nothing else
@@ -206,11 +208,12 @@ class Walk {
   }
 
   // From where the sync byte of a packet should stand, text to the end, as a proxy's page
-  // after a cut leaves it; or zeros to the end that begin at the boundary of a download's
-  // piece, as a download made at its full size and stopped leaves it, inside the last packet
-  // or where it ends. Zeros a writer or tagger pads with begin where the last packet ends, at
-  // a piece's boundary only by chance; after a null packet of zeros, as a writer pads a file
-  // to a size that may well fall on one, they are padding too.
+  // after a cut leaves it; or zeros to the end, as a download made at its full size and
+  // stopped leaves them: more than a writer pads with, or beginning at the boundary of a
+  // download's piece, inside the last packet or where it ends. Zeros a writer or tagger pads
+  // with begin where the last packet ends, at a piece's boundary only by chance; after a null
+  // packet of zeros, as a writer pads a file to a size that may well fall on one, they are
+  // padding too.
   bool LeftUnfinished(std::size_t at) const {
     const auto text = [](std::uint8_t c) {
       return c >= 0x20 || c == '\t' || c == '\n' || c == '\r';
@@ -218,6 +221,7 @@ class Walk {
     const std::uint8_t* const end = data_ + size_;
     if (std::all_of(data_ + at, end, text)) return true;
     if (!std::all_of(data_ + at, end, [](std::uint8_t c) { return c == 0; })) return false;
+    if (size_ - at > kMostPadding) return true;
     std::size_t zeros = at;  // the piece's own bytes may end in zeros too
     while (zeros > 0 && data_[zeros - 1] == 0) --zeros;
     const std::size_t boundary = (zeros + kPieceBytes - 1) / kPieceBytes * kPieceBytes;

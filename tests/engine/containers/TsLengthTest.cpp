@@ -97,6 +97,12 @@ std::vector<std::uint8_t> ZeroedFromPiece(std::vector<std::uint8_t> bytes, std::
   return bytes;
 }
 
+// Zeros from the packet that holds the middle byte to the end.
+std::vector<std::uint8_t> ZeroedFromPacket(std::vector<std::uint8_t> bytes, std::size_t stride) {
+  for (std::size_t i = bytes.size() / 2 / stride * stride; i < bytes.size(); ++i) bytes[i] = 0;
+  return bytes;
+}
+
 std::vector<std::uint8_t> Appended(std::vector<std::uint8_t> bytes, const std::string& tail) {
   bytes.insert(bytes.end(), tail.begin(), tail.end());
   return bytes;
@@ -140,8 +146,9 @@ TEST_F(TsLength, ACaptureOrACamerasSplitEndingOnAWholePacketIsNoCut) {
 }
 
 // A download made at its full size and stopped holds zeros from a piece's boundary on, which
-// falls inside a packet or at its start, whether or not the PES before it is whole; a proxy's
-// page after a cut stands where the next packet's sync byte should. Zeros a writer pads with
+// falls inside a packet or at its start, whether or not the PES before it is whole; zeros
+// that run on further than a writer pads are one too, wherever they begin. A proxy's page
+// after a cut stands where the next packet's sync byte should. The zeros a writer pads with
 // after its last packet, or before a tag, are no cut.
 TEST_F(TsLength, ZerosFromADownloadsPieceOrAPageWhereAPacketShouldBeginAreACut) {
   const std::string page = testfiles::ProxyErrorPage();
@@ -164,7 +171,9 @@ TEST_F(TsLength, ZerosFromADownloadsPieceOrAPageWhereAPacketShouldBeginAreACut) 
     } cases[] = {
         {"cut on a whole packet, a page after it", Appended(half, page), true},
         {"cut inside a packet, a page after it", Appended(torn, page), true},
+        {"zeros from a packet at half on", ZeroedFromPacket(bytes, form.stride), true},
         {"512 zeros after its last packet", Appended(bytes, std::string(512, '\0')), false},
+        {"4 KiB of zeros after its last packet", Appended(bytes, std::string(4096, '\0')), false},
         {"2,000 zeros and an ID3v1 tag after it",
          Appended(bytes, std::string(2000, '\0') + tag), false},
     };
