@@ -1,5 +1,7 @@
 #include "engine/containers/LatmFrames.h"
 
+#include <utility>
+
 namespace decodekit {
 
 namespace {
@@ -108,26 +110,21 @@ class BitWriter {
 
 }  // namespace
 
-std::vector<std::uint8_t> LatmWithFormatInEveryFrame(const std::uint8_t* data, std::size_t size) {
-  std::size_t at = 0;
-  // Behind an ID3v2 tag, as taggers put one in front.
-  if (size >= 10 && data[0] == 'I' && data[1] == 'D' && data[2] == '3') {
-    at = 10 + (std::size_t(data[6] & 0x7F) << 21 | std::size_t(data[7] & 0x7F) << 14 |
-               std::size_t(data[8] & 0x7F) << 7 | std::size_t(data[9] & 0x7F));
-    if (at >= size) return {};
-  }
-  const std::size_t first = FrameAt(data, size, at);
-  if (first == 0 || FrameAt(data, size, at + kHeader + first) == 0) return {};
-  std::vector<std::uint8_t> out(data, data + at);
-  out.reserve(size + size / 8);
-  std::vector<std::uint8_t> format;  // the bits of the last format met, one a byte
+bool LatmFormatFiller::Fill(const std::uint8_t* data, std::size_t size,
+                            std::vector<std::uint8_t>& out) {
+  const std::size_t kept = out.size();
+  std::vector<std::uint8_t> format = format_;
   bool changed = false;
+  std::size_t at = 0;
   for (std::size_t bytes; (bytes = FrameAt(data, size, at)) != 0; at += kHeader + bytes) {
     const std::uint8_t* payload = data + at + kHeader;
     BitReader bits(payload, bytes);
     if (bits.Bit(0) == 0) {
       const std::size_t count = FormatBits(payload, bytes);
-      if (count == 0) return {};
+      if (count == 0) {
+        out.resize(kept);
+        return false;
+      }
       format.clear();
       for (std::size_t bit = 1; bit <= count; ++bit) format.push_back(std::uint8_t(bits.Bit(bit)));
     }
@@ -140,15 +137,36 @@ std::vector<std::uint8_t> LatmWithFormatInEveryFrame(const std::uint8_t* data, s
     writer.Put(0);
     for (const std::uint8_t bit : format) writer.Put(bit);
     writer.Copy(bits, 1, bytes * 8);
-    if (written.size() > kMostBytes) return {};
+    if (written.size() > kMostBytes) {
+      out.resize(kept);
+      return false;
+    }
     out.push_back(0x56);
     out.push_back(std::uint8_t(0xE0 | written.size() >> 8));
     out.push_back(std::uint8_t(written.size() & 0xFF));
     out.insert(out.end(), written.begin(), written.end());
     changed = true;
   }
-  if (!changed) return {};
   out.insert(out.end(), data + at, data + size);
+  format_ = std::move(format);
+  changed_ |= changed;
+  return true;
+}
+
+std::vector<std::uint8_t> LatmWithFormatInEveryFrame(const std::uint8_t* data, std::size_t size) {
+  std::size_t at = 0;
+  // Behind an ID3v2 tag, as taggers put one in front.
+  if (size >= 10 && data[0] == 'I' && data[1] == 'D' && data[2] == '3') {
+    at = 10 + (std::size_t(data[6] & 0x7F) << 21 | std::size_t(data[7] & 0x7F) << 14 |
+               std::size_t(data[8] & 0x7F) << 7 | std::size_t(data[9] & 0x7F));
+    if (at >= size) return {};
+  }
+  const std::size_t first = FrameAt(data, size, at);
+  if (first == 0 || FrameAt(data, size, at + kHeader + first) == 0) return {};
+  std::vector<std::uint8_t> out(data, data + at);
+  out.reserve(size + size / 8);
+  LatmFormatFiller filler;
+  if (!filler.Fill(data + at, size - at, out) || !filler.Changed()) return {};
   return out;
 }
 

@@ -11,6 +11,14 @@ constexpr std::uint8_t kSync = 0x47;
 constexpr double kTicksPerSecond = 90000.0;
 constexpr std::int64_t kWrap = std::int64_t(1) << 33;  // the times count 33 bits
 constexpr int kPids = 1 << 13;
+// The smallest piece a download is made of; a larger one (a power of two) begins at such a
+// boundary too.
+constexpr std::size_t kPieceBytes = 16 * 1024;
+// Writers pad a file round up to a 2,048-byte disc sector or a 4,096-byte disk cluster.
+constexpr std::size_t kMostPadding = 8 * 1024;
+constexpr int kProgramsPid = 0;  // the table of programs, which a decoder waits for
+constexpr int kNullPid = 0x1FFF;  // packets that only pad the stream
+constexpr std::size_t kPayloadBytes = 184;  // of a packet that carries nothing else
 // One PES of sound lasts less than this: a longer step is a damaged time.
 constexpr double kLongestStep = 2.0;
 // Music lost to damage between two PES: a longer step is a damaged time, none of it lost.
@@ -45,6 +53,12 @@ struct Pes {
   std::size_t found = 0;      // the bytes of it the packets carried
   bool broken = false;        // a packet of it is missing, repeated or damaged
   bool after_join = false;    // it opens a recording joined on, or a flagged discontinuity
+  bool stopped = false;       // the last, the file ending before the rest of it
+  // Its frames are LOAS (LATM), and one of them carries the stream format rather than taking
+  // that of a frame before (looked for up to the first that does).
+  bool loas = false;
+  bool loas_format = false;
+  bool loas_format_first = false;  // and that frame is its first
   bool Whole() const { return !broken && (announced == 0 || found == announced); }
 };
 
@@ -75,7 +89,12 @@ class Walk {
       }
       if (data_[at + layout_.lead] != kSync) {
         const std::size_t next = FindPlace(at + 1);
-        if (next == size_) break;  // no packet follows: what is left holds none
+        if (next == size_) {
+          // No packet follows: what is left is no part of the stream, unless it stands where
+          // the rest was to come.
+          cut_ = LeftUnfinished(at);
+          break;
+        }
         Lose();
         at = next;
         continue;
@@ -83,7 +102,20 @@ class Walk {
       Packet(data_ + at + layout_.lead);
       at += layout_.stride;
     }
-    if (!pes_.empty() && pes_.back().announced > pes_.back().found) cut_ = true;
+    // A decoder reads no PES that comes before the first program table, as in a recording
+    // started mid-broadcast or a camera's later split.
+    if (table_seen_at_ > 0) pes_.erase(pes_.begin(), pes_.begin() + table_seen_at_);
+    // Nor LOAS frames before the first that carries the stream format, which the others take:
+    // the PES it opens is held, or else the one after it.
+    if (!pes_.empty() && pes_.front().loas) {
+      auto format = std::find_if(pes_.begin(), pes_.end(),
+                                 [](const Pes& pes) { return pes.loas_format; });
+      if (format != pes_.end() && !format->loas_format_first) ++format;
+      pes_.erase(pes_.begin(), std::min(format, pes_.end()));
+    }
+    // A recording stopped, or a camera's split, ends on a whole packet inside a PES: the part
+    // of it that was never sent is no loss, and is not held.
+    if (!pes_.empty() && pes_.back().announced > pes_.back().found) pes_.back().stopped = true;
   }
 
   ContainerLength Length() const {
@@ -127,7 +159,7 @@ class Walk {
       }
     });
     if (!timed) return length;
-    length.held_seconds = held + lasts(pes_[last]);
+    length.held_seconds = held + (pes_[last].stopped ? 0.0 : lasts(pes_[last]));
     return length;
   }
 
@@ -175,6 +207,28 @@ class Walk {
     return step;
   }
 
+  // From where the sync byte of a packet should stand, text to the end, as a proxy's page
+  // after a cut leaves it; or zeros to the end, as a download made at its full size and
+  // stopped leaves them: more than a writer pads with, or beginning at the boundary of a
+  // download's piece, inside the last packet or where it ends. Zeros a writer or tagger pads
+  // with begin where the last packet ends, at a piece's boundary only by chance; after a null
+  // packet of zeros, as a writer pads a file to a size that may well fall on one, they are
+  // padding too.
+  bool LeftUnfinished(std::size_t at) const {
+    const auto text = [](std::uint8_t c) {
+      return c >= 0x20 || c == '\t' || c == '\n' || c == '\r';
+    };
+    const std::uint8_t* const end = data_ + size_;
+    if (std::all_of(data_ + at, end, text)) return true;
+    if (!std::all_of(data_ + at, end, [](std::uint8_t c) { return c == 0; })) return false;
+    if (size_ - at > kMostPadding) return true;
+    std::size_t zeros = at;  // the piece's own bytes may end in zeros too
+    while (zeros > 0 && data_[zeros - 1] == 0) --zeros;
+    const std::size_t boundary = (zeros + kPieceBytes - 1) / kPieceBytes * kPieceBytes;
+    if (boundary == at && last_pid_ == kNullPid && zeros + kPayloadBytes <= at) return false;
+    return boundary <= at;
+  }
+
   // The next place where packets follow one another again, or the end.
   std::size_t FindPlace(std::size_t from) const {
     for (std::size_t at = from; at + layout_.stride <= size_; ++at) {
@@ -198,6 +252,7 @@ class Walk {
     const bool opens = p[1] & 0x40;
     const int control = (p[3] >> 4) & 3;
     const int counter = p[3] & 0xF;
+    last_pid_ = pid;
     if (error) {
       if (pid == sound_pid_ && !pes_.empty()) pes_.back().broken = true;
       return;
@@ -210,6 +265,9 @@ class Walk {
       payload = 5 + field;
     }
     const bool carries = (control & 1) && payload < 188;
+    if (pid == kProgramsPid && opens && carries && table_seen_at_ < 0) {
+      table_seen_at_ = std::ptrdiff_t(pes_.size());
+    }
     if (sound_pid_ < 0 && carries && opens && 188 - payload >= 4 && p[payload] == 0 &&
         p[payload + 1] == 0 && p[payload + 2] == 1 && IsSoundStream(p[payload + 3])) {
       sound_pid_ = pid;
@@ -251,15 +309,50 @@ class Walk {
         const std::size_t length = std::size_t(body[4]) << 8 | body[5];
         if (length > 0) pes.announced = 6 + length;
         if (bytes >= 14 && (body[7] & 0x80) && body[8] >= 5) pes.seconds = PtsSeconds(body + 9);
+        const std::size_t frame = bytes >= 9 ? 9 + std::size_t(body[8]) : bytes;
+        if (frame + 4 <= bytes && (body[6] & 0xC0) == 0x80 && body[frame] == 0x56 &&
+            (body[frame + 1] & 0xE0) == 0xE0) {
+          pes.loas = true;
+          first_frame_ = frame;
+          loas_next_ = frame;
+          loas_head_.clear();
+        }
       } else {
         pes.broken = true;
       }
       pes_.push_back(pes);
+      if (pes.loas) ScanLoas(body, bytes, 0);
       return;
     }
     if (pes_.empty()) return;  // the stream opens inside a PES begun before it
     if (broken || lost_) pes_.back().broken = true;
+    if (pes_.back().loas) ScanLoas(body, bytes, pes_.back().found);
     pes_.back().found += bytes;
+  }
+
+  // The headers of the LOAS frames in bytes of the last PES, which stand at from in it, until
+  // a frame carries the stream format.
+  void ScanLoas(const std::uint8_t* body, std::size_t bytes, std::size_t from) {
+    if (loas_format_seen_ || loas_next_ == kNoFrame) return;
+    std::size_t i = loas_next_ > from ? loas_next_ - from : 0;
+    while (i < bytes) {
+      loas_head_.push_back(body[i++]);
+      if (loas_head_.size() < 4) continue;
+      const std::size_t length = std::size_t(loas_head_[1] & 0x1F) << 8 | loas_head_[2];
+      if (loas_head_[0] != 0x56 || (loas_head_[1] & 0xE0) != 0xE0 || length == 0) {
+        loas_next_ = kNoFrame;  // the frames are lost track of in this PES
+        return;
+      }
+      if (!(loas_head_[3] & 0x80)) {
+        pes_.back().loas_format = true;
+        pes_.back().loas_format_first = from + i - 4 == first_frame_;
+        loas_format_seen_ = true;
+        return;
+      }
+      loas_next_ = from + i - 1 + length;
+      loas_head_.clear();
+      i = loas_next_ - from;
+    }
   }
 
   const std::uint8_t* data_;
@@ -273,6 +366,14 @@ class Walk {
   bool ran_on_ = false;
   bool cut_ = false;
   std::vector<Pes> pes_;
+  int last_pid_ = -1;  // of the last packet walked
+  // The place in the last PES of its next LOAS frame's header, and the bytes of it found.
+  static constexpr std::size_t kNoFrame = ~std::size_t(0);
+  std::size_t loas_next_ = kNoFrame;
+  std::size_t first_frame_ = 0;
+  std::vector<std::uint8_t> loas_head_;
+  bool loas_format_seen_ = false;
+  std::ptrdiff_t table_seen_at_ = -1;  // the PES before the first table of programs
 };
 
 }  // namespace

@@ -21,8 +21,13 @@ bool IsTransportStream(const std::uint8_t* data, std::size_t size);
 // short of the length it announces) holds the time up to the next PES, which the decoder may
 // not read, and missing_from_seconds says where on that timeline the first of it begins. Music
 // the times pass again (a range written twice) is held once, and counted in repeated_seconds.
-// Cut: the last packet is short, or the last PES of the sound falls short of its length. None
-// for a stream whose sound's PES packets carry no times.
+// Cut: the last packet is short, or text stands where the next packet's sync byte should,
+// running to the end, or zeros do, more than 8 KiB or beginning at the boundary of a
+// download's piece. A stream that ends on a whole packet inside a PES, as a recorder stopped
+// mid-broadcast or a camera's split leaves it, is no cut, and that PES is not held; nor are
+// the PES before the first table of programs, which a decoder does not read, nor, of LOAS
+// (LATM) sound, those before the first frame that carries the stream format. None for a
+// stream whose sound's PES packets carry no times.
 ContainerLength TsLength(const std::uint8_t* data, std::size_t size);
 
 }  // namespace decodekit

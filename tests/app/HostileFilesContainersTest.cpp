@@ -70,6 +70,12 @@ std::vector<char> Cut(std::vector<char> bytes, double part) {
   return bytes;
 }
 
+// Cut half a packet (94 bytes) past part of the bytes.
+std::vector<char> CutInsideAPacket(std::vector<char> bytes, double part) {
+  bytes.resize(std::size_t(double(bytes.size()) * part) + 94);
+  return bytes;
+}
+
 // Every other bit flipped in count bytes from the middle of the file on.
 std::vector<char> Flipped(std::vector<char> bytes, std::size_t count) {
   for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + count && i < bytes.size(); ++i)
@@ -557,10 +563,12 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"mp2.m2ts", mp2_m2ts, 0, nullptr},
       {"ts joined with its times 2 s on.ts", jump_ts, 0, nullptr},
       {"ts with zeros and an ID3v1 tag after it.ts", tagged(ac3_ts), 0, nullptr},
-      {"aac ts cut at half.ts", Cut(ts, 0.5), 1, kEndsMidStream},
+      // Half a packet past the half: a stream that ends on a whole packet is a capture stopped
+      // there (HostileFilesTsTest.cpp).
+      {"aac ts cut at half.ts", CutInsideAPacket(ts, 0.5), 1, kEndsMidStream},
       {"ac3 ts cut at 37 %.ts", Cut(ac3_ts, 0.37), 1, kEndsMidStream},
-      {"m2ts cut at half.m2ts", Cut(m2ts, 0.5), 1, kEndsMidStream},
-      {"aac m2ts cut at half.m2ts", Cut(aac_m2ts, 0.5), 1, kEndsMidStream},
+      {"m2ts cut at half.m2ts", CutInsideAPacket(m2ts, 0.5), 1, kEndsMidStream},
+      {"aac m2ts cut at half.m2ts", CutInsideAPacket(aac_m2ts, 0.5), 1, kEndsMidStream},
       {"aac m2ts with 16 KiB missing at half.m2ts", Missing(aac_m2ts, 16384), 1,
        kDamagedFromHalf},
       {"aac ts with 16 KiB missing at half.ts", Missing(ts, 16384), 1, kDamagedFromHalf},

@@ -30,17 +30,34 @@
 #include "engine/audio/helper/PlatformWavView.h"
 #include "engine/audio/helper/SoundOnly.h"
 #include "engine/containers/LatmFrames.h"
+#include "engine/containers/TsLatmFrames.h"
 
 namespace {
 
 int stream_fd = -1;
 
-// A LATM file the platform's parser would drop frames of, held with the stream format in
-// every frame; empty for any other file, or one too large to hold three times over.
+QByteArray Held(const std::vector<std::uint8_t>& view) {
+  return QByteArray(reinterpret_cast<const char*>(view.data()), int(view.size()));
+}
+
+const std::uint8_t* Bytes(const QByteArray& bytes) {
+  return reinterpret_cast<const std::uint8_t*>(bytes.constData());
+}
+
+// A LATM file, raw or in a transport stream, the platform's parser would drop frames of, held
+// with the stream format in every frame; empty for any other file, or one too large to hold
+// three times over.
 QByteArray LatmView(const QString& path) {
   constexpr qint64 kMostBytes = 64 << 20;
+  // Where a transport stream's first PES of its sound stands.
+  constexpr qint64 kHeadBytes = 1 << 20;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly) || file.size() > kMostBytes) return {};
+  const QByteArray ts_head = file.peek(kHeadBytes);
+  if (decodekit::IsTsOfLatm(Bytes(ts_head), std::size_t(ts_head.size()))) {
+    const QByteArray bytes = file.readAll();
+    return Held(decodekit::TsWithLatmFormatInEveryFrame(Bytes(bytes), std::size_t(bytes.size())));
+  }
   // Only a file whose first frame's sync word opens it, or follows its ID3v2 tag, is read.
   const QByteArray head = file.peek(10);
   qint64 at = 0;
@@ -52,9 +69,7 @@ QByteArray LatmView(const QString& path) {
   const QByteArray sync = file.read(2);
   if (sync.size() < 2 || sync[0] != 0x56 || (sync[1] & 0xE0) != 0xE0 || !file.seek(0)) return {};
   const QByteArray bytes = file.readAll();
-  const std::vector<std::uint8_t> view = decodekit::LatmWithFormatInEveryFrame(
-      reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
-  return QByteArray(reinterpret_cast<const char*>(view.data()), int(view.size()));
+  return Held(decodekit::LatmWithFormatInEveryFrame(Bytes(bytes), std::size_t(bytes.size())));
 }
 
 void Send(const std::string& bytes) {

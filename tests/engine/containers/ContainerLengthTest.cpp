@@ -120,7 +120,12 @@ TEST_F(ContainerLength, EveryCutInsideItsMusicIsCalledCutWithTheWholeItsHeaderNa
     for (const double part : {0.1, 0.3, 0.5, 0.9, 0.99}) {
       const std::size_t size = std::size_t(double(bytes.size()) * part);
       const decodekit::ContainerLength cut = Measure(bytes, size);
-      EXPECT_TRUE(cut.cut) << w.name << " cut at " << part;
+      // A transport stream that ends on a whole packet is a capture stopped there
+      // (TsLengthTest.cpp), whatever was cut.
+      const bool m2ts = QString(w.name).endsWith(".m2ts");
+      const bool on_a_packet = (m2ts || QString(w.name).endsWith(".ts")) &&
+                               size % (m2ts ? 192 : 188) == 0;
+      EXPECT_EQ(cut.cut, !on_a_packet) << w.name << " cut at " << part;
       if (w.has_whole) {
         EXPECT_NEAR(cut.whole_seconds, 8.0, kLastFrame) << w.name << " cut at " << part;
       }

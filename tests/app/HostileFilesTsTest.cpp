@@ -1,0 +1,125 @@
+// Transport streams as recorders, cameras, downloads and broadcasts leave them, through the
+// real program: a TV recorder's capture and each part of a camera's split end on a whole
+// packet, in the middle of a PES, and read with nothing said, as does LATM AAC read whole;
+// zeros from a download's piece on, or a proxy's page, where a packet's sync byte should
+// stand, are told as a cut, whether or not the last PES before them happens to be whole.
+#include "HostileFilesFixture.h"
+#include "common/UnfinishedDownloads.h"
+
+using namespace hostilefiles;
+
+namespace {
+
+const int kToolBoundMs = testtime::Ms(120000);
+
+constexpr char kEndsMidStream[] =
+    "The file ends after *.* s, in the middle of its stream: the rest is missing.";
+
+// The packets from first up to end of stride bytes each, whole.
+std::vector<char> Packets(const std::vector<char>& bytes, std::size_t stride, std::size_t first,
+                          std::size_t end) {
+  return std::vector<char>(bytes.begin() + std::ptrdiff_t(first * stride),
+                           bytes.begin() + std::ptrdiff_t(end * stride));
+}
+
+// A recorder started a tenth into the broadcast and stopped 311 packets before its end.
+std::vector<char> Capture(const std::vector<char>& bytes) {
+  const std::size_t packets = bytes.size() / 188;
+  return Packets(bytes, 188, packets / 10, packets - 311);
+}
+
+// A camera's recording split at 37 % and 61 % of its packets: its first or second part.
+std::vector<char> SplitPart(const std::vector<char>& bytes, int part) {
+  const std::size_t packets = bytes.size() / 192;
+  const std::size_t at37 = packets * 37 / 100, at61 = packets * 61 / 100;
+  return part == 1 ? Packets(bytes, 192, 0, at37) : Packets(bytes, 192, at37, at61);
+}
+
+}  // namespace
+
+TEST_F(HostileFiles, ATransportStreamCaptureReadsQuietAndOneLeftUnfinishedIsTold) {
+  const auto run = [](const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    tool.start(program, arguments);
+    EXPECT_TRUE(tool.waitForFinished(kToolBoundMs) && tool.exitCode() == 0)
+        << program.toStdString() << " (scripts/install-deps.sh)";
+  };
+  run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=12", "-ac", "2",
+                 In("tone.wav")});
+  const auto ffmpeg = [&](const QString& name, const QStringList& arguments) {
+    run("ffmpeg", QStringList{"-v", "error", "-y"} + arguments + QStringList{In(name)});
+    return ReadFile(In(name));
+  };
+  const auto gstreamer = [&](const QString& name, const QStringList& mode) {
+    run("gst-launch-1.0", QStringList{"-q", "filesrc", "location=" + In("tone.wav"), "!",
+                                      "wavparse", "!", "audioconvert", "!", "audioresample", "!",
+                                      "avenc_aac", "!", "aacparse", "!", "mpegtsmux"} +
+                              mode + QStringList{"!", "filesink", "location=" + In(name)});
+    return ReadFile(In(name));
+  };
+  const QStringList tone = {"-i", In("tone.wav")};
+  const std::vector<char> tv = ffmpeg(
+      "tv.ts", QStringList{"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25"} + tone +
+                   QStringList{"-shortest", "-map", "0:v", "-map", "1:a", "-c:v", "mpeg2video",
+                               "-c:a", "mp2", "-f", "mpegts"});
+  const std::vector<char> ac3 = ffmpeg("ac3.ts", tone + QStringList{"-c:a", "ac3", "-f", "mpegts"});
+  const std::vector<char> ac3_muxrate = ffmpeg(
+      "ac3 at a mux rate.ts", tone + QStringList{"-c:a", "ac3", "-muxrate", "1000000", "-f", "mpegts"});
+  const std::vector<char> eac3 = ffmpeg("eac3.ts", tone + QStringList{"-c:a", "eac3", "-f", "mpegts"});
+  const std::vector<char> mp2 = ffmpeg("mp2.ts", tone + QStringList{"-c:a", "mp2", "-f", "mpegts"});
+  const std::vector<char> m2ts = ffmpeg(
+      "ac3.m2ts", tone + QStringList{"-c:a", "ac3", "-mpegts_m2ts_mode", "1", "-f", "mpegts"});
+  // LATM AAC, as DVB broadcasts carry it: most frames take the format of one before.
+  const std::vector<char> latm = ffmpeg(
+      "latm.ts", tone + QStringList{"-c:a", "aac", "-mpegts_flags", "latm", "-f", "mpegts"});
+  const std::vector<char> gst_ts = gstreamer("gstreamer aac.ts", {});
+  const std::vector<char> gst_m2ts = gstreamer("gstreamer aac.m2ts", {"m2ts-mode=true"});
+  using testfiles::ZeroedFrom;
+  const std::string page = testfiles::ProxyErrorPage();
+  std::vector<char> gst_paged = Packets(gst_ts, 188, 0, gst_ts.size() / 188 / 2);
+  gst_paged.insert(gst_paged.end(), page.begin(), page.end());
+  struct Case {
+    const char* name;
+    std::vector<char> bytes;
+    bool cut;
+    int least_ms = -1;  // the length read at the least, where it is checked
+  };
+  const Case cases[] = {
+      {"a TV recorder's capture of mpeg2 video and mp2.ts", Capture(tv), false},
+      {"a capture of ac3.ts", Capture(ac3), false},
+      {"a capture of ac3 at a mux rate.ts", Capture(ac3_muxrate), false},
+      {"a capture of gstreamer's aac.ts", Capture(gst_ts), false},
+      {"the first part of an ac3 m2ts split.m2ts", SplitPart(m2ts, 1), false},
+      {"the second part of an ac3 m2ts split.m2ts", SplitPart(m2ts, 2), false},
+      {"the first part of gstreamer's aac m2ts split.m2ts", SplitPart(gst_m2ts, 1), false},
+      {"the second part of gstreamer's aac m2ts split.m2ts", SplitPart(gst_m2ts, 2), false},
+      {"latm aac.ts", latm, false, 11990},
+      {"a capture of latm aac.ts", Capture(latm), false},
+      // Each is a download stopped where the last PES before the zeros happens to be whole.
+      {"gstreamer's aac ts, zeros from 40 %.ts", ZeroedFrom(gst_ts, 0.4), true},
+      {"ac3 ts, zeros from 40 %.ts", ZeroedFrom(ac3, 0.4), true},
+      {"ac3 ts at a mux rate, zeros from 30 %.ts", ZeroedFrom(ac3_muxrate, 0.3), true},
+      {"ac3 ts at a mux rate, zeros from 50 %.ts", ZeroedFrom(ac3_muxrate, 0.5), true},
+      {"eac3 ts, zeros from 40 %.ts", ZeroedFrom(eac3, 0.4), true},
+      {"mp2 ts, zeros from 44 %.ts", ZeroedFrom(mp2, 0.44), true},
+      {"latm aac ts, zeros from 40 %.ts", ZeroedFrom(latm, 0.4), true},
+      {"gstreamer's aac ts cut at half on a whole packet, a proxy's page after it.ts",
+       gst_paged, true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_GT(c.bytes.size(), 40000u) << c.name;
+    const QString path = In(QString("case ") + c.name);
+    ASSERT_TRUE(WriteFile(path, c.bytes));
+    const Outcome length = RunProgram({"-a", path, "-l"});
+    ExpectOutcome(length, c.cut ? 1 : 0, c.cut ? QString(kEndsMidStream) : QString(), c.name);
+    if (c.least_ms >= 0) {
+      QRegExp read("AUDIO_LENGTH=([0-9]+) ms");
+      EXPECT_NE(read.indexIn(length.out.join('\n')), -1) << c.name;
+      EXPECT_GE(read.cap(1).toInt(), c.least_ms) << c.name;
+    }
+    if (!c.cut) {
+      EXPECT_TRUE(length.out.filter("The file").isEmpty())
+          << c.name << ": " << length.out.join('\n').toStdString();
+    }
+  }
+}
