@@ -81,7 +81,8 @@ void Audio::Load(CompletionFlag* flag) {
   if (clip.LoadFile(job_->input_filename.toStdString(), job_memory::UsableBytes())) {
     PrintLine(notice_stream_, "Using internal audio decoder");
     // A file told cut is not told again for the music it lacks.
-    if (!ReportEarlyEnd(clip.frame_count, clip.announced_frames, clip.sample_rate, clip.cut_off))
+    if (!ReportEarlyEnd(clip.frame_count, clip.announced_frames, clip.sample_rate, clip.cut_off,
+                        clip.whole_estimated))
       ReportPassedOver(clip);
     ReportDamagedSamples(clip);
     ReportZerosToTheEnd(clip.zeros_from_seconds);
