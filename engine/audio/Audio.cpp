@@ -40,6 +40,11 @@ std::shared_ptr<const partivox_strings::Strings> Audio::Texts() const {
 }
 
 void Audio::Fail(const std::string& text, bool is_fatal_error) {
+  // Refused on the platform's road too: why our decoder could not read it is kept.
+  if (!platform_declined_.empty()) {
+    std::fprintf(stderr, "%s\n", platform_declined_.c_str());
+    platform_declined_.clear();
+  }
   emit Message(text, is_fatal_error);
   job_->Cancel(job_);
 }

@@ -65,6 +65,7 @@ struct AudioClip {
   bool held_cut = false;               // it is cut short inside its container (the same)
   bool whole_estimated = false;        // its whole is reckoned from its size (the same)
   std::string resumed_stream;          // the stream that reads on past damage (the same)
+  std::string declined;                // our decoder's failure, for standard error (the same)
   bool pauses_timed = false;           // its container times its pauses (the same)
   double held_repeated_seconds = 0;    // what its container's walk found written twice (the same)
   bool held_shifted = false;           // a range of its media data put back in place (the same)

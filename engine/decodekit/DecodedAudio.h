@@ -77,6 +77,9 @@ struct DecodedAudio {
   // Of a file damaged in its middle, the stream for the other decoder that reads on past the
   // damage (ResumedStream's PiecesText); empty where the file itself is read.
   std::string resumed_stream;
+  // A decoder here failed inside on a file without its signature, which is left to another
+  // decoder: the line for standard error ("Cannot decode …") should that one refuse it too.
+  std::string declined;
   // Its container times its pauses (ContainerLength::pauses_timed).
   bool pauses_timed = false;
   // Of the sound its container's walk found, the seconds written twice.

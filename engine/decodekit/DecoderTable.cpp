@@ -323,10 +323,13 @@ void DecoderTable::DecodeInto(DecodedAudio* out, const std::string& extension,
   } catch (const std::exception& e) {
     // Only a final verdict is told here: a file left to the platform decoder may read whole
     // there, and the user would take a word of failure for a fault of the file.
+    const std::string line = "Cannot decode " + what + ": " + e.what();
     if (CarriesSignature(extension, data, size)) {
-      std::cerr << "Cannot decode " << what << ": " << e.what() << std::endl;
+      std::cerr << line << std::endl;
       out->rejected = true;
       out->rejection = e.what();
+    } else {
+      out->declined = line;
     }
     return;
   }
