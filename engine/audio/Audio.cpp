@@ -40,6 +40,11 @@ std::shared_ptr<const partivox_strings::Strings> Audio::Texts() const {
 }
 
 void Audio::Fail(const std::string& text, bool is_fatal_error) {
+  // Refused on the platform's road too: why our decoder could not read it is kept.
+  if (!platform_declined_.empty()) {
+    std::fprintf(stderr, "%s\n", platform_declined_.c_str());
+    platform_declined_.clear();
+  }
   emit Message(text, is_fatal_error);
   job_->Cancel(job_);
 }
@@ -81,7 +86,8 @@ void Audio::Load(CompletionFlag* flag) {
   if (clip.LoadFile(job_->input_filename.toStdString(), job_memory::UsableBytes())) {
     PrintLine(notice_stream_, "Using internal audio decoder");
     // A file told cut is not told again for the music it lacks.
-    if (!ReportEarlyEnd(clip.frame_count, clip.announced_frames, clip.sample_rate, clip.cut_off))
+    if (!ReportEarlyEnd(clip.frame_count, clip.announced_frames, clip.sample_rate, clip.cut_off,
+                        clip.whole_estimated))
       ReportPassedOver(clip);
     ReportDamagedSamples(clip);
     ReportZerosToTheEnd(clip.zeros_from_seconds);

@@ -213,6 +213,9 @@ class Audio : public QObject {
   QStringList platform_spans_;
   // The stream the helper reads in the file's place, past damage (AudioClip::resumed_stream).
   QString platform_resumed_;
+  // Our decoder's "Cannot decode …" for a file it left to the platform decoder: written to
+  // standard error if the file is refused after all.
+  std::string platform_declined_;
   double platform_held_apart_seconds_ = 0;
   unsigned platform_other_format_places_ = 0;  // where AIFF forms of another format lie
   int32_t decoder_channels_ = 2;

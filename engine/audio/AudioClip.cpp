@@ -49,6 +49,7 @@ bool AudioClip::LoadFile(const std::string& path, double memory_budget_bytes) {
   whole_estimated = decoded->whole_estimated;
   resumed_stream = decoded->resumed_stream;
   apart_links = decoded->apart_links;
+  declined = decoded->declined;
   pauses_timed = decoded->pauses_timed;
   held_repeated_seconds = decoded->held_repeated_seconds;
   held_shifted = decoded->held_shifted;

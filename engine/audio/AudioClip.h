@@ -66,6 +66,7 @@ struct AudioClip {
   bool whole_estimated = false;        // its whole is reckoned from its size (the same)
   std::string resumed_stream;          // the stream that reads on past damage (the same)
   std::vector<std::pair<std::int64_t, std::int64_t>> apart_links;  // decoded after it (the same)
+  std::string declined;                // our decoder's failure, for standard error (the same)
   bool pauses_timed = false;           // its container times its pauses (the same)
   double held_repeated_seconds = 0;    // what its container's walk found written twice (the same)
   bool held_shifted = false;           // a range of its media data put back in place (the same)

@@ -48,6 +48,7 @@ bool StartRefusedBySystem(const QString& why) {
 }  // namespace
 
 void Audio::LoadWithPlatformDecoder(const AnnouncedAudio& announced, const AudioClip& clip) {
+  platform_declined_ = clip.declined;
   platform_held_seconds_ = clip.held_seconds;
   platform_missing_from_ = clip.missing_from_seconds;
   platform_dropped_ = clip.dropped_seconds;

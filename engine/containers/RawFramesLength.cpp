@@ -33,6 +33,17 @@ constexpr std::size_t kMpegHeader = 4;
 // word. An unfinished download leaves at least one 16 KiB piece of zeros, the least a
 // download manager or torrent client fetches at a time.
 constexpr std::size_t kWritersPaddingBytes = 8192;
+// A download fills its file in pieces of this size, each from a multiple of it, so its zeros
+// begin at a piece boundary. Zeros from the last frame's end, or from among the zeros a frame
+// may end in, with no piece boundary before its end, are the frame's own and a writer's or a
+// copy's (rounded up to a 32 or 64 KiB cluster), however many.
+constexpr std::size_t kPieceBytes = 16 * 1024;
+// The zero bytes a frame ends in: at most 4 of AC-3, E-AC-3 and AAC (its last bytes are a
+// check word or data), but of MP2 a quiet frame's whole rest (244 bytes measured of ffmpeg's
+// at 22,050 Hz).
+std::size_t MostEndingZeros(Kind kind, std::size_t frame_bytes) {
+  return kind == Kind::kMpeg ? frame_bytes : 32;
+}
 // Text no frame holds: a run of printable bytes that long after the last frame is a page a
 // server or proxy sent in place of the rest.
 constexpr std::size_t kTextRunBytes = 32;
@@ -186,6 +197,18 @@ bool FollowedFrameAt(const std::uint8_t* data, std::size_t size, std::size_t at,
   return next == size || Same(first, Parse(data + next, size - next));
 }
 
+// The count bytes at p begin a header of the stream whose first frame opened with opening:
+// its sync word, which a LOAS frame shares with the high bits of its length.
+bool BeginsHeader(Kind kind, const std::uint8_t* opening, const std::uint8_t* p, std::size_t count) {
+  if (count < 1 || p[0] != opening[0]) return false;
+  if (count < 2) return true;
+  return kind == Kind::kLoas ? (p[1] & 0xE0) == 0xE0 : p[1] == opening[1];
+}
+
+bool PieceBoundaryWithin(std::size_t from, std::size_t to) {
+  return from > 0 && (from + kPieceBytes - 1) / kPieceBytes * kPieceBytes <= to;
+}
+
 std::size_t StreamStart(const std::uint8_t* data, std::size_t size) {
   return std::min(size, Id3v2Length(data, size));
 }
@@ -315,12 +338,31 @@ ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size) {
   const std::size_t tags = TagsStart(data, size, frames_end);
   std::size_t zeros = tags;
   while (zeros > last_frame && data[zeros - 1] == 0) --zeros;
-  if (zeros <= frames_end && tags - zeros > kWritersPaddingBytes) {
+  // The first bytes of the next frame's header, then the end or zeros: a download stopped
+  // there, where writers end on a whole frame or a tag.
+  const std::size_t kept = zeros > frames_end ? zeros - frames_end : 0;
+  // Zeros that complete such a header may make it a frame's whose body is zeros, and zeros
+  // run on past it.
+  const bool header_zeroed = zeros > last_frame && zeros <= last_frame + HeaderBytes(first.kind) &&
+                             tags - frames_end > kWritersPaddingBytes;
+  const bool header_begun = header_zeroed ||
+                            (kept > 0 && kept < HeaderBytes(first.kind) &&
+                             BeginsHeader(first.kind, opening, data + frames_end, kept));
+  const bool writers_zeros =
+      zeros <= frames_end && frames_end - zeros <= MostEndingZeros(first.kind, frames_end - last_frame) &&
+      !PieceBoundaryWithin(zeros, frames_end);
+  const bool download_zeros =
+      zeros <= frames_end && !writers_zeros && tags - zeros > kWritersPaddingBytes;
+  if (header_begun || download_zeros) {
     length.cut = true;
+    // The platform decoder reads the whole frames alone: a header begun with zeros after it
+    // can make it refuse the file whole (E-AC-3).
+    if (header_begun) length.resumed = {StreamPiece{0, header_zeroed ? last_frame : frames_end, {}}};
     if (byte_rate > 0) {
+      // Reckoned from the bytes: nothing in the stream names its length.
       const double held = length.held_seconds >= 0 ? length.held_seconds : seconds;
-      length.whole_seconds = held + double(tags - zeros) / byte_rate;
-      length.estimated = !one_size;
+      length.whole_seconds = held + double(tags - std::min(zeros, frames_end)) / byte_rate;
+      length.estimated = true;
     }
     return length;
   }

@@ -16,12 +16,14 @@ namespace decodekit {
 bool IsRawFrameStream(const std::uint8_t* data, std::size_t size);
 
 // The stream walked frame by frame: cut when a frame that follows the one before declares
-// bytes past the end, when text follows the last frame, or when zeros run from it to the end
-// for longer than any writer pads. Bytes that are no frame between two frames are missing
-// frames: their seconds at the stream's byte rate are held besides the frames' own
-// (held_seconds, missing_from_seconds where the first lay), and zeros to the end are held as
-// the rest of the stream's whole length (whole_seconds). Either is an estimate (estimated)
-// unless the stream's frames are all of one size. A whole stream holds and names no length.
+// bytes past the end, when text or the first bytes of a header follow the last frame, or when
+// zeros run to the end for longer than any writer pads from inside the last frame or from a
+// download's piece boundary at its end (zeros from the frame's end, or from the zeros it may
+// end in, are its own and a writer's or a copy's, however many). Bytes that are no frame between two frames are missing frames: their seconds at the
+// stream's byte rate are held besides the frames' own (held_seconds, missing_from_seconds
+// where the first lay), an estimate (estimated) unless the stream's frames are all of one
+// size; zeros to the end are held as the rest of the stream's whole length (whole_seconds),
+// an estimate always. A whole stream holds and names no length.
 ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size);
 
 }  // namespace decodekit

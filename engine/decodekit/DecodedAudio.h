@@ -84,6 +84,9 @@ struct DecodedAudio {
   // Byte ranges [from, to) of the file that other decoder does not read on to, each handed to
   // it in turn after the file (ContainerLength::apart_links).
   std::vector<std::pair<std::int64_t, std::int64_t>> apart_links;
+  // A decoder here failed inside on a file without its signature, which is left to another
+  // decoder: the line for standard error ("Cannot decode …") should that one refuse it too.
+  std::string declined;
   // Its container times its pauses (ContainerLength::pauses_timed).
   bool pauses_timed = false;
   // Of the sound its container's walk found, the seconds written twice.

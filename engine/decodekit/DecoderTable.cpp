@@ -103,6 +103,9 @@ std::string DecoderTable::CodecOfContent(const std::uint8_t* data, std::size_t s
   if (At(data, size, 0, "wvpk", 4)) return "wv";
   if (At(data, size, 0, "caff", 4)) return "caf";
   if (At(data, size, 0, "MPCK", 4) || At(data, size, 0, "MP+", 3)) return "mpc";
+  // Untagged MP3 is known by its frames, whatever the file is named (a download's .part,
+  // a stream saved without a name). Layers I and II stay the platform decoder's.
+  if (tag < size && OpensMp3Frames(data + tag, size - tag)) return "mp3";
   if (tag > 0) {
     // A tag names no codec: behind it, a stream or container left to the platform decoder
     // untagged (raw ADTS, whose layer bits MPEG audio reserves, AC-3, MP2, MP4, Matroska) is
@@ -162,7 +165,7 @@ namespace {
 // Left to the platform decoder, which leaves out frames it cannot decode, and the rest of a
 // file cut short, without a word: what the container holds is measured for its output to be
 // held against.
-void Measure(DecodedAudio* out, const ByteSource& file) {
+void Measure(DecodedAudio* out, const ByteSource& file, std::uint64_t at = 0) {
   *out = DecodedAudio();
   ContainerLength length;
   try {
@@ -176,6 +179,12 @@ void Measure(DecodedAudio* out, const ByteSource& file) {
   out->missing_from_seconds = length.missing_from_seconds;
   out->dropped_seconds = length.dropped_seconds;
   out->whole_estimated = length.estimated;
+  // The pieces of a stream measured behind a tag lie that far into the file.
+  for (StreamPiece& piece : length.resumed) {
+    if (!piece.bytes.empty()) continue;
+    piece.from += at;
+    piece.to += at;
+  }
   out->resumed_stream = PiecesText(length.resumed);
   for (const auto& [from, to] : length.apart_links)
     out->apart_links.emplace_back(std::int64_t(from), std::int64_t(to));
@@ -251,7 +260,7 @@ void DecoderTable::Load(DecodedAudio* out, const std::string& path) const {
   const std::size_t tag =
       codec.empty() ? std::min(file.size, Id3v2Length(file.buffer.data(), file.size)) : 0;
   if (codec.empty() && IsMeasuredContainer(file.buffer.data() + tag, file.size - tag)) {
-    Measure(out, MemorySource(file.buffer.data() + tag, file.size - tag));
+    Measure(out, MemorySource(file.buffer.data() + tag, file.size - tag), tag);
     return;
   }
   if (codec.empty() &&
@@ -322,10 +331,13 @@ void DecoderTable::DecodeInto(DecodedAudio* out, const std::string& extension,
   } catch (const std::exception& e) {
     // Only a final verdict is told here: a file left to the platform decoder may read whole
     // there, and the user would take a word of failure for a fault of the file.
+    const std::string line = "Cannot decode " + what + ": " + e.what();
     if (CarriesSignature(extension, data, size)) {
-      std::cerr << "Cannot decode " << what << ": " << e.what() << std::endl;
+      std::cerr << line << std::endl;
       out->rejected = true;
       out->rejection = e.what();
+    } else {
+      out->declined = line;
     }
     return;
   }

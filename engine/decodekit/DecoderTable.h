@@ -33,7 +33,8 @@ class DecoderTable {
   static std::string ExtensionOf(const std::string& path);
   // The codec (as its extension) whose signature opens the bytes: "wav" for RIFF WAVE
   // (RF64 and BW64 WAVE too), "ogg", "opus" or "oga" for an Ogg stream of Vorbis, Opus or FLAC, "flac", "wv",
-  // "mpc", and "mp3" for an ID3v2 tag not followed by FLAC; "" when none does.
+  // "mpc", and "mp3" for the frames of an MP3 stream, or an ID3v2 tag not followed by FLAC
+  // or a stream the platform decoder reads; "" when none does.
   static std::string CodecOfContent(const std::uint8_t* data, std::size_t size);
   // The content's codec, else the path's extension when we know it, else "".
   std::string CodecFor(const std::string& path, const std::uint8_t* data, std::size_t size) const;

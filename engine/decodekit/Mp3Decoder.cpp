@@ -220,8 +220,11 @@ void Mp3Decoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   out.cut_off = true;
   if (ending.zero_bytes <= 0 || out.announced_frames >= 0 || !walk.OneBitRate()) return;
   const double missing = double(ending.zero_bytes) / (double(first.kbps) * 125);
-  if (missing > kUntoldLossSeconds)
+  if (missing > kUntoldLossSeconds) {
+    // Reckoned from the bytes, not a length the file names.
     out.announced_frames = decoded + std::int64_t(missing * out.sample_rate);
+    out.whole_estimated = true;
+  }
 }
 
 }  // namespace decodekit

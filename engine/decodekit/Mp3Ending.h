@@ -17,6 +17,10 @@ namespace decodekit {
 // much again is left for those that round up further.
 constexpr std::int64_t kWritersPaddingBytes = 8192;
 
+// A download fills its file in pieces of this size, each from a multiple of it: zeros that
+// begin at a frame's end are a writer's or a copy's unless a piece begins there.
+constexpr std::int64_t kPieceBytes = 16 * 1024;
+
 // Zeros that open where a frame's own bytes should go: more than a frame's stuffing ever is.
 constexpr std::int64_t kZeroedFrameBytes = 32;
 

@@ -9,6 +9,9 @@ namespace decodekit {
 namespace {
 
 constexpr std::int64_t kId3v1Bytes = 128;
+// The extended ID3v1 block ("TAG+", its fields padded with spaces) that stands before an ID3v1
+// tag.
+constexpr std::int64_t kId3v1ExtendedBytes = 227;
 constexpr std::int64_t kApeFooterBytes = 32;
 constexpr std::int64_t kId3v2FooterBytes = 10;
 constexpr std::int64_t kLyricsEndBytes = 15;  // six digits of size and "LYRICS200"
@@ -18,10 +21,14 @@ std::uint32_t LittleEndian32(const unsigned char* p) {
          std::uint32_t(p[3]) << 24;
 }
 
-// Bytes of the tag that ends at end (after start): ID3v1, APEv2, Lyrics3v2 or an ID3v2 tag
+// Bytes of the tag that ends at end (after start): ID3v1 (and its extended block), APEv2, Lyrics3v2 or an ID3v2 tag
 // with its footer; 0 when none ends there.
 std::int64_t TagBefore(FrameBytes& bytes, std::int64_t start, std::int64_t end) {
   const std::int64_t room = end - start;
+  if (room >= kId3v1ExtendedBytes) {
+    const unsigned char* tag = bytes.At(end - kId3v1ExtendedBytes, 4);
+    if (tag && std::memcmp(tag, "TAG+", 4) == 0) return kId3v1ExtendedBytes;
+  }
   if (room >= kId3v1Bytes) {
     const unsigned char* tag = bytes.At(end - kId3v1Bytes, 3);
     if (tag && std::memcmp(tag, "TAG", 3) == 0) return kId3v1Bytes;
@@ -83,6 +90,7 @@ std::int64_t TagFrom(FrameBytes& bytes, std::int64_t at, std::int64_t end) {
   const unsigned char* head = room >= 10 ? bytes.At(at, 10) : nullptr;
   if (!head) return 0;
   if (const std::int64_t id3 = std::int64_t(Id3v2Length(head, 10))) return std::min(id3, room);
+  if (room >= kId3v1ExtendedBytes && std::memcmp(head, "TAG+", 4) == 0) return kId3v1ExtendedBytes;
   if (room >= kId3v1Bytes && std::memcmp(head, "TAG", 3) == 0) return kId3v1Bytes;
   const unsigned char* ape = room >= kApeFooterBytes ? bytes.At(at, int(kApeFooterBytes)) : nullptr;
   if (ape && std::memcmp(ape, "APETAGEX", 8) == 0 && (ape[23] & 0x80))
@@ -197,6 +205,20 @@ MpegFrame ParseMpegFrame(const unsigned char* p) {
 bool SameStream(const MpegFrame& first, const MpegFrame& frame) {
   return frame.valid && frame.mpeg1 == first.mpeg1 && frame.layer == first.layer &&
          frame.rate == first.rate && frame.mono == first.mono;
+}
+
+bool OpensMp3Frames(const std::uint8_t* data, std::size_t size) {
+  constexpr int kChain = 4;
+  if (size < 4) return false;
+  const MpegFrame first = ParseMpegFrame(data);
+  if (!first.valid || first.layer != 3) return false;
+  std::size_t at = 0;
+  for (int i = 0; i < kChain; ++i) {
+    if (size - at < 4 || !SameStream(first, ParseMpegFrame(data + at))) return false;
+    at += std::size_t(ParseMpegFrame(data + at).bytes);
+    if (at > size) return false;
+  }
+  return true;
 }
 
 bool FindFirstFrame(FrameBytes& bytes, std::int64_t start, std::int64_t within, std::int64_t& at,

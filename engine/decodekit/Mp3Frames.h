@@ -35,6 +35,10 @@ MpegFrame ParseMpegFrame(const unsigned char* p);
 // A frame of the stream the first frame opened: its bit rate may change, nothing else.
 bool SameStream(const MpegFrame& first, const MpegFrame& frame);
 
+// The bytes open with four frame headers of one layer III stream, each where the one before
+// ends: MP3's own signature, which no other format's bytes make by chance.
+bool OpensMp3Frames(const std::uint8_t* data, std::size_t size);
+
 // A file's bytes by offset, for scans that mostly move forward.
 class FrameBytes {
  public:
@@ -49,8 +53,8 @@ class FrameBytes {
 std::int64_t Mp3CountedSamples(FrameBytes& bytes, std::int64_t at, const MpegFrame& frame);
 
 // Where the audio of a file of size bytes lies: after an ID3v2 tag at its start, and before
-// the tags that writers append after the last frame (ID3v1, APEv2, Lyrics3v2, an ID3v2 tag
-// with its footer), in any order.
+// the tags that writers append after the last frame (ID3v1 with its extended block "TAG+",
+// APEv2, Lyrics3v2, an ID3v2 tag with its footer), in any order.
 struct Mp3Span {
   std::int64_t start = 0;
   std::int64_t end = 0;

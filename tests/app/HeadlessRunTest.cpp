@@ -389,3 +389,33 @@ TEST_F(HeadlessRun, HelpNeedsNoDisplay) {
               text.indexOf("--threads <Number of threads to use>"));
   }
 }
+
+// Our decoder's reason for failing on a file it leaves to the platform decoder reaches standard
+// error where that one refuses the file too, and only there: a file the platform reads whole
+// is no failure of the user's.
+TEST_F(HeadlessRun, OurDecodersFailureIsWrittenWhereTheFileIsRefused) {
+  std::vector<char> noise(64 * 1024);
+  std::uint32_t x = 1987;
+  for (char& b : noise) b = char((x = x * 1664525u + 1013904223u) >> 24);
+  ASSERT_TRUE(WriteFile(In() + "/noise.mp3", noise));
+  const QString m4a = In() + "/an m4a named.mp3";
+  QProcess ffmpeg;
+  ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+  ffmpeg.start("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                          "sine=frequency=440:sample_rate=44100:duration=2", "-c:a", "aac", "-f", "mp4", m4a});
+  ASSERT_TRUE(ffmpeg.waitForStarted()) << "ffmpeg could not be started (package ffmpeg)";
+  ASSERT_TRUE(ffmpeg.waitForFinished(testtime::Ms(60000)));
+  ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAll().toStdString();
+  struct Row {
+    QString path;
+    int exit_code;
+    bool told;
+  };
+  for (const Row& row : {Row{In() + "/noise.mp3", 1, true}, Row{m4a, 0, false}}) {
+    SCOPED_TRACE(row.path.toStdString());
+    const Result r = RunProgram({"-a", row.path, "-l"});
+    ExpectCleanRun(r);
+    EXPECT_EQ(r.exit_code, row.exit_code) << r.err.toStdString();
+    EXPECT_EQ(r.err.contains("Cannot decode " + row.path + ": MP3: "), row.told) << r.err.toStdString();
+  }
+}

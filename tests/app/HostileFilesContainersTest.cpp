@@ -124,6 +124,16 @@ std::vector<char> HugeMediaObjectAtHalf(std::vector<char> bytes) {
 // The 16 KiB pieces from the one that holds the byte at part of the file, to the end or every
 // step'th before the byte at until (0 steps: that one alone), zeroed as a download manager or
 // torrent client leaves those it has not fetched.
+// An E-AC-3 stream made at its full size and stopped kept bytes into the header of the frame
+// past its middle: each header names its frame's size.
+std::vector<char> StoppedInsideAHeader(std::vector<char> bytes, std::size_t kept) {
+  const auto byte = [&](std::size_t at) { return std::size_t(std::uint8_t(bytes[at])); };
+  std::size_t at = 0;
+  while (at < bytes.size() / 2) at += ((byte(at + 2) & 7) << 8 | byte(at + 3)) * 2 + 2;
+  std::fill(bytes.begin() + std::ptrdiff_t(at + kept), bytes.end(), '\0');
+  return bytes;
+}
+
 std::vector<char> PiecesZeroed(std::vector<char> bytes, double part, std::size_t step,
                                double until = 1) {
   constexpr std::size_t kPiece = 16384;
@@ -296,6 +306,7 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       made_from("long.aac", long_tone + QStringList{"-c:a", "aac", "-f", "adts"});
   const std::vector<char> long_ac3 = made_from("long.ac3", long_tone + QStringList{"-c:a", "ac3"});
   const std::vector<char> long_mp2 = made_from("long.mp2", long_tone + QStringList{"-c:a", "mp2"});
+  const std::vector<char> long_eac3 = made_from("long.eac3", long_tone + QStringList{"-c:a", "eac3"});
   const std::vector<char> long_latm =
       made_from("long.latm", long_tone + QStringList{"-c:a", "aac", "-f", "latm"});
   const auto tagged = [](std::vector<char> bytes) {
@@ -501,10 +512,16 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"latm with 2,048 zeros and an ID3v1 tag after it.latm",
        Tagged(long_latm, std::string(2048, '\0') + id3v1), 0, nullptr},
       // An unfinished download: zeros from a piece on to the end, or pieces missing between.
-      // ADTS frames differ in size: the zeros' bytes at their mean size are an estimate.
+      // No raw stream names its length: the zeros' bytes at the stream's rate are an estimate.
       {"aac zeroed from 30 %.aac", PiecesZeroed(long_adts, 0.3, 1), 1, kEndsReckonedOf12},
-      {"ac3 zeroed from 70 %.ac3", PiecesZeroed(long_ac3, 0.7, 1), 1, kEndsEarly},
-      {"mp2 zeroed from 30 %.mp2", PiecesZeroed(long_mp2, 0.3, 1), 1, kEndsEarly},
+      {"ac3 zeroed from 70 %.ac3", PiecesZeroed(long_ac3, 0.7, 1), 1, kEndsReckonedOf12},
+      {"mp2 zeroed from 30 %.mp2", PiecesZeroed(long_mp2, 0.3, 1), 1, kEndsReckonedOf12},
+      // Stopped two bytes into a frame's header: its sync word, then zeros.
+      {"eac3 made at its full size and stopped inside a header.eac3",
+       StoppedInsideAHeader(long_eac3, 2), 1, kEndsReckonedOf12},
+      // A tagger's extended ID3v1 block, padded with spaces, and its ID3v1 tag.
+      {"mp2 with an extended ID3v1 block after it.mp2",
+       Tagged(long_mp2, "TAG+" + std::string(223, ' ') + id3v1), 0, nullptr},
       {"aac with a piece zeroed at 40 %.aac", PiecesZeroed(long_adts, 0.4, 0), 1,
        kDamagedSomewhere},
       {"ac3 with a piece zeroed at 40 %.ac3", PiecesZeroed(long_ac3, 0.4, 0), 1, kDamagedSomewhere},

@@ -769,6 +769,9 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
   const int frame_ms = 1152 * 1000 / kRate;  // 26
   const char kMidStream[] = "The file ends after *.* s, in the middle of its stream: the rest is missing.";
   const char kShortOfCount[] = "The file ends after *.* s of the 2.0 s it announces.";
+  const char kReckoned[] =
+      "The file ends after 1.0 s, in the middle of its stream: about 1.0 s more are missing, "
+      "reckoned from its size.";
   // Where frames of another format lay, what of the song was read and what was passed over,
   // to a tenth of a second; "*.*" for any.
   const QString in_front = "in front of its song";
@@ -809,19 +812,19 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
        joined({part(counted, 0, counted_frames[40]), Bytes(2000, '\0'),
                part(counted, counted_frames[40], counted.size())}),
        0, "", all, true},
-      // Zeros past a writer's padding stand for the frames a download left unwritten: 20,000
-      // bytes at 16,000 a second are 1.25 s.
-      {"20 KB of zero bytes after it", joined({uncounted, Bytes(20000, '\0')}), 1,
-       "The file ends after 2.0 s of the 3.3 s it announces.", all, false},
+      // Zeros from the last frame's end are a copy's, rounded up to its cluster, however many:
+      // a download's begin at a piece boundary, mostly inside a frame.
+      {"20 KB of zero bytes after it", joined({uncounted, Bytes(20000, '\0')}), 0, "", all, false},
+      {"100 KB of zero bytes after it", joined({uncounted, Bytes(100000, '\0')}), 0, "", all, false},
       {"512 zero bytes after it", joined({uncounted, Bytes(512, '\0')}), 0, "", all, false},
       {"2,048 zero bytes after it", joined({uncounted, Bytes(2048, '\0')}), 0, "", all, false},
       {"a Lyrics3 block of version 1 and an ID3v1 tag after it", joined({uncounted, lyrics_v1}), 0, "", all,
        false},
-      {"zeros from its second piece of 16 KiB to the end", piece_zeroed, 1,
-       "The file ends after 1.0 s of the 2.0 s it announces.", unchecked, true},
+      // Its length reckoned from the zeros' bytes, as nothing in it names one.
+      {"zeros from its second piece of 16 KiB to the end", piece_zeroed, 1, kReckoned, unchecked, true},
       {"ffmpeg's song without a frame count, zeros from its second piece of 16 KiB to the end",
        joined({part(ffmpeg_uncounted, 0, piece), Bytes(ffmpeg_uncounted.size() - piece, '\0')}), 1,
-       "The file ends after 1.0 s of the 2.0 s it announces.", unchecked, false},
+       kReckoned, unchecked, false},
       {"ffmpeg's song without a frame count and 2,048 zero bytes after it",
        joined({ffmpeg_uncounted, Bytes(2048, '\0')}), 0, "", unchecked, false},
       {"a proxy's page after a cut at 31 %", joined({cut_at(31), text(page)}), 1, kMidStream, unchecked, true},
@@ -847,8 +850,8 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
       {"its first 10 frames, then 330 KB of no pattern", joined({part(uncounted, 0, frames[10]), noise(330000)}),
        1, kMidStream, 10, false},
       {"a Lyrics3v2 block after it", joined({uncounted, lyrics_block}), 0, "", all, false},
-      {"its second half zeros", zeroed, 1, "The file ends after 1.0 s of the 2.0 s it announces.",
-       int(frames.size() / 2), false},
+      // From a frame's end that is no piece boundary: a copy's zeros.
+      {"its second half zeros", zeroed, 0, "", int(frames.size() / 2), false},
       {"4 frames (96 ms) of 48000 Hz in front", joined({foreign(4), uncounted}), 0, "", all, false},
       {"5 frames (0.12 s) of 48000 Hz in front", joined({foreign(5), uncounted}), 1,
        passed_over(in_front, "2.0", "0.1"), all, false},

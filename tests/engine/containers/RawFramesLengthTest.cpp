@@ -101,6 +101,36 @@ std::string ErrorPage() {
   return page + "</body></html>\r\n";
 }
 
+// Where a frame past from begins: the stream's opening bytes, and a cut there no cut.
+std::size_t FrameStartFrom(const Bytes& whole, std::size_t from) {
+  std::size_t at = from;
+  while (at + 2 < whole.size() &&
+         !(std::equal(whole.begin(), whole.begin() + 2, whole.begin() + std::ptrdiff_t(at)) &&
+           !decodekit::RawFramesLength(whole.data(), at).cut))
+    ++at;
+  return at;
+}
+
+// An ID3v2.3 tag of size bytes, its padding zeros.
+Bytes PaddedId3v2(std::size_t size) {
+  const std::size_t body = size - 10;
+  Bytes tag = {'I', 'D', '3', 3, 0, 0, std::uint8_t(body >> 21 & 0x7F),
+               std::uint8_t(body >> 14 & 0x7F), std::uint8_t(body >> 7 & 0x7F),
+               std::uint8_t(body & 0x7F)};
+  tag.resize(size, 0);
+  return tag;
+}
+
+// An extended ID3v1 block, its fields padded with spaces as taggers write them, and the ID3v1
+// tag it stands before.
+Bytes ExtendedId3v1() {
+  std::string block = "TAG+";
+  for (const char* field : {"A long title", "A long artist", "A long album"})
+    block += std::string(field) + std::string(60 - std::string(field).size(), ' ');
+  block += std::string(1, '\0') + "Classical" + std::string(21, ' ') + "000:00000:00";
+  return Joined(Text(block), Joined(Text("TAG"), Bytes(125, ' ')));
+}
+
 TEST_F(RawFramesLength, AWholeStreamWithTagsOrZerosAfterItIsNeverCalledCut) {
   const Bytes id3v1 = Joined(Text("TAG"), Bytes(125, ' '));
   const Bytes ape_footer =
@@ -119,6 +149,14 @@ TEST_F(RawFramesLength, AWholeStreamWithTagsOrZerosAfterItIsNeverCalledCut) {
         {"512 zeros after", Joined(whole, Bytes(512, 0))},
         {"2,048 zeros after", Joined(whole, Bytes(2048, 0))},
         {"2,048 zeros and an ID3v1 tag after", Joined(Joined(whole, Bytes(2048, 0)), id3v1)},
+        // A copy rounded up to its cluster (exFAT and FAT32 on large cards, disc images, a
+        // recovery to the last cluster): zeros from the last frame's end, however many.
+        {"12 KiB of zeros after", Joined(whole, Bytes(12 * 1024, 0))},
+        {"32 KiB of zeros after", Joined(whole, Bytes(32 * 1024, 0))},
+        {"zeros to its next 64 KiB after", Joined(whole, Bytes(65536 - whole.size() % 65536, 0))},
+        {"12 KiB of zeros and an ID3v1 tag after",
+         Joined(Joined(whole, Bytes(12 * 1024, 0)), id3v1)},
+        {"an extended ID3v1 block and its ID3v1 tag after", Joined(whole, ExtendedId3v1())},
         {"a Lyrics3 tag and an ID3v1 tag after",
          Joined(Joined(whole, Text("LYRICSBEGIN[ar:A singer]\r\n[00:01.00]The first line of "
                                    "the song\r\nLYRICSEND")),
@@ -173,8 +211,43 @@ TEST_F(RawFramesLength, ZerosFromAPieceToTheEndAreACutOfTheirOwnLength) {
       EXPECT_TRUE(length.cut) << w.name << " zeroed from " << part;
       // The 8 s tone, and the frames its writer adds at either end.
       EXPECT_NEAR(length.whole_seconds, 8.05, 0.3) << w.name << " zeroed from " << part;
-      EXPECT_EQ(length.estimated, !OfOneSize(w)) << w.name << " zeroed from " << part;
+      // Nothing in the stream names it: it is reckoned from the bytes.
+      EXPECT_TRUE(length.estimated) << w.name << " zeroed from " << part;
     }
+  }
+}
+
+// A download stopped one to three bytes into a frame's header, its file made at full size:
+// writers end on a whole frame or a tag, never on a sync word. And zeros from a frame's end are
+// a download's where that end is a piece boundary.
+TEST_F(RawFramesLength, ADownloadStoppedInsideAHeaderOrAtAPieceBoundaryIsACut) {
+  for (const Writer& w : kWriters) {
+    const Bytes whole = Make(w);
+    ASSERT_GT(whole.size(), 4000u) << w.name;
+    const std::size_t start = FrameStartFrom(whole, whole.size() / 2);
+    ASSERT_LT(start + 2, whole.size()) << w.name;
+    const auto stopped = [&](const Bytes& front, std::size_t kept) {
+      Bytes bytes = Joined(front, Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(start + kept)));
+      bytes.resize(front.size() + whole.size(), 0);
+      return bytes;
+    };
+    for (const std::size_t kept : {1, 2, 3}) {
+      const Bytes bytes = stopped({}, kept);
+      const decodekit::ContainerLength length = Measured(bytes, bytes.size());
+      EXPECT_TRUE(length.cut) << w.name << ", " << kept << " bytes into a header";
+      EXPECT_NEAR(length.whole_seconds, 8.05, 0.3) << w.name << ", " << kept << " bytes in";
+      // The platform decoder is given the whole frames alone.
+      ASSERT_EQ(length.resumed.size(), 1u) << w.name << ", " << kept << " bytes in";
+      EXPECT_EQ(length.resumed[0].from, 0u) << w.name;
+      EXPECT_EQ(length.resumed[0].to, start) << w.name << ", " << kept << " bytes in";
+    }
+    // A tag in front puts that frame's end on a piece boundary.
+    const std::size_t boundary = (start / kPiece + 2) * kPiece;
+    const Bytes at_boundary = stopped(PaddedId3v2(boundary - start), 0);
+    EXPECT_TRUE(Cut(at_boundary, at_boundary.size())) << w.name << ", zeros from a piece";
+    // Past the zero bytes a frame may end in (up to 244 of MP2's).
+    const Bytes off_boundary = stopped(PaddedId3v2(boundary - start + 1000), 0);
+    EXPECT_FALSE(Cut(off_boundary, off_boundary.size())) << w.name << ", zeros from a frame's end";
   }
 }
 

@@ -137,8 +137,7 @@ TEST_F(DecodeKitCodec, KnownSignalThroughEveryCodec) {
     EXPECT_EQ(from_memory.samples, decoded.samples);
 
     // Under any name: the extension in upper case, and a name that is not audio's at all,
-    // which only a signature in the content can place (MP3 without a tag has none).
-    const bool signed_content = std::string(codec.extension) != "mp3";
+    // which only a signature in the content can place (MP3's: its frames, one after another).
     for (const QString& name : {QString("SIGNAL.") + QString(codec.extension).toUpper(),
                                 QString("signal-%1.bin").arg(codec.extension)}) {
       SCOPED_TRACE(name.toStdString());
@@ -146,10 +145,6 @@ TEST_F(DecodeKitCodec, KnownSignalThroughEveryCodec) {
       QFile::remove(renamed);
       ASSERT_TRUE(QFile::copy(path, renamed));
       decodekit::DecodedAudio again;
-      if (!signed_content && name.endsWith(".bin")) {
-        EXPECT_THROW(kit.Load(&again, renamed.toStdString()), std::runtime_error);
-        continue;
-      }
       kit.Load(&again, renamed.toStdString());
       EXPECT_EQ(again.samples, decoded.samples);
     }
@@ -244,6 +239,11 @@ TEST(DecoderTable, CodecOfContentReadsSignaturesNotNames) {
   const std::string adts = frames(std::string("\xff\xf1\x60\x40\x02\x1f\xfc", 7), 16);
   const std::string ac3 = frames(std::string("\x0b\x77\0\0\x00\x40", 6), 128);
   const std::string mp2 = frames(std::string("\xff\xfd\x80\x00", 4), 417);
+  // MP3 at 128 kbit/s and 44.1 kHz: its frames of 417 bytes, four in a row, or three and
+  // then bytes that are no header.
+  const std::string mp3_frame = std::string("\xff\xfb\x90\x00", 4) + std::string(413, '\0');
+  const std::string mp3 = mp3_frame + mp3_frame + mp3_frame + mp3_frame;
+  const std::string mp3_three = mp3_frame + mp3_frame + mp3_frame + std::string(4, 'x');
   struct Case {
     const char* name;
     std::vector<std::uint8_t> content;
@@ -265,6 +265,9 @@ TEST(DecoderTable, CodecOfContentReadsSignaturesNotNames) {
       {"ADTS after an ID3 tag", bytes(id3 + adts), ""},
       {"AC-3 after an ID3 tag", bytes(id3 + ac3), ""},
       {"MP2 after an ID3 tag", bytes(id3 + mp2), ""},
+      {"MP3 frames, untagged", bytes(mp3), "mp3"},
+      {"three MP3 frames, untagged", bytes(mp3_three), ""},
+      {"MP2 frames, untagged", bytes(mp2 + mp2), ""},
       {"MP4 after an ID3 tag", bytes(id3 + std::string("\0\0\0\x18", 4) + "ftypM4A "), ""},
       {"WavPack", bytes("wvpk\x20\0\0\0"), "wv"},
       {"Musepack 8", bytes("MPCK"), "mpc"},

@@ -438,11 +438,10 @@ TEST_F(Mp3Damage, TheFormatThatPlaysLongestIsTheSong) {
 }
 
 // A file that stops inside a frame of its stream is cut off there, which the record says
-// when no frame count does. So is one whose bytes go on as zeros from inside a frame, or as
-// more zeros than a writer pads with (a download left unfinished in a file made at its full
-// size), and one where text stands where the next frame should begin (a proxy's page after a
-// cut); at its one bit rate, the zeros' bytes are the time missing. A tag or a writer's few
-// zeros after the last whole frame are no sign of a cut.
+// when no frame count does. So is one whose bytes go on as zeros from inside a frame (a
+// download left unfinished in a file made at its full size), and one where text stands where the next frame should begin (a proxy's page after a
+// cut); at its one bit rate, the zeros' bytes are the time missing. A tag or zeros from the
+// last whole frame's end are no sign of a cut.
 TEST_F(Mp3Damage, AFileThatStopsInsideAFrameIsCutOff) {
   if (!HaveProgram("lame")) GTEST_SKIP() << "lame is not installed (scripts/install-deps.sh)";
   const Bytes song = Encoded("uncounted", kRate, false);
@@ -466,7 +465,8 @@ TEST_F(Mp3Damage, AFileThatStopsInsideAFrameIsCutOff) {
   };
   const std::string tag = "TAG" + std::string(125, ' ');
   const Case cases[] = {
-      {"the second half zeros", Bytes(song.size() - half, 0), true, whole_seconds},
+      // From a frame's end that is no piece boundary: a copy's zeros, however many.
+      {"the second half zeros", Bytes(song.size() - half, 0), false, -1},
       {"the second half text", Text(song.size() - half), true, -1},
       {"a tag after the first half", Bytes(tag.begin(), tag.end()), false, -1},
       {"512 zero bytes after the first half", Bytes(512, 0), false, -1},
