@@ -32,5 +32,19 @@ for folder in "${!allowed[@]}"; do
     esac
   done < <(grep -rnE --include='*.cpp' --include='*.h' '^\s*#\s*include "[a-z_]+/' "$folder" || true)
 done
+# Inside engine/, the audio readers' layers: the shared records and frame headers, then the
+# containers' walks, then the decoders and the opening of files.
+declare -A engine_below=(
+  [audiodata]="containers decodekit audio"
+  [containers]="decodekit audio"
+)
+for sub in "${!engine_below[@]}"; do
+  [ -d "engine/$sub" ] || continue
+  for above in ${engine_below[$sub]}; do
+    while IFS= read -r hit; do
+      echo "${hit%%:*} includes engine/$above/, which engine/$sub/ may not include"; status=1
+    done < <(grep -rnE --include='*.cpp' --include='*.h' "^\s*#\s*include \"engine/$above/" "engine/$sub" || true)
+  done
+done
 [ "$status" = 0 ] && echo "includes go only downward"
 exit "$status"

@@ -7,7 +7,7 @@
 
 #include "engine/audio/AnnouncedReaders.h"
 #include "engine/decodekit/DecoderTable.h"
-#include "engine/decodekit/Mp3Frames.h"
+#include "engine/audiodata/Mp3Frames.h"
 #include "engine/decodekit/Rf64Sizes.h"
 #include "engine/decodekit/UnwrittenSizes.h"
 

@@ -3,7 +3,7 @@
 
 #include "engine/audio/AnnouncedReaders.h"
 #include "engine/containers/OggEnding.h"
-#include "engine/decodekit/FlacFrames.h"
+#include "engine/audiodata/FlacFrames.h"
 
 namespace announced {
 

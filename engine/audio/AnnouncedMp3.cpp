@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/audio/AnnouncedReaders.h"
-#include "engine/decodekit/Mp3Frames.h"
+#include "engine/audiodata/Mp3Frames.h"
 
 namespace announced {
 

@@ -12,7 +12,7 @@
 #include "engine/audio/DecodeHelperStream.h"
 #include "engine/audio/JobMemory.h"
 #include "engine/audio/JobMessages.h"
-#include "engine/decodekit/DecodeLimits.h"
+#include "engine/audiodata/DecodeLimits.h"
 #include "engine/workers/CompletionFlag.h"
 #include "model/util/PathText.h"
 #include "model/job/TranscriptionJob.h"

@@ -11,7 +11,7 @@
 #include "engine/audio/DamagedSamples.h"
 #include "engine/audio/OggVorbisEncode.h"
 #include "engine/decodekit/DecoderTable.h"
-#include "engine/decodekit/HeldAudio.h"
+#include "engine/audiodata/HeldAudio.h"
 
 AudioClip::AudioClip()
     : codec_names{{0, "ogg"},  {1, "wav"}, {2, "wv"}, {3, "flac"},

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/decodekit/DecodedAudio.h"
+#include "engine/audiodata/DecodedAudio.h"
 
 // Plain record used for input audio, project audio and piano samples. Loading never throws
 // for bad audio or a failed allocation: it returns false and leaves the clip's audio as it

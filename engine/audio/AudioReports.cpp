@@ -8,7 +8,7 @@
 #include "engine/audio/AudioConversion.h"
 #include "engine/audio/JobMemory.h"
 #include "engine/audio/JobMessages.h"
-#include "engine/decodekit/HeldAudio.h"
+#include "engine/audiodata/HeldAudio.h"
 #include "model/job/TranscriptionJob.h"
 #include "model/language/Strings.h"
 

@@ -10,7 +10,7 @@
 #endif
 
 #include "engine/audio/MemoryLimits.h"
-#include "engine/decodekit/DecodeLimits.h"
+#include "engine/audiodata/DecodeLimits.h"
 #include "model/util/SystemStatus.h"
 
 namespace job_memory {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <stdexcept>
 
-#include "engine/decodekit/DecodeLimits.h"
+#include "engine/audiodata/DecodeLimits.h"
 
 decodekit::FileBuffer ReadFileBytes(const std::string& path, double max_bytes) {
   QFile file(QString::fromStdString(path));

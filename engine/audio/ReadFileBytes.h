@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "engine/decodekit/DecodedAudio.h"
+#include "engine/audiodata/DecodedAudio.h"
 
 // Reads a whole file for the decoding kit, held once in the buffer (what could be read of
 // it). Throws std::runtime_error with "file not found" when it cannot be opened, and

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/containers/AsfPackets.h"
-#include "engine/decodekit/LittleEndian.h"
+#include "engine/audiodata/LittleEndian.h"
 
 namespace decodekit {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/decodekit/LittleEndian.h"
+#include "engine/audiodata/LittleEndian.h"
 
 namespace decodekit {
 

@@ -16,7 +16,7 @@
 #include "engine/containers/TsPackets.h"
 #include "engine/containers/VocLength.h"
 #include "engine/containers/W64Length.h"
-#include "engine/decodekit/DecodeLimits.h"
+#include "engine/audiodata/DecodeLimits.h"
 
 namespace decodekit {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/decodekit/Mp3Frames.h"
+#include "engine/audiodata/Mp3Frames.h"
 
 namespace decodekit {
 

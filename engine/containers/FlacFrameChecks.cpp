@@ -1,6 +1,6 @@
 #include "engine/containers/FlacFrameChecks.h"
 
-#include "engine/decodekit/FlacFrames.h"
+#include "engine/audiodata/FlacFrames.h"
 
 namespace decodekit {
 

@@ -11,7 +11,7 @@
 #include "engine/containers/Mp4SampleSizes.h"
 #include "engine/containers/Mp4TopLevel.h"
 #include "engine/containers/Mp4Track.h"
-#include "engine/decodekit/HeldAudio.h"
+#include "engine/audiodata/HeldAudio.h"
 
 namespace decodekit {
 

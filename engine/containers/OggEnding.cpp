@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/decodekit/LittleEndian.h"
+#include "engine/audiodata/LittleEndian.h"
 
 namespace decodekit {
 namespace {

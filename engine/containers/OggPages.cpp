@@ -7,7 +7,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "engine/decodekit/LittleEndian.h"
+#include "engine/audiodata/LittleEndian.h"
 
 namespace decodekit {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/decodekit/Mp3Frames.h"
+#include "engine/audiodata/Mp3Frames.h"
 
 namespace decodekit {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/containers/CafPackets.h"
-#include "engine/decodekit/DecodeLimits.h"
+#include "engine/audiodata/DecodeLimits.h"
 #include "engine/decodekit/WavFormat.h"
 #include "engine/decodekit/ZeroTail.h"
 

@@ -9,11 +9,11 @@
 
 #include "engine/audio/ReadFileBytes.h"
 #include "engine/decodekit/CafDecoder.h"
-#include "engine/decodekit/DecodeLimits.h"
+#include "engine/audiodata/DecodeLimits.h"
 #include "engine/decodekit/AiffSound.h"
 #include "engine/decodekit/FlacDecoder.h"
 #include "engine/decodekit/Mp3Decoder.h"
-#include "engine/decodekit/Mp3Frames.h"
+#include "engine/audiodata/Mp3Frames.h"
 #include "engine/containers/ByteSource.h"
 #include "engine/containers/AsfLength.h"
 #include "engine/containers/AuLength.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/decodekit/AudioDecoder.h"
-#include "engine/decodekit/DecodedAudio.h"
+#include "engine/audiodata/DecodedAudio.h"
 
 namespace decodekit {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/decodekit/DecodeLimits.h"
+#include "engine/audiodata/DecodeLimits.h"
 
 namespace decodekit {
 

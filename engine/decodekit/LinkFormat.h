@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "engine/decodekit/DecodedAudio.h"
+#include "engine/audiodata/DecodedAudio.h"
 
 namespace decodekit {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/decodekit/DecodeLimits.h"
-#include "engine/decodekit/HeldAudio.h"
+#include "engine/audiodata/DecodeLimits.h"
+#include "engine/audiodata/HeldAudio.h"
 #include "engine/decodekit/Mp3Ending.h"
-#include "engine/decodekit/Mp3Frames.h"
+#include "engine/audiodata/Mp3Frames.h"
 #include "engine/decodekit/Mp3SideInfo.h"
 #include "engine/decodekit/OtherAudioFile.h"
 

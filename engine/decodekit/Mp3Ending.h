@@ -5,7 +5,7 @@
 // next frame should begin.
 #include <cstdint>
 
-#include "engine/decodekit/Mp3Frames.h"
+#include "engine/audiodata/Mp3Frames.h"
 
 namespace decodekit {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/decodekit/FrameChecksums.h"
+#include "engine/audiodata/FrameChecksums.h"
 
 namespace decodekit {
 namespace {

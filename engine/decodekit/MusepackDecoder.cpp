@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/decodekit/DecodeLimits.h"
+#include "engine/audiodata/DecodeLimits.h"
 #include "engine/decodekit/MemoryReader.h"
 
 namespace decodekit {

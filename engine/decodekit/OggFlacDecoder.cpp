@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/decodekit/DecodeLimits.h"
+#include "engine/audiodata/DecodeLimits.h"
 #include "engine/decodekit/FlacDecoder.h"
 #include "engine/decodekit/GappedReader.h"
 #include "engine/decodekit/OggGaps.h"

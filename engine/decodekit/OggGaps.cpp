@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/decodekit/HeldAudio.h"
-#include "engine/decodekit/LittleEndian.h"
+#include "engine/audiodata/HeldAudio.h"
+#include "engine/audiodata/LittleEndian.h"
 #include "engine/decodekit/OtherAudioFile.h"
 
 namespace decodekit {

@@ -7,7 +7,7 @@
 
 #include "engine/containers/OggEnding.h"
 #include "engine/containers/OggPages.h"
-#include "engine/decodekit/DecodedAudio.h"
+#include "engine/audiodata/DecodedAudio.h"
 
 namespace decodekit {
 

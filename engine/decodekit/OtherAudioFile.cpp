@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/decodekit/Mp3Frames.h"
+#include "engine/audiodata/Mp3Frames.h"
 
 namespace decodekit {
 namespace {

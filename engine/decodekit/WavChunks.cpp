@@ -6,10 +6,10 @@
 #include <exception>
 #include <iterator>
 
-#include "engine/decodekit/DecodeLimits.h"
-#include "engine/decodekit/HeldAudio.h"
-#include "engine/decodekit/LittleEndian.h"
-#include "engine/decodekit/Mp3Frames.h"
+#include "engine/audiodata/DecodeLimits.h"
+#include "engine/audiodata/HeldAudio.h"
+#include "engine/audiodata/LittleEndian.h"
+#include "engine/audiodata/Mp3Frames.h"
 #include "engine/decodekit/OtherAudioFile.h"
 #include "engine/decodekit/Rf64Sizes.h"
 #include "engine/decodekit/UnwrittenSizes.h"

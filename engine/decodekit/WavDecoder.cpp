@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/decodekit/DecodeLimits.h"
-#include "engine/decodekit/HeldAudio.h"
+#include "engine/audiodata/DecodeLimits.h"
+#include "engine/audiodata/HeldAudio.h"
 #include "engine/decodekit/Rf64Sizes.h"
 #include "engine/decodekit/WavChunks.h"
 #include "engine/decodekit/ZeroTail.h"

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/decodekit/DecodeLimits.h"
+#include "engine/audiodata/DecodeLimits.h"
 #include "engine/decodekit/G711.h"
-#include "engine/decodekit/LittleEndian.h"
+#include "engine/audiodata/LittleEndian.h"
 
 namespace decodekit {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/decodekit/LittleEndian.h"
+#include "engine/audiodata/LittleEndian.h"
 
 namespace decodekit {
 namespace {

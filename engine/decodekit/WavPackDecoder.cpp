@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/decodekit/DecodeLimits.h"
-#include "engine/decodekit/HeldAudio.h"
+#include "engine/audiodata/DecodeLimits.h"
+#include "engine/audiodata/HeldAudio.h"
 #include "engine/decodekit/MemoryReader.h"
 #include "engine/decodekit/WavPackBlocks.h"
 

@@ -11,7 +11,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/JobMemory.h"
 #include "engine/audio/JobMessages.h"
-#include "engine/decodekit/DecodeLimits.h"
+#include "engine/audiodata/DecodeLimits.h"
 #include "engine/playback/NoteMixer.h"
 #include "engine/playback/PianoSampleBank.h"
 #include "formats/midi/MidiNoteReader.h"

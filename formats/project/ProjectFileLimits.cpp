@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/decodekit/DecodeLimits.h"
+#include "engine/audiodata/DecodeLimits.h"
 #include "formats/project/QuietFieldWalk.h"
 #include "model/beats/BeatNumbering.h"
 #include "model/tables/PianoKeys.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/decodekit/DecodeLimits.h"
+#include "engine/audiodata/DecodeLimits.h"
 #include "formats/project/PvxdRecord.h"
 #include "model/beats/Beat.h"
 

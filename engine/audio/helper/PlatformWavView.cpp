@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/decodekit/LittleEndian.h"
+#include "engine/audiodata/LittleEndian.h"
 
 namespace {
 

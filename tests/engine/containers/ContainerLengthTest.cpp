@@ -20,7 +20,7 @@
 #include "common/UnfinishedDownloads.h"
 #include "engine/containers/ByteSource.h"
 #include "engine/containers/ContainerLength.h"
-#include "engine/decodekit/DecodedAudio.h"
+#include "engine/audiodata/DecodedAudio.h"
 #include "engine/decodekit/DecoderTable.h"
 #include "tests/engine/AudioFixtures.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/decodekit/CafDecoder.h"
-#include "engine/decodekit/DecodeLimits.h"
+#include "engine/audiodata/DecodeLimits.h"
 #include "engine/decodekit/DecoderTable.h"
 #include "tests/engine/AudioFixtures.h"
 

@@ -17,9 +17,9 @@
 #include "common/OggPageList.h"
 #include "engine/audio/AnnouncedAudio.h"
 #include "engine/audio/AudioClip.h"
-#include "engine/decodekit/DecodeLimits.h"
+#include "engine/audiodata/DecodeLimits.h"
 #include "engine/decodekit/DecoderTable.h"
-#include "engine/decodekit/HeldAudio.h"
+#include "engine/audiodata/HeldAudio.h"
 
 using namespace audiofixtures;
 

@@ -18,7 +18,7 @@
 #include "engine/audio/AnnouncedAudio.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/decodekit/DecoderTable.h"
-#include "engine/decodekit/HeldAudio.h"
+#include "engine/audiodata/HeldAudio.h"
 
 using namespace audiofixtures;
 

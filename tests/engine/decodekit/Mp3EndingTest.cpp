@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/decodekit/DecoderTable.h"
-#include "engine/decodekit/Mp3Frames.h"
+#include "engine/audiodata/Mp3Frames.h"
 #include "tests/engine/AudioFixtures.h"
 
 using namespace audiofixtures;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/decodekit/DecodedAudio.h"
+#include "engine/audiodata/DecodedAudio.h"
 #include "engine/decodekit/DecoderTable.h"
 #include "tests/engine/AudioFixtures.h"
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/decodekit/DecodedAudio.h"
+#include "engine/audiodata/DecodedAudio.h"
 
 namespace decodekit {
 

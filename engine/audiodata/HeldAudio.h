@@ -5,7 +5,7 @@
 // what the file holds was left out, the loss is told as a cut is: what was kept is transcribed,
 // what was left out is said, and a headless run ends with a problem. A repeat or a reorder
 // that loses nothing holds nothing more than was kept, so it is no loss.
-#include "engine/decodekit/DecodedAudio.h"
+#include "engine/audiodata/DecodedAudio.h"
 
 namespace decodekit {
 

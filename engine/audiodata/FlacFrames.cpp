@@ -1,10 +1,10 @@
-#include "engine/decodekit/FlacFrames.h"
+#include "engine/audiodata/FlacFrames.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/decodekit/FrameChecksums.h"
-#include "engine/decodekit/Mp3Frames.h"
+#include "engine/audiodata/FrameChecksums.h"
+#include "engine/audiodata/Mp3Frames.h"
 
 namespace decodekit {
 

@@ -1,4 +1,4 @@
-#include "engine/decodekit/Mp3Frames.h"
+#include "engine/audiodata/Mp3Frames.h"
 
 #include <algorithm>
 #include <cmath>

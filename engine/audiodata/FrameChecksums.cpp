@@ -1,4 +1,4 @@
-#include "engine/decodekit/FrameChecksums.h"
+#include "engine/audiodata/FrameChecksums.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "engine/decodekit/HeldAudio.h"
+#include "engine/audiodata/HeldAudio.h"
 
 namespace decodekit {
 

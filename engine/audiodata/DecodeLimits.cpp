@@ -1,4 +1,4 @@
-#include "engine/decodekit/DecodeLimits.h"
+#include "engine/audiodata/DecodeLimits.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/decodekit/DecodedAudio.h"
+#include "engine/audiodata/DecodedAudio.h"
 
 namespace decodekit {
 
