@@ -483,6 +483,16 @@ def main():
                         help="the second program of --compare (its decodeaudio beside it); "
                              "with --loss, each silent loss runs through it too, to say which "
                              "it told")
+    parser.add_argument("--run-memory-mb", type=float, default=320.0,
+                        help="with --loss, the peak memory a run of a damaged file may reach "
+                             "(from wait4, with the helper it waited for)")
+    parser.add_argument("--damaged", action="store_true",
+                        help="with --compare, also each source with a 16 KiB piece zeroed, "
+                             "every third piece zeroed and 16 KiB written twice, reported where "
+                             "--against reads less music or another length")
+    parser.add_argument("--forms", default="",
+                        help="with --compare, the writers' list of forms (shared/writers/"
+                             "forms.py beside the checkout unless named)")
     parser.add_argument("--decodeaudio", default="",
                         help="the decodeaudio tool for --loss (beside the program)")
     parser.add_argument("--leaks", action="store_true", help="LeakSanitizer on (slow)")

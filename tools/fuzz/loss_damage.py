@@ -189,10 +189,17 @@ def aligned_points(data):
 
 def preallocated(data, bounds, rng):
     """An incomplete download in a file made at its full size: zeros from a point to the end,
-    at a random byte or where a 16 KiB piece begins."""
+    at a random byte, where a 16 KiB piece begins, or 1-3 bytes after a unit the walk finds
+    begins (a frame's header begun and left unfinished: a piece boundary falls there now and
+    then)."""
     points = aligned_points(data)
-    if points and rng.random() < 0.5:
+    starts = [b for b in bounds if len(data) // 20 <= b < len(data) - 3]
+    choice = rng.random()
+    if points and choice < 1 / 3:
         at, where = rng.choice(points), " (a 16 KiB boundary)"
+    elif starts and choice < 2 / 3:
+        start, into = rng.choice(starts), rng.randint(1, 3)
+        at, where = start + into, " (%d bytes into the unit at byte %d)" % (into, start)
     else:
         at, where = rng.randrange(len(data) // 20, len(data)), ""
     return data[:at] + bytes(len(data) - at), \
@@ -317,6 +324,16 @@ def error_page(data, bounds, rng):
 def id3v1_tag():
     """As `printf 'TAG%-125s' 'A song'` writes it."""
     return b"TAG" + b"A song".ljust(125)
+
+
+def extended_id3v1_tag():
+    """The 227-byte extended tag (`TAG+`) taggers put before an ID3v1 tag: longer title,
+    artist and album, a speed, a genre and start and end times, its text padded with
+    spaces."""
+    tag = b"TAG+" + b"A song".ljust(60) + b"Someone".ljust(60) + b"An album".ljust(60) + \
+        b"\0" + b"Piano".ljust(30) + b"000:00" + b"003:30"
+    assert len(tag) == 227
+    return tag
 
 
 def ape_tag():
