@@ -1,8 +1,11 @@
-"""Undamaged files through two programs: every source of the loss table whose writers this
-machine has, plain and with each tail a reader must pass over (tags, the zeros writers pad
-with, a free box, a Void element), run through `-l` of each program and, where it exited 0,
-through the decodeaudio beside it. Prints each file whose runs differ in exit code, words,
-length or windows 20 dB down, as a table to paste in a note."""
+"""Two programs on the same files: every source of the loss table whose writers this machine
+has and every form of the writers' list (loss_forms), plain and with each tail a reader must
+pass over (tags, the zeros writers pad with and copies round up to, a free box, a Void
+element), run through `-l` of each program and, where it exited 0, through the decodeaudio
+beside it; with --damaged, each whole file also as downloads most often leave it. Prints each
+undamaged file whose runs differ in exit code, words, length or windows 20 dB down, and each
+damaged one where the second program reads less music or another length, as tables to paste
+in a note."""
 import concurrent.futures
 import os
 import shutil
