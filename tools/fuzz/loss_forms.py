@@ -8,6 +8,7 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 
@@ -107,22 +108,27 @@ def filled(command, source, out):
 
 
 def run_form(name, command, source, folder, env, timeout):
-    """The form's file, or None where its writer failed; its temporary folders stay in its
-    own."""
+    """(the form's file, None) or (None, why its writer failed). The writers run in a session
+    of their own, ended whole at the time limit, their temporary folders in the form's."""
     own = os.path.join(folder, re.sub(r"[^\w.-]", "_", name) + ".d")
     os.makedirs(os.path.join(own, "tmp"))
     out = os.path.join(own, name)
+    proc = subprocess.Popen(["bash", "-c", filled(command, source, out)], cwd=own,
+                            env=dict(env, TMPDIR=os.path.join(own, "tmp")),
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, start_new_session=True)
     try:
-        done = subprocess.run(["bash", "-c", filled(command, source, out)], cwd=own,
-                              env=dict(env, TMPDIR=os.path.join(own, "tmp")),
-                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.PIPE, timeout=timeout, start_new_session=True)
+        _, err = proc.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
-        return None
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.communicate()
+        return None, "its writer took longer than %.0f s" % timeout
     shutil.rmtree(os.path.join(own, "tmp"), ignore_errors=True)
-    if done.returncode != 0 or not os.path.exists(out) or not os.path.getsize(out):
-        return None
-    return out
+    if proc.returncode != 0 or not os.path.exists(out) or not os.path.getsize(out):
+        said = err.decode("utf-8", "replace").strip().splitlines()
+        return None, "its writer failed, exit %d%s" % (
+            proc.returncode, ": " + said[-1][:160] if said else "")
+    return out, None
 
 
 def packet_size(data):
@@ -194,10 +200,10 @@ def make_all(folder, list_path, env, timeout, pool, wanted=()):
     from them, and the forms left out with why."""
     source = make_source(folder)
     forms = [f for f in read_list(list_path) + EXTRA if not wanted or f[0] in wanted]
-    paths = list(pool.map(lambda form: run_form(form[0], form[1], source, folder, env, timeout),
-                          forms))
-    made = {name: path for (name, _), path in zip(forms, paths)}
-    left_out = ["%s (its writer failed)" % name for name, path in made.items() if not path]
+    ran = list(pool.map(lambda form: run_form(form[0], form[1], source, folder, env, timeout),
+                        forms))
+    made = {name: path for (name, _), (path, _) in zip(forms, ran)}
+    left_out = ["%s (%s)" % (name, why) for (name, _), (_, why) in zip(forms, ran) if why]
     files = [(name, path) for name, path in made.items() if path]
     files += derived(made, folder)
     return files, left_out
