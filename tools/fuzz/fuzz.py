@@ -478,7 +478,8 @@ def main():
                         help="variants per audio reader run again under other names")
     parser.add_argument("--readers", default="",
                         help="comma-separated names to run (all); with --loss or --compare, "
-                             "the sources' readers (the rows of the loss table)")
+                             "the sources' readers (the rows of the loss table); with "
+                             "--compare also the writers' forms, by their names")
     parser.add_argument("--loss", action="store_true",
                         help="judge what damaged files of every reader keep (the loss table)")
     parser.add_argument("--full", action="store_true", help="the loss table's long set")
