@@ -374,7 +374,7 @@ def main(runner, args, progress, sanitizer):
     repeated = [r for r in results if len(r[3]["outcomes"]) > 1]
     peak = max(results, key=lambda r: r[3]["peak mb"]) if results else None
     print("Damaged files of FLV, AVI, ASF, Matroska, MP4 and TS forms run %d times: %d of %d "
-          "differ. Runs past %.0f MB: %d; the highest peak %s." % (
+          "differ. Files with a run past %.0f MB: %d; the highest peak %s." % (
               loss_repeat.RUNS, sum(r[3]["runs differ"] for r in repeated), len(repeated),
               BOUND["mb"], total["past the bound"],
               "%.0f MB (%s, %s)" % (peak[3]["peak mb"], peak[0][0], peak[0][1]) if peak
