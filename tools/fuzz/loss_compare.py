@@ -27,11 +27,7 @@ def tails(family, length):
     end of a 32 or 64 KiB block, as cards' clusters and recovery tools round a file up)."""
     found = [("ID3v1", loss_damage.id3v1_tag()), ("APEv2", loss_damage.ape_tag()),
              ("512 zeros", bytes(512)), ("2,048 zeros", bytes(2048))]
-    for block in (32, 64):
-        if length % (block * 1024):
-            found.append(("zeros to a %d KiB block" % block, bytes(-length % (block * 1024))))
-    found += [("TAG+ and ID3v1", loss_damage.extended_id3v1_tag() + loss_damage.id3v1_tag()),
-              ("ID3v1 after 12 KiB of zeros", bytes(12 * 1024) + loss_damage.id3v1_tag())]
+    found += loss_damage.copy_tails(length)
     if family == "m4a":
         found.append(("a free box", b"\0\0\0\x10free" + bytes(8)))
     if family == "matroska":

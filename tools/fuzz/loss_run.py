@@ -127,7 +127,7 @@ def run_case(runner, decodeaudio, sources, case, timeout, keep):
     folder = os.path.join(runner.work, "runs", "%s-%s-%d" % (
         reader.replace(" ", "_"), kind.replace(" ", "_").replace(",", ""), index))
     os.makedirs(folder)
-    path = os.path.join(folder, "in." + extension)
+    path = os.path.join(folder, loss_sources.file_name("in", extension))
     with open(path, "wb") as f:
         f.write(data)
     facts = measure(runner, decodeaudio, path, folder, timeout)
@@ -169,8 +169,8 @@ def run_case(runner, decodeaudio, sources, case, timeout, keep):
     if (verdict in ("silent loss", "crash or hang") and index < KEPT_PER_CELL) or \
             facts["runs differ"] or facts["past the bound"]:
         kept = os.path.join(keep, "loss", reader.replace(" ", "_"),
-                            "%s-%d.%s" % (kind.replace(" ", "_").replace(",", ""), index,
-                                          extension))
+                            loss_sources.file_name("%s-%d" % (
+                                kind.replace(" ", "_").replace(",", ""), index), extension))
         os.makedirs(os.path.dirname(kept), exist_ok=True)
         shutil.copyfile(path, kept)
     shutil.rmtree(folder, ignore_errors=True)

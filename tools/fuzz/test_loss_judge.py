@@ -350,6 +350,19 @@ class DamageKinds(unittest.TestCase):
         self.assertEqual(where, {"in a header", "a piece boundary", "anywhere"})
 
 
+    def test_a_copys_or_taggers_tail_keeps_the_whole_file_before_it(self):
+        plain = bytes(range(1, 256)) * 400
+        tails = dict(loss_damage.copy_tails(len(plain)))
+        for seed in range(8):
+            damaged, recipe = loss_damage.copy_tail(plain, [], random.Random(seed))
+            with self.subTest(recipe):
+                self.assertEqual(damaged[:len(plain)], plain)
+                self.assertIn(damaged[len(plain):], tails.values())
+        # Nothing is lost to it: a run told damaged is a false alarm.
+        self.assertIn("a copy's or tagger's tail", loss_damage.NOTHING_LOST)
+        self.assertIn("a copy's or tagger's tail", [k[0] for k in loss_damage.KINDS])
+
+
 class RepeatedRuns(unittest.TestCase):
     def test_runs_of_one_file_differ_by_exit_words_or_length(self):
         whole = (0, (), 12016)
