@@ -1,7 +1,9 @@
 """The loss table: damaged copies of an undamaged file of every reader, each run through the
 program's -l and, where it exited 0 and said nothing, through decodeaudio --levels, and judged
 against the undamaged file's own run (loss_judge). Prints a table of reader by kind of damage
-and a line for every silent loss, with the recipe of its file; those files are kept."""
+and a line for every silent loss, with the recipe of its file; those files are kept. Damaged
+files of the resumed and timed forms run five times (loss_repeat), every run within a bound of
+memory; files whose runs differ or pass it get a line and are kept too."""
 import concurrent.futures
 import os
 import random
