@@ -40,6 +40,7 @@ TOOL_PACKAGES=(
   python3 python3-numpy python3-mido python3-mir-eval python3-torch
   fluidsynth fluid-soundfont-gm csound-soundfont
   sox vorbis-tools flac opus-tools wavpack lame musepack-tools
+  speex  # speexenc: the Ogg Speex forms of the writers' list that compare mode makes
   timidity freepats
   pulseaudio pulseaudio-utils
 

@@ -26,19 +26,25 @@ pieces, ranges missing, doubled or zeroed in the middle, flipped container field
 judged whole, told or a silent loss against the undamaged file's length and levels
 (decodeaudio --levels, beside the program unless --decodeaudio names it), and the share of the
 song each row read beside what ffmpeg decodes ("read on"). With --against, each silent loss
-also runs through that program, and the lines say which it told. A quick set by default,
---full for the long one:
+also runs through that program, and the lines say which it told. Damaged files of FLV, AVI,
+ASF, Matroska, MP4 and TS run five times, and files whose runs differ are reported; every run
+is held to a peak memory (--run-memory-mb, from wait4). A quick set by default, --full for
+the long one:
 
     python3 tools/fuzz/fuzz.py --loss --full --program build/bin/partivox --jobs 6
 
-With --compare it damages nothing: every undamaged source whose writers this machine has, and
-the same with an ID3v1 or APEv2 tag, 512 or 2,048 zeros, a free box (MP4 forms) or a Void
-element (Matroska forms) after it, runs through both programs, and each file whose runs differ
-in exit code, words, length or windows 20 dB down (decodeaudio --levels beside each program) is
-printed, ready to paste in a note (loss_compare.py):
+With --compare, every undamaged source whose writers this machine has and the forms of the
+writers' list (shared/writers/forms.py beside the checkout, or --forms) with the captures,
+splits, pipe writes and renamed MP3s made of them (loss_forms.py), and the same with the tails
+taggers and copies leave (tags, zeros, zeros to a 32 or 64 KiB block, a free box, a Void
+element), run through both programs, and each file whose runs differ in exit code, words,
+length or windows 20 dB down (decodeaudio --levels beside each program) is printed; with
+--damaged, each whole file also with a 16 KiB piece zeroed, every third zeroed and 16 KiB
+written twice, printed where --against reads less music or another length. Ready to paste in
+a note (loss_compare.py):
 
-    python3 tools/fuzz/fuzz.py --compare --program OLD/build/bin/partivox \\
-        --against build/bin/partivox --jobs 4
+    python3 tools/fuzz/fuzz.py --compare --damaged --program OLD/build/bin/partivox \\
+        --against build/bin/partivox --jobs 6
 
 Not part of the test suite: it takes minutes, and its figures go in docs/hostile-files.md.
 """
@@ -472,7 +478,8 @@ def main():
                         help="variants per audio reader run again under other names")
     parser.add_argument("--readers", default="",
                         help="comma-separated names to run (all); with --loss or --compare, "
-                             "the sources' readers (the rows of the loss table)")
+                             "the sources' readers (the rows of the loss table); with "
+                             "--compare also the writers' forms, by their names")
     parser.add_argument("--loss", action="store_true",
                         help="judge what damaged files of every reader keep (the loss table)")
     parser.add_argument("--full", action="store_true", help="the loss table's long set")
@@ -483,6 +490,16 @@ def main():
                         help="the second program of --compare (its decodeaudio beside it); "
                              "with --loss, each silent loss runs through it too, to say which "
                              "it told")
+    parser.add_argument("--run-memory-mb", type=float, default=320.0,
+                        help="with --loss, the peak memory a run of a damaged file may reach "
+                             "(from wait4, with the helper it waited for)")
+    parser.add_argument("--damaged", action="store_true",
+                        help="with --compare, also each source with a 16 KiB piece zeroed, "
+                             "every third piece zeroed and 16 KiB written twice, reported where "
+                             "--against reads less music or another length")
+    parser.add_argument("--forms", default="",
+                        help="with --compare, the writers' list of forms (shared/writers/"
+                             "forms.py beside the checkout unless named)")
     parser.add_argument("--decodeaudio", default="",
                         help="the decodeaudio tool for --loss (beside the program)")
     parser.add_argument("--leaks", action="store_true", help="LeakSanitizer on (slow)")

@@ -189,10 +189,17 @@ def aligned_points(data):
 
 def preallocated(data, bounds, rng):
     """An incomplete download in a file made at its full size: zeros from a point to the end,
-    at a random byte or where a 16 KiB piece begins."""
+    at a random byte, where a 16 KiB piece begins, or 1-3 bytes after a unit the walk finds
+    begins (a frame's header begun and left unfinished: a piece boundary falls there now and
+    then)."""
     points = aligned_points(data)
-    if points and rng.random() < 0.5:
+    starts = [b for b in bounds if len(data) // 20 <= b < len(data) - 3]
+    choice = rng.random()
+    if points and choice < 1 / 3:
         at, where = rng.choice(points), " (a 16 KiB boundary)"
+    elif starts and choice < 2 / 3:
+        start, into = rng.choice(starts), rng.randint(1, 3)
+        at, where = start + into, " (%d bytes into the unit at byte %d)" % (into, start)
     else:
         at, where = rng.randrange(len(data) // 20, len(data)), ""
     return data[:at] + bytes(len(data) - at), \
@@ -319,6 +326,16 @@ def id3v1_tag():
     return b"TAG" + b"A song".ljust(125)
 
 
+def extended_id3v1_tag():
+    """The 227-byte extended tag (`TAG+`) taggers put before an ID3v1 tag: longer title,
+    artist and album, a speed, a genre and start and end times, its text padded with
+    spaces."""
+    tag = b"TAG+" + b"A song".ljust(60) + b"Someone".ljust(60) + b"An album".ljust(60) + \
+        b"\0" + b"Piano".ljust(30) + b"000:00" + b"003:30"
+    assert len(tag) == 227
+    return tag
+
+
 def ape_tag():
     """An APEv2 tag of one item: a header, the item, a footer."""
     item = struct.pack("<II", 6, 0) + b"Title\0" + b"A song"
@@ -330,6 +347,22 @@ def ape_tag():
     return frame(has_header | is_header) + item + frame(has_header)
 
 
+def copy_tails(length):
+    """(name, bytes) of what copies and taggers leave after a whole file of that many bytes:
+    zeros to the end of a 32 or a 64 KiB block (cards' clusters, disc images and recovery
+    tools round a copy up; none where it ends on one), an extended tag and an ID3v1 tag, an
+    ID3v1 tag after zeros."""
+    found = [("zeros to a %d KiB block" % block, bytes(-length % (block * 1024)))
+             for block in (32, 64) if length % (block * 1024)]
+    return found + [("TAG+ and ID3v1", extended_id3v1_tag() + id3v1_tag()),
+                    ("ID3v1 after 12 KiB of zeros", bytes(12 * 1024) + id3v1_tag())]
+
+
+def copy_tail(data, bounds, rng):
+    name, tail = rng.choice(copy_tails(len(data)))
+    return data + tail, "%s (%d bytes) after the end" % (name, len(tail))
+
+
 def tags(data, bounds, rng):
     """Tags that taggers append after a whole file: ID3v1, APEv2, or APEv2 then ID3v1."""
     name, tail = rng.choice([("an ID3v1 tag", id3v1_tag()), ("an APEv2 tag", ape_tag()),
@@ -338,7 +371,7 @@ def tags(data, bounds, rng):
 
 
 # Kinds whose files still hold all their music: a run told damaged is a false alarm.
-NOTHING_LOST = {"tags after the end"}
+NOTHING_LOST = {"tags after the end", "a copy's or tagger's tail"}
 
 # (kind, function, variants in the quick set, in the full set). The cuts at boundaries are
 # made by the runner from the walk's offsets.
@@ -365,6 +398,7 @@ KINDS = [
     ("resumed at the wrong offset", resumed, 1, 6),
     ("error page after a cut", error_page, 1, 4),
     ("tags after the end", tags, 1, 6),
+    ("a copy's or tagger's tail", copy_tail, 1, 4),
     ("missing pieces", missing_pieces, 1, 6),
     ("a range missing in the middle", middle_missing, 1, 4),
     ("a range written twice in the middle", middle_twice, 1, 4),

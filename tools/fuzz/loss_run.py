@@ -1,7 +1,9 @@
 """The loss table: damaged copies of an undamaged file of every reader, each run through the
 program's -l and, where it exited 0 and said nothing, through decodeaudio --levels, and judged
 against the undamaged file's own run (loss_judge). Prints a table of reader by kind of damage
-and a line for every silent loss, with the recipe of its file; those files are kept."""
+and a line for every silent loss, with the recipe of its file; those files are kept. Damaged
+files of the resumed and timed forms run five times (loss_repeat), every run within a bound of
+memory; files whose runs differ or pass it get a line and are kept too."""
 import concurrent.futures
 import os
 import random
@@ -17,12 +19,14 @@ import numpy
 import loss_boundaries
 import loss_damage
 import loss_judge
+import loss_repeat
 import loss_sources
 
 LENGTH = re.compile(r"^AUDIO_LENGTH=(-?\d+) ms$", re.M)
 KEPT_PER_CELL = 3  # silent-loss files kept of each reader and kind
 PATTERNS = {}  # the caller's: lines that are no reason ("progress"), sanitizer reports
 OTHER = {}  # with --against, the program each silent loss runs through too
+BOUND = {"mb": loss_repeat.MEMORY_BOUND_MB}  # the peak a run may reach (--run-memory-mb)
 
 
 def run(runner, argv, home, timeout):
@@ -42,19 +46,25 @@ def measure(runner, decodeaudio, path, folder, timeout, levels=True):
     """What the program made of a file: verdict-ready facts, and its level track where it
     exited 0 and said nothing."""
     home = os.path.join(folder, "home")
-    code, out, err = run(runner, [runner.program, "-a", path, "-l"], home, timeout)
-    found = LENGTH.search(out)
-    facts = {"code": code, "said": [l for l in out.split("\n") if not PATTERNS["progress"].match(l)],
-             "ms": int(found.group(1)) if found else None, "levels": None,
-             "crash": code is None or code < 0 or code in (86, 87, 134, 139) or
-             bool(PATTERNS["sanitizer"].search(err))}
-    if levels and code == 0:
+    facts = program_run(runner, path, home, timeout)
+    if levels and facts["code"] == 0:
         track = os.path.join(folder, "levels.txt")
         code, out, err = run(runner, [decodeaudio, path, "--levels", track], home, timeout)
         if code == 0 and os.path.exists(track):
             facts["levels"] = loss_judge.read_levels(track)
     facts["ffmpeg ms"] = ffmpeg_ms(runner, path, home, timeout)
     return facts
+
+
+def program_run(runner, path, home, timeout):
+    """Exit, words, length and peak memory of one run of the program's -l."""
+    code, out, err, peak = loss_repeat.run_measured(
+        runner.env(home), [runner.program, "-a", path, "-l"], timeout)
+    found = LENGTH.search(out)
+    return {"code": code, "said": [l for l in out.split("\n") if not PATTERNS["progress"].match(l)],
+            "ms": int(found.group(1)) if found else None, "levels": None, "peak mb": peak,
+            "crash": code is None or code < 0 or code in (86, 87, 134, 139) or
+            bool(PATTERNS["sanitizer"].search(err))}
 
 
 def ffmpeg_ms(runner, path, home, timeout):
@@ -119,10 +129,21 @@ def run_case(runner, decodeaudio, sources, case, timeout, keep):
     folder = os.path.join(runner.work, "runs", "%s-%s-%d" % (
         reader.replace(" ", "_"), kind.replace(" ", "_").replace(",", ""), index))
     os.makedirs(folder)
-    path = os.path.join(folder, "in." + extension)
+    path = os.path.join(folder, loss_sources.file_name("in", extension))
     with open(path, "wb") as f:
         f.write(data)
     facts = measure(runner, decodeaudio, path, folder, timeout)
+    facts["outcomes"] = [loss_repeat.outcome(facts)]
+    if sources[reader]["family"] in loss_repeat.REPEATED_FAMILIES:
+        # Where the walk resumes and the times place the sound, a run must not depend on
+        # when the platform answers: the same bytes again, each run bounded alike.
+        for _ in range(loss_repeat.RUNS - 1):
+            again = program_run(runner, path, os.path.join(folder, "home"), timeout)
+            facts["outcomes"].append(loss_repeat.outcome(again))
+            facts["peak mb"] = max(facts["peak mb"], again["peak mb"])
+            facts["crash"] = facts["crash"] or again["crash"]
+    facts["runs differ"] = bool(loss_repeat.differing(facts["outcomes"]))
+    facts["past the bound"] = facts["peak mb"] > BOUND["mb"]
     source_ms = sum(sources[r][p + " facts"]["ms"] for r, p in parts)
     source_levels = numpy.concatenate([sources[r][p + " facts"]["levels"] for r, p in parts])
     if facts["crash"]:
@@ -147,10 +168,11 @@ def run_case(runner, decodeaudio, sources, case, timeout, keep):
         facts["other said"] = "exit %s: %s" % (code, " / ".join(
             l for l in out.split("\n") if not PATTERNS["progress"].match(l)) or "nothing said")
     kept = None
-    if verdict in ("silent loss", "crash or hang") and index < KEPT_PER_CELL:
+    if (verdict in ("silent loss", "crash or hang") and index < KEPT_PER_CELL) or \
+            facts["runs differ"] or facts["past the bound"]:
         kept = os.path.join(keep, "loss", reader.replace(" ", "_"),
-                            "%s-%d.%s" % (kind.replace(" ", "_").replace(",", ""), index,
-                                          extension))
+                            loss_sources.file_name("%s-%d" % (
+                                kind.replace(" ", "_").replace(",", ""), index), extension))
         os.makedirs(os.path.dirname(kept), exist_ok=True)
         shutil.copyfile(path, kept)
     shutil.rmtree(folder, ignore_errors=True)
@@ -224,19 +246,23 @@ def prepare(runner, decodeaudio, wanted, timeout, jobs):
 
 def table(results, sources):
     kinds = [k for k, _, _, _ in loss_damage.KINDS]
-    counts = ("runs", "whole", "told", "silent loss", "told, though whole", "crash or hang")
+    counts = ("runs", "whole", "told", "silent loss", "told, though whole", "crash or hang",
+              "runs differ", "past the bound")
     shares = ("read s", "source s", "ffmpeg read s", "ffmpeg source s")
     cells = {}
     for (reader, kind, *_), verdict, _, facts, *_ in results:
         cell = cells.setdefault((reader, kind), dict.fromkeys(counts + shares, 0))
         cell["runs"] += 1
         cell[verdict] += 1
+        cell["runs differ"] += facts["runs differ"]
+        cell["past the bound"] += facts["past the bound"]
         for key in shares:
             cell[key] += facts.get(key, 0.0)
     # Figures shown only where some run has them, in every cell then, so that they line up.
     extra = [v for v in counts[4:] if any(c[v] for c in cells.values())]
-    lines = ["Each cell: runs / whole / told / silent loss%s." % "".join(" / " + v
-                                                                        for v in extra),
+    lines = ["Each cell: runs / whole / told / silent loss%s." % "".join(
+                 " / " + (v if v != "past the bound" else "past %.0f MB" % BOUND["mb"])
+                 for v in extra),
              "Read on: the share of the undamaged songs' length that the program read of the "
              "damaged files (less what came out silent), beside the share ffmpeg decodes.",
              "", "| reader | " + " | ".join(kinds) + " | all | read on |",
@@ -281,6 +307,7 @@ def main(runner, args, progress, sanitizer):
     PATTERNS.update(progress=progress, sanitizer=sanitizer)
     if args.against:
         OTHER["program"] = os.path.abspath(args.against)
+    BOUND["mb"] = args.run_memory_mb
     decodeaudio = os.path.abspath(args.decodeaudio or
                                   os.path.join(os.path.dirname(runner.program), "decodeaudio"))
     wanted = set(args.readers.split(",")) if args.readers else set()
@@ -326,6 +353,14 @@ def main(runner, args, progress, sanitizer):
         elif verdict == "crash or hang":
             print("crash or hang: %s, %s: %s: exit %s%s" % (
                 reader, kind, recipe, facts["code"], " (kept %s)" % kept if kept else ""))
+        if facts["runs differ"]:
+            print("runs differ: %s, %s: %s: %s%s" % (
+                reader, kind, recipe, loss_repeat.describe(facts["outcomes"]),
+                " (kept %s)" % kept if kept else ""))
+        if facts["past the bound"]:
+            print("past %.0f MB: %s, %s: %s: a run peaked at %.0f MB%s" % (
+                BOUND["mb"], reader, kind, recipe, facts["peak mb"],
+                " (kept %s)" % kept if kept else ""))
     if OTHER:
         # Of each kind's silent losses, those the other program told: a column that shows a
         # form as silent is then not taken for one no build ever told.
@@ -338,7 +373,16 @@ def main(runner, args, progress, sanitizer):
         print("Silent losses told by %s: %s." % (OTHER["program"], "; ".join(
             "%s %d of %d" % (kind, by_kind[kind][1], by_kind[kind][0])
             for kind, *_ in loss_damage.KINDS if kind in by_kind) or "none to run"))
+    repeated = [r for r in results if len(r[3]["outcomes"]) > 1]
+    peak = max(results, key=lambda r: r[3]["peak mb"]) if results else None
+    print("Damaged files of FLV, AVI, ASF, Matroska, MP4 and TS forms run %d times: %d of %d "
+          "differ. Files with a run past %.0f MB: %d; the highest peak %s." % (
+              loss_repeat.RUNS, sum(r[3]["runs differ"] for r in repeated), len(repeated),
+              BOUND["mb"], total["past the bound"],
+              "%.0f MB (%s, %s)" % (peak[3]["peak mb"], peak[0][0], peak[0][1]) if peak
+              else "-"))
     print("%d runs in %.0f s, %s set, seed %d, program %s" % (
         total["runs"], time.time() - started, "full" if args.full else "quick", args.seed,
         args.program))
-    return 1 if total["crash or hang"] else 0
+    return 1 if total["crash or hang"] or total["runs differ"] or total["past the bound"] \
+        else 0

@@ -50,6 +50,12 @@ READERS = [
                                 "{in}"]),
     ("mp3 vbr", "mp3", "mp3", ["lame", "--quiet", "-V", "4", "{in}", "{out}"]),
     ("mp3 cbr untagged", "mp3", "mp3", ["lame", "--quiet", "-b", "128", "-t", "{in}", "{out}"]),
+    # The VBR MP3 under the names browsers give unfinished downloads, another format's, and
+    # none (a stream saved from a link): the bytes, not the name, choose its reader.
+    ("mp3 vbr as .mp3.part", "mp3", "mp3.part", None),
+    ("mp3 vbr as .mp3.crdownload", "mp3", "mp3.crdownload", None),
+    ("mp3 vbr as .wav", "mp3", "wav", None),
+    ("mp3 vbr under no name", "mp3", "", None),
     ("wavpack", "wavpack", "wv", ["wavpack", "-q", "-y", "{in}", "-o", "{out}"]),
     ("musepack", "musepack", "mpc", ["mpcenc", "--silent", "--overwrite", "{in}", "{out}"]),
     ("m4a", "m4a", "m4a", FFMPEG + ["-c:a", "aac", "-b:a", "128k", "{out}"]),
@@ -172,9 +178,16 @@ TAGGED = {"m4a fragmented id3v1": ("m4a fragmented", ID3V1),
 # Readers whose file is made from another reader's, and the tools that make it.
 DERIVED = {"bw64": ("rf64", []), "webm streamed opus": ("webm live opus", []),
            "webm live tagged": ("webm live opus", []), "wma with a gap": (None, ["ffmpeg"]),
-           "adts aac id3v2": ("adts aac", []),
+           "adts aac id3v2": ("adts aac", []), "mp3 vbr as .mp3.part": ("mp3 vbr", []),
+           "mp3 vbr as .mp3.crdownload": ("mp3 vbr", []), "mp3 vbr as .wav": ("mp3 vbr", []),
+           "mp3 vbr under no name": ("mp3 vbr", []),
            "mka opus laced join with a gap": (None, ["opusenc", "mkvmerge"]),
            "hls joined": (None, ["ffmpeg"]), "hls joined with a time jump": (None, ["ffmpeg"])}
+
+
+def file_name(stem, extension):
+    """A file's name of that stem and extension ("" for none)."""
+    return "%s.%s" % (stem, extension) if extension else stem
 
 
 def family_of(reader):
@@ -221,7 +234,7 @@ def make_gapped_wma(excerpt, out):
 def make_source(reader, excerpt, folder, name):
     """The excerpt in the reader's format; None where its encoder failed."""
     family, extension, command = next((f, e, c) for r, f, e, c in READERS if r == reader)
-    out = os.path.join(folder, "%s.%s" % (name, extension))
+    out = os.path.join(folder, file_name(name, extension))
     if reader in TAGGED:
         untagged, tag = TAGGED[reader]
         made = make_source(untagged, excerpt, folder, name + "-untagged")
@@ -250,6 +263,12 @@ def make_source(reader, excerpt, folder, name):
         return out
     if reader == "wma with a gap":
         return make_gapped_wma(excerpt, out)
+    if DERIVED.get(reader, (None,))[0] == "mp3 vbr":
+        mp3 = make_source("mp3 vbr", excerpt, folder, name + "-mp3")
+        if mp3 is None:
+            return None
+        open(out, "wb").write(open(mp3, "rb").read())
+        return out
     if reader == "adts aac id3v2":
         raw = make_source("adts aac", excerpt, folder, name + "-raw")
         if raw is None:

@@ -7,7 +7,9 @@ import numpy
 
 import loss_compare
 import loss_damage
+import loss_forms
 import loss_judge
+import loss_repeat
 
 
 def piece(seconds=6.0, seed=5):
@@ -171,6 +173,90 @@ class TwoProgramsCompared(unittest.TestCase):
             with self.subTest(what):
                 self.assertEqual(loss_compare.differences(a, b), expected)
 
+    def test_a_damaged_file_differs_where_b_reads_less_music_or_another_length(self):
+        mid = len(SOURCE) // 2
+        source = {"code": 0, "ms": 6000, "said": [], "levels": SOURCE}
+
+        def run(code=0, ms=6000, said=(), levels=SOURCE):
+            return {"code": code, "ms": ms, "said": list(said), "levels": levels}
+        told = ["The file is damaged in the middle of its stream."]
+        later = silenced(SOURCE, mid, mid + 60)
+        cases = [
+            # (what, run of A, run of B, what the row says or None)
+            ("the same", run(), run(), None),
+            # Rules may tell more: words and exit alone are no row.
+            ("told by B, read alike", run(), run(1, said=told), None),
+            ("read on by B, where A stopped", run(ms=3000, levels=SOURCE[:mid]), run(),
+             "longer"),
+            ("B stops at the damage", run(), run(1, 3000, told, SOURCE[:mid]),
+             "less music, shorter"),
+            # Its music silenced: the same length, less of the song.
+            ("B silences what A read", run(), run(levels=later), "less music"),
+            # A repeat read once where A read it twice: the same music, a shorter length.
+            ("a repeat read once by B", run(ms=7000, levels=numpy.concatenate(
+                [SOURCE[:mid], SOURCE[mid - 100:]])), run(), "shorter"),
+            ("refused by B", run(), run(1, None, told, None), "less music, no length"),
+            ("within a tenth of a second", run(), run(ms=6080), None),
+        ]
+        for what, a, b, expected in cases:
+            with self.subTest(what):
+                found = loss_compare.damaged_differences(a, b, source)
+                self.assertEqual(found and found[3], expected)
+
+    def test_a_tail_that_differs_as_its_whole_file_does_is_folded_into_its_row(self):
+        cut = ("0 / 1", "20000 / 20000", "", "nothing // The file ends after 20.0 s.")
+        other = ("0 / 1", "20000 / 20000", "", "nothing // The rest is missing.")
+        found = [
+            ("pipe.avi", "whole", None, cut), ("pipe.avi + ID3v1", "tail", "pipe.avi", cut),
+            ("pipe.avi + APEv2", "tail", "pipe.avi", cut),
+            ("pipe.avi + TAG+", "tail", "pipe.avi", other),
+            # A whole file read alike whose tail is told: the tail's own row.
+            ("raw.ac3", "whole", None, None), ("raw.ac3 + 64 KiB", "tail", "raw.ac3", other),
+            ("raw.ac3 + ID3v1", "tail", "raw.ac3", None),
+        ]
+        self.assertEqual(loss_compare.folded(found), [
+            ("pipe.avi (and with 2 tails alike)", cut), ("pipe.avi + TAG+", other),
+            ("raw.ac3 + 64 KiB", other)])
+
+    def test_the_tails_copies_and_taggers_leave(self):
+        id3v1 = loss_damage.id3v1_tag()
+        for length in (100000, 65536, 32768 * 3):
+            tails = dict(loss_compare.tails("mp3", length))
+            with self.subTest("rounded up", length=length):
+                for block in (32, 64):
+                    zeros = tails.get("zeros to a %d KiB block" % block)
+                    # None where the file already ends on a block.
+                    if length % (block * 1024):
+                        self.assertEqual(zeros, bytes(len(zeros)))
+                        self.assertEqual((length + len(zeros)) % (block * 1024), 0)
+                    else:
+                        self.assertIsNone(zeros)
+        tails = dict(loss_compare.tails("mp3", 1000))
+        extended = tails["TAG+ and ID3v1"]
+        self.assertEqual((extended[:4], len(extended), extended[227:]), (b"TAG+", 355, id3v1))
+        self.assertEqual(tails["ID3v1 after 12 KiB of zeros"], bytes(12288) + id3v1)
+
+    def test_the_damage_compare_mode_adds_falls_on_whole_pieces(self):
+        piece = loss_damage.BLOCK_OF_DOWNLOAD
+        data = bytes(range(1, 256)) * 1000  # no zero byte, 249 KB
+        pieces = range(0, len(data), piece)
+        zeroed = [at for at in pieces if loss_compare.piece_zeroed(data)[at:at + piece] !=
+                  data[at:at + piece]]
+        self.assertEqual(zeroed, [len(data) // 2 // piece * piece])
+        third = loss_compare.every_third_zeroed(data)
+        self.assertEqual([at for at in pieces if third[at:at + piece] != data[at:at + piece]],
+                         [at for at in pieces if at % (3 * piece) == piece and
+                          at + piece <= len(data)])
+        self.assertTrue(all(third[at:at + piece] == bytes(piece) for at in pieces
+                            if at % (3 * piece) == piece and at + piece <= len(data)))
+        twice = loss_compare.piece_twice(data)
+        at = zeroed[0]
+        self.assertEqual(twice, data[:at + piece] + data[at:at + piece] + data[at + piece:])
+        for damage in (loss_compare.piece_zeroed, loss_compare.every_third_zeroed,
+                       loss_compare.piece_twice):
+            with self.subTest("a file of fewer than three pieces", damage=damage.__name__):
+                self.assertIsNone(damage(data[:2 * piece]))
+
 
 class ShareRead(unittest.TestCase):
     def test_what_a_run_read_is_its_length_up_to_the_songs_less_what_came_out_silent(self):
@@ -238,6 +324,122 @@ class DamageKinds(unittest.TestCase):
                 # The three header bytes after the sync, or a clock's six.
                 self.assertTrue(1 <= offset <= 3 or (flipped[0] // 188 % 10 == 0 and
                                                      6 <= offset <= 11), recipe)
+
+
+    def test_a_download_made_at_full_size_stops_anywhere_even_in_a_header(self):
+        """Zeros from a point to the end: a random byte, a piece boundary, or 1-3 bytes into a
+        unit the walk found, where a header was begun and left unfinished."""
+        plain = bytes(range(1, 256)) * 1024
+        frames = list(range(0, len(plain), 417))  # a frame every 417 bytes
+        where = set()
+        for seed in range(30):
+            damaged, recipe = loss_damage.preallocated(plain, frames, random.Random(seed))
+            at = len(damaged.rstrip(b"\0"))
+            with self.subTest(recipe):
+                self.assertEqual(len(damaged), len(plain))
+                self.assertEqual(damaged[:at], plain[:at])
+                into = at - max(f for f in frames if f <= at)
+                if "bytes into the unit" in recipe:
+                    self.assertIn(into, (1, 2, 3))
+                    where.add("in a header")
+                elif "16 KiB boundary" in recipe:
+                    self.assertEqual(at % loss_damage.BLOCK_OF_DOWNLOAD, 0)
+                    where.add("a piece boundary")
+                else:
+                    where.add("anywhere")
+        self.assertEqual(where, {"in a header", "a piece boundary", "anywhere"})
+
+
+    def test_a_copys_or_taggers_tail_keeps_the_whole_file_before_it(self):
+        plain = bytes(range(1, 256)) * 400
+        tails = dict(loss_damage.copy_tails(len(plain)))
+        for seed in range(8):
+            damaged, recipe = loss_damage.copy_tail(plain, [], random.Random(seed))
+            with self.subTest(recipe):
+                self.assertEqual(damaged[:len(plain)], plain)
+                self.assertIn(damaged[len(plain):], tails.values())
+        # Nothing is lost to it: a run told damaged is a false alarm.
+        self.assertIn("a copy's or tagger's tail", loss_damage.NOTHING_LOST)
+        self.assertIn("a copy's or tagger's tail", [k[0] for k in loss_damage.KINDS])
+
+
+class RepeatedRuns(unittest.TestCase):
+    def test_runs_of_one_file_differ_by_exit_words_or_length(self):
+        whole = (0, (), 12016)
+        cases = [
+            # (what, the runs' outcomes, the distinct ones)
+            ("five alike", [whole] * 5, []),
+            ("one run of hours", [whole, whole, (1, ("without 8386.2 s",), 8400000), whole,
+                                  whole], [whole, (1, ("without 8386.2 s",), 8400000)]),
+            ("the same length, other words", [whole, (0, ("damaged",), 12016)],
+             [whole, (0, ("damaged",), 12016)]),
+            ("a hang among them", [whole, (None, (), None)], [whole, (None, (), None)]),
+            ("one run", [whole], []),
+        ]
+        for what, outcomes, distinct in cases:
+            with self.subTest(what):
+                self.assertEqual(loss_repeat.differing(outcomes), distinct)
+        line = loss_repeat.describe([whole, whole, (1, ("without 8386.2 s",), 8400000)])
+        self.assertEqual(line, "2 of 3: exit 0, 12016 ms, nothing said; 1 of 3: exit 1, "
+                               "8400000 ms, without 8386.2 s")
+
+    def test_a_run_is_measured_by_wait4_with_the_children_it_waited_for(self):
+        env = {"PATH": "/usr/bin:/bin"}
+        grow = "import sys; b = b'x' * (64 << 20); sys.stdout.write('AUDIO_LENGTH=1 ms')"
+        code, out, _, peak = loss_repeat.run_measured(
+            env, ["/usr/bin/python3", "-c", "import subprocess, sys; sys.exit(subprocess.run("
+                  "['/usr/bin/python3', '-c', %r]).returncode + 3)" % grow], 60)
+        self.assertEqual((code, out), (3, "AUDIO_LENGTH=1 ms"))
+        self.assertGreater(peak, 64)
+        code, _, _, _ = loss_repeat.run_measured(env, ["/bin/sleep", "30"], 0.2)
+        self.assertIsNone(code)
+
+
+def packets(count, size):
+    """TS packets (188 bytes) or M2TS packets (a 4-byte time, then the packet), numbered."""
+    return b"".join(bytes(size - 188) + bytes([0x47, k & 0xFF]) + bytes(186)
+                    for k in range(count))
+
+
+class WritersForms(unittest.TestCase):
+    def test_a_command_gets_our_source_and_output_where_it_names_s_and_o(self):
+        cases = [
+            ("sox S -e u-law O", "sox /w/song.wav -e u-law /w/out.au"),
+            ("speexenc -w --quiet S_16k.wav O", "speexenc -w --quiet /w/song.wav_16k.wav /w/out.au"),
+            ("gst-launch-1.0 -q filesrc location=S ! wavparse ! filesink location=O",
+             "gst-launch-1.0 -q filesrc location=/w/song.wav ! wavparse ! filesink "
+             "location=/w/out.au"),
+            ("ffmpeg -i S -f avi - > O", "ffmpeg -i /w/song.wav -f avi - > /w/out.au"),
+            # Other capitals and words that hold an S or an O stay as they are.
+            ("speexenc --comment ARTIST=Someone --title \"A Song\" S O",
+             "speexenc --comment ARTIST=Someone --title \"A Song\" /w/song.wav /w/out.au"),
+            ("d=$(mktemp -d); cat $d/s*.ts > O", "d=$(mktemp -d); cat $d/s*.ts > /w/out.au"),
+        ]
+        for command, filled in cases:
+            with self.subTest(command):
+                self.assertEqual(loss_forms.filled(command, "/w/song.wav", "/w/out.au"), filled)
+        for path in ("/w/a b.wav", "/w/$(rm -rf ~).wav", "/w/a;b.wav"):
+            with self.subTest("a path the shell would read", path=path):
+                with self.assertRaises(ValueError):
+                    loss_forms.filled("sox S O", path, "/w/out.au")
+
+    def test_captures_and_splits_end_on_packet_boundaries(self):
+        for size in (188, 192):
+            data = packets(1000, size)
+            with self.subTest("capture", size=size):
+                capture = loss_forms.captured(data)
+                self.assertEqual(len(capture) % size, 0)
+                self.assertEqual(capture[size - 188], 0x47)
+                self.assertIn(capture, data)
+                self.assertTrue(0 < len(capture) < len(data) - 2 * size)
+                self.assertNotEqual(capture[:size], data[:size])
+                self.assertNotEqual(capture[-size:], data[-size:])
+            with self.subTest("split", size=size):
+                parts = loss_forms.split_parts(data)
+                self.assertEqual(b"".join(parts), data)
+                self.assertEqual(len(parts), 3)
+                self.assertTrue(all(len(p) % size == 0 and p[size - 188] == 0x47 for p in parts))
+        self.assertIsNone(loss_forms.captured(b"RIFF" + bytes(4000)))
 
 
 class AtItsLevel(unittest.TestCase):
