@@ -5,7 +5,6 @@
 // block longer than its size's three bytes holds all its samples.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "engine/containers/VocLength.h"
 #include "engine/containers/W64Length.h"
 #include "tests/engine/AudioFixtures.h"
+#include "tests/engine/PcmWriters.h"
 
 namespace {
 
@@ -57,25 +57,11 @@ class SampleHeadersLength : public ::testing::Test {
       GTEST_SKIP() << "ffmpeg or sox is not installed (scripts/install-deps.sh)";
     ASSERT_TRUE(dir_.isValid());
     source_ = dir_.filePath("source.wav");
-    ASSERT_TRUE(RunEncoder("sox", {"-n", "-r", "22050", "-c", "2", "-b", "16", source_, "synth",
-                                   QString::number(kSeconds), "sine", "300-900", "vol", "0.5"}));
+    ASSERT_TRUE(pcmwriters::MakeSweep(source_, 22050, kSeconds));
   }
   Bytes Make(const Writer& w) {
-    const QString path = dir_.filePath(w.name);
-    if (w.piped) {
-      QProcess ffmpeg;
-      ffmpeg.setStandardOutputFile(path);
-      ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-i", source_} + w.arguments +
-                                 QStringList{"pipe:1"});
-      EXPECT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << w.name;
-      return ReadBytes(path);
-    }
-    const bool made =
-        w.sox ? RunEncoder("sox", QStringList{source_} + w.arguments + QStringList{path})
-              : RunEncoder("ffmpeg", QStringList{"-v", "error", "-y", "-i", source_} + w.arguments +
-                                         QStringList{path});
-    EXPECT_TRUE(made) << w.name;
-    return ReadBytes(path);
+    return pcmwriters::WrittenFrom(source_, dir_.filePath(w.name), w.sox, w.piped, w.arguments,
+                                   w.name);
   }
   QTemporaryDir dir_;
   QString source_;
@@ -251,8 +237,7 @@ TEST_F(SampleHeadersLength, AVocBlockLongerThanItsSizeCanNameIsHeldWhole) {
   constexpr double kLong = 200;  // 88,200 bytes a second: 17.6 MB
   const QString long_wav = dir_.filePath("long.wav");
   const QString long_voc = dir_.filePath("long.voc");
-  ASSERT_TRUE(RunEncoder("sox", {"-n", "-r", "22050", "-c", "2", "-b", "16", long_wav, "synth",
-                                 QString::number(kLong), "sine", "300-900", "vol", "0.5"}));
+  ASSERT_TRUE(pcmwriters::MakeSweep(long_wav, 22050, kLong));
   ASSERT_TRUE(RunEncoder("sox", {long_wav, "-e", "signed", "-b", "16", long_voc}));
   const Bytes voc = ReadBytes(long_voc);
   ASSERT_GT(voc.size(), std::size_t(1) << 24);

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <cstdint>
@@ -14,12 +13,11 @@
 #include <vector>
 
 #include "tests/engine/AudioFixtures.h"
+#include "tests/engine/PcmWriters.h"
 
 namespace {
 
 using audiofixtures::HaveProgram;
-using audiofixtures::ReadBytes;
-using audiofixtures::RunEncoder;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr double kSeconds = 4;
@@ -58,30 +56,11 @@ class SampleHeadersSound : public ::testing::Test {
       GTEST_SKIP() << "ffmpeg or sox is not installed (scripts/install-deps.sh)";
     ASSERT_TRUE(dir_.isValid());
     source_ = dir_.filePath("source.wav");
-    ASSERT_TRUE(
-        RunEncoder("sox", {"-n", "-r", QString::number(kRate), "-c", "2", "-b", "16", source_,
-                           "synth", QString::number(kSeconds), "sine", "300-900", "vol", "0.5"}));
+    ASSERT_TRUE(pcmwriters::MakeSweep(source_, kRate, kSeconds));
   }
   Bytes Make(const Writer& w) {
-    const QString path = dir_.filePath(w.name);
-    if (w.piped) {
-      QProcess writer;
-      writer.setStandardOutputFile(path);
-      if (w.sox) {
-        writer.start("sox", QStringList{source_} + w.arguments + QStringList{"-"});
-      } else {
-        writer.start("ffmpeg", QStringList{"-v", "error", "-i", source_} + w.arguments +
-                                   QStringList{"pipe:1"});
-      }
-      EXPECT_TRUE(writer.waitForFinished(60000) && writer.exitCode() == 0) << w.name;
-      return ReadBytes(path);
-    }
-    const bool made =
-        w.sox ? RunEncoder("sox", QStringList{source_} + w.arguments + QStringList{path})
-              : RunEncoder("ffmpeg", QStringList{"-v", "error", "-y", "-i", source_} + w.arguments +
-                                         QStringList{path});
-    EXPECT_TRUE(made) << w.name;
-    return ReadBytes(path);
+    return pcmwriters::WrittenFrom(source_, dir_.filePath(w.name), w.sox, w.piped, w.arguments,
+                                   w.name);
   }
   QTemporaryDir dir_;
   QString source_;
