@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <cstdint>
 #include <vector>
 
@@ -44,5 +45,30 @@ inline std::vector<std::uint8_t> WrittenFrom(const QString& source, const QStrin
   EXPECT_TRUE(made) << name;
   return audiofixtures::ReadBytes(path);
 }
+
+// The tests' fixture: the sweep at rate for seconds made in a folder of the test's own, and
+// each writer's form of it (a writer names its file, says sox or ffmpeg, piped or not, and
+// the arguments before the output).
+class SweepForms : public ::testing::Test {
+ protected:
+  SweepForms(int rate, double seconds) : rate_(rate), seconds_(seconds) {}
+  void SetUp() override {
+    if (!audiofixtures::HaveProgram("ffmpeg") || !audiofixtures::HaveProgram("sox"))
+      GTEST_SKIP() << "ffmpeg or sox is not installed (scripts/install-deps.sh)";
+    ASSERT_TRUE(dir_.isValid());
+    source_ = dir_.filePath("source.wav");
+    ASSERT_TRUE(MakeSweep(source_, rate_, seconds_));
+  }
+  template <class Writer>
+  std::vector<std::uint8_t> Make(const Writer& w) {
+    return WrittenFrom(source_, dir_.filePath(w.name), w.sox, w.piped, w.arguments, w.name);
+  }
+  QTemporaryDir dir_;
+  QString source_;
+
+ private:
+  int rate_;
+  double seconds_;
+};
 
 }  // namespace pcmwriters

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QString>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -20,7 +19,6 @@
 
 namespace {
 
-using audiofixtures::HaveProgram;
 using audiofixtures::ReadBytes;
 using audiofixtures::RunEncoder;
 using Bytes = std::vector<std::uint8_t>;
@@ -50,21 +48,9 @@ const Writer kWriters[] = {
     {"ffmpeg piped float.w64", Kind::kW64, false, {"-c:a", "pcm_f32le", "-f", "w64"}, false, true},
 };
 
-class SampleHeadersLength : public ::testing::Test {
+class SampleHeadersLength : public pcmwriters::SweepForms {
  protected:
-  void SetUp() override {
-    if (!HaveProgram("ffmpeg") || !HaveProgram("sox"))
-      GTEST_SKIP() << "ffmpeg or sox is not installed (scripts/install-deps.sh)";
-    ASSERT_TRUE(dir_.isValid());
-    source_ = dir_.filePath("source.wav");
-    ASSERT_TRUE(pcmwriters::MakeSweep(source_, 22050, kSeconds));
-  }
-  Bytes Make(const Writer& w) {
-    return pcmwriters::WrittenFrom(source_, dir_.filePath(w.name), w.sox, w.piped, w.arguments,
-                                   w.name);
-  }
-  QTemporaryDir dir_;
-  QString source_;
+  SampleHeadersLength() : SweepForms(22050, kSeconds) {}
 };
 
 decodekit::ContainerLength Measured(Kind kind, const Bytes& bytes) {
@@ -171,7 +157,7 @@ std::uint64_t StreamedBytes(const decodekit::ResumedStream& stream, std::size_t 
 // a zero where a block's type should stand is no terminator where zeros of a piece or whole
 // blocks follow; the stream read on holds each damaged stretch as samples at its time.
 TEST_F(SampleHeadersLength, AVocOfManyBlocksIsReadOnPastDamageAtItsTime) {
-  const Bytes whole = Make({"ffmpeg 16-bit.voc", Kind::kVoc, false, {"-f", "voc"}, false});
+  const Bytes whole = Make(Writer{"ffmpeg 16-bit.voc", Kind::kVoc, false, {"-f", "voc"}, false});
   ASSERT_GT(whole.size(), 500000u);
   const std::size_t piece = 16384;
   const std::size_t half = whole.size() / 2 / piece * piece;

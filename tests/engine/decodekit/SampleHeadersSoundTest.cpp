@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QString>
-#include <QTemporaryDir>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,7 +16,6 @@
 
 namespace {
 
-using audiofixtures::HaveProgram;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr double kSeconds = 4;
@@ -49,21 +47,9 @@ const Writer kWriters[] = {
     {"ffmpeg.voc", false, {}, false, 0},
 };
 
-class SampleHeadersSound : public ::testing::Test {
+class SampleHeadersSound : public pcmwriters::SweepForms {
  protected:
-  void SetUp() override {
-    if (!HaveProgram("ffmpeg") || !HaveProgram("sox"))
-      GTEST_SKIP() << "ffmpeg or sox is not installed (scripts/install-deps.sh)";
-    ASSERT_TRUE(dir_.isValid());
-    source_ = dir_.filePath("source.wav");
-    ASSERT_TRUE(pcmwriters::MakeSweep(source_, kRate, kSeconds));
-  }
-  Bytes Make(const Writer& w) {
-    return pcmwriters::WrittenFrom(source_, dir_.filePath(w.name), w.sox, w.piped, w.arguments,
-                                   w.name);
-  }
-  QTemporaryDir dir_;
-  QString source_;
+  SampleHeadersSound() : SweepForms(kRate, kSeconds) {}
 };
 
 bool Read(const std::string& name, const Bytes& bytes, decodekit::PcmSound& sound) {
