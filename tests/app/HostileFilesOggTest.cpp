@@ -10,8 +10,6 @@ using namespace hostilefiles_containers;
 
 namespace {
 
-constexpr std::size_t kPiece = 16 * 1024;
-
 constexpr char kReadOnce[] =
     "The file is damaged in the middle of its stream: *.* s were read, and *.* s of its music "
     "written twice, beginning at [89].* s, were read once.";

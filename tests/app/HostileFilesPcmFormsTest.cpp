@@ -11,8 +11,6 @@ using namespace hostilefiles_containers;
 
 namespace {
 
-constexpr std::size_t kPiece = 16 * 1024;
-
 std::vector<char> PieceZeroed(std::vector<char> bytes, std::size_t piece) {
   const std::size_t from = std::min(piece * kPiece, bytes.size());
   std::fill(bytes.begin() + std::ptrdiff_t(from),
@@ -82,11 +80,8 @@ TEST_F(HostileFiles, PcmFormsWrittenToAPipeOrDamagedKeepTheirTime) {
       {"voc, every third piece zeroed.voc", EveryThirdPieceZeroed(voc), 1, kDamagedSomewhere, 2000},
   };
   for (const Case& c : cases) {
-    ASSERT_FALSE(c.bytes.empty()) << c.name;
-    const QString path = In(QString("case ") + c.name);
-    ASSERT_TRUE(WriteFile(path, c.bytes));
-    const Outcome length = RunProgram({"-a", path, "-l"});
-    ExpectOutcome(length, c.exit_code, c.reason ? QString(c.reason) : QString(), c.name);
+    Outcome length;
+    ASSERT_NO_FATAL_FAILURE(MeasureCase(c.name, c.bytes, c.exit_code, c.reason, length));
     EXPECT_EQ(length.out.filter("AUDIO_LENGTH=").join('\n').toStdString(),
               QString("AUDIO_LENGTH=%1 ms").arg(c.ms).toStdString())
         << c.name;

@@ -10,8 +10,6 @@ using namespace hostilefiles_containers;
 
 namespace {
 
-constexpr std::size_t kPiece = 16 * 1024;
-
 constexpr char kReadTwice[] =
     "The file is damaged in the middle of its stream: *.* s were read, *.* s of its music twice, "
     "beginning at [6-9].* s.";
@@ -62,11 +60,8 @@ TEST_F(HostileFiles, AStreamableWebmDamagedInItsMiddleIsReadOnAndTold) {
       {"a block group's size with a bit flipped.webm", BlockGroupSizeFlipped(webm), 1, kDamagedSomewhere, 18, 20.1},
   };
   for (const Case& c : cases) {
-    ASSERT_FALSE(c.bytes.empty()) << c.name;
-    const QString path = In(QString("case ") + c.name);
-    ASSERT_TRUE(WriteFile(path, c.bytes));
-    const Outcome length = RunProgram({"-a", path, "-l"});
-    ExpectOutcome(length, c.exit_code, c.reason ? QString(c.reason) : QString(), c.name);
+    Outcome length;
+    ASSERT_NO_FATAL_FAILURE(MeasureCase(c.name, c.bytes, c.exit_code, c.reason, length));
     const QString said = length.out.join('\n');
     if (!c.reason) {
       EXPECT_TRUE(length.out.filter("The file").isEmpty()) << c.name << ": " << said.toStdString();
