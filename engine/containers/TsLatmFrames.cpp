@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/containers/LatmFrames.h"
+#include "engine/containers/TsPackets.h"
 
 namespace decodekit {
 
@@ -29,16 +30,6 @@ Layout LayoutOf(const std::uint8_t* data, std::size_t size) {
   return {};
 }
 
-int PidOf(const std::uint8_t* p) { return (p[1] & 0x1F) << 8 | p[2]; }
-
-// Where the payload of the packet at p begins; 0 where it carries none.
-std::size_t PayloadOf(const std::uint8_t* p) {
-  const int control = (p[3] >> 4) & 3;
-  if (!(control & 1)) return 0;
-  const std::size_t at = control & 2 ? 5 + std::size_t(p[4]) : 4;
-  return at < kPacket ? at : 0;
-}
-
 // The bytes a PES's header takes, where it is one of MPEG audio's with its optional header
 // whole in bytes; 0 otherwise.
 std::size_t PesHeaderOf(const std::uint8_t* pes, std::size_t bytes) {
@@ -51,7 +42,7 @@ std::size_t PesHeaderOf(const std::uint8_t* pes, std::size_t bytes) {
 
 // The packet at p opens a PES of MPEG audio whose payload opens with a LOAS frame's sync.
 bool OpensLoas(const std::uint8_t* p) {
-  const std::size_t payload = PayloadOf(p);
+  const std::size_t payload = TsPayloadOf(p);
   if (!(p[1] & 0x40) || payload == 0) return false;
   const std::size_t header = PesHeaderOf(p + payload, kPacket - payload);
   return header != 0 && payload + header + 2 <= kPacket && p[payload + header] == 0x56 &&
@@ -70,8 +61,8 @@ class Rewrite {
     for (; size_ - at >= layout_.stride; at += layout_.stride) {
       const std::uint8_t* p = data_ + at + layout_.lead;
       if (p[0] != kSync) break;  // damage the walk does not read past: kept as it is
-      if (sound_pid_ < 0 && OpensLoas(p)) sound_pid_ = PidOf(p);
-      if (PidOf(p) != sound_pid_) {
+      if (sound_pid_ < 0 && OpensLoas(p)) sound_pid_ = TsPidOf(p);
+      if (TsPidOf(p) != sound_pid_) {
         Copy(at);
         continue;
       }
@@ -96,7 +87,7 @@ class Rewrite {
   }
 
   void Sound(std::size_t at, const std::uint8_t* p) {
-    const std::size_t payload = PayloadOf(p);
+    const std::size_t payload = TsPayloadOf(p);
     const bool error = p[1] & 0x80;
     if (payload == 0 && !error) {
       CopySound(at);  // an adaptation field alone, as a clock reference comes

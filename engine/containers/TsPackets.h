@@ -13,6 +13,16 @@ namespace decodekit {
 // The bytes open with packets of one of the two sizes in a row, each opening with 0x47.
 bool IsTransportStream(const std::uint8_t* data, std::size_t size);
 
+// Of the 188-byte packet at packet: its stream's pid, and where its payload begins (0 where
+// it carries none). Inline: the tools that patch a stream's packets link no length walk.
+inline int TsPidOf(const std::uint8_t* packet) { return (packet[1] & 0x1F) << 8 | packet[2]; }
+inline std::size_t TsPayloadOf(const std::uint8_t* packet) {
+  const int control = (packet[3] >> 4) & 3;
+  if (!(control & 1)) return 0;
+  const std::size_t at = control & 2 ? 5 + std::size_t(packet[4]) : 4;
+  return at < 188 ? at : 0;
+}
+
 // Held: what the sound's PES packets cover by their times, each up to the next one's. Across a
 // join of two recordings (the counters starting again from 0 between two whole PES) or a
 // discontinuity the stream flags, where the times may jump anywhere, a PES lasts what its bytes

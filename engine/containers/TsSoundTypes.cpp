@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/containers/TsPackets.h"
+
 namespace decodekit {
 
 namespace {
@@ -24,21 +26,11 @@ std::uint32_t TableCrc(const std::uint8_t* data, std::size_t size) {
   return crc;
 }
 
-int PidOf(const std::uint8_t* p) { return (p[1] & 0x1F) << 8 | p[2]; }
-
-// Where the payload of the packet at p begins; 0 where it carries none.
-std::size_t PayloadOf(const std::uint8_t* p) {
-  const int control = (p[3] >> 4) & 3;
-  if (!(control & 1)) return 0;
-  const std::size_t at = control & 2 ? 5 + std::size_t(p[4]) : 4;
-  return at < kPacket ? at : 0;
-}
-
 // A program table section whole in the packet at p, its checksum right: where it begins
 // and ends in the packet, or {0, 0}.
 std::pair<std::size_t, std::size_t> TableIn(const std::uint8_t* p) {
   if (!(p[1] & 0x40)) return {0, 0};
-  const std::size_t payload = PayloadOf(p);
+  const std::size_t payload = TsPayloadOf(p);
   if (payload == 0) return {0, 0};
   const std::size_t at = payload + 1 + p[payload];
   if (at + 3 > kPacket || p[at] != kProgramTable) return {0, 0};
@@ -52,7 +44,7 @@ template <typename Each>
 void EachStream(const std::uint8_t* p, std::size_t at, std::size_t end, Each each) {
   std::size_t e = at + 12 + (std::size_t(p[at + 10] & 0x0F) << 8 | p[at + 11]);
   while (e + 5 <= end - 4) {
-    each(e, PidOf(p + e));
+    each(e, TsPidOf(p + e));
     e += 5 + (std::size_t(p[e + 3] & 0x0F) << 8 | p[e + 4]);
   }
 }
@@ -61,7 +53,7 @@ void EachStream(const std::uint8_t* p, std::size_t at, std::size_t end, Each eac
 // MPEG audio's and a frame's sync word follows its header; 0 for anything else.
 std::uint8_t SoundTypeIn(const std::uint8_t* p) {
   if (!(p[1] & 0x40)) return 0;
-  const std::size_t payload = PayloadOf(p);
+  const std::size_t payload = TsPayloadOf(p);
   if (payload == 0 || kPacket - payload < 11) return 0;
   const std::uint8_t* pes = p + payload;
   if (pes[0] != 0 || pes[1] != 0 || pes[2] != 1 || pes[3] < 0xC0 || pes[3] > 0xDF) return 0;
@@ -107,14 +99,14 @@ TsSoundTypes MisnamedSoundOf(const std::uint8_t* head, std::size_t size) {
     if (found.table_pid >= 0) return;
     const auto [at, end] = TableIn(p);
     if (end == 0) return;
-    found.table_pid = PidOf(p);
+    found.table_pid = TsPidOf(p);
     EachStream(p, at, end, [&](std::size_t e, int pid) {
       if (p[e] == kPrivateData) private_streams[pid] = 0;
     });
   });
   if (private_streams.empty()) return found;
   EachPacket(head, size, [&](const std::uint8_t* p) {
-    const auto stream = private_streams.find(PidOf(p));
+    const auto stream = private_streams.find(TsPidOf(p));
     if (stream != private_streams.end() && stream->second == 0) stream->second = SoundTypeIn(p);
   });
   for (const auto& [pid, type] : private_streams) {
@@ -128,7 +120,7 @@ std::vector<TsPatch> SoundTypedTables(const TsSoundTypes& types, const std::uint
   std::vector<TsPatch> patches;
   if (types.Empty()) return patches;
   EachPacket(data, size, [&](const std::uint8_t* p) {
-    if (PidOf(p) != types.table_pid) return;
+    if (TsPidOf(p) != types.table_pid) return;
     const auto [at, end] = TableIn(p);
     if (end == 0) return;
     std::vector<std::uint8_t> section(p + at, p + end);

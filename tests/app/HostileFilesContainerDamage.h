@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,9 @@
 namespace hostilefiles_containers {
 
 using namespace hostilefiles_encoders;
+
+// A download's piece, the bytes fetched (and lost, or written twice) at a time.
+inline constexpr std::size_t kPiece = 16 * 1024;
 
 inline constexpr char kEndsEarly[] = "The file ends after *.* s of the *.* s it announces.";
 inline constexpr char kNoneRead[] = "The file ends before any of its audio can be read: the rest is missing.";
@@ -132,7 +136,6 @@ inline std::vector<char> StoppedInsideAHeader(std::vector<char> bytes, std::size
 
 inline std::vector<char> PiecesZeroed(std::vector<char> bytes, double part, std::size_t step,
                                       double until = 1) {
-  constexpr std::size_t kPiece = 16384;
   const std::size_t end = std::size_t(double(bytes.size()) * until);
   for (std::size_t piece = std::size_t(double(bytes.size()) * part) / kPiece; piece * kPiece < end;
        piece += step) {

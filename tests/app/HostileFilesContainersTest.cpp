@@ -454,11 +454,8 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
        kEndsMidStream},
   };
   for (const Case& c : cases) {
-    ASSERT_FALSE(c.bytes.empty()) << c.name;
-    const QString path = In(QString("case ") + c.name);
-    ASSERT_TRUE(WriteFile(path, c.bytes));
-    const Outcome length = RunProgram({"-a", path, "-l"});
-    ExpectOutcome(length, c.exit_code, c.reason ? QString(c.reason) : QString(), c.name);
+    Outcome length;
+    ASSERT_NO_FATAL_FAILURE(MeasureCase(c.name, c.bytes, c.exit_code, c.reason, length));
     if (c.ms >= 0) {
       EXPECT_EQ(length.out.filter("AUDIO_LENGTH=").join('\n').toStdString(),
                 QString("AUDIO_LENGTH=%1 ms").arg(c.ms).toStdString())
@@ -479,7 +476,8 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
     if (c.reason == kNoneRead) continue;  // nothing was read to transcribe
     // What was read is transcribed.
     QFile::remove(Out("container.xml"));
-    const Outcome scored = RunProgram({"-a", path, "-x", Out("container.xml")});
+    const Outcome scored =
+        RunProgram({"-a", In(QString("case ") + c.name), "-x", Out("container.xml")});
     ExpectOutcome(scored, 1, c.reason, c.name);
     EXPECT_GT(QFileInfo(Out("container.xml")).size(), 0) << c.name;
   }

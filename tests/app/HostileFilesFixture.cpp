@@ -205,6 +205,15 @@ PvxdRecord HostileFiles::ValidProject() {
   return record;
 }
 
+void HostileFiles::MeasureCase(const char* name, const std::vector<char>& bytes, int exit_code,
+                               const char* reason, Outcome& length) {
+  ASSERT_FALSE(bytes.empty()) << name;
+  const QString path = In(QString("case ") + name);
+  ASSERT_TRUE(WriteFile(path, bytes));
+  length = RunProgram({"-a", path, "-l"});
+  ExpectOutcome(length, exit_code, reason ? QString(reason) : QString(), name);
+}
+
 void HostileFiles::WriteProject(const QString& path, const PvxdRecord& record) {
   const TaggedBytes bytes = WritePvxdRecord(record);
   ASSERT_TRUE(WriteFile(path, std::vector<char>(bytes.begin(), bytes.end())));

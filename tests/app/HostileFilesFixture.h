@@ -129,6 +129,11 @@ class HostileFiles : public ::testing::Test {
   Outcome RunProgramWithBytes(const std::vector<std::string>& args, long file_limit = 0,
                               int hang_s = kHangSeconds, const std::vector<std::string>& wrapper = {});
 
+  // A case's bytes written to a file of its own and measured by the program ("-l"), which ends
+  // with the exit code and reason given (ExpectOutcome); what it said in length.
+  void MeasureCase(const char* name, const std::vector<char>& bytes, int exit_code,
+                   const char* reason, Outcome& length);
+
   // From now on the program runs as the unprivileged user "nobody" (a test run by root
   // would otherwise read every file): the test's folders become that user's, and the program
   // and its language files are linked (or copied) into the test's own bin/, since the build

@@ -4,14 +4,11 @@
 #include <algorithm>
 #include <string>
 
-#include "HostileFilesFixture.h"
+#include "HostileFilesContainerDamage.h"
 
-using namespace hostilefiles;
+using namespace hostilefiles_containers;
 
 namespace {
-
-const int kToolBoundMs = testtime::Ms(120000);
-constexpr std::size_t kPiece = 16 * 1024;
 
 constexpr char kReadOnce[] =
     "The file is damaged in the middle of its stream: *.* s were read, and *.* s of its music "
@@ -21,22 +18,6 @@ constexpr char kLostAtHalf[] =
     "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
     "music that could not be decoded, beginning at [89].* s.";
 
-// A piece at half taken out, written twice (a resumed download), or zeroed.
-std::vector<char> Missing(std::vector<char> bytes) {
-  const auto half = bytes.begin() + std::ptrdiff_t(bytes.size() / 2);
-  bytes.erase(half, half + std::ptrdiff_t(kPiece));
-  return bytes;
-}
-std::vector<char> WrittenTwice(std::vector<char> bytes) {
-  const auto half = std::ptrdiff_t(bytes.size() / 2);
-  const std::vector<char> piece(bytes.begin() + half - std::ptrdiff_t(kPiece), bytes.begin() + half);
-  bytes.insert(bytes.begin() + half, piece.begin(), piece.end());
-  return bytes;
-}
-std::vector<char> Zeroed(std::vector<char> bytes) {
-  std::fill_n(bytes.begin() + std::ptrdiff_t(bytes.size() / 2), kPiece, char(0));
-  return bytes;
-}
 std::vector<char> Joined(std::vector<char> first, const std::vector<char>& second) {
   first.insert(first.end(), second.begin(), second.end());
   return first;
@@ -78,11 +59,11 @@ TEST_F(HostileFiles, OggSpeexDamageIsToldWhereItLiesAndTheMusicAfterKeepsItsTime
       {"chain of two files of one serial.spx", Joined(song, song), 0, nullptr, 40},
       {"chain of two files of two serials.spx", Joined(song, other), 0, nullptr, 32},
       // The pages written again are passed over, and told.
-      {"16 KiB at half written twice.spx", WrittenTwice(song), 1, kReadOnce, 20},
+      {"16 KiB at half written twice.spx", WrittenTwice(song, kPiece), 1, kReadOnce, 20},
       // The decoder goes on past pages lost as though nothing were missing: their silence is
       // put back where the granule positions say.
-      {"16 KiB missing at half.spx", Missing(song), 1, kLostAtHalf, 20},
-      {"16 KiB zeroed at half.spx", Zeroed(song), 1, kLostAtHalf, 20},
+      {"16 KiB missing at half.spx", Missing(song, kPiece), 1, kLostAtHalf, 20},
+      {"16 KiB zeroed at half.spx", Zeroed(song, kPiece), 1, kLostAtHalf, 20},
   };
   for (const Case& c : cases) {
     const QString path = In(QString("case ") + c.name);

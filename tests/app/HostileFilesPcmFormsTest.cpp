@@ -5,20 +5,11 @@
 #include <QProcess>
 #include <algorithm>
 
-#include "HostileFilesFixture.h"
+#include "HostileFilesContainerDamage.h"
 
-using namespace hostilefiles;
+using namespace hostilefiles_containers;
 
 namespace {
-
-const int kToolBoundMs = testtime::Ms(120000);
-constexpr std::size_t kPiece = 16 * 1024;
-
-constexpr char kDamaged[] =
-    "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
-    "music that could not be decoded, beginning at *.* s.";
-constexpr char kEndsMidStream[] =
-    "The file ends after *.* s, in the middle of its stream: the rest is missing.";
 
 std::vector<char> PieceZeroed(std::vector<char> bytes, std::size_t piece) {
   const std::size_t from = std::min(piece * kPiece, bytes.size());
@@ -81,19 +72,16 @@ TEST_F(HostileFiles, PcmFormsWrittenToAPipeOrDamagedKeepTheirTime) {
        0, nullptr, 2000},
       // The platform decoder gives 20 ms more of W64 than its samples hold.
       {"piped.w64", made("piped.w64", {"-f", "w64"}, true), 0, nullptr, 2020},
-      {"avi, one piece zeroed.avi", PieceZeroed(avi, 5), 1, kDamaged, 2000},
-      {"avi, every third piece zeroed.avi", EveryThirdPieceZeroed(avi), 1, kDamaged, 2000},
+      {"avi, one piece zeroed.avi", PieceZeroed(avi, 5), 1, kDamagedSomewhere, 2000},
+      {"avi, every third piece zeroed.avi", EveryThirdPieceZeroed(avi), 1, kDamagedSomewhere, 2000},
       {"song.voc", voc, 0, nullptr, 2000},
       {"voc, zeros from its fourth piece.voc", ZeroedFrom(voc, 3), 1, kEndsMidStream, 557},
-      {"voc, one piece zeroed.voc", PieceZeroed(voc, 5), 1, kDamaged, 2000},
-      {"voc, every third piece zeroed.voc", EveryThirdPieceZeroed(voc), 1, kDamaged, 2000},
+      {"voc, one piece zeroed.voc", PieceZeroed(voc, 5), 1, kDamagedSomewhere, 2000},
+      {"voc, every third piece zeroed.voc", EveryThirdPieceZeroed(voc), 1, kDamagedSomewhere, 2000},
   };
   for (const Case& c : cases) {
-    ASSERT_FALSE(c.bytes.empty()) << c.name;
-    const QString path = In(QString("case ") + c.name);
-    ASSERT_TRUE(WriteFile(path, c.bytes));
-    const Outcome length = RunProgram({"-a", path, "-l"});
-    ExpectOutcome(length, c.exit_code, c.reason ? QString(c.reason) : QString(), c.name);
+    Outcome length;
+    ASSERT_NO_FATAL_FAILURE(MeasureCase(c.name, c.bytes, c.exit_code, c.reason, length));
     EXPECT_EQ(length.out.filter("AUDIO_LENGTH=").join('\n').toStdString(),
               QString("AUDIO_LENGTH=%1 ms").arg(c.ms).toStdString())
         << c.name;

@@ -4,28 +4,15 @@
 #include <algorithm>
 #include <string>
 
-#include "HostileFilesFixture.h"
+#include "HostileFilesContainerDamage.h"
 
-using namespace hostilefiles;
+using namespace hostilefiles_containers;
 
 namespace {
-
-const int kToolBoundMs = testtime::Ms(120000);
-constexpr std::size_t kPiece = 16 * 1024;
 
 constexpr char kReadTwice[] =
     "The file is damaged in the middle of its stream: *.* s were read, *.* s of its music twice, "
     "beginning at [6-9].* s.";
-constexpr char kDamaged[] =
-    "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
-    "music that could not be decoded, beginning at *.* s.";
-
-std::vector<char> WrittenTwice(std::vector<char> bytes) {
-  const auto half = std::ptrdiff_t(bytes.size() / 2);
-  const std::vector<char> piece(bytes.begin() + half - std::ptrdiff_t(kPiece), bytes.begin() + half);
-  bytes.insert(bytes.begin() + half, piece.begin(), piece.end());
-  return bytes;
-}
 
 // The first block group after half whose size (eight bytes, as the muxer writes it) gets a bit
 // flipped that makes it run 256 KiB on, past the end of the file.
@@ -68,16 +55,13 @@ TEST_F(HostileFiles, AStreamableWebmDamagedInItsMiddleIsReadOnAndTold) {
   const Case cases[] = {
       {"streamable.webm", webm, 0, nullptr, 19.9, 20.1},
       // The clusters written again carry their times, which go back: read twice, and told.
-      {"16 KiB at half written twice.webm", WrittenTwice(webm), 1, kReadTwice, 20, 27},
+      {"16 KiB at half written twice.webm", WrittenTwice(webm, kPiece), 1, kReadTwice, 20, 27},
       // Not a cut: the clusters after it are whole, and are read on.
-      {"a block group's size with a bit flipped.webm", BlockGroupSizeFlipped(webm), 1, kDamaged, 18, 20.1},
+      {"a block group's size with a bit flipped.webm", BlockGroupSizeFlipped(webm), 1, kDamagedSomewhere, 18, 20.1},
   };
   for (const Case& c : cases) {
-    ASSERT_FALSE(c.bytes.empty()) << c.name;
-    const QString path = In(QString("case ") + c.name);
-    ASSERT_TRUE(WriteFile(path, c.bytes));
-    const Outcome length = RunProgram({"-a", path, "-l"});
-    ExpectOutcome(length, c.exit_code, c.reason ? QString(c.reason) : QString(), c.name);
+    Outcome length;
+    ASSERT_NO_FATAL_FAILURE(MeasureCase(c.name, c.bytes, c.exit_code, c.reason, length));
     const QString said = length.out.join('\n');
     if (!c.reason) {
       EXPECT_TRUE(length.out.filter("The file").isEmpty()) << c.name << ": " << said.toStdString();

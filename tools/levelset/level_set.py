@@ -193,20 +193,7 @@ def run(binary, path, home):
 def mp3_gain_raised(data, steps):
     """The middle frame's first granule's gain, first channel, raised (as the tests do)."""
     b = bytearray(data)
-    starts, at = [], 0
-    kbps = [[0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160],
-            [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320]]
-    if b[:3] == b'ID3':
-        at = 10 + (b[6] << 21 | b[7] << 14 | b[8] << 7 | b[9])
-    while at + 4 <= len(b) and b[at] == 0xFF and (b[at + 1] & 0xE6) == 0xE2:
-        mpeg1 = b[at + 1] >> 3 & 1
-        index, rate_index = b[at + 2] >> 4, b[at + 2] >> 2 & 3
-        if index in (0, 15) or rate_index == 3:
-            break
-        rate = [44100, 48000, 32000][rate_index] // (1 if mpeg1 else 2)
-        size = (144 if mpeg1 else 72) * kbps[mpeg1][index] * 1000 // rate + (b[at + 2] >> 1 & 1)
-        starts.append(at)
-        at += size
+    starts = mp3_evidence.frames(b)
     if len(starts) < 20:
         return None
     at = starts[len(starts) // 2]

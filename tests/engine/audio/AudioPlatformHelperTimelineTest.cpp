@@ -9,6 +9,20 @@
 using namespace audiotest;
 using namespace helper_matroska;
 
+namespace {
+
+// The mean level of the first channel of 44.1 kHz stereo from one second to another.
+double MeanLevel(const std::vector<std::int16_t>& samples, double from, double to) {
+  constexpr int kRate = 44100;
+  double sum = 0;
+  const std::size_t first = std::size_t(from * kRate), last = std::size_t(to * kRate);
+  for (std::size_t i = first; i < last && 2 * i < samples.size(); ++i)
+    sum += std::abs(double(samples[2 * i]));
+  return sum / double(last - first);
+}
+
+}  // namespace
+
 // Silence the helper placed at a gap stands in the decoded audio where it was placed, the
 // sound after it kept at its time, in a container whose blocks time the pause (a Matroska file
 // with none from 1 s to 2 s). In a container that times no pauses the sound follows on.
@@ -55,14 +69,6 @@ TEST_F(AudioDecoding, SoundAfterAGapInTheTimestampsKeepsItsTime) {
   if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh)";
   constexpr int kRate = 44100;
   const QString wav = File("sweep.wav", Wav16Bytes(kRate, 2, TestSignal(kRate, 2, 6 * kRate)));
-  // The mean level of the first channel from one second to another.
-  const auto level = [](const std::vector<std::int16_t>& samples, double from, double to) {
-    double sum = 0;
-    const std::size_t first = std::size_t(from * kRate), last = std::size_t(to * kRate);
-    for (std::size_t i = first; i < last && 2 * i < samples.size(); ++i)
-      sum += std::abs(double(samples[2 * i]));
-    return sum / double(last - first);
-  };
   struct Case {
     const char* name;
     QStringList codec;
@@ -94,9 +100,9 @@ TEST_F(AudioDecoding, SoundAfterAGapInTheTimestampsKeepsItsTime) {
     ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
     // Within the millisecond the containers' timestamps count in.
     EXPECT_NEAR(job->frame_count, whole_frames + 2 * kRate, kRate / 100);
-    EXPECT_GT(level(job->samples, 2.5, 2.9), 3000);
-    EXPECT_EQ(level(job->samples, 3.1, 4.9), 0);
-    EXPECT_GT(level(job->samples, 5.1, 5.5), 3000);
+    EXPECT_GT(MeanLevel(job->samples, 2.5, 2.9), 3000);
+    EXPECT_EQ(MeanLevel(job->samples, 3.1, 4.9), 0);
+    EXPECT_GT(MeanLevel(job->samples, 5.1, 5.5), 3000);
     // A measure that holds the gap among what the blocks hold tells it as music lost there.
     if (!messages_.empty()) {
       EXPECT_EQ(messages_,
@@ -113,13 +119,6 @@ TEST_F(AudioDecoding, SoundPastDamageInAFragmentedM4aKeepsItsTime) {
     GTEST_SKIP() << "ffmpeg or gst-launch-1.0 is not installed (scripts/install-deps.sh)";
   constexpr int kRate = 44100;
   const QString wav = File("sweep.wav", Wav16Bytes(kRate, 2, TestSignal(kRate, 2, 6 * kRate)));
-  const auto level = [](const std::vector<std::int16_t>& samples, double from, double to) {
-    double sum = 0;
-    const std::size_t first = std::size_t(from * kRate), last = std::size_t(to * kRate);
-    for (std::size_t i = first; i < last && 2 * i < samples.size(); ++i)
-      sum += std::abs(double(samples[2 * i]));
-    return sum / double(last - first);
-  };
   const QString muxed = dir_.filePath("muxed.m4a");
   ASSERT_TRUE(RunEncoder("gst-launch-1.0",
                          {"-q", "filesrc", "location=" + wav, "!", "wavparse", "!", "audioconvert",
@@ -154,10 +153,10 @@ TEST_F(AudioDecoding, SoundPastDamageInAFragmentedM4aKeepsItsTime) {
     Decode(job);
     ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
     EXPECT_NEAR(job->frame_count, 6 * kRate, kRate / 10);
-    EXPECT_GT(level(job->samples, 0.5, 2.0), 3000);
-    EXPECT_GT(level(job->samples, 4.5, 5.5), 3000);
+    EXPECT_GT(MeanLevel(job->samples, 0.5, 2.0), 3000);
+    EXPECT_GT(MeanLevel(job->samples, 4.5, 5.5), 3000);
     if (c.silent >= 0) {
-      EXPECT_EQ(level(job->samples, c.silent - 0.05, c.silent + 0.05), 0);
+      EXPECT_EQ(MeanLevel(job->samples, c.silent - 0.05, c.silent + 0.05), 0);
     }
     if (c.told) {
       ASSERT_EQ(messages_.size(), 1u);

@@ -4,47 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <QString>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/containers/LatmFrames.h"
-#include "tests/engine/AudioFixtures.h"
+#include "tests/engine/containers/LatmFixture.h"
 
 namespace {
 
-using audiofixtures::HaveProgram;
-using audiofixtures::ReadBytes;
-using audiofixtures::RunEncoder;
-using audiofixtures::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
-class LatmFrames : public ::testing::Test {
+class LatmFrames : public latm_fixture::LatmFixture {
  protected:
-  void SetUp() override {
-    if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh)";
-    ASSERT_TRUE(dir_.isValid());
-  }
-  Bytes Make(const QString& name, const QStringList& arguments) {
-    const QString path = dir_.filePath(name);
-    EXPECT_TRUE(RunEncoder("ffmpeg",
-                           QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=3"} +
-                               arguments + QStringList{path}))
-        << name.toStdString();
-    return ReadBytes(path);
-  }
+  LatmFrames() : LatmFixture(3) {}
   // The samples ffmpeg decodes from the bytes.
-  Bytes Decoded(const Bytes& bytes) {
-    const QString in = dir_.filePath("in.latm");
-    const QString out = dir_.filePath("out.raw");
-    WriteBytes(in, bytes);
-    EXPECT_TRUE(
-        RunEncoder("ffmpeg", {"-v", "error", "-y", "-f", "loas", "-i", in, "-f", "s16le", out}));
-    return ReadBytes(out);
-  }
-  QTemporaryDir dir_;
+  Bytes Decoded(const Bytes& bytes) { return DecodedAs("in.latm", {"-f", "loas"}, {}, bytes); }
 };
 
 // Each whole frame's first payload bit, which says it takes the format of one before.

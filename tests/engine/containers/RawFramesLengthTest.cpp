@@ -15,6 +15,7 @@
 
 #include "engine/containers/RawFramesLength.h"
 #include "tests/engine/AudioFixtures.h"
+#include "tests/engine/TagBytes.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ using audiofixtures::HaveProgram;
 using audiofixtures::ReadBytes;
 using audiofixtures::RunEncoder;
 using Bytes = std::vector<std::uint8_t>;
+using tagbytes::ExtendedId3v1;
+using tagbytes::PaddedId3v2;
 
 struct Writer {
   const char* name;
@@ -109,26 +112,6 @@ std::size_t FrameStartFrom(const Bytes& whole, std::size_t from) {
            !decodekit::RawFramesLength(whole.data(), at).cut))
     ++at;
   return at;
-}
-
-// An ID3v2.3 tag of size bytes, its padding zeros.
-Bytes PaddedId3v2(std::size_t size) {
-  const std::size_t body = size - 10;
-  Bytes tag = {'I', 'D', '3', 3, 0, 0, std::uint8_t(body >> 21 & 0x7F),
-               std::uint8_t(body >> 14 & 0x7F), std::uint8_t(body >> 7 & 0x7F),
-               std::uint8_t(body & 0x7F)};
-  tag.resize(size, 0);
-  return tag;
-}
-
-// An extended ID3v1 block, its fields padded with spaces as taggers write them, and the ID3v1
-// tag it stands before.
-Bytes ExtendedId3v1() {
-  std::string block = "TAG+";
-  for (const char* field : {"A long title", "A long artist", "A long album"})
-    block += std::string(field) + std::string(60 - std::string(field).size(), ' ');
-  block += std::string(1, '\0') + "Classical" + std::string(21, ' ') + "000:00000:00";
-  return Joined(Text(block), Joined(Text("TAG"), Bytes(125, ' ')));
 }
 
 TEST_F(RawFramesLength, AWholeStreamWithTagsOrZerosAfterItIsNeverCalledCut) {

@@ -5,9 +5,7 @@
 // block longer than its size's three bytes holds all its samples.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QString>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -17,10 +15,10 @@
 #include "engine/containers/VocLength.h"
 #include "engine/containers/W64Length.h"
 #include "tests/engine/AudioFixtures.h"
+#include "tests/engine/PcmWriters.h"
 
 namespace {
 
-using audiofixtures::HaveProgram;
 using audiofixtures::ReadBytes;
 using audiofixtures::RunEncoder;
 using Bytes = std::vector<std::uint8_t>;
@@ -50,35 +48,9 @@ const Writer kWriters[] = {
     {"ffmpeg piped float.w64", Kind::kW64, false, {"-c:a", "pcm_f32le", "-f", "w64"}, false, true},
 };
 
-class SampleHeadersLength : public ::testing::Test {
+class SampleHeadersLength : public pcmwriters::SweepForms {
  protected:
-  void SetUp() override {
-    if (!HaveProgram("ffmpeg") || !HaveProgram("sox"))
-      GTEST_SKIP() << "ffmpeg or sox is not installed (scripts/install-deps.sh)";
-    ASSERT_TRUE(dir_.isValid());
-    source_ = dir_.filePath("source.wav");
-    ASSERT_TRUE(RunEncoder("sox", {"-n", "-r", "22050", "-c", "2", "-b", "16", source_, "synth",
-                                   QString::number(kSeconds), "sine", "300-900", "vol", "0.5"}));
-  }
-  Bytes Make(const Writer& w) {
-    const QString path = dir_.filePath(w.name);
-    if (w.piped) {
-      QProcess ffmpeg;
-      ffmpeg.setStandardOutputFile(path);
-      ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-i", source_} + w.arguments +
-                                 QStringList{"pipe:1"});
-      EXPECT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << w.name;
-      return ReadBytes(path);
-    }
-    const bool made =
-        w.sox ? RunEncoder("sox", QStringList{source_} + w.arguments + QStringList{path})
-              : RunEncoder("ffmpeg", QStringList{"-v", "error", "-y", "-i", source_} + w.arguments +
-                                         QStringList{path});
-    EXPECT_TRUE(made) << w.name;
-    return ReadBytes(path);
-  }
-  QTemporaryDir dir_;
-  QString source_;
+  SampleHeadersLength() : SweepForms(22050, kSeconds) {}
 };
 
 decodekit::ContainerLength Measured(Kind kind, const Bytes& bytes) {
@@ -185,7 +157,7 @@ std::uint64_t StreamedBytes(const decodekit::ResumedStream& stream, std::size_t 
 // a zero where a block's type should stand is no terminator where zeros of a piece or whole
 // blocks follow; the stream read on holds each damaged stretch as samples at its time.
 TEST_F(SampleHeadersLength, AVocOfManyBlocksIsReadOnPastDamageAtItsTime) {
-  const Bytes whole = Make({"ffmpeg 16-bit.voc", Kind::kVoc, false, {"-f", "voc"}, false});
+  const Bytes whole = Make(Writer{"ffmpeg 16-bit.voc", Kind::kVoc, false, {"-f", "voc"}, false});
   ASSERT_GT(whole.size(), 500000u);
   const std::size_t piece = 16384;
   const std::size_t half = whole.size() / 2 / piece * piece;
@@ -251,8 +223,7 @@ TEST_F(SampleHeadersLength, AVocBlockLongerThanItsSizeCanNameIsHeldWhole) {
   constexpr double kLong = 200;  // 88,200 bytes a second: 17.6 MB
   const QString long_wav = dir_.filePath("long.wav");
   const QString long_voc = dir_.filePath("long.voc");
-  ASSERT_TRUE(RunEncoder("sox", {"-n", "-r", "22050", "-c", "2", "-b", "16", long_wav, "synth",
-                                 QString::number(kLong), "sine", "300-900", "vol", "0.5"}));
+  ASSERT_TRUE(pcmwriters::MakeSweep(long_wav, 22050, kLong));
   ASSERT_TRUE(RunEncoder("sox", {long_wav, "-e", "signed", "-b", "16", long_voc}));
   const Bytes voc = ReadBytes(long_voc);
   ASSERT_GT(voc.size(), std::size_t(1) << 24);

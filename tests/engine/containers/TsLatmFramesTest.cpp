@@ -6,48 +6,25 @@
 
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "engine/containers/ContainerLength.h"
 #include "engine/containers/TsLatmFrames.h"
-#include "tests/engine/AudioFixtures.h"
+#include "tests/engine/containers/LatmFixture.h"
 
 namespace {
 
-using audiofixtures::HaveProgram;
-using audiofixtures::ReadBytes;
-using audiofixtures::RunEncoder;
-using audiofixtures::WriteBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kSoundPid = 0x100;  // ffmpeg's first stream in a TS
 
-class TsLatmFrames : public ::testing::Test {
+class TsLatmFrames : public latm_fixture::LatmFixture {
  protected:
-  void SetUp() override {
-    if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh)";
-    ASSERT_TRUE(dir_.isValid());
-  }
-  Bytes Make(const QString& name, const QStringList& arguments) {
-    const QString path = dir_.filePath(name);
-    EXPECT_TRUE(RunEncoder("ffmpeg",
-                           QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=6"} +
-                               arguments + QStringList{path}))
-        << name.toStdString();
-    return ReadBytes(path);
-  }
+  TsLatmFrames() : LatmFixture(6) {}
   // The samples ffmpeg decodes from the bytes' sound.
-  Bytes Decoded(const Bytes& bytes) {
-    const QString in = dir_.filePath("in.ts");
-    const QString out = dir_.filePath("out.raw");
-    WriteBytes(in, bytes);
-    EXPECT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-i", in, "-map", "0:a", "-f", "s16le", out}));
-    return ReadBytes(out);
-  }
-  QTemporaryDir dir_;
+  Bytes Decoded(const Bytes& bytes) { return DecodedAs("in.ts", {}, {"-map", "0:a"}, bytes); }
 };
 
 // The sound's PES payloads, their headers left out, one after another: its LOAS stream. The

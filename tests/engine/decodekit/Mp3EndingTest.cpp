@@ -13,6 +13,7 @@
 #include "engine/decodekit/DecoderTable.h"
 #include "engine/audiodata/Mp3Frames.h"
 #include "tests/engine/AudioFixtures.h"
+#include "tests/engine/TagBytes.h"
 
 using namespace audiofixtures;
 
@@ -24,6 +25,9 @@ constexpr int kSeconds = 6;
 constexpr std::size_t kPiece = 16384;  // as download managers and torrent clients fetch
 
 using Bytes = std::vector<std::uint8_t>;
+using tagbytes::ExtendedId3v1;
+using tagbytes::Id3v1;
+using tagbytes::PaddedId3v2;
 
 Bytes Joined(Bytes first, const Bytes& second) {
   first.insert(first.end(), second.begin(), second.end());
@@ -33,8 +37,6 @@ Bytes Joined(Bytes first, const Bytes& second) {
 Bytes Part(const Bytes& bytes, std::size_t from, std::size_t to) {
   return Bytes(bytes.begin() + std::ptrdiff_t(from), bytes.begin() + std::ptrdiff_t(to));
 }
-
-Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 // Where each frame starts, past an ID3v2 tag in front.
 std::vector<std::size_t> FrameStarts(const Bytes& mp3) {
@@ -47,28 +49,6 @@ std::vector<std::size_t> FrameStarts(const Bytes& mp3) {
     at += std::size_t(frame.bytes);
   }
   return starts;
-}
-
-// An ID3v2.3 tag of size bytes, its padding zeros.
-Bytes PaddedId3v2(std::size_t size) {
-  const std::size_t body = size - 10;
-  Bytes tag = {'I', 'D', '3', 3, 0, 0, std::uint8_t(body >> 21 & 0x7F),
-               std::uint8_t(body >> 14 & 0x7F), std::uint8_t(body >> 7 & 0x7F),
-               std::uint8_t(body & 0x7F)};
-  tag.resize(size, 0);
-  return tag;
-}
-
-Bytes Id3v1() { return Joined(Text("TAG"), Bytes(125, ' ')); }
-
-// An extended ID3v1 block, its fields padded with spaces as taggers write them, and the ID3v1
-// tag it stands before.
-Bytes ExtendedId3v1() {
-  std::string block = "TAG+";
-  for (const std::string field : {"A long title", "A long artist", "A long album"})
-    block += field + std::string(60 - field.size(), ' ');
-  block += std::string(1, '\0') + "Classical" + std::string(21, ' ') + "000:00000:00";
-  return Joined(Text(block), Id3v1());
 }
 
 double Seconds(const decodekit::DecodedAudio& audio) {

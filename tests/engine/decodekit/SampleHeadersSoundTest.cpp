@@ -6,20 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QString>
-#include <QTemporaryDir>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "tests/engine/AudioFixtures.h"
+#include "tests/engine/PcmWriters.h"
 
 namespace {
 
-using audiofixtures::HaveProgram;
-using audiofixtures::ReadBytes;
-using audiofixtures::RunEncoder;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr double kSeconds = 4;
@@ -51,40 +47,9 @@ const Writer kWriters[] = {
     {"ffmpeg.voc", false, {}, false, 0},
 };
 
-class SampleHeadersSound : public ::testing::Test {
+class SampleHeadersSound : public pcmwriters::SweepForms {
  protected:
-  void SetUp() override {
-    if (!HaveProgram("ffmpeg") || !HaveProgram("sox"))
-      GTEST_SKIP() << "ffmpeg or sox is not installed (scripts/install-deps.sh)";
-    ASSERT_TRUE(dir_.isValid());
-    source_ = dir_.filePath("source.wav");
-    ASSERT_TRUE(
-        RunEncoder("sox", {"-n", "-r", QString::number(kRate), "-c", "2", "-b", "16", source_,
-                           "synth", QString::number(kSeconds), "sine", "300-900", "vol", "0.5"}));
-  }
-  Bytes Make(const Writer& w) {
-    const QString path = dir_.filePath(w.name);
-    if (w.piped) {
-      QProcess writer;
-      writer.setStandardOutputFile(path);
-      if (w.sox) {
-        writer.start("sox", QStringList{source_} + w.arguments + QStringList{"-"});
-      } else {
-        writer.start("ffmpeg", QStringList{"-v", "error", "-i", source_} + w.arguments +
-                                   QStringList{"pipe:1"});
-      }
-      EXPECT_TRUE(writer.waitForFinished(60000) && writer.exitCode() == 0) << w.name;
-      return ReadBytes(path);
-    }
-    const bool made =
-        w.sox ? RunEncoder("sox", QStringList{source_} + w.arguments + QStringList{path})
-              : RunEncoder("ffmpeg", QStringList{"-v", "error", "-y", "-i", source_} + w.arguments +
-                                         QStringList{path});
-    EXPECT_TRUE(made) << w.name;
-    return ReadBytes(path);
-  }
-  QTemporaryDir dir_;
-  QString source_;
+  SampleHeadersSound() : SweepForms(kRate, kSeconds) {}
 };
 
 bool Read(const std::string& name, const Bytes& bytes, decodekit::PcmSound& sound) {

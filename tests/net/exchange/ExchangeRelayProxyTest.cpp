@@ -6,6 +6,21 @@
 
 using namespace relay_test;
 
+namespace {
+
+// A relay through the proxy given, whose 401 is told as it stands and refused no login.
+void ExpectA401RefusingNoLogin(const QByteArray& proxy) {
+  ProxyVariables variables({{"https_proxy", proxy}});
+  ExchangeRelay relay;
+  ASSERT_TRUE(relay.Listen(QUrl("https://service.example/"), kUnbounded));
+  QTcpSocket client;
+  EXPECT_EQ(AskByName(client, relay, "service.example", 443).toHex(), kProxyFailed.toHex());
+  EXPECT_EQ(relay.ServiceFailure().toStdString(), "The proxy answered 401");
+  EXPECT_FALSE(refused_logins::Refused(relay.ServiceProxy()));
+}
+
+}  // namespace
+
 // Through a web proxy the relay asks for the tunnel itself, without the login the proxy's
 // address carries while the proxy has not asked for one, and relays once it is granted: what
 // the proxy sent after its answer too.
@@ -279,13 +294,7 @@ TEST(ExchangeRelay, ALoginRefusedIsNotGivenAgainInTheRun) {
   ASSERT_GT(unauthorized.port(), 0);
   {
     const QByteArray at = "127.0.0.1:" + QByteArray::number(unauthorized.port());
-    ProxyVariables variables({{"https_proxy", "http://user:secret@" + at}});
-    ExchangeRelay relay;
-    ASSERT_TRUE(relay.Listen(QUrl("https://service.example/"), kUnbounded));
-    QTcpSocket client;
-    EXPECT_EQ(AskByName(client, relay, "service.example", 443).toHex(), kProxyFailed.toHex());
-    EXPECT_EQ(relay.ServiceFailure().toStdString(), "The proxy answered 401");
-    EXPECT_FALSE(refused_logins::Refused(relay.ServiceProxy()));
+    ASSERT_NO_FATAL_FAILURE(ExpectA401RefusingNoLogin("http://user:secret@" + at));
   }
   refused_logins::ForgetAll();
 }
@@ -304,13 +313,7 @@ TEST(ExchangeRelay, A401ToNtlmsNegotiateRefusesNoLogin) {
   const QByteArray at = "127.0.0.1:" + QByteArray::number(proxy.port());
   for (int exchange = 0; exchange < 2; ++exchange) {
     SCOPED_TRACE(exchange);
-    ProxyVariables variables({{"https_proxy", "http://CORP%5Cuser:secret@" + at}});
-    ExchangeRelay relay;
-    ASSERT_TRUE(relay.Listen(QUrl("https://service.example/"), kUnbounded));
-    QTcpSocket client;
-    EXPECT_EQ(AskByName(client, relay, "service.example", 443).toHex(), kProxyFailed.toHex());
-    EXPECT_EQ(relay.ServiceFailure().toStdString(), "The proxy answered 401");
-    EXPECT_FALSE(refused_logins::Refused(relay.ServiceProxy()));
+    ASSERT_NO_FATAL_FAILURE(ExpectA401RefusingNoLogin("http://CORP%5Cuser:secret@" + at));
   }
   EXPECT_EQ(proxy.Seen(), (std::vector<std::string>{"1:", "1:NTLM negotiate", "2:", "2:NTLM negotiate"}));
   refused_logins::ForgetAll();
