@@ -159,6 +159,8 @@ class Audio : public QObject {
   // Says that read_seconds were read with twice_seconds of them a second time, from
   // from_seconds of the song (not negative), as a range of the file written twice reads.
   void TellReadTwice(double read_seconds, double twice_seconds, double from_seconds);
+  // Frames lost at at_seconds of the song, how many nothing in the file says.
+  void TellFramesLost(double read_seconds, double at_seconds);
   // Music written twice in the file (a resumed download) that was read once.
   void TellTwicePassedOver(double read_seconds, double twice_seconds, double from_seconds);
 
@@ -206,6 +208,7 @@ class Audio : public QObject {
   double platform_held_seconds_ = -1;
   // Where the first of what it holds that a decoder leaves out lies, or -1 (the same).
   double platform_missing_from_ = -1;
+  double platform_frames_lost_at_ = -1;  // AudioClip::frames_lost_at_seconds
   std::vector<std::pair<double, double>> platform_dropped_;  // AudioClip::dropped_seconds
   double platform_zeros_from_seconds_ = -1;  // AudioClip::zeros_from_seconds
   bool platform_held_apart_ = false;

@@ -45,6 +45,7 @@ bool AudioClip::LoadFile(const std::string& path, double memory_budget_bytes) {
   whole_seconds = decoded->whole_seconds;
   held_cut = decoded->held_cut;
   missing_from_seconds = decoded->missing_from_seconds;
+  frames_lost_at_seconds = decoded->frames_lost_at_seconds;
   dropped_seconds = decoded->dropped_seconds;
   whole_estimated = decoded->whole_estimated;
   resumed_stream = decoded->resumed_stream;

@@ -53,6 +53,7 @@ struct AudioClip {
   std::int32_t frame_count = -1;
   std::int64_t announced_frames = -1;  // what the file's header announces (see DecodedAudio)
   bool cut_off = false;                // the file stops in the middle of its stream (the same)
+  double frames_lost_at_seconds = -1;  // frames lost, how many unknown, there (the same)
   bool pages_missing = false;          // pages in the middle of its stream are lost (the same)
   double passed_over_seconds = 0;      // audio the file holds that the decode left out (the same)
   double missing_from_seconds = -1;    // where the first of it that damage took lay (the same)

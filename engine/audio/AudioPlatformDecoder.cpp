@@ -51,6 +51,7 @@ void Audio::LoadWithPlatformDecoder(const AnnouncedAudio& announced, const Audio
   platform_declined_ = clip.declined;
   platform_held_seconds_ = clip.held_seconds;
   platform_missing_from_ = clip.missing_from_seconds;
+  platform_frames_lost_at_ = clip.frames_lost_at_seconds;
   platform_dropped_ = clip.dropped_seconds;
   platform_zeros_from_seconds_ = clip.zeros_from_seconds;
   platform_held_apart_ = clip.held_apart;
@@ -187,7 +188,11 @@ void Audio::ReportPlatformShortfall(std::int64_t frames, std::int64_t placed,
     TellPassedOver(std::max(0.0, read - silenced), left_out + silenced, false, 0, platform_missing_from_);
     return;
   }
-  if (left_out <= decodekit::kUntoldLossSeconds) return;
+  if (left_out <= decodekit::kUntoldLossSeconds) {
+    // Frames lost where the bytes cannot measure them: the decoder's output cannot either.
+    if (platform_frames_lost_at_ >= 0) TellFramesLost(read, platform_frames_lost_at_);
+    return;
+  }
   // Where the music begins to be missing. With no gap placed, where the decode ended, unless
   // a length is announced: the decode reached it (else the end was told early), so the loss
   // lies somewhere before. With gaps placed, at the first, where the container holds blocks

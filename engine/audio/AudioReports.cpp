@@ -90,6 +90,8 @@ void Audio::ReportPassedOver(const AudioClip& clip) {
   } else if (clip.pages_missing) {
     const QString seconds = QString::number(read, 'f', 1);
     emit Message(QString::fromStdString(Texts()->AUDIO_PAGES_MISSING).arg(seconds).toStdString());
+  } else if (clip.frames_lost_at_seconds >= 0) {
+    TellFramesLost(read, clip.frames_lost_at_seconds);
   }
 }
 
@@ -147,6 +149,14 @@ void Audio::TellPassedOver(double read_seconds, double left_out_seconds, bool ap
                             : estimated ? texts->AUDIO_MUSIC_PASSED_OVER_ESTIMATED
                                         : texts->AUDIO_MUSIC_PASSED_OVER;
   emit Message(QString::fromStdString(text).arg(read, left_out).toStdString());
+}
+
+void Audio::TellFramesLost(double read_seconds, double at_seconds) {
+  // Told as damage is; how much is missing nothing says, so no figure is named.
+  emit Message(QString::fromStdString(Texts()->AUDIO_MUSIC_MISSING_AT)
+                   .arg(QString::number(read_seconds, 'f', 1),
+                        QString::number(std::max(0.0, at_seconds), 'f', 1))
+                   .toStdString());
 }
 
 void Audio::TellTwicePassedOver(double read_seconds, double twice_seconds, double from_seconds) {

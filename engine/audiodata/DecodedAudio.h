@@ -47,6 +47,10 @@ struct DecodedAudio {
   // Pages in the middle of an Ogg stream are lost (see OggGaps): their music is missing, and
   // what followed them moved earlier.
   bool pages_missing = false;
+  // Frames in the middle of the stream are lost, how many the bytes do not say (the frame
+  // before them is cut short by the next): where, in seconds of the stream before them; -1
+  // when none are.
+  double frames_lost_at_seconds = -1;
   // Audio the file holds that the decode left out, by its reader's own measure (see
   // HeldAudio): 0 when none, or no more than a tenth of a second.
   double passed_over_seconds = 0;

@@ -301,7 +301,11 @@ bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
     }
     in_step_ = taken;
     if (taken) {
-      if (frame_taken_ && at_ > last_end_ && !run_after_last_) CountHole(at_);
+      if (frame_taken_ && at_ > last_end_ && !run_after_last_) {
+        CountHole(at_);
+        NoteFramesLost(at_);
+      }
+      walked_seconds_ += double(frame.samples) / frame.rate;
       if (frame.kbps != first_.kbps) one_bit_rate_ = false;
       last_start_ = at_;
       at = at_;
@@ -373,6 +377,22 @@ void Mp3FrameWalk::CountHole(std::int64_t next_at) {
     zeros += std::count(run, run + count, 0);
   }
   if (2 * zeros >= next_at - from) hole_frames_ += std::int64_t(whole) - (tagged ? 0 : 1);
+}
+
+void Mp3FrameWalk::NoteFramesLost(std::int64_t next_at) {
+  // The frame before the gap is cut short where a frame of the stream that ends at next_at
+  // begins inside it: the bytes after a range gone run on from there. Bytes added between two
+  // frames, or songs joined, leave the frame before whole.
+  if (frames_lost_at_ >= 0) return;
+  for (std::int64_t at = last_start_ + 4; at + 4 <= last_end_; ++at) {
+    const unsigned char* header = bytes_.At(at, 4);
+    if (!header) return;
+    const MpegFrame frame = ParseMpegFrame(header);
+    if (SameStream(first_, frame) && at + frame.bytes == next_at) {
+      frames_lost_at_ = walked_seconds_;
+      return;
+    }
+  }
 }
 
 void Mp3FrameWalk::PassOver(const MpegFrame& format, std::int64_t at, int frames, double seconds) {

@@ -121,10 +121,15 @@ class Mp3FrameWalk {
   // frame has one bit rate: there a hole's length is its time, and the frame after it lies
   // where the frames before it say (zeros added between two frames lose none).
   double HoleSeconds() const;
+  // Where frames were lost between two walked, how many the bytes do not say: the frame
+  // before a gap is cut short by one that begins inside it and ends where the walk goes on (a
+  // range gone). In seconds of the frames walked before them; -1 where none were.
+  double FramesLostAtSeconds() const { return frames_lost_at_; }
 
  private:
   void PassOver(const MpegFrame& format, std::int64_t at, int frames, double seconds);
   void CountHole(std::int64_t next_at);
+  void NoteFramesLost(std::int64_t next_at);
 
   FrameBytes& bytes_;
   std::int64_t at_;
@@ -140,6 +145,8 @@ class Mp3FrameWalk {
   std::int64_t last_start_ = -1;  // of the stream's last frame walked
   bool one_bit_rate_ = true;
   std::int64_t hole_frames_ = 0;
+  double walked_seconds_ = 0;
+  double frames_lost_at_ = -1;
   std::int64_t stream_bytes_ = 0;
   std::int64_t junk_bytes_ = 0;
   std::int64_t tags_end_ = 0;  // of the tags that open the gap walked

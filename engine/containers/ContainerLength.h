@@ -18,6 +18,9 @@ struct ContainerLength {
   // Where the first of the sound the file holds and a decoder leaves out lies, in seconds of
   // what is read before it; -1 where that is not known.
   double missing_from_seconds = -1;
+  // Frames are lost between two, how many the bytes do not say (the frame before them is cut
+  // short by the next): where, in seconds of what is read before them; -1 where none are.
+  double frames_lost_at_seconds = -1;
   // Frames the walk found that a decoder drops without a word (a FLAC frame failing its
   // checksums), in order: where each begins on the sound's timeline and how long it lasts, in
   // seconds. The music after them comes early by their length unless it is put back.

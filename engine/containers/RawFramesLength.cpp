@@ -197,6 +197,19 @@ bool FollowedFrameAt(const std::uint8_t* data, std::size_t size, std::size_t at,
   return next == size || Same(first, Parse(data + next, size - next));
 }
 
+// The frame in [start, end) is cut short by one of first's stream that begins inside it and
+// ends at next, where the walk goes on: the bytes after a range gone run on from there, and
+// how many frames went with it nothing says. Bytes added after a whole frame leave it whole.
+bool CutShortBy(const std::uint8_t* data, std::size_t start, std::size_t end, std::size_t next,
+                const RawFrame& first) {
+  if (end <= start) return false;
+  for (std::size_t at = start + 1; at < end; ++at) {
+    const RawFrame frame = Parse(data + at, next - at);
+    if (Same(first, frame) && at + frame.bytes == next) return true;
+  }
+  return false;
+}
+
 // The count bytes at p begin a header of the stream whose first frame opened with opening:
 // its sync word, which a LOAS frame shares with the high bits of its length.
 bool BeginsHeader(Kind kind, const std::uint8_t* opening, const std::uint8_t* p, std::size_t count) {
@@ -316,6 +329,8 @@ ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size) {
     if (next < size && !OpensTag(data + at, left) && !OtherFormatAt(data, size, at, first)) {
       if (first_hole_at < 0) first_hole_at = seconds;
       hole_bytes += next - at;
+      if (length.frames_lost_at_seconds < 0 && CutShortBy(data, last_frame, at, next, first))
+        length.frames_lost_at_seconds = seconds;
     }
     if (next >= size) break;
     at = next;

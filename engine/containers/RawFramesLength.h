@@ -23,7 +23,9 @@ bool IsRawFrameStream(const std::uint8_t* data, std::size_t size);
 // stream's byte rate are held besides the frames' own (held_seconds, missing_from_seconds
 // where the first lay), an estimate (estimated) unless the stream's frames are all of one
 // size; zeros to the end are held as the rest of the stream's whole length (whole_seconds),
-// an estimate always. A whole stream holds and names no length.
+// an estimate always. Where a frame that begins inside the one before such bytes ends where
+// the stream goes on, that one was cut short by a range gone, however much went
+// (frames_lost_at_seconds says where). A whole stream holds and names no length.
 ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size);
 
 }  // namespace decodekit

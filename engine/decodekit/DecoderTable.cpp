@@ -177,6 +177,7 @@ void Measure(DecodedAudio* out, const ByteSource& file, std::uint64_t at = 0) {
   out->whole_seconds = length.whole_seconds;
   out->held_cut = length.cut;
   out->missing_from_seconds = length.missing_from_seconds;
+  out->frames_lost_at_seconds = length.frames_lost_at_seconds;
   out->dropped_seconds = length.dropped_seconds;
   out->whole_estimated = length.estimated;
   // The pieces of a stream measured behind a tag lie that far into the file.

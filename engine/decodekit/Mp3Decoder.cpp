@@ -193,6 +193,7 @@ void Mp3Decoder::Decode(const std::uint8_t* data, std::size_t size, DecodedAudio
   // passed over in front of it, inside it and after it, and the frames holes of zeros took.
   AccountForHeldAudio(KeptSeconds(out) + walk.PassedOverSeconds() + walk.HoleSeconds(), out);
   if (out.passed_over_seconds > 0) out.other_format_places = walk.PassedOverPlaces();
+  out.frames_lost_at_seconds = walk.FramesLostAtSeconds();
   // A file of another format joined after the stream's last frame is none of its frames;
   // MPEG frames there the walk has counted already.
   const std::int64_t end = walk.LastEnd();

@@ -61,6 +61,9 @@ inline constexpr char kReadTwiceSomewhere[] =
     "The file is damaged in the middle of its stream: *.* s were read, *.* s of its music twice, "
     "beginning at *.* s.";
 // A live file names no length: the place is where the decoder went on, or gave up.
+inline constexpr char kSomeMissing[] =
+    "The file is damaged in the middle of its stream: *.* s were read, and some of its music is "
+    "missing at *.* s.";
 inline constexpr char kDamagedSomewhere[] =
     "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
     "music that could not be decoded, beginning at *.* s.";
@@ -92,6 +95,28 @@ inline std::vector<char> Tagged(std::vector<char> bytes, const std::string& tail
 inline std::vector<char> Missing(std::vector<char> bytes, std::size_t count) {
   const auto half = bytes.begin() + std::ptrdiff_t(bytes.size() / 2);
   bytes.erase(half, half + std::ptrdiff_t(count));
+  return bytes;
+}
+// About count bytes at half taken out of a raw stream of frames of one size, from a quarter into
+// a frame to half into another: what is left of that one ends inside the frame before. A frame
+// begins where the stream's first header_bytes do again, but for an MPEG header's padding bit.
+inline std::vector<char> RangeGone(std::vector<char> bytes, std::size_t count,
+                                   std::size_t header_bytes) {
+  const auto frame_at = [&bytes, header_bytes](std::size_t at) {
+    const auto header = [&](std::size_t from) {
+      for (std::size_t i = 0; i < header_bytes; ++i) {
+        if ((bytes[from + i] ^ bytes[i]) & (i == 2 ? ~0x02 : ~0)) return false;
+      }
+      return true;
+    };
+    while (at + header_bytes < bytes.size() && !header(at)) ++at;
+    return at;
+  };
+  const std::size_t from = frame_at(bytes.size() / 2);
+  const std::size_t frame = frame_at(from + 1) - from;
+  const std::size_t to = frame_at(from + count);
+  bytes.erase(bytes.begin() + std::ptrdiff_t(from + frame / 4),
+              bytes.begin() + std::ptrdiff_t(to + frame / 2));
   return bytes;
 }
 inline std::vector<char> WrittenTwice(std::vector<char> bytes, std::size_t count) {

@@ -350,6 +350,9 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"mp2 with every third piece zeroed from 20 %.mp2", PiecesZeroed(long_mp2, 0.2, 3, 0.9), 1,
        kDamagedSomewhere},
       {"mp2 with a piece zeroed at 40 %.mp2", PiecesZeroed(long_mp2, 0.4, 0), 1, kDamagedSomewhere},
+      // How many frames went with the range nothing says: the frame before it is cut short.
+      {"ac3 with 16 KiB gone at half.ac3", RangeGone(long_ac3, 16384, 2), 1, kSomeMissing},
+      {"mp2 with 16 KiB gone at half.mp2", RangeGone(long_mp2, 16384, 4), 1, kSomeMissing},
       // A proxy's page where the rest should be.
       {"aac cut at 31 % with an error page.aac", CutWithErrorPage(long_adts, 0.31), 1,
        kEndsMidStream},

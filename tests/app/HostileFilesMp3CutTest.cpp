@@ -230,6 +230,17 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
        "The file is damaged in the middle of its stream: 1.5 s were read, without 0.5 s of its music that "
        "could not be decoded.",
        unchecked, true},
+      // How many frames went with a range nothing says, but the frame before it is cut short;
+      // a frame count tells how much is missing.
+      {"a quarter into frame 30 to half into frame 50 gone",
+       joined({part(uncounted, 0, frames[30] + 100), part(uncounted, frames[50] + 200, uncounted.size())}), 1,
+       "The file is damaged in the middle of its stream: *.* s were read, and some of its music is missing at "
+       "0.8 s.",
+       unchecked, true},
+      {"a quarter into frame 30 to half into frame 50 gone, with a frame count",
+       joined({part(counted, 0, counted_frames[30] + 100),
+               part(counted, counted_frames[50] + 200, counted.size())}),
+       1, kShortOfCount, unchecked, false},
       {"an ID3v2.4 tag with its footer after it", joined({uncounted, appended_id3}), 0, "", all, false},
       // Frames of 417.96 bytes: the second song's tags are as long as 4, 10 and 16 of them.
       {"two songs joined, the second with a tag padded to 4 frames",

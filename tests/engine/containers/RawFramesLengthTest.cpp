@@ -328,6 +328,51 @@ TEST_F(RawFramesLength, OtherBytesAreNoRawStream) {
   }
 }
 
+// A range gone from the middle leaves the frame before it cut short by the frames after it:
+// frames are lost there, how many the bytes do not say. A cut inside the last frame, a file
+// joined to itself, text added between two frames and a zeroed piece lose none so.
+TEST_F(RawFramesLength, ARangeGoneLosesFramesWhereTheFrameBeforeIsCutShort) {
+  for (const Writer& w : kWriters) {
+    const Bytes whole = Make(w);
+    ASSERT_GT(whole.size(), 4000u) << w.name;
+    // A quarter of the frame at 40 % kept, then the frames from a quarter of the file on, the
+    // first of them from where what is left of it ends inside the frame kept.
+    const std::size_t from = FrameStartFrom(whole, whole.size() * 2 / 5);
+    const std::size_t from_bytes = FrameStartFrom(whole, from + 1) - from;
+    const std::size_t to = FrameStartFrom(whole, from + whole.size() / 4);
+    const std::size_t to_bytes = FrameStartFrom(whole, to + 1) - to;
+    const std::size_t to_left = std::min(to_bytes, from_bytes / 2);
+    Bytes gone(whole.begin(), whole.begin() + std::ptrdiff_t(from + from_bytes / 4));
+    gone.insert(gone.end(), whole.begin() + std::ptrdiff_t(to + to_bytes - to_left), whole.end());
+    Bytes text_added = whole;
+    const Bytes text = Text(ErrorPage());
+    text_added.insert(text_added.begin() + std::ptrdiff_t(from), text.begin(), text.end());
+    struct Case {
+      const char* name;
+      Bytes bytes;
+      double lost_at;  // seconds; -1 for none
+    };
+    std::vector<Case> cases = {
+        {"a range gone", gone, 8.0 * double(from) / double(whole.size())},
+        {"whole", whole, -1},
+        {"joined to itself", Joined(whole, whole), -1},
+        {"text added between two frames", text_added, -1},
+        {"cut inside a frame", Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(from + from_bytes / 4)), -1},
+    };
+    // Long enough to keep frames before and after the piece.
+    if (whole.size() >= 5 * kPiece) cases.push_back({"a piece zeroed", PiecesZeroed(whole, 0.4, 1, 1), -1});
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(w.name) + ", " + c.name);
+      const decodekit::ContainerLength length = Measured(c.bytes, c.bytes.size());
+      if (c.lost_at < 0) {
+        EXPECT_EQ(length.frames_lost_at_seconds, -1) << w.name << ", " << c.name;
+      } else {
+        EXPECT_NEAR(length.frames_lost_at_seconds, c.lost_at, 0.3) << w.name << ", " << c.name;
+      }
+    }
+  }
+}
+
 // Flipped bits and cuts anywhere: every read stays inside the bytes (the sanitizer builds
 // check it).
 TEST_F(RawFramesLength, DamageAnywhereKeepsEveryReadInsideTheFile) {

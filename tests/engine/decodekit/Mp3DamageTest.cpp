@@ -362,3 +362,63 @@ TEST_F(Mp3Damage, AFrameWhoseGainWasDamagedIsSilencedAndTheSongKeepsItsLevel) {
     }
   }
 }
+
+// A range gone from the middle of a file of one bit rate leaves the frame before it cut short
+// by the frames after it: frames are lost there, how many nothing in the bytes says. A frame
+// cut short at the very end is a cut; songs joined, bytes added between two frames, a hole of
+// zeros and a whole VBR file lose none so.
+TEST_F(Mp3Damage, ARangeGoneFromTheMiddleLosesFramesWhereTheFrameBeforeIsCutShort) {
+  if (!HaveProgram("lame")) GTEST_SKIP() << "lame is not installed (scripts/install-deps.sh)";
+  const Bytes song = Encoded("uncounted", kRate, false);
+  const Bytes vbr = Encoded("vbr", kRate, kSeconds, {"-V", "2", "-t"});
+  const std::vector<std::size_t> frames = FrameStarts(song);
+  ASSERT_GT(frames.size(), 140u);
+  const double frame_seconds = double(kFrameSamples) / kRate;
+  const auto then = [](Bytes first, const Bytes& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+  };
+  // From a quarter into frame `from` to half into frame `to`: what is left of `to` ends inside
+  // `from`'s declared bytes.
+  const auto gone = [&](std::size_t from, std::size_t to) {
+    Bytes bytes(song.begin(), song.begin() + std::ptrdiff_t(frames[from] + 100));
+    bytes.insert(bytes.end(), song.begin() + std::ptrdiff_t(frames[to] + 200), song.end());
+    return bytes;
+  };
+  const auto zeroed = [&](std::size_t from, std::size_t count) {
+    Bytes bytes = song;
+    std::fill(bytes.begin() + std::ptrdiff_t(from), bytes.begin() + std::ptrdiff_t(from + count), 0);
+    return bytes;
+  };
+  const auto inserted = [&](std::size_t at, const Bytes& added) {
+    Bytes bytes = song;
+    bytes.insert(bytes.begin() + std::ptrdiff_t(frames[at]), added.begin(), added.end());
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    double lost_at;  // seconds; -1 for none
+  };
+  const Case cases[] = {
+      {"39 frames gone from frame 60 (16 KiB)", gone(60, 99), 60 * frame_seconds},
+      {"a frame gone from frame 30", gone(30, 31), 30 * frame_seconds},
+      {"the whole file", song, -1},
+      {"two files joined", then(song, song), -1},
+      {"1,000 bytes of text between two frames", inserted(60, Text(1000)), -1},
+      {"300 bytes of text between two frames", inserted(60, Text(300)), -1},
+      {"a piece of 16 KiB zeroed", zeroed(16384, 16384), -1},
+      {"cut inside its last frame", Bytes(song.begin(), song.begin() + std::ptrdiff_t(frames[100] + 200)), -1},
+      {"a VBR file", vbr, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const decodekit::DecodedAudio out = Decode("damaged.mp3", c.bytes);
+    ASSERT_EQ(out.channel_count, kChannels);
+    if (c.lost_at < 0) {
+      EXPECT_EQ(out.frames_lost_at_seconds, -1);
+    } else {
+      EXPECT_NEAR(out.frames_lost_at_seconds, c.lost_at, 2 * frame_seconds);
+    }
+  }
+}
