@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/containers/FileTail.h"
+
 namespace decodekit {
 
 namespace {
@@ -253,10 +255,11 @@ class Walk {
       const std::uint64_t chunk_end = at + kChunkHeader + std::uint64_t(size);
       // A header of zeros, with zeros from there to the end of the file, inside the sizes
       // the lists declare: a download made at its full size and stopped. No writer pads inside
-      // the movie list, and a chunk that ends the file (digital silence) is whole.
+      // the movie list, and a chunk that ends the file (digital silence) is whole. Where no
+      // size bounds the list, zeros from the last chunk's end may be a copy's.
       if (in_step_ && zeros_from_ <= at + kChunkHeader && zeros_from_ < end &&
           size_ - zeros_from_ >= (movie_unwritten_ ? kFewestZerosUnbounded : kFewestZeros) &&
-          chunk_end < size_) {
+          chunk_end < size_ && !(movie_unwritten_ && CopysZeros(zeros_from_, at, size_))) {
         cut_ = true;
         return;
       }

@@ -77,6 +77,13 @@ std::uint64_t TailStart(const ByteSource& file, std::uint64_t from) {
   }
 }
 
+bool CopysZeros(std::uint64_t zeros_from, std::uint64_t unit_end, std::uint64_t size) {
+  const std::uint64_t boundary =
+      (zeros_from + kDownloadPieceBytes - 1) / kDownloadPieceBytes * kDownloadPieceBytes;
+  return zeros_from > 0 && zeros_from <= unit_end && unit_end <= size && boundary > unit_end &&
+         size % kDownloadPieceBytes == 0 && size - unit_end < kLargestClusterBytes;
+}
+
 Leftover JudgeLeftover(const ByteSource& file, std::uint64_t body, std::uint64_t at, bool inside) {
   Leftover left;
   const std::uint64_t size = file.Size();
@@ -84,7 +91,7 @@ Leftover JudgeLeftover(const ByteSource& file, std::uint64_t body, std::uint64_t
   const std::uint64_t zeros = ZerosBefore(file, at, size);
   const std::uint64_t tail = TailStart(file, at);
   if (zeros > kWriterPaddingBytes) {
-    left.unfinished = true;
+    left.unfinished = inside || zeros != size - at || !CopysZeros(at - ZerosBefore(file, body, at), at, size);
   } else if (inside) {
     left.unfinished = tail == at || AllText(file, at, tail);
   } else if (tail > at && AllText(file, at, tail) && at > body) {

@@ -17,6 +17,21 @@ namespace decodekit {
 // run of zeros longer than this to the end is a download left unfinished.
 constexpr std::uint64_t kWriterPaddingBytes = 8 * 1024;
 
+// The pieces download managers and torrent clients fetch a file in: a download made at its
+// full size and stopped ends in zeros from the boundary of one.
+constexpr std::uint64_t kDownloadPieceBytes = 16 * 1024;
+
+// The largest cluster a file system rounds a copy up to (exFAT and FAT32 on large cards).
+constexpr std::uint64_t kLargestClusterBytes = 64 * 1024;
+
+// Zeros from zeros_from to the end of a file of size bytes, after a whole box, element, tag,
+// packet or chunk that ends at unit_end (zeros_from is no later: the unit's own bytes may end
+// in zeros). A copy rounded up to its file system's cluster (16 to 64 KiB, a disc image, a
+// recovery to the last cluster) ends in such zeros: less than a cluster of them, ending the
+// file at a cluster's boundary. A download made at its full size keeps the size the file was
+// to have, and its zeros begin at a piece boundary, so none may lie from zeros_from to unit_end.
+bool CopysZeros(std::uint64_t zeros_from, std::uint64_t unit_end, std::uint64_t size);
+
 // Where the tags and zeros after from begin, in any order: from itself where nothing else
 // lies there.
 std::uint64_t TailStart(const ByteSource& file, std::uint64_t from);
@@ -33,7 +48,8 @@ struct Leftover {
 // any after them; the last one before them held the bytes from body to at. Inside: they lie
 // inside an element whose declared size covers them, where a child's header should begin,
 // so zeros or text there are a cut, however few. Else they are a cut where the zeros run on
-// longer than any writer leaves (kWriterPaddingBytes), or where text runs back into the last
+// longer than any writer leaves (kWriterPaddingBytes), unless they are a copy's (CopysZeros)
+// from the last one's end to the end of the file, or where text runs back into the last
 // box or element: its declared size ran on over a page that took the place of the rest.
 // Tags, a writer's padding, and a short run of junk after the last whole one are no cut.
 Leftover JudgeLeftover(const ByteSource& file, std::uint64_t body, std::uint64_t at, bool inside);

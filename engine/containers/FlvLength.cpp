@@ -175,8 +175,9 @@ class Walk {
     }
     if (!ParseTag(h, tag)) {
       // Zeros from a tag's end to the end of the file, more than a writer pads with: a
-      // download made at its full size and stopped between two tags.
-      if (in_step() && zeros_from_ <= at && size_ - at > kLongestPadding) {
+      // download made at its full size and stopped between two tags, unless they are a copy's.
+      if (in_step() && zeros_from_ <= at && size_ - at > kLongestPadding &&
+          !CopysZeros(zeros_from_, at, size_)) {
         cut_ = true;
         return 0;
       }

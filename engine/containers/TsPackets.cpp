@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/containers/FileTail.h"
+
 namespace decodekit {
 
 namespace {
@@ -210,10 +212,10 @@ class Walk {
   // From where the sync byte of a packet should stand, text to the end, as a proxy's page
   // after a cut leaves it; or zeros to the end, as a download made at its full size and
   // stopped leaves them: more than a writer pads with, or beginning at the boundary of a
-  // download's piece, inside the last packet or where it ends. Zeros a writer or tagger pads
-  // with begin where the last packet ends, at a piece's boundary only by chance; after a null
-  // packet of zeros, as a writer pads a file to a size that may well fall on one, they are
-  // padding too.
+  // download's piece, inside the last packet or where it ends. Zeros a writer, tagger or copy
+  // pads with begin where the last packet ends, at a piece's boundary only by chance (a copy's
+  // run on to its file system's cluster, CopysZeros); after a null packet of zeros, as a
+  // writer pads a file to a size that may well fall on one, they are padding too.
   bool LeftUnfinished(std::size_t at) const {
     const auto text = [](std::uint8_t c) {
       return c >= 0x20 || c == '\t' || c == '\n' || c == '\r';
@@ -221,9 +223,9 @@ class Walk {
     const std::uint8_t* const end = data_ + size_;
     if (std::all_of(data_ + at, end, text)) return true;
     if (!std::all_of(data_ + at, end, [](std::uint8_t c) { return c == 0; })) return false;
-    if (size_ - at > kMostPadding) return true;
     std::size_t zeros = at;  // the piece's own bytes may end in zeros too
     while (zeros > 0 && data_[zeros - 1] == 0) --zeros;
+    if (size_ - at > kMostPadding && !CopysZeros(zeros, at, size_)) return true;
     const std::size_t boundary = (zeros + kPieceBytes - 1) / kPieceBytes * kPieceBytes;
     if (boundary == at && last_pid_ == kNullPid && zeros + kPayloadBytes <= at) return false;
     return boundary <= at;

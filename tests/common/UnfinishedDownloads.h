@@ -21,6 +21,12 @@ inline std::string ProxyErrorPage() {
   return page + "</p></body></html>\n";
 }
 
+// The zeros a copy ends a file of size bytes with, rounded up to a file system's cluster of
+// block bytes (32 or 64 KiB on large cards). They begin where the file ended, wherever that is.
+inline std::size_t ZerosToABlock(std::size_t size, std::size_t block) {
+  return (block - size % block) % block;
+}
+
 // Whole pieces from part of the bytes on are zeros, to the end.
 template <class Bytes>
 Bytes ZeroedFrom(Bytes bytes, double part) {

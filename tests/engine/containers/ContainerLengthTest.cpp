@@ -125,6 +125,22 @@ TEST_F(ContainerLength, TagsZerosOrJunkAfterTheLastElementAreNoCut) {
   }
 }
 
+// A copy rounds a file up to its file system's cluster with zeros from where the file ended,
+// however many: no cut, where a download's zeros would begin at a piece boundary.
+TEST_F(ContainerLength, ACopysZerosToItsClusterAreNoCut) {
+  for (const Writer& w : kWriters) {
+    const std::vector<std::uint8_t> bytes = Make(w);
+    ASSERT_NE(bytes.size() % testfiles::kPieceBytes, 0u) << w.name;
+    for (const std::size_t block : {std::size_t(32768), std::size_t(65536)}) {
+      const std::vector<std::uint8_t> copy =
+          Appended(bytes, std::string(testfiles::ZerosToABlock(bytes.size(), block), '\0'));
+      const decodekit::ContainerLength length = Measure(copy, copy.size());
+      EXPECT_FALSE(length.cut) << w.name << " rounded up to " << block;
+      EXPECT_GE(length.held_seconds, w.held_at_least) << w.name << " rounded up to " << block;
+    }
+  }
+}
+
 // A recording paused for 3 s after its fourth second: every element follows, the timestamps
 // jump, and the file holds the 8 s its blocks cover.
 TEST_F(ContainerLength, AGapInTheTimestampsHoldsNoSound) {

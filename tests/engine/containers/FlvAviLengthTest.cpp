@@ -118,6 +118,11 @@ TEST_F(FlvAviLength, SoundIsHeldPastDamageAndOnlyACutOrAStoppedDownloadIsCalledC
         {"with an ID3v1 tag", Joined(whole, Bytes(id3v1.begin(), id3v1.end())), false,
          kSeconds - 0.05, kSeconds + 0.1},
         {"with 2,048 zeros", Joined(whole, Bytes(2048, 0)), false, kSeconds - 0.05, kSeconds + 0.1},
+        // A copy rounded up to its file system's cluster.
+        {"rounded up to a 32 KiB block", Joined(whole, Bytes(testfiles::ZerosToABlock(whole.size(), 32768), 0)),
+         false, kSeconds - 0.05, kSeconds + 0.1},
+        {"rounded up to a 64 KiB block", Joined(whole, Bytes(testfiles::ZerosToABlock(whole.size(), 65536), 0)),
+         false, kSeconds - 0.05, kSeconds + 0.1},
         {"cut at half", Bytes(whole.begin(), at_half), true, kSeconds * 0.4, kSeconds * 0.6},
         // An FLV's tags carry their times, an AVI's header names its sound's length: either
         // holds the time of what is missing; written to a pipe, what is missing is not held.

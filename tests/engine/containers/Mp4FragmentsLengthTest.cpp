@@ -3,6 +3,8 @@
 // lost place standing where it stands.
 #include "Mp4BoxTrees.h"
 
+#include "common/UnfinishedDownloads.h"
+
 using namespace mp4trees;
 
 // Fragmented files (-movflags frag_keyframe+empty_moov, and the DASH form with its segment
@@ -98,6 +100,14 @@ TEST(Mp4Length, FragmentsAreMeasuredAndTheirCutsSeen) {
       // Every box whole, but fewer fragments than the file names: cut between two of them.
       {"whole, its whole length in the movie's extends box", FragmentedFile(extends), all, -1,
        false},
+      // A copy's zeros, rounded up to its file system's cluster, from the last box's end.
+      {"rounded up to a 64 KiB block by a copy",
+       [&] {
+         Bytes b = plain;
+         b.resize(b.size() + testfiles::ZerosToABlock(b.size(), 65536), 0);
+         return b;
+       }(),
+       all, -1, false},
       {"whole, one segment index for them all", FragmentedFile(indexed), all, -1, false},
       {"cut between the third and fourth fragments, its whole length in the movie's extends box",
        Cut(FragmentedFile(extends), BoxAt(FragmentedFile(extends), "moof", 3)),
