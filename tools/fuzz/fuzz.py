@@ -13,9 +13,10 @@ none). Seeds are fixed, so a run repeats.
 
 Each run is judged: a success (exit 0), a clean error (exit 1 or 2 with a reason on
 standard output), an error without a reason, a crash (a signal or a sanitizer report) or a
-hang (no end within the time limit). Peak memory comes from wait4. Reproducers of every
-crash, hang, unexplained error, run above the memory limit and run whose platform-decoder
-helper failed (crashed, ran out of memory or time, sent no valid stream) are kept.
+hang (no end within the time limit). Peak memory comes from wait4, each run started by
+measured_start.py so that the tool's own memory is not counted. Reproducers of every crash,
+hang, unexplained error, run above the memory limit and run whose platform-decoder helper
+failed (crashed, ran out of memory or time, sent no valid stream) are kept.
 
     python3 tools/fuzz/fuzz.py --program build-fuzz/bin/partivox --variants 300
 
@@ -62,6 +63,8 @@ import tempfile
 import time
 import wave
 import math
+
+import loss_repeat
 
 # Lines the program prints on its way that are not reasons.
 PROGRESS = re.compile(r"^(Using internal audio decoder|Using OS audio libs|AUDIO_LENGTH=.*|"
@@ -408,8 +411,8 @@ def run_one(job):
     argv = [program] + [a.replace("{input}", input_path).replace("{out}", folder + "/out")
                         for a in args]
     started = time.time()
-    proc = subprocess.Popen(argv, env=runner.env(home), stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, start_new_session=True)
+    proc, report = loss_repeat.start_measured(argv, runner.env(home), stdout=subprocess.PIPE,
+                                              stderr=subprocess.PIPE)
     out_chunks, err_chunks = [], []
     hung = False
     deadline = started + runner.args.timeout
@@ -431,10 +434,9 @@ def run_one(job):
             else:
                 sel.unregister(key.fileobj)
                 open_pipes -= 1
-    _, status, usage = os.wait4(proc.pid, 0)
+    code, peak_mb = loss_repeat.finish_measured(proc, report)
     out = b"".join(out_chunks).decode("utf-8", "replace")
     err = b"".join(err_chunks).decode("utf-8", "replace")
-    code = os.waitstatus_to_exitcode(status)
     reasons = [l for l in out.split("\n") if not PROGRESS.match(l)]
     if hung:
         verdict = "hang"
@@ -446,7 +448,6 @@ def run_one(job):
         verdict = "clean error"
     else:
         verdict = "no reason"
-    peak_mb = usage.ru_maxrss / 1024.0
     helper_failed = bool(HELPER_FAILED.search(err))
     kept = None
     if verdict in ("crash", "hang", "no reason") or peak_mb > runner.args.memory_limit_mb or \

@@ -394,6 +394,20 @@ class RepeatedRuns(unittest.TestCase):
         code, _, _, _ = loss_repeat.run_measured(env, ["/bin/sleep", "30"], 0.2)
         self.assertIsNone(code)
 
+    def test_a_run_is_not_charged_with_the_tools_own_memory(self):
+        # A child inherits its parent's high-water mark across fork and exec; the tool holds
+        # many files, so a small program measured straight from it would seem to peak there.
+        held = bytearray(256 << 20)
+        held[::4096] = b"x" * len(held[::4096])
+        env = {"PATH": "/usr/bin:/bin"}
+        code, _, _, peak = loss_repeat.run_measured(env, ["/bin/true"], 60)
+        self.assertEqual(code, 0)
+        self.assertLess(peak, 64)
+        code, _, _, _ = loss_repeat.run_measured(
+            env, ["/usr/bin/python3", "-c", "import os; os.kill(os.getpid(), 9)"], 60)
+        self.assertEqual(code, -9)
+        del held
+
 
 def packets(count, size):
     """TS packets (188 bytes) or M2TS packets (a 4-byte time, then the packet), numbered."""
