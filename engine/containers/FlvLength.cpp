@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/audiodata/DecodeLimits.h"
 #include "engine/containers/BlockSpan.h"
 #include "engine/containers/FileTail.h"
-#include "engine/audiodata/DecodeLimits.h"
 
 namespace decodekit {
 
@@ -334,25 +334,33 @@ class Walk {
     return length;
   }
 
-  // The stretches of tags between damaged ones, from the first, in the order of their times,
-  // where that is not the order they stand in and each, so read, follows on from the one
-  // before less the few tags that the damage between them took: runs of a download's bytes
-  // swapped, each written at the other's place. Empty where they stand in their order, any
-  // overlap (written twice) or leave more out, or another file is joined.
-  std::vector<int> TimeOrder(double step) const {
-    if (step <= 0 || !joins_.empty() || sounds_.empty()) return {};
-    struct Run {
-      double first = 0, last = 0;
-      bool sound = false;
-    };
-    std::vector<Run> runs(std::size_t(sounds_.back().stretch) + 1);
+  // The times of the first and the last sound tag of each stretch between damaged ones, from
+  // the first to the last that holds sound; empty where one of them holds none.
+  struct SoundRun {
+    double first = 0, last = 0;
+    bool sound = false;
+  };
+  std::vector<SoundRun> SoundRuns() const {
+    if (sounds_.empty()) return {};
+    std::vector<SoundRun> runs(std::size_t(sounds_.back().stretch) + 1);
     for (const BlockTime& tag : sounds_) {
-      Run& run = runs[std::size_t(tag.stretch)];
+      SoundRun& run = runs[std::size_t(tag.stretch)];
       run.first = run.sound ? std::min(run.first, tag.seconds) : tag.seconds;
       run.last = run.sound ? std::max(run.last, tag.seconds) : tag.seconds;
       run.sound = true;
     }
-    if (std::any_of(runs.begin(), runs.end(), [](const Run& run) { return !run.sound; })) return {};
+    const bool all = std::all_of(runs.begin(), runs.end(), [](const SoundRun& run) { return run.sound; });
+    return all ? runs : std::vector<SoundRun>();
+  }
+
+  // The stretches in the order of their times, from the first, where that is not the order
+  // they stand in and each, so read, follows on from the one before less the few tags that the
+  // damage between them took: runs of a download's bytes swapped, each written at the other's
+  // place. Empty where they stand in their order, any overlap (music written twice) or leave
+  // more out, or another file is joined.
+  std::vector<int> TimeOrder(double step) const {
+    const std::vector<SoundRun> runs = SoundRuns();
+    if (step <= 0 || !joins_.empty() || runs.size() < 2) return {};
     std::vector<int> order(runs.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&runs](int a, int b) {
@@ -371,21 +379,16 @@ class Walk {
   // seams left out, from where the first lies on the timeline. Seams that fell on pictures'
   // tags alone leave the sound whole.
   void TellSeams(const std::vector<int>& order, double step, ContainerLength* length) const {
-    std::vector<double> first(order.size(), -1), last(order.size(), -1);
-    for (const BlockTime& tag : sounds_) {
-      const std::size_t run = std::size_t(tag.stretch);
-      if (first[run] < 0) first[run] = tag.seconds;
-      last[run] = std::max(last[run], tag.seconds);
-    }
+    const std::vector<SoundRun> runs = SoundRuns();
     double lost = 0;
     for (std::size_t i = 1; i < order.size(); ++i) {
-      const double hole = first[std::size_t(order[i])] - last[std::size_t(order[i - 1])];
+      const double hole = runs[std::size_t(order[i])].first - runs[std::size_t(order[i - 1])].last;
       if (hole > step + kJitterSeconds) lost += hole - step;
     }
     if (lost <= 0) return;
     length->shifted = true;
     length->damaged_seconds = lost;
-    length->missing_from_seconds = last[std::size_t(order[0])] + step;
+    length->missing_from_seconds = runs[std::size_t(order[0])].last + step;
   }
 
   // The stream's pieces, each in the place of the stretch it was read from in order.
