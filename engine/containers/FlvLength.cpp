@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/audiodata/DecodeLimits.h"
 #include "engine/containers/BlockSpan.h"
 #include "engine/containers/FileTail.h"
 
@@ -34,6 +36,8 @@ constexpr std::size_t kMostStretches = 1024;
 constexpr std::size_t kMostMended = 256;
 // The most tags side by side whose times one damaged stretch of bytes may have set.
 constexpr std::size_t kMostDamagedInARun = 4;
+// The milliseconds a writer's rounding moves a tag's time by.
+constexpr double kJitterSeconds = 0.005;
 // Past the duration onMetaData names, the slack a writer's last tags may stand in.
 constexpr double kPastDurationSeconds = 1;
 
@@ -65,7 +69,7 @@ bool ParseTag(const std::uint8_t* h, Tag* tag) {
 
 // The duration named in onMetaData (an AMF0 string, then an object or an ECMA array of
 // pairs), or -1. Only flat values are stepped over: a writer puts the duration among them.
-double MetadataDuration(const std::vector<std::uint8_t>& s) {
+double MetadataDuration(const std::vector<std::uint8_t>& s, std::size_t* at_double) {
   static const char kName[] = "onMetaData";
   const std::size_t name = sizeof kName - 1;
   if (s.size() < 3 + name || s[0] != 2 || Big(&s[1], 2) != name ||
@@ -95,6 +99,7 @@ double MetadataDuration(const std::vector<std::uint8_t>& s) {
           for (int i = 0; i < 8; ++i) bits = bits << 8 | s[at + std::size_t(i)];
           double seconds = 0;
           std::memcpy(&seconds, &bits, sizeof seconds);
+          *at_double = at;
           return seconds > 0 ? seconds : -1;
         }
         value = 8;
@@ -158,6 +163,7 @@ class Walk {
       ++stretch_;
     }
     MendTimes(TypicalStep());
+    BoundDuration(TypicalStep());
     return Length();
   }
 
@@ -260,8 +266,11 @@ class Walk {
       sounds_.push_back({tag.ms / 1000.0 + shift_, stretch_, at});
       shifts_.push_back(shift_);
     }
-    if (tag.type == kScriptTag && duration_ < 0 && tag.data <= kLongestScript)
-      duration_ = MetadataDuration(file_.ReadBytes(at + kTagHeader, tag.data));
+    if (tag.type == kScriptTag && duration_ < 0 && tag.data <= kLongestScript) {
+      std::size_t at_double = 0;
+      duration_ = MetadataDuration(file_.ReadBytes(at + kTagHeader, tag.data), &at_double);
+      duration_at_ = at + kTagHeader + at_double;
+    }
   }
 
   // The next offset from from at which a whole tag stands, its size after it, and after that
@@ -293,6 +302,7 @@ class Walk {
     // Damage the walk found tags after is in the middle: the tags' times are the measure, not
     // the duration the file names, which only a cut file falls short of.
     const bool damaged_in_middle = !sounds_.empty() && sounds_.back().stretch > 0;
+    std::vector<int> in_time_order;
     if (duration_ > 0 && (cut_ || (!pictures_ && !damaged_in_middle)))
       length.whole_seconds = duration_;
     if (damaged_in_middle && !cut_ && !damaged_.empty() && damaged_.size() <= kMostStretches &&
@@ -300,8 +310,10 @@ class Walk {
       length.resumed = WithStretchesLeftOut(size_, damaged_);
       // The tags after the damage carry their times: what is missing keeps its time as silence.
       length.pauses_timed = true;
+      in_time_order = TimeOrder(last);
+      if (!in_time_order.empty()) TellSeams(in_time_order, last, &length);
       // Tags after it whose times go back were written twice, and are read twice.
-      for (std::size_t i = 1; i < sounds_.size(); ++i) {
+      for (std::size_t i = 1; in_time_order.empty() && i < sounds_.size(); ++i) {
         if (sounds_[i].stretch == sounds_[i - 1].stretch || IsJoin(sounds_[i].stretch)) continue;
         if (length.missing_from_seconds < 0)
           length.missing_from_seconds = sounds_[i - 1].seconds + last;
@@ -318,7 +330,101 @@ class Walk {
                                                          : length.resumed;
       length.resumed = WithBytesReplaced(whole, mended_);
     }
+    if (!in_time_order.empty()) length.resumed = InTimeOrder(length.resumed, in_time_order);
     return length;
+  }
+
+  // The times of the first and the last sound tag of each stretch between damaged ones, from
+  // the first to the last that holds sound; empty where one of them holds none.
+  struct SoundRun {
+    double first = 0, last = 0;
+    bool sound = false;
+  };
+  std::vector<SoundRun> SoundRuns() const {
+    if (sounds_.empty()) return {};
+    std::vector<SoundRun> runs(std::size_t(sounds_.back().stretch) + 1);
+    for (const BlockTime& tag : sounds_) {
+      SoundRun& run = runs[std::size_t(tag.stretch)];
+      run.first = run.sound ? std::min(run.first, tag.seconds) : tag.seconds;
+      run.last = run.sound ? std::max(run.last, tag.seconds) : tag.seconds;
+      run.sound = true;
+    }
+    const bool all = std::all_of(runs.begin(), runs.end(), [](const SoundRun& run) { return run.sound; });
+    return all ? runs : std::vector<SoundRun>();
+  }
+
+  // The stretches in the order of their times, from the first, where that is not the order
+  // they stand in and each, so read, follows on from the one before less the few tags that the
+  // damage between them took: runs of a download's bytes swapped, each written at the other's
+  // place. Empty where they stand in their order, any overlap (music written twice) or leave
+  // more out, or another file is joined.
+  std::vector<int> TimeOrder(double step) const {
+    const std::vector<SoundRun> runs = SoundRuns();
+    if (step <= 0 || !joins_.empty() || runs.size() < 2) return {};
+    std::vector<int> order(runs.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&runs](int a, int b) {
+      return runs[std::size_t(a)].first < runs[std::size_t(b)].first;
+    });
+    if (order.front() != 0 || std::is_sorted(order.begin(), order.end())) return {};
+    for (std::size_t i = 1; i < order.size(); ++i) {
+      const double hole = runs[std::size_t(order[i])].first - runs[std::size_t(order[i - 1])].last;
+      if (hole < step / 2 || hole > double(kMostDamagedInARun + 1) * step + kJitterSeconds)
+        return {};
+    }
+    return order;
+  }
+
+  // Read in their times' order, the sound tags lost at each seam are the damage: what the
+  // seams left out, from where the first lies on the timeline. Seams that fell on pictures'
+  // tags alone leave the sound whole.
+  void TellSeams(const std::vector<int>& order, double step, ContainerLength* length) const {
+    const std::vector<SoundRun> runs = SoundRuns();
+    double lost = 0;
+    for (std::size_t i = 1; i < order.size(); ++i) {
+      const double hole = runs[std::size_t(order[i])].first - runs[std::size_t(order[i - 1])].last;
+      if (hole > step + kJitterSeconds) lost += hole - step;
+    }
+    if (lost <= 0) return;
+    length->shifted = true;
+    length->damaged_seconds = lost;
+    length->missing_from_seconds = runs[std::size_t(order[0])].last + step;
+  }
+
+  // The stream's pieces, each in the place of the stretch it was read from in order.
+  ResumedStream InTimeOrder(ResumedStream stream, const std::vector<int>& order) const {
+    std::vector<int> place(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) place[std::size_t(order[i])] = int(i);
+    const auto place_of = [this, &place](const StreamPiece& piece) {
+      std::size_t stretch = 0;
+      while (stretch < damaged_.size() && damaged_[stretch].second <= piece.from) ++stretch;
+      return stretch < place.size() ? place[stretch] : int(place.size());
+    };
+    std::stable_sort(stream.begin(), stream.end(),
+                     [&place_of](const StreamPiece& a, const StreamPiece& b) {
+                       return place_of(a) < place_of(b);
+                     });
+    return stream;
+  }
+
+  // A duration that no tag's time comes near, past what can be transcribed, of a file whose
+  // tags end whole and span less: one damaged field (the double's exponent) names days where
+  // the tags span seconds. The tags' own times measure it, and the platform decoder, which
+  // would take the duration for the length and refuse the file, reads theirs in its place.
+  void BoundDuration(double step) {
+    if (duration_ <= kMaxSongSeconds || cut_ || sounds_.empty()) return;
+    double latest = 0;
+    for (const BlockTime& tag : sounds_) latest = std::max(latest, tag.seconds);
+    const double tags = latest + step;
+    if (tags > kMaxSongSeconds) return;
+    duration_ = -1;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &tags, sizeof bits);
+    BytesAt own{duration_at_, {}};
+    for (int i = 7; i >= 0; --i) own.bytes.push_back(std::uint8_t(bits >> (8 * i)));
+    mended_.push_back(own);
+    std::sort(mended_.begin(), mended_.end(),
+              [](const BytesAt& a, const BytesAt& b) { return a.at < b.at; });
   }
 
   // The step between sound tags most of them stand apart by; 0 where there are too few.
@@ -414,6 +520,7 @@ class Walk {
   bool pictures_ = false;
   bool cut_ = false;
   double duration_ = -1;
+  std::uint64_t duration_at_ = 0;  // where the duration's double lies in the file
 };
 
 }  // namespace

@@ -16,6 +16,9 @@ const int kToolBoundMs = testtime::Ms(120000);
 constexpr char kEndsEarly[] = "The file ends after *.* s of the *.* s it announces.";
 constexpr char kEndsMidStream[] =
     "The file ends after *.* s, in the middle of its stream: the rest is missing.";
+constexpr char kSeamsDamaged[] =
+    "The file is damaged in the middle of its stream: *.* s were read, without 0.* s of its "
+    "music that could not be decoded, beginning at *.* s.";
 // A run that reads a few seconds of sound: what a damaged time would make hours of.
 constexpr long kShortRunPeakKb = 1024L * 1024;
 // The same bytes read at each of these runs: where they differ, something follows the moment
@@ -112,6 +115,16 @@ TEST_F(HostileFiles, AnFlvIsReadWithinWhatItsOwnTagsAndDurationSay) {
       {"flv without onMetaData cut inside a tag's header with a proxy's page.flv", bare_cut, 1,
        kEndsMidStream, bare_cut_seconds},
       {"two flvs joined.flv", joined, 0, nullptr, 20.0},
+      // Read in the order of their times: no pause where the times jump, the seams told.
+      {"12 s flv with runs of a quarter swapped from 35 %.flv",
+       testfiles::RunsSwapped(long_flv, 0.35, 0.6, 0.85), 1, kSeamsDamaged, 12.0},
+      {"12 s gstreamer flv with runs of a quarter swapped from 35 %.flv",
+       testfiles::RunsSwapped(gst_flv, 0.35, 0.6, 0.85), 1, kSeamsDamaged, 12.0},
+      // Days named by one flipped bit of its duration's exponent: the tags' times are its length.
+      {"3.5 s flv whose duration names days.flv", testfiles::FlvDurationBitFlipped(short_flv, 56), 0,
+       nullptr, 3.5},
+      {"20 s video flv whose duration names days.flv",
+       testfiles::FlvDurationBitFlipped(video_flv, 56), 0, nullptr, 20.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

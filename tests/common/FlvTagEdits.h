@@ -62,6 +62,30 @@ Bytes FlvDurationUnnamed(Bytes bytes) {
   return bytes;
 }
 
+// Bit (0 the lowest of its 64) of the onMetaData duration's double flipped: bits 52 to 62 are
+// its exponent, where one flipped multiplies or divides the seconds it names by a power of two.
+template <class Bytes>
+Bytes FlvDurationBitFlipped(Bytes bytes, int bit) {
+  const std::string name = "duration";
+  const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+  // The name, then the value's type byte (0, a number), then the double, big-endian.
+  const std::size_t value = std::size_t(at - bytes.begin()) + name.size() + 1;
+  if (at != bytes.end() && value + 8 <= bytes.size())
+    bytes[value + std::size_t(7 - bit / 8)] ^= char(1 << (bit % 8));
+  return bytes;
+}
+
+// The bytes from part a of the file to part m written where those from m to part b stood, and
+// those in their place: two runs of a download's pieces each written at the other's offset.
+template <class Bytes>
+Bytes RunsSwapped(Bytes bytes, double a, double m, double b) {
+  const auto at = [&bytes](double part) {
+    return bytes.begin() + std::ptrdiff_t(double(bytes.size()) * part);
+  };
+  std::rotate(at(a), at(m), at(b));
+  return bytes;
+}
+
 // The sound tag at part with its time moved by milliseconds.
 template <class Bytes>
 Bytes FlvTimestampMoved(Bytes bytes, double part, int milliseconds) {

@@ -11,10 +11,13 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/audiodata/DecodeLimits.h"
 #include "engine/containers/AviLength.h"
+#include "engine/containers/BlockSpan.h"
 #include "engine/containers/FlvLength.h"
 #include "tests/common/FlvTagEdits.h"
 #include "tests/common/UnfinishedDownloads.h"
@@ -306,6 +309,126 @@ TEST_F(FlvAviLength, ADamagedTagTimeIsMendedFromItsNeighbours) {
   const decodekit::ContainerLength length = Measured(kForms[0], jittered);
   EXPECT_NEAR(length.held_seconds, kSeconds, 0.1);
   EXPECT_TRUE(length.resumed.empty());
+}
+
+// The stream handed to the platform decoder, made of the file's bytes and the walk's own.
+Bytes Streamed(const Bytes& file, const decodekit::ResumedStream& stream) {
+  if (stream.empty()) return file;
+  Bytes out;
+  for (const decodekit::StreamPiece& piece : stream) {
+    if (!piece.bytes.empty()) {
+      out.insert(out.end(), piece.bytes.begin(), piece.bytes.end());
+    } else {
+      out.insert(out.end(), file.begin() + std::ptrdiff_t(piece.from),
+                 file.begin() + std::ptrdiff_t(piece.to));
+    }
+  }
+  return out;
+}
+
+// The times of a stream's sound tags, in the order they stand.
+std::vector<double> SoundTimes(const Bytes& stream) {
+  std::vector<double> times;
+  const auto big = [&stream](std::size_t at, int bytes) {
+    std::size_t value = 0;
+    for (int i = 0; i < bytes; ++i) value = value << 8 | stream[at + std::size_t(i)];
+    return value;
+  };
+  for (std::size_t at = big(5, 4) + 4; at + 11 <= stream.size();
+       at += 11 + big(at + 1, 3) + 4) {
+    if ((stream[at] & 0x1F) == 8 && big(at + 1, 3) > 0)
+      times.push_back(testfiles::FlvTagSeconds(stream, at));
+  }
+  return times;
+}
+
+// Two runs of a download's bytes swapped, each written at the other's offset: the tags' times
+// go back, then jump on. The platform decoder is handed the stretches in the order of their
+// times, the sound running on from tag to tag as it was written, and the tags lost at each seam
+// are told as damage from the first seam on; nothing is read twice and no pause is made.
+TEST_F(FlvAviLength, RunsSwappedAreHandedOnInTheOrderOfTheirTimes) {
+  for (const Form& form : {kForms[0], kForms[1]}) {
+    const Bytes whole = Make(form);
+    const struct {
+      const char* damage;
+      double a, m, b;  // the runs a..m and m..b swapped, in parts of the file
+    } cases[] = {
+        {"runs of a quarter swapped from 35 %", 0.35, 0.6, 0.85},
+        {"a short run and a long one swapped from 20 %", 0.2, 0.3, 0.7},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(form.name) + " " + c.damage);
+      const Bytes swapped = testfiles::RunsSwapped(whole, c.a, c.m, c.b);
+      const decodekit::ContainerLength length = Measured(form, swapped);
+      EXPECT_FALSE(length.cut);
+      EXPECT_NEAR(length.held_seconds, kSeconds, 0.1);
+      EXPECT_EQ(length.repeated_seconds, 0);
+      // Seams that fell on pictures' tags alone cost no sound.
+      EXPECT_EQ(length.shifted, length.damaged_seconds > 0);
+      EXPECT_LT(length.damaged_seconds, 0.3);
+      if (std::string(form.name) == "sound.flv") {
+        EXPECT_GT(length.damaged_seconds, 0);
+        EXPECT_NEAR(length.missing_from_seconds, kSeconds * c.a, 1);
+      }
+      const std::vector<double> times = SoundTimes(Streamed(swapped, length.resumed));
+      EXPECT_GT(times.size(), 100u);
+      if (times.empty()) continue;
+      EXPECT_NEAR(times.back(), kSeconds, 0.1);
+      double back = 0, jump = 0;  // the most the times go back, and jump on, from tag to tag
+      for (std::size_t i = 1; i < times.size(); ++i) {
+        back = std::max(back, times[i - 1] - times[i]);
+        jump = std::max(jump, times[i] - times[i - 1]);
+      }
+      EXPECT_EQ(back, 0);
+      EXPECT_LT(jump, decodekit::kGapSeconds);
+    }
+  }
+}
+
+// A duration one damaged bit makes days or centuries, of a file whose tags span seconds: the
+// tags' times measure it, nothing names a whole, and the platform decoder, which would take the
+// duration for the length, reads the tags' in its place. A cut file keeps what it names.
+TEST_F(FlvAviLength, ADurationFarPastTheTagsIsDamage) {
+  const Bytes whole = Make(kForms[0]);
+  const struct {
+    const char* damage;
+    Bytes bytes;
+    bool damaged;  // the duration is taken for damage
+  } cases[] = {
+      {"the duration's exponent bit 4 flipped", testfiles::FlvDurationBitFlipped(whole, 56), true},
+      {"the duration's exponent bit 5 flipped", testfiles::FlvDurationBitFlipped(whole, 57), true},
+      {"the duration's exponent bit 4 flipped, in a file with a range missing",
+       testfiles::FlvDurationBitFlipped(
+           Joined(Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)),
+                  Bytes(whole.begin() + std::ptrdiff_t(whole.size() / 2 + 16384), whole.end())),
+           56),
+       true},
+      {"cut at half, the duration's exponent bit 4 flipped",
+       testfiles::FlvDurationBitFlipped(Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)), 56),
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.damage);
+    ASSERT_NE(c.bytes, whole);
+    const decodekit::ContainerLength length = Measured(kForms[0], c.bytes);
+    EXPECT_EQ(length.cut, !c.damaged);
+    if (!c.damaged) {
+      EXPECT_GT(length.whole_seconds, decodekit::kMaxSongSeconds);
+      continue;
+    }
+    EXPECT_EQ(length.whole_seconds, -1);
+    EXPECT_NEAR(length.held_seconds, kSeconds, 0.1);
+    // What the stream handed on names: the tags' span.
+    const Bytes stream = Streamed(c.bytes, length.resumed);
+    const std::string name = "duration";
+    const auto at = std::search(stream.begin(), stream.end(), name.begin(), name.end());
+    ASSERT_NE(at, stream.end());
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits = bits << 8 | at[std::ptrdiff_t(name.size() + 1) + i];
+    double named = 0;
+    std::memcpy(&named, &bits, sizeof named);
+    EXPECT_NEAR(named, kSeconds, 0.1);
+  }
 }
 
 // Two files joined one after the other hold both their sounds, the second after the first:
