@@ -67,7 +67,9 @@ ContainerLength OggLength(const std::uint8_t* data, std::size_t size) {
     }
   }
   if (!length.cut && apart.size() <= kMostStretches && length.apart_links.empty()) {
-    if (!apart.empty()) length.resumed = WithStretchesLeftOut(size, apart);
+    std::vector<BytesAt> remade;
+    for (const auto& header : pages.remade_headers) remade.push_back({header.at, header.bytes});
+    if (!apart.empty()) length.resumed = WithBytesReplaced(WithStretchesLeftOut(size, apart), remade);
     length.missing_from_seconds = pages.first_damage_seconds;
     length.dropped_seconds = pages.lost_seconds;
     if (pages.repeated_seconds > 0) {

@@ -27,6 +27,12 @@ constexpr std::int64_t kMostPageGranules = 255 * 8192;
 // The most samples a run of pages lost may count: a damaged granule position is no measure.
 constexpr std::int64_t kMostLostGranules = std::int64_t(1) << 32;
 constexpr long kOpusGranuleRate = 48000;
+constexpr std::size_t kPageHeader = 27;
+constexpr std::uint8_t kContinued = 1;
+constexpr std::uint8_t kEndOfStream = 4;
+// Zeros at a damaged page's end, running on past it, that no packet ends with: a piece of a
+// download never written. Fewer may be a packet's own.
+constexpr std::size_t kLeastZeros = 512;
 
 struct AudioCodec {
   const char* name;
@@ -54,6 +60,7 @@ struct Stream {
   bool ended = false;  // its end page was read
   std::size_t last_page_end = 0;
   bool damaged_after_last = false;  // a page of its next number failed its checksum
+  bool cut_short = false;  // its last page read kept only its packets before zeros
   std::int64_t damaged_granule = -1;
   std::array<std::uint32_t, kRecentPages> checksums{};  // of its last pages, by number
   std::array<std::int64_t, kRecentPages> granules{};     // the same pages' granule positions
@@ -128,7 +135,11 @@ class PageScan {
       // One met again with other contents, or late: decoded out of its place, by how much
       // nobody can say.
       if (number < stream->next_page) result_.measurable = false;
+    } else if (stream->cut_short && stream->ours) {
+      pages_lost_ = true;  // the packets the page before lost to zeros
+      CountLost(*stream, page);
     }
+    stream->cut_short = false;
     stream->next_page = std::max(stream->next_page, number + 1);
     stream->checksums[number % kRecentPages] = checksum;
     stream->granules[number % kRecentPages] = ogg_page_granulepos(&page);
@@ -160,6 +171,66 @@ class PageScan {
     if (stream == nullptr || LittleEndian(data_ + at + 18, 4) != stream->next_page) return;
     stream->damaged_after_last = true;
     stream->damaged_granule = std::int64_t(LittleEndian(data_ + at + 6, 8));
+  }
+
+  // The page at `at`, whose checksum fails, of the decoder's Speex stream, where it is the next
+  // page and its bytes from some point to its end are zeros that run on past it: its whole
+  // packets before them are read as a page of their own, its header made afresh. Where that
+  // page ends, or 0 where none is kept.
+  std::size_t KeepBeforeZeros(std::size_t at, std::size_t size) {
+    if (codec_ != OggCodec::kSpeex || size - at < kPageHeader ||
+        std::memcmp(data_ + at, "OggS", 5) != 0)
+      return 0;
+    const std::uint8_t* head = data_ + at;
+    // A page that begins inside a packet, or ends its stream, keeps none: the one's packet is
+    // the page before's, the other's granule position the stream's length.
+    if (head[5] & (kContinued | kEndOfStream)) return 0;
+    const std::size_t segments = head[26];
+    const std::size_t body = at + kPageHeader + segments;
+    if (size < body) return 0;
+    std::size_t end = body;
+    for (std::size_t i = 0; i < segments; ++i) end += head[kPageHeader + i];
+    if (size < end) return 0;
+    Stream* stream = Find(std::uint32_t(LittleEndian(head + 14, 4)));
+    if (stream == nullptr || !stream->ours || stream->ended || stream->link != link_ ||
+        stream->packet_granules <= 0 || stream->end_granule < 0 ||
+        LittleEndian(head + 18, 4) != stream->next_page)
+      return 0;
+    std::size_t zeros = end;
+    while (zeros > body && data_[zeros - 1] == 0) --zeros;
+    std::size_t run = end;
+    while (run < size && data_[run] == 0 && run - zeros < kLeastZeros) ++run;
+    if (run - zeros < kLeastZeros) return 0;
+    std::size_t kept_segments = 0, kept_end = body, packet_end = body;
+    std::int64_t packets = 0;
+    for (std::size_t i = 0; i < segments; ++i) {
+      packet_end += head[kPageHeader + i];
+      if (packet_end > zeros) break;
+      if (head[kPageHeader + i] < 255) {
+        kept_segments = i + 1;
+        kept_end = packet_end;
+        ++packets;
+      }
+    }
+    if (packets == 0) return 0;
+    std::vector<std::uint8_t> header(head, head + kPageHeader + kept_segments);
+    header[26] = std::uint8_t(kept_segments);
+    std::uint64_t granule = std::uint64_t(stream->end_granule + packets * stream->packet_granules);
+    for (std::size_t i = 0; i < 8; ++i, granule >>= 8) header[6 + i] = std::uint8_t(granule & 0xFF);
+    ogg_page page;
+    page.header = header.data();
+    page.header_len = long(header.size());
+    page.body = const_cast<std::uint8_t*>(data_ + body);
+    page.body_len = long(kept_end - body);
+    ogg_page_checksum_set(&page);
+    const std::uint32_t serial = stream->serial;
+    Page(page, at, kept_end - at);
+    if (Stream* kept = Find(serial)) kept->cut_short = true;
+    // The lacing values of the segments left out lie between the header and the packets kept.
+    header.resize(kPageHeader);
+    result_.remade_headers.push_back({at, std::move(header)});
+    if (kept_segments < segments) result_.damaged.emplace_back(at + kPageHeader + kept_segments, body);
+    return kept_end;
   }
 
   OggPages Result() {
@@ -377,6 +448,13 @@ OggPages ReadOggPages(const std::uint8_t* data, std::size_t size, OggCodec codec
     ogg_page page;
     const long found = ogg_sync_pageseek(&sync, &page);
     if (found < 0) {  // bytes skipped: no page starts there, or its checksum fails
+      const std::size_t kept = unfinished == size ? scan.KeepBeforeZeros(at, size) : 0;
+      if (kept > 0) {  // read on after the packets kept
+        pages_end = kept;
+        ogg_sync_reset(&sync);
+        at = fed = kept;
+        continue;
+      }
       scan.Skipped(at, at + std::size_t(-found), size);
       at += std::size_t(-found);
       continue;

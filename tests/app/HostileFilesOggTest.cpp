@@ -17,6 +17,10 @@ constexpr char kReadOnce[] =
 constexpr char kLostAtHalf[] =
     "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
     "music that could not be decoded, beginning at [89].* s.";
+// Zeroed from half: the packets before the zeros, of the page they cut into, are read.
+constexpr char kZeroedFromHalf[] =
+    "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
+    "music that could not be decoded, beginning at 10.* s.";
 
 std::vector<char> Joined(std::vector<char> first, const std::vector<char>& second) {
   first.insert(first.end(), second.begin(), second.end());
@@ -66,7 +70,7 @@ TEST_F(HostileFiles, OggSpeexDamageIsToldWhereItLiesAndTheMusicAfterKeepsItsTime
       // The decoder goes on past pages lost as though nothing were missing: their silence is
       // put back where the granule positions say.
       {"16 KiB missing at half.spx", Missing(song, kPiece), 1, kLostAtHalf, 20},
-      {"16 KiB zeroed at half.spx", Zeroed(song, kPiece), 1, kLostAtHalf, 20},
+      {"16 KiB zeroed at half.spx", Zeroed(song, kPiece), 1, kZeroedFromHalf, 20},
       {"32 kHz, 16 KiB zeroed at half.spx", Zeroed(wide, kPiece), 1, kDamagedSomewhere, 24},
       {"32 kHz, every third 16 KiB piece zeroed.spx", PiecesZeroed(wide, 0.25, 3, 0.9), 1,
        kDamagedSomewhere, 24},
