@@ -21,7 +21,8 @@ constexpr std::size_t kMostApartLinks = 64;
 
 // The stream with the headers to be put in each before the piece of the file's bytes that
 // begins where it stands; empty where none begins there.
-ResumedStream WithBytesPutIn(ResumedStream stream, const std::vector<OggPages::RemadeHeader>& headers) {
+ResumedStream WithBytesPutIn(ResumedStream stream,
+                             const std::vector<OggPages::RemadeHeader>& headers) {
   for (const auto& header : headers) {
     if (!header.put_in) continue;
     const auto at = std::find_if(stream.begin(), stream.end(), [&](const StreamPiece& piece) {
@@ -84,7 +85,9 @@ ContainerLength OggLength(const std::uint8_t* data, std::size_t size) {
     std::vector<BytesAt> remade;
     for (const auto& header : pages.remade_headers)
       if (!header.put_in) remade.push_back({header.at, header.bytes});
-    if (!apart.empty()) length.resumed = WithBytesPutIn(WithBytesReplaced(WithStretchesLeftOut(size, apart), remade), pages.remade_headers);
+    if (!apart.empty())
+      length.resumed = WithBytesPutIn(WithBytesReplaced(WithStretchesLeftOut(size, apart), remade),
+                                      pages.remade_headers);
     length.missing_from_seconds = pages.first_damage_seconds;
     length.dropped_seconds = pages.lost_seconds;
     if (pages.repeated_seconds > 0) {

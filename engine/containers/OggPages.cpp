@@ -29,6 +29,7 @@ constexpr std::int64_t kMostLostGranules = std::int64_t(1) << 32;
 constexpr long kOpusGranuleRate = 48000;
 constexpr std::size_t kPageHeader = 27;
 constexpr std::uint8_t kContinued = 1;
+constexpr std::uint8_t kOpensStream = 2;
 constexpr std::uint8_t kEndOfStream = 4;
 // Zeros at a damaged page's end, running on past it, that no packet ends with: a piece of a
 // download never written. Fewer may be a packet's own.
@@ -187,9 +188,10 @@ class PageScan {
         std::memcmp(data_ + at, "OggS", 5) != 0)
       return 0;
     const std::uint8_t* head = data_ + at;
-    // A page that begins inside a packet, or ends its stream, keeps none: the one's packet is
-    // the page before's, the other's granule position the stream's length.
-    if (head[5] & (kContinued | kEndOfStream)) return 0;
+    // A page that begins inside a packet, opens its stream or ends it keeps none: the first's
+    // packet is the page before's, the second's the codec's header, the third's granule
+    // position the stream's length.
+    if (head[5] & (kContinued | kOpensStream | kEndOfStream)) return 0;
     const std::size_t segments = head[26];
     const std::size_t body = at + kPageHeader + segments;
     if (size < body) return 0;
@@ -234,7 +236,8 @@ class PageScan {
     // The lacing values of the segments left out lie between the header and the packets kept.
     header.resize(kPageHeader);
     result_.remade_headers.push_back({at, std::move(header)});
-    if (kept_segments < segments) result_.damaged.emplace_back(at + kPageHeader + kept_segments, body);
+    if (kept_segments < segments)
+      result_.damaged.emplace_back(at + kPageHeader + kept_segments, body);
     return kept_end;
   }
 
@@ -260,14 +263,18 @@ class PageScan {
     if (run < kLeastZeros) return;
     const std::size_t size = stream->packet_bytes;
     const std::size_t packets = std::min<std::size_t>((at - tail) / size, 255 / (size / 255 + 1));
-    const std::int64_t granule = ogg_page_granulepos(&page) - PacketsOf(page) * stream->packet_granules;
-    if (packets == 0 || granule - std::int64_t(packets) * stream->packet_granules < stream->end_granule)
+    const std::int64_t granule =
+        ogg_page_granulepos(&page) - PacketsOf(page) * stream->packet_granules;
+    if (packets == 0 ||
+        granule - std::int64_t(packets) * stream->packet_granules < stream->end_granule)
       return;
     std::vector<std::uint8_t> header(page.header, page.header + kPageHeader);
     header[5] = 0;
     std::uint64_t position = std::uint64_t(granule);
-    for (std::size_t i = 0; i < 8; ++i, position >>= 8) header[6 + i] = std::uint8_t(position & 0xFF);
-    for (std::size_t i = 0; i < 4; ++i) header[18 + i] = std::uint8_t(((number - 1) >> (8 * i)) & 0xFF);
+    for (std::size_t i = 0; i < 8; ++i, position >>= 8)
+      header[6 + i] = std::uint8_t(position & 0xFF);
+    for (std::size_t i = 0; i < 4; ++i)
+      header[18 + i] = std::uint8_t(((number - 1) >> (8 * i)) & 0xFF);
     for (std::size_t i = 0; i < packets; ++i) {
       header.insert(header.end(), size / 255, std::uint8_t(255));
       header.push_back(std::uint8_t(size % 255));

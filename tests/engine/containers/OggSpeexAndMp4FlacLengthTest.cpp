@@ -60,7 +60,8 @@ std::int64_t Granule(const std::vector<std::uint8_t>& bytes, std::size_t page) {
 // where every packet is of one size; a page damaged otherwise is known whole by its checksum
 // only.
 TEST_F(ContainerLength, AnOggSpeexPageCutIntoByZerosKeepsItsPacketsBeforeThem) {
-  const Writer speex = {"cut into.spx", {"-ac", "1", "-ar", "16000", "-c:a", "libspeex"}, 7.9, false};
+  const Writer speex = {
+      "cut into.spx", {"-ac", "1", "-ar", "16000", "-c:a", "libspeex"}, 7.9, false};
   const std::vector<std::uint8_t> bytes = Make(speex);
   ASSERT_GT(bytes.size(), 20000u);
   constexpr double kRate = 16000;
@@ -79,7 +80,7 @@ TEST_F(ContainerLength, AnOggSpeexPageCutIntoByZerosKeepsItsPacketsBeforeThem) {
   const double after_begins = double(Granule(bytes, PageBefore(bytes, after - 1))) / kRate;
   struct Case {
     const char* name;
-    std::uint8_t fill;         // of the bytes from..to: 0 zeros, else each flipped by it
+    std::uint8_t fill;  // of the bytes from..to: 0 zeros, else each flipped by it
     std::size_t to;
     double lost_from;          // in seconds from the damaged page's start
     double lost_before_after;  // kept before the whole page after the damage
