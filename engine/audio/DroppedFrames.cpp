@@ -5,9 +5,11 @@
 
 namespace {
 
-// The decode's length is its tables' within a few samples of resampling; frames dropped are
-// told apart from none dropped by half their length, at the most by this.
-constexpr double kLengthTolerance = 0.01;
+// The decode's length is its tables' within a few samples of resampling, and within its
+// encoder's delay, under a frame, where a decoder trims that delay only from a stream read
+// unbroken (Speex's is 11 ms at 32 kHz); frames dropped are told apart from none dropped by
+// half their length, at the most by this.
+constexpr double kLengthTolerance = 0.02;
 
 }  // namespace
 

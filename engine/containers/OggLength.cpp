@@ -19,6 +19,21 @@ constexpr int kMostOpenings = 16;
 constexpr std::size_t kMostStretches = 1024;
 constexpr std::size_t kMostApartLinks = 64;
 
+// The stream with the headers to be put in each before the piece of the file's bytes that
+// begins where it stands; empty where none begins there.
+ResumedStream WithBytesPutIn(ResumedStream stream,
+                             const std::vector<OggPages::RemadeHeader>& headers) {
+  for (const auto& header : headers) {
+    if (!header.put_in) continue;
+    const auto at = std::find_if(stream.begin(), stream.end(), [&](const StreamPiece& piece) {
+      return piece.bytes.empty() && piece.from == header.at && piece.to > piece.from;
+    });
+    if (at == stream.end()) return {};
+    stream.insert(at, StreamPiece{header.at, header.at, header.bytes});
+  }
+  return stream;
+}
+
 }  // namespace
 
 bool IsOggSpeexFile(const std::uint8_t* data, std::size_t size) {
@@ -67,7 +82,12 @@ ContainerLength OggLength(const std::uint8_t* data, std::size_t size) {
     }
   }
   if (!length.cut && apart.size() <= kMostStretches && length.apart_links.empty()) {
-    if (!apart.empty()) length.resumed = WithStretchesLeftOut(size, apart);
+    std::vector<BytesAt> remade;
+    for (const auto& header : pages.remade_headers)
+      if (!header.put_in) remade.push_back({header.at, header.bytes});
+    if (!apart.empty())
+      length.resumed = WithBytesPutIn(WithBytesReplaced(WithStretchesLeftOut(size, apart), remade),
+                                      pages.remade_headers);
     length.missing_from_seconds = pages.first_damage_seconds;
     length.dropped_seconds = pages.lost_seconds;
     if (pages.repeated_seconds > 0) {

@@ -27,6 +27,13 @@ constexpr std::int64_t kMostPageGranules = 255 * 8192;
 // The most samples a run of pages lost may count: a damaged granule position is no measure.
 constexpr std::int64_t kMostLostGranules = std::int64_t(1) << 32;
 constexpr long kOpusGranuleRate = 48000;
+constexpr std::size_t kPageHeader = 27;
+constexpr std::uint8_t kContinued = 1;
+constexpr std::uint8_t kOpensStream = 2;
+constexpr std::uint8_t kEndOfStream = 4;
+// Zeros at a damaged page's end, running on past it, that no packet ends with: a piece of a
+// download never written. Fewer may be a packet's own.
+constexpr std::size_t kLeastZeros = 512;
 
 struct AudioCodec {
   const char* name;
@@ -54,6 +61,11 @@ struct Stream {
   bool ended = false;  // its end page was read
   std::size_t last_page_end = 0;
   bool damaged_after_last = false;  // a page of its next number failed its checksum
+  // Packets before its next page read are lost: its last page read kept only its packets
+  // before zeros, or only those after them.
+  bool cut_short = false;
+  std::size_t packet_bytes = 0;  // of each of its audio packets, where all are alike; else 0
+  bool packets_alike = true;
   std::int64_t damaged_granule = -1;
   std::array<std::uint32_t, kRecentPages> checksums{};  // of its last pages, by number
   std::array<std::int64_t, kRecentPages> granules{};     // the same pages' granule positions
@@ -128,7 +140,12 @@ class PageScan {
       // One met again with other contents, or late: decoded out of its place, by how much
       // nobody can say.
       if (number < stream->next_page) result_.measurable = false;
+    } else if (stream->cut_short && stream->ours) {
+      pages_lost_ = true;  // the packets the page before lost to zeros
+      CountLost(*stream, page);
     }
+    stream->cut_short = false;
+    if (ogg_page_granulepos(&page) > 0) MeasurePackets(*stream, page);
     stream->next_page = std::max(stream->next_page, number + 1);
     stream->checksums[number % kRecentPages] = checksum;
     stream->granules[number % kRecentPages] = ogg_page_granulepos(&page);
@@ -160,6 +177,120 @@ class PageScan {
     if (stream == nullptr || LittleEndian(data_ + at + 18, 4) != stream->next_page) return;
     stream->damaged_after_last = true;
     stream->damaged_granule = std::int64_t(LittleEndian(data_ + at + 6, 8));
+  }
+
+  // The page at `at`, whose checksum fails, of the decoder's Speex stream, where it is the next
+  // page and its bytes from some point to its end are zeros that run on past it: its whole
+  // packets before them are read as a page of their own, its header made afresh. Where that
+  // page ends, or 0 where none is kept.
+  std::size_t KeepBeforeZeros(std::size_t at, std::size_t size) {
+    if (codec_ != OggCodec::kSpeex || size - at < kPageHeader ||
+        std::memcmp(data_ + at, "OggS", 5) != 0)
+      return 0;
+    const std::uint8_t* head = data_ + at;
+    // A page that begins inside a packet, opens its stream or ends it keeps none: the first's
+    // packet is the page before's, the second's the codec's header, the third's granule
+    // position the stream's length.
+    if (head[5] & (kContinued | kOpensStream | kEndOfStream)) return 0;
+    const std::size_t segments = head[26];
+    const std::size_t body = at + kPageHeader + segments;
+    if (size < body) return 0;
+    std::size_t end = body;
+    for (std::size_t i = 0; i < segments; ++i) end += head[kPageHeader + i];
+    if (size < end) return 0;
+    Stream* stream = Find(std::uint32_t(LittleEndian(head + 14, 4)));
+    if (stream == nullptr || !stream->ours || stream->ended || stream->link != link_ ||
+        stream->packet_granules <= 0 || stream->end_granule < 0 ||
+        LittleEndian(head + 18, 4) != stream->next_page)
+      return 0;
+    std::size_t zeros = end;
+    while (zeros > body && data_[zeros - 1] == 0) --zeros;
+    std::size_t run = end;
+    while (run < size && data_[run] == 0 && run - zeros < kLeastZeros) ++run;
+    if (run - zeros < kLeastZeros) return 0;
+    std::size_t kept_segments = 0, kept_end = body, packet_end = body;
+    std::int64_t packets = 0;
+    for (std::size_t i = 0; i < segments; ++i) {
+      packet_end += head[kPageHeader + i];
+      if (packet_end > zeros) break;
+      if (head[kPageHeader + i] < 255) {
+        kept_segments = i + 1;
+        kept_end = packet_end;
+        ++packets;
+      }
+    }
+    if (packets == 0) return 0;
+    std::vector<std::uint8_t> header(head, head + kPageHeader + kept_segments);
+    header[26] = std::uint8_t(kept_segments);
+    std::uint64_t granule = std::uint64_t(stream->end_granule + packets * stream->packet_granules);
+    for (std::size_t i = 0; i < 8; ++i, granule >>= 8) header[6 + i] = std::uint8_t(granule & 0xFF);
+    ogg_page page;
+    page.header = header.data();
+    page.header_len = long(header.size());
+    page.body = const_cast<std::uint8_t*>(data_ + body);
+    page.body_len = long(kept_end - body);
+    ogg_page_checksum_set(&page);
+    const std::uint32_t serial = stream->serial;
+    Page(page, at, kept_end - at);
+    if (Stream* kept = Find(serial)) kept->cut_short = true;
+    // The lacing values of the segments left out lie between the header and the packets kept.
+    header.resize(kPageHeader);
+    result_.remade_headers.push_back({at, std::move(header)});
+    if (kept_segments < segments)
+      result_.damaged.emplace_back(at + kPageHeader + kept_segments, body);
+    return kept_end;
+  }
+
+  // Before `page`, a whole page read at `at` after damage: where the zeros of a piece never
+  // written took the page before it from its header into its packets, and every packet of its
+  // stream is of one size, the whole packets between the zeros and `page` are read as that
+  // page, its header made afresh. Its granule position is where `page`'s packets begin.
+  void KeepAfterZeros(const ogg_page& page, std::size_t at) {
+    Stream* stream = Find(std::uint32_t(ogg_page_serialno(&page)));
+    const auto number = std::uint32_t(ogg_page_pageno(&page));
+    if (codec_ != OggCodec::kSpeex || stream == nullptr || !stream->ours || stream->ended ||
+        stream->link != link_ || ogg_page_bos(&page) || ogg_page_continued(&page) ||
+        !stream->packets_alike || stream->packet_bytes == 0 || stream->packet_granules <= 0 ||
+        stream->end_granule < 0 || number == 0 || number - 1 < stream->next_page ||
+        result_.damaged.empty() || result_.damaged.back().second != at)
+      return;
+    // The packets follow the last run of zeros a piece never written leaves.
+    std::size_t tail = at, run = 0;
+    for (std::size_t i = at; i > result_.damaged.back().first && run < kLeastZeros; --i) {
+      run = data_[i - 1] == 0 ? run + 1 : 0;
+      if (run == kLeastZeros) tail = i - 1 + kLeastZeros;
+    }
+    if (run < kLeastZeros) return;
+    const std::size_t size = stream->packet_bytes;
+    const std::size_t packets = std::min<std::size_t>((at - tail) / size, 255 / (size / 255 + 1));
+    const std::int64_t granule =
+        ogg_page_granulepos(&page) - PacketsOf(page) * stream->packet_granules;
+    if (packets == 0 ||
+        granule - std::int64_t(packets) * stream->packet_granules < stream->end_granule)
+      return;
+    std::vector<std::uint8_t> header(page.header, page.header + kPageHeader);
+    header[5] = 0;
+    std::uint64_t position = std::uint64_t(granule);
+    for (std::size_t i = 0; i < 8; ++i, position >>= 8)
+      header[6 + i] = std::uint8_t(position & 0xFF);
+    for (std::size_t i = 0; i < 4; ++i)
+      header[18 + i] = std::uint8_t(((number - 1) >> (8 * i)) & 0xFF);
+    for (std::size_t i = 0; i < packets; ++i) {
+      header.insert(header.end(), size / 255, std::uint8_t(255));
+      header.push_back(std::uint8_t(size % 255));
+    }
+    header[26] = std::uint8_t(header.size() - kPageHeader);
+    const std::size_t from = at - packets * size;
+    ogg_page kept;
+    kept.header = header.data();
+    kept.header_len = long(header.size());
+    kept.body = const_cast<std::uint8_t*>(data_ + from);
+    kept.body_len = long(packets * size);
+    ogg_page_checksum_set(&kept);
+    stream->cut_short = true;  // the packets before these lost, whether or not a number is
+    Page(kept, from, packets * size);
+    result_.damaged.back().second = from;
+    result_.remade_headers.push_back({from, std::move(header), true});
   }
 
   OggPages Result() {
@@ -322,6 +453,28 @@ class PageScan {
         double(lost) / stream.rate);
   }
 
+  // The packets that end on the page.
+  static std::int64_t PacketsOf(const ogg_page& page) {
+    std::int64_t packets = 0;
+    for (int i = 0; i < page.header[26]; ++i) packets += page.header[27 + i] < 255 ? 1 : 0;
+    return packets;
+  }
+
+  // Whether every audio packet of the stream so far is of one size (Speex at a constant bit
+  // rate), and which.
+  static void MeasurePackets(Stream& stream, const ogg_page& page) {
+    if (ogg_page_continued(&page)) stream.packets_alike = false;
+    std::size_t packet = 0;
+    for (int i = 0; i < page.header[26] && stream.packets_alike; ++i) {
+      packet += page.header[27 + i];
+      if (page.header[27 + i] == 255) continue;
+      if (stream.packet_bytes != 0 && stream.packet_bytes != packet) stream.packets_alike = false;
+      stream.packet_bytes = packet;
+      packet = 0;
+    }
+    if (packet != 0) stream.packets_alike = false;  // one that runs on to the next page
+  }
+
   // The first damage lies after the stream's last page read.
   void DamageAt(const Stream& stream) {
     if (result_.first_damage_seconds >= 0 || stream.rate <= 0) return;
@@ -377,6 +530,13 @@ OggPages ReadOggPages(const std::uint8_t* data, std::size_t size, OggCodec codec
     ogg_page page;
     const long found = ogg_sync_pageseek(&sync, &page);
     if (found < 0) {  // bytes skipped: no page starts there, or its checksum fails
+      const std::size_t kept = unfinished == size ? scan.KeepBeforeZeros(at, size) : 0;
+      if (kept > 0) {  // read on after the packets kept
+        pages_end = kept;
+        ogg_sync_reset(&sync);
+        at = fed = kept;
+        continue;
+      }
       scan.Skipped(at, at + std::size_t(-found), size);
       at += std::size_t(-found);
       continue;
@@ -384,6 +544,7 @@ OggPages ReadOggPages(const std::uint8_t* data, std::size_t size, OggCodec codec
     if (found > 0) {
       if (unfinished < size) scan.Skipped(unfinished, at, size);
       unfinished = size;
+      scan.KeepAfterZeros(page, at);
       scan.Page(page, at, std::size_t(found));
       at += std::size_t(found);
       pages_end = at;

@@ -66,6 +66,18 @@ struct OggPages {
   // its middle, each run of them where it begins (in seconds of the stream, the lost before
   // it counted) and how long it lasts, from the granule positions around it.
   std::vector<std::pair<double, double>> lost_seconds;
+  // Of a Speex stream, each page cut into by zeros (a download's piece never written) whose
+  // whole packets before them are kept: its header made afresh (its segments to them, its
+  // granule position after them, its checksum) stands in place of the file's first bytes at
+  // `at`; its other segments' lacing values and the zeros are among the damaged bytes. Where
+  // every packet of the stream is of one size, the packets after zeros that took a page's
+  // header are kept too, under a header of their own put in before the file's bytes at `at`.
+  struct RemadeHeader {
+    std::size_t at = 0;
+    std::vector<std::uint8_t> bytes;
+    bool put_in = false;  // before the file's bytes at `at`, none of them replaced
+  };
+  std::vector<RemadeHeader> remade_headers;
   // Where each link begins that opens a stream of a serial met before (the same file joined
   // after itself): a reader may take its opening for a page written again and stop there.
   std::vector<std::size_t> links_of_a_serial_met;

@@ -24,6 +24,7 @@
 #include "engine/containers/W64Length.h"
 #include "engine/containers/MatroskaLength.h"
 #include "engine/containers/Mp4Length.h"
+#include "engine/containers/OggLength.h"
 #include "engine/containers/ContainerTraces.h"
 #include "engine/decodekit/MusepackDecoder.h"
 #include "engine/decodekit/OggFlacDecoder.h"
@@ -120,6 +121,9 @@ std::string DecoderTable::CodecFor(const std::string& path, const std::uint8_t* 
                                    std::size_t size) const {
   const std::string content = CodecOfContent(data, size);
   if (!content.empty()) return content;
+  // Speex named as Vorbis is (writers name Ogg files .ogg whatever they hold) is the platform
+  // decoder's, measured for it: Vorbis's decoder would hand it on unmeasured.
+  if (IsOggSpeexFile(data, size)) return "";
   const std::string extension = ExtensionOf(path);
   return Knows(extension) ? extension : std::string();
 }

@@ -94,7 +94,7 @@ inline std::vector<char> Tagged(std::vector<char> bytes, const std::string& tail
 // count bytes at half taken out, written twice (a resumed download), or zeroed.
 inline std::vector<char> Missing(std::vector<char> bytes, std::size_t count) {
   const auto half = bytes.begin() + std::ptrdiff_t(bytes.size() / 2);
-  bytes.erase(half, half + std::ptrdiff_t(count));
+  bytes.erase(half, half + std::ptrdiff_t(std::min(count, bytes.size() - bytes.size() / 2)));
   return bytes;
 }
 // About count bytes at half taken out of a raw stream of frames of one size, from a quarter into

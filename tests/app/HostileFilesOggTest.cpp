@@ -17,6 +17,10 @@ constexpr char kReadOnce[] =
 constexpr char kLostAtHalf[] =
     "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
     "music that could not be decoded, beginning at [89].* s.";
+// Zeroed from half: the packets before the zeros, of the page they cut into, are read.
+constexpr char kZeroedFromHalf[] =
+    "The file is damaged in the middle of its stream: *.* s were read, without *.* s of its "
+    "music that could not be decoded, beginning at 10.* s.";
 
 std::vector<char> Joined(std::vector<char> first, const std::vector<char>& second) {
   first.insert(first.end(), second.begin(), second.end());
@@ -47,6 +51,9 @@ TEST_F(HostileFiles, OggSpeexDamageIsToldWhereItLiesAndTheMusicAfterKeepsItsTime
   const std::vector<char> song = made("song.spx", tone(20) + speex);
   // Of a serial of its own, and a second file of the first's serial (one writer's, twice).
   const std::vector<char> other = made("other.spx", tone(12) + speex + QStringList{"-serial_offset", "7"});
+  // Its encoder's delay, 11 ms at 32 kHz, is one the decoder keeps after pages lost.
+  const std::vector<char> wide =
+      made("wide.spx", tone(24) + QStringList{"-ac", "1", "-ar", "32000", "-c:a", "libspeex"});
   struct Case {
     const char* name;
     std::vector<char> bytes;
@@ -63,7 +70,12 @@ TEST_F(HostileFiles, OggSpeexDamageIsToldWhereItLiesAndTheMusicAfterKeepsItsTime
       // The decoder goes on past pages lost as though nothing were missing: their silence is
       // put back where the granule positions say.
       {"16 KiB missing at half.spx", Missing(song, kPiece), 1, kLostAtHalf, 20},
-      {"16 KiB zeroed at half.spx", Zeroed(song, kPiece), 1, kLostAtHalf, 20},
+      {"16 KiB zeroed at half.spx", Zeroed(song, kPiece), 1, kZeroedFromHalf, 20},
+      {"32 kHz, 16 KiB zeroed at half.spx", Zeroed(wide, kPiece), 1, kDamagedSomewhere, 24},
+      {"32 kHz, every third 16 KiB piece zeroed.spx", PiecesZeroed(wide, 0.25, 3, 0.9), 1,
+       kDamagedSomewhere, 24},
+      // Named as Vorbis is: the bytes choose the reader.
+      {"32 kHz, 16 KiB zeroed at half.ogg", Zeroed(wide, kPiece), 1, kDamagedSomewhere, 24},
   };
   for (const Case& c : cases) {
     const QString path = In(QString("case ") + c.name);

@@ -31,6 +31,10 @@ TEST(DroppedFrames, SilenceStandsAtEachDroppedFrameOnlyWhereTheDecodeIsShortByTh
   const Case cases[] = {
       {"short by the frames dropped", 850, 1.0, true},
       {"short by them within the tolerance", 852, 1.0, true},
+      // A decoder that trims its encoder's delay at the start only while the stream runs on
+      // unbroken (Speex: 349 samples at 32 kHz, 11 ms) keeps it after a page lost.
+      {"short by them less an encoder's delay", 861, 1.0, true},
+      {"short by them less more than a frame", 880, 1.0, false},
       {"whole: the decoder kept them", 1000, 1.0, false},
       {"short by more than them", 700, 1.0, false},
   };

@@ -35,6 +35,82 @@ TEST_F(ContainerLength, AnOggSpeexFileDamagedInItsMiddleIsHeldAtWhatItsGranulesC
   }
 }
 
+namespace {
+
+// Of an Ogg file, where the page at or before `at` begins, and where the first after it does.
+std::size_t PageBefore(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  while (at > 0 && std::memcmp(bytes.data() + at, "OggS", 4) != 0) --at;
+  return at;
+}
+std::size_t PageAfter(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  for (++at; at + 27 <= bytes.size(); ++at)
+    if (std::memcmp(bytes.data() + at, "OggS", 4) == 0) return at;
+  return bytes.size();
+}
+std::int64_t Granule(const std::vector<std::uint8_t>& bytes, std::size_t page) {
+  std::int64_t granule = 0;
+  for (int i = 7; i >= 0; --i) granule = granule << 8 | bytes[page + 6 + std::size_t(i)];
+  return granule;
+}
+
+}  // namespace
+
+// A download's piece never written cuts into a page: its packets before the zeros are whole,
+// and kept at their time, and so are those after the zeros that took the next page's header,
+// where every packet is of one size; a page damaged otherwise is known whole by its checksum
+// only.
+TEST_F(ContainerLength, AnOggSpeexPageCutIntoByZerosKeepsItsPacketsBeforeThem) {
+  const Writer speex = {
+      "cut into.spx", {"-ac", "1", "-ar", "16000", "-c:a", "libspeex"}, 7.9, false};
+  const std::vector<std::uint8_t> bytes = Make(speex);
+  ASSERT_GT(bytes.size(), 20000u);
+  constexpr double kRate = 16000;
+  constexpr double kPacketSeconds = 320 / kRate;
+  // Into the middle of the page that holds the file's half, to past the next page's header.
+  const std::size_t page = PageBefore(bytes, bytes.size() / 2);
+  const std::size_t next = PageAfter(bytes, page);
+  const std::size_t from = (page + next) / 2;
+  const std::size_t after = PageAfter(bytes, next + 64);
+  ASSERT_LT(after, bytes.size());
+  const std::size_t packet_bytes = bytes[page + 27];  // each the same, of a constant bit rate
+  ASSERT_LT(packet_bytes, 255u);
+  const double page_begins = double(Granule(bytes, PageBefore(bytes, page - 1))) / kRate;
+  const double share_kept = double(from - page) / double(next - page);
+  const double page_seconds = double(Granule(bytes, page)) / kRate - page_begins;
+  const double after_begins = double(Granule(bytes, PageBefore(bytes, after - 1))) / kRate;
+  struct Case {
+    const char* name;
+    std::uint8_t fill;  // of the bytes from..to: 0 zeros, else each flipped by it
+    std::size_t to;
+    double lost_from;          // in seconds from the damaged page's start
+    double lost_before_after;  // kept before the whole page after the damage
+  };
+  const Case cases[] = {
+      {"zeros from inside a page into the next", 0, after - 16, share_kept * page_seconds, 0},
+      {"zeros to three packets and a part before a page", 0, after - 3 * packet_bytes - 10,
+       share_kept * page_seconds, 3 * kPacketSeconds},
+      {"bits flipped from inside a page", 0x10, after - 3 * packet_bytes - 10, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> damaged = bytes;
+    for (std::size_t i = from; i < c.to; ++i)
+      damaged[i] = c.fill == 0 ? 0 : std::uint8_t(damaged[i] ^ c.fill);
+    const decodekit::ContainerLength length = Measure(damaged, damaged.size());
+    EXPECT_FALSE(length.cut);
+    EXPECT_NEAR(length.held_seconds, 8.0, kLastFrame);
+    ASSERT_EQ(length.dropped_seconds.size(), 1u);
+    const auto [at, seconds] = length.dropped_seconds.front();
+    // Within a packet of 20 ms, less the encoder's delay the first page's granule leaves out.
+    EXPECT_NEAR(at - page_begins, c.lost_from, 0.03);
+    EXPECT_NEAR(length.missing_from_seconds, at, 1e-6);
+    // To the packets kept, or the whole page after the damage, whose granule positions say
+    // where they begin.
+    EXPECT_NEAR(at + seconds, after_begins - c.lost_before_after, 1e-6);
+    EXPECT_FALSE(length.resumed.empty());
+  }
+}
+
 // One bit flipped in an MP4's FLAC frame: the frame's checksums name it, the platform decoder
 // drops it, and the file is held at every frame, the last too, with the first damaged frame's
 // time; each frame that fails is named with its time and length, a frame of 4,608 samples.
