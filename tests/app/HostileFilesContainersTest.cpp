@@ -270,9 +270,9 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"wma with 2,000 bytes of bits flipped.wma", Flipped(wma, 2000), 1, kDamagedFrom10},
       // Written without a Duration: the clusters after the damage tell what is missing.
       {"live webm with 4 KiB missing at half.webm", Missing(live_tone, 4096), 1, kDamagedSomewhere},
-      // The cluster written again is passed over: nothing of the music is missing.
-      {"live webm with 4 KiB at half written twice.webm", WrittenTwice(live_tone, 4096), 0,
-       nullptr},
+      // The run written again is left out: nothing of the music is missing, and it is told.
+      {"live webm with 4 KiB at half written twice.webm", WrittenTwice(live_tone, 4096), 1,
+       kReadOnceSomewhere},
       {"live webm with 16 KiB of zeros at half.webm", Zeroed(live_tone, 16384), 1,
        kDamagedSomewhere},
       {"song.aac", adts, 0, nullptr},

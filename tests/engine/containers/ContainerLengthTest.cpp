@@ -209,9 +209,9 @@ TEST_F(ContainerLength, AJoinWithAGapHoldsTheSongTwiceWhateverItsLaces) {
   }
 }
 
-// Damage at half that the walk cannot follow: it goes on at the next cluster, and the file
-// is held at what its blocks cover from the first to the last (a range written twice once),
-// whether or not it has a Duration.
+// Damage at half that the walk cannot follow: it goes on at the next cluster, or past the
+// copy of a range written twice, and the file is held at what its blocks cover from the first
+// to the last (a range written twice once), whether or not it has a Duration.
 TEST_F(ContainerLength, DamageInTheMiddleIsHeldToTheLastClusterFound) {
   for (const Writer& w : kWriters) {
     if (!IsMatroska(w)) continue;
@@ -255,6 +255,14 @@ TEST_F(ContainerLength, DamageInTheMiddleIsHeldToTheLastClusterFound) {
       }
       EXPECT_LT(stream.size(), damaged.size()) << w.name << ", " << damage;
       EXPECT_TRUE(Measure(stream, stream.size()).resumed.empty()) << w.name << ", " << damage;
+      // A copy is left out and nothing else: the stream is the file as it was, and the damage
+      // is told with what the copy held.
+      if (std::string(damage) == "a range written twice") {
+        EXPECT_TRUE(stream == bytes) << w.name;
+        EXPECT_TRUE(length.shifted) << w.name;
+        EXPECT_GT(length.twice_passed_seconds, 0) << w.name;
+        EXPECT_LT(length.twice_passed_seconds, 4.0) << w.name;
+      }
     }
   }
 }
