@@ -666,7 +666,7 @@ ContainerLength MatroskaLength(const ByteSource& file) {
   if (whole >= 0) held = std::min(held, whole);
   // Runs written twice are left out of the stream the platform decoder reads, which then
   // holds every block once: damage all the same, told with the seconds each run held (by the
-  // times about it, or else its bytes at the file's rate), from where the first begins.
+  // times of its blocks, or else its bytes at the file's rate), from where the first begins.
   Stretches left_out = r.passed_over;
   left_out.insert(left_out.end(), r.written_twice.begin(), r.written_twice.end());
   std::sort(left_out.begin(), left_out.end());
