@@ -247,6 +247,11 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       // As a streaming muxer writes it: a cluster ends where an element it cannot hold begins.
       {"streamed webm.webm", ClusterSizesUnknown(live_tone), 0, nullptr},
       {"live webm with an ID3v1 tag.webm", Tagged(live, id3v1), 0, nullptr},
+      // A copy's zeros after the tag, to its card's 64 KiB cluster.
+      {"live webm with an ID3v1 tag, rounded up to 64 KiB.webm",
+       Tagged(Tagged(live, id3v1),
+              std::string(testfiles::ZerosToABlock(live.size() + id3v1.size(), 65536), '\0')),
+       0, nullptr},
       {"streamed webm with 512 zeros after it.webm",
        Tagged(ClusterSizesUnknown(live_tone), std::string(512, '\0')), 0, nullptr},
       {"mka with 3 s without sound.mka", gap, 0, nullptr},
