@@ -91,7 +91,14 @@ Leftover JudgeLeftover(const ByteSource& file, std::uint64_t body, std::uint64_t
   const std::uint64_t zeros = ZerosBefore(file, at, size);
   const std::uint64_t tail = TailStart(file, at);
   if (zeros > kWriterPaddingBytes) {
-    left.unfinished = inside || zeros != size - at || !CopysZeros(at - ZerosBefore(file, body, at), at, size);
+    // A copy's zeros begin where the file ended: after the last one, or after the tags a
+    // tagger put after it (an APEv2 tag's footer ends in zeros of its own).
+    const std::uint64_t ended = size - zeros;
+    const bool copy =
+        zeros == size - at
+            ? CopysZeros(at - ZerosBefore(file, body, at), at, size)
+            : tail == at && CopysZeros(ended - ZerosBefore(file, at, ended), ended, size);
+    left.unfinished = inside || !copy;
   } else if (inside) {
     left.unfinished = tail == at || AllText(file, at, tail);
   } else if (tail > at && AllText(file, at, tail) && at > body) {

@@ -49,7 +49,7 @@ struct Leftover {
 // inside an element whose declared size covers them, where a child's header should begin,
 // so zeros or text there are a cut, however few. Else they are a cut where the zeros run on
 // longer than any writer leaves (kWriterPaddingBytes), unless they are a copy's (CopysZeros)
-// from the last one's end to the end of the file, or where text runs back into the last
+// from the last one's end, or from the end of the tags after it, to the end of the file, or where text runs back into the last
 // box or element: its declared size ran on over a page that took the place of the rest.
 // Tags, a writer's padding, and a short run of junk after the last whole one are no cut.
 Leftover JudgeLeftover(const ByteSource& file, std::uint64_t body, std::uint64_t at, bool inside);

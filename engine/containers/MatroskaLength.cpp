@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "engine/containers/BlockSpan.h"
 #include "engine/containers/OpusBlock.h"
 #include "engine/containers/FileTail.h"
+#include "engine/containers/WrittenTwice.h"
 
 namespace decodekit {
 
@@ -16,6 +18,8 @@ namespace {
 
 // The most places lost a stream that reads on past them passes over.
 constexpr std::size_t kMostPassedOver = 1024;
+// The most places lost where a run written twice is sought (each search reads back).
+constexpr int kMostSoughtTwice = 256;
 constexpr std::uint32_t kEbml = 0x1A45DFA3;
 constexpr std::uint32_t kDocType = 0x4282;
 constexpr std::uint32_t kSegment = 0x18538067;
@@ -196,6 +200,12 @@ struct Reading {
   std::uint64_t first_cluster = 0;  // where the first cluster begins; 0 before one is read
   std::uint64_t unfinished_zeros = 0;  // zeros where the rest should be (FileTail.h)
   std::uint64_t largest_block = 0;     // of the blocks and block groups read so far
+  // Runs written twice (WrittenTwice.h), left out of the stream: the bytes from..to of each,
+  // after which the walk went on at to + (to - from), every element since standing that
+  // much later than the sizes before it say; moved is how much in all.
+  Stretches written_twice;
+  std::uint64_t moved = 0;
+  int sought_twice = 0;
 };
 
 template <class Visit>
@@ -311,14 +321,99 @@ std::uint64_t NextCluster(Reading& r, std::uint64_t from, std::uint64_t end) {
   return end;
 }
 
+// A segment's child, whole within end, or a cluster with a head that can be read, begins at
+// at; or the segment ends there.
+bool SegmentGoesOnAt(Reading& r, std::uint64_t at, std::uint64_t end) {
+  Element e;
+  if (at == end) return true;
+  if (!ReadElement(r.bytes, at, end, e) || !Among(e.id, kSegmentChildren)) return false;
+  if (e.id == kCluster) return ClusterHeadAt(r, at, end);
+  return !e.unknown_size && e.size <= end - e.body;
+}
+
+// A cluster's child, whole within limit, begins at at, or the cluster ends there; a cluster
+// of unknown size also ends where a segment's child begins.
+bool ClusterGoesOnAt(Reading& r, std::uint64_t at, std::uint64_t limit, bool unknown_size) {
+  Element e;
+  if (at == limit) return true;
+  if (ReadElement(r.bytes, at, limit, e) && Among(e.id, kClusterChildren) && !e.unknown_size &&
+      e.size <= limit - e.body)
+    return true;
+  return unknown_size && SegmentGoesOnAt(r, at, limit);
+}
+
+// Where the walk lost its place at at, a run written twice before it, whose copy goes on
+// where goes_on(next, end) finds the element the sizes name (end being the bound of the
+// element it lies in, moved as far): the run is left out, and the walk goes on at next.
+// 0 where there is none.
+std::uint64_t PassWrittenTwice(
+    Reading& r, std::uint64_t at, std::uint64_t end,
+    const std::function<bool(std::uint64_t next, std::uint64_t end)>& goes_on) {
+  // Tags or zeros to the end are no copy.
+  if (r.sought_twice >= kMostSoughtTwice || r.first_cluster == 0 || TailStart(r.file, at) == at)
+    return 0;
+  ++r.sought_twice;
+  const std::uint64_t run =
+      RunWrittenTwice(r.file, at, kMostWrittenTwiceBytes, [&](std::uint64_t next) {
+        return goes_on(next, std::min(r.size, end + (next - at)));
+      });
+  if (run == 0) return 0;
+  // Stretches left out rise and lie apart, and a copy lies among the clusters: headers alike
+  // begin two files joined.
+  const std::uint64_t from = at - run;
+  if (from <= r.first_cluster ||
+      (!r.written_twice.empty() && r.written_twice.back().second > from) ||
+      (!r.passed_over.empty() && r.passed_over.back().second > from))
+    return 0;
+  r.written_twice.emplace_back(from, at);
+  r.moved += run;
+  return run;
+}
+
 enum class ClusterEnd { kEnded, kLost };
 
 // Reads a cluster's blocks; at comes back where the walk goes on. A cluster of unknown size
 // ends where an element it cannot hold begins.
 ClusterEnd ReadCluster(Reading& r, const Element& cluster, std::uint64_t end, std::uint64_t& at) {
   double ticks = 0;
-  const std::uint64_t limit = cluster.unknown_size ? end : cluster.body + cluster.size;
+  std::uint64_t limit = cluster.unknown_size ? end : cluster.body + cluster.size;
   Element e;
+  // Where the last few elements began, and the walk's state there: a copy's bytes may read as
+  // a child or two before the walk loses its place, and the copy goes on after the last whole
+  // one of them.
+  struct Begun {
+    std::uint64_t at;
+    double ticks;
+    std::uint64_t block_end;
+  };
+  std::vector<Begun> begun;
+  // Bytes written twice: the walk goes on past the copy, in the same cluster, after what it
+  // read of the copy is taken back.
+  const auto past_copy = [&]() {
+    // Only where the bytes the walk lost its place at repeat some before it.
+    if (TailStart(r.file, at) == at ||
+        RunWrittenTwice(r.file, at, kMostWrittenTwiceBytes, [](std::uint64_t) { return true; }) == 0)
+      return false;
+    std::vector<Begun> tried{{at, ticks, r.block_end}};
+    tried.insert(tried.end(), begun.rbegin(), begun.rend());
+    for (const Begun& from : tried) {
+      const std::uint64_t run =
+          PassWrittenTwice(r, from.at, limit, [&](std::uint64_t next, std::uint64_t bound) {
+            return ClusterGoesOnAt(r, next, bound, cluster.unknown_size);
+          });
+      if (run == 0) continue;
+      for (auto& [track, blocks] : r.blocks) {
+        while (!blocks.empty() && blocks.back().at > from.at) blocks.pop_back();
+      }
+      ticks = from.ticks;
+      r.block_end = from.block_end;
+      at = from.at + run;
+      limit = std::min(r.size, limit + run);
+      begun.clear();
+      return true;
+    }
+    return false;
+  };
   at = cluster.body;
   while (at < limit) {
     const bool read = ReadElement(r.bytes, at, limit, e);
@@ -336,8 +431,14 @@ ClusterEnd ReadCluster(Reading& r, const Element& cluster, std::uint64_t end, st
         return ClusterEnd::kEnded;
       }
     }
-    if (!read || !Among(e.id, kClusterChildren) || e.unknown_size || e.size > limit - e.body)
+    if (!read || !Among(e.id, kClusterChildren) || e.unknown_size || e.size > limit - e.body) {
+      const bool ends_here = cluster.unknown_size && read && Among(e.id, kSegmentChildren);
+      if (!ends_here && past_copy()) continue;
       return cluster.unknown_size ? ClusterEnd::kEnded : ClusterEnd::kLost;
+    }
+    constexpr std::size_t kMostBegun = 4;
+    if (begun.size() == kMostBegun) begun.erase(begun.begin());
+    begun.push_back({at, ticks, r.block_end});
     const std::uint64_t body_end = e.body + e.size;
     r.last_body = e.body;
     const bool lost_before = r.lost;
@@ -353,7 +454,13 @@ ClusterEnd ReadCluster(Reading& r, const Element& cluster, std::uint64_t end, st
         if (b.id == kBlock && !foreign) NoteBlock(r, b.body, b.body + b.size, ticks);
         foreign = foreign || !Among(b.id, kBlockGroupChildren);
       });
-      if (foreign) return ClusterEnd::kLost;
+      if (foreign) {
+        const std::uint64_t group_at = at;
+        at = body_end;
+        if (past_copy()) continue;
+        at = group_at;
+        return ClusterEnd::kLost;
+      }
     }
     r.lost_in_last = r.lost && !lost_before;
     at = body_end;
@@ -378,7 +485,8 @@ std::uint64_t Resynchronise(Reading& r, std::uint64_t at, std::uint64_t end, boo
                        std::all_of(std::begin(there), std::end(there), zero);
     const bool in_a_cluster = (in_cluster || r.block_end == at) && r.cluster_at > 0;
     const std::uint64_t from = in_a_cluster ? r.cluster_at : at;
-    const bool after = r.passed_over.empty() || r.passed_over.back().second <= from;
+    const bool after = (r.passed_over.empty() || r.passed_over.back().second <= from) &&
+                       (r.written_twice.empty() || r.written_twice.back().second <= from);
     if (r.passed_over.size() < kMostPassedOver && after && !zeros) {
       r.passed_over.emplace_back(from, next);
     } else if (!zeros) {
@@ -408,8 +516,12 @@ std::uint64_t Resynchronise(Reading& r, std::uint64_t at, std::uint64_t end, boo
 
 void ReadSegment(Reading& r, const Element& segment, bool open_segment) {
   std::uint64_t end = segment.body + segment.size;
+  std::uint64_t moved = 0;
   Element e;
   for (std::uint64_t at = segment.body;;) {
+    // The segment ends as much later as a run written twice moved its elements.
+    end = std::min(r.size, end + (r.moved - moved));
+    moved = r.moved;
     if (r.lost && end < r.size) {
       // Bytes written twice or missing move the segment's end: its clusters run on.
       end = r.size;
@@ -419,7 +531,11 @@ void ReadSegment(Reading& r, const Element& segment, bool open_segment) {
     // Only a cluster is written without its size.
     if (!ReadElement(r.bytes, at, end, e) || !Among(e.id, kSegmentChildren) ||
         (e.unknown_size && e.id != kCluster)) {
-      at = Resynchronise(r, at, end, open_segment, false);
+      const std::uint64_t run =
+          PassWrittenTwice(r, at, end, [&r](std::uint64_t next, std::uint64_t bound) {
+            return SegmentGoesOnAt(r, next, bound);
+          });
+      at = run > 0 ? at + run : Resynchronise(r, at, end, open_segment, false);
       continue;
     }
     if (!e.unknown_size && e.size > end - e.body) {
@@ -472,6 +588,21 @@ bool IsMatroska(Reading& r, std::uint64_t within) {
     named = type == "matroska" || type == "webm";
   });
   return named;
+}
+
+// The blocks of the track of most blocks that a run written twice, the bytes from..to, holds:
+// what the file held there before the copy, as long as the copy.
+std::vector<BlockTime> BlocksIn(const Reading& r, std::uint64_t from, std::uint64_t to) {
+  const std::vector<BlockTime>* most = nullptr;
+  for (const auto& [track, blocks] : r.blocks) {
+    if (!most || blocks.size() > most->size()) most = &blocks;
+  }
+  std::vector<BlockTime> found;
+  if (!most) return found;
+  for (const BlockTime& block : *most) {
+    if (block.at >= from && block.at < to) found.push_back(block);
+  }
+  return found;
 }
 
 }  // namespace
@@ -533,14 +664,37 @@ ContainerLength MatroskaLength(const ByteSource& file) {
     held = std::min(held, HeldSeconds(blocks, r.opus[track] ? opus_length : BlockLength()));
   // A damaged timestamp may place a block past the end the Info gives.
   if (whole >= 0) held = std::min(held, whole);
+  // Runs written twice are left out of the stream the platform decoder reads, which then
+  // holds every block once: damage all the same, told with the seconds each run held (by the
+  // times of its blocks, or else its bytes at the file's rate), from where the first begins.
+  Stretches left_out = r.passed_over;
+  left_out.insert(left_out.end(), r.written_twice.begin(), r.written_twice.end());
+  std::sort(left_out.begin(), left_out.end());
+  if (!r.written_twice.empty()) {
+    length.shifted = true;
+    const double rate =
+        std::max(0.0, held) / double(std::max<std::uint64_t>(1, size - r.first_cluster));
+    for (const auto& [from, to] : r.written_twice) {
+      // Each block lasting one step of those between them; a pause among them holds none.
+      const std::vector<BlockTime> run = BlocksIn(r, from, to);
+      const double count = double(run.size());
+      length.twice_passed_seconds += run.size() > 1 ? HeldSeconds(run) * count / (count - 1)
+                                                    : double(to - from) * rate;
+    }
+    const std::vector<BlockTime> first_run =
+        BlocksIn(r, r.written_twice.front().first, r.written_twice.front().second);
+    if (!first_run.empty())
+      length.missing_from_seconds = std::max(0.0, first_run.front().seconds - first);
+    if (!r.passed_over_overflowed) length.resumed = WithStretchesLeftOut(size, left_out);
+  }
   if (r.lost) {
     // Damage the walk cannot follow: the file holds what its blocks cover from the first
     // cluster found to the last, and at the least what its Info says, less the most a last
     // frame lasts, which decoders may trim, or, beside pictures, less what a video's sound
     // may end before them.
     const double slack = sound_only ? kLastFrameSeconds : kVideoSoundSeconds;
-    if (!r.passed_over.empty() && !r.passed_over_overflowed)
-      length.resumed = WithStretchesLeftOut(size, r.passed_over);
+    if (!left_out.empty() && !r.passed_over_overflowed)
+      length.resumed = WithStretchesLeftOut(size, left_out);
     if (!r.blocks.empty()) length.held_seconds = std::max(0.0, held);
     // Blocks found past a place lost whose times go back were written twice (a resumed
     // download), and are read twice.

@@ -23,9 +23,12 @@ bool IsMatroskaFile(const ByteSource& file, std::uint64_t within);
 // be are (FileTail.h), and without a Duration the zeros, at the rate of the clusters before
 // them, give the whole, an estimate. Where the walk loses its place it goes on at the next
 // cluster, to the end of the file; such a file is held at what its blocks cover, and at the
-// least at its Duration less what a decoder may leave out. None where the file holds no
-// sound track. Read from the file element by element: a block's payload is never read, but
-// for its last few bytes where text follows it.
+// least at its Duration less what a decoder may leave out. A run written twice, whose copy the
+// elements after it follow on from, is left out of the stream read on with instead: every
+// block is read once, and the run told (shifted, with the seconds it held). None where the
+// file holds no sound track. Read from the file element by element: a block's payload is never
+// read, but for its last few bytes where text follows it, and where the walk loses its place,
+// the bytes before it, for a copy of those after (WrittenTwice.h).
 ContainerLength MatroskaLength(const ByteSource& file);
 
 }  // namespace decodekit

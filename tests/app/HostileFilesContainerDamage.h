@@ -60,6 +60,10 @@ inline constexpr char kDamagedFrom59[] =
 inline constexpr char kReadTwiceSomewhere[] =
     "The file is damaged in the middle of its stream: *.* s were read, *.* s of its music twice, "
     "beginning at *.* s.";
+// A run written twice, left out: every block read once.
+inline constexpr char kReadOnceSomewhere[] =
+    "The file is damaged in the middle of its stream: *.* s were read, and *.* s of its music "
+    "written twice, beginning at *.* s, were read once.";
 // A live file names no length: the place is where the decoder went on, or gave up.
 inline constexpr char kSomeMissing[] =
     "The file is damaged in the middle of its stream: *.* s were read, and some of its music is "

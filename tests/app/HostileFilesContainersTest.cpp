@@ -247,6 +247,11 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       // As a streaming muxer writes it: a cluster ends where an element it cannot hold begins.
       {"streamed webm.webm", ClusterSizesUnknown(live_tone), 0, nullptr},
       {"live webm with an ID3v1 tag.webm", Tagged(live, id3v1), 0, nullptr},
+      // A copy's zeros after the tag, to its card's 64 KiB cluster.
+      {"live webm with an ID3v1 tag, rounded up to 64 KiB.webm",
+       Tagged(Tagged(live, id3v1),
+              std::string(testfiles::ZerosToABlock(live.size() + id3v1.size(), 65536), '\0')),
+       0, nullptr},
       {"streamed webm with 512 zeros after it.webm",
        Tagged(ClusterSizesUnknown(live_tone), std::string(512, '\0')), 0, nullptr},
       {"mka with 3 s without sound.mka", gap, 0, nullptr},
@@ -270,9 +275,9 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"wma with 2,000 bytes of bits flipped.wma", Flipped(wma, 2000), 1, kDamagedFrom10},
       // Written without a Duration: the clusters after the damage tell what is missing.
       {"live webm with 4 KiB missing at half.webm", Missing(live_tone, 4096), 1, kDamagedSomewhere},
-      // The cluster written again is passed over: nothing of the music is missing.
-      {"live webm with 4 KiB at half written twice.webm", WrittenTwice(live_tone, 4096), 0,
-       nullptr},
+      // The run written again is left out: nothing of the music is missing, and it is told.
+      {"live webm with 4 KiB at half written twice.webm", WrittenTwice(live_tone, 4096), 1,
+       kReadOnceSomewhere},
       {"live webm with 16 KiB of zeros at half.webm", Zeroed(live_tone, 16384), 1,
        kDamagedSomewhere},
       {"song.aac", adts, 0, nullptr},

@@ -10,9 +10,9 @@ using namespace hostilefiles_containers;
 
 namespace {
 
-constexpr char kReadTwice[] =
-    "The file is damaged in the middle of its stream: *.* s were read, *.* s of its music twice, "
-    "beginning at [6-9].* s.";
+constexpr char kReadOnce[] =
+    "The file is damaged in the middle of its stream: *.* s were read, and *.* s of its music "
+    "written twice, beginning at [45].* s, were read once.";
 
 // The first block group after half whose size (eight bytes, as the muxer writes it) gets a bit
 // flipped that makes it run 256 KiB on, past the end of the file.
@@ -54,8 +54,8 @@ TEST_F(HostileFiles, AStreamableWebmDamagedInItsMiddleIsReadOnAndTold) {
   };
   const Case cases[] = {
       {"streamable.webm", webm, 0, nullptr, 19.9, 20.1},
-      // The clusters written again carry their times, which go back: read twice, and told.
-      {"16 KiB at half written twice.webm", WrittenTwice(webm, kPiece), 1, kReadTwice, 20, 27},
+      // The run written again is left out: every block read once, and told.
+      {"16 KiB at half written twice.webm", WrittenTwice(webm, kPiece), 1, kReadOnce, 19.9, 20.1},
       // Not a cut: the clusters after it are whole, and are read on.
       {"a block group's size with a bit flipped.webm", BlockGroupSizeFlipped(webm), 1, kDamagedSomewhere, 18, 20.1},
   };

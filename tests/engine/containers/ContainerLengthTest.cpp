@@ -126,17 +126,25 @@ TEST_F(ContainerLength, TagsZerosOrJunkAfterTheLastElementAreNoCut) {
 }
 
 // A copy rounds a file up to its file system's cluster with zeros from where the file ended,
-// however many: no cut, where a download's zeros would begin at a piece boundary.
+// however many, after the tags a tagger put there or none: no cut, where a download's zeros
+// would begin at a piece boundary.
 TEST_F(ContainerLength, ACopysZerosToItsClusterAreNoCut) {
+  const std::string id3 = "TAG" + std::string("A song").append(119, ' ');
+  const std::pair<const char*, std::string> tags[] = {{"untagged", ""},
+                                                      {"APEv2 and ID3v1", ApeTag() + id3}};
   for (const Writer& w : kWriters) {
-    const std::vector<std::uint8_t> bytes = Make(w);
-    ASSERT_NE(bytes.size() % testfiles::kPieceBytes, 0u) << w.name;
-    for (const std::size_t block : {std::size_t(32768), std::size_t(65536)}) {
-      const std::vector<std::uint8_t> copy =
-          Appended(bytes, std::string(testfiles::ZerosToABlock(bytes.size(), block), '\0'));
-      const decodekit::ContainerLength length = Measure(copy, copy.size());
-      EXPECT_FALSE(length.cut) << w.name << " rounded up to " << block;
-      EXPECT_GE(length.held_seconds, w.held_at_least) << w.name << " rounded up to " << block;
+    for (const auto& [tag_name, tag] : tags) {
+      const std::vector<std::uint8_t> bytes = Appended(Make(w), tag);
+      ASSERT_NE(bytes.size() % testfiles::kPieceBytes, 0u) << w.name << ", " << tag_name;
+      for (const std::size_t block : {std::size_t(32768), std::size_t(65536)}) {
+        SCOPED_TRACE(std::string(w.name) + ", " + tag_name + ", rounded up to " +
+                     std::to_string(block));
+        const std::vector<std::uint8_t> copy =
+            Appended(bytes, std::string(testfiles::ZerosToABlock(bytes.size(), block), '\0'));
+        const decodekit::ContainerLength length = Measure(copy, copy.size());
+        EXPECT_FALSE(length.cut);
+        EXPECT_GE(length.held_seconds, w.held_at_least);
+      }
     }
   }
 }
@@ -201,9 +209,9 @@ TEST_F(ContainerLength, AJoinWithAGapHoldsTheSongTwiceWhateverItsLaces) {
   }
 }
 
-// Damage at half that the walk cannot follow: it goes on at the next cluster, and the file
-// is held at what its blocks cover from the first to the last (a range written twice once),
-// whether or not it has a Duration.
+// Damage at half that the walk cannot follow: it goes on at the next cluster, or past the
+// copy of a range written twice, and the file is held at what its blocks cover from the first
+// to the last (a range written twice once), whether or not it has a Duration.
 TEST_F(ContainerLength, DamageInTheMiddleIsHeldToTheLastClusterFound) {
   for (const Writer& w : kWriters) {
     if (!IsMatroska(w)) continue;
@@ -247,6 +255,14 @@ TEST_F(ContainerLength, DamageInTheMiddleIsHeldToTheLastClusterFound) {
       }
       EXPECT_LT(stream.size(), damaged.size()) << w.name << ", " << damage;
       EXPECT_TRUE(Measure(stream, stream.size()).resumed.empty()) << w.name << ", " << damage;
+      // A copy is left out and nothing else: the stream is the file as it was, and the damage
+      // is told with what the copy held.
+      if (std::string(damage) == "a range written twice") {
+        EXPECT_TRUE(stream == bytes) << w.name;
+        EXPECT_TRUE(length.shifted) << w.name;
+        EXPECT_GT(length.twice_passed_seconds, 0) << w.name;
+        EXPECT_LT(length.twice_passed_seconds, 4.0) << w.name;
+      }
     }
   }
 }
