@@ -191,6 +191,7 @@ MpegFrame ParseMpegFrame(const unsigned char* p) {
   f.rate = kRates[rate_index] >> (f.mpeg1 ? 0 : version == 2 ? 1 : 2);
   f.kbps = kbps;
   const int padding = (p[2] >> 1) & 1;
+  f.padded = padding != 0;
   if (f.layer == 1) {
     f.samples = 384;
     f.bytes = (12 * kbps * 1000 / f.rate + padding) * 4;
@@ -281,7 +282,8 @@ std::int64_t Mp3CountedSamples(FrameBytes& bytes, std::int64_t at, const MpegFra
 Mp3FrameWalk::Mp3FrameWalk(FrameBytes& bytes, std::int64_t start, std::int64_t end,
                            const MpegFrame& first, const std::vector<PassedOver>& in_front)
     : bytes_(bytes), at_(start), end_(end), first_(first), last_end_(start), passed_over_(in_front),
-      places_(in_front.empty() ? 0u : unsigned(kInFront)) {}
+      places_(in_front.empty() ? 0u : unsigned(kInFront)),
+      padding_(first.layer, first.samples, first.kbps, first.rate) {}
 
 bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
   for (;;) {
@@ -290,6 +292,7 @@ bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
       const unsigned char* after = last_end_ + 4 <= end_ ? bytes_.At(last_end_, 4) : nullptr;
       const MpegFrame cut = after ? ParseMpegFrame(after) : MpegFrame();
       ends_inside_a_frame_ = SameStream(first_, cut) && last_end_ + cut.bytes > end_;
+      padding_.End();
       return false;
     }
     const bool zero = header[0] == 0;
@@ -305,6 +308,8 @@ bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
         CountHole(at_);
         NoteFramesLost(at_);
       }
+      if (frame_taken_ && at_ > last_end_) NoteGap(at_, frame);
+      padding_.Frame(frame.kbps, frame.padded);
       walked_seconds_ += double(frame.samples) / frame.rate;
       if (frame.kbps != first_.kbps) one_bit_rate_ = false;
       last_start_ = at_;
@@ -393,6 +398,24 @@ void Mp3FrameWalk::NoteFramesLost(std::int64_t next_at) {
       return;
     }
   }
+}
+
+void Mp3FrameWalk::NoteGap(std::int64_t next_at, const MpegFrame& next) {
+  // Tags or frames of another format between two frames open a song joined after the first,
+  // on a padding grid of its own. Other bytes could stand where as many frames were as they
+  // would fill, unpadded.
+  if (run_after_last_ || tags_end_ > last_end_) {
+    padding_.Restart();
+    return;
+  }
+  const std::int64_t unpadded = std::max(1, next.bytes - (next.padded ? (next.layer == 1 ? 4 : 1) : 0));
+  padding_.Gap(std::size_t((next_at - last_end_ + unpadded - 1) / unpadded), walked_seconds_);
+}
+
+double Mp3FrameWalk::FramesLostAtSeconds() const {
+  const double grid = padding_.LostAtSeconds();
+  if (frames_lost_at_ < 0) return grid;
+  return grid < 0 ? frames_lost_at_ : std::min(grid, frames_lost_at_);
 }
 
 void Mp3FrameWalk::PassOver(const MpegFrame& format, std::int64_t at, int frames, double seconds) {

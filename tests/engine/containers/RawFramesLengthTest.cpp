@@ -373,6 +373,47 @@ TEST_F(RawFramesLength, ARangeGoneLosesFramesWhereTheFrameBeforeIsCutShort) {
   }
 }
 
+// A range gone from the middle of an MP2 stream whose frame before ends whole, the rest of
+// the frame the range ends in following it: the padding of its frames, every 49 alike, shifts
+// by the frames that went. A frame's head zeroed in place keeps it.
+TEST_F(RawFramesLength, ARangeGoneAfterAWholeMp2FrameLosesFramesWhereThePaddingShiftsAfterIt) {
+  for (const Writer& w : kWriters) {
+    if (std::string(w.name).rfind("mp2", 0) != 0) continue;
+    const Bytes whole = Make(w);
+    ASSERT_GT(whole.size(), 4000u) << w.name;
+    const std::size_t from = FrameStartFrom(whole, whole.size() * 2 / 5);
+    const auto gone = [&](std::size_t bytes_gone) {
+      const std::size_t to = FrameStartFrom(whole, from + bytes_gone);
+      const std::size_t to_bytes = FrameStartFrom(whole, to + 1) - to;
+      Bytes bytes(whole.begin(), whole.begin() + std::ptrdiff_t(from));
+      bytes.insert(bytes.end(), whole.begin() + std::ptrdiff_t(to + to_bytes / 3), whole.end());
+      return bytes;
+    };
+    Bytes head_zeroed = whole;
+    std::fill(head_zeroed.begin() + std::ptrdiff_t(from), head_zeroed.begin() + std::ptrdiff_t(from + 4), 0);
+    struct Case {
+      const char* name;
+      Bytes bytes;
+      double lost_at;  // seconds; -1 for none
+    };
+    const double from_seconds = 8.0 * double(from) / double(whole.size());
+    const Case cases[] = {
+        {"a quarter gone", gone(whole.size() / 4), from_seconds},
+        {"a tenth gone", gone(whole.size() / 10), from_seconds},
+        {"a frame's head zeroed", head_zeroed, -1},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(w.name) + ", " + c.name);
+      const decodekit::ContainerLength length = Measured(c.bytes, c.bytes.size());
+      if (c.lost_at < 0) {
+        EXPECT_EQ(length.frames_lost_at_seconds, -1);
+      } else {
+        EXPECT_NEAR(length.frames_lost_at_seconds, c.lost_at, 0.3);
+      }
+    }
+  }
+}
+
 // Flipped bits and cuts anywhere: every read stays inside the bytes (the sanitizer builds
 // check it).
 TEST_F(RawFramesLength, DamageAnywhereKeepsEveryReadInsideTheFile) {

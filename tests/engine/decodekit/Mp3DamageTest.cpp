@@ -422,3 +422,55 @@ TEST_F(Mp3Damage, ARangeGoneFromTheMiddleLosesFramesWhereTheFrameBeforeIsCutShor
     }
   }
 }
+
+// A range gone from the middle whose frame before ends whole, the rest of the frame the range
+// ends in following it: the padding of a CBR stream at 44.1 kHz, every 49 frames alike, shifts
+// by the frames that went. Bytes added between two frames, a frame's head zeroed in place and
+// songs joined keep each their own grid; a stream at 48 kHz pads no frame, and nothing shows.
+TEST_F(Mp3Damage, ARangeGoneAfterAWholeFrameLosesFramesWhereThePaddingShiftsAfterIt) {
+  if (!HaveProgram("lame")) GTEST_SKIP() << "lame is not installed (scripts/install-deps.sh)";
+  const Bytes song = Encoded("uncounted", kRate, false);
+  const Bytes at48 = Encoded("at 48 kHz", 48000, false);
+  const std::vector<std::size_t> frames = FrameStarts(song);
+  const std::vector<std::size_t> frames48 = AnyRateFrameStarts(at48);
+  ASSERT_GT(frames.size(), 140u);
+  ASSERT_GT(frames48.size(), 140u);
+  const double frame_seconds = double(kFrameSamples) / kRate;
+  // Frames up to `from` whole, then what is left of frame `to` after `left_out` of its bytes.
+  const auto gone = [](const Bytes& bytes, const std::vector<std::size_t>& starts, std::size_t from,
+                       std::size_t to, std::size_t left_out) {
+    Bytes out(bytes.begin(), bytes.begin() + std::ptrdiff_t(starts[from]));
+    out.insert(out.end(), bytes.begin() + std::ptrdiff_t(starts[to] + left_out), bytes.end());
+    return out;
+  };
+  const auto head_zeroed = [&](std::size_t at) {
+    Bytes bytes = song;
+    std::fill(bytes.begin() + std::ptrdiff_t(frames[at]), bytes.begin() + std::ptrdiff_t(frames[at] + 4), 0);
+    return bytes;
+  };
+  Bytes joined = song;
+  joined.insert(joined.end(), song.begin(), song.end());
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    double lost_at;  // seconds; -1 for none
+  };
+  const Case cases[] = {
+      {"39 frames gone after frame 59 (16 KiB)", gone(song, frames, 60, 99, 200), 60 * frame_seconds},
+      {"20 frames gone after frame 79", gone(song, frames, 80, 100, 80), 80 * frame_seconds},
+      {"5 frames gone after frame 29, most of the sixth", gone(song, frames, 30, 35, 300), 30 * frame_seconds},
+      {"a frame's head zeroed", head_zeroed(70), -1},
+      {"two files joined", joined, -1},
+      {"39 frames gone at 48 kHz", gone(at48, frames48, 60, 99, 200), -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const decodekit::DecodedAudio out = Decode("damaged.mp3", c.bytes);
+    ASSERT_EQ(out.channel_count, kChannels);
+    if (c.lost_at < 0) {
+      EXPECT_EQ(out.frames_lost_at_seconds, -1);
+    } else {
+      EXPECT_NEAR(out.frames_lost_at_seconds, c.lost_at, 2 * frame_seconds);
+    }
+  }
+}
