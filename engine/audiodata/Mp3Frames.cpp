@@ -309,7 +309,9 @@ bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
         NoteFramesLost(at_);
       }
       if (frame_taken_ && at_ > last_end_) NoteGap(at_, frame);
+      if (padding_.Active() && frame.layer == 3) NoteReservoir(frame);
       padding_.Frame(frame.kbps, frame.padded);
+      if (padding_.Active()) copies_.Walked(bytes_.At(at_, frame.bytes), std::size_t(frame.bytes));
       walked_seconds_ += double(frame.samples) / frame.rate;
       if (frame.kbps != first_.kbps) one_bit_rate_ = false;
       last_start_ = at_;
@@ -402,14 +404,30 @@ void Mp3FrameWalk::NoteFramesLost(std::int64_t next_at) {
 
 void Mp3FrameWalk::NoteGap(std::int64_t next_at, const MpegFrame& next) {
   // Tags or frames of another format between two frames open a song joined after the first,
-  // on a padding grid of its own. Other bytes could stand where as many frames were as they
-  // would fill, unpadded.
-  if (run_after_last_ || tags_end_ > last_end_) {
+  // on a padding grid of its own, and a frame met before a run written twice, on the grid
+  // shifted back. Other bytes could stand where as many frames were as they would fill,
+  // unpadded.
+  if (!padding_.Active()) return;
+  if (run_after_last_ || tags_end_ > last_end_ ||
+      copies_.WalkedBefore(bytes_.At(next_at, next.bytes), std::size_t(next.bytes))) {
     padding_.Restart();
     return;
   }
   const std::int64_t unpadded = std::max(1, next.bytes - (next.padded ? (next.layer == 1 ? 4 : 1) : 0));
   padding_.Gap(std::size_t((next_at - last_end_ + unpadded - 1) / unpadded), walked_seconds_);
+}
+
+void Mp3FrameWalk::NoteReservoir(const MpegFrame& frame) {
+  // A frame right after the last that reaches into what that one spent follows a range gone
+  // that ended on a frame's boundary, unless it is a copy of one met before (a run written
+  // twice); the padding grid says whether frames went.
+  constexpr int kSideBytes = 4 + 2 + 32;  // header, check word, MPEG 1 stereo's side information
+  const Mp3MainData main =
+      ReadMp3MainData(bytes_.At(at_, std::min(frame.bytes, kSideBytes)), frame.bytes);
+  if (frame_taken_ && at_ == last_end_ && ReachesIntoSpent(last_main_, main) &&
+      !copies_.WalkedBefore(bytes_.At(at_, frame.bytes), std::size_t(frame.bytes)))
+    padding_.Gap(0, walked_seconds_);
+  last_main_ = main;
 }
 
 double Mp3FrameWalk::FramesLostAtSeconds() const {

@@ -35,6 +35,8 @@ class PaddingGrid {
   // each side keeps one, as no bytes there could hold in place: frames were lost there. -1
   // where none did.
   double LostAtSeconds() const { return lost_at_; }
+  // Whether the stream has a grid still: one bit rate, and frames that pad.
+  bool Active() const { return period_ > 0; }
 
  private:
   void Judge();

@@ -373,12 +373,15 @@ TEST_F(RawFramesLength, ARangeGoneLosesFramesWhereTheFrameBeforeIsCutShort) {
   }
 }
 
-// A range gone from the middle of an MP2 stream whose frame before ends whole, the rest of
-// the frame the range ends in following it: the padding of its frames, every 49 alike, shifts
-// by the frames that went. A frame's head zeroed in place keeps it.
-TEST_F(RawFramesLength, ARangeGoneAfterAWholeMp2FrameLosesFramesWhereThePaddingShiftsAfterIt) {
+// A range gone from the middle whose frame before ends whole, the rest of the frame the
+// range ends in following it: the padding of MP2 frames, every 49 alike, shifts by the frames
+// that went, and so does the period at which LOAS frames carry the stream's format again
+// (every 20 of ffmpeg's). A frame's head zeroed in place keeps both, and a run written twice
+// reads on with frames met before: nothing is lost there.
+TEST_F(RawFramesLength, ARangeGoneAfterAWholeFrameLosesFramesWhereItsPaddingOrRepeatedFormatShifts) {
   for (const Writer& w : kWriters) {
-    if (std::string(w.name).rfind("mp2", 0) != 0) continue;
+    const std::string name = w.name;
+    if (name.rfind("mp2", 0) != 0 && name.rfind("latm", 0) != 0) continue;
     const Bytes whole = Make(w);
     ASSERT_GT(whole.size(), 4000u) << w.name;
     const std::size_t from = FrameStartFrom(whole, whole.size() * 2 / 5);
@@ -389,6 +392,14 @@ TEST_F(RawFramesLength, ARangeGoneAfterAWholeMp2FrameLosesFramesWhereThePaddingS
       bytes.insert(bytes.end(), whole.begin() + std::ptrdiff_t(to + to_bytes / 3), whole.end());
       return bytes;
     };
+    // The frames from bytes_back before `from` again, from a third into the first of them.
+    const auto twice = [&](std::size_t bytes_back) {
+      const std::size_t back = FrameStartFrom(whole, from - bytes_back);
+      const std::size_t back_bytes = FrameStartFrom(whole, back + 1) - back;
+      Bytes bytes(whole.begin(), whole.begin() + std::ptrdiff_t(from));
+      bytes.insert(bytes.end(), whole.begin() + std::ptrdiff_t(back + back_bytes / 3), whole.end());
+      return bytes;
+    };
     Bytes head_zeroed = whole;
     std::fill(head_zeroed.begin() + std::ptrdiff_t(from), head_zeroed.begin() + std::ptrdiff_t(from + 4), 0);
     struct Case {
@@ -397,11 +408,22 @@ TEST_F(RawFramesLength, ARangeGoneAfterAWholeMp2FrameLosesFramesWhereThePaddingS
       double lost_at;  // seconds; -1 for none
     };
     const double from_seconds = 8.0 * double(from) / double(whole.size());
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"a quarter gone", gone(whole.size() / 4), from_seconds},
         {"a tenth gone", gone(whole.size() / 10), from_seconds},
         {"a frame's head zeroed", head_zeroed, -1},
+        {"a tenth written twice", twice(whole.size() / 10), -1},
     };
+    if (name.rfind("latm", 0) == 0) {
+      // The next LOAS frame that carries the format (its first bit clear) zeroed in place.
+      std::size_t carrier = from;
+      while (carrier + 4 < whole.size() && (whole[carrier + 3] & 0x80) != 0)
+        carrier = FrameStartFrom(whole, carrier + 1);
+      Bytes carrier_zeroed = whole;
+      std::fill(carrier_zeroed.begin() + std::ptrdiff_t(carrier),
+                carrier_zeroed.begin() + std::ptrdiff_t(carrier + 4), 0);
+      cases.push_back({"the head of a frame carrying the format zeroed", carrier_zeroed, -1});
+    }
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(w.name) + ", " + c.name);
       const decodekit::ContainerLength length = Measured(c.bytes, c.bytes.size());

@@ -424,9 +424,11 @@ TEST_F(Mp3Damage, ARangeGoneFromTheMiddleLosesFramesWhereTheFrameBeforeIsCutShor
 }
 
 // A range gone from the middle whose frame before ends whole, the rest of the frame the range
-// ends in following it: the padding of a CBR stream at 44.1 kHz, every 49 frames alike, shifts
-// by the frames that went. Bytes added between two frames, a frame's head zeroed in place and
-// songs joined keep each their own grid; a stream at 48 kHz pads no frame, and nothing shows.
+// ends in following it, or the next frame whole, reaching back into what the frame before
+// spent: the padding of a CBR stream at 44.1 kHz, every 49 frames alike, shifts by the frames
+// that went. Bytes added between two frames, a frame's head zeroed in place and
+// songs joined keep each their own grid, and a run written twice reads on with frames met
+// before; a stream at 48 kHz pads no frame, and nothing shows.
 TEST_F(Mp3Damage, ARangeGoneAfterAWholeFrameLosesFramesWhereThePaddingShiftsAfterIt) {
   if (!HaveProgram("lame")) GTEST_SKIP() << "lame is not installed (scripts/install-deps.sh)";
   const Bytes song = Encoded("uncounted", kRate, false);
@@ -448,8 +450,28 @@ TEST_F(Mp3Damage, ARangeGoneAfterAWholeFrameLosesFramesWhereThePaddingShiftsAfte
     std::fill(bytes.begin() + std::ptrdiff_t(frames[at]), bytes.begin() + std::ptrdiff_t(frames[at] + 4), 0);
     return bytes;
   };
-  Bytes joined = song;
-  joined.insert(joined.end(), song.begin(), song.end());
+  // Frames up to `to` whole, then the frames from `from` again, skipped bytes into the first.
+  const auto twice = [&](std::size_t from, std::size_t to, std::size_t skipped) {
+    Bytes bytes(song.begin(), song.begin() + std::ptrdiff_t(frames[to]));
+    bytes.insert(bytes.end(), song.begin() + std::ptrdiff_t(frames[from] + skipped), song.end());
+    return bytes;
+  };
+  const auto then = [](Bytes first, const Bytes& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+  };
+  const Bytes joined = then(song, song);
+  // Noise over the song: lame spends its reservoir frame by frame, as it does on music.
+  std::vector<std::int16_t> noise = TestSignal(kRate, kChannels, kSeconds * kRate);
+  std::uint32_t x = 7;
+  for (auto& v : noise)
+    v = std::int16_t(v / 2 + int((x = x * 1664525u + 1013904223u) >> 20) - 2048);
+  WriteBytes(dir_.filePath("noisy.wav"), Wav16Bytes(kRate, kChannels, noise));
+  ASSERT_TRUE(RunEncoder("lame", {"--quiet", "-b", "128", "-t", dir_.filePath("noisy.wav"),
+                                  dir_.filePath("noisy.mp3")}));
+  const Bytes noisy = ReadBytes(dir_.filePath("noisy.mp3"));
+  const std::vector<std::size_t> noisy_frames = FrameStarts(noisy);
+  ASSERT_GT(noisy_frames.size(), 140u);
   struct Case {
     const char* name;
     Bytes bytes;
@@ -461,6 +483,11 @@ TEST_F(Mp3Damage, ARangeGoneAfterAWholeFrameLosesFramesWhereThePaddingShiftsAfte
       {"5 frames gone after frame 29, most of the sixth", gone(song, frames, 30, 35, 300), 30 * frame_seconds},
       {"a frame's head zeroed", head_zeroed(70), -1},
       {"two files joined", joined, -1},
+      // Frame 89's main data begins 475 bytes back, frame 59 leaves 469 of its own unspent.
+      {"29 frames of noise gone after frame 59, on a frame's boundary", gone(noisy, noisy_frames, 60, 89, 0), 60 * frame_seconds},
+      {"two files of noise joined", then(noisy, noisy), -1},
+      {"frames 60 to 98 written twice", twice(60, 99, 200), -1},
+      {"frames 60 to 98 written twice, on a frame's boundary", twice(60, 99, 0), -1},
       {"39 frames gone at 48 kHz", gone(at48, frames48, 60, 99, 200), -1},
   };
   for (const Case& c : cases) {
