@@ -11,6 +11,7 @@ namespace {
 constexpr int kMostLooks = 16;
 
 std::uint64_t Hash(const std::uint8_t* bytes, std::size_t size) {
+  size = std::min(size, FrameCopies::kHashedBytes);
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
   for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
   return hash ^ size;

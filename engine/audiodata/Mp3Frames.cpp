@@ -279,6 +279,15 @@ std::int64_t Mp3CountedSamples(FrameBytes& bytes, std::int64_t at, const MpegFra
   return -1;
 }
 
+namespace {
+
+// The bytes of a frame FrameCopies tells it by.
+int Hashed(const MpegFrame& frame) {
+  return std::min(frame.bytes, int(FrameCopies::kHashedBytes));
+}
+
+}  // namespace
+
 Mp3FrameWalk::Mp3FrameWalk(FrameBytes& bytes, std::int64_t start, std::int64_t end,
                            const MpegFrame& first, const std::vector<PassedOver>& in_front)
     : bytes_(bytes), at_(start), end_(end), first_(first), last_end_(start), passed_over_(in_front),
@@ -311,7 +320,7 @@ bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
       if (frame_taken_ && at_ > last_end_) NoteGap(at_, frame);
       if (padding_.Active() && frame.layer == 3) NoteReservoir(frame);
       padding_.Frame(frame.kbps, frame.padded);
-      if (padding_.Active()) copies_.Walked(bytes_.At(at_, frame.bytes), std::size_t(frame.bytes));
+      if (padding_.Active()) copies_.Walked(bytes_.At(at_, Hashed(frame)), std::size_t(Hashed(frame)));
       walked_seconds_ += double(frame.samples) / frame.rate;
       if (frame.kbps != first_.kbps) one_bit_rate_ = false;
       last_start_ = at_;
@@ -409,7 +418,7 @@ void Mp3FrameWalk::NoteGap(std::int64_t next_at, const MpegFrame& next) {
   // unpadded.
   if (!padding_.Active()) return;
   if (run_after_last_ || tags_end_ > last_end_ ||
-      copies_.WalkedBefore(bytes_.At(next_at, next.bytes), std::size_t(next.bytes))) {
+      copies_.WalkedBefore(bytes_.At(next_at, Hashed(next)), std::size_t(Hashed(next)))) {
     padding_.Restart();
     return;
   }
@@ -425,7 +434,7 @@ void Mp3FrameWalk::NoteReservoir(const MpegFrame& frame) {
   const Mp3MainData main =
       ReadMp3MainData(bytes_.At(at_, std::min(frame.bytes, kSideBytes)), frame.bytes);
   if (frame_taken_ && at_ == last_end_ && ReachesIntoSpent(last_main_, main) &&
-      !copies_.WalkedBefore(bytes_.At(at_, frame.bytes), std::size_t(frame.bytes)))
+      !copies_.WalkedBefore(bytes_.At(at_, Hashed(frame)), std::size_t(Hashed(frame))))
     padding_.Gap(0, walked_seconds_);
   last_main_ = main;
 }
