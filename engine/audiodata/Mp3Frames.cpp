@@ -191,6 +191,7 @@ MpegFrame ParseMpegFrame(const unsigned char* p) {
   f.rate = kRates[rate_index] >> (f.mpeg1 ? 0 : version == 2 ? 1 : 2);
   f.kbps = kbps;
   const int padding = (p[2] >> 1) & 1;
+  f.padded = padding != 0;
   if (f.layer == 1) {
     f.samples = 384;
     f.bytes = (12 * kbps * 1000 / f.rate + padding) * 4;
@@ -278,10 +279,20 @@ std::int64_t Mp3CountedSamples(FrameBytes& bytes, std::int64_t at, const MpegFra
   return -1;
 }
 
+namespace {
+
+// The bytes of a frame FrameCopies tells it by.
+int Hashed(const MpegFrame& frame) {
+  return std::min(frame.bytes, int(FrameCopies::kHashedBytes));
+}
+
+}  // namespace
+
 Mp3FrameWalk::Mp3FrameWalk(FrameBytes& bytes, std::int64_t start, std::int64_t end,
                            const MpegFrame& first, const std::vector<PassedOver>& in_front)
     : bytes_(bytes), at_(start), end_(end), first_(first), last_end_(start), passed_over_(in_front),
-      places_(in_front.empty() ? 0u : unsigned(kInFront)) {}
+      places_(in_front.empty() ? 0u : unsigned(kInFront)),
+      padding_(first.layer, first.samples, first.kbps, first.rate) {}
 
 bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
   for (;;) {
@@ -290,6 +301,7 @@ bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
       const unsigned char* after = last_end_ + 4 <= end_ ? bytes_.At(last_end_, 4) : nullptr;
       const MpegFrame cut = after ? ParseMpegFrame(after) : MpegFrame();
       ends_inside_a_frame_ = SameStream(first_, cut) && last_end_ + cut.bytes > end_;
+      padding_.End();
       return false;
     }
     const bool zero = header[0] == 0;
@@ -305,6 +317,10 @@ bool Mp3FrameWalk::Next(std::int64_t& at, MpegFrame& frame) {
         CountHole(at_);
         NoteFramesLost(at_);
       }
+      if (frame_taken_ && at_ > last_end_) NoteGap(at_, frame);
+      if (padding_.Active() && frame.layer == 3) NoteReservoir(frame);
+      padding_.Frame(frame.kbps, frame.padded);
+      if (padding_.Active()) copies_.Walked(bytes_.At(at_, Hashed(frame)), std::size_t(Hashed(frame)));
       walked_seconds_ += double(frame.samples) / frame.rate;
       if (frame.kbps != first_.kbps) one_bit_rate_ = false;
       last_start_ = at_;
@@ -393,6 +409,40 @@ void Mp3FrameWalk::NoteFramesLost(std::int64_t next_at) {
       return;
     }
   }
+}
+
+void Mp3FrameWalk::NoteGap(std::int64_t next_at, const MpegFrame& next) {
+  // Tags or frames of another format between two frames open a song joined after the first,
+  // on a padding grid of its own, and a frame met before a run written twice, on the grid
+  // shifted back. Other bytes could stand where as many frames were as they would fill,
+  // unpadded.
+  if (!padding_.Active()) return;
+  if (run_after_last_ || tags_end_ > last_end_ ||
+      copies_.WalkedBefore(bytes_.At(next_at, Hashed(next)), std::size_t(Hashed(next)))) {
+    padding_.Restart();
+    return;
+  }
+  const std::int64_t unpadded = std::max(1, next.bytes - (next.padded ? (next.layer == 1 ? 4 : 1) : 0));
+  padding_.Gap(std::size_t((next_at - last_end_ + unpadded - 1) / unpadded), walked_seconds_);
+}
+
+void Mp3FrameWalk::NoteReservoir(const MpegFrame& frame) {
+  // A frame right after the last that reaches into what that one spent follows a range gone
+  // that ended on a frame's boundary, unless it is a copy of one met before (a run written
+  // twice); the padding grid says whether frames went.
+  constexpr int kSideBytes = 4 + 2 + 32;  // header, check word, MPEG 1 stereo's side information
+  const Mp3MainData main =
+      ReadMp3MainData(bytes_.At(at_, std::min(frame.bytes, kSideBytes)), frame.bytes);
+  if (frame_taken_ && at_ == last_end_ && ReachesIntoSpent(last_main_, main) &&
+      !copies_.WalkedBefore(bytes_.At(at_, Hashed(frame)), std::size_t(Hashed(frame))))
+    padding_.Gap(0, walked_seconds_);
+  last_main_ = main;
+}
+
+double Mp3FrameWalk::FramesLostAtSeconds() const {
+  const double grid = padding_.LostAtSeconds();
+  if (frames_lost_at_ < 0) return grid;
+  return grid < 0 ? frames_lost_at_ : std::min(grid, frames_lost_at_);
 }
 
 void Mp3FrameWalk::PassOver(const MpegFrame& format, std::int64_t at, int frames, double seconds) {

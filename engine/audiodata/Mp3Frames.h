@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "engine/audiodata/DecodedAudio.h"
+#include "engine/audiodata/FrameCopies.h"
+#include "engine/audiodata/Mp3Reservoir.h"
+#include "engine/audiodata/PaddingGrid.h"
 
 namespace decodekit {
 
@@ -26,6 +29,7 @@ struct MpegFrame {
   int samples = 0;  // per frame and channel
   int bytes = 0;    // the whole frame
   int kbps = 0;
+  bool padded = false;  // its padding byte (slot), which keeps it at its bit rate
 };
 
 // The header at p (four bytes); not valid when they are no header of a frame of known length
@@ -123,13 +127,19 @@ class Mp3FrameWalk {
   double HoleSeconds() const;
   // Where frames were lost between two walked, how many the bytes do not say: the frame
   // before a gap is cut short by one that begins inside it and ends where the walk goes on (a
-  // range gone). In seconds of the frames walked before them; -1 where none were.
-  double FramesLostAtSeconds() const { return frames_lost_at_; }
+  // range gone), or the frames after bytes that are no frame, or after a frame that reaches
+  // into what the frame before it spent (see Mp3Reservoir), leave the padding grid of a
+  // constant-bit-rate stream (see PaddingGrid) by more frames than those bytes could hold. In
+  // seconds of the frames walked before them; -1 where none were. Whole only once the walk
+  // has ended.
+  double FramesLostAtSeconds() const;
 
  private:
   void PassOver(const MpegFrame& format, std::int64_t at, int frames, double seconds);
   void CountHole(std::int64_t next_at);
   void NoteFramesLost(std::int64_t next_at);
+  void NoteGap(std::int64_t next_at, const MpegFrame& next);
+  void NoteReservoir(const MpegFrame& frame);
 
   FrameBytes& bytes_;
   std::int64_t at_;
@@ -147,6 +157,9 @@ class Mp3FrameWalk {
   std::int64_t hole_frames_ = 0;
   double walked_seconds_ = 0;
   double frames_lost_at_ = -1;
+  PaddingGrid padding_;
+  FrameCopies copies_;  // while padding_ has a grid
+  Mp3MainData last_main_;  // of the last frame walked, while padding_ has a grid
   std::int64_t stream_bytes_ = 0;
   std::int64_t junk_bytes_ = 0;
   std::int64_t tags_end_ = 0;  // of the tags that open the gap walked

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/audiodata/FrameCopies.h"
 #include "engine/audiodata/Mp3Frames.h"
+#include "engine/audiodata/PaddingGrid.h"
+#include "engine/containers/RepeatedConfigFrames.h"
 
 namespace decodekit {
 
@@ -210,6 +213,14 @@ bool CutShortBy(const std::uint8_t* data, std::size_t start, std::size_t end, st
   return false;
 }
 
+// The bytes of the MPEG audio frame whose header is at p without its padding; 1 for none.
+std::size_t UnpaddedBytes(const std::uint8_t* p) {
+  if (!p) return 1;
+  const MpegFrame frame = ParseMpegFrame(p);
+  const int padding = frame.padded ? (frame.layer == 1 ? 4 : 1) : 0;
+  return std::size_t(std::max(1, frame.bytes - padding));
+}
+
 // The count bytes at p begin a header of the stream whose first frame opened with opening:
 // its sync word, which a LOAS frame shares with the high bits of its length.
 bool BeginsHeader(Kind kind, const std::uint8_t* opening, const std::uint8_t* p, std::size_t count) {
@@ -293,6 +304,14 @@ ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size) {
   double first_hole_at = -1;
   std::size_t last_frame = at;
   std::size_t frames_end = at;  // where the last whole frame ends
+  // MPEG audio's padding, where frames lost between two can show.
+  const MpegFrame mpeg = first.kind == Kind::kMpeg ? ParseMpegFrame(data + at) : MpegFrame();
+  PaddingGrid padding(mpeg.layer, mpeg.samples, mpeg.kbps, mpeg.rate);
+  RepeatedConfigFrames configs;  // of LOAS
+  // The frames walked where either can show frames lost: a gap after which the walk meets one
+  // again is a run written twice.
+  const bool gridded = padding.Active() || first.kind == Kind::kLoas;
+  FrameCopies copies;
   while (at < size) {
     const std::size_t left = size - at;
     const RawFrame frame = Parse(data + at, left);
@@ -309,6 +328,12 @@ ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size) {
         smallest = std::min(smallest, frame.bytes);
         largest = std::max(largest, frame.bytes);
       }
+      if (first.kind == Kind::kMpeg) {
+        const MpegFrame header = ParseMpegFrame(data + at);
+        padding.Frame(header.kbps, header.padded);
+      }
+      if (first.kind == Kind::kLoas) configs.Frame(frame.seconds >= 0);
+      if (gridded) copies.Walked(data + at, frame.bytes);
       last_frame = at;
       at += frame.bytes;
       frames_end = at;
@@ -331,10 +356,28 @@ ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size) {
       hole_bytes += next - at;
       if (length.frames_lost_at_seconds < 0 && CutShortBy(data, last_frame, at, next, first))
         length.frames_lost_at_seconds = seconds;
+      const std::size_t next_bytes = Parse(data + next, size - next).bytes;
+      if (gridded && copies.WalkedBefore(data + next, next_bytes)) {
+        padding.Restart();
+        configs.Restart();
+      } else {
+        // As many frames, unpadded, as the bytes could stand in place of; of LOAS, as many
+        // as the smallest frame walked would fill.
+        const std::size_t unpadded = UnpaddedBytes(first.kind == Kind::kMpeg ? data + last_frame : nullptr);
+        padding.Gap((next - at + unpadded - 1) / unpadded, seconds);
+        const std::size_t least = smallest == SIZE_MAX ? 1 : std::max<std::size_t>(1, smallest);
+        configs.Gap((next - at + least - 1) / least, seconds);
+      }
+    } else {
+      padding.Restart();  // a song joined after a tag, or one of another format
+      configs.Restart();
     }
     if (next >= size) break;
     at = next;
   }
+  padding.End();
+  if (length.frames_lost_at_seconds < 0) length.frames_lost_at_seconds = padding.LostAtSeconds();
+  if (length.frames_lost_at_seconds < 0) length.frames_lost_at_seconds = configs.LostAtSeconds();
   // The stream's bytes a second, and whether its frames are all of one size, but for the
   // padding byte or word that keeps an MPEG or AC-3 stream at its bit rate.
   const double byte_rate = seconds > 0 ? double(frame_bytes) / seconds : 0;

@@ -25,7 +25,9 @@ bool IsRawFrameStream(const std::uint8_t* data, std::size_t size);
 // size; zeros to the end are held as the rest of the stream's whole length (whole_seconds),
 // an estimate always. Where a frame that begins inside the one before such bytes ends where
 // the stream goes on, that one was cut short by a range gone, however much went
-// (frames_lost_at_seconds says where). A whole stream holds and names no length.
+// (frames_lost_at_seconds says where); so were frames where the MP2 frames after such bytes
+// leave the padding grid of those before (see PaddingGrid). A whole stream holds and names
+// no length.
 ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size);
 
 }  // namespace decodekit

@@ -102,10 +102,11 @@ inline std::vector<char> Missing(std::vector<char> bytes, std::size_t count) {
   return bytes;
 }
 // About count bytes at half taken out of a raw stream of frames of one size, from a quarter into
-// a frame to half into another: what is left of that one ends inside the frame before. A frame
-// begins where the stream's first header_bytes do again, but for an MPEG header's padding bit.
+// a frame (or from its start, kept_quarters 0) to half into another: what is left of that one
+// ends inside the frame before (or after the whole frame before). A frame begins where the
+// stream's first header_bytes do again, but for an MPEG header's padding bit.
 inline std::vector<char> RangeGone(std::vector<char> bytes, std::size_t count,
-                                   std::size_t header_bytes) {
+                                   std::size_t header_bytes, std::size_t kept_quarters = 1) {
   const auto frame_at = [&bytes, header_bytes](std::size_t at) {
     const auto header = [&](std::size_t from) {
       for (std::size_t i = 0; i < header_bytes; ++i) {
@@ -119,7 +120,7 @@ inline std::vector<char> RangeGone(std::vector<char> bytes, std::size_t count,
   const std::size_t from = frame_at(bytes.size() / 2);
   const std::size_t frame = frame_at(from + 1) - from;
   const std::size_t to = frame_at(from + count);
-  bytes.erase(bytes.begin() + std::ptrdiff_t(from + frame / 4),
+  bytes.erase(bytes.begin() + std::ptrdiff_t(from + frame * kept_quarters / 4),
               bytes.begin() + std::ptrdiff_t(to + frame / 2));
   return bytes;
 }

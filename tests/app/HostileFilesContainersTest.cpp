@@ -358,6 +358,9 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       // How many frames went with the range nothing says: the frame before it is cut short.
       {"ac3 with 16 KiB gone at half.ac3", RangeGone(long_ac3, 16384, 2), 1, kSomeMissing},
       {"mp2 with 16 KiB gone at half.mp2", RangeGone(long_mp2, 16384, 4), 1, kSomeMissing},
+      // The frame before it left whole: the frames' padding shifts by those that went.
+      {"mp2 with 16 KiB gone at half after a whole frame.mp2", RangeGone(long_mp2, 16384, 4, 0), 1,
+       kSomeMissing},
       // A proxy's page where the rest should be.
       {"aac cut at 31 % with an error page.aac", CutWithErrorPage(long_adts, 0.31), 1,
        kEndsMidStream},

@@ -237,6 +237,13 @@ TEST_F(HostileFiles, AnMp3IsToldCutOnlyWhereItsMusicIsMissing) {
        "The file is damaged in the middle of its stream: *.* s were read, and some of its music is missing at "
        "0.8 s.",
        unchecked, true},
+      // The frame before the range left whole, the rest of the frame it ends in after it: the
+      // frames' padding shifts by those that went.
+      {"frames 30 to half into frame 50 gone",
+       joined({part(uncounted, 0, frames[30]), part(uncounted, frames[50] + 200, uncounted.size())}), 1,
+       "The file is damaged in the middle of its stream: *.* s were read, and some of its music is missing at "
+       "0.8 s.",
+       unchecked, true},
       {"a quarter into frame 30 to half into frame 50 gone, with a frame count",
        joined({part(counted, 0, counted_frames[30] + 100),
                part(counted, counted_frames[50] + 200, counted.size())}),

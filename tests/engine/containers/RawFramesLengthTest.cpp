@@ -373,6 +373,69 @@ TEST_F(RawFramesLength, ARangeGoneLosesFramesWhereTheFrameBeforeIsCutShort) {
   }
 }
 
+// A range gone from the middle whose frame before ends whole, the rest of the frame the
+// range ends in following it: the padding of MP2 frames, every 49 alike, shifts by the frames
+// that went, and so does the period at which LOAS frames carry the stream's format again
+// (every 20 of ffmpeg's). A frame's head zeroed in place keeps both, and a run written twice
+// reads on with frames met before: nothing is lost there.
+TEST_F(RawFramesLength, ARangeGoneAfterAWholeFrameLosesFramesWhereItsPaddingOrRepeatedFormatShifts) {
+  for (const Writer& w : kWriters) {
+    const std::string name = w.name;
+    if (name.rfind("mp2", 0) != 0 && name.rfind("latm", 0) != 0) continue;
+    const Bytes whole = Make(w);
+    ASSERT_GT(whole.size(), 4000u) << w.name;
+    const std::size_t from = FrameStartFrom(whole, whole.size() * 2 / 5);
+    const auto gone = [&](std::size_t bytes_gone) {
+      const std::size_t to = FrameStartFrom(whole, from + bytes_gone);
+      const std::size_t to_bytes = FrameStartFrom(whole, to + 1) - to;
+      Bytes bytes(whole.begin(), whole.begin() + std::ptrdiff_t(from));
+      bytes.insert(bytes.end(), whole.begin() + std::ptrdiff_t(to + to_bytes / 3), whole.end());
+      return bytes;
+    };
+    // The frames from bytes_back before `from` again, from a third into the first of them.
+    const auto twice = [&](std::size_t bytes_back) {
+      const std::size_t back = FrameStartFrom(whole, from - bytes_back);
+      const std::size_t back_bytes = FrameStartFrom(whole, back + 1) - back;
+      Bytes bytes(whole.begin(), whole.begin() + std::ptrdiff_t(from));
+      bytes.insert(bytes.end(), whole.begin() + std::ptrdiff_t(back + back_bytes / 3), whole.end());
+      return bytes;
+    };
+    Bytes head_zeroed = whole;
+    std::fill(head_zeroed.begin() + std::ptrdiff_t(from), head_zeroed.begin() + std::ptrdiff_t(from + 4), 0);
+    struct Case {
+      const char* name;
+      Bytes bytes;
+      double lost_at;  // seconds; -1 for none
+    };
+    const double from_seconds = 8.0 * double(from) / double(whole.size());
+    std::vector<Case> cases = {
+        {"a quarter gone", gone(whole.size() / 4), from_seconds},
+        {"a tenth gone", gone(whole.size() / 10), from_seconds},
+        {"a frame's head zeroed", head_zeroed, -1},
+        {"a tenth written twice", twice(whole.size() / 10), -1},
+    };
+    if (name.rfind("latm", 0) == 0) {
+      // The next LOAS frame that carries the format (its first bit clear) zeroed in place.
+      std::size_t carrier = from;
+      while (carrier + 4 < whole.size() && (whole[carrier + 3] & 0x80) != 0)
+        carrier = FrameStartFrom(whole, carrier + 1);
+      Bytes carrier_zeroed = whole;
+      std::fill(carrier_zeroed.begin() + std::ptrdiff_t(carrier),
+                carrier_zeroed.begin() + std::ptrdiff_t(carrier + 4), 0);
+      cases.push_back({"the head of a frame carrying the format zeroed", carrier_zeroed, -1});
+    }
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(w.name) + ", " + c.name);
+      const decodekit::ContainerLength length = Measured(c.bytes, c.bytes.size());
+      if (c.lost_at < 0) {
+        EXPECT_EQ(length.frames_lost_at_seconds, -1);
+      } else {
+        EXPECT_NEAR(length.frames_lost_at_seconds, c.lost_at, 0.3);
+      }
+    }
+  }
+}
+
 // Flipped bits and cuts anywhere: every read stays inside the bytes (the sanitizer builds
 // check it).
 TEST_F(RawFramesLength, DamageAnywhereKeepsEveryReadInsideTheFile) {

@@ -422,3 +422,82 @@ TEST_F(Mp3Damage, ARangeGoneFromTheMiddleLosesFramesWhereTheFrameBeforeIsCutShor
     }
   }
 }
+
+// A range gone from the middle whose frame before ends whole, the rest of the frame the range
+// ends in following it, or the next frame whole, reaching back into what the frame before
+// spent: the padding of a CBR stream at 44.1 kHz, every 49 frames alike, shifts by the frames
+// that went. Bytes added between two frames, a frame's head zeroed in place and
+// songs joined keep each their own grid, and a run written twice reads on with frames met
+// before; a stream at 48 kHz pads no frame, and nothing shows.
+TEST_F(Mp3Damage, ARangeGoneAfterAWholeFrameLosesFramesWhereThePaddingShiftsAfterIt) {
+  if (!HaveProgram("lame")) GTEST_SKIP() << "lame is not installed (scripts/install-deps.sh)";
+  const Bytes song = Encoded("uncounted", kRate, false);
+  const Bytes at48 = Encoded("at 48 kHz", 48000, false);
+  const std::vector<std::size_t> frames = FrameStarts(song);
+  const std::vector<std::size_t> frames48 = AnyRateFrameStarts(at48);
+  ASSERT_GT(frames.size(), 140u);
+  ASSERT_GT(frames48.size(), 140u);
+  const double frame_seconds = double(kFrameSamples) / kRate;
+  // Frames up to `from` whole, then what is left of frame `to` after `left_out` of its bytes.
+  const auto gone = [](const Bytes& bytes, const std::vector<std::size_t>& starts, std::size_t from,
+                       std::size_t to, std::size_t left_out) {
+    Bytes out(bytes.begin(), bytes.begin() + std::ptrdiff_t(starts[from]));
+    out.insert(out.end(), bytes.begin() + std::ptrdiff_t(starts[to] + left_out), bytes.end());
+    return out;
+  };
+  const auto head_zeroed = [&](std::size_t at) {
+    Bytes bytes = song;
+    std::fill(bytes.begin() + std::ptrdiff_t(frames[at]), bytes.begin() + std::ptrdiff_t(frames[at] + 4), 0);
+    return bytes;
+  };
+  // Frames up to `to` whole, then the frames from `from` again, skipped bytes into the first.
+  const auto twice = [&](std::size_t from, std::size_t to, std::size_t skipped) {
+    Bytes bytes(song.begin(), song.begin() + std::ptrdiff_t(frames[to]));
+    bytes.insert(bytes.end(), song.begin() + std::ptrdiff_t(frames[from] + skipped), song.end());
+    return bytes;
+  };
+  const auto then = [](Bytes first, const Bytes& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+  };
+  const Bytes joined = then(song, song);
+  // Noise over the song: lame spends its reservoir frame by frame, as it does on music.
+  std::vector<std::int16_t> noise = TestSignal(kRate, kChannels, kSeconds * kRate);
+  std::uint32_t x = 7;
+  for (auto& v : noise)
+    v = std::int16_t(v / 2 + int((x = x * 1664525u + 1013904223u) >> 20) - 2048);
+  WriteBytes(dir_.filePath("noisy.wav"), Wav16Bytes(kRate, kChannels, noise));
+  ASSERT_TRUE(RunEncoder("lame", {"--quiet", "-b", "128", "-t", dir_.filePath("noisy.wav"),
+                                  dir_.filePath("noisy.mp3")}));
+  const Bytes noisy = ReadBytes(dir_.filePath("noisy.mp3"));
+  const std::vector<std::size_t> noisy_frames = FrameStarts(noisy);
+  ASSERT_GT(noisy_frames.size(), 140u);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    double lost_at;  // seconds; -1 for none
+  };
+  const Case cases[] = {
+      {"39 frames gone after frame 59 (16 KiB)", gone(song, frames, 60, 99, 200), 60 * frame_seconds},
+      {"20 frames gone after frame 79", gone(song, frames, 80, 100, 80), 80 * frame_seconds},
+      {"5 frames gone after frame 29, most of the sixth", gone(song, frames, 30, 35, 300), 30 * frame_seconds},
+      {"a frame's head zeroed", head_zeroed(70), -1},
+      {"two files joined", joined, -1},
+      // Frame 89's main data begins 475 bytes back, frame 59 leaves 469 of its own unspent.
+      {"29 frames of noise gone after frame 59, on a frame's boundary", gone(noisy, noisy_frames, 60, 89, 0), 60 * frame_seconds},
+      {"two files of noise joined", then(noisy, noisy), -1},
+      {"frames 60 to 98 written twice", twice(60, 99, 200), -1},
+      {"frames 60 to 98 written twice, on a frame's boundary", twice(60, 99, 0), -1},
+      {"39 frames gone at 48 kHz", gone(at48, frames48, 60, 99, 200), -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const decodekit::DecodedAudio out = Decode("damaged.mp3", c.bytes);
+    ASSERT_EQ(out.channel_count, kChannels);
+    if (c.lost_at < 0) {
+      EXPECT_EQ(out.frames_lost_at_seconds, -1);
+    } else {
+      EXPECT_NEAR(out.frames_lost_at_seconds, c.lost_at, 2 * frame_seconds);
+    }
+  }
+}
