@@ -11,7 +11,15 @@ import os
 import sys
 
 
+USAGE = "usage: measured_start.py REPORT_FD PROGRAM [ARGUMENTS...]"
+
+
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] in ("-h", "--help"):
+        print(USAGE)
+        return
+    if len(sys.argv) < 3 or not sys.argv[1].isdigit():
+        sys.exit(USAGE)
     report_fd, argv = int(sys.argv[1]), sys.argv[2:]
     pid = os.fork()
     if pid == 0:
