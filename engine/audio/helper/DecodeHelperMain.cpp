@@ -73,7 +73,15 @@ QByteArray LatmView(const QString& path) {
   return Held(decodekit::LatmWithFormatInEveryFrame(Bytes(bytes), std::size_t(bytes.size())));
 }
 
-void Send(const std::string& bytes);
+void Send(const std::string& bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const ssize_t n = ::write(stream_fd, bytes.data() + at, bytes.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ::_exit(3);  // the program stopped reading: nobody needs the rest
+    at += std::size_t(n);
+  }
+}
 
 // What the timeline says to send before a buffer: silence as a gap, and the zeros it held back
 // as samples of frame_bytes a frame.
@@ -85,16 +93,6 @@ void SendPlaced(const decode_helper::SoundTimeline::Placed& placed, int frame_by
     const std::uint32_t part = std::uint32_t(std::min<std::uint64_t>(left, zeros.size()));
     Send(decode_helper::Record(decode_helper::kSamples, zeros.data(), part));
     left -= part;
-  }
-}
-
-void Send(const std::string& bytes) {
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const ssize_t n = ::write(stream_fd, bytes.data() + at, bytes.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ::_exit(3);  // the program stopped reading: nobody needs the rest
-    at += std::size_t(n);
   }
 }
 
