@@ -156,7 +156,8 @@ bool TallyFragment(const std::uint8_t* data, std::size_t size, std::uint64_t moo
     bool valid;
   };
   std::vector<Tallied> before;
-  for (const Track& track : tracks) before.push_back({track.samples, track.span, track.flac_frames, track.valid});
+  for (const Track& track : tracks)
+    before.push_back({track.samples, track.span, track.flac_frames, track.valid});
   std::uint64_t next_data = moof_at;
   bool whole = true;
   whole &= EachWholeBox(data, size, [&](const std::uint8_t* type, const std::uint8_t* body, std::size_t length) {

@@ -293,7 +293,8 @@ ContainerLength Measure(const ByteSource& file, bool find_shift, SoundTable* tab
         track.samples.held_ticks = table_held[i] + track.span.Ticks();
     }
     // A damaged fragment's sound is held, and lost: the decoder is handed the file without it.
-    if (!top.resynchronised && sound != movie.tracks.end()) sound->samples.held_ticks += damaged.ticks;
+    if (!top.resynchronised && sound != movie.tracks.end())
+      sound->samples.held_ticks += damaged.ticks;
   }
   if (table && sound != movie.tracks.end()) {
     std::vector<PlacedSample> samples = SamplesOfTable(*sound);
@@ -346,7 +347,8 @@ ContainerLength Measure(const ByteSource& file, bool find_shift, SoundTable* tab
         track_whole = declared;
         // Every box followed, yet the fragments play shorter than the file says: it ends
         // between two of them.
-        fragments_missing |= !top.resynchronised && damaged.empty() && declared > present + kUntoldLossSeconds;
+        fragments_missing |= !top.resynchronised && damaged.empty() &&
+                             declared > present + kUntoldLossSeconds;
       } else if (samples.past_end || !FollowsTheFragments(last)) {
         every_whole_known = false;
       }

@@ -201,7 +201,8 @@ int main(int argc, char** argv) {
       }
       const qint64 length_ms = source->duration();
       const char* data = buffer.constData<char>();
-      const bool silent = std::all_of(data, data + buffer.byteCount(), [](char c) { return c == 0; });
+      const bool silent =
+          std::all_of(data, data + buffer.byteCount(), [](char c) { return c == 0; });
       const decode_helper::SoundTimeline::Placed placed = timeline->Place(
           buffer.startTime(), buffer.frameCount(), length_ms > 0 ? length_ms * 1000 : 0, silent);
       SendPlaced(placed, format.bytesPerFrame());

@@ -116,7 +116,8 @@ TEST_F(AudioDecoding, ZerosOverAFragmentHeaderOfFlacKeepTheSongsLength) {
     // The last second as the song holds it, at its time.
     ASSERT_GE(damaged.size(), song.size() - 2 * std::size_t(0.003 * kRate));
     int largest_difference = 0;
-    for (std::size_t i = 2 * 4 * kRate; i < std::min(damaged.size(), std::size_t(2 * 5.5 * kRate)); ++i)
+    const std::size_t end = std::min(damaged.size(), std::size_t(2 * 5.5 * kRate));
+    for (std::size_t i = 2 * 4 * kRate; i < end; ++i)
       largest_difference = std::max(largest_difference, std::abs(damaged[i] - song[i]));
     EXPECT_LE(largest_difference, 1);
     ASSERT_EQ(messages_.size(), 1u);

@@ -213,7 +213,8 @@ TEST(DecodeHelperStream, TheDecodersOwnSilenceAfterAJumpGivesWayToTheSoundTimedI
     SCOPED_TRACE(c.name);
     decode_helper::SoundTimeline timeline(kRate);
     std::vector<std::vector<std::uint64_t>> sent;
-    for (const Buffer& b : c.buffers) sent.push_back(row(timeline.Place(b.start_us, b.frames, kLength, b.silent)));
+    for (const Buffer& b : c.buffers)
+      sent.push_back(row(timeline.Place(b.start_us, b.frames, kLength, b.silent)));
     sent.push_back(row(timeline.Finish(kLength)));
     EXPECT_EQ(sent, c.sent);
   }

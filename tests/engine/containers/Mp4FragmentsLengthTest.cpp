@@ -257,7 +257,8 @@ TEST(Mp4Length, AFragmentDamagedInsideIsPassedOverWithItsMediaDataAndTold) {
   const double all = (5 * kPerChunk - 1) * frame;
   const double fragment = kPerChunk * frame;
   // Bytes put over a box of the n-th fragment, at an offset in it.
-  const auto over = [](const Bytes& file, const char* type, int n, std::size_t offset, const Bytes& bytes) {
+  const auto over = [](const Bytes& file, const char* type, int n, std::size_t offset,
+                       const Bytes& bytes) {
     Bytes b = file;
     std::copy(bytes.begin(), bytes.end(), b.begin() + std::ptrdiff_t(BoxAt(b, type, n) + offset));
     return b;
