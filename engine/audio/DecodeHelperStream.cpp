@@ -76,6 +76,49 @@ std::uint64_t SoundTimeline::SilenceBefore(std::int64_t start_us, std::int64_t f
   return silence;
 }
 
+double SoundTimeline::JumpUs(std::int64_t start_us) const {
+  if (start_us < 0 || rate_ <= 0 || !timed_) return 0;
+  return double(start_us) - (origin_us_ + double(frames_) * 1e6 / rate_);
+}
+
+SoundTimeline::Placed SoundTimeline::Place(std::int64_t start_us, std::int64_t frames,
+                                           std::int64_t length_us, bool silent) {
+  Placed placed;
+  if (held_frames_ > 0) {
+    const double held_end_us = double(held_start_us_) + double(held_frames_) * 1e6 / rate_;
+    const bool timed = start_us >= 0;
+    if (silent && timed && std::abs(double(start_us) - held_end_us) <= double(kGapMicroseconds)) {
+      held_frames_ += std::max<std::int64_t>(frames, 0);
+      placed.held = true;
+      return placed;
+    }
+    if (timed && double(start_us) < held_end_us - double(kGapMicroseconds)) {
+      held_frames_ = 0;  // the platform's filling, which the sound now times over
+    } else {
+      placed = Finish(length_us);
+    }
+  }
+  const bool jumps = JumpUs(start_us) > double(kGapMicroseconds) && start_us < length_us;
+  if (silent && jumps && frames > 0 && placed.zeros == 0) {
+    held_start_us_ = start_us;
+    held_frames_ = frames;
+    placed.held = true;
+    return placed;
+  }
+  placed.silence = SilenceBefore(start_us, frames, length_us);
+  return placed;
+}
+
+SoundTimeline::Placed SoundTimeline::Finish(std::int64_t length_us) {
+  Placed placed;
+  if (held_frames_ <= 0) return placed;
+  const std::int64_t frames = held_frames_;
+  held_frames_ = 0;
+  placed.gap = SilenceBefore(held_start_us_, frames, length_us);
+  placed.zeros = std::uint64_t(frames);
+  return placed;
+}
+
 StreamReader::StreamReader(std::int32_t rate, std::int32_t channels, std::size_t sample_limit)
     : rate_(rate), channels_(channels), sample_limit_(sample_limit) {}
 

@@ -57,11 +57,32 @@ class SoundTimeline {
   // when unknown), with the decoder's length (0 or less when unknown).
   std::uint64_t SilenceBefore(std::int64_t start_us, std::int64_t frames, std::int64_t length_us);
 
+  // What to send for a buffer, of digital silence or not: first gap frames of silence and
+  // zeros frames of zeros (buffers held back before it), then silence frames of silence and
+  // the buffer itself, unless it is held back.
+  struct Placed {
+    std::uint64_t gap = 0;
+    std::uint64_t zeros = 0;
+    std::uint64_t silence = 0;
+    bool held = false;
+  };
+  // As SilenceBefore, except that buffers of digital silence whose start jumps forward are
+  // held back: a platform decoder fills a gap it meets with them, timed past the gap, and then
+  // times the sound after them back inside them. Where the next sound does so, they are left
+  // out and it is placed at its own time; where it follows them, they are sent as they came.
+  Placed Place(std::int64_t start_us, std::int64_t frames, std::int64_t length_us, bool silent);
+  // What is held back at the end, to be sent as it came.
+  Placed Finish(std::int64_t length_us);
+
  private:
+  double JumpUs(std::int64_t start_us) const;
+
   int rate_;
   std::int64_t frames_ = 0;  // sent so far, silence included
   bool timed_ = false;       // a start time has come
   double origin_us_ = 0;     // the time of the first frame, once timed
+  std::int64_t held_start_us_ = 0;  // of the silent buffers held back
+  std::int64_t held_frames_ = 0;
 };
 
 // Reads the stream as it arrives, in pieces of any size, appending the samples to a vector

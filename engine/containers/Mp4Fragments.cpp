@@ -147,10 +147,20 @@ void ReadMovieExtends(const std::uint8_t* data, std::size_t size, std::vector<Tr
   });
 }
 
-void TallyFragment(const std::uint8_t* data, std::size_t size, std::uint64_t moof_at, const ByteSource& file,
+bool TallyFragment(const std::uint8_t* data, std::size_t size, std::uint64_t moof_at, const ByteSource& file,
                    std::vector<Track>& tracks) {
+  struct Tallied {
+    SampleTally samples;
+    FragmentSpan span;
+    FlacFrameChecks flac_frames;
+    bool valid;
+  };
+  std::vector<Tallied> before;
+  for (const Track& track : tracks)
+    before.push_back({track.samples, track.span, track.flac_frames, track.valid});
   std::uint64_t next_data = moof_at;
-  EachWholeBox(data, size, [&](const std::uint8_t* type, const std::uint8_t* body, std::size_t length) {
+  bool whole = true;
+  whole &= EachWholeBox(data, size, [&](const std::uint8_t* type, const std::uint8_t* body, std::size_t length) {
     if (!Is(type, "traf")) return true;
     FragmentHeader header;
     bool read = false;
@@ -159,7 +169,7 @@ void TallyFragment(const std::uint8_t* data, std::size_t size, std::uint64_t moo
     double held_before = 0;
     bool stopped_before = false;
     std::uint64_t at = next_data;
-    EachWholeBox(body, length, [&](const std::uint8_t* t, const std::uint8_t* b, std::size_t l) {
+    whole &= EachWholeBox(body, length, [&](const std::uint8_t* t, const std::uint8_t* b, std::size_t l) {
       if (Is(t, "tfhd")) {
         read = ReadFragmentHeader(b, l, moof_at, next_data, tracks, header);
         at = header.base;
@@ -176,11 +186,13 @@ void TallyFragment(const std::uint8_t* data, std::size_t size, std::uint64_t moo
       }
       if (Is(t, "trun") && read && !TallyRun(b, l, header, file, at)) {
         header.track->valid = false;  // a run that does not fit its box: no measure of ours
+        whole = false;
         return false;
       }
       return true;
     });
     next_data = at;
+    whole &= read;
     if (read) {
       FragmentSpan& span = header.track->span;
       span.timed &= timed;
@@ -188,8 +200,16 @@ void TallyFragment(const std::uint8_t* data, std::size_t size, std::uint64_t moo
       if (timed && !stopped_before) span.Add(time, held);
       ++span.count;
     }
-    return true;
+    return whole;
   });
+  if (whole) return true;
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    tracks[i].samples = before[i].samples;
+    tracks[i].span = before[i].span;
+    tracks[i].flac_frames = before[i].flac_frames;
+    tracks[i].valid = before[i].valid;
+  }
+  return false;
 }
 
 bool ReadSegmentIndex(const std::uint8_t* data, std::size_t size, std::uint32_t& track_id, double& end_seconds) {

@@ -19,7 +19,10 @@ void ReadMovieExtends(const std::uint8_t* data, std::size_t size, std::vector<Tr
 // Adds the samples of a moof box's body to the tracks they belong to, each placed by its run's
 // data offset in the file, the box itself standing at moof_at in it; a FLAC track's samples of
 // their own sizes are checked (FlacFrameChecks.h), at their decode times after those before.
-void TallyFragment(const std::uint8_t* data, std::size_t size, std::uint64_t moof_at, const ByteSource& file,
+// False, the tracks left as they were, where a box inside it is damaged (it runs past its
+// parent, or a track fragment's header is not whole or names no track): the platform decoder
+// stops at such a fragment, and none of it can be placed.
+bool TallyFragment(const std::uint8_t* data, std::size_t size, std::uint64_t moof_at, const ByteSource& file,
                    std::vector<Track>& tracks);
 
 // What a segment index (a sidx box's body) says: the track it indexes and the seconds to its

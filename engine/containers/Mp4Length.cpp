@@ -71,17 +71,65 @@ bool FollowsTheFragments(const std::uint8_t* type) {
 
 // The fragments after each lost place, read on to: the stretch from the place to the box found
 // after it is passed over, and with it the fragment the place lies in where what stood there
-// was no box a writer gives (the box before it was itself damaged, or not whole).
-ResumedStream ResumedPastLostPlaces(const TopLevel& top, std::uint64_t size) {
-  Stretches stretches;
+// was no box a writer gives (the box before it was itself damaged, or not whole). False where
+// two overlap.
+bool LostPlaceStretches(const TopLevel& top, Stretches& stretches) {
   for (const LostPlace& place : top.lost) {
     std::uint64_t from = place.at;
     if (!place.known_type && place.fragment_at >= 0) from = std::uint64_t(place.fragment_at);
-    if (!stretches.empty() && from < stretches.back().second) return {};
+    if (!stretches.empty() && from < stretches.back().second) return false;
     stretches.emplace_back(from, place.found);
   }
-  return Mp4WithStretchesFree(size, stretches);
+  return true;
 }
+
+// The stretches of both, in the order of the file, those that overlap joined.
+Stretches Joined(Stretches a, const Stretches& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  std::sort(a.begin(), a.end());
+  Stretches joined;
+  for (const auto& stretch : a) {
+    if (!joined.empty() && stretch.first <= joined.back().second) {
+      joined.back().second = std::max(joined.back().second, stretch.second);
+    } else {
+      joined.push_back(stretch);
+    }
+  }
+  return joined;
+}
+
+// Fragments whose boxes inside are damaged (TallyFragment): each with its media data, passed
+// over. Their time is that of the whole fragment of the sound track before them, or after
+// them where none came before.
+struct DamagedFragments {
+  Stretches stretches;
+  double ticks = 0;
+  double from_ticks = -1;  // the sound held before the first
+  int unmeasured = 0;      // before any whole one
+  double neighbour = 0;    // the ticks of the last whole one
+
+  bool empty() const { return stretches.empty(); }
+  void Damaged(const TopBox& moof, double held_before) {
+    stretches.emplace_back(moof.at, moof.at + moof.size);
+    if (from_ticks < 0) from_ticks = held_before;
+    if (neighbour > 0) {
+      ticks += neighbour;
+    } else {
+      ++unmeasured;
+    }
+  }
+  void Whole(double held_ticks) {
+    if (held_ticks <= 0) return;
+    neighbour = held_ticks;
+    ticks += unmeasured * neighbour;
+    unmeasured = 0;
+  }
+  // The media data box after a damaged fragment goes with it.
+  void MediaData(const TopBox& mdat, std::uint64_t file_size) {
+    if (!stretches.empty() && stretches.back().second == mdat.at)
+      stretches.back().second = mdat.past_end ? file_size : mdat.at + mdat.size;
+  }
+};
 
 // The first sound track's table, for a shift in the media data to be placed by.
 struct SoundTable {
@@ -210,16 +258,23 @@ ContainerLength Measure(const ByteSource& file, bool find_shift, SoundTable* tab
   for (const Track& track : movie.tracks) table_held.push_back(track.samples.held_ticks);
   // The segment indexes of the sound tracks: one for them all gives their whole length.
   std::vector<std::pair<std::uint32_t, double>> indexes;
+  DamagedFragments damaged;
   if (movie.fragmented) {
     WalkTopLevel(file, [&](const TopBox& box) {
       const bool moof = Is(box.type, "moof");
+      if (Is(box.type, "mdat")) damaged.MediaData(box, size);
       const std::uint64_t body_size = box.size - box.header;
       if (box.past_end || (!moof && !Is(box.type, "sidx")) || body_size > kMostBoxBytes)
         return true;
       const std::vector<std::uint8_t> body =
           file.ReadBytes(box.at + box.header, std::size_t(body_size));
       if (moof) {
-        TallyFragment(body.data(), body.size(), box.at, file, movie.tracks);
+        const double held_before = sound != movie.tracks.end() ? sound->samples.held_ticks : 0;
+        if (TallyFragment(body.data(), body.size(), box.at, file, movie.tracks)) {
+          if (sound != movie.tracks.end()) damaged.Whole(sound->samples.held_ticks - held_before);
+        } else if (moov && box.at > moov_box.at) {
+          damaged.Damaged(box, held_before);
+        }
       } else if (indexes.size() < 2 * kMostTracks) {
         std::uint32_t id = 0;
         double seconds = 0;
@@ -237,6 +292,9 @@ ContainerLength Measure(const ByteSource& file, bool find_shift, SoundTable* tab
       if (track.span.count > 0 && track.span.timed)
         track.samples.held_ticks = table_held[i] + track.span.Ticks();
     }
+    // A damaged fragment's sound is held, and lost: the decoder is handed the file without it.
+    if (!top.resynchronised && sound != movie.tracks.end())
+      sound->samples.held_ticks += damaged.ticks;
   }
   if (table && sound != movie.tracks.end()) {
     std::vector<PlacedSample> samples = SamplesOfTable(*sound);
@@ -289,7 +347,8 @@ ContainerLength Measure(const ByteSource& file, bool find_shift, SoundTable* tab
         track_whole = declared;
         // Every box followed, yet the fragments play shorter than the file says: it ends
         // between two of them.
-        fragments_missing |= !top.resynchronised && declared > present + kUntoldLossSeconds;
+        fragments_missing |= !top.resynchronised && damaged.empty() &&
+                             declared > present + kUntoldLossSeconds;
       } else if (samples.past_end || !FollowsTheFragments(last)) {
         every_whole_known = false;
       }
@@ -300,8 +359,20 @@ ContainerLength Measure(const ByteSource& file, bool find_shift, SoundTable* tab
   length.cut |= past_end || fragments_missing;
   length.held_seconds = held;
   const bool movie_before_damage = !top.lost.empty() && top.lost.front().at > moov_box.at;
-  if (movie.fragmented && movie_before_damage && !top.places_overflowed)
-    length.resumed = ResumedPastLostPlaces(top, size);
+  Stretches passed_over;
+  if (movie.fragmented && movie_before_damage && !top.places_overflowed &&
+      !LostPlaceStretches(top, passed_over))
+    passed_over.clear();
+  if (movie.fragmented && (!passed_over.empty() || !damaged.empty()))
+    length.resumed = Mp4WithStretchesFree(size, Joined(passed_over, damaged.stretches));
+  // Damaged fragments passed over: told however little they held, from the first.
+  if (!damaged.empty() && sound != movie.tracks.end() && sound->timescale > 0) {
+    length.shifted = true;
+    length.damaged_seconds = damaged.ticks / double(sound->timescale);
+    const double from = TrackSeconds(*sound, damaged.from_ticks, movie.timescale);
+    if (from >= 0 && (length.missing_from_seconds < 0 || from < length.missing_from_seconds))
+      length.missing_from_seconds = from;
+  }
   // Told only of a cut: an undamaged file's tables are its held measure.
   if (length.cut && every_whole_known) length.whole_seconds = whole;
   // Fragments that name no length, zeros where the rest should be: the file was made at its

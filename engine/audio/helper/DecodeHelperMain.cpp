@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -79,6 +80,19 @@ void Send(const std::string& bytes) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) ::_exit(3);  // the program stopped reading: nobody needs the rest
     at += std::size_t(n);
+  }
+}
+
+// What the timeline says to send before a buffer: silence as a gap, and the zeros it held back
+// as samples of frame_bytes a frame.
+void SendPlaced(const decode_helper::SoundTimeline::Placed& placed, int frame_bytes) {
+  if (placed.gap > 0) Send(decode_helper::GapRecord(placed.gap));
+  std::uint64_t left = placed.zeros * std::uint64_t(std::max(frame_bytes, 0));
+  const std::string zeros(std::min<std::uint64_t>(left, decode_helper::kMaxPayload), '\0');
+  while (left > 0) {
+    const std::uint32_t part = std::uint32_t(std::min<std::uint64_t>(left, zeros.size()));
+    Send(decode_helper::Record(decode_helper::kSamples, zeros.data(), part));
+    left -= part;
   }
 }
 
@@ -186,10 +200,14 @@ int main(int argc, char** argv) {
         sent = format;
       }
       const qint64 length_ms = source->duration();
-      const std::uint64_t silence = timeline->SilenceBefore(buffer.startTime(), buffer.frameCount(),
-                                                            length_ms > 0 ? length_ms * 1000 : 0);
-      if (silence > 0) Send(decode_helper::GapRecord(silence));
       const char* data = buffer.constData<char>();
+      const bool silent =
+          std::all_of(data, data + buffer.byteCount(), [](char c) { return c == 0; });
+      const decode_helper::SoundTimeline::Placed placed = timeline->Place(
+          buffer.startTime(), buffer.frameCount(), length_ms > 0 ? length_ms * 1000 : 0, silent);
+      SendPlaced(placed, format.bytesPerFrame());
+      if (placed.held) return;
+      if (placed.silence > 0) Send(decode_helper::GapRecord(placed.silence));
       std::uint32_t left = std::uint32_t(buffer.byteCount());
       while (left > 0) {
         const std::uint32_t part = std::min(left, decode_helper::kMaxPayload);
@@ -204,7 +222,9 @@ int main(int argc, char** argv) {
     });
     // The end is said at once and the process leaves without tearing the decoder down: the
     // samples are what counts.
-    QObject::connect(source, &QAudioDecoder::finished, [&start_next_span] {
+    QObject::connect(source, &QAudioDecoder::finished, [&start_next_span, &sent, source, timeline] {
+      const qint64 length_ms = source->duration();
+      SendPlaced(timeline->Finish(length_ms > 0 ? length_ms * 1000 : 0), sent.bytesPerFrame());
       if (start_next_span()) return;
       Send(decode_helper::Record(decode_helper::kDone, nullptr, 0));
       ::_exit(0);

@@ -169,3 +169,53 @@ TEST(DecodeHelperStream, ABufferAfterAGapInTheTimestampsIsPlacedAtItsTime) {
     EXPECT_EQ(silence, c.silence);
   }
 }
+
+// A platform decoder that meets a gap may fill it with buffers of digital silence timed past
+// it, then time the sound after them back inside them: those are left out and the sound is
+// placed at its own time, the gap before it. Silence that the sound follows on from, or that
+// ends the stream, is sent as it came, after the gap its first buffer jumped over.
+TEST(DecodeHelperStream, TheDecodersOwnSilenceAfterAJumpGivesWayToTheSoundTimedInsideIt) {
+  constexpr int kRate = 44100;
+  constexpr std::int64_t kLength = 60000000;
+  struct Buffer {
+    std::int64_t start_us;
+    std::int64_t frames;
+    bool silent;
+  };
+  using Placed = decode_helper::SoundTimeline::Placed;
+  struct Case {
+    const char* name;
+    std::vector<Buffer> buffers;
+    // Sent before each buffer and at the end: the gap and zeros held back, then the silence
+    // and whether the buffer was held.
+    std::vector<std::vector<std::uint64_t>> sent;
+  };
+  const auto row = [](const Placed& p) {
+    return std::vector<std::uint64_t>{p.gap, p.zeros, p.silence, p.held ? 1u : 0u};
+  };
+  const Case cases[] = {
+      // Sound to 1 s, a second lost, its silence timed from 2 s for 1.1 s, the sound from 2.1 s.
+      {"the decoder's filling, the sound timed back inside it",
+       {{0, 44100, false}, {2000000, 22050, true}, {2500000, 26460, true}, {2100000, 4410, false}},
+       {{0, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 48510, 0}, {0, 0, 0, 0}}},
+      {"a pause, then silence the sound follows on from",
+       {{0, 44100, false}, {2000000, 22050, true}, {2500000, 4410, false}},
+       {{0, 0, 0, 0}, {0, 0, 0, 1}, {44100, 22050, 0, 0}, {0, 0, 0, 0}}},
+      {"a pause, then silence to the end",
+       {{0, 44100, false}, {2000000, 22050, true}},
+       {{0, 0, 0, 0}, {0, 0, 0, 1}, {44100, 22050, 0, 0}}},
+      {"silence in its place", {{0, 44100, false}, {1000000, 22050, true}, {1500000, 10, false}},
+       {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+      {"a jump to sound", {{0, 44100, false}, {2000000, 10, false}},
+       {{0, 0, 0, 0}, {0, 0, 44100, 0}, {0, 0, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    decode_helper::SoundTimeline timeline(kRate);
+    std::vector<std::vector<std::uint64_t>> sent;
+    for (const Buffer& b : c.buffers)
+      sent.push_back(row(timeline.Place(b.start_us, b.frames, kLength, b.silent)));
+    sent.push_back(row(timeline.Finish(kLength)));
+    EXPECT_EQ(sent, c.sent);
+  }
+}

@@ -247,3 +247,73 @@ TEST(Mp4Length, TheStreamPastALostPlaceHoldsEveryWholeFragmentWhereItStands) {
   EXPECT_TRUE(Measure(plain).resumed.empty());
   EXPECT_TRUE(Measure(File()).resumed.empty());
 }
+
+// A fragment whose boxes inside are damaged (a size run past its parent, a track fragment
+// naming no track, a run longer than its box) stops the platform decoder there, at a moment of
+// its own. The decoder is handed the file with that fragment and its media data made a free
+// box, and its time, a whole neighbour's, is told as damaged from where it stood.
+TEST(Mp4Length, AFragmentDamagedInsideIsPassedOverWithItsMediaDataAndTold) {
+  const double frame = kFrameSeconds;
+  const double all = (5 * kPerChunk - 1) * frame;
+  const double fragment = kPerChunk * frame;
+  // Bytes put over a box of the n-th fragment, at an offset in it.
+  const auto over = [](const Bytes& file, const char* type, int n, std::size_t offset,
+                       const Bytes& bytes) {
+    Bytes b = file;
+    std::copy(bytes.begin(), bytes.end(), b.begin() + std::ptrdiff_t(BoxAt(b, type, n) + offset));
+    return b;
+  };
+  Fragments timed;
+  timed.timed = true;
+  Fragments extends;
+  extends.whole_ticks = 5 * kPerChunk * kFrame;
+  const Bytes plain = FragmentedFile();
+  const struct {
+    const char* name;
+    Bytes file;
+    int fragment;  // the damaged one, from 0
+  } cases[] = {
+      {"the third fragment's mfhd size past its moof", over(plain, "mfhd", 2, 2, Be(0x40, 1)), 2},
+      {"the third fragment's tfhd size past its traf", over(plain, "tfhd", 2, 0, Be(0x80, 1)), 2},
+      {"the third fragment's traf size past its moof", over(plain, "traf", 2, 2, Be(0x10, 1)), 2},
+      {"the third fragment's tfhd naming no track", over(plain, "tfhd", 2, 12, Be(9, 4)), 2},
+      {"the third fragment's run counting more samples than its box holds",
+       over(plain, "trun", 2, 12, Be(0x00100000, 4)), 2},
+      {"the same mfhd damage, fragments with decode times",
+       over(FragmentedFile(timed), "mfhd", 2, 2, Be(0x40, 1)), 2},
+      {"the same, its whole length in the movie's extends box",
+       over(FragmentedFile(extends), "mfhd", 2, 2, Be(0x40, 1)), 2},
+      {"the first fragment's mfhd size past its moof", over(plain, "mfhd", 0, 2, Be(0x40, 1)), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const decodekit::ContainerLength length = Measure(c.file);
+    EXPECT_NEAR(length.held_seconds, all, 1e-6);
+    EXPECT_FALSE(length.cut);
+    EXPECT_TRUE(length.shifted);
+    EXPECT_NEAR(length.damaged_seconds, fragment, 1e-6);
+    EXPECT_NEAR(length.missing_from_seconds, c.fragment * fragment, 1e-6);
+    ASSERT_FALSE(length.resumed.empty());
+    Bytes stream;
+    for (const decodekit::StreamPiece& piece : length.resumed) {
+      ASSERT_LE(piece.to, c.file.size());
+      const Bytes bytes = piece.bytes.empty() ? Bytes(c.file.begin() + std::ptrdiff_t(piece.from),
+                                                      c.file.begin() + std::ptrdiff_t(piece.to))
+                                              : piece.bytes;
+      stream.insert(stream.end(), bytes.begin(), bytes.end());
+    }
+    ASSERT_EQ(stream.size(), c.file.size());
+    // Every byte but the damaged fragment's as it stands; that fragment a free box to the next.
+    const std::size_t at = BoxAt(c.file, "moof", c.fragment);
+    const std::size_t next = BoxAt(c.file, "moof", c.fragment + 1);
+    EXPECT_TRUE(std::equal(stream.begin(), stream.begin() + std::ptrdiff_t(at), c.file.begin()));
+    EXPECT_TRUE(std::equal(stream.begin() + std::ptrdiff_t(next), stream.end(),
+                           c.file.begin() + std::ptrdiff_t(next)));
+    EXPECT_EQ(Bytes(stream.begin() + std::ptrdiff_t(at), stream.begin() + std::ptrdiff_t(at + 8)),
+              Cat({Be(next - at, 4), Bytes{'f', 'r', 'e', 'e'}}));
+    const decodekit::ContainerLength read = Measure(stream);
+    EXPECT_TRUE(read.resumed.empty());
+    EXPECT_FALSE(read.shifted);
+    EXPECT_NEAR(read.held_seconds, all - fragment, 1e-6);
+  }
+}
