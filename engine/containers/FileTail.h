@@ -24,6 +24,10 @@ constexpr std::uint64_t kDownloadPieceBytes = 16 * 1024;
 // The largest cluster a file system rounds a copy up to (exFAT and FAT32 on large cards).
 constexpr std::uint64_t kLargestClusterBytes = 64 * 1024;
 
+// A file of size bytes that a copy rounded up to its file system's cluster from unit_end: it
+// ends at a cluster's boundary, less than a cluster after unit_end.
+bool RoundedUpToACluster(std::uint64_t unit_end, std::uint64_t size);
+
 // Zeros from zeros_from to the end of a file of size bytes, after a whole box, element, tag,
 // packet or chunk that ends at unit_end (zeros_from is no later: the unit's own bytes may end
 // in zeros). A copy rounded up to its file system's cluster (16 to 64 KiB, a disc image, a

@@ -21,6 +21,8 @@ constexpr std::size_t kMostPadding = 8 * 1024;
 constexpr int kProgramsPid = 0;  // the table of programs, which a decoder waits for
 constexpr int kNullPid = 0x1FFF;  // packets that only pad the stream
 constexpr std::size_t kPayloadBytes = 184;  // of a packet that carries nothing else
+// An M2TS for a disc is written in aligned units of this many packets (6,144 bytes).
+constexpr std::size_t kUnitPackets = 32;
 // One PES of sound lasts less than this: a longer step is a damaged time.
 constexpr double kLongestStep = 2.0;
 // Music lost to damage between two PES: a longer step is a damaged time, none of it lost.
@@ -215,7 +217,8 @@ class Walk {
   // download's piece, inside the last packet or where it ends. Zeros a writer, tagger or copy
   // pads with begin where the last packet ends, at a piece's boundary only by chance (a copy's
   // run on to its file system's cluster, CopysZeros); after a null packet of zeros, as a
-  // writer pads a file to a size that may well fall on one, they are padding too.
+  // writer pads a file to a size that may well fall on one, they are padding too, and so
+  // after a stream padded to a whole unit, wherever that falls.
   bool LeftUnfinished(std::size_t at) const {
     const auto text = [](std::uint8_t c) {
       return c >= 0x20 || c == '\t' || c == '\n' || c == '\r';
@@ -223,12 +226,23 @@ class Walk {
     const std::uint8_t* const end = data_ + size_;
     if (std::all_of(data_ + at, end, text)) return true;
     if (!std::all_of(data_ + at, end, [](std::uint8_t c) { return c == 0; })) return false;
+    if (EndsOnAPaddedUnit(at)) return size_ - at > kMostPadding && !RoundedUpToACluster(at, size_);
     std::size_t zeros = at;  // the piece's own bytes may end in zeros too
     while (zeros > 0 && data_[zeros - 1] == 0) --zeros;
     if (size_ - at > kMostPadding && !CopysZeros(zeros, at, size_)) return true;
     const std::size_t boundary = (zeros + kPieceBytes - 1) / kPieceBytes * kPieceBytes;
     if (boundary == at && last_pid_ == kNullPid && zeros + kPayloadBytes <= at) return false;
     return boundary <= at;
+  }
+
+  // A writer of M2TS for discs closes the stream with null packets, fewer than a unit of them,
+  // up to a whole aligned unit, after the last PES ends whole. One in eight such ends falls on
+  // a piece's boundary; a download stopped there would have left its last PES short, or no
+  // null packets before it (but where the stream is sent at a mux rate).
+  bool EndsOnAPaddedUnit(std::size_t at) const {
+    return layout_.lead > 0 && at % (kUnitPackets * layout_.stride) == 0 && nulls_at_end_ > 0 &&
+           nulls_at_end_ < kUnitPackets && !pes_.empty() && pes_.back().announced > 0 &&
+           pes_.back().Whole();
   }
 
   // The next place where packets follow one another again, or the end.
@@ -255,6 +269,7 @@ class Walk {
     const int control = (p[3] >> 4) & 3;
     const int counter = p[3] & 0xF;
     last_pid_ = pid;
+    nulls_at_end_ = pid == kNullPid ? nulls_at_end_ + 1 : 0;
     if (error) {
       if (pid == sound_pid_ && !pes_.empty()) pes_.back().broken = true;
       return;
@@ -369,6 +384,7 @@ class Walk {
   bool cut_ = false;
   std::vector<Pes> pes_;
   int last_pid_ = -1;  // of the last packet walked
+  std::size_t nulls_at_end_ = 0;  // the null packets walked since another
   // The place in the last PES of its next LOAS frame's header, and the bytes of it found.
   static constexpr std::size_t kNoFrame = ~std::size_t(0);
   std::size_t loas_next_ = kNoFrame;
