@@ -133,8 +133,10 @@ class Walk {
       stepped += step;
       stepped_bytes += double(pes_[i].found);
     });
+    // Bytes found past the length a PES announces are another's, walked on to after damage.
     const auto lasts = [&](const Pes& pes) {
-      return stepped_bytes > 0 ? double(pes.found) * stepped / stepped_bytes : 0.0;
+      const std::size_t own = pes.announced > 0 ? std::min(pes.found, pes.announced) : pes.found;
+      return stepped_bytes > 0 ? double(own) * stepped / stepped_bytes : 0.0;
     };
     double held = 0;
     bool timed = false;
@@ -149,13 +151,15 @@ class Walk {
       const bool damaged = boundary == Boundary::kDamaged || boundary == Boundary::kDamagedTime;
       if (damaged && length.missing_from_seconds < 0) length.missing_from_seconds = held;
       const double from = pes_[i].seconds;
-      if (boundary == Boundary::kFollows || boundary == Boundary::kDamaged) {
+      // Back into music already held, as a range written twice goes: this PES, read before
+      // the times step back, lasts by its size, and the music it holds is passed again.
+      const bool back = boundary == Boundary::kDamagedTime && step <= 0 && reach >= 0;
+      if (boundary == Boundary::kFollows || boundary == Boundary::kDamaged || back) {
+        const double span = back ? lasts(pes_[i]) : step;
         const double covered = reach < 0 ? 0.0 : std::max(0.0, Step(from, reach));
-        held += std::max(0.0, step - covered);
-        length.repeated_seconds += std::min(std::max(0.0, step), covered);
-        if (reach < 0 || step > covered) reach = from + step;
-      } else if (boundary == Boundary::kDamagedTime && step <= 0 && reach >= 0) {
-        // Back into music already held, as a range written twice goes: nothing more.
+        held += std::max(0.0, span - covered);
+        length.repeated_seconds += std::min(std::max(0.0, span), covered);
+        if (reach < 0 || span > covered) reach = from + span;
       } else {
         // Across a join or a time out of reason, the PES lasts by its size.
         held += lasts(pes_[i]);
