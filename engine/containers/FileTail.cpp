@@ -83,9 +83,7 @@ bool RoundedUpToACluster(std::uint64_t unit_end, std::uint64_t size) {
 }
 
 bool CopysZeros(std::uint64_t zeros_from, std::uint64_t unit_end, std::uint64_t size) {
-  const std::uint64_t boundary =
-      (zeros_from + kDownloadPieceBytes - 1) / kDownloadPieceBytes * kDownloadPieceBytes;
-  return zeros_from > 0 && zeros_from <= unit_end && boundary > unit_end &&
+  return zeros_from > 0 && zeros_from <= unit_end && PieceBoundaryFrom(zeros_from) > unit_end &&
          RoundedUpToACluster(unit_end, size);
 }
 

@@ -6,6 +6,7 @@
 // that lost the connection puts its error page where the rest should be.
 #include <cstdint>
 
+#include "engine/audiodata/DownloadPieces.h"
 #include "engine/containers/ByteSource.h"
 
 namespace decodekit {
@@ -16,10 +17,6 @@ namespace decodekit {
 // a 4 KiB file-system page. Twice that page is allowed; a download's pieces are 16 KiB, so a
 // run of zeros longer than this to the end is a download left unfinished.
 constexpr std::uint64_t kWriterPaddingBytes = 8 * 1024;
-
-// The pieces download managers and torrent clients fetch a file in: a download made at its
-// full size and stopped ends in zeros from the boundary of one.
-constexpr std::uint64_t kDownloadPieceBytes = 16 * 1024;
 
 // The largest cluster a file system rounds a copy up to (exFAT and FAT32 on large cards).
 constexpr std::uint64_t kLargestClusterBytes = 64 * 1024;

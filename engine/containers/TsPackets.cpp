@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/audiodata/DownloadPieces.h"
 #include "engine/containers/FileTail.h"
 
 namespace decodekit {
@@ -13,9 +14,6 @@ constexpr std::uint8_t kSync = 0x47;
 constexpr double kTicksPerSecond = 90000.0;
 constexpr std::int64_t kWrap = std::int64_t(1) << 33;  // the times count 33 bits
 constexpr int kPids = 1 << 13;
-// The smallest piece a download is made of; a larger one (a power of two) begins at such a
-// boundary too.
-constexpr std::size_t kPieceBytes = 16 * 1024;
 // Writers pad a file round up to a 2,048-byte disc sector or a 4,096-byte disk cluster.
 constexpr std::size_t kMostPadding = 8 * 1024;
 constexpr int kProgramsPid = 0;  // the table of programs, which a decoder waits for
@@ -234,7 +232,7 @@ class Walk {
     std::size_t zeros = at;  // the piece's own bytes may end in zeros too
     while (zeros > 0 && data_[zeros - 1] == 0) --zeros;
     if (size_ - at > kMostPadding && !CopysZeros(zeros, at, size_)) return true;
-    const std::size_t boundary = (zeros + kPieceBytes - 1) / kPieceBytes * kPieceBytes;
+    const std::uint64_t boundary = PieceBoundaryFrom(zeros);
     if (boundary == at && last_pid_ == kNullPid && zeros + kPayloadBytes <= at) return false;
     return boundary <= at;
   }
