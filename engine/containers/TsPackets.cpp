@@ -239,8 +239,8 @@ class Walk {
 
   // A writer of M2TS for discs closes the stream with null packets, fewer than a unit of them,
   // up to a whole aligned unit, after the last PES ends whole. One in eight such ends falls on
-  // a piece's boundary; a download stopped there would have left its last PES short, or no
-  // null packets before it (but where the stream is sent at a mux rate).
+  // a piece's boundary. A download stopped at one leaves no null packets before it (unless the
+  // stream is sent at a mux rate, padded all along), or a last PES short of its length.
   bool EndsOnAPaddedUnit(std::size_t at) const {
     return layout_.lead > 0 && at % (kUnitPackets * layout_.stride) == 0 && nulls_at_end_ > 0 &&
            nulls_at_end_ < kUnitPackets && !pes_.empty() && pes_.back().announced > 0 &&
