@@ -288,3 +288,33 @@ TEST_F(TsLength, ZerosAfterAStreamPaddedToAWholeUnitOnAPiecesBoundaryAreNoCut) {
     EXPECT_EQ(Measure(c.bytes).cut, c.cut) << c.name;
   }
 }
+
+// Beside a video's pictures 16 KiB of the stream hold a PES of the sound or two: a range
+// written twice steps the times back from the PES read before it, whose music the copy then
+// passes again. That is counted as passed twice, the music held once.
+TEST_F(TsLength, ARangeWrittenTwiceBesideAVideoCountsThePesBeforeItAsPassedTwice) {
+  const struct {
+    const char* name;
+    QStringList flags;
+  } forms[] = {{"h264 and aac.ts", {}}, {"h264 and latm aac.ts", {"-mpegts_flags", "latm"}}};
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.name);
+    const QString path = dir_.filePath(form.name);
+    ASSERT_TRUE(RunEncoder(
+        "ffmpeg", QStringList{"-v", "error", "-y", "-f", "lavfi", "-i",
+                              "testsrc=d=12:s=320x240:r=25", "-f", "lavfi", "-i", "sine=f=440:d=12",
+                              "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"} +
+                      form.flags + QStringList{"-f", "mpegts", path}));
+    std::vector<std::uint8_t> bytes = ReadBytes(path);
+    const double whole = Measure(bytes).held_seconds;
+    const auto half = bytes.begin() + std::ptrdiff_t(bytes.size() / 2);
+    const std::vector<std::uint8_t> again(half - std::ptrdiff_t(kPiece), half);
+    bytes.insert(bytes.begin() + std::ptrdiff_t(bytes.size() / 2), again.begin(), again.end());
+    const decodekit::ContainerLength length = Measure(bytes);
+    EXPECT_FALSE(length.cut);
+    EXPECT_NEAR(length.held_seconds, whole, 0.05);
+    EXPECT_NEAR(length.missing_from_seconds, kToneSeconds / 2, 1.0);
+    EXPECT_GE(length.repeated_seconds, 0.1);
+    EXPECT_LE(length.repeated_seconds, 0.6);
+  }
+}
