@@ -77,11 +77,14 @@ std::uint64_t TailStart(const ByteSource& file, std::uint64_t from) {
   }
 }
 
+bool RoundedUpToACluster(std::uint64_t unit_end, std::uint64_t size) {
+  return unit_end <= size && size % kDownloadPieceBytes == 0 &&
+         size - unit_end < kLargestClusterBytes;
+}
+
 bool CopysZeros(std::uint64_t zeros_from, std::uint64_t unit_end, std::uint64_t size) {
-  const std::uint64_t boundary =
-      (zeros_from + kDownloadPieceBytes - 1) / kDownloadPieceBytes * kDownloadPieceBytes;
-  return zeros_from > 0 && zeros_from <= unit_end && unit_end <= size && boundary > unit_end &&
-         size % kDownloadPieceBytes == 0 && size - unit_end < kLargestClusterBytes;
+  return zeros_from > 0 && zeros_from <= unit_end && PieceBoundaryFrom(zeros_from) > unit_end &&
+         RoundedUpToACluster(unit_end, size);
 }
 
 Leftover JudgeLeftover(const ByteSource& file, std::uint64_t body, std::uint64_t at, bool inside) {

@@ -6,6 +6,7 @@
 // that lost the connection puts its error page where the rest should be.
 #include <cstdint>
 
+#include "engine/audiodata/DownloadPieces.h"
 #include "engine/containers/ByteSource.h"
 
 namespace decodekit {
@@ -17,12 +18,12 @@ namespace decodekit {
 // run of zeros longer than this to the end is a download left unfinished.
 constexpr std::uint64_t kWriterPaddingBytes = 8 * 1024;
 
-// The pieces download managers and torrent clients fetch a file in: a download made at its
-// full size and stopped ends in zeros from the boundary of one.
-constexpr std::uint64_t kDownloadPieceBytes = 16 * 1024;
-
 // The largest cluster a file system rounds a copy up to (exFAT and FAT32 on large cards).
 constexpr std::uint64_t kLargestClusterBytes = 64 * 1024;
+
+// A file of size bytes that a copy rounded up to its file system's cluster from unit_end: it
+// ends at a cluster's boundary, less than a cluster after unit_end.
+bool RoundedUpToACluster(std::uint64_t unit_end, std::uint64_t size);
 
 // Zeros from zeros_from to the end of a file of size bytes, after a whole box, element, tag,
 // packet or chunk that ends at unit_end (zeros_from is no later: the unit's own bytes may end

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/audiodata/DownloadPieces.h"
 #include "engine/audiodata/FrameCopies.h"
 #include "engine/audiodata/Mp3Frames.h"
 #include "engine/audiodata/PaddingGrid.h"
@@ -36,11 +37,6 @@ constexpr std::size_t kMpegHeader = 4;
 // word. An unfinished download leaves at least one 16 KiB piece of zeros, the least a
 // download manager or torrent client fetches at a time.
 constexpr std::size_t kWritersPaddingBytes = 8192;
-// A download fills its file in pieces of this size, each from a multiple of it, so its zeros
-// begin at a piece boundary. Zeros from the last frame's end, or from among the zeros a frame
-// may end in, with no piece boundary before its end, are the frame's own and a writer's or a
-// copy's (rounded up to a 32 or 64 KiB cluster), however many.
-constexpr std::size_t kPieceBytes = 16 * 1024;
 // The zero bytes a frame ends in: at most 4 of AC-3, E-AC-3 and AAC (its last bytes are a
 // check word or data), but of MP2 a quiet frame's whole rest (244 bytes measured of ffmpeg's
 // at 22,050 Hz).
@@ -229,8 +225,11 @@ bool BeginsHeader(Kind kind, const std::uint8_t* opening, const std::uint8_t* p,
   return kind == Kind::kLoas ? (p[1] & 0xE0) == 0xE0 : p[1] == opening[1];
 }
 
+// A download's zeros begin at a piece's boundary. Zeros from the last frame's end, or from
+// among the zeros a frame may end in, with no piece boundary before its end, are the frame's
+// own and a writer's or a copy's (rounded up to a 32 or 64 KiB cluster), however many.
 bool PieceBoundaryWithin(std::size_t from, std::size_t to) {
-  return from > 0 && (from + kPieceBytes - 1) / kPieceBytes * kPieceBytes <= to;
+  return from > 0 && PieceBoundaryFrom(from) <= to;
 }
 
 std::size_t StreamStart(const std::uint8_t* data, std::size_t size) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/audiodata/DownloadPieces.h"
 #include "engine/containers/FileTail.h"
 
 namespace decodekit {
@@ -13,14 +14,13 @@ constexpr std::uint8_t kSync = 0x47;
 constexpr double kTicksPerSecond = 90000.0;
 constexpr std::int64_t kWrap = std::int64_t(1) << 33;  // the times count 33 bits
 constexpr int kPids = 1 << 13;
-// The smallest piece a download is made of; a larger one (a power of two) begins at such a
-// boundary too.
-constexpr std::size_t kPieceBytes = 16 * 1024;
 // Writers pad a file round up to a 2,048-byte disc sector or a 4,096-byte disk cluster.
 constexpr std::size_t kMostPadding = 8 * 1024;
 constexpr int kProgramsPid = 0;  // the table of programs, which a decoder waits for
 constexpr int kNullPid = 0x1FFF;  // packets that only pad the stream
 constexpr std::size_t kPayloadBytes = 184;  // of a packet that carries nothing else
+// An M2TS for a disc is written in aligned units of this many packets (6,144 bytes).
+constexpr std::size_t kUnitPackets = 32;
 // One PES of sound lasts less than this: a longer step is a damaged time.
 constexpr double kLongestStep = 2.0;
 // Music lost to damage between two PES: a longer step is a damaged time, none of it lost.
@@ -131,8 +131,10 @@ class Walk {
       stepped += step;
       stepped_bytes += double(pes_[i].found);
     });
+    // Bytes found past the length a PES announces are another's, walked on to after damage.
     const auto lasts = [&](const Pes& pes) {
-      return stepped_bytes > 0 ? double(pes.found) * stepped / stepped_bytes : 0.0;
+      const std::size_t own = pes.announced > 0 ? std::min(pes.found, pes.announced) : pes.found;
+      return stepped_bytes > 0 ? double(own) * stepped / stepped_bytes : 0.0;
     };
     double held = 0;
     bool timed = false;
@@ -147,13 +149,15 @@ class Walk {
       const bool damaged = boundary == Boundary::kDamaged || boundary == Boundary::kDamagedTime;
       if (damaged && length.missing_from_seconds < 0) length.missing_from_seconds = held;
       const double from = pes_[i].seconds;
-      if (boundary == Boundary::kFollows || boundary == Boundary::kDamaged) {
+      // Back into music already held, as a range written twice goes: this PES, read before
+      // the times step back, lasts by its size, and the music it holds is passed again.
+      const bool back = boundary == Boundary::kDamagedTime && step <= 0 && reach >= 0;
+      if (boundary == Boundary::kFollows || boundary == Boundary::kDamaged || back) {
+        const double span = back ? lasts(pes_[i]) : step;
         const double covered = reach < 0 ? 0.0 : std::max(0.0, Step(from, reach));
-        held += std::max(0.0, step - covered);
-        length.repeated_seconds += std::min(std::max(0.0, step), covered);
-        if (reach < 0 || step > covered) reach = from + step;
-      } else if (boundary == Boundary::kDamagedTime && step <= 0 && reach >= 0) {
-        // Back into music already held, as a range written twice goes: nothing more.
+        held += std::max(0.0, span - covered);
+        length.repeated_seconds += std::min(std::max(0.0, span), covered);
+        if (reach < 0 || span > covered) reach = from + span;
       } else {
         // Across a join or a time out of reason, the PES lasts by its size.
         held += lasts(pes_[i]);
@@ -215,7 +219,8 @@ class Walk {
   // download's piece, inside the last packet or where it ends. Zeros a writer, tagger or copy
   // pads with begin where the last packet ends, at a piece's boundary only by chance (a copy's
   // run on to its file system's cluster, CopysZeros); after a null packet of zeros, as a
-  // writer pads a file to a size that may well fall on one, they are padding too.
+  // writer pads a file to a size that may well fall on one, they are padding too, and so
+  // after a stream padded to a whole unit, wherever that falls.
   bool LeftUnfinished(std::size_t at) const {
     const auto text = [](std::uint8_t c) {
       return c >= 0x20 || c == '\t' || c == '\n' || c == '\r';
@@ -223,12 +228,23 @@ class Walk {
     const std::uint8_t* const end = data_ + size_;
     if (std::all_of(data_ + at, end, text)) return true;
     if (!std::all_of(data_ + at, end, [](std::uint8_t c) { return c == 0; })) return false;
+    if (EndsOnAPaddedUnit(at)) return size_ - at > kMostPadding && !RoundedUpToACluster(at, size_);
     std::size_t zeros = at;  // the piece's own bytes may end in zeros too
     while (zeros > 0 && data_[zeros - 1] == 0) --zeros;
     if (size_ - at > kMostPadding && !CopysZeros(zeros, at, size_)) return true;
-    const std::size_t boundary = (zeros + kPieceBytes - 1) / kPieceBytes * kPieceBytes;
+    const std::uint64_t boundary = PieceBoundaryFrom(zeros);
     if (boundary == at && last_pid_ == kNullPid && zeros + kPayloadBytes <= at) return false;
     return boundary <= at;
+  }
+
+  // A writer of M2TS for discs closes the stream with null packets, fewer than a unit of them,
+  // up to a whole aligned unit, after the last PES ends whole. One in eight such ends falls on
+  // a piece's boundary. A download stopped at one leaves no null packets before it (unless the
+  // stream is sent at a mux rate, padded all along), or a last PES short of its length.
+  bool EndsOnAPaddedUnit(std::size_t at) const {
+    return layout_.lead > 0 && at % (kUnitPackets * layout_.stride) == 0 && nulls_at_end_ > 0 &&
+           nulls_at_end_ < kUnitPackets && !pes_.empty() && pes_.back().announced > 0 &&
+           pes_.back().Whole();
   }
 
   // The next place where packets follow one another again, or the end.
@@ -255,6 +271,7 @@ class Walk {
     const int control = (p[3] >> 4) & 3;
     const int counter = p[3] & 0xF;
     last_pid_ = pid;
+    nulls_at_end_ = pid == kNullPid ? nulls_at_end_ + 1 : 0;
     if (error) {
       if (pid == sound_pid_ && !pes_.empty()) pes_.back().broken = true;
       return;
@@ -369,6 +386,7 @@ class Walk {
   bool cut_ = false;
   std::vector<Pes> pes_;
   int last_pid_ = -1;  // of the last packet walked
+  std::size_t nulls_at_end_ = 0;  // the null packets walked since another
   // The place in the last PES of its next LOAS frame's header, and the bytes of it found.
   static constexpr std::size_t kNoFrame = ~std::size_t(0);
   std::size_t loas_next_ = kNoFrame;

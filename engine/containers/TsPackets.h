@@ -33,11 +33,12 @@ inline std::size_t TsPayloadOf(const std::uint8_t* packet) {
 // the times pass again (a range written twice) is held once, and counted in repeated_seconds.
 // Cut: the last packet is short, or text stands where the next packet's sync byte should,
 // running to the end, or zeros do, more than 8 KiB or beginning at the boundary of a
-// download's piece. A stream that ends on a whole packet inside a PES, as a recorder stopped
-// mid-broadcast or a camera's split leaves it, is no cut, and that PES is not held; nor are
-// the PES before the first table of programs, which a decoder does not read, nor, of LOAS
-// (LATM) sound, those before the first frame that carries the stream format. None for a
-// stream whose sound's PES packets carry no times.
+// download's piece, but after a stream a writer closed, its last PES whole, with null packets
+// up to a whole aligned unit of M2TS. A stream that ends on a whole packet inside a PES, as a
+// recorder stopped mid-broadcast or a camera's split leaves it, is no cut, and that PES is not
+// held; nor are the PES before the first table of programs, which a decoder does not read, nor, of
+// LOAS (LATM) sound, those before the first frame that carries the stream format. None for a stream
+// whose sound's PES packets carry no times.
 ContainerLength TsLength(const std::uint8_t* data, std::size_t size);
 
 }  // namespace decodekit

@@ -37,9 +37,10 @@ bool BeginsHeader(const unsigned char* kept, std::int64_t count, const unsigned 
   return true;
 }
 
-// A piece of a download (a multiple of kPieceBytes from the file's start) begins in [from, to].
+// A piece of a download begins in [from, to]: zeros that begin at a frame's end are a writer's
+// or a copy's unless a piece begins there.
 bool PieceBoundaryWithin(std::int64_t from, std::int64_t to) {
-  return from > 0 && (from + kPieceBytes - 1) / kPieceBytes * kPieceBytes <= to;
+  return from > 0 && std::int64_t(PieceBoundaryFrom(std::uint64_t(from))) <= to;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // next frame should begin.
 #include <cstdint>
 
+#include "engine/audiodata/DownloadPieces.h"
 #include "engine/audiodata/Mp3Frames.h"
 
 namespace decodekit {
@@ -16,10 +17,6 @@ namespace decodekit {
 // that round a file up to a disk or CD sector add under 2,048; a page of 4 KiB and then as
 // much again is left for those that round up further.
 constexpr std::int64_t kWritersPaddingBytes = 8192;
-
-// A download fills its file in pieces of this size, each from a multiple of it: zeros that
-// begin at a frame's end are a writer's or a copy's unless a piece begins there.
-constexpr std::int64_t kPieceBytes = 16 * 1024;
 
 // Zeros that open where a frame's own bytes should go: more than a frame's stuffing ever is.
 constexpr std::int64_t kZeroedFrameBytes = 32;

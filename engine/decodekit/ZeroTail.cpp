@@ -55,8 +55,7 @@ double ZerosToTheEndFrom(const ByteSource& file, const PcmSound& sound) {
   // The piece's boundary the zeros begin at: the bytes before it may end in a sample's own
   // zero bytes (the high byte of a quiet one), never in a whole frame of them.
   const std::uint64_t after = ZerosBegin(file);
-  const std::uint64_t zeros =
-      (after + kDownloadPieceBytes - 1) / kDownloadPieceBytes * kDownloadPieceBytes;
+  const std::uint64_t zeros = PieceBoundaryFrom(after);
   if (zeros - after >= sound.frame_bytes || zeros <= sound.begin || zeros >= end ||
       size - zeros < kDownloadPieceBytes)
     return -1;

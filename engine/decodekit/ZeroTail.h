@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/audiodata/DownloadPieces.h"
 #include "engine/containers/ByteSource.h"
 
 namespace decodekit {
@@ -21,10 +22,6 @@ struct PcmSound {
   // The loudest of a frame's samples, as 0..1 of full scale, from its bytes.
   std::function<float(const std::uint8_t* frame)> frame_peak;
 };
-
-// The smallest piece a download is made of; a larger one (a power of two) begins at such a
-// boundary too.
-constexpr std::uint64_t kDownloadPieceBytes = 16 * 1024;
 
 // The seconds of the sound from which the file holds only zeros, when they begin at a piece's
 // boundary inside it (the frame before it holding sound), with sound right before them, and run

@@ -187,6 +187,13 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
   const std::vector<char> mp2_m2ts = made_from(
       "mp2 tone.m2ts",
       long_tone + QStringList{"-c:a", "mp2", "-f", "mpegts", "-mpegts_m2ts_mode", "1"});
+  // Beside a video's pictures, AAC in ADTS and in LATM (as DVB broadcasts carry it): 16 KiB
+  // of the stream hold a PES or two of the sound.
+  const QStringList video = {"-f", "lavfi", "-i", "testsrc=d=12:s=320x240:r=25"};
+  const QStringList h264 = {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"};
+  const std::vector<char> video_ts = made_from("video tone.ts", video + long_tone + h264);
+  const std::vector<char> video_latm_ts = made_from(
+      "video latm tone.ts", video + long_tone + h264 + QStringList{"-mpegts_flags", "latm"});
   std::vector<char> jump_ts =
       made_from("first half.ts", long_tone + QStringList{"-t", "6", "-c:a", "aac"});
   const std::vector<char> second_half =
@@ -429,6 +436,10 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
        kReadTwiceFromHalf},
       {"ac3 ts with 16 KiB at half written twice.ts", WrittenTwice(ac3_ts, 16384), 1,
        kReadTwiceFromHalf},
+      {"video ts with 16 KiB at half written twice.ts", WrittenTwice(video_ts, 16384), 1,
+       kReadTwiceFromHalf},
+      {"video latm ts with 16 KiB at half written twice.ts", WrittenTwice(video_latm_ts, 16384),
+       1, kReadTwiceFromHalf},
       {"speex.spx", speex, 0, nullptr},
       {"video.ogv", speex_video, 0, nullptr},
       {"speex with zeros and an ID3v1 tag after it.spx", tagged(speex), 0, nullptr},

@@ -72,6 +72,21 @@ TEST_F(HostileFiles, ATransportStreamCaptureReadsQuietAndOneLeftUnfinishedIsTold
   // LATM AAC, as DVB broadcasts carry it: most frames take the format of one before.
   const std::vector<char> latm = ffmpeg(
       "latm.ts", tone + QStringList{"-c:a", "aac", "-mpegts_flags", "latm", "-f", "mpegts"});
+  // ffmpeg pads an M2TS with null packets to a whole unit of 32 packets, which falls on a
+  // piece's boundary for one length in eight: the tone's length that lands on one.
+  std::vector<char> opus_m2ts;
+  for (int tenths = 174;
+       tenths < 174 + 3 * 32 && (opus_m2ts.empty() || opus_m2ts.size() % testfiles::kPieceBytes);
+       tenths += 3) {
+    opus_m2ts = ffmpeg("opus.m2ts",
+                       {"-f", "lavfi", "-i", QString("sine=f=440:d=%1").arg(tenths / 10.0), "-ac",
+                        "2", "-c:a", "libopus", "-mpegts_m2ts_mode", "1", "-f", "mpegts"});
+  }
+  ASSERT_EQ(opus_m2ts.size() % testfiles::kPieceBytes, 0u);
+  const auto zeros_after = [](std::vector<char> bytes, std::size_t count) {
+    bytes.insert(bytes.end(), count, '\0');
+    return bytes;
+  };
   const std::vector<char> gst_ts = gstreamer("gstreamer aac.ts", {});
   const std::vector<char> gst_m2ts = gstreamer("gstreamer aac.m2ts", {"m2ts-mode=true"});
   using testfiles::ZeroedFrom;
@@ -95,6 +110,10 @@ TEST_F(HostileFiles, ATransportStreamCaptureReadsQuietAndOneLeftUnfinishedIsTold
       {"the second part of gstreamer's aac m2ts split.m2ts", SplitPart(gst_m2ts, 2), false},
       {"latm aac.ts", latm, false, 11990},
       {"a capture of latm aac.ts", Capture(latm), false},
+      {"opus m2ts padded to a piece's boundary, 2,048 zeros after it.m2ts",
+       zeros_after(opus_m2ts, 2048), false},
+      {"opus m2ts padded to a piece's boundary, zeros to a 64 KiB block after it.m2ts",
+       zeros_after(opus_m2ts, testfiles::ZerosToABlock(opus_m2ts.size(), 64 * 1024)), false},
       // Each is a download stopped where the last PES before the zeros happens to be whole.
       {"gstreamer's aac ts, zeros from 40 %.ts", ZeroedFrom(gst_ts, 0.4), true},
       {"ac3 ts, zeros from 40 %.ts", ZeroedFrom(ac3, 0.4), true},
@@ -103,6 +122,7 @@ TEST_F(HostileFiles, ATransportStreamCaptureReadsQuietAndOneLeftUnfinishedIsTold
       {"eac3 ts, zeros from 40 %.ts", ZeroedFrom(eac3, 0.4), true},
       {"mp2 ts, zeros from 44 %.ts", ZeroedFrom(mp2, 0.44), true},
       {"latm aac ts, zeros from 40 %.ts", ZeroedFrom(latm, 0.4), true},
+      {"opus m2ts, zeros from 70 %.m2ts", ZeroedFrom(opus_m2ts, 0.7), true},
       {"gstreamer's aac ts cut at half on a whole packet, a proxy's page after it.ts",
        gst_paged, true},
   };

@@ -15,6 +15,7 @@
 
 #include "common/UnfinishedDownloads.h"
 #include "engine/containers/ContainerLength.h"
+#include "engine/containers/TsPackets.h"
 #include "tests/engine/AudioFixtures.h"
 
 namespace {
@@ -45,6 +46,7 @@ const Form kForms[] = {
     {"mp2.ts", false, {"-c:a", "mp2", "-f", "mpegts"}, 188},
     {"gstreamer aac.ts", true, {"avenc_aac", "!", "aacparse", "!", "mpegtsmux"}, 188},
     {"ac3.m2ts", false, {"-c:a", "ac3", "-f", "mpegts", "-mpegts_m2ts_mode", "1"}, 192},
+    {"opus.m2ts", false, {"-c:a", "libopus", "-f", "mpegts", "-mpegts_m2ts_mode", "1"}, 192},
     {"gstreamer aac.m2ts",
      true,
      {"avenc_aac", "!", "aacparse", "!", "mpegtsmux", "m2ts-mode=true"},
@@ -228,5 +230,91 @@ TEST_F(TsLength, APacketCountsAsSentTwiceOnlyWhenItsCounterAndPayloadRepeat) {
     } else {
       EXPECT_EQ(length.missing_from_seconds, -1) << c.name;
     }
+  }
+}
+
+// ffmpeg pads an M2TS with null packets to a whole unit of 32 packets (6,144 bytes), which
+// falls on a download's piece boundary one time in eight: zeros a writer, tagger or copy adds
+// there begin where a piece would, after a stream that ends whole. The same zeros after a last
+// PES left short of its length, or more zeros than a cluster, stay a download left unfinished.
+TEST_F(TsLength, ZerosAfterAStreamPaddedToAWholeUnitOnAPiecesBoundaryAreNoCut) {
+  std::vector<std::uint8_t> bytes;
+  // The length of the tone that lands on one with this ffmpeg, or the next that does.
+  for (int tenths = 174; tenths < 174 + 3 * 32 && (bytes.empty() || bytes.size() % kPiece);
+       tenths += 3) {
+    const QString path = dir_.filePath("padded opus.m2ts");
+    ASSERT_TRUE(RunEncoder(
+        "ffmpeg",
+        {"-v", "error", "-y", "-f", "lavfi", "-i", QString("sine=f=440:d=%1").arg(tenths / 10.0),
+         "-ac", "2", "-c:a", "libopus", "-mpegts_m2ts_mode", "1", "-f", "mpegts", path}));
+    bytes = ReadBytes(path);
+  }
+  ASSERT_EQ(bytes.size() % kPiece, 0u) << "no length of the tone lands on a piece's boundary";
+  ASSERT_EQ(bytes.size() % 6144, 0u);
+  const std::size_t last = bytes.size() - 192;
+  ASSERT_EQ(decodekit::TsPidOf(bytes.data() + last + 4), 0x1FFF) << "padded with null packets";
+  // The sound's last packet before the padding made a null packet: its PES is left short.
+  std::vector<std::uint8_t> short_pes = bytes;
+  std::size_t sound = last;
+  while (sound > 0 && decodekit::TsPidOf(short_pes.data() + sound + 4) == 0x1FFF) sound -= 192;
+  ASSERT_EQ(decodekit::TsPidOf(short_pes.data() + sound + 4), 0x1100)
+      << "ffmpeg's sound pid in M2TS";
+  std::copy(bytes.begin() + std::ptrdiff_t(last + 4), bytes.end(),
+            short_pes.begin() + std::ptrdiff_t(sound + 4));
+  const auto zeros = [](std::vector<std::uint8_t> bytes, std::size_t count) {
+    bytes.insert(bytes.end(), count, 0);
+    return bytes;
+  };
+  using testfiles::ZerosToABlock;
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    bool cut;
+  } cases[] = {
+      {"as ffmpeg writes it", bytes, false},
+      {"512 zeros after it", zeros(bytes, 512), false},
+      {"2,048 zeros after it", zeros(bytes, 2048), false},
+      {"zeros to a 32 KiB block after it", zeros(bytes, ZerosToABlock(bytes.size(), 32 * 1024)),
+       false},
+      {"zeros to a 64 KiB block after it", zeros(bytes, ZerosToABlock(bytes.size(), 64 * 1024)),
+       false},
+      {"its last PES short, 512 zeros after it", zeros(short_pes, 512), true},
+      {"its last PES short, 2,048 zeros after it", zeros(short_pes, 2048), true},
+      {"a cluster of zeros after it", zeros(bytes, 64 * 1024), true},
+      {"zeros from the piece before its end", ZeroedFromPiece(bytes, bytes.size() / kPiece - 1),
+       true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Measure(c.bytes).cut, c.cut) << c.name;
+  }
+}
+
+// Beside a video's pictures 16 KiB of the stream hold a PES of the sound or two: a range
+// written twice steps the times back from the PES read before it, whose music the copy then
+// passes again. That is counted as passed twice, the music held once.
+TEST_F(TsLength, ARangeWrittenTwiceBesideAVideoCountsThePesBeforeItAsPassedTwice) {
+  const struct {
+    const char* name;
+    QStringList flags;
+  } forms[] = {{"h264 and aac.ts", {}}, {"h264 and latm aac.ts", {"-mpegts_flags", "latm"}}};
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.name);
+    const QString path = dir_.filePath(form.name);
+    ASSERT_TRUE(RunEncoder(
+        "ffmpeg", QStringList{"-v", "error", "-y", "-f", "lavfi", "-i",
+                              "testsrc=d=12:s=320x240:r=25", "-f", "lavfi", "-i", "sine=f=440:d=12",
+                              "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"} +
+                      form.flags + QStringList{"-f", "mpegts", path}));
+    std::vector<std::uint8_t> bytes = ReadBytes(path);
+    const double whole = Measure(bytes).held_seconds;
+    const auto half = bytes.begin() + std::ptrdiff_t(bytes.size() / 2);
+    const std::vector<std::uint8_t> again(half - std::ptrdiff_t(kPiece), half);
+    bytes.insert(bytes.begin() + std::ptrdiff_t(bytes.size() / 2), again.begin(), again.end());
+    const decodekit::ContainerLength length = Measure(bytes);
+    EXPECT_FALSE(length.cut);
+    EXPECT_NEAR(length.held_seconds, whole, 0.05);
+    EXPECT_NEAR(length.missing_from_seconds, kToneSeconds / 2, 1.0);
+    EXPECT_GE(length.repeated_seconds, 0.1);
+    EXPECT_LE(length.repeated_seconds, 0.6);
   }
 }
