@@ -1,0 +1,96 @@
+// Damage in a transport stream, read on through the platform decoder's helper, keeps the
+// song's time: every PES names the time of its first frame, so the stretches lost go in as
+// silence where they were, and the music after each stays at its time.
+#include "AudioDecodingFixture.h"
+
+#include <algorithm>
+
+using namespace audiotest;
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr std::size_t kPiece = 16 * 1024;
+
+// The loudest 50 ms window's mean level, of the first channel, from one second to another.
+double LoudestWindow(const std::vector<std::int16_t>& samples, double from, double to) {
+  const std::size_t window = kRate / 20;
+  double loudest = 0;
+  for (std::size_t first = std::size_t(from * kRate); first + window <= std::size_t(to * kRate);
+       first += window) {
+    double sum = 0;
+    for (std::size_t i = first; i < first + window && 2 * i < samples.size(); ++i)
+      sum += std::abs(double(samples[2 * i]));
+    loudest = std::max(loudest, sum / double(window));
+  }
+  return loudest;
+}
+
+// A download's 16 KiB pieces left as zeros: the one at half, or every third from the second,
+// in the middle of the stream (the last two pieces whole, which what follows the damage times).
+enum class Pieces { kOneAtHalf, kEveryThird };
+std::vector<std::uint8_t> Zeroed(std::vector<std::uint8_t> bytes, Pieces pieces) {
+  const std::size_t count = bytes.size() / kPiece - 1;
+  for (std::size_t piece = pieces == Pieces::kOneAtHalf ? count / 2 : 1; piece + 1 < count;
+       piece += 3) {
+    std::fill_n(bytes.begin() + std::ptrdiff_t(piece * kPiece), kPiece, std::uint8_t(0));
+    if (pieces == Pieces::kOneAtHalf) break;
+  }
+  return bytes;
+}
+
+}  // namespace
+
+// 12 s of a tone with a rest from 10 s to 11 s, in the transport streams ffmpeg and GStreamer
+// write (an M2TS whose table calls its AAC private data among them), with pieces of a download
+// zeroed: the length stays the song's, the rest stays where it was with the tone after it, and
+// the damage is told.
+TEST_F(AudioDecoding, SoundPastDamageInATransportStreamKeepsItsTime) {
+  if (!HaveProgram("ffmpeg") || !HaveProgram("gst-launch-1.0"))
+    GTEST_SKIP() << "ffmpeg or gst-launch-1.0 is not installed (scripts/install-deps.sh)";
+  const QString wav = dir_.filePath("rest.wav");
+  ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=12",
+                                    "-af", "volume=enable='between(t,10,11)':volume=0", "-ac",
+                                    "2", wav}));
+  const auto ffmpeg = [&](const QString& name, const QStringList& form) {
+    const QString path = dir_.filePath(name);
+    EXPECT_TRUE(RunEncoder("ffmpeg", QStringList{"-v", "error", "-y", "-i", wav} + form +
+                                         QStringList{"-f", "mpegts", path}));
+    return path;
+  };
+  const QString gstreamer = dir_.filePath("gstreamer aac.ts");
+  ASSERT_TRUE(RunEncoder("gst-launch-1.0",
+                         {"-q", "filesrc", "location=" + wav, "!", "wavparse", "!", "audioconvert",
+                          "!", "audioresample", "!", "avenc_aac", "!", "aacparse", "!",
+                          "mpegtsmux", "!", "filesink", "location=" + gstreamer}));
+  const QString forms[] = {
+      ffmpeg("mp2.ts", {"-c:a", "mp2", "-b:a", "192k"}),
+      ffmpeg("aac.ts", {"-c:a", "aac", "-b:a", "128k"}),
+      ffmpeg("ac3.ts", {"-c:a", "ac3"}),
+      ffmpeg("mp3.ts", {"-c:a", "libmp3lame"}),
+      ffmpeg("aac.m2ts", {"-c:a", "aac", "-b:a", "128k", "-mpegts_m2ts_mode", "1"}),
+      gstreamer,
+  };
+  const auto decode = [this](const QString& path) {
+    messages_.clear();
+    auto job = NewJob(path);
+    Decode(job);
+    EXPECT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+    return job;
+  };
+  for (const QString& form : forms) {
+    const std::int64_t whole = decode(form)->frame_count;
+    EXPECT_NEAR(whole, 12 * kRate, kRate / 10) << form.toStdString();
+    for (const auto& [damage, pieces] : {std::pair("one piece zeroed", Pieces::kOneAtHalf),
+                                         std::pair("every third piece zeroed", Pieces::kEveryThird)}) {
+      const std::string name = std::string(damage) + " " + QFileInfo(form).fileName().toStdString();
+      SCOPED_TRACE(name);
+      auto job = decode(File(QString::fromStdString(name), Zeroed(ReadBytes(form), pieces)));
+      EXPECT_NEAR(job->frame_count, whole, kRate / 10);
+      EXPECT_LT(LoudestWindow(job->samples, 10.1, 10.9), 100);
+      EXPECT_GT(LoudestWindow(job->samples, 11.05, 11.95), 1000);
+      ASSERT_EQ(messages_.size(), 1u);
+      EXPECT_EQ(messages_[0].rfind("AUDIO_MUSIC_PASSED_OVER_FROM ", 0), 0u) << messages_[0];
+    }
+  }
+}
