@@ -94,3 +94,42 @@ TEST_F(AudioDecoding, SoundPastDamageInATransportStreamKeepsItsTime) {
     }
   }
 }
+
+// Opus in a TS or an M2TS with every third piece zeroed reads on past each stretch, as much of
+// it as the whole PES hold, and the same at every run: the decoder is handed no scraps of the
+// damaged PES to decode as it happens to.
+TEST_F(AudioDecoding, OpusInATransportStreamReadsOnPastDamageTheSameAtEveryRun) {
+  if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh)";
+  const QString wav = dir_.filePath("tone.wav");
+  ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=12",
+                                    "-ac", "2", wav}));
+  const struct {
+    const char* name;
+    QStringList form;
+  } forms[] = {
+      {"opus.ts", {}},
+      {"opus.m2ts", {"-mpegts_m2ts_mode", "1"}},
+  };
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.name);
+    const QString path = dir_.filePath(form.name);
+    ASSERT_TRUE(RunEncoder("ffmpeg", QStringList{"-v", "error", "-y", "-i", wav, "-c:a", "libopus",
+                                                 "-b:a", "96k"} +
+                                         form.form + QStringList{"-f", "mpegts", path}));
+    const QString damaged =
+        File(QString("every third piece zeroed ") + form.name, Zeroed(ReadBytes(path), Pieces::kEveryThird));
+    std::int64_t first = -1;
+    for (int run = 0; run < 3; ++run) {
+      messages_.clear();
+      auto job = NewJob(damaged);
+      Decode(job);
+      ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+      if (first < 0) first = job->frame_count;
+      EXPECT_EQ(job->frame_count, first) << "run " << run;
+      ASSERT_EQ(messages_.size(), 1u);
+      EXPECT_EQ(messages_[0].rfind("AUDIO_MUSIC_PASSED_OVER_FROM ", 0), 0u) << messages_[0];
+    }
+    // Of the 12 s, a third was zeroed, with the PES each stretch broke.
+    EXPECT_GT(first, 6 * kRate);
+  }
+}
