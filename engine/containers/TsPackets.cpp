@@ -201,10 +201,17 @@ class Walk {
 
   // Each PES as ReadOnPastDamage takes it, with its share of the timeline; empty where the
   // walk cannot time each to the frame: a PES that names no time, LOAS frames (handed the
-  // decoder through a view of their own), music written twice.
+  // decoder through a view of their own), music written twice, and a PES held by its size
+  // (across a join, a time out of reason).
   std::vector<TsPesSpan> Spans(const ContainerLength& length,
                                const std::vector<double>& shares) const {
     if (length.repeated_seconds > 0) return {};
+    bool timed = true;
+    Steps([&](std::size_t, double, Boundary boundary) {
+      timed &= boundary == Boundary::kFollows || boundary == Boundary::kDamaged ||
+               boundary == Boundary::kLast;
+    });
+    if (!timed) return {};
     std::vector<TsPesSpan> spans;
     for (std::size_t i = 0; i < pes_.size(); ++i) {
       const Pes& pes = pes_[i];
