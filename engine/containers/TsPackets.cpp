@@ -34,6 +34,10 @@ constexpr double kLongestLoss = 60.0;
 constexpr std::size_t kDamageInPlace = 4 * 188;
 constexpr double kMostLossPerByte = 2.0;
 constexpr double kLossSlack = 0.5;
+// Read on without its damaged PES only where the sound is most of the stream: where pictures or
+// a mux rate's padding spread each PES far, damage breaks most of them, and the decoder makes
+// more of their scraps than the whole PES hold.
+constexpr double kDenseSound = 0.75;
 
 struct Layout {
   std::size_t stride = 0;  // 0: no transport stream
@@ -63,6 +67,7 @@ struct Pes {
   double seconds = -1;        // the time of its first frame; -1 where it names none
   std::size_t announced = 0;  // its bytes, header included; 0 when it names none
   std::size_t found = 0;      // the bytes of it the packets carried
+  std::size_t packets = 0;    // that carried them
   bool broken = false;        // a packet of it is missing, repeated or damaged
   std::size_t passed = 0;     // bytes after it that were no packets (zeros, damage)
   bool after_join = false;    // it opens a recording joined on, or a flagged discontinuity
@@ -131,13 +136,16 @@ class Walk {
     // of it that was never sent is no loss, and is not held.
     if (!pes_.empty() && pes_.back().announced > pes_.back().found) pes_.back().stopped = true;
     // The seconds of sound a byte of the file holds, where each PES runs whole to the next.
-    double seconds = 0, bytes = 0;
+    // And how much of them is the sound's.
+    double seconds = 0, bytes = 0, sound = 0;
     Steps([&](std::size_t i, double step, Boundary boundary) {
       if (boundary != Boundary::kFollows || i + 1 >= pes_.size()) return;
       seconds += step;
       bytes += double(pes_[i + 1].at - pes_[i].at);
+      sound += double(pes_[i].packets * layout_.stride);
     });
     if (bytes > 0) seconds_per_byte_ = seconds / bytes;
+    if (bytes > 0) sound_per_byte_ = sound / bytes;
   }
 
   // The seconds each PES stands for on the timeline (its share of held_seconds) go in shares
@@ -202,10 +210,11 @@ class Walk {
   // Each PES as ReadOnPastDamage takes it, with its share of the timeline; empty where the
   // walk cannot time each to the frame: a PES that names no time, LOAS frames (handed the
   // decoder through a view of their own), music written twice, and a PES held by its size
-  // (across a join, a time out of reason).
+  // (across a join, a time out of reason); and where the sound is not most of the stream.
   std::vector<TsPesSpan> Spans(const ContainerLength& length,
                                const std::vector<double>& shares) const {
     if (length.repeated_seconds > 0) return {};
+    if (sound_per_byte_ < kDenseSound) return {};
     bool timed = true;
     Steps([&](std::size_t, double, Boundary boundary) {
       timed &= boundary == Boundary::kFollows || boundary == Boundary::kDamaged ||
@@ -376,6 +385,7 @@ class Walk {
       pes.at = at;
       pes.after_join = joined;
       pes.found = bytes;
+      pes.packets = 1;
       if (bytes >= 6 && body[0] == 0 && body[1] == 0 && body[2] == 1) {
         const std::size_t length = std::size_t(body[4]) << 8 | body[5];
         if (length > 0) pes.announced = 6 + length;
@@ -399,6 +409,7 @@ class Walk {
     if (broken || lost_) pes_.back().broken = true;
     if (pes_.back().loas) ScanLoas(body, bytes, pes_.back().found);
     pes_.back().found += bytes;
+    ++pes_.back().packets;
   }
 
   // The headers of the LOAS frames in bytes of the last PES, which stand at from in it, until
@@ -446,6 +457,7 @@ class Walk {
   bool loas_format_seen_ = false;
   std::ptrdiff_t table_seen_at_ = -1;  // the PES before the first table of programs
   double seconds_per_byte_ = 0;  // of the file's bytes, where the sound runs whole
+  double sound_per_byte_ = 0;    // the bytes of the sound's packets in them
 };
 
 // The program tables that call the sound private data, named by its type in the stream read on,
