@@ -133,3 +133,24 @@ TEST_F(AudioDecoding, OpusInATransportStreamReadsOnPastDamageTheSameAtEveryRun) 
     EXPECT_GT(first, 6 * kRate);
   }
 }
+
+// Where a mux rate's padding spreads each PES of the sound far, every third piece zeroed breaks
+// most of them: the stream goes to the decoder as it is, which reads what their scraps hold.
+TEST_F(AudioDecoding, ATransportStreamOfSparseSoundReadsTheScrapsOfItsDamagedPes) {
+  if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh)";
+  const QString wav = dir_.filePath("tone.wav");
+  ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=12",
+                                    "-ac", "2", wav}));
+  const QString path = dir_.filePath("aac at a mux rate.ts");
+  ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-i", wav, "-c:a", "aac", "-b:a", "128k",
+                                    "-muxrate", "1000000", "-f", "mpegts", path}));
+  auto job = NewJob(File("every third piece zeroed aac at a mux rate.ts",
+                         Zeroed(ReadBytes(path), Pieces::kEveryThird)));
+  Decode(job);
+  ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+  // The 50 ms windows that sound: of the 12 s, a third was zeroed.
+  int sounding = 0;
+  for (double at = 0; at + 0.05 <= double(job->frame_count) / kRate; at += 0.05)
+    sounding += LoudestWindow(job->samples, at, at + 0.05) > 1000;
+  EXPECT_GT(sounding, 20 * 6);
+}
