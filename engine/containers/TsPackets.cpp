@@ -5,6 +5,8 @@
 
 #include "engine/audiodata/DownloadPieces.h"
 #include "engine/containers/FileTail.h"
+#include "engine/containers/TsReadOn.h"
+#include "engine/containers/TsSoundTypes.h"
 
 namespace decodekit {
 
@@ -25,6 +27,17 @@ constexpr std::size_t kUnitPackets = 32;
 constexpr double kLongestStep = 2.0;
 // Music lost to damage between two PES: a longer step is a damaged time, none of it lost.
 constexpr double kLongestLoss = 60.0;
+// Where damage stands in place of the stream (zeros, as a download's piece that never came leaves
+// them, more than a packet torn where a range is missing leaves), the music lost is no more
+// than those bytes could hold at twice the stream's own rate (and a PES or two more): a longer
+// step runs across a jump in the times the damage hid, as where two recordings were joined.
+constexpr std::size_t kDamageInPlace = 4 * 188;
+constexpr double kMostLossPerByte = 2.0;
+constexpr double kLossSlack = 0.5;
+// Read on without its damaged PES only where the sound is most of the stream: where pictures or
+// a mux rate's padding spread each PES far, damage breaks most of them, and the decoder makes
+// more of their scraps than the whole PES hold.
+constexpr double kDenseSound = 0.75;
 
 struct Layout {
   std::size_t stride = 0;  // 0: no transport stream
@@ -50,10 +63,13 @@ Layout LayoutOf(const std::uint8_t* data, std::size_t size) {
 
 // One PES of the sound, as far as the walk found it.
 struct Pes {
+  std::size_t at = 0;         // where the packet that opens it begins
   double seconds = -1;        // the time of its first frame; -1 where it names none
   std::size_t announced = 0;  // its bytes, header included; 0 when it names none
   std::size_t found = 0;      // the bytes of it the packets carried
+  std::size_t packets = 0;    // that carried them
   bool broken = false;        // a packet of it is missing, repeated or damaged
+  std::size_t passed = 0;     // bytes after it that were no packets (zeros, damage)
   bool after_join = false;    // it opens a recording joined on, or a flagged discontinuity
   bool stopped = false;       // the last, the file ending before the rest of it
   // Its frames are LOAS (LATM), and one of them carries the stream format rather than taking
@@ -98,10 +114,11 @@ class Walk {
           break;
         }
         Lose();
+        if (!pes_.empty()) pes_.back().passed += next - at;
         at = next;
         continue;
       }
-      Packet(data_ + at + layout_.lead);
+      Packet(data_ + at + layout_.lead, at);
       at += layout_.stride;
     }
     // A decoder reads no PES that comes before the first program table, as in a recording
@@ -118,10 +135,28 @@ class Walk {
     // A recording stopped, or a camera's split, ends on a whole packet inside a PES: the part
     // of it that was never sent is no loss, and is not held.
     if (!pes_.empty() && pes_.back().announced > pes_.back().found) pes_.back().stopped = true;
+    // The seconds of sound a byte of the file holds, where each PES runs whole to the next.
+    // And how much of them is the sound's.
+    double seconds = 0, bytes = 0, sound = 0;
+    Steps([&](std::size_t i, double step, Boundary boundary) {
+      if (boundary != Boundary::kFollows || i + 1 >= pes_.size()) return;
+      seconds += step;
+      bytes += double(pes_[i + 1].at - pes_[i].at);
+      sound += double(pes_[i].packets * layout_.stride);
+    });
+    if (bytes > 0) seconds_per_byte_ = seconds / bytes;
+    if (bytes > 0) sound_per_byte_ = sound / bytes;
   }
 
-  ContainerLength Length() const {
+  // The seconds each PES stands for on the timeline (its share of held_seconds) go in shares
+  // where it is given.
+  ContainerLength Length(std::vector<double>* shares = nullptr) const {
     ContainerLength length;
+    if (shares) shares->assign(pes_.size(), 0.0);
+    const auto share = [&](std::size_t i, double seconds) {
+      if (shares) (*shares)[i] += seconds;
+      return seconds;
+    };
     length.cut = cut_;
     // The seconds a byte of the sound lasts, from the PES that each run whole to the next:
     // what a PES before a join, or the last, lasts by its size.
@@ -146,7 +181,8 @@ class Walk {
       timed = true;
       last = i;
       if (boundary == Boundary::kLast) return;
-      const bool damaged = boundary == Boundary::kDamaged || boundary == Boundary::kDamagedTime;
+      const bool damaged = boundary == Boundary::kDamaged || boundary == Boundary::kDamagedTime ||
+                           boundary == Boundary::kDamagedAcross;
       if (damaged && length.missing_from_seconds < 0) length.missing_from_seconds = held;
       const double from = pes_[i].seconds;
       // Back into music already held, as a range written twice goes: this PES, read before
@@ -155,18 +191,48 @@ class Walk {
       if (boundary == Boundary::kFollows || boundary == Boundary::kDamaged || back) {
         const double span = back ? lasts(pes_[i]) : step;
         const double covered = reach < 0 ? 0.0 : std::max(0.0, Step(from, reach));
-        held += std::max(0.0, span - covered);
+        held += share(i, std::max(0.0, span - covered));
         length.repeated_seconds += std::min(std::max(0.0, span), covered);
         if (reach < 0 || span > covered) reach = from + span;
+      } else if (boundary == Boundary::kDamagedAcross) {
+        // What the bytes up to the next PES held at the stream's rate, the jump none of it.
+        std::size_t next = i + 1;
+        while (next < pes_.size() && pes_[next].seconds < 0) ++next;
+        held += share(i, seconds_per_byte_ * double(pes_[next].at - pes_[i].at));
+        reach = -1;
       } else {
         // Across a join or a time out of reason, the PES lasts by its size.
-        held += lasts(pes_[i]);
+        held += share(i, lasts(pes_[i]));
         reach = -1;
       }
     });
     if (!timed) return length;
-    length.held_seconds = held + (pes_[last].stopped ? 0.0 : lasts(pes_[last]));
+    length.held_seconds = held + share(last, pes_[last].stopped ? 0.0 : lasts(pes_[last]));
     return length;
+  }
+
+  // Each PES as ReadOnPastDamage takes it, with its share of the timeline; empty where the
+  // walk cannot time each to the frame: a PES that names no time, LOAS frames (handed the
+  // decoder through a view of their own), music written twice, and a PES held by its size
+  // (across a join, a time out of reason); and where the sound is not most of the stream.
+  std::vector<TsPesSpan> Spans(const ContainerLength& length,
+                               const std::vector<double>& shares) const {
+    if (length.repeated_seconds > 0) return {};
+    if (sound_per_byte_ < kDenseSound) return {};
+    bool timed = true;
+    Steps([&](std::size_t, double, Boundary boundary) {
+      timed &= boundary == Boundary::kFollows || boundary == Boundary::kDamaged ||
+               boundary == Boundary::kLast;
+    });
+    if (!timed) return {};
+    std::vector<TsPesSpan> spans;
+    for (std::size_t i = 0; i < pes_.size(); ++i) {
+      const Pes& pes = pes_[i];
+      if (pes.seconds < 0 || pes.loas) return {};
+      // The last, which the file ends inside, is read no further than it was held.
+      spans.push_back({pes.at, pes.Whole() && !pes.stopped, shares[i]});
+    }
+    return spans;
   }
 
  private:
@@ -174,6 +240,7 @@ class Walk {
     kFollows,      // the next PES follows this whole one
     kDamaged,      // bytes of this PES or those after it are lost: the step holds them
     kDamagedTime,  // the same, but the step is no time the music could take
+    kDamagedAcross,  // the same, but the step passes a jump in the times: more than the bytes hold
     kJoined,       // the next opens a recording joined on, or a flagged discontinuity
     kBadTime,      // the next follows, but at a time it could not take
     kLast,         // no timed PES follows
@@ -192,12 +259,22 @@ class Walk {
       }
       const double step = Step(pes_[i].seconds, pes_[next].seconds);
       bool damaged = !pes_[i].Whole();
-      for (std::size_t j = i + 1; j < next; ++j) damaged |= !pes_[j].Whole();
+      std::size_t passed = pes_[i].passed;
+      for (std::size_t j = i + 1; j < next; ++j) {
+        damaged |= !pes_[j].Whole();
+        passed += pes_[j].passed;
+      }
       Boundary boundary = Boundary::kFollows;
       if (pes_[next].after_join) {
         boundary = Boundary::kJoined;
       } else if (damaged) {
-        boundary = step > 0 && step <= kLongestLoss ? Boundary::kDamaged : Boundary::kDamagedTime;
+        const bool held_by_bytes =
+            seconds_per_byte_ <= 0 || passed < kDamageInPlace ||
+            step <= kMostLossPerByte * seconds_per_byte_ * double(pes_[next].at - pes_[i].at) +
+                        kLossSlack;
+        boundary = !(step > 0 && step <= kLongestLoss) ? Boundary::kDamagedTime
+                   : held_by_bytes                     ? Boundary::kDamaged
+                                                       : Boundary::kDamagedAcross;
       } else if (!(step > 0 && step <= kLongestStep)) {
         boundary = Boundary::kBadTime;
       }
@@ -264,7 +341,7 @@ class Walk {
     lost_ = true;
   }
 
-  void Packet(const std::uint8_t* p) {
+  void Packet(const std::uint8_t* p, std::size_t at) {
     const int pid = (p[1] & 0x1F) << 8 | p[2];
     const bool error = p[1] & 0x80;
     const bool opens = p[1] & 0x40;
@@ -322,8 +399,10 @@ class Walk {
       if (broken && !joined && !pes_.empty()) pes_.back().broken = true;
       lost_ = false;
       Pes pes;
+      pes.at = at;
       pes.after_join = joined;
       pes.found = bytes;
+      pes.packets = 1;
       if (bytes >= 6 && body[0] == 0 && body[1] == 0 && body[2] == 1) {
         const std::size_t length = std::size_t(body[4]) << 8 | body[5];
         if (length > 0) pes.announced = 6 + length;
@@ -347,6 +426,7 @@ class Walk {
     if (broken || lost_) pes_.back().broken = true;
     if (pes_.back().loas) ScanLoas(body, bytes, pes_.back().found);
     pes_.back().found += bytes;
+    ++pes_.back().packets;
   }
 
   // The headers of the LOAS frames in bytes of the last PES, which stand at from in it, until
@@ -394,7 +474,29 @@ class Walk {
   std::vector<std::uint8_t> loas_head_;
   bool loas_format_seen_ = false;
   std::ptrdiff_t table_seen_at_ = -1;  // the PES before the first table of programs
+  double seconds_per_byte_ = 0;  // of the file's bytes, where the sound runs whole
+  double sound_per_byte_ = 0;    // the bytes of the sound's packets in them
 };
+
+// The program tables that call the sound private data, named by its type in the stream read on,
+// as the platform decoder is handed the file itself (PlatformTsView); those in a stretch left
+// out go with it.
+ResumedStream WithSoundTypesNamed(const std::uint8_t* data, std::size_t size,
+                                  const ResumedStream& stream) {
+  constexpr std::size_t kHeadBytes = 1 << 20;
+  const TsSoundTypes types = MisnamedSoundOf(data, std::min(size, kHeadBytes));
+  if (types.Empty()) return stream;
+  std::vector<BytesAt> tables;
+  std::size_t piece = 0;
+  for (auto& [at, bytes] : SoundTypedTables(types, data, size, 0)) {
+    while (piece < stream.size() && stream[piece].to <= at) ++piece;
+    if (piece == stream.size()) break;
+    if (at < stream[piece].from || at + bytes.size() > stream[piece].to) continue;
+    if (!tables.empty() && at < tables.back().at + tables.back().bytes.size()) continue;
+    tables.push_back({at, std::move(bytes)});
+  }
+  return WithBytesReplaced(stream, tables);
+}
 
 }  // namespace
 
@@ -407,7 +509,18 @@ ContainerLength TsLength(const std::uint8_t* data, std::size_t size) {
   if (layout.stride == 0) return {};
   Walk walk(data, size, layout);
   walk.Run();
-  return walk.Length();
+  std::vector<double> shares;
+  ContainerLength length = walk.Length(&shares);
+  ReadOnPastDamage(walk.Spans(length, shares), size, length);
+  if (length.resumed.empty()) return length;
+  // The stream goes to the helper on its command line: one that would not fit is read as it is.
+  constexpr std::size_t kMostPiecesText = 64 * 1024;
+  length.resumed = WithSoundTypesNamed(data, size, length.resumed);
+  if (length.resumed.empty() || PiecesText(length.resumed).size() > kMostPiecesText) {
+    length.resumed.clear();
+    length.dropped_seconds.clear();
+  }
+  return length;
 }
 
 }  // namespace decodekit

@@ -31,6 +31,10 @@ inline std::size_t TsPayloadOf(const std::uint8_t* packet) {
 // short of the length it announces) holds the time up to the next PES, which the decoder may
 // not read, and missing_from_seconds says where on that timeline the first of it begins. Music
 // the times pass again (a range written twice) is held once, and counted in repeated_seconds.
+// Zeros or damage standing in place of the stream hold no more than their bytes could: a step
+// past that runs across a jump in the times they hid (two recordings joined), held by the
+// bytes. Past damage before a whole PES, the stream read on is the file without each run of
+// damaged PES, and the time each run held goes in as silence at its place (TsReadOn.h).
 // Cut: the last packet is short, or text stands where the next packet's sync byte should,
 // running to the end, or zeros do, more than 8 KiB or beginning at the boundary of a
 // download's piece, but after a stream a writer closed, its last PES whole, with null packets

@@ -9,7 +9,8 @@ using namespace container_length;
 namespace {
 
 // 8 s of a tone in a transport stream, or the two halves of it written apart, the second's
-// times from shift_seconds after the first's end on, joined as a stream with a break inserted.
+// times from shift_seconds after the first's end on, joined as a stream with a break inserted
+// (or hidden under a download's piece of zeros, from 4 KiB before it).
 struct TsForm {
   const char* name;
   QStringList codec;
@@ -60,7 +61,8 @@ std::vector<std::uint8_t> SoundCounterFrom0(std::vector<std::uint8_t> bytes, std
 // run on (the sound's may land on 0, its tables' still run on), is lost music. Missing packets,
 // a range written twice, zeros or flipped bits break a counter inside a PES: the music is held
 // once, and the damage is placed at the time of the PES it breaks; what the times pass twice is
-// counted. A damaged clock reference is no damage to the sound.
+// counted. Zeros that hide a join hold no more than their bytes could, the jump none of it. A
+// damaged clock reference is no damage to the sound.
 TEST_F(ContainerLength, ATransportStreamIsHeldAtWhatItsPesTimesCover) {
   const auto made = [this](const QString& name, const QStringList& arguments) {
     const QString path = dir_.filePath(name);
@@ -70,7 +72,7 @@ TEST_F(ContainerLength, ATransportStreamIsHeldAtWhatItsPesTimesCover) {
         << name.toStdString();
     return ReadBytes(path);
   };
-  const auto joined = [&](const TsForm& form, double shift_seconds) {
+  const auto joined = [&](const TsForm& form, double shift_seconds, bool zeros_across = false) {
     const QString name = QString("%1 shifted %2").arg(form.name).arg(shift_seconds);
     std::vector<std::uint8_t> bytes =
         made("first " + name, QStringList{"-t", "4"} + form.codec + QStringList{"-f", "mpegts"});
@@ -78,7 +80,9 @@ TEST_F(ContainerLength, ATransportStreamIsHeldAtWhatItsPesTimesCover) {
         "second " + name,
         QStringList{"-ss", "4"} + form.codec +
             QStringList{"-output_ts_offset", QString::number(4 + shift_seconds), "-f", "mpegts"});
+    const std::size_t join = bytes.size();
     bytes.insert(bytes.end(), second.begin(), second.end());
+    if (zeros_across) std::fill_n(bytes.begin() + std::ptrdiff_t(join - 4096), 16384, 0);
     return bytes;
   };
   // The segments of a stream of 2 s each (and the last frames' own), as a live download
@@ -126,6 +130,7 @@ TEST_F(ContainerLength, ATransportStreamIsHeldAtWhatItsPesTimesCover) {
         {"joined", joined(form, 0), false},
         {"joined with its times 2 s on", joined(form, 2), false},
         {"joined with its times 3 s back", joined(form, -3), false},
+        {"joined with its times 2 s on, zeros across the join", joined(form, 2, true), true},
         {"of segments joined", segments(form, Segment::kAll), false},
         {"of segments joined, one missed", segments(form, Segment::kMissed), true},
         {"of segments joined, one missed, the sound's counter after it on 0",
