@@ -41,6 +41,8 @@ constexpr std::uint16_t kFloat = 3;
 constexpr std::size_t kLongestPiecesText = 96 * 1024;
 // A chunk's header and a piece's text for it and its zeros, at the most.
 constexpr std::size_t kPiecesTextPerChunk = 40;
+// How far the rate a sound stream's chunks hold may stand from its format's average.
+constexpr double kRateDiffers = 0.2;
 // The most bytes the chunks standing for damaged stretches take past them, all told.
 constexpr std::uint64_t kMostSpareBytes = 16 << 20;
 
@@ -65,7 +67,17 @@ struct Sound {
   bool length_unwritten = false;  // the placeholders of a file written to a pipe
   bool zeros_are_silence = false;  // linear samples, whose zeros are silence
   std::uint32_t block_align = 0;
+  std::uint32_t bytes_per_second = 0;  // the format's average
+  std::uint8_t silence = 0;  // the byte whose runs are silence
 };
+
+// A stream format's samples are unsigned bytes, whose silence is 0x80.
+bool UnsignedBytes(const std::uint8_t* format, std::uint32_t bytes) {
+  if (bytes < 16) return false;
+  const std::uint16_t tag = std::uint16_t(format[0] | format[1] << 8);
+  const std::uint16_t bits = std::uint16_t(format[14] | format[15] << 8);
+  return tag == kPcm && bits == 8;
+}
 
 // A stream format's samples are linear and whole bytes of 16 bits or more.
 bool ZerosAreSilence(const std::uint8_t* format, std::uint32_t bytes) {
@@ -107,6 +119,8 @@ Sound SoundOf(const std::vector<std::uint8_t>& headers) {
           ours = false;
           sound.zeros_are_silence = ZerosAreSilence(c + kChunkHeader, bytes);
           sound.block_align = std::uint32_t(c[kChunkHeader + 12] | c[kChunkHeader + 13] << 8);
+          sound.bytes_per_second = Little(c + kChunkHeader + 8);
+          sound.silence = UnsignedBytes(c + kChunkHeader, bytes) ? 0x80 : 0;
         }
         in += kChunkHeader + bytes + (bytes & 1);
       }
@@ -203,9 +217,25 @@ class Walk {
   // fall short of it is shared out among the stretches by those reckonings.
   bool TimeStretches(ContainerLength& length) {
     if (sound_chunks_ == 0 || walked_bytes_ <= 0) return false;
+    // With no length named, a stretch written twice is not told from a damaged one but by the
+    // zeros a download leaves.
+    if (sound_.whole_seconds < 0 &&
+        !std::all_of(damaged_.begin(), damaged_.end(), [this](const auto& stretch) {
+          return HoldsZeros(stretch.first, stretch.second);
+        }))
+      return false;
     const double sound_share = sound_bytes_ / walked_bytes_;
     const double chunk_bytes = sound_bytes_ / double(sound_chunks_);  // its header included
+    const bool index_there = IndexThere();
+    const bool index_damaged = index_there && IndexDamaged();
+    // The last whole chunk before each stretch is read as it is, where a whole index or its
+    // bytes time it: what damage left of its music plays, what it took is silence. A frame a
+    // chunk counted without an index loses its time with it.
     Stretches damaged = damaged_;
+    const bool keep_last = (index_there && !index_damaged) || sound_.sample_size > 0;
+    for (std::size_t i = 0; keep_last && i < damaged.size() && i < lost_at_.size(); ++i)
+      if (lost_at_[i] < damaged[i].second && (damaged[i].second - lost_at_[i]) % 2 == 0)
+        damaged[i].first = std::max(damaged[i].first, lost_at_[i]);
     const bool damaged_at_end =
         index_at_ <= size_ && index_at_ > walked_to_ && walked_to_ >= damaged.back().second;
     if (damaged_at_end) damaged.emplace_back(walked_to_, index_at_);
@@ -219,7 +249,9 @@ class Walk {
                           : chunks);
       reckoned += units.back();
     }
-    const double kept = held_units_ - counted_in_stretches_;
+    double kept = held_units_;
+    for (std::size_t i = 0; i < damaged_.size(); ++i)
+      if (damaged[i].first == damaged_[i].first) kept -= i < stretch_last_units_.size() ? stretch_last_units_[i] : 0;
     if (sound_.whole_seconds > 0 && reckoned > 0) {
       const double missing = sound_.whole_seconds / sound_.unit_seconds - kept;
       if (missing <= 0) return false;
@@ -245,16 +277,31 @@ class Walk {
     form.id[0] = std::uint8_t('0' + sound_.stream / 10);
     form.id[1] = std::uint8_t('0' + sound_.stream % 10);
     form.sample_size = sound_.sample_size;
+    form.chunk_bytes = std::uint64_t(std::llround(chunk_bytes)) - kChunkHeader;
+    form.silence = sound_.silence;
+    // Without its index the platform decoder may time a frame a chunk by the bytes at the
+    // format's average rate: where that is not the rate the chunks hold, the stretches are left
+    // out instead.
+    const double rate_held =
+        (sound_bytes_ - double(sound_chunks_ * kChunkHeader)) / (double(sound_chunks_) * sound_.unit_seconds);
+    if ((index_damaged || !index_there) && sound_.sample_size == 0 && sound_.bytes_per_second > 0 &&
+        std::abs(rate_held / sound_.bytes_per_second - 1) > kRateDiffers)
+      return false;
     // Bytes gone from the middle leave the file short of the size its RIFF list declares.
     const std::uint64_t spare =
         riff_unwritten_ || riff_end_ <= size_ ? 0 : std::min(riff_end_ - size_, kMostSpareBytes);
-    ResumedStream stream = WithStretchesSilentChunks(size_, stretches, form, spare);
+    // A whole index times every chunk, those damage reached included: the file is read as it
+    // is, and what damage took is silence where the decoder's times jump.
+    const std::vector<SilentStretch> reckoned_stretches = stretches;
+    ResumedStream stream = index_there && !index_damaged
+                               ? ResumedStream{{0, size_, {}}}
+                               : WithStretchesSilentChunks(size_, stretches, form, spare);
     if (stream.empty()) return false;
     double lost = at_end_seconds / sound_.unit_seconds;
     for (const SilentStretch& stretch : stretches) lost += double(stretch.units);
     // A damaged index would time the chunks by entries lost: passed over, the platform decoder
     // counts the chunks themselves.
-    if (IndexDamaged()) {
+    if (index_damaged) {
       std::vector<std::uint8_t> junk = {'J', 'U', 'N', 'K'};
       const std::vector<std::uint8_t> size = file_.ReadBytes(index_at_ + 4, 4);
       junk.insert(junk.end(), size.begin(), size.end());
@@ -269,14 +316,32 @@ class Walk {
     return true;
   }
 
-  // The index after the first movie list (idx1) names a chunk no stream has, or one outside
-  // the file, in an entry damage reached; or, outside the damaged stretches, a chunk that does
-  // not stand where it says (bytes went missing before it). Its offsets count from the movie
-  // list's form type, or from the file's start.
+  // A run of zeros no chunk of sound or pictures holds lies in from..end.
+  bool HoldsZeros(std::uint64_t from, std::uint64_t end) const {
+    constexpr std::size_t kRun = 512;
+    std::size_t run = 0;
+    for (std::uint64_t base = from; base < end; base += kWindow) {
+      const std::vector<std::uint8_t> window =
+          file_.ReadBytes(base, std::size_t(std::min<std::uint64_t>(kWindow, end - base)));
+      for (const std::uint8_t byte : window) {
+        run = byte == 0 ? run + 1 : 0;
+        if (run >= kRun) return true;
+      }
+    }
+    return false;
+  }
+
+  // An index stands after the first movie list (idx1). Damaged, it names a chunk no stream
+  // has, or one outside the file, in an entry damage reached; or, outside the damaged
+  // stretches, a chunk that does not stand where it says (bytes went missing before it). Its
+  // offsets count from the movie list's form type, or from the file's start.
+  bool IndexThere() const {
+    std::uint8_t h[kChunkHeader];
+    return index_at_ > 0 && file_.Read(index_at_, h, sizeof h) == sizeof h && Is(h, "idx1");
+  }
   bool IndexDamaged() {
     std::uint8_t h[kChunkHeader];
-    if (index_at_ == 0 || file_.Read(index_at_, h, sizeof h) != sizeof h || !Is(h, "idx1"))
-      return false;
+    if (!IndexThere() || file_.Read(index_at_, h, sizeof h) != sizeof h) return false;
     constexpr std::size_t kEntry = 16;
     const std::uint64_t end = std::min(size_, index_at_ + kChunkHeader + Little(h + 4));
     for (std::uint64_t base = index_at_ + kChunkHeader; base < end; base += kWindow) {
@@ -298,6 +363,7 @@ class Walk {
     const auto stands = [&](std::uint64_t at) {
       for (const auto& [from, end] : damaged_)
         if (at >= from && at < end) return true;
+      if (at >= walked_to_ && at < index_at_) return true;  // the damage that ends the list
       std::uint8_t h[4];
       return file_.Read(at, h, sizeof h) == sizeof h && std::memcmp(h, entry, 4) == 0;
     };
@@ -443,6 +509,8 @@ class Walk {
     if (damaged_.empty()) damaged_from_units_ = from < at ? units_before_last_chunk_ : held_units_;
     if (damaged_.empty() || damaged_.back().second <= from) {
       damaged_.emplace_back(from, next);
+      lost_at_.push_back(at);
+      stretch_last_units_.push_back(from < at ? held_units_ - units_before_last_chunk_ : 0);
       if (from < at) counted_in_stretches_ += held_units_ - units_before_last_chunk_;
     }
     last_chunk_ = next;
@@ -486,6 +554,8 @@ class Walk {
   Stretches damaged_;
   double stretched_units_ = 0;  // the units the damaged stretches read as sound hold
   double counted_in_stretches_ = 0;  // the units of whole chunks the stretches begin with
+  std::vector<std::uint64_t> lost_at_;  // where the walk lost its place in each stretch
+  std::vector<double> stretch_last_units_;  // the units of the whole chunk each begins with
   double walked_bytes_ = 0;  // of the chunks walked, headers included
   double sound_bytes_ = 0;   // of those, the sound stream's
   std::uint64_t sound_chunks_ = 0;

@@ -7,8 +7,6 @@ namespace decodekit {
 namespace {
 
 constexpr std::uint64_t kChunkHeader = 8;
-// The least a chunk of one unit holds past its header: a chunk of no bytes may count for none.
-constexpr std::uint64_t kLeastUnitChunk = kChunkHeader + 2;
 
 void Header(ResumedStream& stream, const std::uint8_t* id, std::uint64_t size) {
   StreamPiece header;
@@ -17,17 +15,18 @@ void Header(ResumedStream& stream, const std::uint8_t* id, std::uint64_t size) {
   stream.push_back(std::move(header));
 }
 
-void Zeros(ResumedStream& stream, std::uint64_t count) {
+void Filled(ResumedStream& stream, std::uint64_t count, std::uint8_t byte) {
   if (count == 0) return;
-  StreamPiece zeros;
-  zeros.bytes.assign(std::size_t(count), 0);
-  stream.push_back(std::move(zeros));
+  StreamPiece run;
+  run.bytes.assign(std::size_t(count), byte);
+  stream.push_back(std::move(run));
 }
 
 // A chunk of id whose whole length, header and padding included, is length (even, >= 8).
-void Chunk(ResumedStream& stream, const std::uint8_t* id, std::uint64_t length) {
+void Chunk(ResumedStream& stream, const std::uint8_t* id, std::uint64_t length,
+           std::uint8_t byte = 0) {
   Header(stream, id, length - kChunkHeader);
-  Zeros(stream, length - kChunkHeader);
+  Filled(stream, length - kChunkHeader, byte);
 }
 
 const std::uint8_t kJunk[4] = {'J', 'U', 'N', 'K'};
@@ -37,15 +36,21 @@ const std::uint8_t kJunk[4] = {'J', 'U', 'N', 'K'};
 void SilentChunks(ResumedStream& stream, std::uint64_t length, std::uint64_t& spare,
                   std::uint64_t& units, const SoundChunkForm& form) {
   if (form.sample_size == 0) {
-    // One chunk a unit, the last taking what is left.
-    const std::uint64_t chunks = std::min(units, (length + spare) / kLeastUnitChunk);
+    // One chunk a unit, of the bytes the sound's chunks hold on average, or fewer where the
+    // stretch holds less: the decoder may count the chunks, or their bytes.
+    const std::uint64_t fits = units > 0 ? (length + spare) / units & ~std::uint64_t(1) : 0;
+    const std::uint64_t each = std::max<std::uint64_t>(
+        kChunkHeader + 2,
+        std::min(fits, kChunkHeader + ((form.chunk_bytes + 1) & ~std::uint64_t(1))));
+    std::uint64_t chunks = std::min(units, (length + spare) / each);
+    const auto rest = [&] { return chunks * each >= length ? 0 : length - chunks * each; };
+    while (chunks > 0 && rest() != 0 && rest() < kChunkHeader) --chunks;
     units = chunks;
     if (chunks == 0) return Chunk(stream, kJunk, length);
-    const std::uint64_t whole = std::max(length, chunks * kLeastUnitChunk);
-    spare -= whole - length;
-    const std::uint64_t each = whole / chunks & ~std::uint64_t(1);
-    for (std::uint64_t i = 0; i + 1 < chunks; ++i) Chunk(stream, form.id, each);
-    return Chunk(stream, form.id, whole - each * (chunks - 1));
+    if (chunks * each > length) spare -= chunks * each - length;
+    for (std::uint64_t i = 0; i < chunks; ++i) Chunk(stream, form.id, each, form.silence);
+    if (rest() > 0) Chunk(stream, kJunk, rest());
+    return;
   }
   // One chunk of the units' bytes, a JUNK chunk of the rest (none, or a header at the least).
   const std::uint64_t room = length + spare - kChunkHeader;
@@ -61,7 +66,7 @@ void SilentChunks(ResumedStream& stream, std::uint64_t length, std::uint64_t& sp
   const std::uint64_t taken = kChunkHeader + bytes + (bytes & 1);
   if (taken > length) spare -= taken - length;
   Header(stream, form.id, bytes);
-  Zeros(stream, bytes + (bytes & 1));
+  Filled(stream, bytes + (bytes & 1), form.silence);
   if (rest() > 0) Chunk(stream, kJunk, rest());
 }
 
