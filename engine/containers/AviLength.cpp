@@ -41,6 +41,9 @@ constexpr std::uint16_t kFloat = 3;
 constexpr std::size_t kLongestPiecesText = 96 * 1024;
 // A chunk's header and a piece's text for it and its zeros, at the most.
 constexpr std::size_t kPiecesTextPerChunk = 40;
+// The least share of the chunks' bytes the sound may hold for what a stretch held to be
+// reckoned from its bytes, where the chunks are counted.
+constexpr double kLeastSoundShare = 0.2;
 // How far the rate a sound stream's chunks hold may stand from its format's average.
 constexpr double kRateDiffers = 0.2;
 // The most bytes the chunks standing for damaged stretches take past them, all told.
@@ -286,6 +289,10 @@ class Walk {
         (sound_bytes_ - double(sound_chunks_ * kChunkHeader)) / (double(sound_chunks_) * sound_.unit_seconds);
     if ((index_damaged || !index_there) && sound_.sample_size == 0 && sound_.bytes_per_second > 0 &&
         std::abs(rate_held / sound_.bytes_per_second - 1) > kRateDiffers)
+      return false;
+    // Counted a frame a chunk beside pictures many times its bytes, the frames a stretch held
+    // are no more than a guess: left out, the frames before and after it join.
+    if ((index_damaged || !index_there) && sound_.sample_size == 0 && sound_share < kLeastSoundShare)
       return false;
     // Bytes gone from the middle leave the file short of the size its RIFF list declares.
     const std::uint64_t spare =
