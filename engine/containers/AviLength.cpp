@@ -46,6 +46,9 @@ constexpr std::size_t kPiecesTextPerChunk = 40;
 constexpr double kLeastSoundShare = 0.2;
 // How far the rate a sound stream's chunks hold may stand from its format's average.
 constexpr double kRateDiffers = 0.2;
+// The most bytes of the stretches' own chunks held for the platform decoder's helper (which
+// takes a run of 64 MiB at the most), all told.
+constexpr std::uint64_t kMostOwnBytes = 48 << 20;
 // The most bytes the chunks standing for damaged stretches take past them, all told.
 constexpr std::uint64_t kMostSpareBytes = 16 << 20;
 
@@ -263,6 +266,7 @@ class Walk {
     std::vector<SilentStretch> stretches;
     double at_end_seconds = 0;
     std::size_t chunks = 0;
+    std::uint64_t own_bytes = 0;
     for (std::size_t i = 0; i < damaged.size(); ++i) {
       const auto count = std::uint64_t(std::llround(units[i]));
       if (damaged_at_end && i + 1 == damaged.size()) {
@@ -274,7 +278,9 @@ class Walk {
       }
       stretches.push_back({damaged[i].first, damaged[i].second, count});
       chunks += sound_.sample_size > 0 ? 2 : std::size_t(count);
-      if (chunks > kLongestPiecesText / kPiecesTextPerChunk) return false;
+      own_bytes += damaged[i].second - damaged[i].first;
+      if (chunks > kLongestPiecesText / kPiecesTextPerChunk || own_bytes > kMostOwnBytes)
+        return false;
     }
     SoundChunkForm form;
     form.id[0] = std::uint8_t('0' + sound_.stream / 10);
@@ -299,7 +305,6 @@ class Walk {
         riff_unwritten_ || riff_end_ <= size_ ? 0 : std::min(riff_end_ - size_, kMostSpareBytes);
     // A whole index times every chunk, those damage reached included: the file is read as it
     // is, and what damage took is silence where the decoder's times jump.
-    const std::vector<SilentStretch> reckoned_stretches = stretches;
     ResumedStream stream = index_there && !index_damaged
                                ? ResumedStream{{0, size_, {}}}
                                : WithStretchesSilentChunks(size_, stretches, form, spare);
