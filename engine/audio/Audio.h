@@ -203,6 +203,7 @@ class Audio : public QObject {
   bool platform_shifted_ = false;       // AudioClip::held_shifted
   double platform_twice_passed_ = 0;    // AudioClip::held_twice_passed_seconds
   double platform_damaged_ = 0;         // AudioClip::held_damaged_seconds
+  double platform_damaged_at_end_ = 0;  // AudioClip::held_damaged_at_end_seconds
   // The seconds its container holds at the least by its own measure, or -1, and whether
   // they lie in more than one part (AudioClip::held_seconds).
   double platform_held_seconds_ = -1;

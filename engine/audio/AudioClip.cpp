@@ -56,6 +56,7 @@ bool AudioClip::LoadFile(const std::string& path, double memory_budget_bytes) {
   held_shifted = decoded->held_shifted;
   held_twice_passed_seconds = decoded->held_twice_passed_seconds;
   held_damaged_seconds = decoded->held_damaged_seconds;
+  held_damaged_at_end_seconds = decoded->held_damaged_at_end_seconds;
   head_damaged = decoded->head_damaged;
   zeros_from_seconds = decoded->zeros_from_seconds;
   if (decoded->channel_count == 0) return false;

@@ -73,6 +73,7 @@ struct AudioClip {
   bool held_shifted = false;           // a range of its media data put back in place (the same)
   double held_twice_passed_seconds = 0;  // of it, written twice and passed over (the same)
   double held_damaged_seconds = 0;     // of it, left undecodable (the same)
+  double held_damaged_at_end_seconds = 0;  // of that, at the end of its stream (the same)
   bool head_damaged = false;           // its container's head is written over (the same)
   double zeros_from_seconds = -1;      // its sound turns to zeros to the end from here (the same)
   double damaged_seconds = 0;          // of the windows of damaged samples SetSamples found

@@ -16,6 +16,7 @@
 #include "engine/audio/DroppedFrames.h"
 #include "engine/audio/JobMemory.h"
 #include "engine/audio/JobMessages.h"
+#include "engine/audio/SilenceAtEnd.h"
 #include "engine/audiodata/DecodeLimits.h"
 #include "engine/audiodata/HeldAudio.h"
 #include "engine/workers/OpenFileAllowance.h"
@@ -36,6 +37,9 @@ constexpr char kHelperName[] = "partivox-decode";
 // more start before the file is refused.
 constexpr int kHelperStarts = 2;
 constexpr int kRefusals[] = {EAGAIN, ENOMEM};
+// What the silence for damage that ends a stream may pass its reckoning by: the frames a
+// decoder drops where its sound resumes.
+constexpr double kEndSlackSeconds = 0.2;
 
 // QProcess tells a start that failed as "<the call>: <its error's text>", the fork's or the
 // exec's; the system refuses a process with EAGAIN (a limit on processes) or ENOMEM.
@@ -100,6 +104,7 @@ void Audio::LoadWithPlatformDecoder(const AnnouncedAudio& announced, const Audio
   platform_shifted_ = clip.held_shifted;
   platform_twice_passed_ = clip.held_twice_passed_seconds;
   platform_damaged_ = clip.held_damaged_seconds;
+  platform_damaged_at_end_ = clip.held_damaged_at_end_seconds;
   StartPlatformDecoder(announced.length_unwritten);
 }
 
@@ -325,6 +330,13 @@ void Audio::KeepWhatWasDecoded() {
                              double(decoded) / kTargetRate, platform_held_seconds_,
                              platform_dropped_, stream_->placed());
     placed += put.frames;
+    // Damage that ends the stream: silence for it, up to the length the container holds.
+    const std::int64_t before_end = std::int64_t(job_->samples.size()) / decoder_channels_;
+    const std::int64_t at_end = SilenceToTheLengthHeld(
+        job_->samples, decoder_channels_, kTargetRate, platform_held_seconds_,
+        platform_damaged_at_end_ + kEndSlackSeconds * (platform_damaged_at_end_ > 0), PlatformSampleLimit());
+    if (at_end > 0 && placed == 0) first_placed_at = before_end;
+    placed += at_end;
     if (!platform_dropped_.empty() && placed > 0) {
       // Put back or placed, or decoded as silence: the damage begins at the first of them.
       const auto first_dropped = std::int64_t(std::llround(platform_dropped_.front().first * kTargetRate));

@@ -100,6 +100,7 @@ struct DecodedAudio {
   bool held_shifted = false;
   double held_twice_passed_seconds = 0;
   double held_damaged_seconds = 0;
+  double held_damaged_at_end_seconds = 0;  // ContainerLength::damaged_at_end_seconds
   // A file whose head was written over, though its body carries the container its extension
   // names (ContainerTraces): damage, should the other decoder not read it.
   bool head_damaged = false;

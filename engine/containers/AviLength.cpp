@@ -1,9 +1,11 @@
 #include "engine/containers/AviLength.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "engine/containers/AviSilentChunks.h"
 #include "engine/containers/FileTail.h"
 
 namespace decodekit {
@@ -34,6 +36,21 @@ constexpr std::uint32_t kUnwrittenLength = 1u << 30;
 // silence.
 constexpr std::uint16_t kPcm = 1;
 constexpr std::uint16_t kFloat = 3;
+// The longest text of pieces the platform decoder's helper takes as one argument (the system's
+// bound is 128 KiB); a stream of more chunks than fit reads without the stretches.
+constexpr std::size_t kLongestPiecesText = 96 * 1024;
+// A chunk's header and a piece's text for it and its zeros, at the most.
+constexpr std::size_t kPiecesTextPerChunk = 40;
+// The least share of the chunks' bytes the sound may hold for what a stretch held to be
+// reckoned from its bytes, where the chunks are counted.
+constexpr double kLeastSoundShare = 0.2;
+// How far the rate a sound stream's chunks hold may stand from its format's average.
+constexpr double kRateDiffers = 0.2;
+// The most bytes of the stretches' own chunks held for the platform decoder's helper (which
+// takes a run of 64 MiB at the most), all told.
+constexpr std::uint64_t kMostOwnBytes = 48 << 20;
+// The most bytes the chunks standing for damaged stretches take past them, all told.
+constexpr std::uint64_t kMostSpareBytes = 16 << 20;
 
 std::uint32_t Little(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
@@ -56,7 +73,17 @@ struct Sound {
   bool length_unwritten = false;  // the placeholders of a file written to a pipe
   bool zeros_are_silence = false;  // linear samples, whose zeros are silence
   std::uint32_t block_align = 0;
+  std::uint32_t bytes_per_second = 0;  // the format's average
+  std::uint8_t silence = 0;  // the byte whose runs are silence
 };
+
+// A stream format's samples are unsigned bytes, whose silence is 0x80.
+bool UnsignedBytes(const std::uint8_t* format, std::uint32_t bytes) {
+  if (bytes < 16) return false;
+  const std::uint16_t tag = std::uint16_t(format[0] | format[1] << 8);
+  const std::uint16_t bits = std::uint16_t(format[14] | format[15] << 8);
+  return tag == kPcm && bits == 8;
+}
 
 // A stream format's samples are linear and whole bytes of 16 bits or more.
 bool ZerosAreSilence(const std::uint8_t* format, std::uint32_t bytes) {
@@ -98,6 +125,8 @@ Sound SoundOf(const std::vector<std::uint8_t>& headers) {
           ours = false;
           sound.zeros_are_silence = ZerosAreSilence(c + kChunkHeader, bytes);
           sound.block_align = std::uint32_t(c[kChunkHeader + 12] | c[kChunkHeader + 13] << 8);
+          sound.bytes_per_second = Little(c + kChunkHeader + 8);
+          sound.silence = UnsignedBytes(c + kChunkHeader, bytes) ? 0x80 : 0;
         }
         in += kChunkHeader + bytes + (bytes & 1);
       }
@@ -123,6 +152,7 @@ class Walk {
           !(Is(h + 8, "AVI ") || Is(h + 8, "AVIX")))
         break;
       if (at == 0) riff_unwritten_ = Little(h + 4) == kUnwrittenSize;
+      if (at == 0) riff_end_ = kChunkHeader + std::uint64_t(Little(h + 4));
       const std::uint64_t end = at + kChunkHeader + Little(h + 4);
       WalkList(at + kListHeader, std::min(end, size_), end > size_);
       if (end >= size_ || cut_) break;
@@ -152,6 +182,11 @@ class Walk {
         length.resumed = WithStretchesAsSound();
         length.shifted = !length.resumed.empty();
         length.damaged_seconds = stretched_units_ * sound_.unit_seconds;
+      } else if (length.repeated_seconds <= 0 && TimeStretches(length)) {
+        // Each stretch holds silence for its sound: the decoder's times jump over it, and
+        // silence stands there.
+        length.pauses_timed = true;
+        length.shifted = true;
       } else {
         length.resumed = WithStretchesLeftOut(size_, damaged_);
         // Written to a pipe, no length names what the stretches held: of PCM alone, their
@@ -179,6 +214,176 @@ class Walk {
       if (end - from > kChunkHeader)
         units += double((end - from - kChunkHeader) / sound_.block_align);
     return std::max(0.0, units - counted_in_stretches_);
+  }
+
+  // Each damaged stretch made chunks of silence for the sound it held, where they are few
+  // enough to hand on; the damage that ends the movie list, which no chunk follows, is told for
+  // silence after the decode. What each held is reckoned from its bytes by the share the sound
+  // has of the chunks walked; where the header names the sound's length, what the chunks kept
+  // fall short of it is shared out among the stretches by those reckonings.
+  bool TimeStretches(ContainerLength& length) {
+    if (sound_chunks_ == 0 || walked_bytes_ <= 0) return false;
+    // With no length named, a stretch written twice is not told from a damaged one but by the
+    // zeros a download leaves.
+    if (sound_.whole_seconds < 0 &&
+        !std::all_of(damaged_.begin(), damaged_.end(), [this](const auto& stretch) {
+          return HoldsZeros(stretch.first, stretch.second);
+        }))
+      return false;
+    const double sound_share = sound_bytes_ / walked_bytes_;
+    const double chunk_bytes = sound_bytes_ / double(sound_chunks_);  // its header included
+    const bool index_there = IndexThere();
+    const bool index_damaged = index_there && IndexDamaged();
+    // The last whole chunk before each stretch is read as it is, where a whole index or its
+    // bytes time it: what damage left of its music plays, what it took is silence. A frame a
+    // chunk counted without an index loses its time with it.
+    Stretches damaged = damaged_;
+    const bool keep_last = (index_there && !index_damaged) || sound_.sample_size > 0;
+    for (std::size_t i = 0; keep_last && i < damaged.size() && i < lost_at_.size(); ++i)
+      if (lost_at_[i] < damaged[i].second && (damaged[i].second - lost_at_[i]) % 2 == 0)
+        damaged[i].first = std::max(damaged[i].first, lost_at_[i]);
+    const bool damaged_at_end =
+        index_at_ <= size_ && index_at_ > walked_to_ && walked_to_ >= damaged.back().second;
+    if (damaged_at_end) damaged.emplace_back(walked_to_, index_at_);
+    std::vector<double> units;
+    double reckoned = 0;
+    for (const auto& [from, end] : damaged) {
+      const double sound = double(end - from) * sound_share;
+      const double chunks = sound / chunk_bytes;
+      units.push_back(sound_.sample_size > 0
+                          ? std::max(0.0, sound - chunks * kChunkHeader) / sound_.sample_size
+                          : chunks);
+      reckoned += units.back();
+    }
+    double kept = held_units_;
+    for (std::size_t i = 0; i < damaged_.size(); ++i)
+      if (damaged[i].first == damaged_[i].first) kept -= i < stretch_last_units_.size() ? stretch_last_units_[i] : 0;
+    if (sound_.whole_seconds > 0 && reckoned > 0) {
+      const double missing = sound_.whole_seconds / sound_.unit_seconds - kept;
+      if (missing <= 0) return false;
+      for (double& each : units) each *= missing / reckoned;
+    }
+    std::vector<SilentStretch> stretches;
+    double at_end_seconds = 0;
+    std::size_t chunks = 0;
+    std::uint64_t own_bytes = 0;
+    for (std::size_t i = 0; i < damaged.size(); ++i) {
+      const auto count = std::uint64_t(std::llround(units[i]));
+      if (damaged_at_end && i + 1 == damaged.size()) {
+        // No more than its bytes could hold as chunks.
+        const std::uint64_t bytes = damaged[i].second - damaged[i].first;
+        const std::uint64_t most = sound_.sample_size > 0 ? bytes / sound_.sample_size : bytes / kChunkHeader;
+        at_end_seconds = double(std::min(most, count)) * sound_.unit_seconds;
+        continue;
+      }
+      stretches.push_back({damaged[i].first, damaged[i].second, count});
+      chunks += sound_.sample_size > 0 ? 2 : std::size_t(count);
+      own_bytes += damaged[i].second - damaged[i].first;
+      if (chunks > kLongestPiecesText / kPiecesTextPerChunk || own_bytes > kMostOwnBytes)
+        return false;
+    }
+    SoundChunkForm form;
+    form.id[0] = std::uint8_t('0' + sound_.stream / 10);
+    form.id[1] = std::uint8_t('0' + sound_.stream % 10);
+    form.sample_size = sound_.sample_size;
+    form.chunk_bytes = std::uint64_t(std::llround(chunk_bytes)) - kChunkHeader;
+    form.silence = sound_.silence;
+    // Without its index the platform decoder may time a frame a chunk by the bytes at the
+    // format's average rate: where that is not the rate the chunks hold, the stretches are left
+    // out instead.
+    const double rate_held =
+        (sound_bytes_ - double(sound_chunks_ * kChunkHeader)) / (double(sound_chunks_) * sound_.unit_seconds);
+    if ((index_damaged || !index_there) && sound_.sample_size == 0 && sound_.bytes_per_second > 0 &&
+        std::abs(rate_held / sound_.bytes_per_second - 1) > kRateDiffers)
+      return false;
+    // Counted a frame a chunk beside pictures many times its bytes, the frames a stretch held
+    // are no more than a guess: left out, the frames before and after it join.
+    if ((index_damaged || !index_there) && sound_.sample_size == 0 && sound_share < kLeastSoundShare)
+      return false;
+    // Bytes gone from the middle leave the file short of the size its RIFF list declares.
+    const std::uint64_t spare =
+        riff_unwritten_ || riff_end_ <= size_ ? 0 : std::min(riff_end_ - size_, kMostSpareBytes);
+    // A whole index times every chunk, those damage reached included: the file is read as it
+    // is, and what damage took is silence where the decoder's times jump.
+    ResumedStream stream = index_there && !index_damaged
+                               ? ResumedStream{{0, size_, {}}}
+                               : WithStretchesSilentChunks(size_, stretches, form, spare);
+    if (stream.empty()) return false;
+    double lost = at_end_seconds / sound_.unit_seconds;
+    for (const SilentStretch& stretch : stretches) lost += double(stretch.units);
+    // A damaged index would time the chunks by entries lost: passed over, the platform decoder
+    // counts the chunks themselves.
+    if (index_damaged) {
+      std::vector<std::uint8_t> junk = {'J', 'U', 'N', 'K'};
+      const std::vector<std::uint8_t> size = file_.ReadBytes(index_at_ + 4, 4);
+      junk.insert(junk.end(), size.begin(), size.end());
+      ResumedStream passed = WithBytesReplaced(stream, {{index_at_, junk}});
+      if (passed.empty()) return false;
+      stream = std::move(passed);
+    }
+    length.resumed = std::move(stream);
+    length.damaged_seconds = lost * sound_.unit_seconds;
+    length.damaged_at_end_seconds = at_end_seconds;
+    if (sound_.whole_seconds < 0) length.held_seconds = (kept + lost) * sound_.unit_seconds;
+    return true;
+  }
+
+  // A run of zeros no chunk of sound or pictures holds lies in from..end.
+  bool HoldsZeros(std::uint64_t from, std::uint64_t end) const {
+    constexpr std::size_t kRun = 512;
+    std::size_t run = 0;
+    for (std::uint64_t base = from; base < end; base += kWindow) {
+      const std::vector<std::uint8_t> window =
+          file_.ReadBytes(base, std::size_t(std::min<std::uint64_t>(kWindow, end - base)));
+      for (const std::uint8_t byte : window) {
+        run = byte == 0 ? run + 1 : 0;
+        if (run >= kRun) return true;
+      }
+    }
+    return false;
+  }
+
+  // An index stands after the first movie list (idx1). Damaged, it names a chunk no stream
+  // has, or one outside the file, in an entry damage reached; or, outside the damaged
+  // stretches, a chunk that does not stand where it says (bytes went missing before it). Its
+  // offsets count from the movie list's form type, or from the file's start.
+  bool IndexThere() const {
+    std::uint8_t h[kChunkHeader];
+    return index_at_ > 0 && file_.Read(index_at_, h, sizeof h) == sizeof h && Is(h, "idx1");
+  }
+  bool IndexDamaged() {
+    std::uint8_t h[kChunkHeader];
+    if (!IndexThere() || file_.Read(index_at_, h, sizeof h) != sizeof h) return false;
+    constexpr std::size_t kEntry = 16;
+    const std::uint64_t end = std::min(size_, index_at_ + kChunkHeader + Little(h + 4));
+    for (std::uint64_t base = index_at_ + kChunkHeader; base < end; base += kWindow) {
+      const std::vector<std::uint8_t> window =
+          file_.ReadBytes(base, std::size_t(std::min<std::uint64_t>(kWindow, end - base)));
+      for (std::size_t i = 0; i + kEntry <= window.size(); i += kEntry) {
+        const std::uint8_t* e = &window[i];
+        const std::uint64_t offset = Little(e + 8), bytes = Little(e + 12);
+        if (!Known(e) || offset == 0 || offset + bytes > size_) return true;
+        if (!ChunkStandsAt(e, offset)) return true;
+      }
+    }
+    return false;
+  }
+
+  // The index entry's chunk stands where its offset says, or where damage reached. The first
+  // entry tells where the offsets count from.
+  bool ChunkStandsAt(const std::uint8_t* entry, std::uint64_t offset) {
+    const auto stands = [&](std::uint64_t at) {
+      for (const auto& [from, end] : damaged_)
+        if (at >= from && at < end) return true;
+      if (at >= walked_to_ && at < index_at_) return true;  // the damage that ends the list
+      std::uint8_t h[4];
+      return file_.Read(at, h, sizeof h) == sizeof h && std::memcmp(h, entry, 4) == 0;
+    };
+    if (!index_base_known_) {
+      index_base_known_ = true;
+      index_from_file_start_ = !stands(movie_form_at_ + offset) && stands(offset);
+    }
+    return stands(index_from_file_start_ ? offset : movie_form_at_ + offset);
   }
 
   // The file with each damaged stretch made one chunk of the sound stream, of the whole frames
@@ -222,6 +427,10 @@ class Walk {
       } else if (Is(h, "LIST") && Is(h + 8, "movi")) {
         const std::uint64_t movi_end = at + kChunkHeader + std::uint64_t(size);
         movie_unwritten_ = size == kUnwrittenSize;
+        if (index_at_ == 0) {
+          index_at_ = movi_end + (movi_end & 1);
+          movie_form_at_ = at + kChunkHeader;
+        }
         WalkMovie(at + kListHeader, std::min(movi_end, size_), movi_end > size_ || runs_past);
         if (cut_) return;
       }
@@ -286,12 +495,17 @@ class Walk {
         continue;
       }
       in_step_ = true;
+      walked_bytes_ += double(kChunkHeader + size);
       last_chunk_ = at;
       units_before_last_chunk_ = held_units_;
       if (h[0] == std::uint8_t(sound_id[0]) && h[1] == std::uint8_t(sound_id[1]) && h[2] == 'w' &&
-          h[3] == 'b')
+          h[3] == 'b') {
         held_units_ += sound_.sample_size > 0 ? double(size) / sound_.sample_size : 1.0;
+        sound_bytes_ += double(kChunkHeader + size);
+        ++sound_chunks_;
+      }
       at = chunk_end + (size & 1);
+      walked_to_ = at;
     }
     // A header cut short at the file's end.
     if (runs_past && at < end && in_step_) cut_ = true;
@@ -307,6 +521,8 @@ class Walk {
     if (damaged_.empty()) damaged_from_units_ = from < at ? units_before_last_chunk_ : held_units_;
     if (damaged_.empty() || damaged_.back().second <= from) {
       damaged_.emplace_back(from, next);
+      lost_at_.push_back(at);
+      stretch_last_units_.push_back(from < at ? held_units_ - units_before_last_chunk_ : 0);
       if (from < at) counted_in_stretches_ += held_units_ - units_before_last_chunk_;
     }
     last_chunk_ = next;
@@ -350,7 +566,18 @@ class Walk {
   Stretches damaged_;
   double stretched_units_ = 0;  // the units the damaged stretches read as sound hold
   double counted_in_stretches_ = 0;  // the units of whole chunks the stretches begin with
+  std::vector<std::uint64_t> lost_at_;  // where the walk lost its place in each stretch
+  std::vector<double> stretch_last_units_;  // the units of the whole chunk each begins with
+  double walked_bytes_ = 0;  // of the chunks walked, headers included
+  double sound_bytes_ = 0;   // of those, the sound stream's
+  std::uint64_t sound_chunks_ = 0;
+  std::uint64_t walked_to_ = 0;  // where the last chunk walked ends
+  std::uint64_t index_at_ = 0;
+  std::uint64_t movie_form_at_ = 0;  // of the first movie list: its "movi"
+  bool index_base_known_ = false;
+  bool index_from_file_start_ = false;  // where the first movie list ends, and an index may stand
   bool riff_unwritten_ = false;
+  std::uint64_t riff_end_ = 0;  // of the file's own RIFF list, as its size declares
   bool movie_unwritten_ = false;  // the movie list's size too
   bool in_step_ = false;
   bool cut_ = false;

@@ -52,6 +52,10 @@ struct ContainerLength {
   bool shifted = false;
   double twice_passed_seconds = 0;
   double damaged_seconds = 0;
+  // Of those, the seconds of damage that ends the sound stream, which no decoded sound follows
+  // for silence to be placed before: silence stands for them after the decode, to the length
+  // held.
+  double damaged_at_end_seconds = 0;
   // Byte ranges of the file the decoder does not read on to (a chained Ogg file's link that
   // opens a stream of a serial met before), each to be decoded in turn after the file.
   Stretches apart_links;

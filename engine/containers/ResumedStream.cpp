@@ -77,9 +77,16 @@ std::string PiecesText(const ResumedStream& stream) {
       text += std::to_string(piece.from) + '-' + std::to_string(piece.to);
       continue;
     }
+    const std::uint8_t first = piece.bytes.front();
     if (piece.bytes.size() > 16 &&
-        std::all_of(piece.bytes.begin(), piece.bytes.end(), [](std::uint8_t b) { return b == 0; })) {
-      text += 'Z' + std::to_string(piece.bytes.size());
+        std::all_of(piece.bytes.begin(), piece.bytes.end(), [first](std::uint8_t b) { return b == first; })) {
+      if (first == 0) {
+        text += 'Z' + std::to_string(piece.bytes.size());
+      } else {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", first);
+        text += 'F' + std::string(hex) + std::to_string(piece.bytes.size());
+      }
       continue;
     }
     text += '=';

@@ -40,8 +40,8 @@ struct BytesAt {
 ResumedStream WithBytesReplaced(const ResumedStream& stream, const std::vector<BytesAt>& replaced);
 
 // The stream as the platform decoder's helper takes it: "FROM-TO" for the file's bytes,
-// "=HEX" for bytes of its own and "ZCOUNT" for a run of zeros longer than a box header,
-// joined by commas.
+// "=HEX" for bytes of its own, "ZCOUNT" for a run of zeros longer than a box header and
+// "FHHCOUNT" for a run as long of the byte of hex HH, joined by commas.
 std::string PiecesText(const ResumedStream& stream);
 
 }  // namespace decodekit

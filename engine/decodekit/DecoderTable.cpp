@@ -198,6 +198,7 @@ void Measure(DecodedAudio* out, const ByteSource& file, std::uint64_t at = 0) {
   out->held_shifted = length.shifted;
   out->held_twice_passed_seconds = length.twice_passed_seconds;
   out->held_damaged_seconds = length.damaged_seconds;
+  out->held_damaged_at_end_seconds = length.damaged_at_end_seconds;
   // Read whole by the platform decoder, which tells nothing of zeros where its sound should be.
   PcmSound sound;
   if (!length.cut &&

@@ -176,6 +176,19 @@ inline std::vector<char> PiecesZeroed(std::vector<char> bytes, double part, std:
   return bytes;
 }
 
+// The 16 KiB piece of that number zeroed; every third whole one from the third on.
+inline std::vector<char> PieceZeroed(std::vector<char> bytes, std::size_t piece) {
+  const std::size_t from = std::min(piece * kPiece, bytes.size());
+  std::fill(bytes.begin() + std::ptrdiff_t(from),
+            bytes.begin() + std::ptrdiff_t(std::min(from + kPiece, bytes.size())), char(0));
+  return bytes;
+}
+inline std::vector<char> EveryThirdPieceZeroed(std::vector<char> bytes) {
+  for (std::size_t piece = 2; (piece + 1) * kPiece <= bytes.size(); piece += 3)
+    bytes = PieceZeroed(std::move(bytes), piece);
+  return bytes;
+}
+
 // Cut at part, and a proxy's page after the cut in place of the rest.
 inline std::vector<char> CutWithErrorPage(const std::vector<char>& bytes, double part) {
   std::string page =

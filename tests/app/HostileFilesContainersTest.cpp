@@ -522,7 +522,9 @@ TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
       {"12 s flv with 16 KiB at half written twice.flv", WrittenTwice(long_flv, 16384), 11.5},
       {"12 s avi with 16 KiB missing at half.avi", Missing(long_avi, 16384), 11.5},
       {"12 s avi with 16 KiB at half written twice.avi", WrittenTwice(long_avi, 16384), 11.5},
-      {"12 s video avi with 16 KiB missing at half.avi", Missing(long_avi_video, 16384), 11},
+      // What the bytes missing held, reckoned by the sound's share of the bytes, stands as
+      // silence.
+      {"12 s video avi with 16 KiB missing at half.avi", Missing(long_avi_video, 16384), 11, true},
       {"12 s video avi with 16 KiB at half written twice.avi",
        WrittenTwice(long_avi_video, 16384), 11.5},
   };

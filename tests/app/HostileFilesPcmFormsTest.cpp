@@ -11,19 +11,6 @@ using namespace hostilefiles_containers;
 
 namespace {
 
-std::vector<char> PieceZeroed(std::vector<char> bytes, std::size_t piece) {
-  const std::size_t from = std::min(piece * kPiece, bytes.size());
-  std::fill(bytes.begin() + std::ptrdiff_t(from),
-            bytes.begin() + std::ptrdiff_t(std::min(from + kPiece, bytes.size())), char(0));
-  return bytes;
-}
-
-std::vector<char> EveryThirdPieceZeroed(std::vector<char> bytes) {
-  for (std::size_t piece = 2; (piece + 1) * kPiece <= bytes.size(); piece += 3)
-    bytes = PieceZeroed(std::move(bytes), piece);
-  return bytes;
-}
-
 std::vector<char> ZeroedFrom(std::vector<char> bytes, std::size_t piece) {
   std::fill(bytes.begin() + std::ptrdiff_t(std::min(piece * kPiece, bytes.size())), bytes.end(),
             char(0));

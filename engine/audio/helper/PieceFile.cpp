@@ -17,11 +17,13 @@ bool ReadPieces(const QString& text, std::vector<FilePiece>& pieces) {
     FilePiece piece;
     // A run of zeros, which a long one's text would not fit on a command line as bytes.
     constexpr qint64 kMostZeros = qint64(64) << 20;
-    if (part.startsWith('Z')) {
-      bool ok = false;
-      const qint64 count = part.mid(1).toLongLong(&ok);
-      if (!ok || count <= 0 || count > kMostZeros) return false;
-      piece.bytes = QByteArray(int(count), '\0');
+    if (part.startsWith('Z') || part.startsWith('F')) {
+      const bool filled = part.startsWith('F');
+      bool ok = false, byte_ok = !filled;
+      const int byte = filled ? part.mid(1, 2).toInt(&byte_ok, 16) : 0;
+      const qint64 count = part.mid(filled ? 3 : 1).toLongLong(&ok);
+      if (!ok || !byte_ok || count <= 0 || count > kMostZeros) return false;
+      piece.bytes = QByteArray(int(count), char(byte));
     } else if (part.startsWith('=')) {
       const QByteArray hex = part.mid(1).toLatin1();
       piece.bytes = QByteArray::fromHex(hex);

@@ -12,8 +12,8 @@ struct FilePiece {
   QByteArray bytes;
 };
 
-// The pieces of "FROM-TO", "=HEX" and "ZCOUNT" (that many zeros) joined by commas; false where
-// the text is not that.
+// The pieces of "FROM-TO", "=HEX", "ZCOUNT" (that many zeros) and "FHHCOUNT" (that many of the
+// byte of hex HH) joined by commas; false where the text is not that.
 bool ReadPieces(const QString& text, std::vector<FilePiece>& pieces);
 
 class PieceFile : public QIODevice {

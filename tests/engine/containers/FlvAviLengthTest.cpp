@@ -38,13 +38,15 @@ struct Form {
   bool flv;
   bool piped = false;     // written to a pipe: its sizes are placeholders
   bool pcm_alone = false;  // sound alone, 16-bit: a damaged stretch is read as its samples
+  bool silent_chunks = false;  // compressed, its length named: a damaged stretch holds silence
 };
 
 const Form kForms[] = {
     {"sound.flv", {"-map", "0:a", "-c:a", "libmp3lame", "-b:a", "128k"}, true},
     {"video.flv", {"-map", "1:v", "-map", "0:a", "-c:v", "flv1", "-c:a", "libmp3lame"}, true},
     {"pcm.avi", {"-map", "0:a", "-c:a", "pcm_s16le"}, false, false, true},
-    {"video.avi", {"-map", "1:v", "-map", "0:a", "-c:v", "mpeg4", "-c:a", "libmp3lame"}, false},
+    {"video.avi", {"-map", "1:v", "-map", "0:a", "-c:v", "mpeg4", "-c:a", "libmp3lame"}, false,
+     false, false, true},
     {"piped pcm.avi", {"-map", "0:a", "-c:a", "pcm_s16le", "-f", "avi"}, false, true, true},
     // Unsigned 8-bit samples: zeros are no silence in them.
     {"piped 8-bit.avi", {"-map", "0:a", "-c:a", "pcm_u8", "-f", "avi"}, false, true},
@@ -148,18 +150,26 @@ TEST_F(FlvAviLength, SoundIsHeldPastDamageAndOnlyACutOrAStoppedDownloadIsCalledC
       }
       EXPECT_EQ(length.whole_seconds, -1);
       // The stream read on leaves out the damaged stretch about half, and only that; PCM alone
-      // holds it as one chunk of its samples, unless what follows is known to be twice there.
+      // holds it as one chunk of its samples, unless what follows is known to be twice there;
+      // other sound holds chunks of silence there, for the sound the stretch held.
       const decodekit::ResumedStream& pieces = length.resumed;
       const bool as_samples = form.pcm_alone && (form.piped || c.bytes.size() <= whole.size());
-      ASSERT_EQ(pieces.size(), as_samples ? 4u : 2u);
-      const decodekit::StreamPiece& after = pieces.back();
+      const bool as_silence = form.silent_chunks && c.bytes.size() <= whole.size();
+      std::vector<const decodekit::StreamPiece*> of_the_file;
+      for (const decodekit::StreamPiece& p : pieces)
+        if (p.bytes.empty()) of_the_file.push_back(&p);
+      if (!as_silence) {
+        ASSERT_EQ(pieces.size(), as_samples ? 4u : 2u);
+      }
+      ASSERT_GE(of_the_file.size(), 2u);
+      const decodekit::StreamPiece& after = as_silence ? *of_the_file[1] : pieces.back();
       EXPECT_EQ(pieces[0].from, 0u);
       EXPECT_LT(pieces[0].to, half);
       EXPECT_GE(after.from, half);
       EXPECT_LT(after.from - pieces[0].to, 3 * 16384u);
-      EXPECT_EQ(after.to, c.bytes.size());
-      EXPECT_EQ(length.pauses_timed, form.flv);
-      EXPECT_EQ(length.shifted, as_samples);
+      EXPECT_EQ(pieces.back().to, c.bytes.size());
+      EXPECT_EQ(length.pauses_timed, form.flv || as_silence);
+      EXPECT_EQ(length.shifted, as_samples || as_silence);
       if (as_samples) {
         const decodekit::StreamPiece& header = pieces[1];
         const decodekit::StreamPiece& samples = pieces[2];

@@ -1,0 +1,71 @@
+// AVI files of compressed sound, alone and beside pictures, damaged in their middle as
+// downloads leave them: the platform decoder reads on past each damaged stretch with the music
+// after it at its own time, the stretch as silence, the song's length kept, and the loss told.
+#include <QProcess>
+
+#include "HostileFilesContainerDamage.h"
+
+using namespace hostilefiles_containers;
+
+TEST_F(HostileFiles, AviDamagedInItsMiddleKeepsTheTimeOfItsMusic) {
+  const QStringList tone = {"-f", "lavfi", "-i", "sine=f=440:d=12", "-ac", "2"};
+  const QStringList pictures = {"-f", "lavfi", "-i", "testsrc=d=12:s=160x120:r=25", "-map", "1:v",
+                                "-map", "0:a"};
+  const auto ffmpeg = [this](const QString& name, const QStringList& arguments) {
+    QProcess tool;
+    tool.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments + QStringList{In(name)});
+    EXPECT_TRUE(tool.waitForStarted(kToolBoundMs)) << "ffmpeg is not installed (scripts/install-deps.sh)";
+    EXPECT_TRUE(tool.waitForFinished(kToolBoundMs) && tool.exitCode() == 0) << name.toStdString();
+    return ReadFile(In(name));
+  };
+  ffmpeg("tone.wav", tone);
+  // GStreamer's avimux, JPEG pictures beside PCM.
+  const auto gst_pictures_pcm = [this](const QString& name) {
+    QProcess gst;
+    gst.start("gst-launch-1.0",
+              {"-q", "avimux", "name=m", "!", "filesink", "location=" + In(name), "videotestsrc",
+               "num-buffers=300", "!", "video/x-raw,width=160,height=120,framerate=25/1", "!",
+               "jpegenc", "!", "m.", "filesrc", "location=" + In("tone.wav"), "!", "wavparse",
+               "!", "audioconvert", "!", "m."});
+    EXPECT_TRUE(gst.waitForStarted(kToolBoundMs))
+        << "gst-launch-1.0 is not installed (scripts/install-deps.sh)";
+    EXPECT_TRUE(gst.waitForFinished(kToolBoundMs) && gst.exitCode() == 0) << name.toStdString();
+    return ReadFile(In(name));
+  };
+  const struct {
+    const char* name;
+    std::vector<char> whole;
+  } forms[] = {
+      // A frame a chunk, counted by the stream header's scale and rate.
+      {"mp3.avi", ffmpeg("mp3.avi", tone + QStringList{"-c:a", "libmp3lame", "-b:a", "192k"})},
+      {"ac3.avi", ffmpeg("ac3.avi", tone + QStringList{"-c:a", "ac3"})},
+      {"mp2.avi", ffmpeg("mp2.avi", tone + QStringList{"-c:a", "mp2"})},
+      // Blocks of a constant size, counted by their bytes.
+      {"ima.avi", ffmpeg("ima.avi", tone + QStringList{"-c:a", "adpcm_ima_wav"})},
+      {"8-bit.avi", ffmpeg("8-bit.avi", tone + QStringList{"-c:a", "pcm_u8"})},
+      {"h264 ac3.avi",
+       ffmpeg("h264 ac3.avi", tone + pictures +
+                                  QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "ac3"})},
+      {"gstreamer jpeg pcm.avi", gst_pictures_pcm("gstreamer jpeg pcm.avi")},
+  };
+  const struct {
+    const char* name;
+    std::vector<char> (*damage)(std::vector<char>);
+  } damages[] = {
+      {"one piece zeroed", [](std::vector<char> b) { return PieceZeroed(std::move(b), 5); }},
+      {"every third piece zeroed", EveryThirdPieceZeroed},
+  };
+  for (const auto& form : forms) {
+    ASSERT_FALSE(form.whole.empty()) << form.name;
+    for (const auto& damage : damages) {
+      const std::string name = std::string(damage.name) + ", " + form.name;
+      Outcome length;
+      ASSERT_NO_FATAL_FAILURE(
+          MeasureCase(name.c_str(), damage.damage(form.whole), 1, kDamagedSomewhere, length));
+      const QStringList lengths = length.out.filter("AUDIO_LENGTH=");
+      ASSERT_EQ(lengths.size(), 1) << name << ": " << length.out.join('\n').toStdString();
+      const double read = QString(lengths[0]).remove("AUDIO_LENGTH=").remove(" ms").toDouble() / 1000;
+      EXPECT_NEAR(read, 12, 0.2) << name << ": " << length.out.join('\n').toStdString();
+    }
+  }
+}
