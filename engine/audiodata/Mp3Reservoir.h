@@ -8,9 +8,9 @@
 namespace decodekit {
 
 struct Mp3MainData {
-  bool read = false;   // a layer III frame whose side information is all there
-  int begin = 0;       // main_data_begin: bytes back from the frame's own main data
-  int unspent = 0;     // of the frame's own bytes after its main data ends; < 0 past them
+  bool read = false;  // a layer III frame whose side information is all there
+  int begin = 0;      // main_data_begin: bytes back from the frame's own main data
+  int unspent = 0;    // of the frame's own bytes after its main data ends; < 0 past them
 };
 
 // The frame of bytes bytes at frame, header included.

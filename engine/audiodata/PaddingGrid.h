@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <vector>
 
-
 namespace decodekit {
 
 class PaddingGrid {
@@ -40,7 +39,8 @@ class PaddingGrid {
 
  private:
   void Judge();
-  bool Fits(const std::vector<bool>& before, std::size_t skipped, const std::vector<bool>& after) const;
+  bool Fits(const std::vector<bool>& before, std::size_t skipped,
+            const std::vector<bool>& after) const;
 
   unsigned owed_ = 0;    // of a slot each frame, in 1/period_ of a slot
   unsigned period_ = 0;  // 0: no grid

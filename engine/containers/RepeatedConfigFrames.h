@@ -25,10 +25,10 @@ class RepeatedConfigFrames {
   double LostAtSeconds() const { return lost_at_; }
 
  private:
-  std::size_t since_ = 0;     // frames walked since the last that carried the format
-  bool seen_ = false;         // one that carried it walked
-  std::size_t spacing_ = 0;   // between the last two that carried it
-  std::size_t period_ = 0;    // a spacing seen twice running; 0 before
+  std::size_t since_ = 0;    // frames walked since the last that carried the format
+  bool seen_ = false;        // one that carried it walked
+  std::size_t spacing_ = 0;  // between the last two that carried it
+  std::size_t period_ = 0;   // a spacing seen twice running; 0 before
   bool gap_open_ = false;
   std::size_t before_gap_ = 0;  // frames walked since the last that carried it, at the gap
   std::size_t gap_frames_ = 0;
