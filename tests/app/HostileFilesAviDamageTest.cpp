@@ -12,11 +12,7 @@ TEST_F(HostileFiles, AviDamagedInItsMiddleKeepsTheTimeOfItsMusic) {
   const QStringList pictures = {"-f", "lavfi", "-i", "testsrc=d=12:s=160x120:r=25", "-map", "1:v",
                                 "-map", "0:a"};
   const auto ffmpeg = [this](const QString& name, const QStringList& arguments) {
-    QProcess tool;
-    tool.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments + QStringList{In(name)});
-    EXPECT_TRUE(tool.waitForStarted(kToolBoundMs)) << "ffmpeg is not installed (scripts/install-deps.sh)";
-    EXPECT_TRUE(tool.waitForFinished(kToolBoundMs) && tool.exitCode() == 0) << name.toStdString();
-    return ReadFile(In(name));
+    return MadeByFfmpeg(name, arguments);
   };
   ffmpeg("tone.wav", tone);
   // GStreamer's avimux, JPEG pictures beside PCM.

@@ -15,11 +15,7 @@ using namespace hostilefiles_containers;
 // of its stream); blocks that do not decode are told as damage.
 TEST_F(HostileFiles, AWmaMatroskaOrWebmFileCutOrDamagedIsTold) {
   const auto made_from = [this](const QString& name, const QStringList& arguments) {
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments + QStringList{In(name)});
-    EXPECT_TRUE(ffmpeg.waitForStarted(kToolBoundMs)) << "ffmpeg is not installed (scripts/install-deps.sh)";
-    EXPECT_TRUE(ffmpeg.waitForFinished(kToolBoundMs) && ffmpeg.exitCode() == 0) << name.toStdString();
-    return ReadFile(In(name));
+    return MadeByFfmpeg(name, arguments);
   };
   // From the song, or from the source given (an 8 s tone with a few clusters to lose).
   const auto made = [&](const QString& name, const QStringList& codec, QStringList source = {}) {

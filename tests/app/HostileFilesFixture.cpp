@@ -1,5 +1,7 @@
 #include "HostileFilesFixture.h"
 
+#include "HostileFilesEncoders.h"
+
 namespace hostilefiles {
 
 void Put(std::vector<char>& b, size_t at, uint32_t v, int bytes) {
@@ -203,6 +205,17 @@ PvxdRecord HostileFiles::ValidProject() {
   PvxdRecord record;
   EXPECT_TRUE(ParsePvxdRecord(record, TaggedBytes(bytes.begin(), bytes.end())));
   return record;
+}
+
+std::vector<char> HostileFiles::MadeByFfmpeg(const QString& name,
+                                             const QStringList& arguments) const {
+  QProcess ffmpeg;
+  ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments + QStringList{In(name)});
+  EXPECT_TRUE(ffmpeg.waitForStarted(hostilefiles_encoders::kToolBoundMs))
+      << "ffmpeg is not installed (scripts/install-deps.sh)";
+  EXPECT_TRUE(ffmpeg.waitForFinished(hostilefiles_encoders::kToolBoundMs) && ffmpeg.exitCode() == 0)
+      << name.toStdString();
+  return ReadFile(In(name));
 }
 
 void HostileFiles::MeasureCase(const char* name, const std::vector<char>& bytes, int exit_code,

@@ -129,6 +129,9 @@ class HostileFiles : public ::testing::Test {
   Outcome RunProgramWithBytes(const std::vector<std::string>& args, long file_limit = 0,
                               int hang_s = kHangSeconds, const std::vector<std::string>& wrapper = {});
 
+  // What ffmpeg writes to in/name from the arguments given, read back.
+  std::vector<char> MadeByFfmpeg(const QString& name, const QStringList& arguments) const;
+
   // A case's bytes written to a file of its own and measured by the program ("-l"), which ends
   // with the exit code and reason given (ExpectOutcome); what it said in length.
   void MeasureCase(const char* name, const std::vector<char>& bytes, int exit_code,

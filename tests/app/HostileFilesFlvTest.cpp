@@ -43,11 +43,7 @@ double LengthSeconds(const Outcome& run) {
 
 TEST_F(HostileFiles, AnFlvIsReadWithinWhatItsOwnTagsAndDurationSay) {
   const auto ffmpeg = [this](const QString& name, const QStringList& arguments) {
-    QProcess writer;
-    writer.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments + QStringList{In(name)});
-    EXPECT_TRUE(writer.waitForStarted(kToolBoundMs)) << "ffmpeg is not installed (scripts/install-deps.sh)";
-    EXPECT_TRUE(writer.waitForFinished(kToolBoundMs) && writer.exitCode() == 0) << name.toStdString();
-    return ReadFile(In(name));
+    return MadeByFfmpeg(name, arguments);
   };
   const auto tone = [](double seconds) {
     return QStringList{"-f", "lavfi", "-i", "sine=f=440:d=" + QString::number(seconds)};

@@ -24,11 +24,7 @@ constexpr char kReadOnceFrom1[] =
 
 TEST_F(HostileFiles, AMatroskaRunWrittenTwiceIsReadOnceAndTold) {
   const auto made = [this](const QString& name, const QStringList& arguments) {
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments + QStringList{In(name)});
-    EXPECT_TRUE(ffmpeg.waitForStarted(kToolBoundMs)) << "ffmpeg is not installed (scripts/install-deps.sh)";
-    EXPECT_TRUE(ffmpeg.waitForFinished(kToolBoundMs) && ffmpeg.exitCode() == 0) << name.toStdString();
-    return ReadFile(In(name));
+    return MadeByFfmpeg(name, arguments);
   };
   const QStringList tone = {"-f", "lavfi", "-i", "sine=f=440:d=8", "-ac", "2"};
   const QStringList paused = tone + QStringList{"-af", "asetpts='if(gte(T,4),PTS+3/TB,PTS)'"};

@@ -37,11 +37,7 @@ double SecondsRead(const Outcome& outcome) {
 
 TEST_F(HostileFiles, OggSpeexDamageIsToldWhereItLiesAndTheMusicAfterKeepsItsTime) {
   const auto made = [this](const QString& name, const QStringList& arguments) {
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments + QStringList{In(name)});
-    EXPECT_TRUE(ffmpeg.waitForStarted(kToolBoundMs)) << "ffmpeg is not installed (scripts/install-deps.sh)";
-    EXPECT_TRUE(ffmpeg.waitForFinished(kToolBoundMs) && ffmpeg.exitCode() == 0) << name.toStdString();
-    return ReadFile(In(name));
+    return MadeByFfmpeg(name, arguments);
   };
   const QStringList speex = {"-ac", "1", "-ar", "16000", "-c:a", "libspeex"};
   const auto tone = [](int seconds) {

@@ -7,6 +7,25 @@
 
 using namespace mp4trees;
 
+namespace {
+
+// The stream a resumed walk hands the decoder: each piece's own bytes, or the file's it names.
+Bytes HandedOn(const decodekit::ContainerLength& length, const Bytes& file) {
+  Bytes stream;
+  for (const decodekit::StreamPiece& piece : length.resumed) {
+    EXPECT_LE(piece.to, file.size());
+    if (!piece.bytes.empty()) {
+      stream.insert(stream.end(), piece.bytes.begin(), piece.bytes.end());
+    } else if (piece.from <= piece.to && piece.to <= file.size()) {
+      stream.insert(stream.end(), file.begin() + std::ptrdiff_t(piece.from),
+                    file.begin() + std::ptrdiff_t(piece.to));
+    }
+  }
+  return stream;
+}
+
+}  // namespace
+
 // Fragmented files (-movflags frag_keyframe+empty_moov, and the DASH form with its segment
 // index) hold their samples in runs of fragments: measured the same way. Cut inside a
 // fragment, the fragments after it are unknown, unless the movie's extends box or one index
@@ -228,14 +247,7 @@ TEST(Mp4Length, TheStreamPastALostPlaceHoldsEveryWholeFragmentWhereItStands) {
     SCOPED_TRACE(c.name);
     const decodekit::ContainerLength length = Measure(c.file);
     ASSERT_FALSE(length.resumed.empty());
-    Bytes stream;
-    for (const decodekit::StreamPiece& piece : length.resumed) {
-      ASSERT_LE(piece.to, c.file.size());
-      const Bytes bytes = piece.bytes.empty() ? Bytes(c.file.begin() + std::ptrdiff_t(piece.from),
-                                                      c.file.begin() + std::ptrdiff_t(piece.to))
-                                              : piece.bytes;
-      stream.insert(stream.end(), bytes.begin(), bytes.end());
-    }
+    const Bytes stream = HandedOn(length, c.file);
     ASSERT_EQ(stream.size(), c.file.size());
     EXPECT_TRUE(std::equal(stream.begin() + std::ptrdiff_t(c.found_at), stream.end(),
                            c.file.begin() + std::ptrdiff_t(c.found_at)));
@@ -294,14 +306,7 @@ TEST(Mp4Length, AFragmentDamagedInsideIsPassedOverWithItsMediaDataAndTold) {
     EXPECT_NEAR(length.damaged_seconds, fragment, 1e-6);
     EXPECT_NEAR(length.missing_from_seconds, c.fragment * fragment, 1e-6);
     ASSERT_FALSE(length.resumed.empty());
-    Bytes stream;
-    for (const decodekit::StreamPiece& piece : length.resumed) {
-      ASSERT_LE(piece.to, c.file.size());
-      const Bytes bytes = piece.bytes.empty() ? Bytes(c.file.begin() + std::ptrdiff_t(piece.from),
-                                                      c.file.begin() + std::ptrdiff_t(piece.to))
-                                              : piece.bytes;
-      stream.insert(stream.end(), bytes.begin(), bytes.end());
-    }
+    const Bytes stream = HandedOn(length, c.file);
     ASSERT_EQ(stream.size(), c.file.size());
     // Every byte but the damaged fragment's as it stands; that fragment a free box to the next.
     const std::size_t at = BoxAt(c.file, "moof", c.fragment);

@@ -59,6 +59,25 @@ class Mp3Damage : public ::testing::Test {
     return out;
   }
 
+  // A damaged file and where the decoder must say frames went from it; -1 for nowhere.
+  struct LostAtCase {
+    const char* name;
+    Bytes bytes;
+    double lost_at;  // seconds
+  };
+  void ExpectFramesLostAt(const std::vector<LostAtCase>& cases, double frame_seconds) {
+    for (const LostAtCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      const decodekit::DecodedAudio out = Decode("damaged.mp3", c.bytes);
+      ASSERT_EQ(out.channel_count, kChannels);
+      if (c.lost_at < 0) {
+        EXPECT_EQ(out.frames_lost_at_seconds, -1);
+      } else {
+        EXPECT_NEAR(out.frames_lost_at_seconds, c.lost_at, 2 * frame_seconds);
+      }
+    }
+  }
+
   QTemporaryDir dir_;
   decodekit::DecoderTable kit_;
 };

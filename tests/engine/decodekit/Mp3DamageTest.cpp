@@ -395,12 +395,7 @@ TEST_F(Mp3Damage, ARangeGoneFromTheMiddleLosesFramesWhereTheFrameBeforeIsCutShor
     bytes.insert(bytes.begin() + std::ptrdiff_t(frames[at]), added.begin(), added.end());
     return bytes;
   };
-  struct Case {
-    const char* name;
-    Bytes bytes;
-    double lost_at;  // seconds; -1 for none
-  };
-  const Case cases[] = {
+  const std::vector<LostAtCase> cases = {
       {"39 frames gone from frame 60 (16 KiB)", gone(60, 99), 60 * frame_seconds},
       {"a frame gone from frame 30", gone(30, 31), 30 * frame_seconds},
       {"the whole file", song, -1},
@@ -411,16 +406,7 @@ TEST_F(Mp3Damage, ARangeGoneFromTheMiddleLosesFramesWhereTheFrameBeforeIsCutShor
       {"cut inside its last frame", Bytes(song.begin(), song.begin() + std::ptrdiff_t(frames[100] + 200)), -1},
       {"a VBR file", vbr, -1},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const decodekit::DecodedAudio out = Decode("damaged.mp3", c.bytes);
-    ASSERT_EQ(out.channel_count, kChannels);
-    if (c.lost_at < 0) {
-      EXPECT_EQ(out.frames_lost_at_seconds, -1);
-    } else {
-      EXPECT_NEAR(out.frames_lost_at_seconds, c.lost_at, 2 * frame_seconds);
-    }
-  }
+  ExpectFramesLostAt(cases, frame_seconds);
 }
 
 // A range gone from the middle whose frame before ends whole, the rest of the frame the range
@@ -472,12 +458,7 @@ TEST_F(Mp3Damage, ARangeGoneAfterAWholeFrameLosesFramesWhereThePaddingShiftsAfte
   const Bytes noisy = ReadBytes(dir_.filePath("noisy.mp3"));
   const std::vector<std::size_t> noisy_frames = FrameStarts(noisy);
   ASSERT_GT(noisy_frames.size(), 140u);
-  struct Case {
-    const char* name;
-    Bytes bytes;
-    double lost_at;  // seconds; -1 for none
-  };
-  const Case cases[] = {
+  const std::vector<LostAtCase> cases = {
       {"39 frames gone after frame 59 (16 KiB)", gone(song, frames, 60, 99, 200), 60 * frame_seconds},
       {"20 frames gone after frame 79", gone(song, frames, 80, 100, 80), 80 * frame_seconds},
       {"5 frames gone after frame 29, most of the sixth", gone(song, frames, 30, 35, 300), 30 * frame_seconds},
@@ -490,14 +471,5 @@ TEST_F(Mp3Damage, ARangeGoneAfterAWholeFrameLosesFramesWhereThePaddingShiftsAfte
       {"frames 60 to 98 written twice, on a frame's boundary", twice(60, 99, 0), -1},
       {"39 frames gone at 48 kHz", gone(at48, frames48, 60, 99, 200), -1},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const decodekit::DecodedAudio out = Decode("damaged.mp3", c.bytes);
-    ASSERT_EQ(out.channel_count, kChannels);
-    if (c.lost_at < 0) {
-      EXPECT_EQ(out.frames_lost_at_seconds, -1);
-    } else {
-      EXPECT_NEAR(out.frames_lost_at_seconds, c.lost_at, 2 * frame_seconds);
-    }
-  }
+  ExpectFramesLostAt(cases, frame_seconds);
 }
