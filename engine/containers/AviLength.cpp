@@ -236,11 +236,13 @@ class Walk {
     const bool index_damaged = index_there && IndexDamaged();
     // The last whole chunk before each stretch is read as it is, where a whole index or its
     // bytes time it: what damage left of its music plays, what it took is silence. A frame a
-    // chunk counted without an index loses its time with it.
+    // chunk counted without an index is kept where zeros took its tail (a piece a download
+    // never filled): bytes moved up in its place would play as a frame of noise.
     Stretches damaged = damaged_;
     const bool keep_last = (index_there && !index_damaged) || sound_.sample_size > 0;
-    for (std::size_t i = 0; keep_last && i < damaged.size() && i < lost_at_.size(); ++i)
-      if (lost_at_[i] < damaged[i].second && (damaged[i].second - lost_at_[i]) % 2 == 0)
+    for (std::size_t i = 0; i < damaged.size() && i < lost_at_.size(); ++i)
+      if ((keep_last || ZerosAround(lost_at_[i])) && lost_at_[i] < damaged[i].second &&
+          (damaged[i].second - lost_at_[i]) % 2 == 0)
         damaged[i].first = std::max(damaged[i].first, lost_at_[i]);
     const bool damaged_at_end =
         index_at_ <= size_ && index_at_ > walked_to_ && walked_to_ >= damaged.back().second;
@@ -288,6 +290,7 @@ class Walk {
     form.sample_size = sound_.sample_size;
     form.chunk_bytes = std::uint64_t(std::llround(chunk_bytes)) - kChunkHeader;
     form.silence = sound_.silence;
+    if (sound_.sample_size == 0) form.mp3_header = first_sound_head_;
     // Without its index the platform decoder may time a frame a chunk by the bytes at the
     // format's average rate: where that is not the rate the chunks hold, the stretches are left
     // out instead.
@@ -326,6 +329,16 @@ class Walk {
     length.damaged_at_end_seconds = at_end_seconds;
     if (sound_.whole_seconds < 0) length.held_seconds = (kept + lost) * sound_.unit_seconds;
     return true;
+  }
+
+  // Zeros stand before at and where a chunk's header should: the tail of the chunk before
+  // is zeroed, not bytes from further on.
+  bool ZerosAround(std::uint64_t at) const {
+    constexpr std::uint64_t kBefore = 16;
+    if (at < kBefore) return false;
+    const std::vector<std::uint8_t> bytes = file_.ReadBytes(at - kBefore, kBefore + kChunkHeader);
+    return bytes.size() == kBefore + kChunkHeader &&
+           std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
   }
 
   // A run of zeros no chunk of sound or pictures holds lies in from..end.
@@ -501,6 +514,8 @@ class Walk {
       if (h[0] == std::uint8_t(sound_id[0]) && h[1] == std::uint8_t(sound_id[1]) && h[2] == 'w' &&
           h[3] == 'b') {
         held_units_ += sound_.sample_size > 0 ? double(size) / sound_.sample_size : 1.0;
+        if (first_sound_head_.empty() && size >= 4)
+          first_sound_head_ = file_.ReadBytes(at + kChunkHeader, 4);
         sound_bytes_ += double(kChunkHeader + size);
         ++sound_chunks_;
       }
@@ -571,6 +586,7 @@ class Walk {
   double walked_bytes_ = 0;  // of the chunks walked, headers included
   double sound_bytes_ = 0;   // of those, the sound stream's
   std::uint64_t sound_chunks_ = 0;
+  std::vector<std::uint8_t> first_sound_head_;  // the first bytes of the first sound chunk
   std::uint64_t walked_to_ = 0;  // where the last chunk walked ends
   std::uint64_t index_at_ = 0;
   std::uint64_t movie_form_at_ = 0;  // of the first movie list: its "movi"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/containers/SilentMp3Frame.h"
+
 namespace decodekit {
 
 namespace {
@@ -31,6 +33,22 @@ void Chunk(ResumedStream& stream, const std::uint8_t* id, std::uint64_t length,
 
 const std::uint8_t kJunk[4] = {'J', 'U', 'N', 'K'};
 
+// A chunk of one frame's silence, of length bytes in all: a silent MP3 frame where it fits
+// (its header, then zeros, short as text for the platform decoder's helper), else the bytes
+// of silence.
+void FrameChunk(ResumedStream& stream, const SoundChunkForm& form, std::uint64_t length) {
+  const std::uint64_t bytes = length - kChunkHeader;
+  std::vector<std::uint8_t> frame;
+  if (form.mp3_header.size() == 4)
+    frame = SilentMp3Frame(form.mp3_header.data(), std::size_t(bytes));
+  if (frame.size() < 4) return Chunk(stream, form.id, length, form.silence);
+  Header(stream, form.id, bytes);
+  StreamPiece head;
+  head.bytes.assign(frame.begin(), frame.begin() + 4);
+  stream.push_back(std::move(head));
+  Filled(stream, bytes - 4, 0);
+}
+
 // The chunks standing for one stretch of length bytes, which take up to spare bytes more where
 // the stretch is too short for its units (bytes went missing there).
 void SilentChunks(ResumedStream& stream, std::uint64_t length, std::uint64_t& spare,
@@ -48,7 +66,7 @@ void SilentChunks(ResumedStream& stream, std::uint64_t length, std::uint64_t& sp
     units = chunks;
     if (chunks == 0) return Chunk(stream, kJunk, length);
     if (chunks * each > length) spare -= chunks * each - length;
-    for (std::uint64_t i = 0; i < chunks; ++i) Chunk(stream, form.id, each, form.silence);
+    for (std::uint64_t i = 0; i < chunks; ++i) FrameChunk(stream, form, each);
     if (rest() > 0) Chunk(stream, kJunk, rest());
     return;
   }

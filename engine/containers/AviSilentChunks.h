@@ -28,6 +28,9 @@ struct SoundChunkForm {
   std::uint32_t sample_size = 0;
   std::uint64_t chunk_bytes = 2;
   std::uint8_t silence = 0;  // the byte whose runs are silence (0x80 in unsigned 8-bit samples)
+  // Of MP3, a frame header of the stream: each chunk of a frame then opens with a silent frame,
+  // after which the decoder keeps the next frame, whose bit reservoir it takes from it.
+  std::vector<std::uint8_t> mp3_header;
 };
 
 // The file of file_size bytes with each stretch (rising and apart, of an even length, as chunks

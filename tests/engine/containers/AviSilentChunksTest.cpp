@@ -5,12 +5,14 @@
 // the platform decoder reads holds, kept and silent, the units the sound stream's header names.
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/audiodata/Mp3Frames.h"
 #include "engine/containers/AviLength.h"
 #include "engine/containers/AviSilentChunks.h"
 #include "tests/engine/AudioFixtures.h"
@@ -127,8 +129,12 @@ TEST(AviSilentChunks, ACompressedAviDamagedInItsMiddleKeepsEveryUnitOfItsHeader)
     const char* name;
     QStringList codec;
     std::uint8_t silence;  // what the chunks standing for the damage hold
+    bool piped = false;    // written to a pipe: no index, no length named
+    bool mp3 = false;      // its chunks of silence open with a silent frame
   } forms[] = {
-      {"mp3.avi", {"-c:a", "libmp3lame", "-b:a", "192k"}, 0},
+      {"mp3.avi", {"-c:a", "libmp3lame", "-b:a", "192k"}, 0, false, true},
+      // No index: a frame a chunk timed by the chunks' count alone.
+      {"piped mp3.avi", {"-c:a", "libmp3lame", "-b:a", "128k", "-f", "avi"}, 0, true, true},
       {"ima.avi", {"-c:a", "adpcm_ima_wav"}, 0},
       // Unsigned samples, whose silence is 0x80.
       {"8-bit.avi", {"-c:a", "pcm_u8"}, 0x80},
@@ -140,11 +146,21 @@ TEST(AviSilentChunks, ACompressedAviDamagedInItsMiddleKeepsEveryUnitOfItsHeader)
   for (const auto& form : forms) {
     SCOPED_TRACE(form.name);
     const QString path = dir.filePath(form.name);
-    ASSERT_TRUE(audiofixtures::RunEncoder("ffmpeg", tone + form.codec + QStringList{path}));
+    if (form.piped) {
+      QProcess ffmpeg;
+      ffmpeg.setStandardOutputFile(path);
+      ffmpeg.start("ffmpeg", tone + form.codec + QStringList{"pipe:1"});
+      ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    } else {
+      ASSERT_TRUE(audiofixtures::RunEncoder("ffmpeg", tone + form.codec + QStringList{path}));
+    }
     Bytes bytes = audiofixtures::ReadBytes(path);
     const std::size_t piece = 16384;
-    for (std::size_t at = 2 * piece; at + piece <= bytes.size(); at += 3 * piece)
+    std::vector<std::size_t> zeroed;
+    for (std::size_t at = 2 * piece; at + piece <= bytes.size(); at += 3 * piece) {
       std::fill_n(bytes.begin() + std::ptrdiff_t(at), piece, 0);
+      zeroed.push_back(at);
+    }
     const decodekit::MemorySource source(bytes.data(), bytes.size());
     const decodekit::ContainerLength length = decodekit::AviLength(source);
     EXPECT_FALSE(length.cut);
@@ -156,14 +172,34 @@ TEST(AviSilentChunks, ACompressedAviDamagedInItsMiddleKeepsEveryUnitOfItsHeader)
     for (const decodekit::StreamPiece& p : length.resumed)
       streamed += p.bytes.empty() ? p.to - p.from : p.bytes.size();
     EXPECT_EQ(streamed, bytes.size());
-    // Each chunk of sound made for the damage holds silence.
+    // Each chunk of sound made for the damage holds silence: of MP3, a silent frame of the
+    // stream, which the next frame's bit reservoir is taken from.
     for (std::size_t i = 0; i + 1 < length.resumed.size(); ++i) {
       const Bytes& header = length.resumed[i].bytes;
       if (header.size() != 8 || header[2] != 'w' || header[3] != 'b') continue;
-      const Bytes& samples = length.resumed[i + 1].bytes;
-      ASSERT_FALSE(samples.empty());
-      EXPECT_TRUE(std::all_of(samples.begin(), samples.end(),
+      Bytes samples;
+      for (std::size_t j = i + 1; j < length.resumed.size() && samples.size() < Little(header, 4);
+           ++j)
+        samples.insert(samples.end(), length.resumed[j].bytes.begin(),
+                       length.resumed[j].bytes.end());
+      ASSERT_EQ(samples.size(), Little(header, 4));
+      std::size_t silent_from = 0;
+      if (form.mp3) {
+        const decodekit::MpegFrame frame = decodekit::ParseMpegFrame(samples.data());
+        EXPECT_TRUE(frame.valid && frame.layer == 3 && std::size_t(frame.bytes) <= samples.size())
+            << "no silent frame in the chunk of silence at piece " << i;
+        silent_from = 4;
+      }
+      EXPECT_TRUE(std::all_of(samples.begin() + std::ptrdiff_t(silent_from), samples.end(),
                               [&form](std::uint8_t b) { return b == form.silence; }));
+    }
+    // The chunk each zeroed piece begins in keeps what is left of its music: the file's bytes
+    // run on up to the zeros, and no chunk of silence stands before them.
+    for (const std::size_t at : zeroed) {
+      bool kept = false;
+      for (const decodekit::StreamPiece& p : length.resumed)
+        kept = kept || (p.bytes.empty() && p.from < at && p.to >= at);
+      EXPECT_TRUE(kept) << "the piece zeroed at " << at;
     }
     // A third of the song silent, near enough, and the whole held.
     EXPECT_NEAR(length.damaged_seconds, 4, 1);
