@@ -468,6 +468,7 @@ class Walk {
 
   void WalkMovie(std::uint64_t at, std::uint64_t end, bool runs_past) {
     const std::uint64_t declared_end = end;
+    const bool first_list = at == movie_form_at_ + 4;
     const char sound_id[2] = {char('0' + sound_.stream / 10), char('0' + sound_.stream % 10)};
     last_chunk_ = at;
     while (at + kChunkHeader <= end) {
@@ -485,8 +486,14 @@ class Walk {
         cut_ = true;
         return;
       }
-      // Past the end the list declares, after damage that may have moved it: the index.
+      // Past the end the list declares, after damage that may have moved it: the index. Where
+      // bytes went missing, the list's end moved up by as many, and the index, whole in the
+      // file, stands inside the end the list declares: it is where the first list ends.
       if (at >= declared_end && (Is(h, "idx1") || Is(h, "RIFF"))) return;
+      if (resynchronised_ && Is(h, "idx1") && chunk_end <= size_ && declared_end == size_) {
+        if (first_list) index_at_ = at;
+        return;
+      }
       if (!Known(h)) {
         at = Resynchronise(at, end);
         // Bytes written twice move the list's true end past the one declared.

@@ -50,6 +50,9 @@ TEST_F(HostileFiles, AviDamagedInItsMiddleKeepsTheTimeOfItsMusic) {
   } damages[] = {
       {"one piece zeroed", [](std::vector<char> b) { return PieceZeroed(std::move(b), 5); }},
       {"every third piece zeroed", EveryThirdPieceZeroed},
+      // A piece missing, the rest moved up: the index, moved into the end the movie list
+      // declares, is no damage there, and no cut.
+      {"one piece missing", [](std::vector<char> b) { return Missing(std::move(b), kPiece); }},
   };
   for (const auto& form : forms) {
     ASSERT_FALSE(form.whole.empty()) << form.name;
