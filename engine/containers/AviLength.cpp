@@ -488,9 +488,9 @@ class Walk {
       }
       // Past the end the list declares, after damage that may have moved it: the index. Where
       // bytes went missing, the list's end moved up by as many, and the index, whole in the
-      // file, stands inside the end the list declares: it is where the first list ends.
+      // file, stands before the end the list declares: it is where the first list ends.
       if (at >= declared_end && (Is(h, "idx1") || Is(h, "RIFF"))) return;
-      if (resynchronised_ && Is(h, "idx1") && chunk_end <= size_ && declared_end == size_) {
+      if (resynchronised_ && Is(h, "idx1") && chunk_end <= size_) {
         if (first_list) index_at_ = at;
         return;
       }
