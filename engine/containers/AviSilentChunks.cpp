@@ -33,20 +33,25 @@ void Chunk(ResumedStream& stream, const std::uint8_t* id, std::uint64_t length,
 
 const std::uint8_t kJunk[4] = {'J', 'U', 'N', 'K'};
 
-// A chunk of one frame's silence, of length bytes in all: a silent MP3 frame where it fits
-// (its header, then zeros, short as text for the platform decoder's helper), else the bytes
-// of silence.
-void FrameChunk(ResumedStream& stream, const SoundChunkForm& form, std::uint64_t length) {
-  const std::uint64_t bytes = length - kChunkHeader;
-  std::vector<std::uint8_t> frame;
-  if (form.mp3_header.size() == 4)
-    frame = SilentMp3Frame(form.mp3_header.data(), std::size_t(bytes));
+// The silent MP3 frame a chunk of each bytes in all holds, header and padding included; empty
+// where the sound is no MP3 or no frame fits.
+std::vector<std::uint8_t> SilentFrame(const SoundChunkForm& form, std::uint64_t each) {
+  if (form.mp3_header.size() != 4 || each <= kChunkHeader) return {};
+  return SilentMp3Frame(form.mp3_header.data(), std::size_t(each - kChunkHeader));
+}
+
+// A chunk of one frame's silence: a silent MP3 frame of frame_bytes, its chunk as long (bytes
+// between frames would lose the parser its place, and the decoder the reservoir the next frame
+// takes), its header then zeros, short as text for the platform decoder's helper; else the
+// bytes of silence, of length bytes in all.
+void FrameChunk(ResumedStream& stream, const SoundChunkForm& form, std::uint64_t length,
+                const std::vector<std::uint8_t>& frame) {
   if (frame.size() < 4) return Chunk(stream, form.id, length, form.silence);
-  Header(stream, form.id, bytes);
+  Header(stream, form.id, frame.size());
   StreamPiece head;
   head.bytes.assign(frame.begin(), frame.begin() + 4);
   stream.push_back(std::move(head));
-  Filled(stream, bytes - 4, 0);
+  Filled(stream, frame.size() - 4 + (frame.size() & 1), 0);
 }
 
 // The chunks standing for one stretch of length bytes, which take up to spare bytes more where
@@ -57,16 +62,20 @@ void SilentChunks(ResumedStream& stream, std::uint64_t length, std::uint64_t& sp
     // One chunk a unit, of the bytes the sound's chunks hold on average, or fewer where the
     // stretch holds less: the decoder may count the chunks, or their bytes.
     const std::uint64_t fits = units > 0 ? (length + spare) / units & ~std::uint64_t(1) : 0;
-    const std::uint64_t each = std::max<std::uint64_t>(
+    std::uint64_t each = std::max<std::uint64_t>(
         kChunkHeader + 2,
         std::min(fits, kChunkHeader + ((form.chunk_bytes + 1) & ~std::uint64_t(1))));
+    // Of MP3, each chunk just holds its silent frame: a chunk counts for a frame whatever its
+    // bytes, and the stretch's rest goes to the JUNK chunk.
+    const std::vector<std::uint8_t> frame = SilentFrame(form, each);
+    if (!frame.empty()) each = kChunkHeader + frame.size() + (frame.size() & 1);
     std::uint64_t chunks = std::min(units, (length + spare) / each);
     const auto rest = [&] { return chunks * each >= length ? 0 : length - chunks * each; };
     while (chunks > 0 && rest() != 0 && rest() < kChunkHeader) --chunks;
     units = chunks;
     if (chunks == 0) return Chunk(stream, kJunk, length);
     if (chunks * each > length) spare -= chunks * each - length;
-    for (std::uint64_t i = 0; i < chunks; ++i) FrameChunk(stream, form, each);
+    for (std::uint64_t i = 0; i < chunks; ++i) FrameChunk(stream, form, each, frame);
     if (rest() > 0) Chunk(stream, kJunk, rest());
     return;
   }

@@ -135,6 +135,8 @@ TEST(AviSilentChunks, ACompressedAviDamagedInItsMiddleKeepsEveryUnitOfItsHeader)
       {"mp3.avi", {"-c:a", "libmp3lame", "-b:a", "192k"}, 0, false, true},
       // No index: a frame a chunk timed by the chunks' count alone.
       {"piped mp3.avi", {"-c:a", "libmp3lame", "-b:a", "128k", "-f", "avi"}, 0, true, true},
+      // Frames of many sizes: a chunk of silence of their average holds no frame as long.
+      {"piped vbr mp3.avi", {"-c:a", "libmp3lame", "-q:a", "4", "-f", "avi"}, 0, true, true},
       {"ima.avi", {"-c:a", "adpcm_ima_wav"}, 0},
       // Unsigned samples, whose silence is 0x80.
       {"8-bit.avi", {"-c:a", "pcm_u8"}, 0x80},
@@ -182,12 +184,14 @@ TEST(AviSilentChunks, ACompressedAviDamagedInItsMiddleKeepsEveryUnitOfItsHeader)
            ++j)
         samples.insert(samples.end(), length.resumed[j].bytes.begin(),
                        length.resumed[j].bytes.end());
-      ASSERT_EQ(samples.size(), Little(header, 4));
+      ASSERT_GE(samples.size(), Little(header, 4));
+      samples.resize(Little(header, 4));  // less the padding of an odd chunk
       std::size_t silent_from = 0;
       if (form.mp3) {
         const decodekit::MpegFrame frame = decodekit::ParseMpegFrame(samples.data());
-        EXPECT_TRUE(frame.valid && frame.layer == 3 && std::size_t(frame.bytes) <= samples.size())
-            << "no silent frame in the chunk of silence at piece " << i;
+        // The chunk just holds it: bytes after a frame lose the parser its place.
+        EXPECT_TRUE(frame.valid && frame.layer == 3 && std::size_t(frame.bytes) == samples.size())
+            << "no silent frame the chunk of silence at piece " << i << " just holds";
         silent_from = 4;
       }
       EXPECT_TRUE(std::all_of(samples.begin() + std::ptrdiff_t(silent_from), samples.end(),
