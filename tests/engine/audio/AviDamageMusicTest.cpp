@@ -122,3 +122,85 @@ TEST_F(AudioDecoding, Mp3InAnAviWithoutAnIndexKeepsEveryWholeFramePastDamage) {
         << "of " << untouched << " s in frames the damage did not touch";
   }
 }
+
+namespace {
+
+// The loudest 50 ms window's mean level, of the first channel, from one second to another.
+double LoudestWindow(const TranscriptionJob& job, double from, double to) {
+  const std::size_t window = kRate / 20, channels = std::size_t(std::max(1, job.channel_count));
+  double loudest = 0;
+  for (std::size_t first = std::size_t(from * kRate); first + window <= std::size_t(to * kRate);
+       first += window) {
+    double sum = 0;
+    for (std::size_t i = first; i < first + window && channels * i < job.samples.size(); ++i)
+      sum += std::abs(double(job.samples[channels * i]));
+    loudest = std::max(loudest, sum / double(window));
+  }
+  return loudest;
+}
+
+}  // namespace
+
+// 12 s of a tone with a rest from 10 s to 11 s, beside pictures, with 16 KiB missing at half:
+// the sound the missing bytes held is silence in its place, and the rest stays where it was
+// with the tone after it, not moved early by what is gone.
+TEST_F(AudioDecoding, AnAviWithBytesMissingFromItsMiddleKeepsTheTimeOfTheMusicAfterThem) {
+  if (!HaveProgram("ffmpeg") || !HaveProgram("gst-launch-1.0"))
+    GTEST_SKIP() << "ffmpeg or gst-launch-1.0 is not installed (scripts/install-deps.sh)";
+  const QString wav = dir_.filePath("rest.wav");
+  ASSERT_TRUE(
+      RunEncoder("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=12", "-af",
+                            "volume=enable='between(t,10,11)':volume=0", "-ac", "2", wav}));
+  const auto ffmpeg = [&](const QString& name, const QStringList& codecs) {
+    const QString path = dir_.filePath(name);
+    EXPECT_TRUE(RunEncoder(
+        "ffmpeg", QStringList{"-v", "error", "-y", "-i", wav, "-f", "lavfi", "-i",
+                              "testsrc=d=12:s=160x120:r=25", "-map", "1:v", "-map", "0:a"} +
+                      codecs + QStringList{path}));
+    return path;
+  };
+  const QString gstreamer = dir_.filePath("gstreamer jpeg pcm.avi");
+  ASSERT_TRUE(RunEncoder("gst-launch-1.0", {"-q",
+                                            "avimux",
+                                            "name=m",
+                                            "!",
+                                            "filesink",
+                                            "location=" + gstreamer,
+                                            "videotestsrc",
+                                            "num-buffers=300",
+                                            "!",
+                                            "video/x-raw,width=160,height=120,framerate=25/1",
+                                            "!",
+                                            "jpegenc",
+                                            "!",
+                                            "m.",
+                                            "filesrc",
+                                            "location=" + wav,
+                                            "!",
+                                            "wavparse",
+                                            "!",
+                                            "audioconvert",
+                                            "!",
+                                            "m."}));
+  const QString forms[] = {
+      ffmpeg("h264 ac3.avi", {"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "ac3"}),
+      ffmpeg("mpeg4 mp3.avi", {"-c:v", "mpeg4", "-c:a", "libmp3lame"}),
+      gstreamer,
+  };
+  for (const QString& form : forms) {
+    SCOPED_TRACE(QFileInfo(form).fileName().toStdString());
+    Bytes bytes = ReadBytes(form);
+    const std::size_t half = bytes.size() / 2 / kPiece * kPiece;
+    bytes.erase(bytes.begin() + std::ptrdiff_t(half),
+                bytes.begin() + std::ptrdiff_t(half + kPiece));
+    messages_.clear();
+    auto job = NewJob(File("missing " + QFileInfo(form).fileName(), bytes));
+    Decode(job);
+    ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+    EXPECT_NEAR(job->frame_count, 12 * kRate, kRate / 10);
+    EXPECT_LT(LoudestWindow(*job, 10.1, 10.9), 100);
+    EXPECT_GT(LoudestWindow(*job, 11.05, 11.95), 1000);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].rfind("AUDIO_MUSIC_PASSED_OVER", 0), 0u) << messages_[0];
+  }
+}
