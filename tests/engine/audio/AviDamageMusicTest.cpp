@@ -1,4 +1,4 @@
-// MP3 in an AVI with no index to time it, damaged by a download's pieces left as zeros, read
+// MP3 in an AVI with no index to time it, damaged by the zeros a download left unfilled, read
 // on through the platform decoder: every frame the damage did not touch sounds, at its own
 // time, and the song keeps its length. A frame a chunk is timed by the chunks' count alone, so
 // each stretch stands as chunks of silence; the frame after it takes its bit reservoir from the
