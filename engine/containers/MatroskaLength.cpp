@@ -111,8 +111,12 @@ ContainerLength MatroskaLength(const ByteSource& file) {
     }
     const std::vector<BlockTime> first_run =
         BlocksIn(r, r.written_twice.front().first, r.written_twice.front().second);
+    // A run inside a picture holds no sound block: it begins where the sound before it stands.
+    const std::vector<BlockTime> before = BlocksIn(r, 0, r.written_twice.front().first);
     if (!first_run.empty())
       length.missing_from_seconds = std::max(0.0, first_run.front().seconds - first);
+    else if (!before.empty())
+      length.missing_from_seconds = std::max(0.0, before.back().seconds - first);
     if (!r.passed_over_overflowed) length.resumed = WithStretchesLeftOut(size, left_out);
   }
   if (r.lost) {

@@ -67,26 +67,33 @@ bool ClusterGoesOnAt(Reading& r, std::uint64_t at, std::uint64_t limit, bool unk
 
 std::uint64_t PassWrittenTwice(
     Reading& r, std::uint64_t at, std::uint64_t end,
-    const std::function<bool(std::uint64_t next, std::uint64_t end)>& goes_on) {
+    const std::function<bool(std::uint64_t next, std::uint64_t end)>& goes_on,
+    std::uint64_t inside) {
   // Tags or zeros to the end are no copy.
   if (r.sought_twice >= kMostSoughtTwice || r.first_cluster == 0 || TailStart(r.file, at) == at)
     return 0;
   ++r.sought_twice;
-  const std::uint64_t run =
-      RunWrittenTwice(r.file, at, kMostWrittenTwiceBytes, [&](std::uint64_t next) {
-        return goes_on(next, std::min(r.size, end + (next - at)));
-      });
-  if (run == 0) return 0;
+  const auto follows = [&](std::uint64_t next) {
+    return goes_on(next, std::min(r.size, end + (next - at)));
+  };
+  RunInside run;
+  if (inside > 0) {
+    run = RunWrittenTwiceInside(r.file, inside, at, kMostWrittenTwiceBytes, follows);
+  } else {
+    run.length = RunWrittenTwice(r.file, at, kMostWrittenTwiceBytes, follows);
+    run.at = at - run.length;
+  }
+  if (run.length == 0) return 0;
   // Stretches left out rise and lie apart, and a copy lies among the clusters: headers alike
   // begin two files joined.
-  const std::uint64_t from = at - run;
+  const std::uint64_t from = run.at;
   if (from <= r.first_cluster ||
       (!r.written_twice.empty() && r.written_twice.back().second > from) ||
       (!r.passed_over.empty() && r.passed_over.back().second > from))
     return 0;
-  r.written_twice.emplace_back(from, at);
-  r.moved += run;
-  return run;
+  r.written_twice.emplace_back(from, from + run.length);
+  r.moved += run.length;
+  return run.length;
 }
 
 std::uint64_t Resynchronise(Reading& r, std::uint64_t at, std::uint64_t end, bool open_segment,

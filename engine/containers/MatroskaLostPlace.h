@@ -48,10 +48,12 @@ bool ClusterGoesOnAt(Reading& r, std::uint64_t at, std::uint64_t limit, bool unk
 // Where the walk lost its place at at, a run written twice before it, whose copy goes on
 // where goes_on(next, end) finds the element the sizes name (end being the bound of the
 // element it lies in, moved as far): the run is left out, and the walk goes on at next.
-// 0 where there is none.
+// Where inside names the body of the element that ends at at, the run is sought inside that
+// body (an element larger than the copy, whose size reaches past it). 0 where there is none.
 std::uint64_t PassWrittenTwice(
     Reading& r, std::uint64_t at, std::uint64_t end,
-    const std::function<bool(std::uint64_t next, std::uint64_t end)>& goes_on);
+    const std::function<bool(std::uint64_t next, std::uint64_t end)>& goes_on,
+    std::uint64_t inside = 0);
 
 // Where the walk loses its place, it goes on at the next cluster whose head can be read.
 // Returns where, or end where there is none: then zeros or a page where the rest of the file

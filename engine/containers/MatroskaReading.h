@@ -29,7 +29,8 @@ struct Reading {
   // blocks are none: the decoder passes over them by itself.
   Stretches passed_over;
   bool passed_over_overflowed = false;
-  std::uint64_t cluster_at = 0, block_end = 0;  // the last cluster begun, the last block's end
+  std::uint64_t cluster_at = 0;  // the last cluster begun
+  std::uint64_t block_body = 0, block_end = 0;  // where the last block's body begins and ends
   bool cut = false;
   bool lost = false;  // an element that cannot be followed
   std::uint64_t last_body = 0;      // where the body of the last element read begins
@@ -38,8 +39,8 @@ struct Reading {
   std::uint64_t unfinished_zeros = 0;  // zeros where the rest should be (FileTail.h)
   std::uint64_t largest_block = 0;     // of the blocks and block groups read so far
   // Runs written twice (WrittenTwice.h), left out of the stream: the bytes from..to of each,
-  // after which the walk went on at to + (to - from), every element since standing that
-  // much later than the sizes before it say; moved is how much in all.
+  // after which the walk went on that much later than where it lost its place, every element
+  // since standing so much later than the sizes before it say; moved is how much in all.
   Stretches written_twice;
   std::uint64_t moved = 0;
   int sought_twice = 0;

@@ -90,28 +90,33 @@ ClusterEnd ReadCluster(Reading& r, const Element& cluster, std::uint64_t end, st
   struct Begun {
     std::uint64_t at;
     double ticks;
-    std::uint64_t block_end;
+    std::uint64_t block_body, block_end;
   };
   std::vector<Begun> begun;
   // Bytes written twice: the walk goes on past the copy, in the same cluster, after what it
-  // read of the copy is taken back.
+  // read of the copy is taken back. The copy lies just before where the walk lost its place,
+  // whose bytes then repeat some before them, or inside a block larger than it, whose size
+  // names an end the copy moved: the bytes there repeat none, those inside the block do.
   const auto past_copy = [&]() {
-    // Only where the bytes the walk lost its place at repeat some before it.
-    if (TailStart(r.file, at) == at ||
-        RunWrittenTwice(r.file, at, kMostWrittenTwiceBytes, [](std::uint64_t) { return true; }) == 0)
-      return false;
-    std::vector<Begun> tried{{at, ticks, r.block_end}};
+    if (TailStart(r.file, at) == at) return false;
+    const bool repeats = RunWrittenTwice(r.file, at, kMostWrittenTwiceBytes,
+                                         [](std::uint64_t) { return true; }) != 0;
+    std::vector<Begun> tried{{at, ticks, r.block_body, r.block_end}};
     tried.insert(tried.end(), begun.rbegin(), begun.rend());
+    const auto goes_on = [&](std::uint64_t next, std::uint64_t bound) {
+      return ClusterGoesOnAt(r, next, bound, cluster.unknown_size);
+    };
     for (const Begun& from : tried) {
-      const std::uint64_t run =
-          PassWrittenTwice(r, from.at, limit, [&](std::uint64_t next, std::uint64_t bound) {
-            return ClusterGoesOnAt(r, next, bound, cluster.unknown_size);
-          });
+      std::uint64_t run = repeats ? PassWrittenTwice(r, from.at, limit, goes_on) : 0;
+      const bool after_block = from.block_end == from.at && from.block_body > 0;
+      if (run == 0 && after_block)
+        run = PassWrittenTwice(r, from.at, limit, goes_on, from.block_body);
       if (run == 0) continue;
       for (auto& [track, blocks] : r.blocks) {
         while (!blocks.empty() && blocks.back().at > from.at) blocks.pop_back();
       }
       ticks = from.ticks;
+      r.block_body = from.block_body;
       r.block_end = from.block_end;
       at = from.at + run;
       limit = std::min(r.size, limit + run);
@@ -144,12 +149,13 @@ ClusterEnd ReadCluster(Reading& r, const Element& cluster, std::uint64_t end, st
     }
     constexpr std::size_t kMostBegun = 4;
     if (begun.size() == kMostBegun) begun.erase(begun.begin());
-    begun.push_back({at, ticks, r.block_end});
+    begun.push_back({at, ticks, r.block_body, r.block_end});
     const std::uint64_t body_end = e.body + e.size;
     r.last_body = e.body;
     const bool lost_before = r.lost;
     if (e.id == kClusterTimestamp) ticks = double(Unsigned(r.bytes, e));
     if (e.id == kSimpleBlock || e.id == kBlockGroup) {
+      r.block_body = e.body;
       r.block_end = body_end;
       r.largest_block = std::max(r.largest_block, e.size);
     }
