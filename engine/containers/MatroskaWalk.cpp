@@ -199,10 +199,14 @@ void ReadSegment(Reading& r, const Element& segment, bool open_segment) {
     // Only a cluster is written without its size.
     if (!ReadElement(r.bytes, at, end, e) || !Among(e.id, kSegmentChildren) ||
         (e.unknown_size && e.id != kCluster)) {
-      const std::uint64_t run =
-          PassWrittenTwice(r, at, end, [&r](std::uint64_t next, std::uint64_t bound) {
-            return SegmentGoesOnAt(r, next, bound);
-          });
+      const auto goes_on = [&r](std::uint64_t next, std::uint64_t bound) {
+        return SegmentGoesOnAt(r, next, bound);
+      };
+      std::uint64_t run = PassWrittenTwice(r, at, end, goes_on);
+      // A cluster's last block, larger than the copy, may hold it whole: the block's size and
+      // its cluster's name the same end.
+      if (run == 0 && r.block_end == at && r.block_body > 0)
+        run = PassWrittenTwice(r, at, end, goes_on, r.block_body);
       at = run > 0 ? at + run : Resynchronise(r, at, end, open_segment, false);
       continue;
     }

@@ -53,6 +53,10 @@ TEST_F(HostileFiles, AMatroskaRunWrittenTwiceIsReadOnceAndTold) {
       made("h264 opus.mkv", tone + noisy + h264 + QStringList{"-c:a", "libopus"});
   const std::vector<char> h264_vorbis =
       made("h264 vorbis.mkv", tone + noisy + h264 + QStringList{"-c:a", "libvorbis"});
+  // Clusters closed at a kilobyte: each keyframe ends its own.
+  const std::vector<char> h264_apart =
+      made("h264 apart.mkv", tone + noisy + h264 +
+                                 QStringList{"-c:a", "libopus", "-cluster_size_limit", "1000"});
   const std::vector<char> vp8_vorbis =
       made("vp8 vorbis.webm", tone + noisy + vp8 + QStringList{"-c:a", "libvorbis"});
   struct Case {
@@ -81,6 +85,8 @@ TEST_F(HostileFiles, AMatroskaRunWrittenTwiceIsReadOnceAndTold) {
        WrittenTwiceInsideABlock(h264_opus, kPiece), kReadOnceFrom4, 8000},
       {"h264 vorbis with 16 KiB written twice inside a keyframe.mkv",
        WrittenTwiceInsideABlock(h264_vorbis, kPiece), kReadOnceFrom4, 8000},
+      {"h264 opus with 16 KiB written twice inside a keyframe ending its cluster.mkv",
+       WrittenTwiceInsideABlock(h264_apart, kPiece), kReadOnceFrom4, 8000},
       {"vp8 vorbis with 16 KiB written twice inside a keyframe.webm",
        WrittenTwiceInsideABlock(vp8_vorbis, kPiece), kReadOnceFrom4, 8000},
   };

@@ -281,6 +281,12 @@ TEST_F(ContainerLength, ARunWrittenTwiceInsideAKeyframeIsLeftOut) {
   const std::vector<std::uint8_t> whole = Make(h264);
   std::vector<std::uint8_t> streamed = whole;
   testfiles::LeaveClusterSizesUnknown(streamed);
+  // Clusters closed at a kilobyte: a keyframe ends its own, and the walk loses its place
+  // among the segment's children.
+  Writer apart = h264;
+  apart.name = "h264 opus in small clusters.mkv";
+  apart.arguments += QStringList{"-cluster_size_limit", "1000"};
+  const std::vector<std::uint8_t> small_clusters = Make(apart);
   struct Case {
     const char* name;
     const std::vector<std::uint8_t>& bytes;
@@ -291,6 +297,8 @@ TEST_F(ContainerLength, ARunWrittenTwiceInsideAKeyframeIsLeftOut) {
       {"16 KiB ending at its middle", whole, 16 * 1024, 0.5},
       {"4 KiB ending at a quarter", whole, 4 * 1024, 0.25},
       {"16 KiB ending at its middle, clusters of unknown size", streamed, 16 * 1024, 0.5},
+      {"16 KiB ending at its middle, the last block of its cluster", small_clusters, 16 * 1024,
+       0.5},
       {"48 KiB, reaching past its end", whole, 48 * 1024, 0.5},
   };
   for (const Case& c : cases) {
