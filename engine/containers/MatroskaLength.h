@@ -28,7 +28,8 @@ bool IsMatroskaFile(const ByteSource& file, std::uint64_t within);
 // block is read once, and the run told (shifted, with the seconds it held). None where the
 // file holds no sound track. Read from the file element by element: a block's payload is never
 // read, but for its last few bytes where text follows it, and where the walk loses its place,
-// the bytes before it, for a copy of those after (WrittenTwice.h).
+// the bytes before it, or those of the block it lost its place after, for a copy of those
+// after (WrittenTwice.h).
 ContainerLength MatroskaLength(const ByteSource& file);
 
 }  // namespace decodekit

@@ -21,4 +21,21 @@ constexpr std::uint64_t kMostWrittenTwiceBytes = 256 * 1024;
 std::uint64_t RunWrittenTwice(const ByteSource& file, std::uint64_t at, std::uint64_t most,
                               const std::function<bool(std::uint64_t)>& follows);
 
+// A run written twice inside one element, whose size then names a place a run's length before
+// where the next element stands: where the copy begins, and its length; 0 0 where none.
+struct RunInside {
+  std::uint64_t at = 0;
+  std::uint64_t length = 0;
+};
+
+// Where a walk lost its place at at, the end its size names of an element whose body begins
+// at body (a large block, a video's keyframe): a run of the body's bytes written again at once
+// after itself, within most bytes, whose length after at follows(at + length) holds. The
+// bytes at at repeat none then: the copy lies inside the element. Found by probes of the body
+// a few KiB apart; a run whose bytes repeat on past the copy's end (a tone's periods, a
+// pattern) is no copy.
+RunInside RunWrittenTwiceInside(const ByteSource& file, std::uint64_t body, std::uint64_t at,
+                                std::uint64_t most,
+                                const std::function<bool(std::uint64_t)>& follows);
+
 }  // namespace decodekit

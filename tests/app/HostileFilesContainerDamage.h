@@ -130,6 +130,17 @@ inline std::vector<char> WrittenTwice(std::vector<char> bytes, std::size_t count
   bytes.insert(bytes.begin() + std::ptrdiff_t(bytes.size() / 2), range.begin(), range.end());
   return bytes;
 }
+// count bytes written twice inside the first block from a third of the file on that is three
+// times as large (a video keyframe past the first): the copy ends at the block's middle.
+inline std::vector<char> WrittenTwiceInsideABlock(std::vector<char> bytes, std::size_t count) {
+  const auto [body, size] = testfiles::BlockOfAtLeast(bytes, bytes.size() / 3, 3 * count);
+  if (size == 0) return {};
+  const std::size_t at = body + size / 2;
+  const std::vector<char> range(bytes.begin() + std::ptrdiff_t(at - count),
+                                bytes.begin() + std::ptrdiff_t(at));
+  bytes.insert(bytes.begin() + std::ptrdiff_t(at), range.begin(), range.end());
+  return bytes;
+}
 inline std::vector<char> Zeroed(std::vector<char> bytes, std::size_t count) {
   std::fill_n(bytes.begin() + std::ptrdiff_t(bytes.size() / 2), count, char(0));
   return bytes;

@@ -2,11 +2,12 @@
 // Matroska files edited as other muxers write them: each cluster's size left unknown (all ones
 // in its own width), as a muxer that never seeks back writes it, so that a cluster ends only
 // where an element it cannot hold begins; or the Info without a timestamp scale, which then
-// has its default of a millisecond.
+// has its default of a millisecond. And where a large block (a video keyframe) lies.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 
 namespace testfiles {
 
@@ -44,6 +45,31 @@ void LeaveTimestampScaleOut(Bytes& bytes) {
   at[0] = Byte(0xEC);
   at[1] = Byte(0x80 | (length - 2));
   std::fill(at + 2, at + length, Byte(0));
+}
+
+// Where the body of the first SimpleBlock of at least least bytes from from on begins, and its
+// size; {0, 0} where there is none. A block is told by its ID, a size, a track number of one
+// byte and, after it, another block or a cluster, as ffmpeg writes them.
+template <class Bytes>
+std::pair<std::size_t, std::size_t> BlockOfAtLeast(const Bytes& bytes, std::size_t from,
+                                                   std::size_t least) {
+  const auto byte = [&bytes](std::size_t at) { return std::uint8_t(bytes[at]); };
+  for (std::size_t at = from; at + 10 < bytes.size(); ++at) {
+    if (byte(at) != 0xA3) continue;
+    int width = 1;
+    std::uint8_t mask = 0x80;
+    for (; width <= 8 && !(byte(at + 1) & mask); mask >>= 1) ++width;
+    if (width > 8) continue;
+    std::uint64_t size = byte(at + 1) & (mask - 1);
+    for (int i = 1; i < width; ++i) size = size << 8 | byte(at + 1 + std::size_t(i));
+    const std::size_t body = at + 1 + std::size_t(width);
+    if (size < least || size + 4 > bytes.size() - body || !(byte(body) & 0x80)) continue;
+    const std::size_t next = body + std::size_t(size);
+    const bool followed = byte(next) == 0xA3 || (byte(next) == 0x1F && byte(next + 1) == 0x43 &&
+                                                 byte(next + 2) == 0xB6 && byte(next + 3) == 0x75);
+    if (followed) return {body, std::size_t(size)};
+  }
+  return {0, 0};
 }
 
 }  // namespace testfiles

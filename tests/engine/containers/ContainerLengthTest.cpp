@@ -267,6 +267,66 @@ TEST_F(ContainerLength, DamageInTheMiddleIsHeldToTheLastClusterFound) {
   }
 }
 
+// A run written twice inside a video's keyframe, larger than the copy: the keyframe's size names
+// an end the copy moved, and the bytes there repeat none before them. The copy is left out all
+// the same, as where it reaches past the keyframe's end, and nothing else.
+TEST_F(ContainerLength, ARunWrittenTwiceInsideAKeyframeIsLeftOut) {
+  // Noise still over the pictures: a keyframe of about 90 KB every 2 s, small frames between.
+  const Writer h264 = {"h264 opus.mkv",
+                       {"-f", "lavfi", "-i", "testsrc=d=8:s=320x240:r=25", "-vf", "noise=alls=20",
+                        "-map", "0:a", "-map", "1:v", "-g", "50", "-ac", "2", "-c:a", "libopus",
+                        "-c:v", "libx264", "-qp", "20"},
+                       7.9,
+                       true};
+  const std::vector<std::uint8_t> whole = Make(h264);
+  std::vector<std::uint8_t> streamed = whole;
+  testfiles::LeaveClusterSizesUnknown(streamed);
+  // Clusters closed at a kilobyte: a keyframe ends its own, and the walk loses its place
+  // among the segment's children.
+  Writer apart = h264;
+  apart.name = "h264 opus in small clusters.mkv";
+  apart.arguments += QStringList{"-cluster_size_limit", "1000"};
+  const std::vector<std::uint8_t> small_clusters = Make(apart);
+  struct Case {
+    const char* name;
+    const std::vector<std::uint8_t>& bytes;
+    std::size_t count;
+    double ends_at;  // where in the keyframe the copy ends
+  };
+  const Case cases[] = {
+      {"16 KiB ending at its middle", whole, 16 * 1024, 0.5},
+      {"4 KiB ending at a quarter", whole, 4 * 1024, 0.25},
+      {"16 KiB ending at its middle, clusters of unknown size", streamed, 16 * 1024, 0.5},
+      {"16 KiB ending at its middle, the last block of its cluster", small_clusters, 16 * 1024,
+       0.5},
+      {"48 KiB, reaching past its end", whole, 48 * 1024, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [body, size] = testfiles::BlockOfAtLeast(c.bytes, c.bytes.size() / 3, 32 * 1024);
+    ASSERT_GT(size, 0u) << "no keyframe";
+    const std::size_t at = body + std::size_t(double(size) * c.ends_at);
+    std::vector<std::uint8_t> damaged = c.bytes;
+    damaged.insert(damaged.begin() + std::ptrdiff_t(at),
+                   c.bytes.begin() + std::ptrdiff_t(at - c.count),
+                   c.bytes.begin() + std::ptrdiff_t(at));
+    const decodekit::ContainerLength length = Measure(damaged, damaged.size());
+    EXPECT_FALSE(length.cut);
+    EXPECT_TRUE(length.shifted);
+    EXPECT_GE(length.held_seconds, h264.held_at_least);
+    EXPECT_LE(length.held_seconds, 8.0 + kLastFrame);
+    EXPECT_GT(length.twice_passed_seconds, 0);
+    EXPECT_LT(length.twice_passed_seconds, 1.0);
+    std::vector<std::uint8_t> stream;
+    for (const decodekit::StreamPiece& piece : length.resumed) {
+      ASSERT_TRUE(piece.bytes.empty() && piece.from < piece.to && piece.to <= damaged.size());
+      stream.insert(stream.end(), damaged.begin() + std::ptrdiff_t(piece.from),
+                    damaged.begin() + std::ptrdiff_t(piece.to));
+    }
+    EXPECT_TRUE(stream == c.bytes) << stream.size() << " bytes read on with, of " << c.bytes.size();
+  }
+}
+
 // The last cluster's timestamp damaged to 0.19 s late, short of a gap: the file is held
 // within its Duration.
 TEST_F(ContainerLength, ADamagedTimestampIsHeldWithinTheDuration) {
