@@ -58,6 +58,10 @@ void ReadOnPastDamage(const std::vector<TsPesSpan>& pes, std::uint64_t file_size
   if (!followed) return;
   length.resumed = WithStretchesInPlace(file_size, left_out, in_place);
   if (length.resumed.empty()) return;
+  // Damage is told however little of it the frames kept leave silent.
+  length.shifted = true;
+  length.damaged_seconds = 0;
+  for (const auto& stretch : silence) length.damaged_seconds += stretch.second;
   length.dropped_seconds = std::move(silence);
 }
 
