@@ -149,7 +149,10 @@ TEST_F(AudioDecoding, TheWholeFramesOfADamagedPesInATransportStreamKeepTheirMusi
     const double silent = SilentSeconds(job->samples, opens_at - 0.5, next_at + 0.8);
     EXPECT_LT(silent, most_silence) << "silent " << silent << " s";
     EXPECT_LT(SilentSeconds(whole->samples, 0.5, 11.5), 0.01);
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0].rfind("AUDIO_MUSIC_PASSED_OVER_FROM ", 0), 0u) << messages_[0];
+    // The damage is told, however little of it is silent.
+    EXPECT_EQ(messages_.size(), 1u);
+    if (!messages_.empty()) {
+      EXPECT_EQ(messages_[0].rfind("AUDIO_MUSIC_PASSED_OVER_FROM ", 0), 0u) << messages_[0];
+    }
   }
 }
