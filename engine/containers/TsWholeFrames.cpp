@@ -306,7 +306,6 @@ std::vector<TsKeptFrames> KeptFrames(const std::uint8_t* data, std::size_t size,
   std::vector<TsKeptFrames> kept;
   RunWalk walk(data, size, sound);
   const RawFrame first = walk.FirstFrame();
-  if (first.kind == Kind::kNone || first.kind == Kind::kLoas) return kept;
   for (const Stretch& stretch : walk.Stretches(from, to)) {
     std::size_t begin = 0, end = 0;
     std::uint8_t stream = 0;
@@ -376,6 +375,9 @@ TsRunInPlace TsWholeFramesIn(const std::uint8_t* data, std::size_t size, const T
                              std::uint64_t from, std::uint64_t to) {
   TsRunInPlace in_place;
   if (from + sound.stride > size) return in_place;
+  // Of other sound (Opus, LOAS) the stream goes without its damaged runs, as it did.
+  const RawFrame first = RunWalk(data, size, sound).FirstFrame();
+  if (first.kind == Kind::kNone || first.kind == Kind::kLoas) return in_place;
   int counter = data[from + sound.lead + 3] & 0xF;
   in_place.frames = KeptFrames(data, size, sound, from, to, counter);
   const Clock before = ClockNear(data, size, sound, from, true);
