@@ -20,7 +20,7 @@ RawFrame Adts(const std::uint8_t* p) {
   const std::size_t bytes = std::size_t(p[3] & 3) << 11 | std::size_t(p[4]) << 3 | p[5] >> 5;
   const std::size_t header = (p[1] & 1) ? kAdtsHeader : kAdtsHeader + 2;  // its CRC
   if (rate_index >= 13 || bytes <= header) return f;
-  f.kind = Kind::kAdts;
+  f.kind = RawFrameKind::kAdts;
   f.bytes = bytes;
   // MPEG version, profile, rate and channels.
   f.format = unsigned(p[1] & 0x08) << 8 | unsigned(p[2] & 0xFD) << 1 | (p[3] >> 6);
@@ -74,7 +74,7 @@ RawFrame Loas(const std::uint8_t* p, std::size_t avail) {
   RawFrame f;
   const std::size_t bytes = kLoasHeader + (std::size_t(p[1] & 0x1F) << 8 | p[2]);
   if (bytes <= kLoasHeader) return f;
-  f.kind = Kind::kLoas;
+  f.kind = RawFrameKind::kLoas;
   f.bytes = bytes;
   f.seconds = bytes <= avail ? LoasSeconds(p, bytes) : 0;
   return f;
@@ -92,14 +92,14 @@ RawFrame Ac3(const std::uint8_t* p) {
     const int kbps = kKbps[code / 2];
     // 16-bit words of 1536 samples at 48, 44.1 or 32 kHz; at 44.1 kHz an odd code adds one.
     const int words = fscod == 0 ? kbps * 2 : fscod == 1 ? kbps * 320 / 147 + (code & 1) : kbps * 3;
-    f.kind = Kind::kAc3;
+    f.kind = RawFrameKind::kAc3;
     f.bytes = std::size_t(words) * 2;
     f.format = unsigned(fscod);
     f.seconds = 1536.0 / (fscod == 0 ? 48000 : fscod == 1 ? 44100 : 32000);
     return f;
   }
   if (bsid > 16 || (fscod == 3 && ((p[4] >> 4) & 3) == 3)) return f;
-  f.kind = Kind::kEac3;
+  f.kind = RawFrameKind::kEac3;
   f.bytes = (std::size_t(p[2] & 7) << 8 | p[3]) * 2 + 2;
   // Substreams of one program share the sample rate; their channels may differ.
   f.format = fscod == 3 ? 4u + ((p[4] >> 4) & 3) : unsigned(fscod);
@@ -124,7 +124,7 @@ RawFrame ParseRawFrame(const std::uint8_t* p, std::size_t avail) {
   if (avail < kMpegHeader) return f;
   const MpegFrame mpeg = ParseMpegFrame(p);
   if (!mpeg.valid) return f;
-  f.kind = Kind::kMpeg;
+  f.kind = RawFrameKind::kMpeg;
   f.bytes = std::size_t(mpeg.bytes);
   f.format = unsigned(mpeg.mpeg1) | unsigned(mpeg.layer) << 1 | unsigned(mpeg.mono) << 3 |
              unsigned(mpeg.rate) << 4;

@@ -7,12 +7,12 @@
 
 namespace decodekit {
 
-enum class Kind { kNone, kAdts, kLoas, kAc3, kEac3, kMpeg };
+enum class RawFrameKind { kNone, kAdts, kLoas, kAc3, kEac3, kMpeg };
 
 // A frame header, as far as its length, the fields a stream keeps from frame to frame and the
 // time it plays.
 struct RawFrame {
-  Kind kind = Kind::kNone;
+  RawFrameKind kind = RawFrameKind::kNone;
   std::size_t bytes = 0;
   unsigned format = 0;
   // The seconds of sound it plays; 0 for a substream that plays beside another frame, -1 for

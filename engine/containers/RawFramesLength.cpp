@@ -28,21 +28,21 @@ constexpr std::size_t kWritersPaddingBytes = 8192;
 // The zero bytes a frame ends in: at most 4 of AC-3, E-AC-3 and AAC (its last bytes are a
 // check word or data), but of MP2 a quiet frame's whole rest (244 bytes measured of ffmpeg's
 // at 22,050 Hz).
-std::size_t MostEndingZeros(Kind kind, std::size_t frame_bytes) {
-  return kind == Kind::kMpeg ? frame_bytes : 32;
+std::size_t MostEndingZeros(RawFrameKind kind, std::size_t frame_bytes) {
+  return kind == RawFrameKind::kMpeg ? frame_bytes : 32;
 }
 // Text no frame holds: a run of printable bytes that long after the last frame is a page a
 // server or proxy sent in place of the rest.
 constexpr std::size_t kTextRunBytes = 32;
 
-std::size_t HeaderBytes(Kind kind) {
+std::size_t HeaderBytes(RawFrameKind kind) {
   switch (kind) {
-    case Kind::kAdts:
+    case RawFrameKind::kAdts:
       return kAdtsHeader;
-    case Kind::kLoas:
+    case RawFrameKind::kLoas:
       return kLoasHeader;
-    case Kind::kAc3:
-    case Kind::kEac3:
+    case RawFrameKind::kAc3:
+    case RawFrameKind::kEac3:
       return kAc3Header;
     default:
       return kMpegHeader;
@@ -90,10 +90,10 @@ std::size_t UnpaddedBytes(const std::uint8_t* p) {
 
 // The count bytes at p begin a header of the stream whose first frame opened with opening:
 // its sync word, which a LOAS frame shares with the high bits of its length.
-bool BeginsHeader(Kind kind, const std::uint8_t* opening, const std::uint8_t* p, std::size_t count) {
+bool BeginsHeader(RawFrameKind kind, const std::uint8_t* opening, const std::uint8_t* p, std::size_t count) {
   if (count < 1 || p[0] != opening[0]) return false;
   if (count < 2) return true;
-  return kind == Kind::kLoas ? (p[1] & 0xE0) == 0xE0 : p[1] == opening[1];
+  return kind == RawFrameKind::kLoas ? (p[1] & 0xE0) == 0xE0 : p[1] == opening[1];
 }
 
 // A download's zeros begin at a piece's boundary. Zeros from the last frame's end, or from
@@ -152,7 +152,7 @@ bool OtherFormatAt(const std::uint8_t* data, std::size_t size, std::size_t at,
 bool IsRawFrameStream(const std::uint8_t* data, std::size_t size) {
   const std::size_t start = StreamStart(data, size);
   const RawFrame first = Parse(data + start, size - start);
-  if (first.kind == Kind::kNone || first.bytes >= size - start) return false;
+  if (first.kind == RawFrameKind::kNone || first.bytes >= size - start) return false;
   const std::size_t next = start + first.bytes;
   return Same(first, Parse(data + next, size - next));
 }
@@ -175,12 +175,12 @@ ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size) {
   std::size_t last_frame = at;
   std::size_t frames_end = at;  // where the last whole frame ends
   // MPEG audio's padding, where frames lost between two can show.
-  const MpegFrame mpeg = first.kind == Kind::kMpeg ? ParseMpegFrame(data + at) : MpegFrame();
+  const MpegFrame mpeg = first.kind == RawFrameKind::kMpeg ? ParseMpegFrame(data + at) : MpegFrame();
   PaddingGrid padding(mpeg.layer, mpeg.samples, mpeg.kbps, mpeg.rate);
   RepeatedConfigFrames configs;  // of LOAS
   // The frames walked where either can show frames lost: a gap after which the walk meets one
   // again is a run written twice.
-  const bool gridded = padding.Active() || first.kind == Kind::kLoas;
+  const bool gridded = padding.Active() || first.kind == RawFrameKind::kLoas;
   FrameCopies copies;
   while (at < size) {
     const std::size_t left = size - at;
@@ -198,11 +198,11 @@ ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size) {
         smallest = std::min(smallest, frame.bytes);
         largest = std::max(largest, frame.bytes);
       }
-      if (first.kind == Kind::kMpeg) {
+      if (first.kind == RawFrameKind::kMpeg) {
         const MpegFrame header = ParseMpegFrame(data + at);
         padding.Frame(header.kbps, header.padded);
       }
-      if (first.kind == Kind::kLoas) configs.Frame(frame.seconds >= 0);
+      if (first.kind == RawFrameKind::kLoas) configs.Frame(frame.seconds >= 0);
       if (gridded) copies.Walked(data + at, frame.bytes);
       last_frame = at;
       at += frame.bytes;
@@ -233,7 +233,7 @@ ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size) {
       } else {
         // As many frames, unpadded, as the bytes could stand in place of; of LOAS, as many
         // as the smallest frame walked would fill.
-        const std::size_t unpadded = UnpaddedBytes(first.kind == Kind::kMpeg ? data + last_frame : nullptr);
+        const std::size_t unpadded = UnpaddedBytes(first.kind == RawFrameKind::kMpeg ? data + last_frame : nullptr);
         padding.Gap((next - at + unpadded - 1) / unpadded, seconds);
         const std::size_t least = smallest == SIZE_MAX ? 1 : std::max<std::size_t>(1, smallest);
         configs.Gap((next - at + least - 1) / least, seconds);
@@ -251,7 +251,7 @@ ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size) {
   // The stream's bytes a second, and whether its frames are all of one size, but for the
   // padding byte or word that keeps an MPEG or AC-3 stream at its bit rate.
   const double byte_rate = seconds > 0 ? double(frame_bytes) / seconds : 0;
-  const bool one_size = first.kind != Kind::kAdts && first.kind != Kind::kLoas &&
+  const bool one_size = first.kind != RawFrameKind::kAdts && first.kind != RawFrameKind::kLoas &&
                         largest >= smallest && largest - smallest <= 4;
   if (hole_bytes > 0 && byte_rate > 0) {
     length.held_seconds = seconds + double(hole_bytes) / byte_rate;

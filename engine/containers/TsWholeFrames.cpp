@@ -21,8 +21,8 @@ constexpr std::size_t kMostPesBytes = 0xFFFF;
 struct Stretch {
   std::vector<std::uint8_t> bytes;
   std::vector<std::pair<std::size_t, std::uint64_t>> at;  // (offset in bytes, offset in the file)
-  bool opens = false;   // it begins with the PES's opening
-  bool closed = false;  // the PES's next opening follows its last packet unbroken
+  bool opens = false;                                     // it begins with the PES's opening
+  bool closed = false;             // the PES's next opening follows its last packet unbroken
   std::uint64_t next_opening = 0;  // that packet, where closed
 };
 
@@ -61,7 +61,7 @@ class RunWalk {
     int last = -1;
     bool lost = false;
     std::vector<std::uint8_t> previous;  // the last payload, to pass over one sent twice
-    bool appended = false;  // the last packet walked went into the last stretch
+    bool appended = false;               // the last packet walked went into the last stretch
     for (std::uint64_t at = from; at + sound_.stride <= size_;) {
       const std::uint8_t* p = data_ + at + sound_.lead;
       if (*p != kSync) {
@@ -91,7 +91,8 @@ class RunWalk {
       const bool opens = p[1] & 0x40;
       const std::uint8_t* body = p + payload;
       const std::size_t bytes = kPacket - payload;
-      if (counter == last && previous.size() == bytes && std::equal(body, body + bytes, previous.begin()))
+      if (counter == last && previous.size() == bytes &&
+          std::equal(body, body + bytes, previous.begin()))
         continue;
       const bool follows = !lost && last >= 0 && counter == ((last + 1) & 0xF);
       previous.assign(body, body + bytes);
@@ -188,9 +189,12 @@ ResumedStream Packetised(const Stretch& stretch, std::size_t begin, std::size_t 
   std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
   for (std::size_t i = 0; i < stretch.at.size(); ++i) {
     const std::size_t piece_from = stretch.at[i].first;
-    const std::size_t piece_to = i + 1 < stretch.at.size() ? stretch.at[i + 1].first : stretch.bytes.size();
+    const std::size_t piece_to =
+        i + 1 < stretch.at.size() ? stretch.at[i + 1].first : stretch.bytes.size();
     const std::size_t a = std::max(begin, piece_from), b = std::min(end, piece_to);
-    if (a < b) ranges.emplace_back(stretch.at[i].second + (a - piece_from), stretch.at[i].second + (b - piece_from));
+    if (a < b)
+      ranges.emplace_back(stretch.at[i].second + (a - piece_from),
+                          stretch.at[i].second + (b - piece_from));
   }
   ResumedStream packets;
   const auto own = [&packets](std::vector<std::uint8_t> bytes) {
@@ -248,11 +252,10 @@ std::int64_t PcrOf(const std::uint8_t* p) {
          std::int64_t(p[9]) << 1 | p[10] >> 7;
 }
 
-// A clock reference in the packets near at, looking back (step < 0) or on, and its packet.
+// The clock reference nearest at in the packets before it (back) or from it on, and its pid.
 struct Clock {
   std::int64_t ticks = -1;
   int pid = -1;
-  int counter = 0;
 };
 Clock ClockNear(const std::uint8_t* data, std::size_t size, const TsSound& sound, std::uint64_t at,
                 bool back) {
@@ -262,7 +265,7 @@ Clock ClockNear(const std::uint8_t* data, std::size_t size, const TsSound& sound
     if (back) at -= sound.stride;
     if (at + sound.stride > size) break;
     const std::uint8_t* p = data + at + sound.lead;
-    if (*p == kSync && PcrOf(p) >= 0) return {PcrOf(p), TsPidOf(p), p[3] & 0xF};
+    if (*p == kSync && PcrOf(p) >= 0) return {PcrOf(p), TsPidOf(p)};
     if (!back) at += sound.stride;
   }
   return {};
@@ -280,8 +283,8 @@ int LastCounter(const std::uint8_t* data, const TsSound& sound, std::uint64_t at
 }
 
 // Packets of the clock alone, from one reference on to the next.
-ResumedStream ClockPackets(const Clock& before, const Clock& after, int counter, const TsSound& sound,
-                           std::uint64_t lead_at) {
+ResumedStream ClockPackets(const Clock& before, const Clock& after, int counter,
+                           const TsSound& sound, std::uint64_t lead_at) {
   constexpr std::int64_t kStep = std::int64_t(0.1 * kTicksPerSecond);
   constexpr std::int64_t kLongest = std::int64_t(60 * kTicksPerSecond);
   ResumedStream packets;
@@ -291,18 +294,21 @@ ResumedStream ClockPackets(const Clock& before, const Clock& after, int counter,
   for (std::int64_t step = kStep; step + kStep / 2 < span; step += kStep) {
     const std::int64_t t = (before.ticks + step) % kWrap;
     if (sound.lead > 0) packets.push_back({lead_at, lead_at + sound.lead, {}});
-    packets.push_back({0, 0, {kSync, std::uint8_t(before.pid >> 8), std::uint8_t(before.pid),
-                              std::uint8_t(0x20 | counter), 183, 0x10, std::uint8_t(t >> 25),
-                              std::uint8_t(t >> 17), std::uint8_t(t >> 9), std::uint8_t(t >> 1),
-                              std::uint8_t((t & 1) << 7 | 0x7E), 0}});
+    packets.push_back(
+        {0,
+         0,
+         {kSync, std::uint8_t(before.pid >> 8), std::uint8_t(before.pid),
+          std::uint8_t(0x20 | counter), 183, 0x10, std::uint8_t(t >> 25), std::uint8_t(t >> 17),
+          std::uint8_t(t >> 9), std::uint8_t(t >> 1), std::uint8_t((t & 1) << 7 | 0x7E), 0}});
     packets.push_back({0, 0, std::vector<std::uint8_t>(kPayload - 8, 0xFF)});
   }
   return packets;
 }
 
 // The frames whole in the run, the counters of their packets from counter on.
-std::vector<TsKeptFrames> KeptFrames(const std::uint8_t* data, std::size_t size, const TsSound& sound,
-                                     std::uint64_t from, std::uint64_t to, int& counter) {
+std::vector<TsKeptFrames> KeptFrames(const std::uint8_t* data, std::size_t size,
+                                     const TsSound& sound, std::uint64_t from, std::uint64_t to,
+                                     int& counter) {
   std::vector<TsKeptFrames> kept;
   RunWalk walk(data, size, sound);
   const RawFrame first = walk.FirstFrame();
@@ -316,9 +322,11 @@ std::vector<TsKeptFrames> KeptFrames(const std::uint8_t* data, std::size_t size,
       // or to the end the PES announces, where its bytes all came.
       const PesHeader header = ReadPesHeader(stretch.bytes.data(), stretch.bytes.size());
       if (header.frames == 0 || header.ticks < 0) continue;
-      const bool all = header.announced > 0 ? stretch.bytes.size() >= header.announced : stretch.closed;
-      const std::size_t pes_end = header.announced > 0 ? std::min(header.announced, stretch.bytes.size())
-                                                       : stretch.bytes.size();
+      const bool all =
+          header.announced > 0 ? stretch.bytes.size() >= header.announced : stretch.closed;
+      const std::size_t pes_end = header.announced > 0
+                                      ? std::min(header.announced, stretch.bytes.size())
+                                      : stretch.bytes.size();
       if (header.frames >= pes_end) continue;
       const Chain chain = FramesFrom(stretch.bytes, header.frames, pes_end, first);
       end = chain.end;
@@ -334,7 +342,8 @@ std::vector<TsKeptFrames> KeptFrames(const std::uint8_t* data, std::size_t size,
           at += frame.bytes;
         }
         const bool followed =
-            end < pes_end && SameRawStream(first, ParseRawFrame(stretch.bytes.data() + end, pes_end - end));
+            end < pes_end &&
+            SameRawStream(first, ParseRawFrame(stretch.bytes.data() + end, pes_end - end));
         if (!followed) {
           end = last;
           seconds -= last_seconds;
@@ -377,7 +386,7 @@ TsRunInPlace TsWholeFramesIn(const std::uint8_t* data, std::size_t size, const T
   if (from + sound.stride > size) return in_place;
   // Of other sound (Opus, LOAS) the stream goes without its damaged runs, as it did.
   const RawFrame first = RunWalk(data, size, sound).FirstFrame();
-  if (first.kind == Kind::kNone || first.kind == Kind::kLoas) return in_place;
+  if (first.kind == RawFrameKind::kNone || first.kind == RawFrameKind::kLoas) return in_place;
   int counter = data[from + sound.lead + 3] & 0xF;
   in_place.frames = KeptFrames(data, size, sound, from, to, counter);
   const Clock before = ClockNear(data, size, sound, from, true);

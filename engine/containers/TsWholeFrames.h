@@ -17,13 +17,14 @@ struct TsSound {
   std::size_t stride = 188;  // 192 for M2TS
   std::size_t lead = 0;      // bytes before each packet's 0x47
   int pid = -1;
-  std::uint64_t first_pes_at = 0;  // the packet opening a PES of it, whose first frame is the stream's
+  std::uint64_t first_pes_at =
+      0;  // the packet opening a PES of it, whose first frame is the stream's
 };
 
 // Frames kept of a damaged run, in a PES of their own.
 struct TsKeptFrames {
-  double seconds = 0;  // the time of the first, as the stream's PES times count it
-  double lasts = 0;    // the seconds they play
+  double seconds = 0;     // the time of the first, as the stream's PES times count it
+  double lasts = 0;       // the seconds they play
   ResumedStream packets;  // the PES, packetised on the sound's pid (the file's bytes and ours)
 };
 
@@ -43,7 +44,7 @@ struct TsRunInPlace {
 // of these, which lean on the bytes of frames lost). Their packets' counters follow on from the
 // packet at from. Nothing of LOAS frames, nor where the stream's first frame is of none of
 // these streams.
-TsRunInPlace TsWholeFramesIn(const std::uint8_t* data, std::size_t size,
-                            const TsSound& sound, std::uint64_t from, std::uint64_t to);
+TsRunInPlace TsWholeFramesIn(const std::uint8_t* data, std::size_t size, const TsSound& sound,
+                             std::uint64_t from, std::uint64_t to);
 
 }  // namespace decodekit

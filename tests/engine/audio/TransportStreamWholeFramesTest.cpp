@@ -42,7 +42,8 @@ Sound SoundOf(const std::vector<std::uint8_t>& bytes) {
     if (!opens) continue;
     const std::uint8_t* p = bytes.data() + payload + 9;
     const std::int64_t ticks = std::int64_t((p[0] >> 1) & 7) << 30 | std::int64_t(p[1]) << 22 |
-                               std::int64_t(p[2] >> 1) << 15 | std::int64_t(p[3]) << 7 | (p[4] >> 1);
+                               std::int64_t(p[2] >> 1) << 15 | std::int64_t(p[3]) << 7 |
+                               (p[4] >> 1);
     sound.openings.emplace_back(at, double(ticks) / 90000);
   }
   return sound;
@@ -76,8 +77,8 @@ TEST_F(AudioDecoding, TheWholeFramesOfADamagedPesInATransportStreamKeepTheirMusi
   if (!HaveProgram("ffmpeg") || !HaveProgram("gst-launch-1.0"))
     GTEST_SKIP() << "ffmpeg or gst-launch-1.0 is not installed (scripts/install-deps.sh)";
   const QString wav = dir_.filePath("tone.wav");
-  ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=12",
-                                    "-ac", "2", wav}));
+  ASSERT_TRUE(RunEncoder(
+      "ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=12", "-ac", "2", wav}));
   const struct {
     const char* name;
     QStringList ffmpeg;  // or, where empty, GStreamer's encoder and parser
@@ -91,7 +92,10 @@ TEST_F(AudioDecoding, TheWholeFramesOfADamagedPesInATransportStreamKeepTheirMusi
       {"gstreamer aac.ts", {}, {"avenc_aac", "!", "aacparse"}, Damage::kMissing},
       {"gstreamer ac3.ts", {}, {"avenc_ac3", "!", "ac3parse"}, Damage::kMissing},
       {"gstreamer mp2.ts", {}, {"avenc_mp2", "!", "mpegaudioparse"}, Damage::kMissing},
-      {"gstreamer mp3.ts", {}, {"lamemp3enc", "target=bitrate", "bitrate=128", "cbr=true", "!", "mpegaudioparse"}, Damage::kMissing},
+      {"gstreamer mp3.ts",
+       {},
+       {"lamemp3enc", "target=bitrate", "bitrate=128", "cbr=true", "!", "mpegaudioparse"},
+       Damage::kMissing},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -100,11 +104,11 @@ TEST_F(AudioDecoding, TheWholeFramesOfADamagedPesInATransportStreamKeepTheirMusi
       ASSERT_TRUE(RunEncoder("ffmpeg", QStringList{"-v", "error", "-y", "-i", wav} + row.ffmpeg +
                                            QStringList{"-f", "mpegts", path}));
     } else {
-      ASSERT_TRUE(RunEncoder("gst-launch-1.0",
-                             QStringList{"-q", "filesrc", "location=" + wav, "!", "wavparse", "!",
-                                         "audioconvert", "!", "audioresample", "!"} +
-                                 row.gstreamer +
-                                 QStringList{"!", "mpegtsmux", "!", "filesink", "location=" + path}));
+      ASSERT_TRUE(RunEncoder(
+          "gst-launch-1.0",
+          QStringList{"-q", "filesrc", "location=" + wav, "!", "wavparse", "!", "audioconvert", "!",
+                      "audioresample", "!"} +
+              row.gstreamer + QStringList{"!", "mpegtsmux", "!", "filesink", "location=" + path}));
     }
     std::vector<std::uint8_t> bytes = ReadBytes(path);
     const Sound sound = SoundOf(bytes);
@@ -113,9 +117,12 @@ TEST_F(AudioDecoding, TheWholeFramesOfADamagedPesInATransportStreamKeepTheirMusi
     // The PES nearest after 5 s; where packets go missing, one past which the counter does not
     // land on 0, which reads as two recordings joined there.
     std::size_t m = 0;
-    const auto counter_after = [&](std::size_t i) { return bytes[sound.openings[i + 2].first + 3] & 0xF; };
+    const auto counter_after = [&](std::size_t i) {
+      return bytes[sound.openings[i + 2].first + 3] & 0xF;
+    };
     while (m + 3 < sound.openings.size() &&
-           (sound.openings[m].second - start < 5 || (row.damage == Damage::kMissing && counter_after(m) == 0)))
+           (sound.openings[m].second - start < 5 ||
+            (row.damage == Damage::kMissing && counter_after(m) == 0)))
       ++m;
     const double opens_at = sound.openings[m].second - start;
     const double next_at = sound.openings[m + 1].second - start;
