@@ -7,24 +7,12 @@
 #include "engine/audiodata/FrameCopies.h"
 #include "engine/audiodata/Mp3Frames.h"
 #include "engine/audiodata/PaddingGrid.h"
+#include "engine/containers/RawFrameHeader.h"
 #include "engine/containers/RepeatedConfigFrames.h"
 
 namespace decodekit {
 
 namespace {
-
-enum class Kind { kNone, kAdts, kLoas, kAc3, kEac3, kMpeg };
-
-// A frame header, as far as its length, the fields a stream keeps from frame to frame and the
-// time it plays.
-struct RawFrame {
-  Kind kind = Kind::kNone;
-  std::size_t bytes = 0;
-  unsigned format = 0;
-  // The seconds of sound it plays; 0 for a substream that plays beside another frame, -1 for
-  // a LOAS frame that takes the format of the one before.
-  double seconds = 0;
-};
 
 constexpr std::size_t kAdtsHeader = 7;
 constexpr std::size_t kLoasHeader = 3;
@@ -40,151 +28,34 @@ constexpr std::size_t kWritersPaddingBytes = 8192;
 // The zero bytes a frame ends in: at most 4 of AC-3, E-AC-3 and AAC (its last bytes are a
 // check word or data), but of MP2 a quiet frame's whole rest (244 bytes measured of ffmpeg's
 // at 22,050 Hz).
-std::size_t MostEndingZeros(Kind kind, std::size_t frame_bytes) {
-  return kind == Kind::kMpeg ? frame_bytes : 32;
+std::size_t MostEndingZeros(RawFrameKind kind, std::size_t frame_bytes) {
+  return kind == RawFrameKind::kMpeg ? frame_bytes : 32;
 }
 // Text no frame holds: a run of printable bytes that long after the last frame is a page a
 // server or proxy sent in place of the rest.
 constexpr std::size_t kTextRunBytes = 32;
 
-constexpr int kAacRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
-                               22050, 16000, 12000, 11025, 8000,  7350};
-
-std::size_t HeaderBytes(Kind kind) {
+std::size_t HeaderBytes(RawFrameKind kind) {
   switch (kind) {
-    case Kind::kAdts:
+    case RawFrameKind::kAdts:
       return kAdtsHeader;
-    case Kind::kLoas:
+    case RawFrameKind::kLoas:
       return kLoasHeader;
-    case Kind::kAc3:
-    case Kind::kEac3:
+    case RawFrameKind::kAc3:
+    case RawFrameKind::kEac3:
       return kAc3Header;
     default:
       return kMpegHeader;
   }
 }
 
-RawFrame Adts(const std::uint8_t* p) {
-  RawFrame f;
-  const unsigned rate_index = (p[2] >> 2) & 0xF;
-  const std::size_t bytes = std::size_t(p[3] & 3) << 11 | std::size_t(p[4]) << 3 | p[5] >> 5;
-  const std::size_t header = (p[1] & 1) ? kAdtsHeader : kAdtsHeader + 2;  // its CRC
-  if (rate_index >= 13 || bytes <= header) return f;
-  f.kind = Kind::kAdts;
-  f.bytes = bytes;
-  // MPEG version, profile, rate and channels.
-  f.format = unsigned(p[1] & 0x08) << 8 | unsigned(p[2] & 0xFD) << 1 | (p[3] >> 6);
-  // 1,024 samples a raw data block.
-  f.seconds = 1024.0 * ((p[6] & 3) + 1) / kAacRates[rate_index];
-  return f;
-}
-
-// The bits of a frame, first to last.
-class Bits {
- public:
-  Bits(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  // The next count bits (up to 32); false past the end.
-  bool Read(int count, unsigned& value) {
-    value = 0;
-    if (count > 32 || at_ + std::size_t(count) > size_ * 8) return false;
-    for (int i = 0; i < count; ++i, ++at_)
-      value = value << 1 | ((data_[at_ / 8] >> (7 - at_ % 8)) & 1u);
-    return true;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
-
-// The seconds a LOAS frame plays, from the stream format it carries: its sub-frames of 1,024
-// samples at the rate its audio configuration names. -1 where it carries none, 0 where it is
-// of a form not read here.
-double LoasSeconds(const std::uint8_t* p, std::size_t bytes) {
-  Bits bits(p + kLoasHeader, bytes - kLoasHeader);
-  unsigned same = 0;
-  if (!bits.Read(1, same)) return 0;
-  if (same) return -1;
-  unsigned version = 0, same_framing = 0, sub_frames = 0, programs = 0, layers = 0;
-  if (!bits.Read(1, version) || version != 0 || !bits.Read(1, same_framing) ||
-      !bits.Read(6, sub_frames) || !bits.Read(4, programs) || !bits.Read(3, layers))
-    return 0;
-  unsigned object = 0, rate_index = 0;
-  if (!bits.Read(5, object)) return 0;
-  if (object == 31 && !bits.Read(6, object)) return 0;
-  if (!bits.Read(4, rate_index)) return 0;
-  unsigned rate = rate_index < 13 ? unsigned(kAacRates[rate_index]) : 0;
-  if (rate_index == 15 && !bits.Read(24, rate)) return 0;
-  if (rate == 0) return 0;
-  return 1024.0 * (sub_frames + 1) / rate;
-}
-
-RawFrame Loas(const std::uint8_t* p, std::size_t avail) {
-  RawFrame f;
-  const std::size_t bytes = kLoasHeader + (std::size_t(p[1] & 0x1F) << 8 | p[2]);
-  if (bytes <= kLoasHeader) return f;
-  f.kind = Kind::kLoas;
-  f.bytes = bytes;
-  f.seconds = bytes <= avail ? LoasSeconds(p, bytes) : 0;
-  return f;
-}
-
-RawFrame Ac3(const std::uint8_t* p) {
-  RawFrame f;
-  const int bsid = p[5] >> 3;
-  const int fscod = p[4] >> 6;
-  if (bsid <= 10) {
-    const int code = p[4] & 0x3F;
-    if (fscod == 3 || code >= 38) return f;
-    static const int kKbps[19] = {32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
-                                  192, 224, 256, 320, 384, 448, 512, 576, 640};
-    const int kbps = kKbps[code / 2];
-    // 16-bit words of 1536 samples at 48, 44.1 or 32 kHz; at 44.1 kHz an odd code adds one.
-    const int words = fscod == 0 ? kbps * 2 : fscod == 1 ? kbps * 320 / 147 + (code & 1) : kbps * 3;
-    f.kind = Kind::kAc3;
-    f.bytes = std::size_t(words) * 2;
-    f.format = unsigned(fscod);
-    f.seconds = 1536.0 / (fscod == 0 ? 48000 : fscod == 1 ? 44100 : 32000);
-    return f;
-  }
-  if (bsid > 16 || (fscod == 3 && ((p[4] >> 4) & 3) == 3)) return f;
-  f.kind = Kind::kEac3;
-  f.bytes = (std::size_t(p[2] & 7) << 8 | p[3]) * 2 + 2;
-  // Substreams of one program share the sample rate; their channels may differ.
-  f.format = fscod == 3 ? 4u + ((p[4] >> 4) & 3) : unsigned(fscod);
-  // Blocks of 256 samples: six at a halved rate, else as many as the frame names. Only the
-  // first independent substream's frames count the time the others play beside it.
-  static const int kRates[2][3] = {{48000, 44100, 32000}, {24000, 22050, 16000}};
-  static const int kBlocks[4] = {1, 2, 3, 6};
-  const bool halved = fscod == 3;
-  const int blocks = halved ? 6 : kBlocks[(p[4] >> 4) & 3];
-  const int rate = kRates[halved][halved ? (p[4] >> 4) & 3 : fscod];
-  const bool first_independent = (p[2] >> 6) != 1 && ((p[2] >> 3) & 7) == 0;
-  f.seconds = first_independent ? 256.0 * blocks / rate : 0;
-  return f;
-}
-
 RawFrame Parse(const std::uint8_t* p, std::size_t avail) {
-  if (avail >= kAdtsHeader && p[0] == 0xFF && (p[1] & 0xF6) == 0xF0) return Adts(p);
-  if (avail >= kLoasHeader && p[0] == 0x56 && (p[1] & 0xE0) == 0xE0) return Loas(p, avail);
-  if (avail >= kAc3Header && p[0] == 0x0B && p[1] == 0x77) return Ac3(p);
-  RawFrame f;
-  if (avail < kMpegHeader) return f;
   // Layer III is our own decoder's, under any name it reads.
-  const MpegFrame mpeg = ParseMpegFrame(p);
-  if (!mpeg.valid || mpeg.layer == 3) return f;
-  f.kind = Kind::kMpeg;
-  f.bytes = std::size_t(mpeg.bytes);
-  f.format = unsigned(mpeg.mpeg1) | unsigned(mpeg.layer) << 1 | unsigned(mpeg.mono) << 3 |
-             unsigned(mpeg.rate) << 4;
-  f.seconds = double(mpeg.samples) / mpeg.rate;
-  return f;
+  const RawFrame f = ParseRawFrame(p, avail);
+  return f.layer3 ? RawFrame() : f;
 }
 
-bool Same(const RawFrame& first, const RawFrame& frame) {
-  return frame.kind == first.kind && frame.format == first.format;
-}
+bool Same(const RawFrame& first, const RawFrame& frame) { return SameRawStream(first, frame); }
 
 // A frame of first's stream at at that ends at the end or is followed by another header of it:
 // no sync word in damaged bytes is taken for one.
@@ -219,10 +90,10 @@ std::size_t UnpaddedBytes(const std::uint8_t* p) {
 
 // The count bytes at p begin a header of the stream whose first frame opened with opening:
 // its sync word, which a LOAS frame shares with the high bits of its length.
-bool BeginsHeader(Kind kind, const std::uint8_t* opening, const std::uint8_t* p, std::size_t count) {
+bool BeginsHeader(RawFrameKind kind, const std::uint8_t* opening, const std::uint8_t* p, std::size_t count) {
   if (count < 1 || p[0] != opening[0]) return false;
   if (count < 2) return true;
-  return kind == Kind::kLoas ? (p[1] & 0xE0) == 0xE0 : p[1] == opening[1];
+  return kind == RawFrameKind::kLoas ? (p[1] & 0xE0) == 0xE0 : p[1] == opening[1];
 }
 
 // A download's zeros begin at a piece's boundary. Zeros from the last frame's end, or from
@@ -281,7 +152,7 @@ bool OtherFormatAt(const std::uint8_t* data, std::size_t size, std::size_t at,
 bool IsRawFrameStream(const std::uint8_t* data, std::size_t size) {
   const std::size_t start = StreamStart(data, size);
   const RawFrame first = Parse(data + start, size - start);
-  if (first.kind == Kind::kNone || first.bytes >= size - start) return false;
+  if (first.kind == RawFrameKind::kNone || first.bytes >= size - start) return false;
   const std::size_t next = start + first.bytes;
   return Same(first, Parse(data + next, size - next));
 }
@@ -304,12 +175,12 @@ ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size) {
   std::size_t last_frame = at;
   std::size_t frames_end = at;  // where the last whole frame ends
   // MPEG audio's padding, where frames lost between two can show.
-  const MpegFrame mpeg = first.kind == Kind::kMpeg ? ParseMpegFrame(data + at) : MpegFrame();
+  const MpegFrame mpeg = first.kind == RawFrameKind::kMpeg ? ParseMpegFrame(data + at) : MpegFrame();
   PaddingGrid padding(mpeg.layer, mpeg.samples, mpeg.kbps, mpeg.rate);
   RepeatedConfigFrames configs;  // of LOAS
   // The frames walked where either can show frames lost: a gap after which the walk meets one
   // again is a run written twice.
-  const bool gridded = padding.Active() || first.kind == Kind::kLoas;
+  const bool gridded = padding.Active() || first.kind == RawFrameKind::kLoas;
   FrameCopies copies;
   while (at < size) {
     const std::size_t left = size - at;
@@ -327,11 +198,11 @@ ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size) {
         smallest = std::min(smallest, frame.bytes);
         largest = std::max(largest, frame.bytes);
       }
-      if (first.kind == Kind::kMpeg) {
+      if (first.kind == RawFrameKind::kMpeg) {
         const MpegFrame header = ParseMpegFrame(data + at);
         padding.Frame(header.kbps, header.padded);
       }
-      if (first.kind == Kind::kLoas) configs.Frame(frame.seconds >= 0);
+      if (first.kind == RawFrameKind::kLoas) configs.Frame(frame.seconds >= 0);
       if (gridded) copies.Walked(data + at, frame.bytes);
       last_frame = at;
       at += frame.bytes;
@@ -362,7 +233,7 @@ ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size) {
       } else {
         // As many frames, unpadded, as the bytes could stand in place of; of LOAS, as many
         // as the smallest frame walked would fill.
-        const std::size_t unpadded = UnpaddedBytes(first.kind == Kind::kMpeg ? data + last_frame : nullptr);
+        const std::size_t unpadded = UnpaddedBytes(first.kind == RawFrameKind::kMpeg ? data + last_frame : nullptr);
         padding.Gap((next - at + unpadded - 1) / unpadded, seconds);
         const std::size_t least = smallest == SIZE_MAX ? 1 : std::max<std::size_t>(1, smallest);
         configs.Gap((next - at + least - 1) / least, seconds);
@@ -380,7 +251,7 @@ ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size) {
   // The stream's bytes a second, and whether its frames are all of one size, but for the
   // padding byte or word that keeps an MPEG or AC-3 stream at its bit rate.
   const double byte_rate = seconds > 0 ? double(frame_bytes) / seconds : 0;
-  const bool one_size = first.kind != Kind::kAdts && first.kind != Kind::kLoas &&
+  const bool one_size = first.kind != RawFrameKind::kAdts && first.kind != RawFrameKind::kLoas &&
                         largest >= smallest && largest - smallest <= 4;
   if (hole_bytes > 0 && byte_rate > 0) {
     length.held_seconds = seconds + double(hole_bytes) / byte_rate;

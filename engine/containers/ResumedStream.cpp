@@ -35,11 +35,23 @@ ResumedStream Mp4WithStretchesFree(std::uint64_t file_size, const Stretches& str
 }
 
 ResumedStream WithStretchesLeftOut(std::uint64_t file_size, const Stretches& stretches) {
+  return WithStretchesInPlace(file_size, stretches, {});
+}
+
+ResumedStream WithStretchesInPlace(std::uint64_t file_size, const Stretches& stretches,
+                                   const std::vector<ResumedStream>& in_place) {
   ResumedStream stream;
   std::uint64_t at = 0;
-  for (const auto& [from, end] : stretches) {
+  for (std::size_t i = 0; i < stretches.size(); ++i) {
+    const auto& [from, end] = stretches[i];
     if (from < at || end > file_size || end < from) return {};
     if (from > at) stream.push_back({at, from, {}});
+    if (i < in_place.size()) {
+      for (const StreamPiece& piece : in_place[i]) {
+        if (piece.bytes.empty() && (piece.to > file_size || piece.to <= piece.from)) return {};
+        stream.push_back(piece);
+      }
+    }
     at = end;
   }
   if (at < file_size) stream.push_back({at, file_size, {}});

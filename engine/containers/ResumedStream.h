@@ -29,6 +29,10 @@ ResumedStream Mp4WithStretchesFree(std::uint64_t file_size, const Stretches& str
 // packets) or each carry their place (Matroska's clusters), what follows stands whole.
 ResumedStream WithStretchesLeftOut(std::uint64_t file_size, const Stretches& stretches);
 
+// The same, with the pieces of in_place[i] standing where stretch i was (none past its size).
+ResumedStream WithStretchesInPlace(std::uint64_t file_size, const Stretches& stretches,
+                                   const std::vector<ResumedStream>& in_place);
+
 // Bytes of the stream's own in place of the file's from at on.
 struct BytesAt {
   std::uint64_t at = 0;

@@ -7,6 +7,7 @@
 #include "engine/containers/FileTail.h"
 #include "engine/containers/TsReadOn.h"
 #include "engine/containers/TsSoundTypes.h"
+#include "engine/containers/TsWholeFrames.h"
 
 namespace decodekit {
 
@@ -230,9 +231,19 @@ class Walk {
       const Pes& pes = pes_[i];
       if (pes.seconds < 0 || pes.loas) return {};
       // The last, which the file ends inside, is read no further than it was held.
-      spans.push_back({pes.at, pes.Whole() && !pes.stopped, shares[i]});
+      spans.push_back({pes.at, pes.Whole() && !pes.stopped, shares[i], pes.seconds});
     }
     return spans;
+  }
+
+  // The sound's stream, as TsWholeFramesIn takes it.
+  TsSound Sound() const {
+    TsSound sound;
+    sound.stride = layout_.stride;
+    sound.lead = layout_.lead;
+    sound.pid = sound_pid_;
+    if (!pes_.empty()) sound.first_pes_at = pes_.front().at;
+    return sound;
   }
 
  private:
@@ -511,14 +522,21 @@ ContainerLength TsLength(const std::uint8_t* data, std::size_t size) {
   walk.Run();
   std::vector<double> shares;
   ContainerLength length = walk.Length(&shares);
-  ReadOnPastDamage(walk.Spans(length, shares), size, length);
-  if (length.resumed.empty()) return length;
-  // The stream goes to the helper on its command line: one that would not fit is read as it is.
+  const std::vector<TsPesSpan> spans = walk.Spans(length, shares);
+  const TsSound sound = walk.Sound();
+  const TsWholeFramesOf whole_frames = [&](std::uint64_t from, std::uint64_t to) {
+    return TsWholeFramesIn(data, size, sound, from, to);
+  };
+  // The stream goes to the helper on its command line: one that would not fit is read without
+  // the frames kept of its damaged PES, or else as it is.
   constexpr std::size_t kMostPiecesText = 64 * 1024;
-  length.resumed = WithSoundTypesNamed(data, size, length.resumed);
-  if (length.resumed.empty() || PiecesText(length.resumed).size() > kMostPiecesText) {
-    length.resumed.clear();
-    length.dropped_seconds.clear();
+  for (const bool keep_frames : {true, false}) {
+    ContainerLength read_on = length;
+    ReadOnPastDamage(spans, size, read_on, keep_frames ? whole_frames : TsWholeFramesOf());
+    if (read_on.resumed.empty()) continue;
+    read_on.resumed = WithSoundTypesNamed(data, size, read_on.resumed);
+    if (!read_on.resumed.empty() && PiecesText(read_on.resumed).size() <= kMostPiecesText)
+      return read_on;
   }
   return length;
 }
