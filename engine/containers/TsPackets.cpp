@@ -133,8 +133,12 @@ class Walk {
       pes_.erase(pes_.begin(), std::min(format, pes_.end()));
     }
     // A recording stopped, or a camera's split, ends on a whole packet inside a PES: the part
-    // of it that was never sent is no loss, and is not held.
-    if (!pes_.empty() && pes_.back().announced > pes_.back().found) pes_.back().stopped = true;
+    // of it that was never sent is no loss, and is not held. Its packets come whole and in
+    // order up to there; a last PES with packets lost or damaged before the stream's whole
+    // last packet was damaged, not stopped.
+    if (!pes_.empty() && pes_.back().announced > pes_.back().found &&
+        (!pes_.back().broken || cut_))
+      pes_.back().stopped = true;
     // The seconds of sound a byte of the file holds, where each PES runs whole to the next.
     // And how much of them is the sound's.
     double seconds = 0, bytes = 0, sound = 0;
@@ -207,7 +211,17 @@ class Walk {
       }
     });
     if (!timed) return length;
-    length.held_seconds = held + share(last, pes_[last].stopped ? 0.0 : lasts(pes_[last]));
+    // A damaged last PES holds what its bytes and the damage in their place held: the PES it
+    // announces, or more where the damage took the opening of another after it.
+    const Pes& end = pes_[last];
+    double end_lasts = end.stopped ? 0.0 : lasts(end);
+    if (end.broken && !cut_) {
+      if (length.missing_from_seconds < 0) length.missing_from_seconds = held;
+      const double damaged = double(end.passed) * double(kPayloadBytes) / double(layout_.stride);
+      const double bytes = std::max(double(end.announced), double(end.found) + damaged);
+      if (stepped_bytes > 0) end_lasts = bytes * stepped / stepped_bytes;
+    }
+    length.held_seconds = held + share(last, end_lasts);
     return length;
   }
 
