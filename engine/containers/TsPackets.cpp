@@ -5,6 +5,7 @@
 
 #include "engine/audiodata/DownloadPieces.h"
 #include "engine/containers/FileTail.h"
+#include "engine/containers/TsOpusUnits.h"
 #include "engine/containers/TsReadOn.h"
 #include "engine/containers/TsSoundTypes.h"
 
@@ -38,6 +39,8 @@ constexpr double kLossSlack = 0.5;
 // a mux rate's padding spread each PES far, damage breaks most of them, and the decoder makes
 // more of their scraps than the whole PES hold.
 constexpr double kDenseSound = 0.75;
+// The most bytes a PES of sound announces (its 16-bit length and its header).
+constexpr std::size_t kMostPesBytes = 6 + 0xFFFF;
 
 struct Layout {
   std::size_t stride = 0;  // 0: no transport stream
@@ -77,6 +80,10 @@ struct Pes {
   bool loas = false;
   bool loas_format = false;
   bool loas_format_first = false;  // and that frame is its first
+  // Of Opus sound: what its access units last, their trims taken off (-1 where they were not
+  // read whole), and the seconds trimmed from the start of its first.
+  double opus_seconds = -1;
+  double opus_start_trim = 0;
   bool Whole() const { return !broken && (announced == 0 || found == announced); }
 };
 
@@ -121,6 +128,7 @@ class Walk {
       Packet(data_ + at + layout_.lead, at);
       at += layout_.stride;
     }
+    CloseOpusUnits();
     // A decoder reads no PES that comes before the first program table, as in a recording
     // started mid-broadcast or a camera's later split.
     if (table_seen_at_ > 0) pes_.erase(pes_.begin(), pes_.begin() + table_seen_at_);
@@ -171,11 +179,16 @@ class Walk {
       stepped_bytes += double(pes_[i].found);
     });
     // Bytes found past the length a PES announces are another's, walked on to after damage.
+    // Opus's access units name their own length.
     const auto lasts = [&](const Pes& pes) {
+      if (pes.opus_seconds >= 0) return pes.opus_seconds;
       const std::size_t own = pes.announced > 0 ? std::min(pes.found, pes.announced) : pes.found;
       return stepped_bytes > 0 ? double(own) * stepped / stepped_bytes : 0.0;
     };
     double held = 0;
+    // The decoder trims the samples the stream's first Opus unit names from the song's start.
+    if (!pes_.empty() && pes_.front().seconds >= 0 && pes_.front().opus_start_trim > 0)
+      held = share(0, -pes_.front().opus_start_trim);
     bool timed = false;
     std::size_t last = 0;
     // The furthest time reached since the last join: a range written twice holds its music
@@ -412,6 +425,7 @@ class Walk {
                                             !pes_.empty() && pes_.back().Whole());
       if (broken && !joined && !pes_.empty()) pes_.back().broken = true;
       lost_ = false;
+      CloseOpusUnits();
       Pes pes;
       pes.at = at;
       pes.after_join = joined;
@@ -422,6 +436,9 @@ class Walk {
         if (length > 0) pes.announced = 6 + length;
         if (bytes >= 14 && (body[7] & 0x80) && body[8] >= 5) pes.seconds = PtsSeconds(body + 9);
         const std::size_t frame = bytes >= 9 ? 9 + std::size_t(body[8]) : bytes;
+        if (pes_.empty() && frame < bytes)
+          opus_ = body[3] == 0xBD && OpensOpusAccessUnit(body + frame, bytes - frame);
+        if (opus_ && frame < bytes) opus_units_.assign(body + frame, body + bytes);
         if (frame + 4 <= bytes && (body[6] & 0xC0) == 0x80 && body[frame] == 0x56 &&
             (body[frame + 1] & 0xE0) == 0xE0) {
           pes.loas = true;
@@ -439,8 +456,21 @@ class Walk {
     if (pes_.empty()) return;  // the stream opens inside a PES begun before it
     if (broken || lost_) pes_.back().broken = true;
     if (pes_.back().loas) ScanLoas(body, bytes, pes_.back().found);
+    if (opus_ && opus_units_.size() < kMostPesBytes)
+      opus_units_.insert(opus_units_.end(), body, body + bytes);
     pes_.back().found += bytes;
     ++pes_.back().packets;
+  }
+
+  // What the Opus access units of the last PES last, where it came whole.
+  void CloseOpusUnits() {
+    if (opus_ && !pes_.empty() && pes_.back().Whole() && pes_.back().announced > 0 &&
+        pes_.back().opus_seconds < 0) {
+      const OpusUnitsLength units = OpusAccessUnitsLength(opus_units_.data(), opus_units_.size());
+      pes_.back().opus_seconds = units.seconds;
+      pes_.back().opus_start_trim = units.start_trim;
+    }
+    opus_units_.clear();
   }
 
   // The headers of the LOAS frames in bytes of the last PES, which stand at from in it, until
@@ -488,6 +518,8 @@ class Walk {
   std::vector<std::uint8_t> loas_head_;
   bool loas_format_seen_ = false;
   std::ptrdiff_t table_seen_at_ = -1;  // the PES before the first table of programs
+  bool opus_ = false;  // the sound is Opus, its first PES opening with an access unit
+  std::vector<std::uint8_t> opus_units_;  // the units of the last PES, as far as they came
   double seconds_per_byte_ = 0;  // of the file's bytes, where the sound runs whole
   double sound_per_byte_ = 0;    // the bytes of the sound's packets in them
 };

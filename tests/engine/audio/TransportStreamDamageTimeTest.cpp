@@ -42,9 +42,9 @@ std::vector<std::uint8_t> Zeroed(std::vector<std::uint8_t> bytes, Pieces pieces)
 }  // namespace
 
 // 12 s of a tone with a rest from 10 s to 11 s, in the transport streams ffmpeg and GStreamer
-// write (an M2TS whose table calls its AAC private data among them), with pieces of a download
-// zeroed: the length stays the song's, the rest stays where it was with the tone after it, and
-// the damage is told.
+// write (an M2TS whose table calls its AAC private data among them, and Opus), with pieces of a
+// download zeroed: the length stays the song's, the rest stays where it was with the tone after
+// it, and the damage is told.
 TEST_F(AudioDecoding, SoundPastDamageInATransportStreamKeepsItsTime) {
   if (!HaveProgram("ffmpeg") || !HaveProgram("gst-launch-1.0"))
     GTEST_SKIP() << "ffmpeg or gst-launch-1.0 is not installed (scripts/install-deps.sh)";
@@ -70,6 +70,9 @@ TEST_F(AudioDecoding, SoundPastDamageInATransportStreamKeepsItsTime) {
       ffmpeg("mp3.ts", {"-c:a", "libmp3lame"}),
       ffmpeg("aac.m2ts", {"-c:a", "aac", "-b:a", "128k", "-mpegts_m2ts_mode", "1"}),
       gstreamer,
+      // Opus's access units each name their size and any trim, its packets their frames.
+      ffmpeg("opus.ts", {"-c:a", "libopus", "-b:a", "96k"}),
+      ffmpeg("opus.m2ts", {"-c:a", "libopus", "-b:a", "96k", "-mpegts_m2ts_mode", "1"}),
   };
   const auto decode = [this](const QString& path) {
     messages_.clear();
