@@ -1,9 +1,10 @@
 // Transport streams as recorders, cameras, downloads and broadcasts leave them, through the
 // real program: a TV recorder's capture and each part of a camera's split end on a whole
-// packet, in the middle of a PES, and read with nothing said, as does LATM AAC read whole;
-// zeros from a download's piece on, or a proxy's page, where a packet's sync byte should
-// stand, are told as a cut, whether or not the last PES before them happens to be whole; and
-// damage in the last PES with whole packets after it is told as damage, as no recorder's stop.
+// packet, in the middle of a PES, and read with nothing said, as does LATM AAC (in TS or
+// M2TS) read whole; zeros from a download's piece on, or a proxy's page, where a packet's sync
+// byte should stand, are told as a cut, whether or not the last PES before them happens to be
+// whole; and damage in the last PES with whole packets after it is told as damage, as no
+// recorder's stop.
 #include "HostileFilesFixture.h"
 #include "common/TsPesEdits.h"
 #include "common/UnfinishedDownloads.h"
@@ -78,6 +79,10 @@ TEST_F(HostileFiles, ATransportStreamCaptureReadsQuietAndOneLeftUnfinishedIsTold
   // LATM AAC, as DVB broadcasts carry it: most frames take the format of one before.
   const std::vector<char> latm = ffmpeg(
       "latm.ts", tone + QStringList{"-c:a", "aac", "-mpegts_flags", "latm", "-f", "mpegts"});
+  // In M2TS its table calls it private data.
+  const std::vector<char> latm_m2ts =
+      ffmpeg("latm.m2ts", tone + QStringList{"-c:a", "aac", "-mpegts_flags", "latm",
+                                             "-mpegts_m2ts_mode", "1", "-f", "mpegts"});
   // ffmpeg pads an M2TS with null packets to a whole unit of 32 packets, which falls on a
   // piece's boundary for one length in eight: the tone's length that lands on one.
   std::vector<char> opus_m2ts;
@@ -121,6 +126,7 @@ TEST_F(HostileFiles, ATransportStreamCaptureReadsQuietAndOneLeftUnfinishedIsTold
       {"the first part of gstreamer's aac m2ts split.m2ts", SplitPart(gst_m2ts, 1), kQuiet},
       {"the second part of gstreamer's aac m2ts split.m2ts", SplitPart(gst_m2ts, 2), kQuiet},
       {"latm aac.ts", latm, kQuiet, 11990},
+      {"latm aac.m2ts", latm_m2ts, kQuiet, 11990},
       {"a capture of latm aac.ts", Capture(latm), kQuiet},
       {"opus m2ts padded to a piece's boundary, 2,048 zeros after it.m2ts",
        zeros_after(opus_m2ts, 2048), kQuiet},
