@@ -5,6 +5,7 @@
 
 #include "engine/audiodata/DownloadPieces.h"
 #include "engine/containers/FileTail.h"
+#include "engine/containers/RawFramesLength.h"
 #include "engine/containers/TsOpusUnits.h"
 #include "engine/containers/TsReadOn.h"
 #include "engine/containers/TsSoundTypes.h"
@@ -80,9 +81,10 @@ struct Pes {
   bool loas = false;
   bool loas_format = false;
   bool loas_format_first = false;  // and that frame is its first
-  // Of Opus sound: what its access units last, their trims taken off (-1 where they were not
-  // read whole), and the seconds trimmed from the start of its first.
-  double opus_seconds = -1;
+  // What its frames play by their own headers, where it came whole: of Opus, each PES's access
+  // units, trims taken off; of the others, the last PES's frames; -1 where they were not read.
+  // And of Opus, the seconds trimmed from the start of its first unit.
+  double frames_seconds = -1;
   double opus_start_trim = 0;
   bool Whole() const { return !broken && (announced == 0 || found == announced); }
 };
@@ -128,7 +130,7 @@ class Walk {
       Packet(data_ + at + layout_.lead, at);
       at += layout_.stride;
     }
-    CloseOpusUnits();
+    CloseFrames(true);
     // A decoder reads no PES that comes before the first program table, as in a recording
     // started mid-broadcast or a camera's later split.
     if (table_seen_at_ > 0) pes_.erase(pes_.begin(), pes_.begin() + table_seen_at_);
@@ -179,9 +181,9 @@ class Walk {
       stepped_bytes += double(pes_[i].found);
     });
     // Bytes found past the length a PES announces are another's, walked on to after damage.
-    // Opus's access units name their own length.
+    // Frames read name their own length.
     const auto lasts = [&](const Pes& pes) {
-      if (pes.opus_seconds >= 0) return pes.opus_seconds;
+      if (pes.frames_seconds >= 0) return pes.frames_seconds;
       const std::size_t own = pes.announced > 0 ? std::min(pes.found, pes.announced) : pes.found;
       return stepped_bytes > 0 ? double(own) * stepped / stepped_bytes : 0.0;
     };
@@ -425,7 +427,7 @@ class Walk {
                                             !pes_.empty() && pes_.back().Whole());
       if (broken && !joined && !pes_.empty()) pes_.back().broken = true;
       lost_ = false;
-      CloseOpusUnits();
+      CloseFrames(false);
       Pes pes;
       pes.at = at;
       pes.after_join = joined;
@@ -438,7 +440,7 @@ class Walk {
         const std::size_t frame = bytes >= 9 ? 9 + std::size_t(body[8]) : bytes;
         if (pes_.empty() && frame < bytes)
           opus_ = body[3] == 0xBD && OpensOpusAccessUnit(body + frame, bytes - frame);
-        if (opus_ && frame < bytes) opus_units_.assign(body + frame, body + bytes);
+        if (frame < bytes) frames_.assign(body + frame, body + bytes);
         if (frame + 4 <= bytes && (body[6] & 0xC0) == 0x80 && body[frame] == 0x56 &&
             (body[frame + 1] & 0xE0) == 0xE0) {
           pes.loas = true;
@@ -456,21 +458,25 @@ class Walk {
     if (pes_.empty()) return;  // the stream opens inside a PES begun before it
     if (broken || lost_) pes_.back().broken = true;
     if (pes_.back().loas) ScanLoas(body, bytes, pes_.back().found);
-    if (opus_ && opus_units_.size() < kMostPesBytes)
-      opus_units_.insert(opus_units_.end(), body, body + bytes);
+    if (frames_.size() < kMostPesBytes) frames_.insert(frames_.end(), body, body + bytes);
     pes_.back().found += bytes;
     ++pes_.back().packets;
   }
 
-  // What the Opus access units of the last PES last, where it came whole.
-  void CloseOpusUnits() {
-    if (opus_ && !pes_.empty() && pes_.back().Whole() && pes_.back().announced > 0 &&
-        pes_.back().opus_seconds < 0) {
-      const OpusUnitsLength units = OpusAccessUnitsLength(opus_units_.data(), opus_units_.size());
-      pes_.back().opus_seconds = units.seconds;
-      pes_.back().opus_start_trim = units.start_trim;
+  // What the frames of the PES walked last play, where it came whole: of Opus, every PES;
+  // of the others, the stream's last, which no time after it measures.
+  void CloseFrames(bool stream_ends) {
+    Pes* const pes = pes_.empty() ? nullptr : &pes_.back();
+    if (pes && pes->Whole() && pes->announced > 0 && pes->frames_seconds < 0) {
+      if (opus_) {
+        const OpusUnitsLength units = OpusAccessUnitsLength(frames_.data(), frames_.size());
+        pes->frames_seconds = units.seconds;
+        pes->opus_start_trim = units.start_trim;
+      } else if (stream_ends && !pes->loas) {
+        pes->frames_seconds = FramesSeconds(frames_.data(), frames_.size());
+      }
     }
-    opus_units_.clear();
+    frames_.clear();
   }
 
   // The headers of the LOAS frames in bytes of the last PES, which stand at from in it, until
@@ -519,7 +525,7 @@ class Walk {
   bool loas_format_seen_ = false;
   std::ptrdiff_t table_seen_at_ = -1;  // the PES before the first table of programs
   bool opus_ = false;  // the sound is Opus, its first PES opening with an access unit
-  std::vector<std::uint8_t> opus_units_;  // the units of the last PES, as far as they came
+  std::vector<std::uint8_t> frames_;  // the frames of the last PES, as far as they came
   double seconds_per_byte_ = 0;  // of the file's bytes, where the sound runs whole
   double sound_per_byte_ = 0;    // the bytes of the sound's packets in them
 };

@@ -23,8 +23,9 @@ inline std::size_t TsPayloadOf(const std::uint8_t* packet) {
   return at < 188 ? at : 0;
 }
 
-// Held: what the sound's PES packets cover by their times, each up to the next one's (the last,
-// what it lasts: of Opus, what its access units name, trims taken off, TsOpusUnits.h). Across a
+// Held: what the sound's PES packets cover by their times, each up to the next one's, and the
+// last what its frames play by their headers (RawFramesLength.h; of Opus, what its access units
+// name, trims taken off, TsOpusUnits.h), or else by its size. Across a
 // join of two recordings (the counters starting again from 0 between two whole PES) or a
 // discontinuity the stream flags, where the times may jump anywhere, a PES lasts what its bytes
 // last at the rate of the others. Damage (a counter broken inside a PES, or running on from

@@ -54,8 +54,12 @@ TEST_F(HostileFiles, ATransportStreamCaptureReadsQuietAndOneLeftUnfinishedIsTold
     run("ffmpeg", QStringList{"-v", "error", "-y"} + arguments + QStringList{In(name)});
     return ReadFile(In(name));
   };
-  const auto gstreamer = [&](const QString& name, const QStringList& mode) {
-    run("gst-launch-1.0", QStringList{"-q", "filesrc", "location=" + In("tone.wav"), "!",
+  // Its last half second quiet: the last frames of AAC are a few bytes each.
+  run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=12", "-af",
+                 "volume=enable='gte(t,11.5)':volume=0", "-ac", "2", In("tone ending quiet.wav")});
+  const auto gstreamer = [&](const QString& name, const QStringList& mode,
+                             const QString& source = "tone.wav") {
+    run("gst-launch-1.0", QStringList{"-q", "filesrc", "location=" + In(source), "!",
                                       "wavparse", "!", "audioconvert", "!", "audioresample", "!",
                                       "avenc_aac", "!", "aacparse", "!", "mpegtsmux"} +
                               mode + QStringList{"!", "filesink", "location=" + In(name)});
@@ -100,6 +104,8 @@ TEST_F(HostileFiles, ATransportStreamCaptureReadsQuietAndOneLeftUnfinishedIsTold
   };
   const std::vector<char> gst_ts = gstreamer("gstreamer aac.ts", {});
   const std::vector<char> gst_m2ts = gstreamer("gstreamer aac.m2ts", {"m2ts-mode=true"});
+  const std::vector<char> gst_quiet_end =
+      gstreamer("gstreamer aac ending quiet.m2ts", {"m2ts-mode=true"}, "tone ending quiet.wav");
   using testfiles::ZeroedFrom;
   const std::string page = testfiles::ProxyErrorPage();
   std::vector<char> gst_paged = Packets(gst_ts, 188, 0, gst_ts.size() / 188 / 2);
@@ -151,6 +157,9 @@ TEST_F(HostileFiles, ATransportStreamCaptureReadsQuietAndOneLeftUnfinishedIsTold
       {"aac ts, 1 KiB zeroed inside its last PES.ts", zeroed_last_pes(aac, 188, 208), kDamaged},
       {"aac m2ts, 1 KiB zeroed from the opening of its last PES.m2ts",
        zeroed_last_pes(aac_m2ts, 192, 0), kDamaged},
+      // Each of its last PES holds one frame of a few bytes: the zeros run into the last.
+      {"gstreamer's aac m2ts ending quiet, 3 KiB zeroed from its 8th PES before the last.m2ts",
+       testfiles::ZeroedByPes(gst_quiet_end, 192, 8, 0, 3072), kDamaged},
   };
   for (const Case& c : cases) {
     ASSERT_GT(c.bytes.size(), 40000u) << c.name;
