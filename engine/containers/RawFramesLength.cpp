@@ -149,6 +149,22 @@ bool OtherFormatAt(const std::uint8_t* data, std::size_t size, std::size_t at,
 
 }  // namespace
 
+double FramesSeconds(const std::uint8_t* data, std::size_t size) {
+  double seconds = 0;
+  std::size_t at = 0;
+  RawFrame first;
+  while (at < size) {
+    const RawFrame frame = Parse(data + at, size - at);
+    if (frame.kind == Kind::kNone || frame.kind == Kind::kLoas || frame.bytes > size - at)
+      return -1;
+    if (at == 0) first = frame;
+    if (!Same(first, frame)) return -1;
+    seconds += frame.seconds;
+    at += frame.bytes;
+  }
+  return at > 0 ? seconds : -1;
+}
+
 bool IsRawFrameStream(const std::uint8_t* data, std::size_t size) {
   const std::size_t start = StreamStart(data, size);
   const RawFrame first = Parse(data + start, size - start);

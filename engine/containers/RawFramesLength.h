@@ -30,4 +30,8 @@ bool IsRawFrameStream(const std::uint8_t* data, std::size_t size);
 // no length.
 ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size);
 
+// The seconds the frames of one of these streams (but LOAS, whose frames may take their format
+// from one before) that fill size bytes exactly play; -1 where they do not.
+double FramesSeconds(const std::uint8_t* data, std::size_t size);
+
 }  // namespace decodekit

@@ -4,6 +4,7 @@
 
 #include "engine/containers/LatmFrames.h"
 #include "engine/containers/TsPackets.h"
+#include "engine/containers/TsSoundTypes.h"
 
 namespace decodekit {
 
@@ -208,7 +209,17 @@ bool IsTsOfLatm(const std::uint8_t* data, std::size_t size) {
 std::vector<std::uint8_t> TsWithLatmFormatInEveryFrame(const std::uint8_t* data,
                                                        std::size_t size) {
   if (!IsTsOfLatm(data, size)) return {};
-  return Rewrite(data, size, LayoutOf(data, size)).Run();
+  std::vector<std::uint8_t> stream = Rewrite(data, size, LayoutOf(data, size)).Run();
+  // An M2TS calls LATM private data: its tables name it, each in its place, none over another.
+  constexpr std::size_t kHeadBytes = 1 << 20;
+  const TsSoundTypes types = MisnamedSoundOf(stream.data(), std::min(stream.size(), kHeadBytes));
+  std::size_t named_to = 0;
+  for (const auto& [at, section] : SoundTypedTables(types, stream.data(), stream.size(), 0)) {
+    if (at < named_to) continue;
+    std::copy(section.begin(), section.end(), stream.begin() + std::ptrdiff_t(at));
+    named_to = std::size_t(at) + section.size();
+  }
+  return stream;
 }
 
 }  // namespace decodekit

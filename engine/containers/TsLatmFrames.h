@@ -16,7 +16,8 @@ bool IsTsOfLatm(const std::uint8_t* data, std::size_t size);
 // The stream with each PES of a LOAS sound rewritten so, its length named anew and its
 // packets laid out again in their place (the first keeps its clock reference, the counter
 // steps on); every other packet, and each PES that is damaged (short of or past its length,
-// a counter broken) or could not be rewritten, is kept as it is. Empty when the bytes are no
+// a counter broken) or could not be rewritten, is kept as it is, but for a program table that
+// calls the sound private data (as M2TS does), which names it LATM. Empty when the bytes are no
 // transport stream, or none of the sound's frames needs the format written in.
 std::vector<std::uint8_t> TsWithLatmFormatInEveryFrame(const std::uint8_t* data, std::size_t size);
 

@@ -5,6 +5,8 @@
 
 #include "engine/audiodata/DownloadPieces.h"
 #include "engine/containers/FileTail.h"
+#include "engine/containers/RawFramesLength.h"
+#include "engine/containers/TsOpusUnits.h"
 #include "engine/containers/TsReadOn.h"
 #include "engine/containers/TsSoundTypes.h"
 #include "engine/containers/TsWholeFrames.h"
@@ -39,6 +41,8 @@ constexpr double kLossSlack = 0.5;
 // a mux rate's padding spread each PES far, damage breaks most of them, and the decoder makes
 // more of their scraps than the whole PES hold.
 constexpr double kDenseSound = 0.75;
+// The most bytes a PES of sound announces (its 16-bit length and its header).
+constexpr std::size_t kMostPesBytes = 6 + 0xFFFF;
 
 struct Layout {
   std::size_t stride = 0;  // 0: no transport stream
@@ -78,6 +82,11 @@ struct Pes {
   bool loas = false;
   bool loas_format = false;
   bool loas_format_first = false;  // and that frame is its first
+  // What its frames play by their own headers, where it came whole: of Opus, each PES's access
+  // units, trims taken off; of the others, the last PES's frames; -1 where they were not read.
+  // And of Opus, the seconds trimmed from the start of its first unit.
+  double frames_seconds = -1;
+  double opus_start_trim = 0;
   bool Whole() const { return !broken && (announced == 0 || found == announced); }
 };
 
@@ -122,6 +131,7 @@ class Walk {
       Packet(data_ + at + layout_.lead, at);
       at += layout_.stride;
     }
+    CloseFrames(true);
     // A decoder reads no PES that comes before the first program table, as in a recording
     // started mid-broadcast or a camera's later split.
     if (table_seen_at_ > 0) pes_.erase(pes_.begin(), pes_.begin() + table_seen_at_);
@@ -134,8 +144,12 @@ class Walk {
       pes_.erase(pes_.begin(), std::min(format, pes_.end()));
     }
     // A recording stopped, or a camera's split, ends on a whole packet inside a PES: the part
-    // of it that was never sent is no loss, and is not held.
-    if (!pes_.empty() && pes_.back().announced > pes_.back().found) pes_.back().stopped = true;
+    // of it that was never sent is no loss, and is not held. Its packets come whole and in
+    // order up to there; a last PES with packets lost or damaged before the stream's whole
+    // last packet was damaged, not stopped.
+    if (!pes_.empty() && pes_.back().announced > pes_.back().found &&
+        (!pes_.back().broken || cut_))
+      pes_.back().stopped = true;
     // The seconds of sound a byte of the file holds, where each PES runs whole to the next.
     // And how much of them is the sound's.
     double seconds = 0, bytes = 0, sound = 0;
@@ -168,11 +182,16 @@ class Walk {
       stepped_bytes += double(pes_[i].found);
     });
     // Bytes found past the length a PES announces are another's, walked on to after damage.
+    // Frames read name their own length.
     const auto lasts = [&](const Pes& pes) {
+      if (pes.frames_seconds >= 0) return pes.frames_seconds;
       const std::size_t own = pes.announced > 0 ? std::min(pes.found, pes.announced) : pes.found;
       return stepped_bytes > 0 ? double(own) * stepped / stepped_bytes : 0.0;
     };
     double held = 0;
+    // The decoder trims the samples the stream's first Opus unit names from the song's start.
+    if (!pes_.empty() && pes_.front().seconds >= 0 && pes_.front().opus_start_trim > 0)
+      held = share(0, -pes_.front().opus_start_trim);
     bool timed = false;
     std::size_t last = 0;
     // The furthest time reached since the last join: a range written twice holds its music
@@ -208,7 +227,17 @@ class Walk {
       }
     });
     if (!timed) return length;
-    length.held_seconds = held + share(last, pes_[last].stopped ? 0.0 : lasts(pes_[last]));
+    // A damaged last PES holds what its bytes and the damage in their place held: the PES it
+    // announces, or more where the damage took the opening of another after it.
+    const Pes& end = pes_[last];
+    double end_lasts = end.stopped ? 0.0 : lasts(end);
+    if (end.broken && !cut_) {
+      if (length.missing_from_seconds < 0) length.missing_from_seconds = held;
+      const double damaged = double(end.passed) * double(kPayloadBytes) / double(layout_.stride);
+      const double bytes = std::max(double(end.announced), double(end.found) + damaged);
+      if (stepped_bytes > 0) end_lasts = bytes * stepped / stepped_bytes;
+    }
+    length.held_seconds = held + share(last, end_lasts);
     return length;
   }
 
@@ -409,6 +438,7 @@ class Walk {
                                             !pes_.empty() && pes_.back().Whole());
       if (broken && !joined && !pes_.empty()) pes_.back().broken = true;
       lost_ = false;
+      CloseFrames(false);
       Pes pes;
       pes.at = at;
       pes.after_join = joined;
@@ -419,6 +449,9 @@ class Walk {
         if (length > 0) pes.announced = 6 + length;
         if (bytes >= 14 && (body[7] & 0x80) && body[8] >= 5) pes.seconds = PtsSeconds(body + 9);
         const std::size_t frame = bytes >= 9 ? 9 + std::size_t(body[8]) : bytes;
+        if (pes_.empty() && frame < bytes)
+          opus_ = body[3] == 0xBD && OpensOpusAccessUnit(body + frame, bytes - frame);
+        if (frame < bytes) frames_.assign(body + frame, body + bytes);
         if (frame + 4 <= bytes && (body[6] & 0xC0) == 0x80 && body[frame] == 0x56 &&
             (body[frame + 1] & 0xE0) == 0xE0) {
           pes.loas = true;
@@ -436,8 +469,25 @@ class Walk {
     if (pes_.empty()) return;  // the stream opens inside a PES begun before it
     if (broken || lost_) pes_.back().broken = true;
     if (pes_.back().loas) ScanLoas(body, bytes, pes_.back().found);
+    if (frames_.size() < kMostPesBytes) frames_.insert(frames_.end(), body, body + bytes);
     pes_.back().found += bytes;
     ++pes_.back().packets;
+  }
+
+  // What the frames of the PES walked last play, where it came whole: of Opus, every PES;
+  // of the others, the stream's last, which no time after it measures.
+  void CloseFrames(bool stream_ends) {
+    Pes* const pes = pes_.empty() ? nullptr : &pes_.back();
+    if (pes && pes->Whole() && pes->announced > 0 && pes->frames_seconds < 0) {
+      if (opus_) {
+        const OpusUnitsLength units = OpusAccessUnitsLength(frames_.data(), frames_.size());
+        pes->frames_seconds = units.seconds;
+        pes->opus_start_trim = units.start_trim;
+      } else if (stream_ends && !pes->loas) {
+        pes->frames_seconds = FramesSeconds(frames_.data(), frames_.size());
+      }
+    }
+    frames_.clear();
   }
 
   // The headers of the LOAS frames in bytes of the last PES, which stand at from in it, until
@@ -485,6 +535,8 @@ class Walk {
   std::vector<std::uint8_t> loas_head_;
   bool loas_format_seen_ = false;
   std::ptrdiff_t table_seen_at_ = -1;  // the PES before the first table of programs
+  bool opus_ = false;  // the sound is Opus, its first PES opening with an access unit
+  std::vector<std::uint8_t> frames_;  // the frames of the last PES, as far as they came
   double seconds_per_byte_ = 0;  // of the file's bytes, where the sound runs whole
   double sound_per_byte_ = 0;    // the bytes of the sound's packets in them
 };

@@ -23,7 +23,9 @@ inline std::size_t TsPayloadOf(const std::uint8_t* packet) {
   return at < 188 ? at : 0;
 }
 
-// Held: what the sound's PES packets cover by their times, each up to the next one's. Across a
+// Held: what the sound's PES packets cover by their times, each up to the next one's, and the
+// last what its frames play by their headers (RawFramesLength.h; of Opus, what its access units
+// name, trims taken off, TsOpusUnits.h), or else by its size. Across a
 // join of two recordings (the counters starting again from 0 between two whole PES) or a
 // discontinuity the stream flags, where the times may jump anywhere, a PES lasts what its bytes
 // last at the rate of the others. Damage (a counter broken inside a PES, or running on from
@@ -40,7 +42,8 @@ inline std::size_t TsPayloadOf(const std::uint8_t* packet) {
 // download's piece, but after a stream a writer closed, its last PES whole, with null packets
 // up to a whole aligned unit of M2TS. A stream that ends on a whole packet inside a PES, as a
 // recorder stopped mid-broadcast or a camera's split leaves it, is no cut, and that PES is not
-// held; nor are the PES before the first table of programs, which a decoder does not read, nor, of
+// held, where its packets came whole and in order: one with packets lost or damaged is damage
+// from where it begins, holding what it announces or what its bytes and the damage held; nor are the PES before the first table of programs, which a decoder does not read, nor, of
 // LOAS (LATM) sound, those before the first frame that carries the stream format. None for a stream
 // whose sound's PES packets carry no times.
 ContainerLength TsLength(const std::uint8_t* data, std::size_t size);

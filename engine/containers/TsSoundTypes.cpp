@@ -15,6 +15,7 @@ constexpr std::uint8_t kPrivateData = 0x06;
 constexpr std::uint8_t kMpeg1Audio = 0x03;
 constexpr std::uint8_t kMpeg2Audio = 0x04;
 constexpr std::uint8_t kAdtsAac = 0x0F;
+constexpr std::uint8_t kLatmAac = 0x11;
 
 // The tables' checksum: run over a section with its own, it leaves nothing.
 std::uint32_t TableCrc(const std::uint8_t* data, std::size_t size) {
@@ -50,7 +51,8 @@ void EachStream(const std::uint8_t* p, std::size_t at, std::size_t end, Each eac
 }
 
 // The type of the sound a PES opening in the packet at p carries, where its stream id is
-// MPEG audio's and a frame's sync word follows its header; 0 for anything else.
+// MPEG audio's and a frame's sync word (MPEG audio's, ADTS's or LOAS's) follows its header; 0
+// for anything else.
 std::uint8_t SoundTypeIn(const std::uint8_t* p) {
   if (!(p[1] & 0x40)) return 0;
   const std::size_t payload = TsPayloadOf(p);
@@ -61,6 +63,7 @@ std::uint8_t SoundTypeIn(const std::uint8_t* p) {
   const std::size_t frame = 9 + std::size_t(pes[8]);
   if (payload + frame + 2 > kPacket) return 0;
   const std::uint8_t b0 = pes[frame], b1 = pes[frame + 1];
+  if (b0 == 0x56 && (b1 & 0xE0) == 0xE0) return kLatmAac;
   if (b0 != 0xFF || (b1 & 0xE0) != 0xE0) return 0;
   const int layer = (b1 >> 1) & 3;
   if (layer == 0) return (b1 & 0xF0) == 0xF0 ? kAdtsAac : 0;

@@ -1,8 +1,9 @@
 #pragma once
-// A transport stream whose program table calls its MPEG audio or AAC "private data", as the
-// M2TS form's writers do for sound its disc format lists no type for: the platform's demuxer
-// then finds no stream it can read. The sound's own PES say what it is (an MPEG audio stream
-// id, and the frames' sync word and layer); a table naming that type instead reads.
+// A transport stream whose program table calls its MPEG audio or AAC (ADTS or LATM) "private
+// data", as the M2TS form's writers do for sound its disc format lists no type for: the
+// platform's demuxer then finds no stream it can read. The sound's own PES say what it is (an
+// MPEG audio stream id, and the frames' sync word and layer); a table naming that type instead
+// reads.
 #include <cstddef>
 #include <cstdint>
 #include <map>

@@ -137,11 +137,12 @@ int main(int argc, char** argv) {
   QAudioDecoder decoder;
   decoder.setAudioFormat(wanted);
   FileView view = PlatformWavViewOf(path);
-  if (!view.Changes()) view = PlatformTsViewOf(path);
+  QBuffer latm;
+  if (!view.Changes()) latm.setData(LatmView(path));
+  // A stream of LATM is handed over rewritten, its tables named there.
+  if (!view.Changes() && latm.data().isEmpty()) view = PlatformTsViewOf(path);
   const bool changed = view.Changes();
   PatchedFile patched(path, std::move(view));
-  QBuffer latm;
-  if (!changed) latm.setData(LatmView(path));
   // The platform decoder has no CAF reader: an ALAC one is handed it as the M4A it reads.
   if (pieces.empty()) pieces = CafAsMp4(path);
   PieceFile resumed(path, std::move(pieces));

@@ -42,9 +42,9 @@ std::vector<std::uint8_t> Zeroed(std::vector<std::uint8_t> bytes, Pieces pieces)
 }  // namespace
 
 // 12 s of a tone with a rest from 10 s to 11 s, in the transport streams ffmpeg and GStreamer
-// write (an M2TS whose table calls its AAC private data among them), with pieces of a download
-// zeroed: the length stays the song's, the rest stays where it was with the tone after it, and
-// the damage is told.
+// write (an M2TS whose table calls its AAC private data among them, and Opus), with pieces of a
+// download zeroed: the length stays the song's, the rest stays where it was with the tone after
+// it, and the damage is told.
 TEST_F(AudioDecoding, SoundPastDamageInATransportStreamKeepsItsTime) {
   if (!HaveProgram("ffmpeg") || !HaveProgram("gst-launch-1.0"))
     GTEST_SKIP() << "ffmpeg or gst-launch-1.0 is not installed (scripts/install-deps.sh)";
@@ -58,18 +58,29 @@ TEST_F(AudioDecoding, SoundPastDamageInATransportStreamKeepsItsTime) {
                                          QStringList{"-f", "mpegts", path}));
     return path;
   };
-  const QString gstreamer = dir_.filePath("gstreamer aac.ts");
-  ASSERT_TRUE(RunEncoder("gst-launch-1.0",
-                         {"-q", "filesrc", "location=" + wav, "!", "wavparse", "!", "audioconvert",
-                          "!", "audioresample", "!", "avenc_aac", "!", "aacparse", "!",
-                          "mpegtsmux", "!", "filesink", "location=" + gstreamer}));
+  // The same ending quiet from 11.5 s: GStreamer's last PES holds one frame of a few bytes.
+  const QString quiet_end = dir_.filePath("rest and quiet end.wav");
+  ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-i", wav, "-af",
+                                    "volume=enable='gte(t,11.5)':volume=0", quiet_end}));
+  const auto gstreamer = [&](const QString& name, const QString& source) {
+    const QString path = dir_.filePath(name);
+    EXPECT_TRUE(RunEncoder("gst-launch-1.0",
+                           {"-q", "filesrc", "location=" + source, "!", "wavparse", "!",
+                            "audioconvert", "!", "audioresample", "!", "avenc_aac", "!",
+                            "aacparse", "!", "mpegtsmux", "!", "filesink", "location=" + path}));
+    return path;
+  };
   const QString forms[] = {
       ffmpeg("mp2.ts", {"-c:a", "mp2", "-b:a", "192k"}),
       ffmpeg("aac.ts", {"-c:a", "aac", "-b:a", "128k"}),
       ffmpeg("ac3.ts", {"-c:a", "ac3"}),
       ffmpeg("mp3.ts", {"-c:a", "libmp3lame"}),
       ffmpeg("aac.m2ts", {"-c:a", "aac", "-b:a", "128k", "-mpegts_m2ts_mode", "1"}),
-      gstreamer,
+      gstreamer("gstreamer aac.ts", wav),
+      gstreamer("gstreamer aac ending quiet.ts", quiet_end),
+      // Opus's access units each name their size and any trim, its packets their frames.
+      ffmpeg("opus.ts", {"-c:a", "libopus", "-b:a", "96k"}),
+      ffmpeg("opus.m2ts", {"-c:a", "libopus", "-b:a", "96k", "-mpegts_m2ts_mode", "1"}),
   };
   const auto decode = [this](const QString& path) {
     messages_.clear();

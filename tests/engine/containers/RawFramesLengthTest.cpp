@@ -462,3 +462,31 @@ TEST_F(RawFramesLength, DamageAnywhereKeepsEveryReadInsideTheFile) {
 }
 
 }  // namespace
+
+// What the frames that fill a PES exactly play, by their own headers, however few bytes each
+// takes: the bytes short of a frame, or other bytes after the frames, or frames of another
+// stream, name no length; nor do LOAS frames, which may take their format from one before.
+TEST_F(RawFramesLength, FramesThatFillTheBytesPlayWhatTheirHeadersName) {
+  const Bytes ac3 = Make(kWriters[4]);
+  for (const Writer& w : kWriters) {
+    SCOPED_TRACE(w.name);
+    const Bytes bytes = Make(w);
+    const bool loas = std::string(w.name).find("latm") != std::string::npos;
+    const double seconds = decodekit::FramesSeconds(bytes.data(), bytes.size());
+    if (loas) {
+      EXPECT_EQ(seconds, -1);
+      continue;
+    }
+    // The 8 s, and an encoder's delay and last frame's padding (at 8 kHz, AAC's 128 ms each).
+    EXPECT_GE(seconds, 8.0 - 1e-6);
+    EXPECT_LE(seconds, 8.3);
+    EXPECT_EQ(decodekit::FramesSeconds(bytes.data(), bytes.size() - 1), -1);
+    EXPECT_EQ(decodekit::FramesSeconds(bytes.data(), 0), -1);
+    const Bytes junk = Joined(bytes, Text("TAG"));
+    EXPECT_EQ(decodekit::FramesSeconds(junk.data(), junk.size()), -1);
+    if (w.name != kWriters[4].name) {
+      const Bytes mixed = Joined(bytes, ac3);
+      EXPECT_EQ(decodekit::FramesSeconds(mixed.data(), mixed.size()), -1);
+    }
+  }
+}

@@ -12,6 +12,7 @@
 
 #include "engine/containers/ContainerLength.h"
 #include "engine/containers/TsLatmFrames.h"
+#include "engine/containers/TsSoundTypes.h"
 #include "tests/engine/containers/LatmFixture.h"
 
 namespace {
@@ -66,6 +67,7 @@ TEST_F(TsLatmFrames, EveryFrameCarriesTheFormatAndTheStreamDecodesAndWalksAsBefo
     const char* name;
     QStringList arguments;
     std::size_t stride;
+    bool private_data = false;  // its table calls the sound private data
   } writers[] = {
       {"stereo.ts", QStringList{"-ac", "2"} + latm, 188},
       {"16 kHz mono.ts", QStringList{"-ac", "1", "-ar", "16000"} + latm, 188},
@@ -74,7 +76,7 @@ TEST_F(TsLatmFrames, EveryFrameCarriesTheFormatAndTheStreamDecodesAndWalksAsBefo
                    "0:a", "-map", "1:v", "-c:v", "mpeg2video", "-ac", "2"} +
            latm,
        188},
-      {"stereo.m2ts", QStringList{"-ac", "2", "-mpegts_m2ts_mode", "1"} + latm, 192},
+      {"stereo.m2ts", QStringList{"-ac", "2", "-mpegts_m2ts_mode", "1"} + latm, 192, true},
   };
   for (const auto& w : writers) {
     SCOPED_TRACE(w.name);
@@ -87,6 +89,9 @@ TEST_F(TsLatmFrames, EveryFrameCarriesTheFormatAndTheStreamDecodesAndWalksAsBefo
     EXPECT_EQ(view.size() % w.stride, 0u);
     EXPECT_EQ(FormatTaken(LoasOf(view, w.stride)), std::vector<int>(before.size(), 0));
     EXPECT_EQ(Decoded(view), Decoded(bytes));
+    // The platform's demuxer reads no private data: the view's table names the sound LATM.
+    EXPECT_EQ(decodekit::MisnamedSoundOf(bytes.data(), bytes.size()).Empty(), !w.private_data);
+    EXPECT_TRUE(decodekit::MisnamedSoundOf(view.data(), view.size()).Empty());
     const decodekit::ContainerLength walked = Measure(view);
     const decodekit::ContainerLength whole = Measure(bytes);
     EXPECT_FALSE(walked.cut);

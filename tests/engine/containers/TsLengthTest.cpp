@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/TsPesEdits.h"
 #include "common/UnfinishedDownloads.h"
 #include "engine/containers/ContainerLength.h"
 #include "engine/containers/TsPackets.h"
@@ -316,5 +317,38 @@ TEST_F(TsLength, ARangeWrittenTwiceBesideAVideoCountsThePesBeforeItAsPassedTwice
     EXPECT_NEAR(length.missing_from_seconds, kToneSeconds / 2, 1.0);
     EXPECT_GE(length.repeated_seconds, 0.1);
     EXPECT_LE(length.repeated_seconds, 0.6);
+  }
+}
+
+// Damage in the last PES of the sound, or in one of the two before it, with whole packets after
+// it to the end: a capture's stop leaves the packets whole and in order, so this is damage,
+// told where it begins, and the PES it broke are held at the length they announce (or, where
+// the damage took the packet that opens the last, at what the bytes found and passed held).
+TEST_F(TsLength, DamageBeforeTheLastWholePacketsIsToldAndItsPesHeld) {
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    const std::vector<std::uint8_t> bytes = Make(form);
+    const decodekit::ContainerLength whole = Measure(bytes);
+    const struct {
+      const char* name;
+      std::size_t back;    // PES back from the last
+      std::size_t offset;  // from the packet that opens it
+    } places[] = {
+        {"from the opening of its last PES", 0, 0},
+        {"inside its last PES", 0, form.stride + 20},
+        {"from the opening of the PES before its last", 1, 0},
+        {"inside the PES two before its last", 2, form.stride + 20},
+    };
+    for (const auto& place : places) {
+      const std::vector<std::uint8_t> damaged =
+          testfiles::ZeroedByPes(bytes, form.stride, place.back, place.offset, 1024);
+      // GStreamer's last PES holds one small frame: no packet of it follows its opening.
+      if (damaged.empty()) continue;
+      const decodekit::ContainerLength length = Measure(damaged);
+      EXPECT_FALSE(length.cut) << place.name;
+      EXPECT_GE(length.missing_from_seconds, whole.held_seconds - 0.5) << place.name;
+      EXPECT_GE(length.held_seconds, whole.held_seconds - 0.01) << place.name;
+      EXPECT_LE(length.held_seconds, whole.held_seconds + 0.1) << place.name;
+    }
   }
 }
