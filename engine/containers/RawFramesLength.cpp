@@ -90,7 +90,8 @@ std::size_t UnpaddedBytes(const std::uint8_t* p) {
 
 // The count bytes at p begin a header of the stream whose first frame opened with opening:
 // its sync word, which a LOAS frame shares with the high bits of its length.
-bool BeginsHeader(RawFrameKind kind, const std::uint8_t* opening, const std::uint8_t* p, std::size_t count) {
+bool BeginsHeader(RawFrameKind kind, const std::uint8_t* opening, const std::uint8_t* p,
+                  std::size_t count) {
   if (count < 1 || p[0] != opening[0]) return false;
   if (count < 2) return true;
   return kind == RawFrameKind::kLoas ? (p[1] & 0xE0) == 0xE0 : p[1] == opening[1];
@@ -155,7 +156,8 @@ double FramesSeconds(const std::uint8_t* data, std::size_t size) {
   RawFrame first;
   while (at < size) {
     const RawFrame frame = Parse(data + at, size - at);
-    if (frame.kind == Kind::kNone || frame.kind == Kind::kLoas || frame.bytes > size - at)
+    if (frame.kind == RawFrameKind::kNone || frame.kind == RawFrameKind::kLoas ||
+        frame.bytes > size - at)
       return -1;
     if (at == 0) first = frame;
     if (!Same(first, frame)) return -1;
@@ -191,7 +193,8 @@ ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size) {
   std::size_t last_frame = at;
   std::size_t frames_end = at;  // where the last whole frame ends
   // MPEG audio's padding, where frames lost between two can show.
-  const MpegFrame mpeg = first.kind == RawFrameKind::kMpeg ? ParseMpegFrame(data + at) : MpegFrame();
+  const MpegFrame mpeg =
+      first.kind == RawFrameKind::kMpeg ? ParseMpegFrame(data + at) : MpegFrame();
   PaddingGrid padding(mpeg.layer, mpeg.samples, mpeg.kbps, mpeg.rate);
   RepeatedConfigFrames configs;  // of LOAS
   // The frames walked where either can show frames lost: a gap after which the walk meets one
@@ -249,7 +252,8 @@ ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size) {
       } else {
         // As many frames, unpadded, as the bytes could stand in place of; of LOAS, as many
         // as the smallest frame walked would fill.
-        const std::size_t unpadded = UnpaddedBytes(first.kind == RawFrameKind::kMpeg ? data + last_frame : nullptr);
+        const std::size_t unpadded =
+            UnpaddedBytes(first.kind == RawFrameKind::kMpeg ? data + last_frame : nullptr);
         padding.Gap((next - at + unpadded - 1) / unpadded, seconds);
         const std::size_t least = smallest == SIZE_MAX ? 1 : std::max<std::size_t>(1, smallest);
         configs.Gap((next - at + least - 1) / least, seconds);
@@ -289,11 +293,12 @@ ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size) {
   // run on past it.
   const bool header_zeroed = zeros > last_frame && zeros <= last_frame + HeaderBytes(first.kind) &&
                              tags - frames_end > kWritersPaddingBytes;
-  const bool header_begun = header_zeroed ||
-                            (kept > 0 && kept < HeaderBytes(first.kind) &&
-                             BeginsHeader(first.kind, opening, data + frames_end, kept));
+  const bool header_begun =
+      header_zeroed || (kept > 0 && kept < HeaderBytes(first.kind) &&
+                        BeginsHeader(first.kind, opening, data + frames_end, kept));
   const bool writers_zeros =
-      zeros <= frames_end && frames_end - zeros <= MostEndingZeros(first.kind, frames_end - last_frame) &&
+      zeros <= frames_end &&
+      frames_end - zeros <= MostEndingZeros(first.kind, frames_end - last_frame) &&
       !PieceBoundaryWithin(zeros, frames_end);
   const bool download_zeros =
       zeros <= frames_end && !writers_zeros && tags - zeros > kWritersPaddingBytes;
@@ -301,7 +306,8 @@ ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size) {
     length.cut = true;
     // The platform decoder reads the whole frames alone: a header begun with zeros after it
     // can make it refuse the file whole (E-AC-3).
-    if (header_begun) length.resumed = {StreamPiece{0, header_zeroed ? last_frame : frames_end, {}}};
+    if (header_begun)
+      length.resumed = {StreamPiece{0, header_zeroed ? last_frame : frames_end, {}}};
     if (byte_rate > 0) {
       // Reckoned from the bytes: nothing in the stream names its length.
       const double held = length.held_seconds >= 0 ? length.held_seconds : seconds;
