@@ -116,6 +116,20 @@ RawFrame Ac3(const std::uint8_t* p) {
 }
 }  // namespace
 
+std::size_t RawFrameHeaderBytes(RawFrameKind kind) {
+  switch (kind) {
+    case RawFrameKind::kAdts:
+      return kAdtsHeader;
+    case RawFrameKind::kLoas:
+      return kLoasHeader;
+    case RawFrameKind::kAc3:
+    case RawFrameKind::kEac3:
+      return kAc3Header;
+    default:
+      return kMpegHeader;
+  }
+}
+
 RawFrame ParseRawFrame(const std::uint8_t* p, std::size_t avail) {
   if (avail >= kAdtsHeader && p[0] == 0xFF && (p[1] & 0xF6) == 0xF0) return Adts(p);
   if (avail >= kLoasHeader && p[0] == 0x56 && (p[1] & 0xE0) == 0xE0) return Loas(p, avail);

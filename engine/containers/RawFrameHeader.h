@@ -24,6 +24,9 @@ struct RawFrame {
 // The frame whose header opens p, of avail bytes at the most; kind kNone where none does.
 RawFrame ParseRawFrame(const std::uint8_t* p, std::size_t avail);
 
+// The bytes of a header of the kind before its payload, a CRC's not counted.
+std::size_t RawFrameHeaderBytes(RawFrameKind kind);
+
 // frame is of first's stream: the same kind and the fields a stream keeps.
 inline bool SameRawStream(const RawFrame& first, const RawFrame& frame) {
   return frame.kind == first.kind && frame.format == first.format;

@@ -14,11 +14,6 @@ namespace decodekit {
 
 namespace {
 
-constexpr std::size_t kAdtsHeader = 7;
-constexpr std::size_t kLoasHeader = 3;
-constexpr std::size_t kAc3Header = 6;
-constexpr std::size_t kMpegHeader = 4;
-
 // No writer pads a raw stream past the end of its last frame by more than this: those that
 // pad at all round the file up to a block of its medium, a 2,048-byte disc sector or a
 // 4,096-byte disk cluster. No frame holds a run as long either, as each opens with a sync
@@ -34,20 +29,6 @@ std::size_t MostEndingZeros(RawFrameKind kind, std::size_t frame_bytes) {
 // Text no frame holds: a run of printable bytes that long after the last frame is a page a
 // server or proxy sent in place of the rest.
 constexpr std::size_t kTextRunBytes = 32;
-
-std::size_t HeaderBytes(RawFrameKind kind) {
-  switch (kind) {
-    case RawFrameKind::kAdts:
-      return kAdtsHeader;
-    case RawFrameKind::kLoas:
-      return kLoasHeader;
-    case RawFrameKind::kAc3:
-    case RawFrameKind::kEac3:
-      return kAc3Header;
-    default:
-      return kMpegHeader;
-  }
-}
 
 RawFrame Parse(const std::uint8_t* p, std::size_t avail) {
   // Layer III is our own decoder's, under any name it reads.
@@ -230,7 +211,7 @@ ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size) {
     }
     // Every frame here follows the one before: what is left too short for a header, and
     // opens as the stream's headers do, is one cut short.
-    if (left < HeaderBytes(first.kind) &&
+    if (left < RawFrameHeaderBytes(first.kind) &&
         std::memcmp(data + at, opening, std::min(left, sizeof opening)) == 0) {
       length.cut = true;
       break;
@@ -291,10 +272,11 @@ ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size) {
   const std::size_t kept = zeros > frames_end ? zeros - frames_end : 0;
   // Zeros that complete such a header may make it a frame's whose body is zeros, and zeros
   // run on past it.
-  const bool header_zeroed = zeros > last_frame && zeros <= last_frame + HeaderBytes(first.kind) &&
+  const bool header_zeroed = zeros > last_frame &&
+                             zeros <= last_frame + RawFrameHeaderBytes(first.kind) &&
                              tags - frames_end > kWritersPaddingBytes;
   const bool header_begun =
-      header_zeroed || (kept > 0 && kept < HeaderBytes(first.kind) &&
+      header_zeroed || (kept > 0 && kept < RawFrameHeaderBytes(first.kind) &&
                         BeginsHeader(first.kind, opening, data + frames_end, kept));
   const bool writers_zeros =
       zeros <= frames_end &&
@@ -326,7 +308,7 @@ ContainerLength RawFramesLength(const std::uint8_t* data, std::size_t size) {
                       std::memcmp(data + frames_end, kLyrics, sizeof kLyrics - 1) == 0;
   if (!lyrics && text_end > frames_end && text_end - text >= kTextRunBytes) length.cut = true;
   // A connection broken inside the next frame's header leaves its first bytes before the page.
-  const std::size_t header_end = std::min(tags, frames_end + HeaderBytes(first.kind));
+  const std::size_t header_end = std::min(tags, frames_end + RawFrameHeaderBytes(first.kind));
   if (!length.cut && frames_end < header_end && data[frames_end] == opening[0]) {
     for (std::size_t from = frames_end + 1; from < header_end && !length.cut; ++from) {
       std::size_t run = from;
