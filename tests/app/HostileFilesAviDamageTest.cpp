@@ -68,3 +68,67 @@ TEST_F(HostileFiles, AviDamagedInItsMiddleKeepsTheTimeOfItsMusic) {
     }
   }
 }
+
+// Damage whose loss the decoder's length cannot show: written to a pipe, no length is named,
+// and bytes gone from the middle leave the chunks chaining short; beside GStreamer's JPEG
+// pictures, a piece of the sound is a few frames. Each is told where it stands.
+TEST_F(HostileFiles, AviDamageNoLengthShowsIsToldWhereItStands) {
+  const auto piped = [this](const QString& name, const QStringList& arguments) {
+    QProcess ffmpeg;
+    ffmpeg.setStandardOutputFile(In(name));
+    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=12"} +
+                               arguments + QStringList{"-ac", "2", "-f", "avi", "pipe:1"});
+    EXPECT_TRUE(ffmpeg.waitForStarted(kToolBoundMs))
+        << "ffmpeg is not installed (scripts/install-deps.sh)";
+    EXPECT_TRUE(ffmpeg.waitForFinished(kToolBoundMs) && ffmpeg.exitCode() == 0)
+        << name.toStdString();
+    return ReadFile(In(name));
+  };
+  MadeByFfmpeg("tone.wav", {"-f", "lavfi", "-i", "sine=f=440:d=12", "-ac", "2"});
+  const auto gst_pictures_mp3 = [this](const QString& name) {
+    QProcess gst;
+    gst.start("gst-launch-1.0",
+              {"-q", "avimux", "name=m", "!", "filesink", "location=" + In(name), "videotestsrc",
+               "num-buffers=300", "!", "video/x-raw,width=320,height=240,framerate=25/1", "!",
+               "jpegenc", "!", "m.", "filesrc", "location=" + In("tone.wav"), "!", "wavparse",
+               "!", "audioconvert", "!", "lamemp3enc", "!", "mpegaudioparse", "!", "m."});
+    EXPECT_TRUE(gst.waitForStarted(kToolBoundMs))
+        << "gst-launch-1.0 is not installed (scripts/install-deps.sh)";
+    EXPECT_TRUE(gst.waitForFinished(kToolBoundMs) && gst.exitCode() == 0) << name.toStdString();
+    return ReadFile(In(name));
+  };
+  const std::vector<char> piped_mp3 = piped("piped mp3.avi", {"-c:a", "libmp3lame"});
+  const std::vector<char> piped_u8 = piped("piped 8-bit.avi", {"-c:a", "pcm_u8"});
+  const std::vector<char> piped_mjpeg = piped(
+      "piped mjpeg.avi", {"-f", "lavfi", "-i", "testsrc=d=12:s=160x120:r=25", "-map", "1:v", "-map",
+                          "0:a", "-c:v", "mjpeg", "-c:a", "pcm_s16le"});
+  const std::vector<char> jpeg_mp3 = gst_pictures_mp3("gstreamer jpeg mp3.avi");
+  const struct {
+    const char* name;
+    std::vector<char> bytes;
+    int exit_code;
+    const char* reason;  // nullptr: nothing told
+    double least_seconds;  // of the music read
+  } cases[] = {
+      {"piped mp3.avi", piped_mp3, 0, nullptr, 11.9},
+      {"piped mp3, one piece missing.avi", Missing(piped_mp3, kPiece), 1, kSomeMissing, 10.8},
+      {"piped 8-bit, one piece missing.avi", Missing(piped_u8, kPiece), 1, kSomeMissing, 11.5},
+      {"piped mjpeg, one piece missing.avi", Missing(piped_mjpeg, kPiece), 1, kSomeMissing, 11.8},
+      {"gstreamer jpeg mp3.avi", jpeg_mp3, 0, nullptr, 11.9},
+      {"gstreamer jpeg mp3, one piece zeroed.avi", PieceZeroed(jpeg_mp3, 5), 1, kSomeMissing, 11.8},
+      {"gstreamer jpeg mp3, one piece missing.avi", Missing(jpeg_mp3, kPiece), 1, kSomeMissing, 11.8},
+  };
+  for (const auto& c : cases) {
+    Outcome length;
+    ASSERT_NO_FATAL_FAILURE(MeasureCase(c.name, c.bytes, c.exit_code, c.reason, length));
+    const QStringList lengths = length.out.filter("AUDIO_LENGTH=");
+    ASSERT_EQ(lengths.size(), 1) << c.name << ": " << length.out.join('\n').toStdString();
+    const double read = QString(lengths[0]).remove("AUDIO_LENGTH=").remove(" ms").toDouble() / 1000;
+    EXPECT_GE(read, c.least_seconds) << c.name;
+    EXPECT_LE(read, 12.1) << c.name;
+    if (!c.reason) {
+      EXPECT_TRUE(length.out.filter("The file").isEmpty())
+          << c.name << ": " << length.out.join('\n').toStdString();
+    }
+  }
+}
