@@ -195,7 +195,7 @@ class Walk {
           length.held_seconds += StretchedUnitsUncounted() * sound_.unit_seconds;
         // What the stretches held may be too little for the decoder to fall short by, or, with
         // no length named, nothing measures it: the damage is told where it stands, unless the
-        // chunks after it were written twice.
+        // chunks after every stretch were written twice.
         if (length.repeated_seconds <= 0 && !ChunksFoundAgain())
           length.frames_lost_at_seconds = length.missing_from_seconds;
       }
@@ -212,21 +212,21 @@ class Walk {
            sound_.sample_size == sound_.block_align;
   }
 
-  // The bytes after a damaged stretch stand before it too, as a download resumed too early
+  // The bytes after each damaged stretch stand before it too, as a download resumed too early
   // writes them twice: the chunks there are no music lost.
   bool ChunksFoundAgain() const {
     constexpr std::size_t kCompared = 256;
     constexpr std::uint64_t kFarthest = 1 << 20;
     for (const auto& [from, end] : damaged_) {
       const std::vector<std::uint8_t> found = file_.ReadBytes(end, kCompared);
-      if (found.size() < kCompared) continue;
+      if (found.size() < kCompared) return false;
       const std::uint64_t earliest = from > kFarthest ? from - kFarthest : 0;
       const std::vector<std::uint8_t> before =
           file_.ReadBytes(earliest, std::size_t(from - earliest));
-      if (std::search(before.begin(), before.end(), found.begin(), found.end()) != before.end())
-        return true;
+      if (std::search(before.begin(), before.end(), found.begin(), found.end()) == before.end())
+        return false;
     }
-    return false;
+    return true;
   }
 
   // The units the damaged stretches' bytes hold past the chunks the walk counted in them.

@@ -20,7 +20,8 @@ bool IsAviFile(const std::uint8_t* data, std::size_t size);
 // past the end of the file, or zeros that run to the end begin inside one. Whole: the length
 // the sound stream's header names; -1 where the file has no sound stream it can measure, or
 // its sizes are the placeholders of a writer to a pipe. Sound alone, of linear samples, reads
-// each damaged stretch as its samples, at its time; other files leave it out.
+// each damaged stretch as its samples, at its time; other files leave it out, told where the
+// walk lost its place unless the chunks after it were written twice.
 ContainerLength AviLength(const ByteSource& file);
 
 }  // namespace decodekit
