@@ -76,8 +76,9 @@ TEST_F(HostileFiles, AviDamageNoLengthShowsIsToldWhereItStands) {
   const auto piped = [this](const QString& name, const QStringList& arguments) {
     QProcess ffmpeg;
     ffmpeg.setStandardOutputFile(In(name));
-    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=12"} +
-                               arguments + QStringList{"-ac", "2", "-f", "avi", "pipe:1"});
+    ffmpeg.start("ffmpeg",
+                 QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=12"} +
+                     arguments + QStringList{"-ac", "2", "-f", "avi", "pipe:1"});
     EXPECT_TRUE(ffmpeg.waitForStarted(kToolBoundMs))
         << "ffmpeg is not installed (scripts/install-deps.sh)";
     EXPECT_TRUE(ffmpeg.waitForFinished(kToolBoundMs) && ffmpeg.exitCode() == 0)
@@ -99,15 +100,15 @@ TEST_F(HostileFiles, AviDamageNoLengthShowsIsToldWhereItStands) {
   };
   const std::vector<char> piped_mp3 = piped("piped mp3.avi", {"-c:a", "libmp3lame"});
   const std::vector<char> piped_u8 = piped("piped 8-bit.avi", {"-c:a", "pcm_u8"});
-  const std::vector<char> piped_mjpeg = piped(
-      "piped mjpeg.avi", {"-f", "lavfi", "-i", "testsrc=d=12:s=160x120:r=25", "-map", "1:v", "-map",
-                          "0:a", "-c:v", "mjpeg", "-c:a", "pcm_s16le"});
+  const std::vector<char> piped_mjpeg =
+      piped("piped mjpeg.avi", {"-f", "lavfi", "-i", "testsrc=d=12:s=160x120:r=25", "-map", "1:v",
+                                "-map", "0:a", "-c:v", "mjpeg", "-c:a", "pcm_s16le"});
   const std::vector<char> jpeg_mp3 = gst_pictures_mp3("gstreamer jpeg mp3.avi");
   const struct {
     const char* name;
     std::vector<char> bytes;
     int exit_code;
-    const char* reason;  // nullptr: nothing told
+    const char* reason;    // nullptr: nothing told
     double least_seconds;  // of the music read
   } cases[] = {
       {"piped mp3.avi", piped_mp3, 0, nullptr, 11.9},
@@ -116,7 +117,8 @@ TEST_F(HostileFiles, AviDamageNoLengthShowsIsToldWhereItStands) {
       {"piped mjpeg, one piece missing.avi", Missing(piped_mjpeg, kPiece), 1, kSomeMissing, 11.8},
       {"gstreamer jpeg mp3.avi", jpeg_mp3, 0, nullptr, 11.9},
       {"gstreamer jpeg mp3, one piece zeroed.avi", PieceZeroed(jpeg_mp3, 5), 1, kSomeMissing, 11.8},
-      {"gstreamer jpeg mp3, one piece missing.avi", Missing(jpeg_mp3, kPiece), 1, kSomeMissing, 11.8},
+      {"gstreamer jpeg mp3, one piece missing.avi", Missing(jpeg_mp3, kPiece), 1, kSomeMissing,
+       11.8},
   };
   for (const auto& c : cases) {
     Outcome length;
