@@ -41,6 +41,10 @@ constexpr double kLossSlack = 0.5;
 // a mux rate's padding spread each PES far, damage breaks most of them, and the decoder makes
 // more of their scraps than the whole PES hold.
 constexpr double kDenseSound = 0.75;
+// Where the step to the next PES is longer than this many times what a whole PES's frames play,
+// whole PES were lost between them, as a range gone that took a whole round of the counter's 16
+// packets leaves no break in it.
+constexpr double kLostPesStep = 1.5;
 // The most bytes a PES of sound announces (its 16-bit length and its header).
 constexpr std::size_t kMostPesBytes = 6 + 0xFFFF;
 
@@ -87,6 +91,8 @@ struct Pes {
   // And of Opus, the seconds trimmed from the start of its first unit.
   double frames_seconds = -1;
   double opus_start_trim = 0;
+  // What the frames of a whole PES (but Opus and LOAS) play by their headers; -1 where unread.
+  double own_seconds = -1;
   bool Whole() const { return !broken && (announced == 0 || found == announced); }
 };
 
@@ -150,6 +156,7 @@ class Walk {
     if (!pes_.empty() && pes_.back().announced > pes_.back().found &&
         (!pes_.back().broken || cut_))
       pes_.back().stopped = true;
+    MarkPesLostAfter();
     // The seconds of sound a byte of the file holds, where each PES runs whole to the next.
     // And how much of them is the sound's.
     double seconds = 0, bytes = 0, sound = 0;
@@ -474,6 +481,20 @@ class Walk {
     ++pes_.back().packets;
   }
 
+  // A whole PES whose time steps to the next by far more than its frames play lost the whole
+  // PES after it, though the counter ran on unbroken: it holds them as damage does.
+  void MarkPesLostAfter() {
+    for (std::size_t i = 0; i + 1 < pes_.size(); ++i) {
+      const Pes& pes = pes_[i];
+      const Pes& next = pes_[i + 1];
+      if (!pes.Whole() || !next.Whole() || next.after_join || pes.own_seconds <= 0 ||
+          pes.seconds < 0 || next.seconds < 0)
+        continue;
+      const double step = Step(pes.seconds, next.seconds);
+      if (step > kLostPesStep * pes.own_seconds && step <= kLongestLoss) pes_[i].broken = true;
+    }
+  }
+
   // What the frames of the PES walked last play, where it came whole: of Opus, every PES;
   // of the others, the stream's last, which no time after it measures.
   void CloseFrames(bool stream_ends) {
@@ -483,8 +504,9 @@ class Walk {
         const OpusUnitsLength units = OpusAccessUnitsLength(frames_.data(), frames_.size());
         pes->frames_seconds = units.seconds;
         pes->opus_start_trim = units.start_trim;
-      } else if (stream_ends && !pes->loas) {
-        pes->frames_seconds = FramesSeconds(frames_.data(), frames_.size());
+      } else if (!pes->loas) {
+        pes->own_seconds = FramesSeconds(frames_.data(), frames_.size());
+        if (stream_ends) pes->frames_seconds = pes->own_seconds;
       }
     }
     frames_.clear();

@@ -30,7 +30,8 @@ inline std::size_t TsPayloadOf(const std::uint8_t* packet) {
 // discontinuity the stream flags, where the times may jump anywhere, a PES lasts what its bytes
 // last at the rate of the others. Damage (a counter broken inside a PES, or running on from
 // elsewhere between two, as where a segment of a live stream was missed; lost packets; a PES
-// short of the length it announces) holds the time up to the next PES, which the decoder may
+// short of the length it announces; whole PES gone where the counter runs on unbroken past
+// them, told by a time step far past what the frames before it play) holds the time up to the next PES, which the decoder may
 // not read, and missing_from_seconds says where on that timeline the first of it begins. Music
 // the times pass again (a range written twice) is held once, and counted in repeated_seconds.
 // Zeros or damage standing in place of the stream hold no more than their bytes could: a step

@@ -66,6 +66,7 @@ double SilentSeconds(const std::vector<std::int16_t>& samples, double from, doub
 enum class Damage {
   kInside,   // two packets zeroed inside the PES nearest 5 s, three before its end
   kMissing,  // the packets from that PES's opening to the one after the next gone
+  kMissingRounds,  // the same, whole rounds of the counter's 16 packets of the sound
 };
 
 }  // namespace
@@ -89,6 +90,8 @@ TEST_F(AudioDecoding, TheWholeFramesOfADamagedPesInATransportStreamKeepTheirMusi
       {"ffmpeg ac3.ts", {"-c:a", "ac3", "-b:a", "96k"}, {}, Damage::kInside},
       {"ffmpeg mp2.ts", {"-c:a", "mp2", "-b:a", "96k"}, {}, Damage::kInside},
       {"ffmpeg mp3.ts", {"-c:a", "libmp3lame"}, {}, Damage::kInside},
+      // Each PES of 16 packets: the counter runs on unbroken past the packets gone.
+      {"ffmpeg mp2 96k.ts", {"-c:a", "mp2", "-b:a", "96k"}, {}, Damage::kMissingRounds},
       {"gstreamer aac.ts", {}, {"avenc_aac", "!", "aacparse"}, Damage::kMissing},
       {"gstreamer ac3.ts", {}, {"avenc_ac3", "!", "ac3parse"}, Damage::kMissing},
       {"gstreamer mp2.ts", {}, {"avenc_mp2", "!", "mpegaudioparse"}, Damage::kMissing},
@@ -127,6 +130,12 @@ TEST_F(AudioDecoding, TheWholeFramesOfADamagedPesInATransportStreamKeepTheirMusi
     const double opens_at = sound.openings[m].second - start;
     const double next_at = sound.openings[m + 1].second - start;
     double most_silence = 0;
+    if (row.damage == Damage::kMissingRounds) {
+      const auto gone = std::count_if(sound.packets.begin(), sound.packets.end(), [&](auto at) {
+        return at >= sound.openings[m].first && at < sound.openings[m + 2].first;
+      });
+      ASSERT_EQ(gone % 16, 0);
+    }
     if (row.damage == Damage::kInside) {
       std::vector<std::size_t> inside;
       for (std::size_t at : sound.packets)
