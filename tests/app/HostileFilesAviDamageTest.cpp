@@ -7,25 +7,53 @@
 
 using namespace hostilefiles_containers;
 
+namespace {
+
+// GStreamer's avimux: 12 s of JPEG pictures of the size beside the tone, its sound through
+// the elements of sound_chain (each followed by "!"), PCM where it is empty.
+void MuxBesidePictures(const QString& out, const QString& tone, const QString& size,
+                       const QStringList& sound_chain) {
+  QProcess gst;
+  gst.start("gst-launch-1.0", QStringList{"-q",
+                                          "avimux",
+                                          "name=m",
+                                          "!",
+                                          "filesink",
+                                          "location=" + out,
+                                          "videotestsrc",
+                                          "num-buffers=300",
+                                          "!",
+                                          "video/x-raw," + size + ",framerate=25/1",
+                                          "!",
+                                          "jpegenc",
+                                          "!",
+                                          "m.",
+                                          "filesrc",
+                                          "location=" + tone,
+                                          "!",
+                                          "wavparse",
+                                          "!",
+                                          "audioconvert",
+                                          "!"} +
+                                  sound_chain + QStringList{"m."});
+  EXPECT_TRUE(gst.waitForStarted(kToolBoundMs))
+      << "gst-launch-1.0 is not installed (scripts/install-deps.sh)";
+  EXPECT_TRUE(gst.waitForFinished(kToolBoundMs) && gst.exitCode() == 0) << out.toStdString();
+}
+
+}  // namespace
+
 TEST_F(HostileFiles, AviDamagedInItsMiddleKeepsTheTimeOfItsMusic) {
   const QStringList tone = {"-f", "lavfi", "-i", "sine=f=440:d=12", "-ac", "2"};
-  const QStringList pictures = {"-f", "lavfi", "-i", "testsrc=d=12:s=160x120:r=25", "-map", "1:v",
-                                "-map", "0:a"};
+  const QStringList pictures = {"-f",   "lavfi", "-i",   "testsrc=d=12:s=160x120:r=25",
+                                "-map", "1:v",   "-map", "0:a"};
   const auto ffmpeg = [this](const QString& name, const QStringList& arguments) {
     return MadeByFfmpeg(name, arguments);
   };
   ffmpeg("tone.wav", tone);
   // GStreamer's avimux, JPEG pictures beside PCM.
   const auto gst_pictures_pcm = [this](const QString& name) {
-    QProcess gst;
-    gst.start("gst-launch-1.0",
-              {"-q", "avimux", "name=m", "!", "filesink", "location=" + In(name), "videotestsrc",
-               "num-buffers=300", "!", "video/x-raw,width=160,height=120,framerate=25/1", "!",
-               "jpegenc", "!", "m.", "filesrc", "location=" + In("tone.wav"), "!", "wavparse",
-               "!", "audioconvert", "!", "m."});
-    EXPECT_TRUE(gst.waitForStarted(kToolBoundMs))
-        << "gst-launch-1.0 is not installed (scripts/install-deps.sh)";
-    EXPECT_TRUE(gst.waitForFinished(kToolBoundMs) && gst.exitCode() == 0) << name.toStdString();
+    MuxBesidePictures(In(name), In("tone.wav"), "width=160,height=120", {});
     return ReadFile(In(name));
   };
   const struct {
@@ -39,9 +67,9 @@ TEST_F(HostileFiles, AviDamagedInItsMiddleKeepsTheTimeOfItsMusic) {
       // Blocks of a constant size, counted by their bytes.
       {"ima.avi", ffmpeg("ima.avi", tone + QStringList{"-c:a", "adpcm_ima_wav"})},
       {"8-bit.avi", ffmpeg("8-bit.avi", tone + QStringList{"-c:a", "pcm_u8"})},
-      {"h264 ac3.avi",
-       ffmpeg("h264 ac3.avi", tone + pictures +
-                                  QStringList{"-c:v", "libx264", "-preset", "ultrafast", "-c:a", "ac3"})},
+      {"h264 ac3.avi", ffmpeg("h264 ac3.avi", tone + pictures +
+                                                  QStringList{"-c:v", "libx264", "-preset",
+                                                              "ultrafast", "-c:a", "ac3"})},
       {"gstreamer jpeg pcm.avi", gst_pictures_pcm("gstreamer jpeg pcm.avi")},
   };
   const struct {
@@ -63,7 +91,8 @@ TEST_F(HostileFiles, AviDamagedInItsMiddleKeepsTheTimeOfItsMusic) {
           MeasureCase(name.c_str(), damage.damage(form.whole), 1, kDamagedSomewhere, length));
       const QStringList lengths = length.out.filter("AUDIO_LENGTH=");
       ASSERT_EQ(lengths.size(), 1) << name << ": " << length.out.join('\n').toStdString();
-      const double read = QString(lengths[0]).remove("AUDIO_LENGTH=").remove(" ms").toDouble() / 1000;
+      const double read =
+          QString(lengths[0]).remove("AUDIO_LENGTH=").remove(" ms").toDouble() / 1000;
       EXPECT_NEAR(read, 12, 0.2) << name << ": " << length.out.join('\n').toStdString();
     }
   }
@@ -87,15 +116,8 @@ TEST_F(HostileFiles, AviDamageNoLengthShowsIsToldWhereItStands) {
   };
   MadeByFfmpeg("tone.wav", {"-f", "lavfi", "-i", "sine=f=440:d=12", "-ac", "2"});
   const auto gst_pictures_mp3 = [this](const QString& name) {
-    QProcess gst;
-    gst.start("gst-launch-1.0",
-              {"-q", "avimux", "name=m", "!", "filesink", "location=" + In(name), "videotestsrc",
-               "num-buffers=300", "!", "video/x-raw,width=320,height=240,framerate=25/1", "!",
-               "jpegenc", "!", "m.", "filesrc", "location=" + In("tone.wav"), "!", "wavparse",
-               "!", "audioconvert", "!", "lamemp3enc", "!", "mpegaudioparse", "!", "m."});
-    EXPECT_TRUE(gst.waitForStarted(kToolBoundMs))
-        << "gst-launch-1.0 is not installed (scripts/install-deps.sh)";
-    EXPECT_TRUE(gst.waitForFinished(kToolBoundMs) && gst.exitCode() == 0) << name.toStdString();
+    MuxBesidePictures(In(name), In("tone.wav"), "width=320,height=240",
+                      {"lamemp3enc", "!", "mpegaudioparse", "!"});
     return ReadFile(In(name));
   };
   const std::vector<char> piped_mp3 = piped("piped mp3.avi", {"-c:a", "libmp3lame"});
