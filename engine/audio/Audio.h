@@ -199,6 +199,10 @@ class Audio : public QObject {
   bool platform_estimated_ = false;
   bool platform_head_damaged_ = false;  // AudioClip::head_damaged
   bool platform_pauses_timed_ = false;  // AudioClip::pauses_timed
+  // What its container measures it to hold at the least, where no header announces a length
+  // and its pauses are timed, in microseconds, or 0: what the helper holds jumps in the sound's
+  // times against, beside the decoder's own figure.
+  std::int64_t platform_measured_us_ = 0;
   double platform_repeated_ = 0;        // AudioClip::held_repeated_seconds
   bool platform_shifted_ = false;       // AudioClip::held_shifted
   double platform_twice_passed_ = 0;    // AudioClip::held_twice_passed_seconds

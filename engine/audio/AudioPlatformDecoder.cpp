@@ -100,6 +100,16 @@ void Audio::LoadWithPlatformDecoder(const AnnouncedAudio& announced, const Audio
   platform_resumed_ = QString::fromStdString(clip.resumed_stream);
   platform_head_damaged_ = clip.head_damaged;
   platform_pauses_timed_ = clip.pauses_timed;
+  // The decoder's own figure for a file whose header announces none (a fragmented M4A's) is
+  // what it has read so far when asked, at a moment of its own: the container's walk measures
+  // at the least what it holds, the same at every run, which jumps in the sound's times are held
+  // against too.
+  double measured = 0;
+  if (clip.pauses_timed && announced_seconds < 0 && !clip.held_apart) {
+    measured = std::max(0.0, clip.held_seconds);
+    if (!clip.whole_estimated) measured = std::max(measured, clip.whole_seconds);
+  }
+  platform_measured_us_ = std::int64_t(std::min(measured * 1e6 + 0.5, 9e18));
   platform_repeated_ = clip.held_repeated_seconds;
   platform_shifted_ = clip.held_shifted;
   platform_twice_passed_ = clip.held_twice_passed_seconds;
@@ -260,10 +270,13 @@ void Audio::StartPlatformDecoder(bool length_unwritten) {
   }
   watch_timer_->start(100);
   helper_clock_.start();
+  const QStringList measured =
+      platform_measured_us_ > 0 ? QStringList{"--length-us", QString::number(platform_measured_us_)}
+                                : QStringList();
   const QStringList resumed =
       platform_resumed_.isEmpty() ? QStringList() : QStringList{"--pieces", platform_resumed_};
   helper_->Start(program,
-                 QStringList{QFileInfo(job_->input_filename).absoluteFilePath()} + resumed +
+                 QStringList{QFileInfo(job_->input_filename).absoluteFilePath()} + measured + resumed +
                      platform_spans_,
                  QIODevice::ReadWrite);
   if (helper_ && helper_->state() != QProcess::NotRunning) helper_->closeWriteChannel();

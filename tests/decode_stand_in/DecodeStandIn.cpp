@@ -94,7 +94,9 @@ std::vector<void*> ReserveOrAbort() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  // FILE, and the length its container measures, which the real helper holds its times against.
+  const bool measured = argc == 4 && std::string(argv[2]) == "--length-us";
+  if (argc != 2 && !measured) return 2;
   std::signal(SIGPIPE, SIG_DFL);
   char word[16] = {};
   if (FILE* file = std::fopen(argv[1], "rb")) {

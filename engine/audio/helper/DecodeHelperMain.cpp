@@ -1,8 +1,10 @@
-// partivox-decode FILE [--pieces PIECES] [FROM TO]...: decodes FILE with the platform decoder
-// (16-bit stereo at 44100 Hz), or in its place the stream of its pieces given (PieceFile.h) or
-// an ALAC CAF's packets as an M4A (CafAsMp4.h),
+// partivox-decode FILE [--length-us US] [--pieces PIECES] [FROM TO]...: decodes FILE with the
+// platform decoder (16-bit stereo at 44100 Hz), or in its place the stream of its pieces given
+// (PieceFile.h) or an ALAC CAF's packets as an M4A (CafAsMp4.h),
 // then each span of its bytes given, a file joined after it that the platform decoder would not
 // read on to, and writes the samples to standard output as one stream of DecodeHelperStream.h.
+// --length-us is the length its container holds at the least, which jumps in its sound's times
+// are held against beside the decoder's own figure.
 // It runs as a child of the program, which bounds its memory and time and reads a crash of the
 // platform decoder as a file that cannot be decoded.
 #include <QAudioDecoder>
@@ -106,9 +108,19 @@ int main(int argc, char** argv) {
   std::vector<std::pair<qint64, qint64>> spans;
   std::vector<FilePiece> pieces;
   int first_span = 2;
-  if (argc >= 4 && std::string(argv[2]) == "--pieces") {
-    if (!ReadPieces(QString::fromLatin1(argv[3]), pieces)) argc = 0;
-    first_span = 4;
+  // Of a fragmented file the decoder learns its length as it reads, and tells what it has seen
+  // when asked, at a moment of its own: a jump held against that alone hangs on timing. What
+  // the container holds is the same at every run.
+  std::int64_t measured_us = 0;
+  if (argc > first_span + 1 && std::string(argv[first_span]) == "--length-us") {
+    char* end = nullptr;
+    measured_us = std::strtoll(argv[first_span + 1], &end, 10);
+    if (*end || measured_us <= 0) argc = 0;
+    first_span += 2;
+  }
+  if (argc > first_span + 1 && std::string(argv[first_span]) == "--pieces") {
+    if (!ReadPieces(QString::fromLatin1(argv[first_span + 1]), pieces)) argc = 0;
+    first_span += 2;
   }
   for (int i = first_span; i + 1 < argc; i += 2) {
     char* from_end = nullptr;
@@ -119,7 +131,7 @@ int main(int argc, char** argv) {
     spans.push_back({from, to});
   }
   if (argc < 2 || argc % 2 != 0) {
-    std::fprintf(stderr, "usage: partivox-decode FILE [--pieces PIECES] [FROM TO]...\n");
+    std::fprintf(stderr, "usage: partivox-decode FILE [--length-us US] [--pieces PIECES] [FROM TO]...\n");
     return 2;
   }
   QCoreApplication app(argc, argv);
@@ -164,7 +176,7 @@ int main(int argc, char** argv) {
   std::size_t next_span = 0;
   std::vector<std::unique_ptr<FileSpan>> span_files;
   std::vector<std::unique_ptr<QAudioDecoder>> span_decoders;
-  std::function<void(QAudioDecoder&)> connect_decoder;
+  std::function<void(QAudioDecoder&, std::int64_t)> connect_decoder;
   const auto start_next_span = [&]() {
     while (next_span < spans.size()) {
       const auto [from, to] = spans[next_span++];
@@ -173,7 +185,7 @@ int main(int argc, char** argv) {
       auto next = std::make_unique<QAudioDecoder>();
       next->setAudioFormat(wanted);
       next->setSourceDevice(file.get());
-      connect_decoder(*next);
+      connect_decoder(*next, 0);
       QAudioDecoder* started = next.get();
       span_files.push_back(std::move(file));
       span_decoders.push_back(std::move(next));
@@ -184,11 +196,16 @@ int main(int argc, char** argv) {
   };
   // Each decoder's sound on a timeline of its own: a span's starts where the one before ends.
   std::vector<std::unique_ptr<decode_helper::SoundTimeline>> timelines;
-  connect_decoder = [&](QAudioDecoder& each) {
+  connect_decoder = [&](QAudioDecoder& each, std::int64_t held_length_us) {
     QAudioDecoder* source = &each;
+    // The length jumps are held against: the longer of the one given and the decoder's.
+    const auto length_us = [source, held_length_us]() -> std::int64_t {
+      const qint64 length_ms = source->duration();
+      return std::max<std::int64_t>(held_length_us, length_ms > 0 ? length_ms * 1000 : 0);
+    };
     timelines.push_back(std::make_unique<decode_helper::SoundTimeline>(decode_helper::kStreamRate));
     decode_helper::SoundTimeline* timeline = timelines.back().get();
-    QObject::connect(source, &QAudioDecoder::bufferReady, [&sent, source, timeline] {
+    QObject::connect(source, &QAudioDecoder::bufferReady, [&sent, source, timeline, length_us] {
       const QAudioBuffer buffer = source->read();
       if (!buffer.isValid()) return;
       const QAudioFormat format = buffer.format();
@@ -200,12 +217,11 @@ int main(int argc, char** argv) {
                                          pcm16 ? 16 : 0));
         sent = format;
       }
-      const qint64 length_ms = source->duration();
       const char* data = buffer.constData<char>();
       const bool silent =
           std::all_of(data, data + buffer.byteCount(), [](char c) { return c == 0; });
       const decode_helper::SoundTimeline::Placed placed = timeline->Place(
-          buffer.startTime(), buffer.frameCount(), length_ms > 0 ? length_ms * 1000 : 0, silent);
+          buffer.startTime(), buffer.frameCount(), length_us(), silent);
       SendPlaced(placed, format.bytesPerFrame());
       if (placed.held) return;
       if (placed.silence > 0) Send(decode_helper::GapRecord(placed.silence));
@@ -223,9 +239,8 @@ int main(int argc, char** argv) {
     });
     // The end is said at once and the process leaves without tearing the decoder down: the
     // samples are what counts.
-    QObject::connect(source, &QAudioDecoder::finished, [&start_next_span, &sent, source, timeline] {
-      const qint64 length_ms = source->duration();
-      SendPlaced(timeline->Finish(length_ms > 0 ? length_ms * 1000 : 0), sent.bytesPerFrame());
+    QObject::connect(source, &QAudioDecoder::finished, [&start_next_span, &sent, timeline, length_us] {
+      SendPlaced(timeline->Finish(length_us()), sent.bytesPerFrame());
       if (start_next_span()) return;
       Send(decode_helper::Record(decode_helper::kDone, nullptr, 0));
       ::_exit(0);
@@ -240,7 +255,7 @@ int main(int argc, char** argv) {
                        ::_exit(0);
                      });
   };
-  connect_decoder(decoder);
+  connect_decoder(decoder, measured_us);
   decoder.start();
   return app.exec();
 }

@@ -126,3 +126,57 @@ TEST_F(AudioDecoding, ZerosOverAFragmentHeaderOfFlacKeepTheSongsLength) {
     EXPECT_LT(LastFigure(messages_[0]), 3.5) << messages_[0];
   }
 }
+
+// Every third 16 KiB piece of a fragmented M4A zeroed from the second, as a download that one
+// peer of three never sent leaves it. The decoder tells its length from the fragments it has
+// read so far, at a moment of its own: held against that, the jump past the first damage was
+// mostly taken for a damaged time, the music after it early by the damage's length, and now and
+// then placed. It is placed at every run: silence at the damage, the music after it at its time.
+TEST_F(AudioDecoding, PiecesZeroedInAFragmentedM4aLeaveTheMusicAfterThemAtItsTime) {
+  if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (scripts/install-deps.sh)";
+  constexpr int kRate = 44100;
+  constexpr double kSeconds = 6;
+  const QString wav =
+      File("song.wav", Wav16Bytes(kRate, 2, TestSignal(kRate, 2, int(kSeconds * kRate))));
+  const QString m4a = dir_.filePath("a fragment a frame.m4a");
+  ASSERT_TRUE(RunEncoder("ffmpeg", {"-v", "error", "-y", "-i", wav, "-c:a", "aac", "-movflags",
+                                    "frag_every_frame+empty_moov", m4a}));
+  auto job = NewJob(m4a);
+  Decode(job);
+  ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+  const std::vector<std::int16_t> song = job->samples;
+
+  constexpr std::size_t kPiece = 16384;
+  std::vector<std::uint8_t> bytes = ReadBytes(m4a);
+  ASSERT_GT(bytes.size(), 7 * kPiece);
+  for (std::size_t at = kPiece; at + kPiece <= bytes.size(); at += 3 * kPiece)
+    std::fill_n(bytes.begin() + std::ptrdiff_t(at), kPiece, 0);
+  // The fragments are alike: a byte stands at its share of the song's time.
+  const double seconds_a_byte = kSeconds / double(bytes.size());
+  const double damage_from = double(kPiece) * seconds_a_byte;
+  const double damage_to = double(2 * kPiece) * seconds_a_byte;
+  const double next_damage = double(4 * kPiece) * seconds_a_byte;
+  const QString path = File("every third piece zeroed.m4a", bytes);
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    messages_.clear();
+    job = NewJob(path);
+    Decode(job);
+    ASSERT_TRUE(job->audio_ready) << (messages_.empty() ? "" : messages_[0]);
+    const std::vector<std::int16_t>& damaged = job->samples;
+    const auto frame = [](double seconds) { return std::size_t(seconds * kRate); };
+    ASSERT_GT(damaged.size(), 2 * frame(next_damage));
+    // Silence inside the damage, a frame's length in from either edge.
+    const std::size_t silent_from = 2 * frame(damage_from + 0.05);
+    const std::size_t silent_to = 2 * frame(damage_to - 0.05);
+    EXPECT_TRUE(std::all_of(damaged.begin() + std::ptrdiff_t(silent_from),
+                            damaged.begin() + std::ptrdiff_t(silent_to),
+                            [](std::int16_t s) { return s == 0; }));
+    // The music between it and the next damage as the song holds it, at its time: the AAC
+    // decoded on from the damage rounds a few steps apart, and music out of place by far more.
+    int largest_difference = 0;
+    for (std::size_t i = 2 * frame(damage_to + 0.1); i < 2 * frame(next_damage - 0.1); ++i)
+      largest_difference = std::max(largest_difference, std::abs(damaged[i] - song[i]));
+    EXPECT_LE(largest_difference, 8);
+  }
+}
